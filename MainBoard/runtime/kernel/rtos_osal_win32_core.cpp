@@ -1,0 +1,443 @@
+#include "rtos_osal_win32_core.h"
+
+#include <cstring>
+#include <initializer_list>
+
+namespace rtos::core {
+
+namespace {
+
+// Generic insertion by effective priority through the given link member.
+template <RtosTaskControlBlock* RtosTaskControlBlock::*Link>
+void InsertSorted(RtosTaskControlBlock** list, RtosTaskControlBlock* task) {
+    task->*Link = nullptr;
+    if (*list == nullptr) {
+        *list = task;
+        return;
+    }
+    if ((*list)->effective_priority > task->effective_priority) {
+        task->*Link = *list;
+        *list = task;
+        return;
+    }
+    RtosTaskControlBlock* at = *list;
+    while (at->*Link != nullptr && (at->*Link)->effective_priority <= task->effective_priority) {
+        at = at->*Link;
+    }
+    task->*Link = at->*Link;
+    at->*Link = task;
+}
+
+template <RtosTaskControlBlock* RtosTaskControlBlock::*Link>
+bool UnlinkFrom(RtosTaskControlBlock** list, RtosTaskControlBlock* task) {
+    for (RtosTaskControlBlock** at = list; *at != nullptr; at = &((*at)->*Link)) {
+        if (*at == task) {
+            *at = task->*Link;
+            task->*Link = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Empties a list and inserts its tasks again by effective priority (stable for equals).
+template <RtosTaskControlBlock* RtosTaskControlBlock::*Link>
+void Resort(RtosTaskControlBlock** list) {
+    RtosTaskControlBlock* old = *list;
+    *list = nullptr;
+    while (old != nullptr) {
+        RtosTaskControlBlock* following = old->*Link;
+        InsertSorted<Link>(list, old);
+        old = following;
+    }
+}
+
+void ResetPriorities(RtosTaskControlBlock* list) {
+    for (; list != nullptr; list = list->next) {
+        list->effective_priority = list->base_priority;
+    }
+}
+
+// Moves a task that a signal or a hand-over released from the delayed list to the ready list,
+// unless it is also suspended (then it stays, as a purely suspended task).
+void ReleaseWaiter(KernelState& k, RtosTaskControlBlock* task) {
+    if (task->suspend_count == 0 && Unlink(&k.delayed, task)) {
+        InsertByPriority(&k.ready, task);
+    }
+}
+
+void BlockSelf(KernelState& k, RtosTaskControlBlock* self) {
+    Unlink(&k.running, self);
+    InsertByPriority(&k.delayed, self);
+}
+
+template <typename Object>
+bool ObjectInList(const Object* list, const Object* object) {
+    for (; list != nullptr; list = list->next) {
+        if (list == object) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename Object>
+void UnlinkObject(Object** list, Object* object) {
+    for (Object** at = list; *at != nullptr; at = &(*at)->next) {
+        if (*at == object) {
+            *at = object->next;
+            object->next = nullptr;
+            return;
+        }
+    }
+}
+
+// Moves a task whose priority changed to its place in whichever list holds it.
+void Reinsert(KernelState& k, RtosTaskControlBlock** working, RtosTaskControlBlock* task) {
+    for (RtosTaskControlBlock** list : {working, &k.ready, &k.running, &k.delayed}) {
+        if (Unlink(list, task)) {
+            InsertByPriority(list, task);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void InsertByPriority(RtosTaskControlBlock** list, RtosTaskControlBlock* task) {
+    InsertSorted<&RtosTaskControlBlock::next>(list, task);
+}
+
+void InsertWaiterByPriority(RtosTaskControlBlock** waiters, RtosTaskControlBlock* task) {
+    InsertSorted<&RtosTaskControlBlock::next_waiter>(waiters, task);
+}
+
+bool Unlink(RtosTaskControlBlock** list, RtosTaskControlBlock* task) {
+    return UnlinkFrom<&RtosTaskControlBlock::next>(list, task);
+}
+
+bool UnlinkWaiter(RtosTaskControlBlock** waiters, RtosTaskControlBlock* task) {
+    return UnlinkFrom<&RtosTaskControlBlock::next_waiter>(waiters, task);
+}
+
+bool Contains(const RtosTaskControlBlock* list, const RtosTaskControlBlock* task) {
+    for (; list != nullptr; list = list->next) {
+        if (list == task) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void InitTask(KernelState& k, RtosTaskControlBlock* task, const char* name,
+              std::uint8_t priority, std::uint32_t time_slice) {
+    task->next = nullptr;
+    task->next_waiter = nullptr;
+    task->base_priority = priority;
+    task->effective_priority = priority;
+    task->awaited_mutex = nullptr;
+    task->awaited_event = nullptr;
+    std::memset(task->name, 0, sizeof task->name);
+    if (name != nullptr) {
+        std::strncpy(task->name, name, sizeof task->name - 1);
+    }
+    task->time_slice = time_slice;
+    task->slice_end = k.tick + time_slice;
+    task->timed_wait = 0;
+    task->wake_tick = 0;
+    task->timed_out = 0;
+    task->suspend_count = 0;
+    task->terminated = 0;
+    task->thread_ended = 0;
+    InsertByPriority(&k.ready, task);
+}
+
+void UpdatePriorities(KernelState& k) {
+    ResetPriorities(k.delayed);
+    ResetPriorities(k.ready);
+    ResetPriorities(k.running);
+    RtosTaskControlBlock* working = k.delayed;
+    k.delayed = nullptr;
+    Resort<&RtosTaskControlBlock::next>(&working);
+    Resort<&RtosTaskControlBlock::next>(&k.ready);
+    Resort<&RtosTaskControlBlock::next>(&k.running);
+
+    // Most urgent waiter first: an owner raised here is re-inserted behind the waiter in the
+    // working list, so it hands the raised priority on later in the same pass.
+    while (working != nullptr) {
+        RtosTaskControlBlock* waiter = working;
+        working = waiter->next;
+        waiter->next = nullptr;
+        RtosMutex* mutex = waiter->awaited_mutex;
+        if (mutex != nullptr && mutex->owner != nullptr &&
+            mutex->owner->effective_priority > waiter->effective_priority) {
+            mutex->owner->effective_priority = waiter->effective_priority;
+            Reinsert(k, &working, mutex->owner);
+        }
+        InsertByPriority(&k.delayed, waiter);
+    }
+
+    for (RtosEvent* event = k.events; event != nullptr; event = event->next) {
+        Resort<&RtosTaskControlBlock::next_waiter>(&event->waiters);
+    }
+    for (RtosMutex* mutex = k.mutexes; mutex != nullptr; mutex = mutex->next) {
+        Resort<&RtosTaskControlBlock::next_waiter>(&mutex->waiters);
+    }
+}
+
+Decision Schedule(KernelState& k) {
+    if (k.running != nullptr && k.running->thread_ended) {
+        Unlink(&k.running, k.running);
+    }
+    for (RtosTaskControlBlock** at = &k.ready; *at != nullptr;) {
+        if ((*at)->thread_ended) {
+            RtosTaskControlBlock* ended = *at;
+            *at = ended->next;
+            ended->next = nullptr;
+        } else {
+            at = &(*at)->next;
+        }
+    }
+
+    for (RtosTaskControlBlock** at = &k.delayed; *at != nullptr;) {
+        RtosTaskControlBlock* task = *at;
+        if (task->timed_wait && task->wake_tick <= k.tick && task->suspend_count == 0) {
+            *at = task->next;
+            task->timed_wait = 0;
+            if (task->awaited_event != nullptr) {
+                task->timed_out = 1;
+                UnlinkWaiter(&task->awaited_event->waiters, task);
+                task->awaited_event = nullptr;
+            }
+            InsertByPriority(&k.ready, task);
+        } else {
+            at = &task->next;
+        }
+    }
+
+    UpdatePriorities(k);
+
+    Decision decision;
+    RtosTaskControlBlock* head = k.ready;
+    RtosTaskControlBlock* running = k.running;
+    if (running == nullptr) {
+        if (head != nullptr) {
+            Unlink(&k.ready, head);
+            k.running = head;
+            head->slice_end = k.tick + head->time_slice;
+            decision.resumed = head;
+        }
+        return decision;
+    }
+    bool more_urgent = head != nullptr && head->effective_priority < running->effective_priority;
+    bool slice_over = head != nullptr &&
+                      head->effective_priority == running->effective_priority &&
+                      running->slice_end < k.tick;
+    if (more_urgent || slice_over) {
+        Unlink(&k.ready, head);
+        Unlink(&k.running, running);
+        k.running = head;
+        InsertByPriority(&k.ready, running);
+        head->slice_end = k.tick + head->time_slice;
+        decision.resumed = head;
+        decision.preempted = running;
+    } else if (head == nullptr || head->effective_priority > running->effective_priority) {
+        running->slice_end = k.tick + running->time_slice;
+    }
+    return decision;
+}
+
+void SuspendTask(KernelState& k, RtosTaskControlBlock* task) {
+    ++task->suspend_count;
+    if (!Contains(k.delayed, task)) {
+        if (!Unlink(&k.running, task)) {
+            Unlink(&k.ready, task);
+        }
+        InsertByPriority(&k.delayed, task);
+    }
+}
+
+void ResumeTask(KernelState& k, RtosTaskControlBlock* task) {
+    if (task->suspend_count > 0) {
+        --task->suspend_count;
+    }
+    if (task->suspend_count == 0 && task->timed_wait == 0 && task->awaited_event == nullptr &&
+        task->awaited_mutex == nullptr && Unlink(&k.delayed, task)) {
+        InsertByPriority(&k.ready, task);
+    }
+}
+
+void DetachTask(KernelState& k, RtosTaskControlBlock* task) {
+    Unlink(&k.running, task);
+    Unlink(&k.delayed, task);
+    Unlink(&k.ready, task);
+    if (task->awaited_event != nullptr) {
+        task->timed_out = 1;
+        UnlinkWaiter(&task->awaited_event->waiters, task);
+        task->awaited_event = nullptr;
+    }
+    if (task->awaited_mutex != nullptr) {
+        task->timed_out = 1;
+        UnlinkWaiter(&task->awaited_mutex->waiters, task);
+        task->awaited_mutex = nullptr;
+    }
+    task->terminated = 1;
+}
+
+bool IsRegistered(const KernelState& k, const RtosEvent* event) {
+    return ObjectInList(k.events, event);
+}
+
+void RegisterEvent(KernelState& k, RtosEvent* event) {
+    event->waiters = nullptr;
+    event->signalled = 0;
+    event->deleted = 0;
+    event->next = k.events;
+    k.events = event;
+}
+
+void UnregisterEvent(KernelState& k, RtosEvent* event) {
+    event->deleted = 1;
+    UnlinkObject(&k.events, event);
+}
+
+void SignalEvent(KernelState& k, RtosEvent* event, bool broadcast) {
+    if (event->waiters == nullptr) {
+        event->signalled = 1;
+        return;
+    }
+    event->signalled = 0;
+    do {
+        RtosTaskControlBlock* waiter = event->waiters;
+        event->waiters = waiter->next_waiter;
+        waiter->next_waiter = nullptr;
+        ReleaseWaiter(k, waiter);
+        waiter->awaited_event = nullptr;
+        waiter->timed_wait = 0;
+        waiter->timed_out = 0;
+    } while (broadcast && event->waiters != nullptr);
+}
+
+WaitStart BeginWaitEvent(KernelState& k, RtosTaskControlBlock* self, RtosEvent* event,
+                         std::uint32_t timeout) {
+    if (event->signalled) {
+        event->signalled = 0;
+        return WaitStart::kSignalled;
+    }
+    if (timeout == 0) {
+        return WaitStart::kNotSignalled;
+    }
+    if (timeout == RTOS_WAIT_FOREVER) {
+        self->timed_wait = 0;
+    } else {
+        self->timed_wait = 1;
+        self->wake_tick = k.tick + timeout;
+    }
+    InsertWaiterByPriority(&event->waiters, self);
+    BlockSelf(k, self);
+    self->awaited_event = event;
+    self->timed_out = 0;
+    return WaitStart::kBlocked;
+}
+
+bool IsRegistered(const KernelState& k, const RtosMutex* mutex) {
+    return ObjectInList(k.mutexes, mutex);
+}
+
+void RegisterMutex(KernelState& k, RtosMutex* mutex) {
+    mutex->waiters = nullptr;
+    mutex->owner = nullptr;
+    mutex->count = 0;
+    mutex->deleted = 0;
+    mutex->next = k.mutexes;
+    k.mutexes = mutex;
+}
+
+void UnregisterMutex(KernelState& k, RtosMutex* mutex) {
+    mutex->deleted = 1;
+    UnlinkObject(&k.mutexes, mutex);
+}
+
+std::uint32_t BeginAcquireMutex(KernelState& k, RtosTaskControlBlock* self, RtosMutex* mutex) {
+    if (mutex->count == 0) {
+        mutex->count = 1;
+        mutex->owner = self;
+        return 1;
+    }
+    if (mutex->owner == self) {
+        return ++mutex->count;
+    }
+    InsertWaiterByPriority(&mutex->waiters, self);
+    BlockSelf(k, self);
+    self->awaited_mutex = mutex;
+    return 0;
+}
+
+ReleaseResult ReleaseMutex(KernelState& k, RtosTaskControlBlock* self, RtosMutex* mutex) {
+    if (mutex->count == 0 || mutex->owner != self) {
+        return ReleaseResult::kRequest;
+    }
+    if (mutex->count > 1) {
+        --mutex->count;
+        return ReleaseResult::kUnlockOnly;
+    }
+    RtosTaskControlBlock* waiter = mutex->waiters;
+    if (waiter == nullptr) {
+        mutex->count = 0;
+        mutex->owner = nullptr;
+        return ReleaseResult::kRequest;
+    }
+    mutex->waiters = waiter->next_waiter;
+    waiter->next_waiter = nullptr;
+    ReleaseWaiter(k, waiter);
+    RtosTaskControlBlock* previous_owner = mutex->owner;
+    if (previous_owner != nullptr) {
+        // Drop inherited urgency at once so that the waiter can take over in this request.
+        previous_owner->effective_priority = previous_owner->base_priority;
+    }
+    waiter->awaited_mutex = nullptr;
+    mutex->owner = waiter;
+    return previous_owner != nullptr ? ReleaseResult::kRequest : ReleaseResult::kUnlockOnly;
+}
+
+bool IsRegistered(const KernelState& k, const RtosSemaphore* semaphore) {
+    return ObjectInList(k.semaphores, semaphore);
+}
+
+void RegisterSemaphore(KernelState& k, RtosSemaphore* semaphore) {
+    semaphore->deleted = 0;
+    semaphore->next = k.semaphores;
+    k.semaphores = semaphore;
+}
+
+void UnregisterSemaphore(KernelState& k, RtosSemaphore* semaphore) {
+    semaphore->deleted = 1;
+    UnlinkObject(&k.semaphores, semaphore);
+}
+
+void RegisterTimer(KernelState& k, RtosTimer* timer) {
+    timer->next = k.timers;
+    k.timers = timer;
+}
+
+void UnregisterTimer(KernelState& k, RtosTimer* timer) {
+    timer->deleted = 1;
+    UnlinkObject(&k.timers, timer);
+}
+
+void CountDownTimers(KernelState& k, void (*fire)(RtosTimer* timer)) {
+    for (RtosTimer* timer = k.timers; timer != nullptr;) {
+        RtosTimer* following = timer->next;  // the callback may delete this timer
+        if (timer->running) {
+            if (timer->ticks_left > 0) {
+                --timer->ticks_left;
+            } else {
+                timer->running = 0;
+                fire(timer);
+            }
+        }
+        timer = following;
+    }
+}
+
+}  // namespace rtos::core

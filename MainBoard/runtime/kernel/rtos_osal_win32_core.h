@@ -1,0 +1,105 @@
+// The deterministic core of the kernel: task lists, priority inheritance, time slices, the
+// scheduling pass and the state changes of the kernel objects. It knows nothing of threads,
+// locks or time; the thread port (rtos_osal_win32.cpp) calls it while it holds the run token, and
+// tests drive it directly with injected ticks.
+//
+// "self" is always the running task that makes the call (the head of the running list).
+#pragma once
+
+#include <cstdint>
+
+#include "rtos_osal_win32.h"
+
+namespace rtos::core {
+
+struct KernelState {
+    RtosTaskControlBlock* running = nullptr;  // at most one entry in practice
+    RtosTaskControlBlock* ready = nullptr;    // sorted by effective priority, ties in arrival order
+    RtosTaskControlBlock* delayed = nullptr;  // waiting or suspended tasks, sorted likewise
+    std::uint64_t tick = 0;
+    std::int32_t scheduler_lock = -1;  // 0 switching enabled, negative disabled (nested)
+    RtosEvent* events = nullptr;       // registered objects, newest first
+    RtosMutex* mutexes = nullptr;
+    RtosSemaphore* semaphores = nullptr;
+    RtosTimer* timers = nullptr;
+};
+
+// ---- Lists ------------------------------------------------------------------------------------
+
+// Inserts behind the last entry whose effective priority is not greater.
+void InsertByPriority(RtosTaskControlBlock** list, RtosTaskControlBlock* task);
+// The same on a waiter list (linked through next_waiter).
+void InsertWaiterByPriority(RtosTaskControlBlock** waiters, RtosTaskControlBlock* task);
+// Unlinks the task; false when it was not in the list.
+bool Unlink(RtosTaskControlBlock** list, RtosTaskControlBlock* task);
+bool UnlinkWaiter(RtosTaskControlBlock** waiters, RtosTaskControlBlock* task);
+bool Contains(const RtosTaskControlBlock* list, const RtosTaskControlBlock* task);
+
+// ---- Tasks and the scheduling pass ------------------------------------------------------------
+
+// Fills a task block (priority, slice, cleared links and flags, slice end = tick + slice) and puts
+// it into the ready list. The delay event is registered by the caller.
+void InitTask(KernelState& k, RtosTaskControlBlock* task, const char* name,
+              std::uint8_t priority, std::uint32_t time_slice);
+
+// Resets effective priorities, re-sorts the lists and passes the priority of every task that
+// waits for a mutex on to the mutex's owner, along chains of any length; re-sorts the waiter
+// lists of all registered events and mutexes.
+void UpdatePriorities(KernelState& k);
+
+struct Decision {
+    RtosTaskControlBlock* resumed = nullptr;    // task that became the running task
+    RtosTaskControlBlock* preempted = nullptr;  // previous running task, now ready
+};
+
+// One scheduling pass: drops tasks whose thread has ended, wakes timed waits that are due,
+// updates priorities and decides which task runs.
+Decision Schedule(KernelState& k);
+
+void SuspendTask(KernelState& k, RtosTaskControlBlock* task);
+void ResumeTask(KernelState& k, RtosTaskControlBlock* task);
+// Removes a task from every list and waiter list (a wait in progress ends as timed out) and marks
+// it terminated.
+void DetachTask(KernelState& k, RtosTaskControlBlock* task);
+
+// ---- Events -------------------------------------------------------------------------------------
+
+bool IsRegistered(const KernelState& k, const RtosEvent* event);
+void RegisterEvent(KernelState& k, RtosEvent* event);
+void UnregisterEvent(KernelState& k, RtosEvent* event);
+void SignalEvent(KernelState& k, RtosEvent* event, bool broadcast);
+
+enum class WaitStart { kSignalled, kNotSignalled, kBlocked };
+// Consumes a pending signal, or (time-out other than 0) moves self into the delayed list and the
+// event's waiter list. After a blocked wait self->timed_out tells how it ended.
+WaitStart BeginWaitEvent(KernelState& k, RtosTaskControlBlock* self, RtosEvent* event,
+                         std::uint32_t timeout);
+
+// ---- Mutexes ------------------------------------------------------------------------------------
+
+bool IsRegistered(const KernelState& k, const RtosMutex* mutex);
+void RegisterMutex(KernelState& k, RtosMutex* mutex);
+void UnregisterMutex(KernelState& k, RtosMutex* mutex);
+// Takes the mutex and returns the recursion count, or returns 0 after moving self into the
+// delayed list and the waiter list (the owner inherits self's priority at the next pass).
+std::uint32_t BeginAcquireMutex(KernelState& k, RtosTaskControlBlock* self, RtosMutex* mutex);
+
+enum class ReleaseResult {
+    kRequest,      // changed nothing or freed / handed over: the caller makes a request
+    kUnlockOnly,   // recursion count lowered, or handed over from a non-task owner
+};
+ReleaseResult ReleaseMutex(KernelState& k, RtosTaskControlBlock* self, RtosMutex* mutex);
+
+// ---- Semaphores and timers ------------------------------------------------------------------
+
+bool IsRegistered(const KernelState& k, const RtosSemaphore* semaphore);
+void RegisterSemaphore(KernelState& k, RtosSemaphore* semaphore);
+void UnregisterSemaphore(KernelState& k, RtosSemaphore* semaphore);
+
+void RegisterTimer(KernelState& k, RtosTimer* timer);
+void UnregisterTimer(KernelState& k, RtosTimer* timer);
+// One countdown of every running timer: a timer with ticks left loses one, a timer found at 0
+// stops and fire(timer) is called. fire may restart or delete timers.
+void CountDownTimers(KernelState& k, void (*fire)(RtosTimer* timer));
+
+}  // namespace rtos::core

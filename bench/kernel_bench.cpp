@@ -1,0 +1,144 @@
+// Kernel figures: task switches per second, tick rate against the wall clock and the processor
+// time of an idle kernel. Each benchmark starts the kernel on the benchmark thread, lets its tasks
+// run and stops it again.
+//
+//   kernel_bench                                 all figures (the idle run takes 60 s)
+//   CORVANE_IDLE_SECONDS=10 kernel_bench         a shorter idle run
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+
+#include "plat_clock.h"
+#include "plat_deadline_timer.h"
+#include "rtos_osal_win32.h"
+
+namespace {
+
+constexpr std::uint64_t kTickNs = 1000000;
+constexpr std::uint32_t kHandOffs = 200000;
+
+RtosTaskControlBlock g_task_a;
+RtosTaskControlBlock g_task_b;
+RtosSemaphore g_to_a;
+RtosSemaphore g_to_b;
+std::atomic<std::uint32_t> g_count{0};
+std::uint32_t g_idle_ticks = 0;
+
+void IdleHook() { RTOS_OSAL_WIN32_BlockingSleep(1); }
+
+void Tick(void*) {
+    RTOS_OSAL_WIN32_EnterIRQ();
+    RTOS_OSAL_WIN32_OSTickHandler();
+    RTOS_OSAL_WIN32_ExitIRQ();
+}
+
+// Runs the kernel with the tasks that setup() creates until one of them stops it.
+template <typename Setup>
+void RunKernel(Setup setup) {
+    RTOS_OSAL_WIN32_InitializeKernel();
+    RTOS_OSAL_WIN32_SetIdleHook(IdleHook);
+    setup();
+    plat::DeadlineTimer ticker;
+    ticker.Add(plat::MonotonicNs() + kTickNs, kTickNs, Tick, nullptr);
+    ticker.Start("VT_Ticker");
+    RTOS_OSAL_WIN32_StartKernel();
+    ticker.Stop();
+}
+
+// Both tasks at priority 20: A gives B's semaphore and waits on its own, B does the reverse.
+void PingTask(void*) {
+    while (g_count.load() < kHandOffs) {
+        RTOS_OSAL_WIN32_SignalSemaphore(&g_to_b);
+        RTOS_OSAL_WIN32_WaitSemaphore(&g_to_a, RTOS_WAIT_FOREVER);
+    }
+    RTOS_OSAL_WIN32_StopKernel();
+}
+
+void PongTask(void*) {
+    for (;;) {
+        RTOS_OSAL_WIN32_WaitSemaphore(&g_to_b, RTOS_WAIT_FOREVER);
+        g_count.fetch_add(2);
+        RTOS_OSAL_WIN32_SignalSemaphore(&g_to_a);
+    }
+}
+
+void BM_EqualPriorityHandOff(benchmark::State& state) {
+    for (auto _ : state) {
+        g_count = 0;
+        RunKernel([] {
+            RTOS_OSAL_WIN32_CreateSemaphore(&g_to_a, 0);
+            RTOS_OSAL_WIN32_CreateSemaphore(&g_to_b, 0);
+            RTOS_OSAL_WIN32_CreateTask(&g_task_a, "Ping", 20, PingTask, nullptr, 0, 10, nullptr);
+            RTOS_OSAL_WIN32_CreateTask(&g_task_b, "Pong", 20, PongTask, nullptr, 0, 10, nullptr);
+        });
+    }
+    state.counters["hand_offs_per_s"] =
+        benchmark::Counter(g_count.load(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EqualPriorityHandOff)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A (priority 5) waits on a semaphore that B (priority 20) gives: every give pre-empts B.
+void WaiterTask(void*) {
+    for (;;) {
+        RTOS_OSAL_WIN32_WaitSemaphore(&g_to_a, RTOS_WAIT_FOREVER);
+        g_count.fetch_add(1);
+    }
+}
+
+void GiverTask(void*) {
+    while (g_count.load() < kHandOffs) {
+        RTOS_OSAL_WIN32_SignalSemaphore(&g_to_a);
+    }
+    RTOS_OSAL_WIN32_StopKernel();
+}
+
+void BM_PreemptingGive(benchmark::State& state) {
+    for (auto _ : state) {
+        g_count = 0;
+        RunKernel([] {
+            RTOS_OSAL_WIN32_CreateSemaphore(&g_to_a, 0);
+            RTOS_OSAL_WIN32_CreateTask(&g_task_a, "Waiter", 5, WaiterTask, nullptr, 0, 10, nullptr);
+            RTOS_OSAL_WIN32_CreateTask(&g_task_b, "Giver", 20, GiverTask, nullptr, 0, 10, nullptr);
+        });
+    }
+    state.counters["hand_offs_per_s"] =
+        benchmark::Counter(g_count.load(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PreemptingGive)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Every task idle for a while: ticks per wall-clock second and processor time used.
+void StopperTask(void*) {
+    RTOS_OSAL_WIN32_Delay(g_idle_ticks);
+    RTOS_OSAL_WIN32_StopKernel();
+}
+
+void BM_IdleKernel(benchmark::State& state) {
+    const char* seconds_text = std::getenv("CORVANE_IDLE_SECONDS");
+    std::uint32_t seconds = seconds_text != nullptr ? std::atoi(seconds_text) : 60;
+    g_idle_ticks = seconds * 1000;
+    std::uint64_t wall_ns = 0;
+    std::uint64_t cpu_ns = 0;
+    std::uint32_t ticks = 0;
+    for (auto _ : state) {
+        std::uint64_t start_wall = plat::MonotonicNs();
+        std::uint64_t start_cpu = plat::ProcessCpuNs();
+        RunKernel([] {
+            RTOS_OSAL_WIN32_CreateTask(&g_task_a, "Stopper", 20, StopperTask, nullptr, 0, 10,
+                                       nullptr);
+        });
+        wall_ns = plat::MonotonicNs() - start_wall;
+        cpu_ns = plat::ProcessCpuNs() - start_cpu;
+        ticks = RTOS_OSAL_WIN32_OSGetTickValue();
+    }
+    double wall_s = static_cast<double>(wall_ns) / 1e9;
+    state.counters["ticks_per_s"] = ticks / wall_s;
+    state.counters["tick_error_pct"] = (ticks / wall_s - 1000.0) / 10.0;
+    state.counters["cpu_pct_of_core"] = 100.0 * static_cast<double>(cpu_ns) / wall_ns;
+}
+BENCHMARK(BM_IdleKernel)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,39 @@
+# Compiler settings shared by every target of the project.
+add_library(corvane_options INTERFACE)
+target_compile_options(corvane_options INTERFACE
+    -Wall -Wextra -Wshadow=local -Wno-missing-field-initializers
+    -ffp-contract=off)
+if(CORVANE_WERROR)
+    target_compile_options(corvane_options INTERFACE -Werror)
+endif()
+
+if(CORVANE_SANITIZE STREQUAL "address")
+    set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(CORVANE_SANITIZE STREQUAL "thread")
+    set(_san -fsanitize=thread -fno-omit-frame-pointer)
+elseif(NOT CORVANE_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "CORVANE_SANITIZE must be empty, address or thread")
+endif()
+if(_san)
+    # Applied globally so that GoogleTest, built from source below, carries the same instrumentation.
+    add_compile_options(${_san})
+    add_link_options(${_san})
+endif()
+
+find_package(Threads REQUIRED)
+target_link_libraries(corvane_options INTERFACE Threads::Threads)
+
+# Adds a GoogleTest program from the given sources (none: no program); every test becomes its own
+# ctest entry, so tests that start the kernel or end the process never share a process.
+function(corvane_add_test_program name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        return()
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main
+                                          corvane_options)
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "TZ=UTC" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,25 @@
+// Console control on Linux: the signals that stand for the console's control events are blocked
+// in every thread and taken by one sigwait thread, so a handler runs on an ordinary thread and may
+// lock, print and wait like the console handler it replaces.
+#pragma once
+
+namespace plat {
+
+enum class ConsoleEvent {
+    kClose,     // SIGHUP: the terminal went away
+    kCtrlC,     // SIGINT
+    kCtrlBreak, // SIGQUIT
+    kShutdown,  // SIGTERM
+};
+
+using ConsoleEventHandler = void (*)(ConsoleEvent event);
+
+// Blocks the console signals in the calling thread; threads created afterwards inherit the mask.
+// Call early on the main thread, before any other thread starts.
+void BlockConsoleSignals();
+
+// Starts the thread that waits for the console signals and calls handler for each. The signals
+// must already be blocked. False when the thread cannot be started or runs already.
+bool StartConsoleSignalThread(ConsoleEventHandler handler);
+
+}  // namespace plat

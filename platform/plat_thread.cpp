@@ -1,0 +1,152 @@
+#include "plat_thread.h"
+
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
+
+namespace plat {
+
+namespace {
+
+constexpr std::size_t kMaxNameLength = 15;
+constexpr std::size_t kKeepEachSide = 7;
+
+std::atomic<std::uint64_t> g_next_thread_id{1};
+
+}  // namespace
+
+struct Thread::State {
+    pthread_t handle{};
+    bool started = false;
+    bool joinable = false;
+    std::atomic<bool> ended{false};
+    std::uint64_t thread_id = 0;  // set by the new thread before its entry runs
+    std::atomic<bool> id_known{false};
+    std::string name;
+    Entry entry = nullptr;
+    void* arg = nullptr;
+};
+
+namespace {
+
+void* ThreadMain(void* raw) {
+    // The new thread holds its own reference, so a detached Thread object may go away first.
+    auto* holder = static_cast<std::shared_ptr<Thread::State>*>(raw);
+    std::shared_ptr<Thread::State> state = std::move(*holder);
+    delete holder;
+    state->thread_id = CurrentThreadId();
+    state->id_known.store(true, std::memory_order_release);
+    SetCurrentThreadName(state->name);
+    state->entry(state->arg);
+    state->ended.store(true, std::memory_order_release);
+    return nullptr;
+}
+
+}  // namespace
+
+std::uint64_t CurrentThreadId() {
+    thread_local std::uint64_t id = g_next_thread_id.fetch_add(1, std::memory_order_relaxed);
+    return id;
+}
+
+std::string ShortThreadName(std::string_view name) {
+    if (name.size() <= kMaxNameLength) {
+        return std::string(name);
+    }
+    auto qualifier = name.rfind("::");
+    if (qualifier != std::string_view::npos) {
+        name.remove_prefix(qualifier + 2);
+        if (name.size() <= kMaxNameLength) {
+            return std::string(name);
+        }
+    }
+    std::string shortened(name.substr(0, kKeepEachSide));
+    shortened += '~';
+    shortened += name.substr(name.size() - kKeepEachSide);
+    return shortened;
+}
+
+bool SetCurrentThreadName(std::string_view name) {
+    return pthread_setname_np(pthread_self(), ShortThreadName(name).c_str()) == 0;
+}
+
+Thread::Thread() = default;
+
+Thread::~Thread() {
+    if (state_ && state_->joinable) {
+        Detach();
+    }
+}
+
+bool Thread::Start(std::string_view name, std::size_t stack_bytes, Entry entry, void* arg) {
+    if (state_ && state_->joinable) {
+        return false;
+    }
+    auto state = std::make_shared<State>();
+    state->name = std::string(name);
+    state->entry = entry;
+    state->arg = arg;
+
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    std::size_t default_stack = 0;
+    pthread_attr_getstacksize(&attr, &default_stack);
+    if (stack_bytes > default_stack) {
+        pthread_attr_setstacksize(&attr, stack_bytes);
+    }
+    auto* holder = new std::shared_ptr<State>(state);
+    int rc = pthread_create(&state->handle, &attr, ThreadMain, holder);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete holder;
+        return false;
+    }
+    state->started = true;
+    state->joinable = true;
+    state_ = std::move(state);
+    return true;
+}
+
+bool Thread::Join(std::int64_t timeout_ms) {
+    if (!state_ || !state_->joinable) {
+        return false;
+    }
+    if (timeout_ms < 0) {
+        pthread_join(state_->handle, nullptr);
+    } else {
+        timespec deadline{};
+        clock_gettime(CLOCK_REALTIME, &deadline);  // pthread_timedjoin_np takes a real-time limit
+        deadline.tv_sec += timeout_ms / 1000;
+        deadline.tv_nsec += (timeout_ms % 1000) * 1000000;
+        if (deadline.tv_nsec >= 1000000000) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000;
+        }
+        if (pthread_timedjoin_np(state_->handle, nullptr, &deadline) != 0) {
+            return false;
+        }
+    }
+    state_->joinable = false;
+    return true;
+}
+
+void Thread::Detach() {
+    if (state_ && state_->joinable) {
+        pthread_detach(state_->handle);
+        state_->joinable = false;
+    }
+}
+
+bool Thread::IsStarted() const { return state_ && state_->started; }
+
+bool Thread::HasEnded() const {
+    return state_ && state_->ended.load(std::memory_order_acquire);
+}
+
+bool Thread::IsCurrent() const {
+    return state_ && state_->id_known.load(std::memory_order_acquire) &&
+           state_->thread_id == CurrentThreadId();
+}
+
+}  // namespace plat

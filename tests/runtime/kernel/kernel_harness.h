@@ -1,0 +1,110 @@
+// Runs the kernel for a test with a manual tick: the test thread plays the interrupt thread.
+// StartKernel runs on a thread of its own; a stopper task of priority 1 stops the kernel when the
+// harness signals it from interrupt context.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rtos_osal_win32.h"
+
+namespace kernel_test {
+
+// A log of what tasks did, with the kernel tick of each entry.
+class Log {
+public:
+    Log() = default;
+    Log& operator=(const Log& other) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_ = other.entries_;
+        return *this;
+    }
+
+    void Add(std::string entry) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        entries_.push_back(std::move(entry) + "@" +
+                           std::to_string(RTOS_OSAL_WIN32_OSGetTickValue()));
+    }
+    std::vector<std::string> Entries() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return entries_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> entries_;
+};
+
+class KernelHarness {
+public:
+    KernelHarness() {
+        RTOS_OSAL_WIN32_InitializeKernel();
+        RTOS_OSAL_WIN32_SetIdleHook(IdleHook);
+        RTOS_OSAL_WIN32_CreateEvent(&stop_event_);
+        RTOS_OSAL_WIN32_CreateTask(&stopper_, "Stopper", 1, Stopper, nullptr, 0, 10, this);
+    }
+    ~KernelHarness() {
+        if (thread_.joinable()) {
+            Stop();
+        }
+    }
+
+    void Start() {
+        thread_ = std::thread([] { RTOS_OSAL_WIN32_StartKernel(); });
+        WaitUntilQuiescent();
+    }
+
+    // Waits until every task waits (bounded; fails the test after 5 s).
+    void WaitUntilQuiescent() {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!RTOS_OSAL_WIN32_IsQuiescent_i()) {
+            if (std::chrono::steady_clock::now() > limit) {
+                ADD_FAILURE() << "kernel did not become quiescent";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+
+    // Runs function in interrupt context, then lets the tasks run until they all wait again.
+    template <typename Function>
+    void InInterrupt(Function function) {
+        RTOS_OSAL_WIN32_EnterIRQ();
+        function();
+        RTOS_OSAL_WIN32_ExitIRQ();
+        WaitUntilQuiescent();
+    }
+
+    void Tick(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            InInterrupt([] { RTOS_OSAL_WIN32_OSTickHandler(); });
+        }
+    }
+
+    void Stop() {
+        RTOS_OSAL_WIN32_EnterIRQ();
+        RTOS_OSAL_WIN32_SignalEvent(&stop_event_, false);
+        RTOS_OSAL_WIN32_ExitIRQ();
+        thread_.join();
+    }
+
+private:
+    static void IdleHook() { RTOS_OSAL_WIN32_BlockingSleep(1); }
+
+    static void Stopper(void* self) {
+        auto* harness = static_cast<KernelHarness*>(self);
+        RTOS_OSAL_WIN32_WaitEvent(&harness->stop_event_, RTOS_WAIT_FOREVER);
+        RTOS_OSAL_WIN32_StopKernel();
+    }
+
+    RtosTaskControlBlock stopper_{};
+    RtosEvent stop_event_{};
+    std::thread thread_;
+};
+
+}  // namespace kernel_test

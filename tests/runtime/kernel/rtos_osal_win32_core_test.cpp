@@ -1,0 +1,307 @@
+// The kernel's deterministic core, driven with injected ticks and no threads.
+#include "rtos_osal_win32_core.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using rtos::core::KernelState;
+
+// A kernel state with tasks that are created ready and can be made to run.
+class RtosOsalWin32Core : public ::testing::Test {
+protected:
+    RtosTaskControlBlock* AddTask(const char* name, std::uint8_t priority,
+                                  std::uint32_t slice = 10) {
+        tasks_.push_back(std::make_unique<RtosTaskControlBlock>());
+        RtosTaskControlBlock* task = tasks_.back().get();
+        *task = RtosTaskControlBlock{};
+        rtos::core::InitTask(k_, task, name, priority, slice);
+        rtos::core::RegisterEvent(k_, &task->delay_event);
+        return task;
+    }
+
+    // One tick as the interrupt delivers it: raise the tick, then the tick pass.
+    rtos::core::Decision Tick() {
+        ++k_.tick;
+        return rtos::core::Schedule(k_);
+    }
+
+    static std::vector<std::string> Names(const RtosTaskControlBlock* list) {
+        std::vector<std::string> names;
+        for (; list != nullptr; list = list->next) {
+            names.emplace_back(list->name);
+        }
+        return names;
+    }
+
+    void SetUp() override { k_.scheduler_lock = 0; }
+
+    KernelState k_;
+    std::vector<std::unique_ptr<RtosTaskControlBlock>> tasks_;
+};
+
+TEST_F(RtosOsalWin32Core, InsertionKeepsPriorityOrderAndArrivalOrderAmongEquals) {
+    AddTask("c20", 20);
+    AddTask("a5", 5);
+    AddTask("d20", 20);
+    AddTask("b5", 5);
+    AddTask("e255", 255);
+    AddTask("f0", 0);
+    EXPECT_EQ(Names(k_.ready),
+              (std::vector<std::string>{"f0", "a5", "b5", "c20", "d20", "e255"}));
+}
+
+TEST_F(RtosOsalWin32Core, FirstPassRunsTheMostUrgentReadyTask) {
+    AddTask("low", 20);
+    RtosTaskControlBlock* high = AddTask("high", 4);
+    rtos::core::Decision d = rtos::core::Schedule(k_);
+    EXPECT_EQ(d.resumed, high);
+    EXPECT_EQ(k_.running, high);
+    EXPECT_EQ(Names(k_.ready), (std::vector<std::string>{"low"}));
+}
+
+TEST_F(RtosOsalWin32Core, EqualPrioritiesAlternateEveryElevenTicks) {
+    RtosTaskControlBlock* a = AddTask("a", 20, 10);
+    RtosTaskControlBlock* b = AddTask("b", 20, 10);
+    rtos::core::Schedule(k_);
+    ASSERT_EQ(k_.running, a);
+    // The running task keeps the processor while its slice end is not earlier than the tick:
+    // slice renewed at tick 0 ends at 10, so the switch comes at tick 11, then 22, 33.
+    std::vector<std::uint64_t> switches;
+    for (int i = 0; i < 40; ++i) {
+        if (Tick().resumed != nullptr) {
+            switches.push_back(k_.tick);
+        }
+    }
+    EXPECT_EQ(switches, (std::vector<std::uint64_t>{11, 22, 33}));
+    EXPECT_EQ(k_.running, b);
+}
+
+TEST_F(RtosOsalWin32Core, TaskWhoseDelayEndsPreemptsLessUrgentTaskAtTheNextTick) {
+    RtosTaskControlBlock* urgent = AddTask("urgent", 4);
+    RtosTaskControlBlock* worker = AddTask("worker", 20);
+    AddTask("peer", 20);
+    rtos::core::Schedule(k_);
+    ASSERT_EQ(k_.running, urgent);
+    ASSERT_EQ(rtos::core::BeginWaitEvent(k_, urgent, &urgent->delay_event, 3),
+              rtos::core::WaitStart::kBlocked);
+    rtos::core::Schedule(k_);  // the request pass of the delay
+    ASSERT_EQ(k_.running, worker);
+
+    EXPECT_EQ(Tick().resumed, nullptr);
+    EXPECT_EQ(Tick().resumed, nullptr);
+    rtos::core::Decision d = Tick();
+    EXPECT_EQ(d.resumed, urgent);
+    EXPECT_EQ(d.preempted, worker);
+    EXPECT_EQ(urgent->timed_out, 1);
+    // The pre-empted task goes back behind its equals.
+    EXPECT_EQ(Names(k_.ready), (std::vector<std::string>{"peer", "worker"}));
+}
+
+TEST_F(RtosOsalWin32Core, InheritanceChainResolvesInOnePass) {
+    RtosTaskControlBlock* top = AddTask("top", 5);
+    RtosTaskControlBlock* middle = AddTask("middle", 20);
+    RtosTaskControlBlock* bottom = AddTask("bottom", 30);
+    AddTask("other", 25);
+    RtosMutex first{};
+    RtosMutex second{};
+    rtos::core::RegisterMutex(k_, &first);
+    rtos::core::RegisterMutex(k_, &second);
+    // bottom owns second, middle owns first and waits for second, top waits for first.
+    ASSERT_EQ(rtos::core::BeginAcquireMutex(k_, bottom, &second), 1u);
+    ASSERT_EQ(rtos::core::BeginAcquireMutex(k_, middle, &first), 1u);
+    rtos::core::Unlink(&k_.ready, middle);
+    k_.running = middle;
+    ASSERT_EQ(rtos::core::BeginAcquireMutex(k_, middle, &second), 0u);
+    rtos::core::Unlink(&k_.ready, top);
+    k_.running = top;
+    ASSERT_EQ(rtos::core::BeginAcquireMutex(k_, top, &first), 0u);
+
+    rtos::core::Decision d = rtos::core::Schedule(k_);
+    EXPECT_EQ(middle->effective_priority, 5u);
+    EXPECT_EQ(bottom->effective_priority, 5u);
+    EXPECT_EQ(d.resumed, bottom);
+    EXPECT_EQ(Names(k_.ready), (std::vector<std::string>{"other"}));
+
+    // Releasing hands the mutex on and drops the inherited priority at once.
+    ASSERT_EQ(rtos::core::ReleaseMutex(k_, bottom, &second), rtos::core::ReleaseResult::kRequest);
+    EXPECT_EQ(bottom->effective_priority, 30u);
+    EXPECT_EQ(second.owner, middle);
+    rtos::core::Schedule(k_);
+    EXPECT_EQ(k_.running, middle);
+    EXPECT_EQ(middle->effective_priority, 5u);  // top still waits for first
+}
+
+TEST_F(RtosOsalWin32Core, MutexTakenThreeTimesAndReleasedTwiceIsStillOwned) {
+    RtosTaskControlBlock* owner = AddTask("owner", 10);
+    RtosTaskControlBlock* waiter = AddTask("waiter", 5);
+    rtos::core::Unlink(&k_.ready, owner);
+    k_.running = owner;
+    RtosMutex mutex{};
+    rtos::core::RegisterMutex(k_, &mutex);
+    EXPECT_EQ(rtos::core::BeginAcquireMutex(k_, owner, &mutex), 1u);
+    EXPECT_EQ(rtos::core::BeginAcquireMutex(k_, owner, &mutex), 2u);
+    EXPECT_EQ(rtos::core::BeginAcquireMutex(k_, owner, &mutex), 3u);
+    // The waiter would run first but must wait for the owner.
+    rtos::core::Unlink(&k_.ready, waiter);
+    EXPECT_EQ(rtos::core::BeginAcquireMutex(k_, waiter, &mutex), 0u);
+    EXPECT_EQ(rtos::core::ReleaseMutex(k_, owner, &mutex), rtos::core::ReleaseResult::kUnlockOnly);
+    EXPECT_EQ(rtos::core::ReleaseMutex(k_, owner, &mutex), rtos::core::ReleaseResult::kUnlockOnly);
+    EXPECT_EQ(mutex.owner, owner);
+    EXPECT_EQ(mutex.count, 1u);
+    EXPECT_EQ(rtos::core::ReleaseMutex(k_, owner, &mutex), rtos::core::ReleaseResult::kRequest);
+    EXPECT_EQ(mutex.owner, waiter);
+    EXPECT_TRUE(rtos::core::Contains(k_.ready, waiter));
+    // A release by a task that does not own it changes nothing.
+    EXPECT_EQ(rtos::core::ReleaseMutex(k_, owner, &mutex), rtos::core::ReleaseResult::kRequest);
+    EXPECT_EQ(mutex.owner, waiter);
+}
+
+TEST_F(RtosOsalWin32Core, SignalWithoutWaiterIsKeptForTheNextWaitOnly) {
+    RtosTaskControlBlock* task = AddTask("task", 10);
+    rtos::core::Schedule(k_);
+    RtosEvent event{};
+    rtos::core::RegisterEvent(k_, &event);
+    rtos::core::SignalEvent(k_, &event, false);
+    EXPECT_EQ(rtos::core::BeginWaitEvent(k_, task, &event, RTOS_WAIT_FOREVER),
+              rtos::core::WaitStart::kSignalled);
+    EXPECT_EQ(rtos::core::BeginWaitEvent(k_, task, &event, 0),
+              rtos::core::WaitStart::kNotSignalled);
+    EXPECT_EQ(rtos::core::BeginWaitEvent(k_, task, &event, RTOS_WAIT_FOREVER),
+              rtos::core::WaitStart::kBlocked);
+    EXPECT_TRUE(rtos::core::Contains(k_.delayed, task));
+}
+
+TEST_F(RtosOsalWin32Core, BroadcastReadiesAllWaitersMostUrgentFirst) {
+    RtosEvent event{};
+    rtos::core::RegisterEvent(k_, &event);
+    std::vector<RtosTaskControlBlock*> waiters = {AddTask("w21a", 21), AddTask("w5", 5),
+                                                  AddTask("w21b", 21)};
+    for (RtosTaskControlBlock* waiter : waiters) {
+        rtos::core::Unlink(&k_.ready, waiter);
+        k_.running = waiter;
+        ASSERT_EQ(rtos::core::BeginWaitEvent(k_, waiter, &event, RTOS_WAIT_FOREVER),
+                  rtos::core::WaitStart::kBlocked);
+    }
+    rtos::core::SignalEvent(k_, &event, true);
+    EXPECT_EQ(event.waiters, nullptr);
+    EXPECT_EQ(event.signalled, 0);
+    EXPECT_EQ(Names(k_.ready), (std::vector<std::string>{"w5", "w21a", "w21b"}));
+    EXPECT_EQ(rtos::core::Schedule(k_).resumed, waiters[1]);
+}
+
+TEST_F(RtosOsalWin32Core, TimedWaitEndsAfterItsTimeOut) {
+    RtosTaskControlBlock* task = AddTask("task", 10);
+    AddTask("idle", 255);
+    rtos::core::Schedule(k_);
+    RtosEvent event{};
+    rtos::core::RegisterEvent(k_, &event);
+    ASSERT_EQ(rtos::core::BeginWaitEvent(k_, task, &event, 10), rtos::core::WaitStart::kBlocked);
+    rtos::core::Schedule(k_);
+    for (int i = 0; i < 9; ++i) {
+        Tick();
+    }
+    EXPECT_TRUE(rtos::core::Contains(k_.delayed, task));
+    Tick();
+    EXPECT_EQ(k_.running, task);
+    EXPECT_EQ(task->timed_out, 1);
+    EXPECT_EQ(event.waiters, nullptr);
+}
+
+TEST_F(RtosOsalWin32Core, SuspendedWaiterTimesOutOnlyAfterItsResume) {
+    RtosTaskControlBlock* task = AddTask("task", 10);
+    AddTask("idle", 255);
+    rtos::core::Schedule(k_);
+    RtosEvent event{};
+    rtos::core::RegisterEvent(k_, &event);
+    ASSERT_EQ(rtos::core::BeginWaitEvent(k_, task, &event, 2), rtos::core::WaitStart::kBlocked);
+    rtos::core::SuspendTask(k_, task);
+    rtos::core::Schedule(k_);
+    for (int i = 0; i < 5; ++i) {
+        Tick();
+    }
+    EXPECT_TRUE(rtos::core::Contains(k_.delayed, task));
+    EXPECT_EQ(task->timed_out, 0);
+    rtos::core::ResumeTask(k_, task);
+    EXPECT_TRUE(rtos::core::Contains(k_.delayed, task));  // still waits until the next pass
+    rtos::core::Schedule(k_);
+    EXPECT_EQ(k_.running, task);
+    EXPECT_EQ(task->timed_out, 1);
+}
+
+TEST_F(RtosOsalWin32Core, ResumeReadiesOnlyPurelySuspendedTasks) {
+    RtosTaskControlBlock* task = AddTask("task", 10);
+    rtos::core::SuspendTask(k_, task);
+    rtos::core::SuspendTask(k_, task);
+    rtos::core::ResumeTask(k_, task);
+    EXPECT_TRUE(rtos::core::Contains(k_.delayed, task));
+    rtos::core::ResumeTask(k_, task);
+    EXPECT_TRUE(rtos::core::Contains(k_.ready, task));
+}
+
+TEST_F(RtosOsalWin32Core, DetachedTaskLeavesListsAndWaiterLists) {
+    RtosTaskControlBlock* task = AddTask("task", 10);
+    rtos::core::Schedule(k_);
+    RtosEvent event{};
+    rtos::core::RegisterEvent(k_, &event);
+    rtos::core::BeginWaitEvent(k_, task, &event, RTOS_WAIT_FOREVER);
+    rtos::core::DetachTask(k_, task);
+    EXPECT_FALSE(rtos::core::Contains(k_.delayed, task));
+    EXPECT_EQ(event.waiters, nullptr);
+    EXPECT_EQ(task->terminated, 1);
+    EXPECT_EQ(task->timed_out, 1);
+}
+
+TEST_F(RtosOsalWin32Core, EndedThreadsLeaveTheListsAtTheNextPass) {
+    RtosTaskControlBlock* first = AddTask("first", 10);
+    RtosTaskControlBlock* second = AddTask("second", 20);
+    rtos::core::Schedule(k_);
+    ASSERT_EQ(k_.running, first);
+    first->thread_ended = 1;
+    EXPECT_EQ(rtos::core::Schedule(k_).resumed, second);
+    EXPECT_EQ(k_.ready, nullptr);
+}
+
+struct TimerCase {
+    const char* name;
+    std::uint32_t period;
+    int fires_on_countdown;  // 1-based countdown after the start on which the callback runs
+};
+
+constexpr TimerCase kTimerCases[] = {
+    {"period 0", 0, 1},
+    {"period 1", 1, 2},
+    {"period 5", 5, 6},
+};
+
+int g_fired = 0;
+void CountFire(RtosTimer*) { ++g_fired; }
+
+TEST_F(RtosOsalWin32Core, TimerFiresOnCountdownAfterItsPeriod) {
+    for (const TimerCase& c : kTimerCases) {
+        SCOPED_TRACE(c.name);
+        KernelState k;
+        RtosTimer timer{};
+        timer.period = c.period;
+        rtos::core::RegisterTimer(k, &timer);
+        timer.ticks_left = timer.period;
+        timer.running = 1;
+        g_fired = 0;
+        int fired_on = 0;
+        for (int countdown = 1; countdown <= 10 && fired_on == 0; ++countdown) {
+            rtos::core::CountDownTimers(k, CountFire);
+            if (g_fired > 0) {
+                fired_on = countdown;
+            }
+        }
+        EXPECT_EQ(fired_on, c.fires_on_countdown);
+        EXPECT_EQ(timer.running, 0);
+        rtos::core::CountDownTimers(k, CountFire);
+        EXPECT_EQ(g_fired, 1);  // one-shot
+    }
+}
+
+}  // namespace
