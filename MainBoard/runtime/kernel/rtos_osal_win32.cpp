@@ -738,7 +738,11 @@ void RTOS_OSAL_WIN32_OSTickHandler() {
     if (g_kernel == nullptr) {
         return;
     }
-    g_kernel->tick_mirror.store(++g_kernel->k.tick);
+    // The tick counts while the kernel runs, when the interrupt holds the token; before the start
+    // the start-up thread still builds the task lists that the tick is read into.
+    if (tls_interrupt_has_token) {
+        g_kernel->tick_mirror.store(++g_kernel->k.tick);
+    }
     RtosHookFunction hook = g_kernel->tick_hook.load();
     if (hook != nullptr) {
         hook();

@@ -142,7 +142,8 @@ void RTOS_OSAL_WIN32_EnableIRQ();
 // task is at a switch point with the kernel lock free; every exit is followed by a scheduling pass.
 void RTOS_OSAL_WIN32_EnterIRQ();
 void RTOS_OSAL_WIN32_ExitIRQ();
-// The 1 ms kernel tick: raises the tick, then calls the tick hook. Interrupt context.
+// The 1 ms kernel tick: raises the tick (only while the kernel runs), then calls the tick hook.
+// Interrupt context.
 void RTOS_OSAL_WIN32_OSTickHandler();
 // Low 32 bits of the kernel tick. Any thread.
 std::uint32_t RTOS_OSAL_WIN32_OSGetTickValue();

@@ -1,0 +1,173 @@
+// The platform layer: thread names, events, critical sections and the deadline timer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "plat_clock.h"
+#include "plat_deadline_timer.h"
+#include "plat_sync.h"
+#include "plat_thread.h"
+
+namespace {
+
+struct NameCase {
+    const char* name;
+    const char* expected;
+};
+
+constexpr NameCase kNameCases[] = {
+    {"APPLICATION", "APPLICATION"},
+    {"ConfData_Task", "ConfData_Task"},
+    {"exactly15chars_", "exactly15chars_"},
+    {"RTOS_OSAL_Win32::OSLoop", "OSLoop"},
+    {"RTOS_OSAL_Win32::SWTimer", "SWTimer"},
+    {"ApplMain_USBFS_Task", "ApplMai~FS_Task"},
+    {"A::VeryLongQualifiedName", "VeryLon~iedName"},
+};
+
+TEST(PlatThread, LongNamesAreShortenedTheSameWayEveryTime) {
+    for (const NameCase& c : kNameCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plat::ShortThreadName(c.name), c.expected);
+        EXPECT_LE(plat::ShortThreadName(c.name).size(), 15u);
+    }
+}
+
+TEST(PlatThread, JoinWithTimeOutTellsWhetherTheThreadEnded) {
+    static std::atomic<bool> release{false};
+    plat::Thread thread;
+    ASSERT_TRUE(thread.Start("Worker", 0, [](void*) {
+        while (!release.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }, nullptr));
+    EXPECT_FALSE(thread.Join(20));
+    EXPECT_FALSE(thread.HasEnded());
+    release = true;
+    EXPECT_TRUE(thread.Join(2000));
+    EXPECT_TRUE(thread.HasEnded());
+}
+
+TEST(PlatSync, AutoResetEventReleasesOneWaitManualResetStaysSet) {
+    plat::Event automatic(plat::Event::Mode::kAutoReset);
+    automatic.Set();
+    EXPECT_TRUE(automatic.Wait(0));
+    EXPECT_FALSE(automatic.Wait(0));
+    EXPECT_FALSE(automatic.Wait(5));
+
+    plat::Event manual(plat::Event::Mode::kManualReset, true);
+    EXPECT_TRUE(manual.Wait(0));
+    EXPECT_TRUE(manual.Wait(0));
+    manual.Reset();
+    EXPECT_FALSE(manual.IsSet());
+}
+
+TEST(PlatSync, EventSetFromAnotherThreadEndsAWait) {
+    plat::Event event(plat::Event::Mode::kAutoReset);
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        event.Set();
+    });
+    EXPECT_TRUE(event.Wait(plat::kWaitForever));
+    setter.join();
+}
+
+TEST(PlatSync, CriticalSectionKnowsItsOwnerAndDepth) {
+    plat::CriticalSection section;
+    EXPECT_FALSE(section.IsOwnedByCurrentThread());
+    section.Enter();
+    section.Enter();
+    EXPECT_EQ(section.DepthOfCurrentThread(), 2);
+    std::thread other([&] {
+        EXPECT_FALSE(section.IsOwnedByCurrentThread());
+        EXPECT_FALSE(section.TryEnter());
+    });
+    other.join();
+    section.Leave();
+    section.Leave();
+    EXPECT_EQ(section.DepthOfCurrentThread(), 0);
+}
+
+TEST(PlatSync, SemaphoreCountsPostsAndTimesOut) {
+    plat::Semaphore semaphore(1);
+    semaphore.Post();
+    EXPECT_TRUE(semaphore.Wait(0));
+    EXPECT_TRUE(semaphore.Wait(0));
+    EXPECT_FALSE(semaphore.Wait(5));
+}
+
+// Counts calls and can stall once inside a call to make the timer fall behind.
+struct Counter {
+    std::atomic<int> calls{0};
+    std::atomic<int> stall_ms{0};
+};
+
+void CountCall(void* raw) {
+    auto* counter = static_cast<Counter*>(raw);
+    counter->calls.fetch_add(1);
+    int stall = counter->stall_ms.exchange(0);
+    if (stall > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(stall));
+    }
+}
+
+constexpr std::uint64_t kMs = 1000000;
+constexpr int kAllowedLag = 15;  // periods a loaded machine may leave undone at the stop
+
+TEST(PlatDeadlineTimer, PeriodicEventKeepsWallClockPace) {
+    Counter counter;
+    plat::DeadlineTimer timer;
+    std::uint64_t start = plat::MonotonicNs();
+    int id = timer.Add(start + kMs, kMs, CountCall, &counter);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(timer.Start("Ticker"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    timer.Stop();
+    int expected = static_cast<int>((plat::MonotonicNs() - start) / kMs);
+    // Absolute deadlines: the count follows elapsed time, whatever the scheduling jitter; it can
+    // only lag by the calls not yet made when the timer stops on a loaded machine.
+    EXPECT_LE(counter.calls.load(), expected + 1);
+    EXPECT_GE(counter.calls.load(), expected - kAllowedLag);
+}
+
+TEST(PlatDeadlineTimer, LateCallsAreCaughtUpOneByOneUpToTheLimit) {
+    Counter counter;
+    plat::DeadlineTimer timer;
+    std::uint64_t start = plat::MonotonicNs();
+    int id = timer.Add(start + kMs, kMs, CountCall, &counter);
+    counter.stall_ms = 50;  // the first call falls 50 periods behind: all are caught up
+    ASSERT_TRUE(timer.Start("Ticker"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(timer.DroppedPeriods(id), 0u);
+    counter.stall_ms = 250;  // beyond the catch-up limit: the excess is dropped, phase kept
+    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    timer.Stop();
+    std::uint64_t elapsed = (plat::MonotonicNs() - start) / kMs;
+    std::uint64_t dropped = timer.DroppedPeriods(id);
+    EXPECT_GT(dropped, 100u);
+    std::uint64_t accounted = counter.calls.load() + dropped;
+    EXPECT_LE(accounted, elapsed + 1);
+    EXPECT_GE(accounted + kAllowedLag, elapsed);
+}
+
+TEST(PlatDeadlineTimer, OneShotRunsOnceAndRemovedEventsStop) {
+    Counter once;
+    Counter removed;
+    plat::DeadlineTimer timer;
+    ASSERT_TRUE(timer.Start("Ticker"));
+    std::uint64_t now = plat::MonotonicNs();
+    timer.Add(now + 5 * kMs, 0, CountCall, &once);
+    int id = timer.Add(now + kMs, kMs, CountCall, &removed);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(timer.Remove(id));
+    int calls_at_removal = removed.calls.load();
+    EXPECT_FALSE(timer.Remove(id));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    timer.Stop();
+    EXPECT_EQ(once.calls.load(), 1);
+    EXPECT_LE(removed.calls.load(), calls_at_removal + 1);  // a call in progress may complete
+}
+
+}  // namespace
