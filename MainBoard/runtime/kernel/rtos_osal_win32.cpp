@@ -61,7 +61,6 @@ constexpr std::uint8_t kIdlePriority = 255;
 constexpr std::uint8_t kTimerPriority = 0;
 constexpr std::uint32_t kKernelTaskSlice = 10;
 constexpr std::int64_t kThreadEndWaitMs = 2000;
-constexpr std::uint32_t kSleepSlackMs = 5;
 constexpr std::uint32_t kIdleSleepLimitMs = 1000;
 
 // Thrown at a park point to end the thread of a terminated task; caught in TaskMain only.
@@ -832,16 +831,16 @@ void RTOS_OSAL_WIN32_BlockingSleep(std::uint32_t ms) {
         plat::SleepMs(ms);
         return;
     }
-    // A task sleeps until the kernel tick has advanced by ms: it is woken by the tick's own
-    // wake-up instead of arming a timer of its own. The wall-clock limit covers a tick that stands
-    // still. The idle task is not woken at all until the kernel stops: it runs only when no other
+    // A task sleeps until the kernel tick has advanced by ms or ms have passed on the wall clock,
+    // whichever comes first: with the tick running it is woken by the tick's own wake-up. The idle
+    // task is not woken at all until the kernel stops: it runs only when no other
     // task is ready, every tick passes the token on past it while it sleeps, and nothing can tell
     // whether its loop went round again, so waking it every millisecond would only double the
     // cost of an idle kernel.
     Kernel& kernel = *g_kernel;
     std::uint64_t target = tls_idle_task ? UINT64_MAX : kernel.tick_mirror.load() + ms;
     auto limit = std::chrono::steady_clock::now() +
-                 std::chrono::milliseconds(tls_idle_task ? kIdleSleepLimitMs : ms + kSleepSlackMs);
+                 std::chrono::milliseconds(tls_idle_task ? kIdleSleepLimitMs : ms);
     RTOS_OSAL_WIN32_BlockingCall([&] {
         std::unique_lock<std::mutex> lock(kernel.sleep_mutex);
         while (kernel.tick_mirror.load() < target && kernel.running.load()) {
