@@ -1,6 +1,7 @@
 #include "plat_thread.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 #include <atomic>
@@ -23,6 +24,7 @@ struct Thread::State {
     std::atomic<bool> ended{false};
     std::uint64_t thread_id = 0;  // set by the new thread before its entry runs
     std::atomic<bool> id_known{false};
+    std::atomic<bool> named{false};  // the new thread has given itself its start name
     std::string name;
     Entry entry = nullptr;
     void* arg = nullptr;
@@ -38,6 +40,7 @@ void* ThreadMain(void* raw) {
     state->thread_id = CurrentThreadId();
     state->id_known.store(true, std::memory_order_release);
     SetCurrentThreadName(state->name);
+    state->named.store(true, std::memory_order_release);
     state->entry(state->arg);
     state->ended.store(true, std::memory_order_release);
     return nullptr;
@@ -69,6 +72,14 @@ std::string ShortThreadName(std::string_view name) {
 
 bool SetCurrentThreadName(std::string_view name) {
     return pthread_setname_np(pthread_self(), ShortThreadName(name).c_str()) == 0;
+}
+
+std::string CurrentThreadName() {
+    char name[kMaxNameLength + 1] = {};
+    if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) {
+        return {};
+    }
+    return name;
 }
 
 Thread::Thread() = default;
@@ -136,6 +147,20 @@ void Thread::Detach() {
         pthread_detach(state_->handle);
         state_->joinable = false;
     }
+}
+
+bool Thread::SetName(std::string_view name) {
+    if (!state_ || !state_->joinable) {
+        return false;
+    }
+    // A name set before the new thread has named itself would be overwritten by its start name.
+    while (!state_->named.load(std::memory_order_acquire)) {
+        sched_yield();
+    }
+    if (HasEnded()) {
+        return false;
+    }
+    return pthread_setname_np(state_->handle, ShortThreadName(name).c_str()) == 0;
 }
 
 bool Thread::IsStarted() const { return state_ && state_->started; }

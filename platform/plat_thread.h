@@ -21,6 +21,9 @@ std::string ShortThreadName(std::string_view name);
 // Names the calling thread (shortened). True on success.
 bool SetCurrentThreadName(std::string_view name);
 
+// The calling thread's name as Linux holds it (at most 15 characters; empty when unreadable).
+std::string CurrentThreadName();
+
 // A joinable thread. The object must outlive the thread unless Detach() was called.
 class Thread {
 public:
@@ -44,6 +47,11 @@ public:
     bool HasEnded() const;
     // True when called on this thread.
     bool IsCurrent() const;
+    // Names the running thread (shortened as ShortThreadName does). Linux can name another
+    // thread only through its handle, hence a member. False when the thread was never started,
+    // has been joined or detached, or has already ended. Any thread, but not at the same time as
+    // Join or Detach of the same object.
+    bool SetName(std::string_view name);
 
     struct State;  // shared with the running thread
 
