@@ -106,7 +106,7 @@ constexpr OptionPass kOptionPasses[] = {
 ParsedArguments g_parsed;
 
 void PrintParseError(const std::string& message);
-void AppendPassedOnOptions(std::vector<std::string>& arguments);
+void AppendPassedOnOptions(std::vector<std::string>& arguments, std::size_t instance);
 std::string ExitCodeLine(const vantor::ExitCodeRow& row);
 std::optional<std::uint64_t> ReadUnsigned(std::string_view text);
 std::optional<std::int32_t> ReadSigned(std::string_view text);
@@ -220,7 +220,7 @@ std::vector<std::string> VT_WIN32_ARG_AllocAndCreateArgArray(std::string_view pr
     arguments.push_back("-i:" + std::to_string(instance));
     arguments.push_back("-s:" + std::to_string(reason));
     arguments.emplace_back(restart ? "-r:y" : "-r:n");
-    AppendPassedOnOptions(arguments);
+    AppendPassedOnOptions(arguments, instance);
     return arguments;
 }
 
@@ -428,12 +428,25 @@ void PrintParseError(const std::string& message) {
     VT_WIN32_STDOUT_PutString(text.c_str());
 }
 
-// The options this process hands on to the processes it starts.
-void AppendPassedOnOptions(std::vector<std::string>& arguments) {
+// The options this process hands on to the process of an instance: the additional options, and
+// the front-end link's address and port. A restarted child (the same instance) gets the port as it
+// is; another instance gets it moved by the distance between the instance numbers, so that no two
+// instances share a port (wrapping within 1..65535).
+void AppendPassedOnOptions(std::vector<std::string>& arguments, std::size_t instance) {
     for (std::size_t index = 0; index < VT_WIN32_ARG_ADDITIONAL_COUNT; ++index) {
         if (g_parsed.additional[index]) {
             arguments.push_back("-a" + std::to_string(index) + ":" + *g_parsed.additional[index]);
         }
+    }
+    if (g_parsed.socket_address) {
+        arguments.push_back("-sa:" + *g_parsed.socket_address);
+    }
+    if (g_parsed.socket_port) {
+        std::size_t own = g_parsed.instance_id ? *g_parsed.instance_id : 0;
+        std::int64_t moved = std::int64_t{*g_parsed.socket_port} + std::int64_t(instance) -
+                             std::int64_t(own);
+        std::int64_t port = ((moved - 1) % 65535 + 65535) % 65535 + 1;
+        arguments.push_back("-sp:" + std::to_string(port));
     }
 }
 

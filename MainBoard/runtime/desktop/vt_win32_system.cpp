@@ -14,6 +14,7 @@
 #include "rtos_osal_win32.h"
 #include "vt_win32_exit.h"
 #include "vt_win32_graphics.h"
+#include "vt_win32_interrupt.h"
 #include "vt_win32_stdio.h"
 #include "vt_win32_system_private.h"
 
@@ -34,6 +35,10 @@ enum class EnvironmentState { kDown, kUp, kStopping };
 // serial devices, graphics and, last, the simulation values, whose start decides the environment's
 // result.
 constexpr vantor::EnvironmentModule kEnvironmentModules[] = {
+    {.name = "interrupts",
+     .initialize = [] { return VT_WIN32_INTERRUPT_InitializeModule(), true; },
+     .finalize = VT_WIN32_INTERRUPT_FinalizeModule,
+     .decides_result = false},
     {.name = "graphics",
      .initialize = [] { return VT_WIN32_GRAPHICS_InitializeModule(), true; },
      .finalize = VT_WIN32_GRAPHICS_FinalizeModule,

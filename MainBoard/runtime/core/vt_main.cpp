@@ -1,0 +1,98 @@
+#include "vt_main.h"
+
+#include "plat_clock.h"
+#include "plat_time.h"
+#include "rtos_common.h"
+#include "rtos_osal_win32.h"
+#include "vt_application.h"
+#include "vt_os.h"
+#include "vt_timer.h"
+#include "vt_win32_section.h"
+
+namespace {
+
+constexpr std::uint32_t kInitialSettleMs = 100;
+constexpr std::int32_t kPauseTicks = 10;
+
+std::int32_t g_restart_code = 0;  // written under the global critical section
+
+bool RestartRequested() {
+    vantor::GlobalCriticalSection lock;
+    return g_restart_code != 0;
+}
+
+}  // namespace
+
+void VT_MAIN_Initialize() {
+    plat::LoadTimeZone();
+    RTOS_OSAL_WIN32_BlockingSleep(kInitialSettleMs);
+}
+
+std::int32_t VT_MAIN_Run() {
+    {
+        // No interrupt and no tick is handled while the application starts.
+        vantor::GlobalCriticalSection lock;
+        APP_MAIN_Initialize();
+    }
+    RTOS_COMMON_LockVantorAPI_Function();
+    bool api_locked = true;
+    bool stopped = false;
+    for (std::uint32_t pass = 1; !RestartRequested(); ++pass) {
+        {
+            vantor::NonThreadSafeSection section;
+            VT_OS_TaskReschedule();
+        }
+        if (RestartRequested()) {
+            break;
+        }
+        {
+            vantor::NonThreadSafeSection section;
+            VT_TIMER_ExecuteCallbackOnTimeout();
+        }
+        if (RestartRequested()) {
+            break;
+        }
+        if (RTOS_COMMON_ShutdownSignaled(0)) {
+            stopped = true;
+            break;
+        }
+        if (pass % 2 == 0) {
+            RTOS_COMMON_UnlockVantorAPI_Function();
+            api_locked = false;
+            if (RTOS_COMMON_ShutdownSignaled(kPauseTicks)) {
+                stopped = true;
+                break;
+            }
+            RTOS_COMMON_LockVantorAPI_Function();
+            api_locked = true;
+        }
+    }
+    if (api_locked) {
+        RTOS_COMMON_UnlockVantorAPI_Function();
+    }
+    std::int32_t code = VT_MAIN_GetRestartRequest_i();
+    if (!stopped && !RTOS_COMMON_ShutdownSignaled(0)) {
+        RTOS_COMMON_RequestShutdown(code);
+    }
+    return code;
+}
+
+void VT_MAIN_Restart(std::int32_t code) {
+    vantor::GlobalCriticalSection lock;
+    g_restart_code = code;
+}
+
+std::int32_t VT_MAIN_GetRestartRequest_i() {
+    vantor::GlobalCriticalSection lock;
+    return g_restart_code;
+}
+
+void VT_MAIN_Shutdown() {}
+
+void VT_FileSystem_Shutdown() { VT_MAIN_Shutdown(); }
+
+void VT_MAIN_DoNothingFunction() {}
+
+void VT_OS_Initialize() { VT_MAIN_DoNothingFunction(); }
+
+void VT_PORT_Initialize() { VT_MAIN_DoNothingFunction(); }

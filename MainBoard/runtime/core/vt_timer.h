@@ -1,0 +1,54 @@
+// Runtime timers: the millisecond and second counters, and caller-owned timer elements whose
+// callback runs in the 1 ms tick (interrupt level), in the library task's main loop (task level),
+// or that post a 4-byte message into a queue at expiry.
+#pragma once
+
+#include <cstdint>
+
+#include "vt_queue.h"
+
+using VtTimerCallback = void (*)();
+
+enum VtTimerKind : std::uint32_t {
+    VT_TIMER_KIND_INTERRUPT = 0,  // callback in the 1 ms tick
+    VT_TIMER_KIND_TASK = 1,       // callback in the library task
+    VT_TIMER_KIND_MESSAGE = 2,    // message posted to a queue in the tick
+};
+
+struct VtTimerElement {
+    std::uint32_t kind;
+    std::uint32_t ticks_left;  // 0 when expired or cancelled
+    std::uint32_t reload;      // 0 one-shot, else the ticks loaded again at expiry
+    VtTimerElement* next_active;
+    VtTimerElement* next_expired;
+    VtTimerCallback callback;  // kinds 0 and 1
+    VtQueue* queue;            // kind 2: the target queue
+    std::uint16_t message[2];  // kind 2: posted as one 4-byte element
+};
+
+// Arms element: ticks (0 counts as 1), periodic or one-shot, callback in the tick or in the
+// library task. A task-level element still expires the given number of ticks after arming even
+// when the library task has not serviced its timers for a while. False when element or callback
+// is missing. Task or interrupt context.
+bool VT_TIMER_SetTimeout(VtTimerElement* element, VtTimerCallback callback, std::uint32_t ticks,
+                         bool periodic, bool interrupt_level);
+// Arms element to post {word1, word2} into queue at expiry (a full queue loses the message).
+bool VT_TIMER_SetTimeoutMessage(VtTimerElement* element, VtQueue* queue, std::uint16_t word1,
+                                std::uint16_t word2, std::uint32_t ticks, bool periodic);
+// Disarms element; true when it was armed.
+bool VT_TIMER_CancelTimeout(VtTimerElement* element);
+// Task-level service: runs the callbacks of task-level elements that expired. Library task.
+void VT_TIMER_ExecuteCallbackOnTimeout();
+// 1 ms service: counters, interrupt-level elements and messages. Tick (interrupt context).
+void VT_TIMER_Ticker();
+// The element whose callback runs now (interrupt level first), or none.
+VtTimerElement* VT_TIMER_GetTimerElement();
+// Milliseconds since the ticker started (wraps) / whole seconds.
+std::uint32_t VT_TIMER_GetSystemTime();
+std::uint32_t VT_TIMER_GetSystemTimeInSeconds();
+// Waits ms milliseconds: short waits sleep, long ones follow the tick when it runs.
+void VT_TIMER_BusyDelay(std::uint32_t ms);
+void VT_TIMER_Initialize();
+
+// Test back door: forgets every element and clears the counters.
+void VT_TIMER_ResetForTest_i();

@@ -1,0 +1,30 @@
+// Simulated interrupts: periodic or one-shot timers whose handlers run on the interrupt thread
+// inside kernel interrupt context, one at a time. Built on one deadline-queue timer thread with
+// absolute monotonic deadlines; a late periodic interrupt is caught up call by call, up to 100
+// calls at once, so a 1 ms interrupt keeps wall-clock pace without a burst.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr std::uint32_t VT_WIN32_INTERRUPT_SLOTS = 1024;
+
+// Handler of a simulated interrupt; gets its slot number (1..1024).
+using VtWin32InterruptHandler = void (*)(std::uint32_t slot);
+
+// Sets up the table and starts the interrupt thread. A failure ends the process (-4).
+void VT_WIN32_INTERRUPT_InitializeModule();
+// Stops every interrupt and the interrupt thread. Not from a handler.
+void VT_WIN32_INTERRUPT_FinalizeModule();
+// Starts an interrupt every period_ms (periodic) or once after period_ms, in the lowest free
+// slot, written to *slot when slot is not none. Handlers run only while the port is ready and
+// interrupt handling is enabled; meanwhile they are skipped, not queued. A full table ends the
+// process (-4). After VT_WIN32_INTERRUPT_ProhibitCallbacks_i a periodic start gets a slot without
+// a timer and a one-shot start does nothing. Returns true.
+bool VT_WIN32_INTERRUPT_Start(std::uint32_t* slot, std::uint32_t period_ms,
+                              VtWin32InterruptHandler handler, bool periodic, const char* name);
+// Starts the slot's timer again with its period (a one-shot counts from now). Returns true.
+bool VT_WIN32_INTERRUPT_Restart(std::uint32_t slot);
+// Stops the slot's timer and frees the slot. Returns true.
+bool VT_WIN32_INTERRUPT_Stop(std::uint32_t slot);
+// True, prohibiting timers from now on, when no interrupt exists yet; false otherwise.
+bool VT_WIN32_INTERRUPT_ProhibitCallbacks_i();

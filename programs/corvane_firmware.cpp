@@ -1,0 +1,5 @@
+// The transmitter firmware as a process of its own, without a window: see the runtime's command
+// line (--help) for instances, start-up reason, restart and the front-end link.
+#include "vt_win32_main.h"
+
+int main(int argc, char** argv) { return VT_WIN32_Main(argc, argv); }

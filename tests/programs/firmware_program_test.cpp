@@ -1,0 +1,78 @@
+// The headless firmware program: command line results, console signals and the orderly stop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+#include "../support/firmware_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::FirmwareProcess;
+
+std::string TestFolder() {
+    return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
+TEST(FirmwareProgram, BadPortIsRefusedWithExitCodeMinusTwo) {
+    FirmwareProcess firmware(FIRMWARE_PATH, TestFolder());
+    firmware.Start({"-sp:0"});
+    EXPECT_EQ(firmware.Wait(20s), -2);
+    EXPECT_NE(firmware.Output().find("Invalid use of option -sp"), std::string::npos);
+    EXPECT_NE(firmware.Output().find("Socket port is not within 1..65535"), std::string::npos);
+}
+
+TEST(FirmwareProgram, HelpPrintsTheExitCodesAndEndsWithZero) {
+    FirmwareProcess firmware(FIRMWARE_PATH, TestFolder());
+    firmware.Start({"--help"});
+    EXPECT_EQ(firmware.Wait(20s), 0);
+    EXPECT_NE(firmware.Output().find("Corvane_RTOS"), std::string::npos);
+    EXPECT_NE(firmware.Output().find("Return codes on error (negative values):"),
+              std::string::npos);
+    EXPECT_NE(firmware.Output().find("VT_WIN32_EXIT_ERROR_FATAL_HALT"), std::string::npos);
+}
+
+struct SignalCase {
+    const char* name;
+    plat::ChildSignal signal;
+    const char* message;
+};
+
+const SignalCase kExitSignals[] = {
+    {"Ctrl+C", plat::ChildSignal::kInterrupt, "Ctrl+C detected, simulation will exit..."},
+    {"Ctrl+Break", plat::ChildSignal::kQuit, "Ctrl+Break detected, simulation will exit..."},
+    {"shut-down", plat::ChildSignal::kTerminate,
+     "System shut-down detected, simulation will exit..."},
+};
+
+TEST(FirmwareProgram, ConsoleSignalsEndTheInstanceWithExitCodeOne) {
+    for (const SignalCase& c : kExitSignals) {
+        SCOPED_TRACE(c.name);
+        FirmwareProcess firmware(FIRMWARE_PATH, TestFolder());
+        firmware.Start();
+        ASSERT_TRUE(firmware.WaitForOutput("Corvane_RTOS : CORVANE-01 : 2.18.0 : [0]", 20s));
+        firmware.Signal(c.signal);
+        EXPECT_EQ(firmware.Wait(20s), 1);
+        EXPECT_NE(firmware.Output().find(c.message), std::string::npos) << firmware.Output();
+        EXPECT_NE(firmware.Output().find("=== Exiting with value 1 (VT_SYSTEM_EXIT)"),
+                  std::string::npos);
+    }
+}
+
+TEST(FirmwareProgram, CloseEventStopsTheSystemInOrderAndEndsWithCodeOne) {
+    FirmwareProcess firmware(FIRMWARE_PATH, TestFolder());
+    firmware.Start();
+    ASSERT_TRUE(firmware.WaitForOutput("[0]", 20s));
+    std::this_thread::sleep_for(200ms);  // let the system tasks start
+    auto start = std::chrono::steady_clock::now();
+    firmware.Signal(plat::ChildSignal::kClose);
+    EXPECT_EQ(firmware.Wait(20s), 1) << firmware.Output();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 11s);
+    EXPECT_NE(firmware.Output().find("Close requested, simulation will shut down..."),
+              std::string::npos);
+    // An orderly stop returns the reason; it does not pass through the exit path.
+    EXPECT_EQ(firmware.Output().find("=== Exiting"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// Runs the firmware program as a child process in a folder of its own (its device files are
+// written beside the program), with its output captured in a file.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plat_process.h"
+
+namespace test_support {
+
+class FirmwareProcess {
+public:
+    // Copies the program at program_path into a new folder below the test's temporary folder.
+    explicit FirmwareProcess(const std::string& program_path, const std::string& folder_name) {
+        folder_ = std::filesystem::path(testing::TempDir()) / folder_name;
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        program_ = folder_ / "Corvane_Firmware";
+        std::filesystem::copy_file(program_path, program_);
+        output_ = folder_ / "output.txt";
+    }
+    ~FirmwareProcess() {
+        if (result_.started && !ended_) {
+            plat::SendSignal(result_.pid, plat::ChildSignal::kKill);
+            plat::WaitForChild(result_, -1);
+        }
+    }
+
+    void Start(std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), program_.string());
+        result_ = plat::Spawn(program_.string(), arguments, false, output_.string());
+        ASSERT_TRUE(result_.started);
+    }
+
+    // Waits until the output contains text (bounded).
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (Output().find(text) != std::string::npos) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    void Signal(plat::ChildSignal signal) { plat::SendSignal(result_.pid, signal); }
+
+    // The exit status, or nothing when the process did not end within the limit.
+    std::optional<int> Wait(std::chrono::milliseconds limit) {
+        if (!plat::WaitForChild(result_, static_cast<int>(limit.count()))) {
+            return std::nullopt;
+        }
+        ended_ = true;
+        return result_.status;
+    }
+
+    std::string Output() const {
+        std::ifstream file(output_);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    const std::filesystem::path& Folder() const { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::path program_;
+    std::filesystem::path output_;
+    plat::SpawnResult result_;
+    bool ended_ = false;
+};
+
+}  // namespace test_support
