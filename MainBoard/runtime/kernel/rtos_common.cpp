@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "vt_application.h"
+#include "vt_version.h"
 #include "vt_win32_section.h"
 #include "vt_win32_system.h"
 
@@ -214,7 +215,10 @@ std::int32_t RTOS_COMMON_CheckSystemTaskTable_i(const RtosSystemTaskEntry* table
     return 0;
 }
 
-std::int32_t RTOS_COMMON_Initialize() { return RTOS_COMMON_InitializeWithTable_i(kSystemTasks); }
+std::int32_t RTOS_COMMON_Initialize() {
+    vantor::RegisterKernelPackageInfo();
+    return RTOS_COMMON_InitializeWithTable_i(kSystemTasks);
+}
 
 std::int32_t RTOS_COMMON_InitializeWithTable_i(const RtosSystemTaskEntry* table) {
     std::int32_t check = RTOS_COMMON_CheckSystemTaskTable_i(table, RTOS_COMMON_SYSTEM_TASK_COUNT);
