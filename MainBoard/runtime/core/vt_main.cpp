@@ -4,8 +4,11 @@
 #include "plat_time.h"
 #include "rtos_common.h"
 #include "rtos_osal_win32.h"
+#include "vt_access.h"
 #include "vt_application.h"
+#include "vt_filesystem.h"
 #include "vt_os.h"
+#include "vt_subscription.h"
 #include "vt_timer.h"
 #include "vt_win32_section.h"
 
@@ -24,6 +27,9 @@ bool RestartRequested() {
 }  // namespace
 
 void VT_MAIN_Initialize() {
+    VT_SUBSCRIPTION_Initialize();
+    VT_ACCESS_Initialize();
+    VT_FileSystem_Initialize();
     plat::LoadTimeZone();
     RTOS_OSAL_WIN32_BlockingSleep(kInitialSettleMs);
 }
@@ -87,7 +93,10 @@ std::int32_t VT_MAIN_GetRestartRequest_i() {
     return g_restart_code;
 }
 
-void VT_MAIN_Shutdown() {}
+void VT_MAIN_Shutdown() {
+    VT_FileSystem_InstallVolumeReadSectorsCallback(nullptr);
+    VT_FileSystem_InstallVolumeWriteSectorsCallback(nullptr);
+}
 
 void VT_FileSystem_Shutdown() { VT_MAIN_Shutdown(); }
 
