@@ -33,7 +33,7 @@ function(corvane_add_test_program name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main
                                           corvane_options)
-    set(properties ENVIRONMENT "TZ=UTC" TIMEOUT 300)
+    set(properties ENVIRONMENT "TZ=UTC" TIMEOUT 120)
     if(ARG_LABELS)
         list(APPEND properties LABELS "${ARG_LABELS}")
     endif()

@@ -50,17 +50,16 @@ void* PackContext(std::uint32_t slot, std::uint32_t arming) {
     return reinterpret_cast<void*>(std::uintptr_t{arming} << 16 | slot);
 }
 
-// Arms the deadline timer of a slot. Caller holds the table lock.
-void ArmLocked(std::uint32_t slot) {
+// Arms the deadline timer of a slot; false when the timer has no room. Caller holds the table
+// lock.
+bool ArmLocked(std::uint32_t slot) {
     InterruptRecord& record = g_module.table[slot - 1];
     record.arming = ++g_module.next_arming;
     std::uint64_t period_ns = std::uint64_t{record.period_ms} * kNsPerMs;
     record.timer_id =
         g_module.timer.Add(plat::MonotonicNs() + period_ns, record.periodic ? period_ns : 0,
                            TimerCallback, PackContext(slot, record.arming));
-    if (record.timer_id == 0) {
-        Fatal("interrupt timer could not be started");
-    }
+    return record.timer_id != 0;
 }
 
 // Frees a one-shot slot after its call, unless its handler stopped or re-armed it.
@@ -109,16 +108,20 @@ void TimerCallback(void* context) {
 }  // namespace
 
 void VT_WIN32_INTERRUPT_InitializeModule() {
-    std::lock_guard<std::mutex> lock(g_module.mutex);
-    for (InterruptRecord& record : g_module.table) {
-        record = InterruptRecord{};
-    }
-    g_module.callbacks_prohibited = false;
-    if (!g_module.running) {
-        if (!g_module.timer.Start(kThreadName)) {
-            Fatal("interrupt thread could not be started");
+    bool started = true;
+    {
+        std::lock_guard<std::mutex> lock(g_module.mutex);
+        for (InterruptRecord& record : g_module.table) {
+            record = InterruptRecord{};
         }
-        g_module.running = true;
+        g_module.callbacks_prohibited = false;
+        if (!g_module.running) {
+            started = g_module.timer.Start(kThreadName);
+            g_module.running = started;
+        }
+    }
+    if (!started) {
+        Fatal("interrupt thread could not be started");
     }
 }
 
@@ -140,46 +143,61 @@ void VT_WIN32_INTERRUPT_FinalizeModule() {
 
 bool VT_WIN32_INTERRUPT_Start(std::uint32_t* slot, std::uint32_t period_ms,
                               VtWin32InterruptHandler handler, bool periodic, const char* name) {
-    std::lock_guard<std::mutex> lock(g_module.mutex);
-    if (g_module.callbacks_prohibited && !periodic) {
-        return true;
-    }
-    std::uint32_t free_slot = 0;
-    for (std::uint32_t i = 0; i < VT_WIN32_INTERRUPT_SLOTS; ++i) {
-        if (!g_module.table[i].used) {
-            free_slot = i + 1;
-            break;
+    const char* failure = nullptr;  // reported after the table lock is released: the exit path
+                                    // stops this module, which takes the lock
+    {
+        std::lock_guard<std::mutex> lock(g_module.mutex);
+        if (g_module.callbacks_prohibited && !periodic) {
+            return true;
+        }
+        std::uint32_t free_slot = 0;
+        for (std::uint32_t i = 0; i < VT_WIN32_INTERRUPT_SLOTS && free_slot == 0; ++i) {
+            if (!g_module.table[i].used) {
+                free_slot = i + 1;
+            }
+        }
+        if (free_slot == 0) {
+            failure = "interrupt table is full";
+        } else if (!g_module.callbacks_prohibited && !g_module.running) {
+            failure = "interrupt module is not initialised";
+        } else {
+            InterruptRecord& record = g_module.table[free_slot - 1];
+            record = InterruptRecord{};
+            record.used = true;
+            record.period_ms = period_ms;
+            record.periodic = periodic;
+            record.handler = handler;
+            record.name = name != nullptr ? name : "";
+            if (slot != nullptr) {
+                *slot = free_slot;
+            }
+            if (!g_module.callbacks_prohibited && !ArmLocked(free_slot)) {
+                failure = "interrupt timer could not be started";
+            }
         }
     }
-    if (free_slot == 0) {
-        Fatal("interrupt table is full");
-    }
-    InterruptRecord& record = g_module.table[free_slot - 1];
-    record = InterruptRecord{};
-    record.used = true;
-    record.period_ms = period_ms;
-    record.periodic = periodic;
-    record.handler = handler;
-    record.name = name != nullptr ? name : "";
-    if (slot != nullptr) {
-        *slot = free_slot;
-    }
-    if (!g_module.callbacks_prohibited) {
-        if (!g_module.running) {
-            Fatal("interrupt module is not initialised");
-        }
-        ArmLocked(free_slot);
+    if (failure != nullptr) {
+        Fatal(failure);
     }
     return true;
 }
 
 bool VT_WIN32_INTERRUPT_Restart(std::uint32_t slot) {
-    std::lock_guard<std::mutex> lock(g_module.mutex);
-    if (slot < 1 || slot > VT_WIN32_INTERRUPT_SLOTS || !g_module.table[slot - 1].used) {
-        Fatal("restart of an interrupt that does not exist");
+    const char* failure = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_module.mutex);
+        if (slot < 1 || slot > VT_WIN32_INTERRUPT_SLOTS || !g_module.table[slot - 1].used) {
+            failure = "restart of an interrupt that does not exist";
+        } else {
+            DisarmLocked(g_module.table[slot - 1]);
+            if (!ArmLocked(slot)) {
+                failure = "interrupt timer could not be started";
+            }
+        }
     }
-    DisarmLocked(g_module.table[slot - 1]);
-    ArmLocked(slot);
+    if (failure != nullptr) {
+        Fatal(failure);
+    }
     return true;
 }
 

@@ -22,6 +22,7 @@
 // from its park point or when its blocking call returns, so it never leaves a lock held.
 #include "rtos_osal_win32.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -94,8 +95,10 @@ struct Kernel {
     std::vector<std::unique_ptr<TaskThread>> threads;
     RtosTaskControlBlock idle_task{};
     RtosTaskControlBlock timer_task{};
-    // The software-timer task sleeps on this event while no timer runs (see SoftwareTimerTask).
-    RtosEvent timer_started{};
+    // The software-timer task sleeps on this event until the next timer is due (see
+    // SoftwareTimerTask); the tick up to which the running timers have been counted down.
+    RtosEvent timers_changed{};
+    std::uint64_t timers_counted_to = 0;
     // Blocking sleeps of tasks wait here for the tick (see RTOS_OSAL_WIN32_BlockingSleep).
     std::mutex sleep_mutex;
     std::condition_variable sleep_cv;
@@ -111,6 +114,7 @@ thread_local bool tls_interrupt_has_token = false;
 thread_local bool tls_scheduler = false;           // the scheduler thread
 thread_local int tls_blocking_depth = 0;
 thread_local bool tls_idle_task = false;           // the kernel's idle task
+thread_local bool tls_timer_task = false;          // the kernel's software-timer task
 
 [[noreturn]] void Fatal(const char* what) {
     std::fprintf(stderr, "\r\nRTOS: %s\r\n", what);
@@ -370,32 +374,60 @@ void FireTimer(RtosTimer* timer) {
     }
 }
 
-bool AnyTimerRunning() {
-    for (const RtosTimer* timer = g_kernel->k.timers; timer != nullptr; timer = timer->next) {
-        if (timer->running) {
-            return true;
+// Brings the countdown of the running timers up to the current tick. On the software-timer task
+// every countdown is made and due timers fire; from another task only the countdowns that fire
+// nothing are made (none is due then: the software-timer task, the most urgent, wakes at the tick
+// a timer fires and runs before any other task). Caller holds the token.
+void CatchUpTimers(bool may_fire) {
+    Kernel& kernel = *g_kernel;
+    while (kernel.timers_counted_to < kernel.k.tick) {
+        std::uint64_t behind = kernel.k.tick - kernel.timers_counted_to;
+        std::uint32_t silent = core::SilentCountdowns(kernel.k);
+        if (silent > 0) {
+            auto step = static_cast<std::uint32_t>(std::min<std::uint64_t>(behind, silent));
+            core::CountDownTimersSilently(kernel.k, step);
+            kernel.timers_counted_to += step;
+            continue;
         }
+        if (!may_fire) {
+            return;
+        }
+        ++kernel.timers_counted_to;
+        core::CountDownTimers(kernel.k, FireTimer);
     }
-    return false;
 }
 
-// Counts the running timers down once a tick. While none runs, the task waits for a start instead
-// of waking every tick: the countdown only changes running timers, and the 1-tick delay after the
-// wake keeps the first countdown of a new timer on the first tick after its start.
+// Counts the running timers down once a tick, as a task that wakes every tick would, but sleeps
+// until the next timer is due: the countdowns in between are made at once when it wakes (or when
+// a task changes a timer), so every timer still fires on its own tick, and a kernel with running
+// timers does not wake this task a thousand times a second for nothing.
 void SoftwareTimerTask(void*) {
-    while (g_kernel->scheduler_loop.load()) {
-        if (!AnyTimerRunning()) {
-            RTOS_OSAL_WIN32_WaitEvent(&g_kernel->timer_started, RTOS_WAIT_FOREVER);
-        }
-        RTOS_OSAL_WIN32_Delay(1);
-        core::CountDownTimers(g_kernel->k, FireTimer);
+    Kernel& kernel = *g_kernel;
+    tls_timer_task = true;
+    kernel.timers_counted_to = kernel.k.tick;
+    while (kernel.scheduler_loop.load()) {
+        CatchUpTimers(true);
+        std::uint32_t silent = core::SilentCountdowns(kernel.k);
+        std::uint32_t wait = silent == UINT32_MAX ? RTOS_WAIT_FOREVER : silent + 1;
+        RTOS_OSAL_WIN32_WaitEvent(&kernel.timers_changed, wait);
     }
 }
 
-// A timer was started from a task: wake the software-timer task if it sleeps.
-void NoteTimerStarted() {
-    if (g_kernel->timer_started.waiters != nullptr) {
-        RTOS_OSAL_WIN32_SignalEvent(&g_kernel->timer_started, false);
+// A task is about to change a timer: bring the countdown up to now first. Returns the countdowns
+// still owed (only while a due timer waits for the software-timer task, which a task holding task
+// switching can delay): a timer loaded now gets them added, as they will be taken off again.
+std::uint32_t PrepareTimerChange() {
+    if (!KernelRunning() || tls_timer_task) {
+        return 0;
+    }
+    CatchUpTimers(false);
+    return static_cast<std::uint32_t>(g_kernel->k.tick - g_kernel->timers_counted_to);
+}
+
+// A task changed a timer: the software-timer task recomputes its wake-up.
+void NoteTimerChanged() {
+    if (KernelRunning() && !tls_timer_task && g_kernel->timers_changed.waiters != nullptr) {
+        RTOS_OSAL_WIN32_SignalEvent(&g_kernel->timers_changed, false);
     }
 }
 
@@ -434,7 +466,7 @@ bool RTOS_OSAL_WIN32_InitializeKernel() {
 
 bool RTOS_OSAL_WIN32_StartKernel() {
     Kernel& kernel = *g_kernel;
-    RTOS_OSAL_WIN32_CreateEvent(&kernel.timer_started);
+    RTOS_OSAL_WIN32_CreateEvent(&kernel.timers_changed);
     CreateKernelTask(&kernel.idle_task, "RTOS_OSAL_Win32::Idle", kIdlePriority, IdleTask);
     CreateKernelTask(&kernel.timer_task, "RTOS_OSAL_Win32::SWTimer", kTimerPriority,
                      SoftwareTimerTask);
@@ -1146,12 +1178,13 @@ void RTOS_OSAL_WIN32_StartTimer(RtosTimer* timer) {
     CheckTaskOperation();
     CheckObject(timer);
     RTOS_OSAL_WIN32_LockKernel_i();
+    std::uint32_t owed = PrepareTimerChange();
     if (!timer->running) {
-        timer->ticks_left = timer->period;
+        timer->ticks_left = timer->period + owed;
         timer->running = 1;
     }
     RTOS_OSAL_WIN32_UnlockKernel_i();
-    NoteTimerStarted();
+    NoteTimerChanged();
     SwitchPoint();
 }
 
@@ -1159,10 +1192,11 @@ void RTOS_OSAL_WIN32_RestartTimer(RtosTimer* timer) {
     CheckTaskOperation();
     CheckObject(timer);
     RTOS_OSAL_WIN32_LockKernel_i();
-    timer->ticks_left = timer->period;
+    std::uint32_t owed = PrepareTimerChange();
+    timer->ticks_left = timer->period + owed;
     timer->running = 1;
     RTOS_OSAL_WIN32_UnlockKernel_i();
-    NoteTimerStarted();
+    NoteTimerChanged();
     SwitchPoint();
 }
 
@@ -1177,8 +1211,13 @@ void RTOS_OSAL_WIN32_SetTimerPeriod(RtosTimer* timer, std::uint32_t period) {
 std::uint32_t RTOS_OSAL_WIN32_GetTimerValue(RtosTimer* timer) {
     CheckTaskOperation();
     CheckObject(timer);
+    RTOS_OSAL_WIN32_LockKernel_i();
+    std::uint32_t owed = PrepareTimerChange();
     std::uint32_t left = timer->ticks_left;
-    SwitchPoint();
+    if (timer->running) {
+        left = left > owed ? left - owed : 0;
+    }
+    UnlockAndSwitchPoint();
     return left;
 }
 

@@ -440,4 +440,22 @@ void CountDownTimers(KernelState& k, void (*fire)(RtosTimer* timer)) {
     }
 }
 
+std::uint32_t SilentCountdowns(const KernelState& k) {
+    std::uint32_t least = UINT32_MAX;
+    for (const RtosTimer* timer = k.timers; timer != nullptr; timer = timer->next) {
+        if (timer->running && timer->ticks_left < least) {
+            least = timer->ticks_left;
+        }
+    }
+    return least;
+}
+
+void CountDownTimersSilently(KernelState& k, std::uint32_t count) {
+    for (RtosTimer* timer = k.timers; timer != nullptr; timer = timer->next) {
+        if (timer->running) {
+            timer->ticks_left -= count;
+        }
+    }
+}
+
 }  // namespace rtos::core

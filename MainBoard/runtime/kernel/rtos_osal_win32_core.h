@@ -101,5 +101,10 @@ void UnregisterTimer(KernelState& k, RtosTimer* timer);
 // One countdown of every running timer: a timer with ticks left loses one, a timer found at 0
 // stops and fire(timer) is called. fire may restart or delete timers.
 void CountDownTimers(KernelState& k, void (*fire)(RtosTimer* timer));
+// Countdowns that can be made before one fires: the least ticks left of the running timers
+// (UINT32_MAX when none runs). Countdowns until a timer fires: that + 1.
+std::uint32_t SilentCountdowns(const KernelState& k);
+// Makes count countdowns at once; count must not exceed SilentCountdowns(k), so none fires.
+void CountDownTimersSilently(KernelState& k, std::uint32_t count);
 
 }  // namespace rtos::core

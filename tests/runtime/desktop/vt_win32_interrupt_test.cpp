@@ -1,0 +1,119 @@
+// Simulated interrupts and the watchdog on the interrupt thread, with the desktop port's
+// environment reduced to the interrupt module.
+#include "vt_win32_interrupt.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "vt_main.h"
+#include "vt_system.h"
+#include "vt_watchdog.h"
+#include "vt_win32_system.h"
+#include "vt_win32_system_private.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr vantor::EnvironmentModule kInterruptsOnly[] = {
+    {.name = "interrupts",
+     .initialize = [] { return VT_WIN32_INTERRUPT_InitializeModule(), true; },
+     .finalize = VT_WIN32_INTERRUPT_FinalizeModule,
+     .decides_result = false},
+};
+
+class VtWin32Interrupt : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VT_WIN32_SYSTEM_SetEnvironmentModules_i(kInterruptsOnly, 1);
+        VT_WIN32_SYSTEM_InitializeModule();
+        VT_WIN32_SYSTEM_InitializeEnvironment();
+        VT_WIN32_SYSTEM_EnableInterruptHandling();
+        VT_MAIN_Restart(0);
+        g_calls = 0;
+    }
+    void TearDown() override {
+        VT_WIN32_SYSTEM_FinalizeEnvironment();
+        VT_WIN32_SYSTEM_SetEnvironmentModules_i(nullptr, 0);
+    }
+
+    static inline std::atomic<int> g_calls{0};
+    static void Count(std::uint32_t) { g_calls.fetch_add(1); }
+};
+
+TEST_F(VtWin32Interrupt, OneShotRunsOnceAndFreesItsSlot) {
+    std::uint32_t slot = 0;
+    ASSERT_TRUE(VT_WIN32_INTERRUPT_Start(&slot, 100, Count, false, "once"));
+    EXPECT_EQ(slot, 1u);
+    std::this_thread::sleep_for(350ms);
+    EXPECT_EQ(g_calls.load(), 1);
+    // The slot is free again: the next start gets the lowest slot, which is 1 once more.
+    std::uint32_t next = 0;
+    VT_WIN32_INTERRUPT_Start(&next, 3600000, Count, true, "later");
+    EXPECT_EQ(next, 1u);
+}
+
+TEST_F(VtWin32Interrupt, PeriodicInterruptKeepsItsPeriodUntilStopped) {
+    std::uint32_t slot = 0;
+    ASSERT_TRUE(VT_WIN32_INTERRUPT_Start(&slot, 5, Count, true, "periodic"));
+    std::this_thread::sleep_for(200ms);
+    VT_WIN32_INTERRUPT_Stop(slot);
+    int calls = g_calls.load();
+    EXPECT_GE(calls, 30);  // 40 periods; the interrupt thread may lag on a loaded machine
+    EXPECT_LE(calls, 41);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_LE(g_calls.load(), calls + 1);
+}
+
+TEST_F(VtWin32Interrupt, HandlersAreSkippedNotQueuedWhileHandlingIsDisabled) {
+    std::uint32_t slot = 0;
+    VT_WIN32_SYSTEM_DisableInterruptHandling();
+    ASSERT_TRUE(VT_WIN32_INTERRUPT_Start(&slot, 5, Count, true, "periodic"));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(g_calls.load(), 0);
+    VT_WIN32_SYSTEM_EnableInterruptHandling();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_LE(g_calls.load(), 12);  // no burst of the skipped calls
+    EXPECT_GE(g_calls.load(), 1);
+}
+
+TEST_F(VtWin32Interrupt, ProhibitedCallbacksGiveSlotsWithoutTimers) {
+    ASSERT_TRUE(VT_WIN32_INTERRUPT_ProhibitCallbacks_i());
+    std::uint32_t periodic = 0;
+    std::uint32_t once = 0;
+    EXPECT_TRUE(VT_WIN32_INTERRUPT_Start(&periodic, 1, Count, true, "periodic"));
+    EXPECT_TRUE(VT_WIN32_INTERRUPT_Start(&once, 1, Count, false, "once"));
+    EXPECT_EQ(periodic, 1u);
+    EXPECT_EQ(once, 0u);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(g_calls.load(), 0);
+    EXPECT_FALSE(VT_WIN32_INTERRUPT_ProhibitCallbacks_i());  // an interrupt exists now
+}
+
+TEST_F(VtWin32Interrupt, FullTableEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            for (std::uint32_t i = 0; i <= VT_WIN32_INTERRUPT_SLOTS; ++i) {
+                VT_WIN32_INTERRUPT_Start(nullptr, 3600000, Count, true, "filler");
+            }
+        },
+        ::testing::ExitedWithCode(252), "interrupt table is full");
+}
+
+TEST_F(VtWin32Interrupt, KickedWatchdogNeverExpiresUnkickedOneRequestsARestart) {
+    VT_WATCHDOG_SetTimeout(500);
+    for (int i = 0; i < 4; ++i) {
+        std::this_thread::sleep_for(400ms);
+        EXPECT_TRUE(VT_WATCHDOG_TimerReload());
+    }
+    EXPECT_EQ(VT_MAIN_GetRestartRequest_i(), 0);
+    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(VT_MAIN_GetRestartRequest_i(), VT_SYSTEM_WATCHDOG);
+    EXPECT_FALSE(VT_WATCHDOG_TimerReload());  // an expired watchdog no longer runs
+}
+
+}  // namespace
