@@ -6,7 +6,9 @@
 #include "rtos_osal_win32.h"
 #include "vt_access.h"
 #include "vt_application.h"
+#include "vt_eeprom.h"
 #include "vt_filesystem.h"
+#include "vt_nvram.h"
 #include "vt_os.h"
 #include "vt_subscription.h"
 #include "vt_timer.h"
@@ -29,6 +31,8 @@ bool RestartRequested() {
 void VT_MAIN_Initialize() {
     VT_SUBSCRIPTION_Initialize();
     VT_ACCESS_Initialize();
+    VT_NVRAM_Initialize();
+    VT_EEPROM_Initialize();
     VT_FileSystem_Initialize();
     plat::LoadTimeZone();
     RTOS_OSAL_WIN32_BlockingSleep(kInitialSettleMs);

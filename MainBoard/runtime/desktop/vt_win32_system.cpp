@@ -15,6 +15,7 @@
 #include "vt_win32_exit.h"
 #include "vt_win32_graphics.h"
 #include "vt_win32_interrupt.h"
+#include "vt_win32_nvdev.h"
 #include "vt_win32_stdio.h"
 #include "vt_win32_system_private.h"
 
@@ -38,6 +39,10 @@ constexpr vantor::EnvironmentModule kEnvironmentModules[] = {
     {.name = "interrupts",
      .initialize = [] { return VT_WIN32_INTERRUPT_InitializeModule(), true; },
      .finalize = VT_WIN32_INTERRUPT_FinalizeModule,
+     .decides_result = false},
+    {.name = "non-volatile devices",
+     .initialize = [] { return VT_WIN32_NVDEV_InitializeModule(), true; },
+     .finalize = VT_WIN32_NVDEV_FinalizeModule,
      .decides_result = false},
     {.name = "graphics",
      .initialize = [] { return VT_WIN32_GRAPHICS_InitializeModule(), true; },

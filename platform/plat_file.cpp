@@ -1,0 +1,82 @@
+#include "plat_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace plat {
+
+namespace {
+
+bool WriteAll(int descriptor, const std::uint8_t* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(descriptor, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// A rename is durable only once the folder that holds the name is on the disk.
+void SyncFolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        fsync(descriptor);
+        close(descriptor);
+    }
+}
+
+// Removes the temporary file after a failure, keeping the failure's errno.
+bool Abandon(const std::string& temporary) {
+    const int error = errno;
+    unlink(temporary.c_str());
+    errno = error;
+    return false;
+}
+
+}  // namespace
+
+std::string ReplacementPathOf(const std::string& path) {
+    return path + ".tmp";
+}
+
+bool ReplaceFileContents(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
+    if (bytes == nullptr && size > 0) {
+        errno = EINVAL;
+        return false;
+    }
+    const std::string temporary = ReplacementPathOf(path);
+    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        return false;
+    }
+    bool written = WriteAll(descriptor, bytes, size) && fsync(descriptor) == 0;
+    int error = errno;
+    if (close(descriptor) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        errno = error;
+        return Abandon(temporary);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        return Abandon(temporary);
+    }
+    SyncFolderOf(path);
+    return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,21 @@
+// Files that must survive a crash of the process or of the machine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// The temporary file ReplaceFileContents writes first: path followed by ".tmp".
+std::string ReplacementPathOf(const std::string& path);
+
+// Replaces the file at path with size bytes: writes them to ReplacementPathOf(path), flushes that
+// file to the disk, renames it over path and flushes the folder, so that after a crash path holds
+// either its old or its new content, never a part of it or nothing. A new file gets mode 0666
+// less the umask; an existing file's mode is not carried over. False when any step fails (errno
+// tells why): path is then unchanged and the temporary file removed. Blocks on the disk. Any
+// thread; two threads must not replace the same path at once.
+bool ReplaceFileContents(const std::string& path, const std::uint8_t* bytes, std::size_t size);
+
+}  // namespace plat
