@@ -15,8 +15,8 @@ inline constexpr std::uint16_t LINK_CRC16_START = 0xFFFF;
 inline constexpr std::size_t APP_CRC_PAGE_SIZE = 256;
 inline constexpr std::size_t APP_CRC_PAGE_CHECKED = 254;
 
-// The check over length bytes of data (none: length must be 0), started at 0xFFFF. Pure; any
-// thread. LinkCrc16 of "abc" is 0xD278, of no bytes 0xFFFF.
+// The check over length bytes of data (missing data counts as no bytes), started at 0xFFFF.
+// Pure; any thread. LinkCrc16 of "abc" is 0xD278, of no bytes 0xFFFF.
 std::uint16_t LinkCrc16(const std::uint8_t* data, std::size_t length);
 // Continues a check: the check of A followed by B is LinkCrc16Update(LinkCrc16(A), B). Pure.
 std::uint16_t LinkCrc16Update(std::uint16_t crc, const std::uint8_t* data, std::size_t length);
