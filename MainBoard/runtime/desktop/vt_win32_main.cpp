@@ -20,6 +20,7 @@
 #include "vt_win32_exit.h"
 #include "vt_win32_stdio.h"
 #include "vt_win32_system.h"
+#include "vt_win32_value.h"
 
 namespace {
 
@@ -228,6 +229,9 @@ std::int32_t VT_WIN32_RunInstance(std::size_t instance, std::int32_t startup_rea
 
     bool wait_for_power = false;
     std::int32_t restart_reason = VT_WIN32_MAIN_RestartReasonOf_i(reason, &wait_for_power);
+    if (wait_for_power && restartable) {
+        VT_WIN32_POWER_WaitForSupply_i();
+    }
     VT_WIN32_SYSTEM_FinalizeEnvironment();
     VT_WIN32_SYSTEM_FinalizeModule();
     VT_WIN32_STDIO_FinalizeModule();

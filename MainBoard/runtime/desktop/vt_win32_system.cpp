@@ -18,6 +18,7 @@
 #include "vt_win32_nvdev.h"
 #include "vt_win32_stdio.h"
 #include "vt_win32_system_private.h"
+#include "vt_win32_value.h"
 
 namespace {
 
@@ -129,6 +130,10 @@ bool VT_WIN32_SYSTEM_IsReadyAndInterruptHandlingIsEnabled() {
 
 bool VT_WIN32_SYSTEM_HasBeenFinalized() {
     return g_finalised.load();
+}
+
+bool VT_WIN32_SYSTEM_IsReadyButInReset() {
+    return g_ready.load() && VT_WIN32_POWER_IsHeldInReset_i();
 }
 
 void VT_WIN32_SYSTEM_EnableInterruptHandling() {

@@ -47,6 +47,9 @@ bool VT_WIN32_SYSTEM_IsReady();
 bool VT_WIN32_SYSTEM_IsReadyAndInterruptHandlingIsEnabled();
 // True once the environment has been stopped (until it is started again).
 bool VT_WIN32_SYSTEM_HasBeenFinalized();
+// False when not ready. While the simulation values are down or the simulated supply is below
+// 2.2 V: the simulated reset flag. Otherwise clears the flag and returns false.
+bool VT_WIN32_SYSTEM_IsReadyButInReset();
 // Set once the library's initialisation has run; cleared at shut-down and by VT_WIN32_Exit.
 void VT_WIN32_SYSTEM_EnableInterruptHandling();
 void VT_WIN32_SYSTEM_DisableInterruptHandling();
