@@ -5,11 +5,14 @@
 #include "rtos_common.h"
 #include "rtos_osal_win32.h"
 #include "vt_access.h"
+#include "vt_adc.h"
 #include "vt_application.h"
 #include "vt_eeprom.h"
 #include "vt_filesystem.h"
+#include "vt_gpio.h"
 #include "vt_nvram.h"
 #include "vt_os.h"
+#include "vt_pwm.h"
 #include "vt_subscription.h"
 #include "vt_timer.h"
 #include "vt_win32_section.h"
@@ -31,10 +34,13 @@ bool RestartRequested() {
 void VT_MAIN_Initialize() {
     VT_SUBSCRIPTION_Initialize();
     VT_ACCESS_Initialize();
+    VT_ADC_Initialize();
+    VT_PWM_Initialize();
     VT_NVRAM_Initialize();
     VT_EEPROM_Initialize();
     VT_FileSystem_Initialize();
     plat::LoadTimeZone();
+    VT_GPIO_Initialize();
     RTOS_OSAL_WIN32_BlockingSleep(kInitialSettleMs);
 }
 
