@@ -18,6 +18,7 @@
 #include "vt_win32_nvdev.h"
 #include "vt_win32_stdio.h"
 #include "vt_win32_system_private.h"
+#include "vt_win32_uart.h"
 #include "vt_win32_value.h"
 
 namespace {
@@ -44,6 +45,10 @@ constexpr vantor::EnvironmentModule kEnvironmentModules[] = {
     {.name = "non-volatile devices",
      .initialize = [] { return VT_WIN32_NVDEV_InitializeModule(), true; },
      .finalize = VT_WIN32_NVDEV_FinalizeModule,
+     .decides_result = false},
+    {.name = "serial port slots",
+     .initialize = [] { return VT_WIN32_UART_InitializeModule() == VT_WIN32_UART_OK; },
+     .finalize = VT_WIN32_UART_FinalizeModule,
      .decides_result = false},
     {.name = "graphics",
      .initialize = [] { return VT_WIN32_GRAPHICS_InitializeModule(), true; },
