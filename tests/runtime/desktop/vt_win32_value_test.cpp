@@ -292,4 +292,32 @@ TEST(VtWin32ValueEndpoint, LinkEndpointFromTheCommandLine) {
     }
 }
 
+// The reader and writer threads on the fake stream: the dump goes out on its own, a command sent
+// meanwhile comes back, and finalisation stops both threads.
+TEST(VtWin32ValueThreads, WriterAndReaderThreadsServeTheLink) {
+    FakeStream& stream = FakeStream::Instance();
+    stream.Reset();
+    VT_WIN32_UseLinkTransport_i(&FakeStream::Transport(), 1, true);
+    VT_WIN32_SYSTEM_SetEnvironmentModules_i(kValuesOnly, 1);
+    VT_WIN32_SYSTEM_InitializeModule();
+    ASSERT_TRUE(VT_WIN32_SYSTEM_InitializeEnvironment());
+    stream.Feed(PacketBytes(VT_WIN32_COMMAND_PIN_VALUE, "03 05 0"));
+    bool echoed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!echoed && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const Packet& packet : SplitPackets(stream.Sent())) {
+            echoed = echoed ||
+                     (packet.type == VT_WIN32_ID_PORT_VALUES && packet.payload == "03 FFFFFFDF");
+        }
+    }
+    VT_WIN32_SYSTEM_FinalizeEnvironment();
+    VT_WIN32_SYSTEM_SetEnvironmentModules_i(nullptr, 0);
+    VT_WIN32_UseLinkTransport_i(nullptr, 0, true);
+    EXPECT_TRUE(echoed);
+    const std::vector<Packet> packets = SplitPackets(stream.Sent());
+    ASSERT_FALSE(packets.empty());
+    EXPECT_EQ(packets[0].type, VT_WIN32_ID_BUILD_TEXT);
+}
+
 }  // namespace
