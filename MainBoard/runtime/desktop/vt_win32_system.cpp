@@ -16,6 +16,7 @@
 #include "vt_win32_graphics.h"
 #include "vt_win32_interrupt.h"
 #include "vt_win32_nvdev.h"
+#include "vt_win32_socket.h"
 #include "vt_win32_stdio.h"
 #include "vt_win32_system_private.h"
 #include "vt_win32_uart.h"
@@ -49,6 +50,10 @@ constexpr vantor::EnvironmentModule kEnvironmentModules[] = {
     {.name = "serial port slots",
      .initialize = [] { return VT_WIN32_UART_InitializeModule() == VT_WIN32_UART_OK; },
      .finalize = VT_WIN32_UART_FinalizeModule,
+     .decides_result = false},
+    {.name = "sockets",
+     .initialize = [] { return VT_WIN32_SOCKET_InitializeModule(), true; },
+     .finalize = VT_WIN32_SOCKET_FinalizeModule,
      .decides_result = false},
     {.name = "graphics",
      .initialize = [] { return VT_WIN32_GRAPHICS_InitializeModule(), true; },

@@ -1,0 +1,868 @@
+#include "vt_win32_socket.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "plat_clock.h"
+#include "plat_socket.h"
+#include "plat_sync.h"
+#include "plat_thread.h"
+#include "rtos_osal_win32.h"
+#include "vt_win32_exit.h"
+#include "vt_win32_stdio.h"
+#include "vt_win32_system.h"
+
+namespace {
+
+constexpr const char* kStateThreadName = "VT_Win32_Socket::State";
+constexpr const char* kStateThreadLabel = "STATE";
+constexpr std::int64_t kPassPeriodMs = 47;
+constexpr int kConnectLookMs = 50;
+constexpr std::uint32_t kSendRetryMs = 5;
+constexpr std::uint32_t kSendGiveUpMs = 999;  // waits of one chunk beyond this end the send
+constexpr std::uint32_t kTxPollMs = 1;
+constexpr std::size_t kTextSize = 16;           // name, prefixes and address, with the zero
+constexpr std::size_t kSynchronizeChunk = 256;  // bytes looked at per peek
+constexpr std::size_t kMaxEventsPerPass = 3;
+
+using State = VtAutoSocketState;
+using plat::SocketStatus;
+
+// VtAutoSocket. The texts, port and descriptors are guarded by the slot lock; the flags are
+// written under it and read without it (GetState, TxIsOngoing, and the waits).
+struct AutoSocket {
+    char name[kTextSize];
+    char trace_prefix[kTextSize];
+    char send_prefix[kTextSize];
+    char receive_prefix[kTextSize];
+    char address[kTextSize];
+    std::uint16_t port;
+    plat::Socket client_socket;
+    plat::Socket listen_socket;
+    plat::Socket accepted_socket;
+    std::atomic<State> state;
+    std::atomic<std::uint32_t> connection_kind;
+    std::atomic<bool> can_receive;
+    std::atomic<bool> can_send;
+    std::atomic<bool> transmitting;
+};
+
+// A slot of the table. Records live in their slots for the life of the process, so a caller that
+// races a dispose finds an empty slot, never freed memory.
+struct Slot {
+    plat::CriticalSection lock;     // the slot lock
+    std::atomic<bool> used{false};  // written under the slot lock
+    std::uint32_t generation = 0;   // guarded by the slot lock; changes at create and dispose
+    std::mutex callback_lock;       // the record lock
+    VtAutoSocketEventCallback callback = nullptr;  // guarded by callback_lock
+    AutoSocket socket;
+};
+
+// Events a pass over one socket reports once its slot lock is released.
+struct PassOutcome {
+    std::array<std::uint32_t, kMaxEventsPerPass> events{};
+    std::size_t event_count = 0;
+    const char* fatal = nullptr;  // set: end the process
+
+    void Add(std::uint32_t event) {
+        if (event_count < events.size()) {
+            events[event_count++] = event;
+        }
+    }
+};
+
+enum class ConnectStart { kConnected, kPending, kFailed, kError };
+
+struct Module {
+    std::array<Slot, VT_WIN32_SOCKET_SLOTS> slots;
+    std::mutex allocation;  // serialises the search for an empty slot
+    plat::Event stop{plat::Event::Mode::kManualReset};
+    plat::Thread state_thread;
+    bool thread_running = false;  // start-up and shut-down thread only
+    std::atomic<bool> trace{false};
+};
+
+Module g_module;
+
+[[noreturn]] void Fatal(const char* what);
+Slot& SlotOf(std::uint32_t handle);
+Slot& UsedSlotOf(std::uint32_t handle);
+void ResetRecord(AutoSocket& socket);
+void SetNames(AutoSocket& socket, const char* name, const VtAutoSocketSettings& settings);
+State ConnectForCreate(Slot& slot);
+bool CloseAll(AutoSocket& socket);
+plat::Socket ActiveSocket(const AutoSocket& socket);
+std::uint32_t SendAll(plat::Socket socket, const std::uint8_t* bytes, std::uint32_t count,
+                      std::uint32_t* sent);
+bool DataWaiting(const AutoSocket& socket);
+void DiscardUpToZeroByte(AutoSocket& socket);
+void Report(std::uint32_t handle, std::uint32_t event);
+void Trace(const char* prefix, const void* bytes, std::uint32_t count);
+void StateThreadMain(void* argument);
+
+// Defined here, ahead of its users, as its result type is deduced.
+// Runs function(slot) under the slot lock of a used slot, as a blocking call for a task, and
+// returns its result. An empty slot ends the process, after the lock has been released.
+template <typename Function>
+auto UnderSlotLock(std::uint32_t handle, Function&& function) {
+    Slot& slot = SlotOf(handle);
+    using Result = decltype(function(slot));
+    bool empty = false;
+    Result result = RTOS_OSAL_WIN32_BlockingCall([&]() -> Result {
+        plat::CriticalSectionGuard guard(slot.lock);
+        if (!slot.used.load()) {
+            empty = true;
+            return Result{};
+        }
+        return function(slot);
+    });
+    if (empty) {
+        Fatal("no socket behind the handle");
+    }
+    return result;
+}
+
+}  // namespace
+
+void VT_WIN32_SOCKET_InitializeModule() {
+    for (Slot& slot : g_module.slots) {
+        plat::CriticalSectionGuard guard(slot.lock);
+        if (slot.used.load()) {
+            CloseAll(slot.socket);  // left over from a run that was never finalised
+        }
+        ResetRecord(slot.socket);
+        slot.used.store(false);
+        ++slot.generation;
+        std::lock_guard<std::mutex> callback_guard(slot.callback_lock);
+        slot.callback = nullptr;
+    }
+    g_module.stop.Reset();
+    if (!g_module.thread_running) {
+        if (!g_module.state_thread.Start(kStateThreadName, 0, StateThreadMain, nullptr)) {
+            Fatal("the state thread could not be started");
+        }
+        g_module.thread_running = true;
+    }
+}
+
+void VT_WIN32_SOCKET_FinalizeModule() {
+    g_module.stop.Set();
+    if (g_module.thread_running) {
+        if (g_module.state_thread.IsCurrent()) {
+            g_module.state_thread.Detach();  // it ends when the callback that called us returns
+        } else {
+            VT_WIN32_SYSTEM_WaitForThreadShutdown(g_module.state_thread, nullptr, nullptr,
+                                                  kStateThreadLabel);
+        }
+        g_module.thread_running = false;
+    }
+    for (std::uint32_t handle = 1; handle <= VT_WIN32_SOCKET_SLOTS; ++handle) {
+        if (SlotOf(handle).used.load()) {
+            VT_WIN32_SOCKET_AUTO_Dispose(handle);
+        }
+    }
+}
+
+bool VT_WIN32_SOCKET_AUTO_Create(std::uint32_t* handle, const char* name,
+                                 const VtAutoSocketSettings* settings) {
+    return VT_WIN32_SOCKET_AUTO_CreateOrRecreate(handle, name, settings, 0);
+}
+
+bool VT_WIN32_SOCKET_AUTO_CreateOrRecreate(std::uint32_t* handle, const char* name,
+                                           const VtAutoSocketSettings* settings,
+                                           std::uint32_t existing) {
+    if (handle == nullptr || name == nullptr || settings == nullptr) {
+        Fatal("create without handle, name or settings");
+    }
+    if (std::strlen(name) > VT_WIN32_SOCKET_NAME_LENGTH) {
+        Fatal("socket name longer than 15 characters");
+    }
+    // The whole set-up, connect wait included, is a blocking call for a task.
+    const std::uint32_t slot_handle = RTOS_OSAL_WIN32_BlockingCall([&]() -> std::uint32_t {
+        std::uint32_t chosen = existing;
+        if (existing != 0) {
+            Slot& slot = UsedSlotOf(existing);
+            plat::CriticalSectionGuard guard(slot.lock);
+            if (!CloseAll(slot.socket)) {
+                return 0;
+            }
+        } else {
+            std::lock_guard<std::mutex> allocation(g_module.allocation);
+            chosen = 0;
+            for (std::uint32_t candidate = 1; candidate <= VT_WIN32_SOCKET_SLOTS; ++candidate) {
+                Slot& slot = SlotOf(candidate);
+                plat::CriticalSectionGuard guard(slot.lock);
+                if (!slot.used.load()) {
+                    ResetRecord(slot.socket);
+                    ++slot.generation;
+                    slot.used.store(true);
+                    std::lock_guard<std::mutex> callback_guard(slot.callback_lock);
+                    slot.callback = nullptr;
+                    chosen = candidate;
+                    break;
+                }
+            }
+            if (chosen == 0) {
+                return 0;
+            }
+        }
+        Slot& slot = SlotOf(chosen);
+        {
+            plat::CriticalSectionGuard guard(slot.lock);
+            SetNames(slot.socket, name, *settings);
+        }
+        const State reached = ConnectForCreate(slot);
+        if (reached != State::kConnectedAsClient && reached != State::kListening) {
+            return 0;
+        }
+        return chosen;
+    });
+    if (slot_handle == 0) {
+        Fatal(existing != 0 ? "socket could not be set up again"
+                            : "socket table full, or socket can neither connect nor listen");
+    }
+    *handle = slot_handle;
+    return true;
+}
+
+bool VT_WIN32_SOCKET_AUTO_Dispose(std::uint32_t handle) {
+    return UnderSlotLock(handle, [](Slot& slot) {
+        CloseAll(slot.socket);  // a socket that fails to close goes all the same
+        ResetRecord(slot.socket);
+        ++slot.generation;
+        slot.used.store(false);
+        std::lock_guard<std::mutex> callback_guard(slot.callback_lock);
+        slot.callback = nullptr;
+        return true;
+    });
+}
+
+bool VT_WIN32_SOCKET_AUTO_InstallEventCallback(std::uint32_t handle,
+                                               VtAutoSocketEventCallback callback) {
+    Slot& slot = UsedSlotOf(handle);
+    std::lock_guard<std::mutex> guard(slot.callback_lock);
+    slot.callback = callback;
+    return true;
+}
+
+bool VT_WIN32_SOCKET_AUTO_UninstallEventCallback(std::uint32_t handle,
+                                                 VtAutoSocketEventCallback /*callback*/) {
+    Slot& slot = UsedSlotOf(handle);
+    std::lock_guard<std::mutex> guard(slot.callback_lock);
+    slot.callback = nullptr;
+    return true;
+}
+
+std::uint32_t VT_WIN32_SOCKET_AUTO_GetState(std::uint32_t handle) {
+    const std::uint32_t kind = UsedSlotOf(handle).socket.connection_kind.load();
+    return kind == VT_WIN32_SOCKET_KIND_NONE ? VT_WIN32_SOCKET_NOT_CONNECTED
+                                             : VT_WIN32_SOCKET_CONNECTED;
+}
+
+std::uint32_t VT_WIN32_SOCKET_AUTO_SendData(std::uint32_t handle, const void* bytes,
+                                            std::uint32_t count, std::uint32_t* sent) {
+    if (sent != nullptr) {
+        *sent = 0;
+    }
+    UsedSlotOf(handle);
+    if (bytes == nullptr && count > 0) {
+        return VT_WIN32_SOCKET_RESULT_SOCKET_ERROR;
+    }
+    struct Outcome {
+        std::uint32_t result;
+        bool started;  // a connected socket began to send: event 3 follows
+        std::uint32_t sent;
+        char prefix[kTextSize];
+    };
+    const Outcome outcome = UnderSlotLock(handle, [&](Slot& slot) {
+        AutoSocket& socket = slot.socket;
+        Outcome result{VT_WIN32_SOCKET_RESULT_SOCKET_ERROR, false, 0, {}};
+        if (socket.state.load() == State::kSocketError) {
+            return result;
+        }
+        if (!socket.can_send.load()) {
+            result.result = VT_WIN32_SOCKET_RESULT_NOT_CONNECTED;
+            return result;
+        }
+        std::memcpy(result.prefix, socket.send_prefix, kTextSize);
+        socket.transmitting.store(true);
+        result.result = SendAll(ActiveSocket(socket), static_cast<const std::uint8_t*>(bytes),
+                                count, &result.sent);
+        socket.transmitting.store(false);
+        result.started = true;
+        return result;
+    });
+    if (sent != nullptr) {
+        *sent = outcome.sent;
+    }
+    if (outcome.started) {
+        Trace(outcome.prefix, bytes, outcome.sent);
+        Report(handle, VT_WIN32_SOCKET_EVENT_SEND_FINISHED);
+    }
+    return outcome.result;
+}
+
+bool VT_WIN32_SOCKET_AUTO_TxIsOngoing(std::uint32_t handle) {
+    return UsedSlotOf(handle).socket.transmitting.load();
+}
+
+bool VT_WIN32_SOCKET_AUTO_WaitWhileTxIsOngoing(std::uint32_t handle) {
+    for (;;) {
+        const AutoSocket& socket = UsedSlotOf(handle).socket;
+        if (!socket.transmitting.load()) {
+            return true;
+        }
+        if (socket.connection_kind.load() == VT_WIN32_SOCKET_KIND_NONE) {
+            return false;
+        }
+        RTOS_OSAL_WIN32_BlockingSleep(kTxPollMs);
+    }
+}
+
+bool VT_WIN32_SOCKET_AUTO_HasDataAvailable(std::uint32_t handle) {
+    return UnderSlotLock(handle, [](Slot& slot) { return DataWaiting(slot.socket); });
+}
+
+std::uint32_t VT_WIN32_SOCKET_AUTO_ReceiveData(std::uint32_t handle, void* buffer,
+                                               std::uint32_t size, std::uint32_t* count) {
+    if (count != nullptr) {
+        *count = 0;
+    }
+    UsedSlotOf(handle);
+    if (buffer == nullptr && size > 0) {
+        return VT_WIN32_SOCKET_RESULT_SOCKET_ERROR;
+    }
+    struct Outcome {
+        std::uint32_t result;
+        std::uint32_t received;
+        char prefix[kTextSize];
+    };
+    const Outcome outcome = UnderSlotLock(handle, [&](Slot& slot) {
+        AutoSocket& socket = slot.socket;
+        Outcome result{VT_WIN32_SOCKET_RESULT_SOCKET_ERROR, 0, {}};
+        if (socket.state.load() == State::kSocketError) {
+            return result;
+        }
+        if (!socket.can_receive.load()) {
+            result.result = VT_WIN32_SOCKET_RESULT_NOT_CONNECTED;
+            return result;
+        }
+        std::memcpy(result.prefix, socket.receive_prefix, kTextSize);
+        std::size_t received = 0;
+        switch (plat::TcpReceive(ActiveSocket(socket), buffer, size, &received)) {
+            case SocketStatus::kDone:
+                result.received = static_cast<std::uint32_t>(received);
+                result.result = VT_WIN32_SOCKET_RESULT_DONE;
+                break;
+            case SocketStatus::kWouldBlock:
+                result.result = VT_WIN32_SOCKET_RESULT_DONE;
+                break;
+            case SocketStatus::kReset:
+            case SocketStatus::kNotConnected:
+                result.result = VT_WIN32_SOCKET_RESULT_NOT_CONNECTED;
+                break;
+            default:
+                break;
+        }
+        return result;
+    });
+    if (count != nullptr) {
+        *count = outcome.received;
+    }
+    if (outcome.received > 0) {
+        Trace(outcome.prefix, buffer, outcome.received);
+    }
+    return outcome.result;
+}
+
+bool VT_WIN32_SOCKET_AUTO_SynchronizeReceiver(std::uint32_t handle) {
+    return UnderSlotLock(handle, [](Slot& slot) {
+        DiscardUpToZeroByte(slot.socket);
+        return true;
+    });
+}
+
+bool VT_WIN32_SOCKET_AUTO_GetInfo_i(std::uint32_t handle, VtAutoSocketInfo* info) {
+    if (handle == 0 || handle > VT_WIN32_SOCKET_SLOTS || info == nullptr) {
+        return false;
+    }
+    return RTOS_OSAL_WIN32_BlockingCall([&] {
+        Slot& slot = SlotOf(handle);
+        plat::CriticalSectionGuard guard(slot.lock);
+        if (!slot.used.load()) {
+            return false;
+        }
+        const AutoSocket& socket = slot.socket;
+        info->state = socket.state.load();
+        info->connection_kind = socket.connection_kind.load();
+        std::memcpy(info->name, socket.name, kTextSize);
+        std::memcpy(info->address, socket.address, kTextSize);
+        info->port = socket.port;
+        return true;
+    });
+}
+
+void VT_WIN32_SOCKET_SetTrafficTrace_i(bool on) {
+    g_module.trace.store(on);
+}
+
+namespace {
+
+void Fatal(const char* what) {
+    const std::string line = std::string("\r\nVT_WIN32_SOCKET: ") + what + "\r\n";
+    VT_WIN32_STDOUT_PutString(line.c_str());
+    VT_WIN32_Exit(VT_WIN32_EXIT_ERROR_RUNTIME);
+}
+
+Slot& SlotOf(std::uint32_t handle) {
+    if (handle == 0 || handle > VT_WIN32_SOCKET_SLOTS) {
+        Fatal("socket handle out of range");
+    }
+    return g_module.slots[handle - 1];
+}
+
+// The slot behind a handle that must be in use; an empty one ends the process.
+Slot& UsedSlotOf(std::uint32_t handle) {
+    Slot& slot = SlotOf(handle);
+    if (!slot.used.load()) {
+        Fatal("no socket behind the handle");
+    }
+    return slot;
+}
+
+// A zeroed record: closed, no sockets. Caller holds the slot lock.
+void ResetRecord(AutoSocket& socket) {
+    std::memset(socket.name, 0, kTextSize);
+    std::memset(socket.trace_prefix, 0, kTextSize);
+    std::memset(socket.send_prefix, 0, kTextSize);
+    std::memset(socket.receive_prefix, 0, kTextSize);
+    std::memset(socket.address, 0, kTextSize);
+    socket.port = 0;
+    socket.client_socket = plat::kNoSocket;
+    socket.listen_socket = plat::kNoSocket;
+    socket.accepted_socket = plat::kNoSocket;
+    socket.state.store(State::kClosed);
+    socket.connection_kind.store(VT_WIN32_SOCKET_KIND_NONE);
+    socket.can_receive.store(false);
+    socket.can_send.store(false);
+    socket.transmitting.store(false);
+}
+
+// Name, trace prefixes (cut to 15 characters), address (first 15 characters) and port. Caller
+// holds the slot lock.
+void SetNames(AutoSocket& socket, const char* name, const VtAutoSocketSettings& settings) {
+    std::snprintf(socket.name, kTextSize, "%s", name);
+    std::snprintf(socket.trace_prefix, kTextSize, "%s ", name);
+    std::snprintf(socket.send_prefix, kTextSize, "%s >> ", name);
+    std::snprintf(socket.receive_prefix, kTextSize, "%s << ", name);
+    std::snprintf(socket.address, kTextSize, "%s",
+                  settings.address != nullptr ? settings.address : "");
+    socket.port = settings.port;
+}
+
+void BecomeClient(AutoSocket& socket, plat::Socket client) {
+    socket.client_socket = client;
+    socket.connection_kind.store(VT_WIN32_SOCKET_KIND_CLIENT);
+    socket.can_receive.store(true);
+    socket.can_send.store(true);
+    socket.state.store(State::kConnectedAsClient);
+}
+
+// Listens on the socket's own address and port: true in state 6, false in state 11. Caller holds
+// the slot lock.
+bool BecomeServer(AutoSocket& socket) {
+    const plat::Socket listener = plat::TcpOpen();
+    if (listener == plat::kNoSocket ||
+        plat::TcpListen(listener, socket.address, socket.port) != SocketStatus::kDone) {
+        plat::TcpClose(listener);
+        socket.state.store(State::kSocketError);
+        return false;
+    }
+    socket.listen_socket = listener;
+    socket.connection_kind.store(VT_WIN32_SOCKET_KIND_NONE);
+    socket.state.store(State::kListening);
+    return true;
+}
+
+// Starts a connect as a client; never waits. kConnected: state 4. kPending: state 3, the socket in
+// *pending. kFailed: state 5. kError: state 11. Caller holds the slot lock.
+ConnectStart StartConnect(AutoSocket& socket, plat::Socket* pending) {
+    socket.state.store(State::kConnectStarted);
+    const plat::Socket client = plat::TcpOpen();
+    if (client == plat::kNoSocket) {
+        socket.state.store(State::kSocketError);
+        return ConnectStart::kError;
+    }
+    switch (plat::TcpConnect(client, socket.address, socket.port)) {
+        case SocketStatus::kDone:
+            BecomeClient(socket, client);
+            return ConnectStart::kConnected;
+        case SocketStatus::kInProgress:
+            socket.state.store(State::kConnectPending);
+            *pending = client;
+            return ConnectStart::kPending;
+        default:
+            plat::TcpClose(client);
+            socket.state.store(State::kClientConnectFailed);
+            return ConnectStart::kFailed;
+    }
+}
+
+// Connects a socket being created as a client, else makes it listen. A connect in progress is
+// waited for in 50 ms steps without the slot lock, so other callers and the state thread go on
+// meanwhile. Returns the state reached.
+State ConnectForCreate(Slot& slot) {
+    plat::Socket pending = plat::kNoSocket;
+    ConnectStart start = ConnectStart::kError;
+    std::uint32_t generation = 0;
+    {
+        plat::CriticalSectionGuard guard(slot.lock);
+        generation = slot.generation;
+        start = StartConnect(slot.socket, &pending);
+    }
+    SocketStatus outcome = SocketStatus::kError;
+    if (start == ConnectStart::kPending) {
+        do {
+            outcome = plat::TcpConnectOutcome(pending, kConnectLookMs);
+        } while (outcome == SocketStatus::kWouldBlock);
+    }
+    plat::CriticalSectionGuard guard(slot.lock);
+    if (!slot.used.load() || slot.generation != generation) {
+        plat::TcpClose(pending);  // disposed meanwhile
+        return State::kSocketError;
+    }
+    if (start == ConnectStart::kPending) {
+        if (outcome == SocketStatus::kDone) {
+            BecomeClient(slot.socket, pending);
+            return State::kConnectedAsClient;
+        }
+        plat::TcpClose(pending);
+        slot.socket.state.store(State::kClientConnectFailed);
+        start = ConnectStart::kFailed;
+    }
+    if (start == ConnectStart::kFailed) {
+        BecomeServer(slot.socket);
+    }
+    return slot.socket.state.load();
+}
+
+// Shuts a socket down both ways (no connection, or a reset one, is accepted), closes it and
+// forgets it. False when the shutdown or the close failed.
+bool ShutAndClose(plat::Socket& socket) {
+    if (socket == plat::kNoSocket) {
+        return true;
+    }
+    const SocketStatus shut = plat::TcpShutdown(socket);
+    const bool closed = plat::TcpClose(socket);
+    socket = plat::kNoSocket;
+    return closed && shut != SocketStatus::kError;
+}
+
+// Ends the connection: state 10 (also without a connection), false in state 11. Caller holds the
+// slot lock.
+bool Disconnect(AutoSocket& socket) {
+    socket.state.store(State::kDisconnecting);
+    socket.can_receive.store(false);
+    socket.can_send.store(false);
+    const std::uint32_t kind = socket.connection_kind.exchange(VT_WIN32_SOCKET_KIND_NONE);
+    bool done = true;
+    if (kind == VT_WIN32_SOCKET_KIND_CLIENT) {
+        done = ShutAndClose(socket.client_socket);
+    } else if (kind == VT_WIN32_SOCKET_KIND_SERVER) {
+        done = ShutAndClose(socket.accepted_socket);
+    }
+    socket.state.store(done ? State::kDisconnected : State::kSocketError);
+    return done;
+}
+
+// Disconnects and closes every socket of the record, a connect in progress too: state 1, false
+// in state 11. Caller holds the slot lock.
+bool CloseAll(AutoSocket& socket) {
+    bool done = Disconnect(socket);
+    socket.state.store(State::kBeingClosed);
+    done = ShutAndClose(socket.client_socket) && done;
+    done = ShutAndClose(socket.accepted_socket) && done;
+    done = ShutAndClose(socket.listen_socket) && done;
+    socket.state.store(done ? State::kClosed : State::kSocketError);
+    return done;
+}
+
+plat::Socket ActiveSocket(const AutoSocket& socket) {
+    switch (socket.connection_kind.load()) {
+        case VT_WIN32_SOCKET_KIND_CLIENT:
+            return socket.client_socket;
+        case VT_WIN32_SOCKET_KIND_SERVER:
+            return socket.accepted_socket;
+        default:
+            return plat::kNoSocket;
+    }
+}
+
+// Sends in chunks of VT_WIN32_SOCKET_MESSAGE_SIZE; a chunk that finds no room is retried every
+// 5 ms for up to a second. Runs outside the run token (a blocking call for a task), so plain
+// sleeps. Caller holds the slot lock.
+std::uint32_t SendAll(plat::Socket socket, const std::uint8_t* bytes, std::uint32_t count,
+                      std::uint32_t* sent) {
+    std::uint32_t offset = 0;
+    std::uint32_t waited_ms = 0;
+    while (offset < count) {
+        const std::uint32_t chunk = std::min(count - offset, VT_WIN32_SOCKET_MESSAGE_SIZE);
+        std::size_t went = 0;
+        switch (plat::TcpSend(socket, bytes + offset, chunk, &went)) {
+            case SocketStatus::kDone:
+                offset += static_cast<std::uint32_t>(went);
+                *sent = offset;
+                waited_ms = 0;
+                break;
+            case SocketStatus::kWouldBlock:
+                plat::SleepMs(kSendRetryMs);
+                waited_ms += kSendRetryMs;
+                if (waited_ms > kSendGiveUpMs) {
+                    return VT_WIN32_SOCKET_RESULT_SOCKET_ERROR;
+                }
+                break;
+            case SocketStatus::kReset:
+            case SocketStatus::kNotConnected:
+                return VT_WIN32_SOCKET_RESULT_NOT_CONNECTED;
+            default:
+                return VT_WIN32_SOCKET_RESULT_SOCKET_ERROR;
+        }
+    }
+    return VT_WIN32_SOCKET_RESULT_DONE;
+}
+
+// True when a received byte waits on the connection. Caller holds the slot lock.
+bool DataWaiting(const AutoSocket& socket) {
+    if (!socket.can_receive.load()) {
+        return false;
+    }
+    std::uint8_t byte = 0;
+    std::size_t received = 0;
+    return plat::TcpPeek(ActiveSocket(socket), &byte, 1, &received) == SocketStatus::kDone &&
+           received == 1;
+}
+
+// True when the peer has closed the connection or it failed; data still waiting keeps it open
+// until it has been read. Caller holds the slot lock.
+bool ConnectionHasGone(plat::Socket socket) {
+    std::uint8_t byte = 0;
+    std::size_t received = 0;
+    const SocketStatus status = plat::TcpPeek(socket, &byte, 1, &received);
+    return status == SocketStatus::kDone ? received == 0 : status != SocketStatus::kWouldBlock;
+}
+
+// Removes waiting bytes up to the next zero byte. Caller holds the slot lock.
+void DiscardUpToZeroByte(AutoSocket& socket) {
+    std::uint8_t chunk[kSynchronizeChunk];
+    for (;;) {
+        if (!socket.can_receive.load()) {
+            return;
+        }
+        const plat::Socket active = ActiveSocket(socket);
+        std::size_t waiting = 0;
+        if (plat::TcpPeek(active, chunk, sizeof chunk, &waiting) != SocketStatus::kDone ||
+            waiting == 0) {
+            return;
+        }
+        const auto* zero = static_cast<const std::uint8_t*>(std::memchr(chunk, 0, waiting));
+        const std::size_t discard =
+            zero != nullptr ? static_cast<std::size_t>(zero - chunk) : waiting;
+        std::size_t removed = 0;
+        if (discard > 0) {
+            plat::TcpReceive(active, chunk, discard, &removed);
+        }
+        if (zero != nullptr || removed == 0) {
+            return;
+        }
+    }
+}
+
+// Resolves a connect that the state thread started. Caller holds the slot lock.
+void CompletePendingConnect(AutoSocket& socket, PassOutcome& outcome) {
+    const SocketStatus status = plat::TcpConnectOutcome(socket.client_socket, 0);
+    if (status == SocketStatus::kWouldBlock) {
+        return;
+    }
+    const plat::Socket client = socket.client_socket;
+    socket.client_socket = plat::kNoSocket;
+    if (status == SocketStatus::kDone) {
+        BecomeClient(socket, client);
+        outcome.Add(VT_WIN32_SOCKET_EVENT_CONNECTED);
+        return;
+    }
+    if (!plat::TcpClose(client)) {
+        socket.state.store(State::kSocketError);
+        outcome.fatal = "client socket could not be closed";
+        return;
+    }
+    socket.state.store(State::kClientConnectFailed);
+    if (!BecomeServer(socket)) {
+        outcome.fatal = "socket can neither connect nor listen";
+    }
+}
+
+// Takes a waiting peer of a listening socket. Caller holds the slot lock.
+void TakePeer(AutoSocket& socket, PassOutcome& outcome) {
+    plat::Socket accepted = plat::kNoSocket;
+    socket.state.store(State::kAccepting);
+    switch (plat::TcpAccept(socket.listen_socket, &accepted)) {
+        case SocketStatus::kDone:
+            socket.accepted_socket = accepted;
+            socket.connection_kind.store(VT_WIN32_SOCKET_KIND_SERVER);
+            socket.can_receive.store(true);
+            socket.can_send.store(true);
+            socket.state.store(State::kConnectedAsServer);
+            outcome.Add(VT_WIN32_SOCKET_EVENT_CONNECTED);
+            return;
+        case SocketStatus::kWouldBlock:
+            socket.state.store(State::kListening);
+            return;
+        default:
+            socket.state.store(State::kSocketError);
+            outcome.fatal = "peer could not be accepted";
+            return;
+    }
+}
+
+void NoticeClose(AutoSocket& socket, PassOutcome& outcome) {
+    if (Disconnect(socket)) {
+        outcome.Add(VT_WIN32_SOCKET_EVENT_DISCONNECTED);
+    } else {
+        outcome.fatal = "connection could not be closed";
+    }
+}
+
+// Closes everything and connects again, without waiting: a connect in progress is completed by a
+// later pass. Caller holds the slot lock.
+void Reconnect(AutoSocket& socket, PassOutcome& outcome) {
+    if (!CloseAll(socket)) {
+        outcome.fatal = "socket could not be closed for a reconnect";
+        return;
+    }
+    plat::Socket pending = plat::kNoSocket;
+    switch (StartConnect(socket, &pending)) {
+        case ConnectStart::kConnected:
+            outcome.Add(VT_WIN32_SOCKET_EVENT_CONNECTED);
+            return;
+        case ConnectStart::kPending:
+            socket.client_socket = pending;
+            return;
+        case ConnectStart::kFailed:
+            if (!BecomeServer(socket)) {
+                outcome.fatal = "socket can neither connect nor listen";
+            }
+            return;
+        case ConnectStart::kError:
+            outcome.fatal = "socket could not be opened for a reconnect";
+            return;
+    }
+}
+
+// Steps 1-5 of a pass over one socket. Caller holds the slot lock.
+PassOutcome LookAtConnection(AutoSocket& socket) {
+    PassOutcome outcome;
+    if (socket.client_socket != plat::kNoSocket) {
+        if (socket.state.load() == State::kConnectPending) {
+            CompletePendingConnect(socket, outcome);
+        } else if (socket.connection_kind.load() == VT_WIN32_SOCKET_KIND_CLIENT &&
+                   ConnectionHasGone(socket.client_socket)) {
+            NoticeClose(socket, outcome);
+        }
+    }
+    if (outcome.fatal == nullptr && socket.listen_socket != plat::kNoSocket &&
+        socket.state.load() == State::kListening) {
+        TakePeer(socket, outcome);
+    }
+    if (outcome.fatal == nullptr && socket.accepted_socket != plat::kNoSocket &&
+        ConnectionHasGone(socket.accepted_socket)) {
+        NoticeClose(socket, outcome);
+    }
+    if (outcome.fatal == nullptr && socket.state.load() == State::kDisconnected) {
+        Reconnect(socket, outcome);
+    }
+    return outcome;
+}
+
+// One pass over one socket; events are reported with no lock held.
+void PassOverSocket(std::uint32_t handle) {
+    Slot& slot = g_module.slots[handle - 1];
+    if (!slot.used.load()) {
+        return;
+    }
+    PassOutcome outcome;
+    std::uint32_t generation = 0;
+    {
+        plat::CriticalSectionGuard guard(slot.lock);
+        if (!slot.used.load()) {
+            return;
+        }
+        generation = slot.generation;
+        outcome = LookAtConnection(slot.socket);
+    }
+    if (outcome.fatal != nullptr) {
+        Fatal(outcome.fatal);
+    }
+    for (std::size_t i = 0; i < outcome.event_count; ++i) {
+        Report(handle, outcome.events[i]);
+    }
+    bool data_waiting = false;
+    {
+        plat::CriticalSectionGuard guard(slot.lock);
+        data_waiting =
+            slot.used.load() && slot.generation == generation && DataWaiting(slot.socket);
+    }
+    if (data_waiting) {
+        Report(handle, VT_WIN32_SOCKET_EVENT_DATA_WAITING);
+    }
+}
+
+void StateThreadMain(void* /*argument*/) {
+    while (!g_module.stop.Wait(kPassPeriodMs)) {
+        for (std::uint32_t handle = 1; handle <= VT_WIN32_SOCKET_SLOTS; ++handle) {
+            if (!VT_WIN32_SYSTEM_IsReady() || g_module.stop.IsSet()) {
+                break;
+            }
+            PassOverSocket(handle);
+        }
+    }
+}
+
+// Calls the socket's callback, read under the record lock, with no lock held.
+void Report(std::uint32_t handle, std::uint32_t event) {
+    Slot& slot = g_module.slots[handle - 1];
+    VtAutoSocketEventCallback callback = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(slot.callback_lock);
+        callback = slot.callback;
+    }
+    if (callback != nullptr) {
+        callback(handle, event);
+    }
+}
+
+void Trace(const char* prefix, const void* bytes, std::uint32_t count) {
+    if (!g_module.trace.load() || count == 0) {
+        return;
+    }
+    std::string line(prefix);
+    const auto* data = static_cast<const std::uint8_t*>(bytes);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (data[i] >= 32 && data[i] <= 126) {
+            line += static_cast<char>(data[i]);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02X>", data[i]);
+            line += hex;
+        }
+    }
+    line += "\r\n";
+    vantor::StdoutLock lock;
+    VT_WIN32_STDOUT_PutString(line.c_str());
+}
+
+}  // namespace
