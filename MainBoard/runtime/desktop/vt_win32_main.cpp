@@ -17,6 +17,7 @@
 #include "vt_ticker.h"
 #include "vt_win32_arg.h"
 #include "vt_win32_banner.h"
+#include "vt_win32_debug.h"
 #include "vt_win32_exit.h"
 #include "vt_win32_stdio.h"
 #include "vt_win32_system.h"
@@ -216,6 +217,7 @@ std::int32_t VT_WIN32_RunInstance(std::size_t instance, std::int32_t startup_rea
     VT_WIN32_STDIO_InitializeModule();
     VT_WIN32_SYSTEM_InitializeModule();
     VT_WIN32_SYSTEM_InitializeEnvironment();
+    VT_WIN32_DEBUG_RouteMessagesViaVantor(true);
     if (RTOS_OSAL_WIN32_InitializeKernel() || RTOS_COMMON_Initialize() != 0) {
         return VT_SYSTEM_EXIT;
     }
@@ -226,6 +228,7 @@ std::int32_t VT_WIN32_RunInstance(std::size_t instance, std::int32_t startup_rea
 
     RTOS_OSAL_WIN32_StartKernel();
     std::int32_t reason = RTOS_COMMON_GetShutdownReason();
+    VT_WIN32_DEBUG_RouteMessagesViaVantor(false);
 
     bool wait_for_power = false;
     std::int32_t restart_reason = VT_WIN32_MAIN_RestartReasonOf_i(reason, &wait_for_power);
