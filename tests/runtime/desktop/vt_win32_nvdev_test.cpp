@@ -163,8 +163,8 @@ TEST_F(VtWin32Nvdev, ChangesKeepTheFilesOtherBytes) {
 }
 
 TEST_F(VtWin32Nvdev, AnEraseThatCannotCompleteLeavesTheOldFileWhole) {
-    // The old behaviour removed the file before writing it anew: a failure (or a crash) in
-    // between lost the device. A folder in the way of the temporary file makes the write fail.
+    // Removing the file before writing it anew would lose the device on a failure (or a crash)
+    // in between. A folder in the way of the temporary file makes the write fail.
     const std::uint32_t handle = Create(32);
     const Bytes data = {7, 7, 7};
     ASSERT_EQ(VT_WIN32_NVDEV_Write(handle, 0, 3, data.data()), VT_WIN32_NVDEV_STATUS_DONE);
@@ -212,7 +212,7 @@ TEST_F(VtWin32Nvdev, WriteProtectedFilesAreReadButNeverWrittenOrRemoved) {
     EXPECT_EQ(VT_WIN32_NVDEV_Write(handle, 0, 1, data.data()), VT_WIN32_NVDEV_STATUS_DONE);
     EXPECT_EQ(VT_WIN32_NVDEV_EraseAll(handle), VT_WIN32_NVDEV_STATUS_DONE);
     EXPECT_EQ(Image(handle, 32), Bytes(32, 0xFF));
-    EXPECT_EQ(folder_.Read(kFile), file);  // the old behaviour removed it on the erase
+    EXPECT_EQ(folder_.Read(kFile), file);  // not removed by the erase either
 
     // A missing protected file is not created either.
     std::filesystem::remove(folder_.File(kFile));
