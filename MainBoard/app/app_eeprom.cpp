@@ -1,0 +1,208 @@
+#include "app_eeprom.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "plat_error.h"
+#include "plat_random_file.h"
+#include "rtos_osal_win32.h"
+
+namespace {
+
+std::mutex g_folder_mutex;
+std::string g_folder;
+
+// The file is touched only inside blocking calls, under g_file_mutex: two tasks may be in a
+// blocking call at the same time.
+std::mutex g_file_mutex;
+plat::RandomAccessFile g_file;
+std::atomic<bool> g_ready{false};
+std::atomic<std::int32_t> g_fail_after{-1};
+std::atomic<std::uint32_t> g_write_delay_us{0};
+
+bool WriteAllowed();
+AppEepromOpenResult OpenOrCreate(const std::string& path);
+std::uint8_t Fail(std::uint8_t code, std::uint8_t* error);
+bool InImage(std::uint32_t offset, std::size_t size);
+
+}  // namespace
+
+void APP_EEPROM_SetFolder(const char* folder) {
+    std::lock_guard<std::mutex> lock(g_folder_mutex);
+    g_folder = folder != nullptr ? folder : "";
+}
+
+std::string APP_EEPROM_GetImagePath() {
+    std::lock_guard<std::mutex> lock(g_folder_mutex);
+    return (std::filesystem::path(g_folder) / APP_EEPROM_FILE_NAME).string();
+}
+
+AppEepromOpenResult APP_EEPROM_OpenImage() {
+    std::string path = APP_EEPROM_GetImagePath();
+    return RTOS_OSAL_WIN32_BlockingCall([&path] {
+        std::lock_guard<std::mutex> lock(g_file_mutex);
+        g_ready = false;
+        AppEepromOpenResult result = OpenOrCreate(path);
+        if (result == AppEepromOpenResult::kFailed) {
+            g_file.Close();
+        } else {
+            g_ready = true;
+        }
+        return result;
+    });
+}
+
+void APP_EEPROM_CloseImage() {
+    RTOS_OSAL_WIN32_BlockingCall([] {
+        std::lock_guard<std::mutex> lock(g_file_mutex);
+        g_ready = false;
+        g_file.Close();
+    });
+}
+
+bool APP_EEPROM_IsImageReady() {
+    return g_ready.load();
+}
+
+std::uint8_t APP_EEPROM_WriteBlock(std::uint32_t block,
+                                   std::span<const std::uint8_t, APP_EEPROM_TRANSFER_SIZE> buffer,
+                                   std::uint8_t* error) {
+    if (block > APP_EEPROM_LAST_BLOCK) {
+        return Fail(APP_EEPROM_ERROR_RANGE, error);
+    }
+    return APP_EEPROM_WriteBytes(block * APP_EEPROM_BLOCK_SIZE, buffer, error);
+}
+
+std::uint8_t APP_EEPROM_ReadBlock(std::uint32_t block,
+                                  std::span<std::uint8_t, APP_EEPROM_TRANSFER_SIZE> buffer,
+                                  std::uint8_t* error) {
+    if (block > APP_EEPROM_LAST_BLOCK) {
+        return Fail(APP_EEPROM_ERROR_RANGE, error);
+    }
+    return APP_EEPROM_ReadBytes(block * APP_EEPROM_BLOCK_SIZE, buffer, error);
+}
+
+std::uint8_t APP_EEPROM_WriteBytes(std::uint32_t offset, std::span<const std::uint8_t> data,
+                                   std::uint8_t* error) {
+    if (!InImage(offset, data.size())) {
+        return Fail(APP_EEPROM_ERROR_RANGE, error);
+    }
+    std::uint8_t code = RTOS_OSAL_WIN32_BlockingCall([offset, data] {
+        std::lock_guard<std::mutex> lock(g_file_mutex);
+        if (!g_ready) {
+            return APP_EEPROM_ERROR_NOT_READY;
+        }
+        bool written = WriteAllowed() && g_file.WriteAt(offset, data.data(), data.size());
+        return written ? APP_EEPROM_ERROR_NONE : APP_EEPROM_ERROR_IO;
+    });
+    return code == APP_EEPROM_ERROR_NONE ? 1 : Fail(code, error);
+}
+
+std::uint8_t APP_EEPROM_ReadBytes(std::uint32_t offset, std::span<std::uint8_t> buffer,
+                                  std::uint8_t* error) {
+    if (!InImage(offset, buffer.size())) {
+        return Fail(APP_EEPROM_ERROR_RANGE, error);
+    }
+    std::uint8_t code = RTOS_OSAL_WIN32_BlockingCall([offset, buffer] {
+        std::lock_guard<std::mutex> lock(g_file_mutex);
+        if (!g_ready) {
+            return APP_EEPROM_ERROR_NOT_READY;
+        }
+        bool read = g_file.ReadAt(offset, buffer.data(), buffer.size());
+        return read ? APP_EEPROM_ERROR_NONE : APP_EEPROM_ERROR_IO;
+    });
+    if (code != APP_EEPROM_ERROR_NONE) {
+        return Fail(code, error);
+    }
+    if (error != nullptr) {
+        *error = APP_EEPROM_ERROR_NONE;
+    }
+    return 1;
+}
+
+std::uint8_t APP_EEPROM_Sync(std::uint8_t* error) {
+    std::uint8_t code = RTOS_OSAL_WIN32_BlockingCall([] {
+        std::lock_guard<std::mutex> lock(g_file_mutex);
+        if (!g_ready) {
+            return APP_EEPROM_ERROR_NOT_READY;
+        }
+        return WriteAllowed() && g_file.Sync() ? APP_EEPROM_ERROR_NONE : APP_EEPROM_ERROR_IO;
+    });
+    return code == APP_EEPROM_ERROR_NONE ? 1 : Fail(code, error);
+}
+
+void APP_EEPROM_FailWritesAfter_i(std::int32_t successes) {
+    g_fail_after = successes;
+}
+
+void APP_EEPROM_SetWriteDelay_i(std::uint32_t microseconds) {
+    g_write_delay_us = microseconds;
+}
+
+namespace {
+
+bool WriteAllowed() {
+    if (std::uint32_t delay = g_write_delay_us.load(); delay != 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    }
+    std::int32_t left = g_fail_after.load();
+    while (left > 0 && !g_fail_after.compare_exchange_weak(left, left - 1)) {
+    }
+    return left != 0;
+}
+
+// Fills bytes from..65,535 with 0xFF and flushes. Needs g_file_mutex.
+bool FillToImageSize(std::int64_t from) {
+    std::array<std::uint8_t, 4096> fill;
+    fill.fill(APP_EEPROM_FILL);
+    for (std::int64_t at = from; at < APP_EEPROM_IMAGE_SIZE;) {
+        std::size_t count =
+            static_cast<std::size_t>(std::min<std::int64_t>(APP_EEPROM_IMAGE_SIZE - at, 4096));
+        if (!g_file.WriteAt(static_cast<std::uint64_t>(at), fill.data(), count)) {
+            return false;
+        }
+        at += static_cast<std::int64_t>(count);
+    }
+    return g_file.Sync();
+}
+
+// Needs g_file_mutex.
+AppEepromOpenResult OpenOrCreate(const std::string& path) {
+    if (g_file.Open(path)) {
+        std::int64_t size = g_file.Size();
+        if (size < 0) {
+            return AppEepromOpenResult::kFailed;
+        }
+        if (size >= APP_EEPROM_IMAGE_SIZE) {
+            return AppEepromOpenResult::kOpened;
+        }
+        return FillToImageSize(size) ? AppEepromOpenResult::kExtended
+                                     : AppEepromOpenResult::kFailed;
+    }
+    if (plat::LastErrorCode() != ENOENT || !g_file.Create(path)) {
+        return AppEepromOpenResult::kFailed;  // an image that exists is never replaced
+    }
+    if (!FillToImageSize(0) || !plat::SyncFolderOf(path)) {
+        return AppEepromOpenResult::kFailed;
+    }
+    return AppEepromOpenResult::kCreated;
+}
+
+std::uint8_t Fail(std::uint8_t code, std::uint8_t* error) {
+    if (error != nullptr) {
+        *error = code;
+    }
+    return 0;
+}
+
+bool InImage(std::uint32_t offset, std::size_t size) {
+    return offset <= APP_EEPROM_IMAGE_SIZE && size <= APP_EEPROM_IMAGE_SIZE - offset;
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The parameter image "MAIN.bin": a 65,536-byte file in the parameter folder that stands for the
+// main board's EEPROM. It holds the parameter store's two banks and their page states (layout in
+// app_confdata.h). The image is addressed in blocks of 128 bytes (block b at byte b x 128) and
+// every block transfer moves 256 bytes; the page states are read and written as byte ranges.
+//
+// File access runs as a kernel blocking call (the caller's task gives up the run token while the
+// disk works) and one access at a time, so two tasks may use the image together. Every write goes
+// straight to the operating system: a written block survives the end of the process. Sync makes
+// the writes so far survive the machine too; the store calls it where its page states rely on the
+// order of writes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+inline constexpr std::uint32_t APP_EEPROM_IMAGE_SIZE = 65536;
+inline constexpr std::uint32_t APP_EEPROM_BLOCK_SIZE = 128;     // addressing unit
+inline constexpr std::uint32_t APP_EEPROM_TRANSFER_SIZE = 256;  // bytes moved per block access
+inline constexpr std::uint32_t APP_EEPROM_LAST_BLOCK = 510;     // its transfer ends at 65,536
+inline constexpr std::uint8_t APP_EEPROM_FILL = 0xFF;           // content of a new image
+inline constexpr char APP_EEPROM_FILE_NAME[] = "MAIN.bin";
+
+// Error codes handed out by the accesses below.
+inline constexpr std::uint8_t APP_EEPROM_ERROR_NONE = 0;
+inline constexpr std::uint8_t APP_EEPROM_ERROR_NOT_READY = 10;  // image not opened (or closed)
+inline constexpr std::uint8_t APP_EEPROM_ERROR_IO = 11;         // read, write or flush failed
+inline constexpr std::uint8_t APP_EEPROM_ERROR_RANGE = 12;      // block or byte range outside
+
+// Outcome of opening the image.
+enum class AppEepromOpenResult : std::uint8_t {
+    kFailed = 0,    // no image: every access fails with APP_EEPROM_ERROR_NOT_READY
+    kOpened = 1,    // an existing image of at least 65,536 bytes
+    kCreated = 2,   // none existed: a new one of 65,536 bytes of 0xFF
+    kExtended = 3,  // an existing image was shorter than 65,536 bytes: its bytes are kept and the
+                    // rest filled with 0xFF (a short image is damaged; its banks fail their checks)
+};
+
+// The parameter folder: the image is folder followed by "MAIN.bin" (a trailing '/' is optional;
+// empty means the working directory). Set by the front end before the firmware starts; the copy
+// is the module's. Any thread.
+void APP_EEPROM_SetFolder(const char* folder);
+// The image's full path as built from the folder. Any thread.
+std::string APP_EEPROM_GetImagePath();
+
+// Opens the image read-write (closing one held before), or creates it filled with 0xFF when it
+// does not exist; an existing file that cannot be opened is never replaced. A short image is
+// extended to 65,536 bytes with 0xFF. A new or extended image is flushed to the disk before this
+// returns. Afterwards the image is ready unless the result is kFailed. Task or start-up thread.
+AppEepromOpenResult APP_EEPROM_OpenImage();
+// Closes the image; accesses fail with APP_EEPROM_ERROR_NOT_READY until it is opened again.
+void APP_EEPROM_CloseImage();
+// True while the image is open. Any thread.
+bool APP_EEPROM_IsImageReady();
+
+// Writes the 256 bytes of buffer at byte block x 128 (block 0..510). Returns 1 when written; 0 with
+// *error set to APP_EEPROM_ERROR_NOT_READY, _IO or _RANGE. *error is not touched on success; error
+// may be null. Task or start-up thread.
+std::uint8_t APP_EEPROM_WriteBlock(std::uint32_t block,
+                                   std::span<const std::uint8_t, APP_EEPROM_TRANSFER_SIZE> buffer,
+                                   std::uint8_t* error);
+// Reads 256 bytes from byte block x 128 into buffer (the caller's). Returns 1 with *error set to
+// APP_EEPROM_ERROR_NONE; 0 with *error set to _NOT_READY, _IO (a short read included) or _RANGE,
+// buffer then undefined. error may be null. Task or start-up thread.
+std::uint8_t APP_EEPROM_ReadBlock(std::uint32_t block,
+                                  std::span<std::uint8_t, APP_EEPROM_TRANSFER_SIZE> buffer,
+                                  std::uint8_t* error);
+// Byte-range forms for the page states: offset + size must not pass 65,536. Results and errors as
+// for the block forms (the write leaves *error alone on success, the read sets it to 0).
+std::uint8_t APP_EEPROM_WriteBytes(std::uint32_t offset, std::span<const std::uint8_t> data,
+                                   std::uint8_t* error);
+std::uint8_t APP_EEPROM_ReadBytes(std::uint32_t offset, std::span<std::uint8_t> buffer,
+                                  std::uint8_t* error);
+// Flushes every write so far to the disk. Returns 1, or 0 with *error set (_NOT_READY, _IO); error
+// may be null. Task or start-up thread.
+std::uint8_t APP_EEPROM_Sync(std::uint8_t* error);
+
+// Test back door: after `successes` more successful writes (blocks, byte ranges and flushes
+// count), every write and flush fails with APP_EEPROM_ERROR_IO; -1 ends the failures. Any thread.
+void APP_EEPROM_FailWritesAfter_i(std::int32_t successes);
+// Test back door: every later write and flush first waits this many microseconds (0: none), so
+// that a test which kills the process at random moments hits every step of a commit as often.
+void APP_EEPROM_SetWriteDelay_i(std::uint32_t microseconds);

@@ -1,0 +1,48 @@
+// A file read and written in place at byte offsets, for fixed-size images that are updated a block
+// at a time (the parameter image). Writes go straight to the operating system (no buffer in the
+// process), so a written block survives the end of the process, even by SIGKILL; Sync makes it
+// survive the machine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+class RandomAccessFile {
+  public:
+    RandomAccessFile() = default;
+    ~RandomAccessFile();
+    RandomAccessFile(const RandomAccessFile&) = delete;
+    RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+
+    // Opens an existing file for reading and writing (closing any file held before). False when it
+    // cannot be opened (LastErrorCode tells why; ENOENT when it does not exist).
+    bool Open(const std::string& path);
+    // Creates a new empty file for reading and writing, mode 0666 less the umask; never replaces
+    // an existing file (false with EEXIST), so an image that merely failed to open is not lost.
+    bool Create(const std::string& path);
+    void Close();
+    bool IsOpen() const { return descriptor_ >= 0; }
+
+    // Size in bytes, or -1 when it cannot be read.
+    std::int64_t Size() const;
+    // Reads exactly size bytes from offset into buffer (the caller's, at least size bytes). False
+    // on an error or when the file ends first (a short read is a failed read).
+    bool ReadAt(std::uint64_t offset, void* buffer, std::size_t size) const;
+    // Writes size bytes at offset, extending the file when needed; retries interrupted and partial
+    // writes. False when not all bytes could be written.
+    bool WriteAt(std::uint64_t offset, const void* data, std::size_t size);
+    // Flushes the file's written data to the disk (fdatasync). False on an error.
+    bool Sync();
+
+  private:
+    int descriptor_ = -1;
+};
+
+// Flushes the folder that holds path to the disk, so that a newly created file's name survives a
+// crash of the machine. False on an error.
+bool SyncFolderOf(const std::string& path);
+
+}  // namespace plat
