@@ -59,6 +59,10 @@ constexpr vantor::EnvironmentModule kEnvironmentModules[] = {
      .initialize = [] { return VT_WIN32_GRAPHICS_InitializeModule(), true; },
      .finalize = VT_WIN32_GRAPHICS_FinalizeModule,
      .decides_result = false},
+    {.name = "simulation values",
+     .initialize = VT_WIN32_InitializeModule,
+     .finalize = VT_WIN32_FinalizeModule,
+     .decides_result = true},
 };
 
 plat::CriticalSection g_interrupt_section;
