@@ -265,8 +265,10 @@ TEST_F(VtWin32Nvdev, DeviceStatusesMapToDriverStatuses) {
     }
 }
 
-TEST_F(VtWin32Nvdev, MisuseEndsTheProcessWithTheRuntimeError) {
+// No program folder: the child processes end before any file is touched, and would leave one.
+TEST(VtWin32NvdevDeathTest, MisuseEndsTheProcessWithTheRuntimeError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    VT_WIN32_NVDEV_ResetForTest_i();
     // -4 arrives as 252.
     EXPECT_EXIT(VT_WIN32_NVDEV_GetStatus(0), ::testing::ExitedWithCode(252), "");
     EXPECT_EXIT(VT_WIN32_NVDEV_Read(1025, 0, 0, nullptr), ::testing::ExitedWithCode(252), "");
