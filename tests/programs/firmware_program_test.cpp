@@ -50,7 +50,7 @@ TEST(FirmwareProgram, ConsoleSignalsEndTheInstanceWithExitCodeOne) {
     for (const SignalCase& c : kExitSignals) {
         SCOPED_TRACE(c.name);
         FirmwareProcess firmware(FIRMWARE_PATH, TestFolder());
-        firmware.Start();
+        firmware.Start({"-sp:46401"});  // a link port of its own: tests run side by side
         ASSERT_TRUE(firmware.WaitForOutput("Corvane_RTOS : CORVANE-01 : 2.18.0 : [0]", 20s));
         firmware.Signal(c.signal);
         EXPECT_EQ(firmware.Wait(20s), 1);
@@ -62,7 +62,7 @@ TEST(FirmwareProgram, ConsoleSignalsEndTheInstanceWithExitCodeOne) {
 
 TEST(FirmwareProgram, CloseEventStopsTheSystemInOrderAndEndsWithCodeOne) {
     FirmwareProcess firmware(FIRMWARE_PATH, TestFolder());
-    firmware.Start();
+    firmware.Start({"-sp:46402"});
     ASSERT_TRUE(firmware.WaitForOutput("[0]", 20s));
     std::this_thread::sleep_for(200ms);  // let the system tasks start
     auto start = std::chrono::steady_clock::now();
