@@ -79,7 +79,7 @@ SocketStatus TcpListen(Socket socket, const char* address, std::uint16_t port, i
     if (::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
         ::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
         ::listen(socket, backlog == kLargestBacklog ? SOMAXCONN : backlog) != 0) {
-        return SocketStatus::kError;
+        return errno == EADDRINUSE ? SocketStatus::kAddressInUse : SocketStatus::kError;
     }
     return SocketStatus::kDone;
 }

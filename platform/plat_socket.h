@@ -19,6 +19,7 @@ enum class SocketStatus {
     kInProgress,    // the connect goes on in the background (TcpConnectOutcome tells the end)
     kReset,         // connection aborted or reset by the peer, or the pipe is broken
     kNotConnected,  // the socket has no connection (any more)
+    kAddressInUse,  // another socket holds the address and port (listens there)
     kError,         // any other failure; LastErrorCode() right after the call tells which
 };
 
@@ -39,7 +40,7 @@ SocketStatus TcpConnectOutcome(Socket socket, int timeout_ms);
 // Allows the address to be reused (a port whose last connection is still in TIME_WAIT), binds
 // to address and port and listens. backlog: connected peers the system keeps waiting for accept
 // (kLargestBacklog: as many as it allows; Linux drops the connect attempts of further peers,
-// which then stay in progress and try again). kDone or kError.
+// which then stay in progress and try again). kDone, kAddressInUse or kError.
 inline constexpr int kLargestBacklog = -1;
 SocketStatus TcpListen(Socket socket, const char* address, std::uint16_t port,
                        int backlog = kLargestBacklog);

@@ -124,7 +124,7 @@ TEST(PlatSocket, SecondListenerOnAPortInUseFailsAndDescriptorLimitIsReported) {
     const plat::Socket first = plat::TcpOpen();
     const plat::Socket second = plat::TcpOpen();
     EXPECT_EQ(plat::TcpListen(first, kLoopback, 46118), SocketStatus::kDone);
-    EXPECT_EQ(plat::TcpListen(second, kLoopback, 46118), SocketStatus::kError);
+    EXPECT_EQ(plat::TcpListen(second, kLoopback, 46118), SocketStatus::kAddressInUse);
     plat::TcpClose(second);
     plat::TcpClose(first);
     EXPECT_GE(plat::RaiseDescriptorLimit(16), 16u);

@@ -29,6 +29,7 @@ constexpr std::uint32_t kTxPollMs = 1;
 constexpr std::size_t kTextSize = 16;           // name, prefixes and address, with the zero
 constexpr std::size_t kSynchronizeChunk = 256;  // bytes looked at per peek
 constexpr std::size_t kMaxEventsPerPass = 3;
+constexpr int kSetUpRounds = 3;  // connect-or-listen attempts of a create
 
 using State = VtAutoSocketState;
 using plat::SocketStatus;
@@ -77,6 +78,7 @@ struct PassOutcome {
 };
 
 enum class ConnectStart { kConnected, kPending, kFailed, kError };
+enum class ListenResult { kListening, kAddressTaken, kFailed };
 
 struct Module {
     std::array<Slot, VT_WIN32_SOCKET_SLOTS> slots;
@@ -95,6 +97,7 @@ Slot& UsedSlotOf(std::uint32_t handle);
 void ResetRecord(AutoSocket& socket);
 void SetNames(AutoSocket& socket, const char* name, const VtAutoSocketSettings& settings);
 State ConnectForCreate(Slot& slot);
+State ConnectOrListen(Slot& slot, bool last_round);
 bool CloseAll(AutoSocket& socket);
 plat::Socket ActiveSocket(const AutoSocket& socket);
 std::uint32_t SendAll(plat::Socket socket, const std::uint8_t* bytes, std::uint32_t count,
@@ -473,20 +476,25 @@ void BecomeClient(AutoSocket& socket, plat::Socket client) {
     socket.state.store(State::kConnectedAsClient);
 }
 
-// Listens on the socket's own address and port: true in state 6, false in state 11. Caller holds
-// the slot lock.
-bool BecomeServer(AutoSocket& socket) {
+// Listens on the socket's own address and port: kListening in state 6. kAddressTaken in state 5:
+// another socket listens there now (a peer that lost its connection at the same moment may have
+// got there first), so a connect is worth another try. kFailed in state 11. Caller holds the slot
+// lock.
+ListenResult BecomeServer(AutoSocket& socket) {
     const plat::Socket listener = plat::TcpOpen();
-    if (listener == plat::kNoSocket ||
-        plat::TcpListen(listener, socket.address, socket.port) != SocketStatus::kDone) {
+    const SocketStatus status = listener == plat::kNoSocket
+                                    ? SocketStatus::kError
+                                    : plat::TcpListen(listener, socket.address, socket.port);
+    if (status != SocketStatus::kDone) {
         plat::TcpClose(listener);
-        socket.state.store(State::kSocketError);
-        return false;
+        const bool taken = status == SocketStatus::kAddressInUse;
+        socket.state.store(taken ? State::kClientConnectFailed : State::kSocketError);
+        return taken ? ListenResult::kAddressTaken : ListenResult::kFailed;
     }
     socket.listen_socket = listener;
     socket.connection_kind.store(VT_WIN32_SOCKET_KIND_NONE);
     socket.state.store(State::kListening);
-    return true;
+    return ListenResult::kListening;
 }
 
 // Starts a connect as a client; never waits. kConnected: state 4. kPending: state 3, the socket in
@@ -513,10 +521,22 @@ ConnectStart StartConnect(AutoSocket& socket, plat::Socket* pending) {
     }
 }
 
-// Connects a socket being created as a client, else makes it listen. A connect in progress is
-// waited for in 50 ms steps without the slot lock, so other callers and the state thread go on
-// meanwhile. Returns the state reached.
+// Connects a socket being created as a client, else makes it listen; when the port is taken by
+// another listener meanwhile, the two steps are tried again, kSetUpRounds times in all. Returns
+// the state reached.
 State ConnectForCreate(Slot& slot) {
+    for (int round = 1;; ++round) {
+        const State reached = ConnectOrListen(slot, round == kSetUpRounds);
+        if (reached != State::kClientConnectFailed) {
+            return reached;
+        }
+    }
+}
+
+// One round of ConnectForCreate. A connect in progress is waited for in 50 ms steps without the
+// slot lock, so other callers and the state thread go on meanwhile. Returns the state reached; 5
+// when the round is to be repeated.
+State ConnectOrListen(Slot& slot, bool last_round) {
     plat::Socket pending = plat::kNoSocket;
     ConnectStart start = ConnectStart::kError;
     std::uint32_t generation = 0;
@@ -536,19 +556,21 @@ State ConnectForCreate(Slot& slot) {
         plat::TcpClose(pending);  // disposed meanwhile
         return State::kSocketError;
     }
+    AutoSocket& socket = slot.socket;
     if (start == ConnectStart::kPending) {
         if (outcome == SocketStatus::kDone) {
-            BecomeClient(slot.socket, pending);
+            BecomeClient(socket, pending);
             return State::kConnectedAsClient;
         }
         plat::TcpClose(pending);
-        slot.socket.state.store(State::kClientConnectFailed);
+        socket.state.store(State::kClientConnectFailed);
         start = ConnectStart::kFailed;
     }
-    if (start == ConnectStart::kFailed) {
-        BecomeServer(slot.socket);
+    if (start == ConnectStart::kFailed && BecomeServer(socket) == ListenResult::kAddressTaken &&
+        last_round) {
+        socket.state.store(State::kSocketError);
     }
-    return slot.socket.state.load();
+    return socket.state.load();
 }
 
 // Shuts a socket down both ways (no connection, or a reset one, is accepted), closes it and
@@ -682,6 +704,21 @@ void DiscardUpToZeroByte(AutoSocket& socket) {
     }
 }
 
+// After a failed connect of the state thread: listen, or, when another socket listens there now,
+// connect again at the next pass. Caller holds the slot lock.
+void ListenOrRetry(AutoSocket& socket, PassOutcome& outcome) {
+    switch (BecomeServer(socket)) {
+        case ListenResult::kListening:
+            return;
+        case ListenResult::kAddressTaken:
+            socket.state.store(State::kDisconnected);
+            return;
+        case ListenResult::kFailed:
+            outcome.fatal = "socket can neither connect nor listen";
+            return;
+    }
+}
+
 // Resolves a connect that the state thread started. Caller holds the slot lock.
 void CompletePendingConnect(AutoSocket& socket, PassOutcome& outcome) {
     const SocketStatus status = plat::TcpConnectOutcome(socket.client_socket, 0);
@@ -701,9 +738,7 @@ void CompletePendingConnect(AutoSocket& socket, PassOutcome& outcome) {
         return;
     }
     socket.state.store(State::kClientConnectFailed);
-    if (!BecomeServer(socket)) {
-        outcome.fatal = "socket can neither connect nor listen";
-    }
+    ListenOrRetry(socket, outcome);
 }
 
 // Takes a waiting peer of a listening socket. Caller holds the slot lock.
@@ -753,9 +788,7 @@ void Reconnect(AutoSocket& socket, PassOutcome& outcome) {
             socket.client_socket = pending;
             return;
         case ConnectStart::kFailed:
-            if (!BecomeServer(socket)) {
-                outcome.fatal = "socket can neither connect nor listen";
-            }
+            ListenOrRetry(socket, outcome);
             return;
         case ConnectStart::kError:
             outcome.fatal = "socket could not be opened for a reconnect";

@@ -94,8 +94,9 @@ bool VT_WIN32_SOCKET_AUTO_Create(std::uint32_t* handle, const char* name,
 // Creates an auto socket in the first empty slot (existing 0), or sets up the one behind existing
 // again (everything of it is closed first; its callback stays), named name (at most 15
 // characters), for settings. It connects as a client when a peer accepts (waiting in 50 ms steps
-// while the connect goes on, without holding the slot lock), else it listens. Returns true with
-// the handle in *handle; the socket is then connected as a client (state 4) or listening (6).
+// while the connect goes on, without holding the slot lock), else it listens; when another socket
+// has started to listen there meanwhile, it tries both again (three rounds in all). Returns true
+// with the handle in *handle; the socket is then connected as a client (state 4) or listening (6).
 // No handle pointer, name or settings, a name too long, an empty slot behind existing, a full
 // table, or a socket that can neither connect nor listen end the process (-4).
 bool VT_WIN32_SOCKET_AUTO_CreateOrRecreate(std::uint32_t* handle, const char* name,

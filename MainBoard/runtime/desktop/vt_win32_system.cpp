@@ -16,6 +16,7 @@
 #include "vt_win32_graphics.h"
 #include "vt_win32_interrupt.h"
 #include "vt_win32_nvdev.h"
+#include "vt_win32_serdev.h"
 #include "vt_win32_socket.h"
 #include "vt_win32_stdio.h"
 #include "vt_win32_system_private.h"
@@ -54,6 +55,10 @@ constexpr vantor::EnvironmentModule kEnvironmentModules[] = {
     {.name = "sockets",
      .initialize = [] { return VT_WIN32_SOCKET_InitializeModule(), true; },
      .finalize = VT_WIN32_SOCKET_FinalizeModule,
+     .decides_result = false},
+    {.name = "serial devices",
+     .initialize = [] { return VT_WIN32_SERDEV_InitializeModule(), true; },
+     .finalize = VT_WIN32_SERDEV_FinalizeModule,
      .decides_result = false},
     {.name = "graphics",
      .initialize = [] { return VT_WIN32_GRAPHICS_InitializeModule(), true; },

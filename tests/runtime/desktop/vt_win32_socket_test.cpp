@@ -1,6 +1,6 @@
 // Auto sockets on real loopback TCP: connect or listen, data both ways, reconnects, results while
 // not connected, receiver synchronisation, the slot lock during a connect, sends that find no
-// room, kernel tasks as senders, table misuse. Ports 46100-46119 belong to this suite.
+// room, kernel tasks as senders, table misuse. Ports 46100-46114 belong to this suite.
 #include "vt_win32_socket.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +142,34 @@ TEST_F(VtWin32Socket, ServerWhosePeerLeavesListensAgainAndTakesTheNext) {
                                               VT_WIN32_SOCKET_EVENT_DISCONNECTED,
                                               VT_WIN32_SOCKET_EVENT_CONNECTED};
     EXPECT_EQ(EventLog::Instance().Of(server), expected);
+}
+
+// When a client goes and a new socket for the port is created at once, the server's reconnect and
+// the create race for the port: whichever listens first, the other connects to it (a listen that
+// finds the port taken is followed by another connect, never by the end of the process).
+TEST_F(VtWin32Socket, ServerAndNewcomerRacingForThePortEndUpConnected) {
+    constexpr std::uint16_t kPort = 46114;
+    const std::uint32_t server = Create("Server", kPort);
+    std::uint32_t client = Create("Client", kPort);
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(Eventually([&] {
+            return VT_WIN32_SOCKET_AUTO_GetState(server) == VT_WIN32_SOCKET_CONNECTED &&
+                   VT_WIN32_SOCKET_AUTO_GetState(client) == VT_WIN32_SOCKET_CONNECTED;
+        }));
+        VT_WIN32_SOCKET_AUTO_Dispose(client);
+        std::this_thread::sleep_for(std::chrono::milliseconds(round * 9));
+        client = Create("Client", kPort);
+    }
+    ASSERT_TRUE(Eventually([&] {
+        return VT_WIN32_SOCKET_AUTO_GetState(server) == VT_WIN32_SOCKET_CONNECTED &&
+               VT_WIN32_SOCKET_AUTO_GetState(client) == VT_WIN32_SOCKET_CONNECTED;
+    }));
+    std::uint32_t sent = 0;
+    EXPECT_EQ(VT_WIN32_SOCKET_AUTO_SendData(client, "ping", 4, &sent), VT_WIN32_SOCKET_RESULT_DONE);
+    ASSERT_TRUE(Eventually([&] { return VT_WIN32_SOCKET_AUTO_HasDataAvailable(server); }));
+    const std::vector<std::uint8_t> ping = Drain(server);
+    EXPECT_EQ(std::string(ping.begin(), ping.end()), "ping");
 }
 
 TEST_F(VtWin32Socket, ClientReconnectsAsClientWhilePeerListensElseBecomesServer) {
