@@ -105,7 +105,13 @@ struct Kernel {
     std::atomic<std::uint64_t> earliest_sleep_end{UINT64_MAX};  // written under sleep_mutex
 };
 
-Kernel* g_kernel = nullptr;
+// Written once per kernel start-up; read by any thread (the front end reads the tick).
+std::atomic<Kernel*> g_kernel_instance{nullptr};
+
+Kernel* KernelOrNull() { return g_kernel_instance.load(std::memory_order_acquire); }
+
+// The kernel, where the caller knows that it has been initialised.
+Kernel& TheKernel() { return *KernelOrNull(); }
 
 thread_local TaskThread* tls_task = nullptr;       // set on task threads
 thread_local bool tls_holds_token = false;         // a task thread that holds the token
@@ -121,7 +127,10 @@ thread_local bool tls_timer_task = false;          // the kernel's software-time
     VT_WIN32_Exit(VT_WIN32_EXIT_ERROR_RUNTIME);
 }
 
-bool KernelRunning() { return g_kernel != nullptr && g_kernel->running.load(); }
+bool KernelRunning() {
+    Kernel* kernel = KernelOrNull();
+    return kernel != nullptr && kernel->running.load();
+}
 
 bool CallerIsRunningTask() { return tls_task != nullptr && tls_holds_token; }
 
@@ -159,14 +168,14 @@ void CheckObject(const Object* object) {
 }
 
 // The running task, or none for the start-up thread before the kernel runs.
-RtosTaskControlBlock* Self() { return g_kernel->k.running; }
+RtosTaskControlBlock* Self() { return TheKernel().k.running; }
 
 RtosTaskControlBlock* SelfOrCaller(RtosTaskControlBlock* task) {
     return task != nullptr ? task : Self();
 }
 
 TaskThread* RunningThread() {
-    RtosTaskControlBlock* running = g_kernel->k.running;
+    RtosTaskControlBlock* running = TheKernel().k.running;
     return running != nullptr ? running->thread : nullptr;
 }
 
@@ -175,7 +184,7 @@ TaskThread* RunningThread() {
 // Gives the token to next, or leaves it free when next waits in a blocking call or there is no
 // running task. Caller holds the token mutex.
 void GiveTokenLocked(TaskThread* next) {
-    Token& token = g_kernel->token;
+    Token& token = TheKernel().token;
     if (next == nullptr || next->in_blocking_call) {
         token.holder = Holder::kNone;
         token.task = next;
@@ -189,7 +198,7 @@ void GiveTokenLocked(TaskThread* next) {
 
 // Waits until this thread holds the token; unwinds when the task was terminated meanwhile.
 void Park(TaskThread* self) {
-    Token& token = g_kernel->token;
+    Token& token = TheKernel().token;
     std::unique_lock<std::mutex> lock(token.mutex);
     for (;;) {
         if (self->terminate) {
@@ -214,7 +223,7 @@ void ContinueAfterPass(TaskThread* self) {
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(g_kernel->token.mutex);
+        std::lock_guard<std::mutex> lock(TheKernel().token.mutex);
         GiveTokenLocked(next);
         tls_holds_token = false;
     }
@@ -223,19 +232,20 @@ void ContinueAfterPass(TaskThread* self) {
 
 // Lets a waiting interrupt in when the running task is at a switch point with the lock free.
 void SwitchPoint() {
-    if (g_kernel == nullptr || !CallerIsRunningTask() || tls_in_interrupt ||
-        !g_kernel->token.interrupt_waiting.load() || g_kernel->kernel_lock.load() != 0) {
+    Kernel* const kernel = KernelOrNull();
+    if (kernel == nullptr || !CallerIsRunningTask() || tls_in_interrupt ||
+        !kernel->token.interrupt_waiting.load() || kernel->kernel_lock.load() != 0) {
         return;
     }
     TaskThread* self = tls_task;
     {
-        std::lock_guard<std::mutex> lock(g_kernel->token.mutex);
-        if (!g_kernel->token.interrupt_waiting.load()) {
+        std::lock_guard<std::mutex> lock(kernel->token.mutex);
+        if (!kernel->token.interrupt_waiting.load()) {
             return;
         }
-        g_kernel->token.holder = Holder::kNone;
-        g_kernel->token.task = self;
-        g_kernel->token.interrupt_cv.notify_one();
+        kernel->token.holder = Holder::kNone;
+        kernel->token.task = self;
+        kernel->token.interrupt_cv.notify_one();
         tls_holds_token = false;
     }
     Park(self);
@@ -243,15 +253,16 @@ void SwitchPoint() {
 
 // True when the interrupt took the token; false when the kernel does not run (no token to take).
 bool AcquireTokenForInterrupt() {
-    Token& token = g_kernel->token;
+    Kernel* const kernel = KernelOrNull();
+    Token& token = kernel->token;
     std::unique_lock<std::mutex> lock(token.mutex);
     token.interrupt_waiting.store(true);
     token.interrupt_cv.wait(lock, [&] {
-        return !g_kernel->running.load() ||
-               (token.holder == Holder::kNone && g_kernel->kernel_lock.load() == 0);
+        return !kernel->running.load() ||
+               (token.holder == Holder::kNone && kernel->kernel_lock.load() == 0);
     });
     token.interrupt_waiting.store(false);
-    if (!g_kernel->running.load()) {
+    if (!kernel->running.load()) {
         return false;
     }
     token.holder = Holder::kInterrupt;
@@ -262,14 +273,15 @@ bool AcquireTokenForInterrupt() {
 
 // Ends a kernel operation that may change which task runs; the caller holds the kernel lock.
 void Request() {
+    Kernel* const kernel = KernelOrNull();
     if (!KernelRunning()) {
         return;  // before the start the first pass does the work
     }
-    if (g_kernel->kernel_lock.load() >= 0) {
+    if (kernel->kernel_lock.load() >= 0) {
         Fatal("request made without the kernel lock");
     }
-    if (g_kernel->k.scheduler_lock == 0) {
-        core::Schedule(g_kernel->k);
+    if (kernel->k.scheduler_lock == 0) {
+        core::Schedule(kernel->k);
     }
     RTOS_OSAL_WIN32_UnlockKernel_i();
     if (tls_task != nullptr) {
@@ -287,18 +299,19 @@ void UnlockAndSwitchPoint() {
 
 // The task's function has returned: leave the lists at once and pass the token on.
 void EndReturnedTask(TaskThread* self) {
+    Kernel* const kernel = KernelOrNull();
     if (!tls_holds_token) {
         return;
     }
     if (KernelRunning()) {
         RTOS_OSAL_WIN32_LockKernel_i();
         self->task->thread_ended = 1;
-        if (g_kernel->k.scheduler_lock == 0) {
-            core::Schedule(g_kernel->k);
+        if (kernel->k.scheduler_lock == 0) {
+            core::Schedule(kernel->k);
         }
         RTOS_OSAL_WIN32_UnlockKernel_i();
     }
-    std::lock_guard<std::mutex> lock(g_kernel->token.mutex);
+    std::lock_guard<std::mutex> lock(kernel->token.mutex);
     TaskThread* next = KernelRunning() ? RunningThread() : nullptr;
     GiveTokenLocked(next == self ? nullptr : next);
     tls_holds_token = false;
@@ -317,15 +330,16 @@ void TaskMain(void* raw) {
 
 // Tells every task thread to end, and waits a bounded time for each.
 void EndAllTaskThreads() {
+    Kernel* const kernel = KernelOrNull();
     std::vector<TaskThread*> threads;
     {
-        std::lock_guard<std::mutex> lock(g_kernel->threads_mutex);
-        for (auto& thread : g_kernel->threads) {
+        std::lock_guard<std::mutex> lock(kernel->threads_mutex);
+        for (auto& thread : kernel->threads) {
             threads.push_back(thread.get());
         }
     }
     {
-        std::lock_guard<std::mutex> lock(g_kernel->token.mutex);
+        std::lock_guard<std::mutex> lock(kernel->token.mutex);
         for (TaskThread* thread : threads) {
             thread->terminate = true;
         }
@@ -342,7 +356,7 @@ void EndAllTaskThreads() {
 
 void SchedulerMain(void*) {
     tls_scheduler = true;
-    Kernel& kernel = *g_kernel;
+    Kernel& kernel = TheKernel();
     // The first request pass: takes the lock and releases it twice (-1 -> 0).
     kernel.kernel_lock.fetch_sub(1);
     if (kernel.k.scheduler_lock == 0) {
@@ -358,9 +372,10 @@ void SchedulerMain(void*) {
 }
 
 void IdleTask(void*) {
+    Kernel* const kernel = KernelOrNull();
     tls_idle_task = true;
-    while (g_kernel->idle_loop.load()) {
-        RtosHookFunction hook = g_kernel->idle_hook.load();
+    while (kernel->idle_loop.load()) {
+        RtosHookFunction hook = kernel->idle_hook.load();
         if (hook != nullptr) {
             hook();
         }
@@ -379,7 +394,7 @@ void FireTimer(RtosTimer* timer) {
 // nothing are made (none is due then: the software-timer task, the most urgent, wakes at the tick
 // a timer fires and runs before any other task). Caller holds the token.
 void CatchUpTimers(bool may_fire) {
-    Kernel& kernel = *g_kernel;
+    Kernel& kernel = TheKernel();
     while (kernel.timers_counted_to < kernel.k.tick) {
         std::uint64_t behind = kernel.k.tick - kernel.timers_counted_to;
         std::uint32_t silent = core::SilentCountdowns(kernel.k);
@@ -402,7 +417,7 @@ void CatchUpTimers(bool may_fire) {
 // a task changes a timer), so every timer still fires on its own tick, and a kernel with running
 // timers does not wake this task a thousand times a second for nothing.
 void SoftwareTimerTask(void*) {
-    Kernel& kernel = *g_kernel;
+    Kernel& kernel = TheKernel();
     tls_timer_task = true;
     kernel.timers_counted_to = kernel.k.tick;
     while (kernel.scheduler_loop.load()) {
@@ -417,17 +432,19 @@ void SoftwareTimerTask(void*) {
 // still owed (only while a due timer waits for the software-timer task, which a task holding task
 // switching can delay): a timer loaded now gets them added, as they will be taken off again.
 std::uint32_t PrepareTimerChange() {
+    Kernel* const kernel = KernelOrNull();
     if (!KernelRunning() || tls_timer_task) {
         return 0;
     }
     CatchUpTimers(false);
-    return static_cast<std::uint32_t>(g_kernel->k.tick - g_kernel->timers_counted_to);
+    return static_cast<std::uint32_t>(kernel->k.tick - kernel->timers_counted_to);
 }
 
 // A task changed a timer: the software-timer task recomputes its wake-up.
 void NoteTimerChanged() {
-    if (KernelRunning() && !tls_timer_task && g_kernel->timers_changed.waiters != nullptr) {
-        RTOS_OSAL_WIN32_SignalEvent(&g_kernel->timers_changed, false);
+    Kernel* const kernel = KernelOrNull();
+    if (KernelRunning() && !tls_timer_task && kernel->timers_changed.waiters != nullptr) {
+        RTOS_OSAL_WIN32_SignalEvent(&kernel->timers_changed, false);
     }
 }
 
@@ -454,18 +471,18 @@ bool AllThreadsEnded(Kernel& kernel) {
 // ---- Kernel life cycle ----------------------------------------------------------------------------
 
 bool RTOS_OSAL_WIN32_InitializeKernel() {
-    if (g_kernel != nullptr) {
+    if (Kernel* old = KernelOrNull(); old != nullptr) {
         // A kernel of an earlier start in this process: free it only when nothing uses it.
-        if (AllThreadsEnded(*g_kernel)) {
-            delete g_kernel;
+        if (AllThreadsEnded(*old)) {
+            delete old;
         }
     }
-    g_kernel = new Kernel();
+    g_kernel_instance.store(new Kernel(), std::memory_order_release);
     return false;
 }
 
 bool RTOS_OSAL_WIN32_StartKernel() {
-    Kernel& kernel = *g_kernel;
+    Kernel& kernel = TheKernel();
     RTOS_OSAL_WIN32_CreateEvent(&kernel.timers_changed);
     CreateKernelTask(&kernel.idle_task, "RTOS_OSAL_Win32::Idle", kIdlePriority, IdleTask);
     CreateKernelTask(&kernel.timer_task, "RTOS_OSAL_Win32::SWTimer", kTimerPriority,
@@ -483,23 +500,24 @@ bool RTOS_OSAL_WIN32_StartKernel() {
 }
 
 void RTOS_OSAL_WIN32_StopKernel() {
-    if (g_kernel == nullptr || !g_kernel->running.load()) {
+    Kernel* const kernel = KernelOrNull();
+    if (kernel == nullptr || !kernel->running.load()) {
         return;
     }
     if (tls_in_interrupt) {
         Fatal("kernel stopped in interrupt context");
     }
-    g_kernel->running.store(false);
-    --g_kernel->k.scheduler_lock;
-    g_kernel->idle_loop.store(false);
-    g_kernel->scheduler_loop.store(false);
-    g_kernel->stop_event.Set();
+    kernel->running.store(false);
+    --kernel->k.scheduler_lock;
+    kernel->idle_loop.store(false);
+    kernel->scheduler_loop.store(false);
+    kernel->stop_event.Set();
     {
-        std::lock_guard<std::mutex> lock(g_kernel->token.mutex);
-        g_kernel->token.interrupt_cv.notify_all();
+        std::lock_guard<std::mutex> lock(kernel->token.mutex);
+        kernel->token.interrupt_cv.notify_all();
     }
-    { std::lock_guard<std::mutex> lock(g_kernel->sleep_mutex); }
-    g_kernel->sleep_cv.notify_all();
+    { std::lock_guard<std::mutex> lock(kernel->sleep_mutex); }
+    kernel->sleep_cv.notify_all();
 }
 
 // ---- Tasks ------------------------------------------------------------------------------------------
@@ -527,14 +545,14 @@ std::uint32_t RTOS_OSAL_WIN32_CreateTask(RtosTaskControlBlock* task, const char*
     }
     task->thread = thread.get();
     {
-        std::lock_guard<std::mutex> lock(g_kernel->threads_mutex);
-        g_kernel->threads.push_back(std::move(thread));
+        std::lock_guard<std::mutex> lock(TheKernel().threads_mutex);
+        TheKernel().threads.push_back(std::move(thread));
     }
-    core::InitTask(g_kernel->k, task, name, priority, time_slice);
-    if (core::IsRegistered(g_kernel->k, &task->delay_event)) {
+    core::InitTask(TheKernel().k, task, name, priority, time_slice);
+    if (core::IsRegistered(TheKernel().k, &task->delay_event)) {
         Fatal("task block is already in use");
     }
-    core::RegisterEvent(g_kernel->k, &task->delay_event);
+    core::RegisterEvent(TheKernel().k, &task->delay_event);
     if (CallerIsRunningTask()) {
         Request();
     } else {
@@ -545,7 +563,7 @@ std::uint32_t RTOS_OSAL_WIN32_CreateTask(RtosTaskControlBlock* task, const char*
 
 RtosTaskControlBlock* RTOS_OSAL_WIN32_GetCurrentTCB() {
     CheckTaskOperation();
-    return g_kernel != nullptr ? Self() : nullptr;
+    return KernelOrNull() != nullptr ? Self() : nullptr;
 }
 
 void RTOS_OSAL_WIN32_SetTaskPriority(RtosTaskControlBlock* task, std::uint8_t priority) {
@@ -574,7 +592,7 @@ void RTOS_OSAL_WIN32_SuspendTask(RtosTaskControlBlock* task) {
     RTOS_OSAL_WIN32_LockKernel_i();
     RtosTaskControlBlock* target = SelfOrCaller(task);
     if (target != nullptr) {
-        core::SuspendTask(g_kernel->k, target);
+        core::SuspendTask(TheKernel().k, target);
     }
     Request();
 }
@@ -585,7 +603,7 @@ void RTOS_OSAL_WIN32_ResumeTask(RtosTaskControlBlock* task) {
     RTOS_OSAL_WIN32_LockKernel_i();
     RtosTaskControlBlock* target = SelfOrCaller(task);
     if (target != nullptr) {
-        core::ResumeTask(g_kernel->k, target);
+        core::ResumeTask(TheKernel().k, target);
     }
     Request();
 }
@@ -611,7 +629,7 @@ bool RTOS_OSAL_WIN32_Delay(std::uint32_t ticks) {
 void RTOS_OSAL_WIN32_TerminateTask(RtosTaskControlBlock* task) {
     CheckTaskOperation();
     CheckTask(task);
-    Kernel& kernel = *g_kernel;
+    Kernel& kernel = TheKernel();
     RTOS_OSAL_WIN32_LockKernel_i();
     RtosTaskControlBlock* self = Self();
     RtosTaskControlBlock* target = SelfOrCaller(task);
@@ -655,7 +673,7 @@ bool RTOS_OSAL_WIN32_IsRunning(RtosTaskControlBlock* task) {
         return true;
     }
     RTOS_OSAL_WIN32_LockKernel_i();
-    const core::KernelState& k = g_kernel->k;
+    const core::KernelState& k = TheKernel().k;
     bool in_list = core::Contains(k.running, task) || core::Contains(k.ready, task) ||
                    core::Contains(k.delayed, task);
     UnlockAndSwitchPoint();
@@ -666,13 +684,13 @@ bool RTOS_OSAL_WIN32_IsRunning(RtosTaskControlBlock* task) {
 
 void RTOS_OSAL_WIN32_LockKernel_i() {
     if (KernelRunning() && !tls_in_interrupt) {
-        g_kernel->kernel_lock.fetch_sub(1);
+        TheKernel().kernel_lock.fetch_sub(1);
     }
 }
 
 void RTOS_OSAL_WIN32_UnlockKernel_i() {
     if (KernelRunning() && !tls_in_interrupt) {
-        if (g_kernel->kernel_lock.fetch_add(1) + 1 > 0) {
+        if (TheKernel().kernel_lock.fetch_add(1) + 1 > 0) {
             Fatal("kernel lock released more often than taken");
         }
     }
@@ -680,13 +698,13 @@ void RTOS_OSAL_WIN32_UnlockKernel_i() {
 
 void RTOS_OSAL_WIN32_DisableScheduler_i() {
     RTOS_OSAL_WIN32_LockKernel_i();
-    --g_kernel->k.scheduler_lock;
+    --TheKernel().k.scheduler_lock;
     RTOS_OSAL_WIN32_UnlockKernel_i();
 }
 
 void RTOS_OSAL_WIN32_EnableScheduler_i() {
     RTOS_OSAL_WIN32_LockKernel_i();
-    if (g_kernel->k.scheduler_lock++ != -1) {
+    if (TheKernel().k.scheduler_lock++ != -1) {
         RTOS_OSAL_WIN32_UnlockKernel_i();
     } else {
         Request();  // switching is enabled again
@@ -728,22 +746,23 @@ void RTOS_OSAL_WIN32_EnableIRQ() {
 }
 
 void RTOS_OSAL_WIN32_EnterIRQ() {
-    if (g_kernel == nullptr) {
+    Kernel* const kernel = KernelOrNull();
+    if (kernel == nullptr) {
         return;
     }
-    g_kernel->interrupt_section.Enter();
+    kernel->interrupt_section.Enter();
     tls_interrupt_has_token = KernelRunning() && AcquireTokenForInterrupt();
     tls_in_interrupt = true;
 }
 
 void RTOS_OSAL_WIN32_ExitIRQ() {
-    if (g_kernel == nullptr || !tls_in_interrupt) {
+    if (KernelOrNull() == nullptr || !tls_in_interrupt) {
         return;
     }
     tls_in_interrupt = false;
     if (tls_interrupt_has_token) {
         tls_interrupt_has_token = false;
-        Kernel& kernel = *g_kernel;
+        Kernel& kernel = TheKernel();
         // The tick pass that follows every interrupt.
         if (kernel.running.load() && kernel.k.scheduler_lock == 0) {
             core::Schedule(kernel.k);
@@ -762,36 +781,40 @@ void RTOS_OSAL_WIN32_ExitIRQ() {
             kernel.sleep_cv.notify_all();
         }
     }
-    g_kernel->interrupt_section.Leave();
+    kernel.interrupt_section.Leave();
 }
 
 void RTOS_OSAL_WIN32_OSTickHandler() {
-    if (g_kernel == nullptr) {
+    Kernel* const kernel = KernelOrNull();
+    if (kernel == nullptr) {
         return;
     }
     // The tick counts while the kernel runs, when the interrupt holds the token; before the start
     // the start-up thread still builds the task lists that the tick is read into.
     if (tls_interrupt_has_token) {
-        g_kernel->tick_mirror.store(++g_kernel->k.tick);
+        kernel->tick_mirror.store(++kernel->k.tick);
     }
-    RtosHookFunction hook = g_kernel->tick_hook.load();
+    RtosHookFunction hook = kernel->tick_hook.load();
     if (hook != nullptr) {
         hook();
     }
 }
 
 std::uint32_t RTOS_OSAL_WIN32_OSGetTickValue() {
-    return g_kernel != nullptr ? static_cast<std::uint32_t>(g_kernel->tick_mirror.load()) : 0;
+    Kernel* const kernel = KernelOrNull();
+    return kernel != nullptr ? static_cast<std::uint32_t>(kernel->tick_mirror.load()) : 0;
 }
 
 std::int32_t RTOS_OSAL_WIN32_SetTickHook(RtosHookFunction hook) {
+    Kernel* const kernel = KernelOrNull();
     RtosHookFunction none = nullptr;
-    return g_kernel != nullptr && g_kernel->tick_hook.compare_exchange_strong(none, hook) ? 0 : -1;
+    return kernel != nullptr && kernel->tick_hook.compare_exchange_strong(none, hook) ? 0 : -1;
 }
 
 void RTOS_OSAL_WIN32_SetIdleHook(RtosHookFunction hook) {
-    if (g_kernel != nullptr) {
-        g_kernel->idle_hook.store(hook);
+    Kernel* const kernel = KernelOrNull();
+    if (kernel != nullptr) {
+        kernel->idle_hook.store(hook);
     }
 }
 
@@ -811,13 +834,14 @@ bool RTOS_OSAL_WIN32_PassesCallerCheck_i() {
 bool RTOS_OSAL_WIN32_IsInInterruptContext_i() { return tls_in_interrupt; }
 
 bool RTOS_OSAL_WIN32_IsQuiescent_i() {
+    Kernel* const kernel = KernelOrNull();
     if (!KernelRunning()) {
         return false;
     }
-    std::lock_guard<std::mutex> lock(g_kernel->token.mutex);
-    TaskThread* idle = g_kernel->idle_task.thread;
-    return g_kernel->token.holder == Holder::kNone && idle != nullptr &&
-           g_kernel->token.task == idle && idle->in_blocking_call;
+    std::lock_guard<std::mutex> lock(kernel->token.mutex);
+    TaskThread* idle = kernel->idle_task.thread;
+    return kernel->token.holder == Holder::kNone && idle != nullptr &&
+           kernel->token.task == idle && idle->in_blocking_call;
 }
 
 // ---- Switch points and blocking calls ---------------------------------------------------------------
@@ -825,30 +849,32 @@ bool RTOS_OSAL_WIN32_IsQuiescent_i() {
 void RTOS_OSAL_WIN32_PreemptionPoint() { SwitchPoint(); }
 
 void RTOS_OSAL_WIN32_EnterBlockingCall_i() {
+    Kernel* const kernel = KernelOrNull();
     if (tls_blocking_depth++ > 0 || !CallerIsRunningTask() || tls_in_interrupt) {
         return;
     }
     TaskThread* self = tls_task;
-    std::lock_guard<std::mutex> lock(g_kernel->token.mutex);
+    std::lock_guard<std::mutex> lock(kernel->token.mutex);
     self->in_blocking_call = true;
-    g_kernel->token.holder = Holder::kNone;
-    g_kernel->token.task = self;
-    g_kernel->token.interrupt_cv.notify_one();
+    kernel->token.holder = Holder::kNone;
+    kernel->token.task = self;
+    kernel->token.interrupt_cv.notify_one();
     tls_holds_token = false;
 }
 
 void RTOS_OSAL_WIN32_LeaveBlockingCall_i() {
+    Kernel* const kernel = KernelOrNull();
     if (tls_blocking_depth == 0 || --tls_blocking_depth > 0 || tls_task == nullptr) {
         return;
     }
     TaskThread* self = tls_task;
     {
-        std::lock_guard<std::mutex> lock(g_kernel->token.mutex);
+        std::lock_guard<std::mutex> lock(kernel->token.mutex);
         if (!self->in_blocking_call) {
             return;  // the call began without the token (kernel not running)
         }
         self->in_blocking_call = false;
-        Token& token = g_kernel->token;
+        Token& token = kernel->token;
         if (!self->terminate && token.holder == Holder::kNone && token.task == self) {
             token.holder = Holder::kTask;
             tls_holds_token = true;
@@ -869,7 +895,7 @@ void RTOS_OSAL_WIN32_BlockingSleep(std::uint32_t ms) {
     // task is ready, every tick passes the token on past it while it sleeps, and nothing can tell
     // whether its loop went round again, so waking it every millisecond would only double the
     // cost of an idle kernel.
-    Kernel& kernel = *g_kernel;
+    Kernel& kernel = TheKernel();
     std::uint64_t target = tls_idle_task ? UINT64_MAX : kernel.tick_mirror.load() + ms;
     auto limit = std::chrono::steady_clock::now() +
                  std::chrono::milliseconds(tls_idle_task ? kIdleSleepLimitMs : ms);
@@ -889,12 +915,13 @@ void RTOS_OSAL_WIN32_BlockingSleep(std::uint32_t ms) {
 // ---- Events ---------------------------------------------------------------------------------------------
 
 void RTOS_OSAL_WIN32_CreateEvent(RtosEvent* event) {
+    Kernel* const kernel = KernelOrNull();
     CheckTaskOperation();
     RTOS_OSAL_WIN32_LockKernel_i();
-    if (event == nullptr || core::IsRegistered(g_kernel->k, event)) {
+    if (event == nullptr || core::IsRegistered(kernel->k, event)) {
         Fatal("event created twice");
     }
-    core::RegisterEvent(g_kernel->k, event);
+    core::RegisterEvent(kernel->k, event);
     UnlockAndSwitchPoint();
 }
 
@@ -905,7 +932,7 @@ void RTOS_OSAL_WIN32_DeleteEvent(RtosEvent* event) {
     if (event->waiters != nullptr) {
         Fatal("event deleted while tasks wait on it");
     }
-    core::UnregisterEvent(g_kernel->k, event);
+    core::UnregisterEvent(TheKernel().k, event);
     UnlockAndSwitchPoint();
 }
 
@@ -913,7 +940,7 @@ void RTOS_OSAL_WIN32_SignalEvent(RtosEvent* event, bool broadcast) {
     CheckCaller();
     CheckObject(event);
     RTOS_OSAL_WIN32_LockKernel_i();
-    core::SignalEvent(g_kernel->k, event, broadcast);
+    core::SignalEvent(TheKernel().k, event, broadcast);
     if (tls_in_interrupt) {
         return;  // the pass after the interrupt reschedules
     }
@@ -931,7 +958,7 @@ bool RTOS_OSAL_WIN32_WaitEvent(RtosEvent* event, std::uint32_t timeout) {
         event->signalled = 0;
         return signalled;
     }
-    core::WaitStart start = core::BeginWaitEvent(g_kernel->k, self, event, timeout);
+    core::WaitStart start = core::BeginWaitEvent(TheKernel().k, self, event, timeout);
     Request();
     switch (start) {
         case core::WaitStart::kSignalled:
@@ -947,12 +974,13 @@ bool RTOS_OSAL_WIN32_WaitEvent(RtosEvent* event, std::uint32_t timeout) {
 // ---- Mutexes ---------------------------------------------------------------------------------------------
 
 void RTOS_OSAL_WIN32_CreateMutex(RtosMutex* mutex) {
+    Kernel* const kernel = KernelOrNull();
     CheckTaskOperation();
     RTOS_OSAL_WIN32_LockKernel_i();
-    if (mutex == nullptr || core::IsRegistered(g_kernel->k, mutex)) {
+    if (mutex == nullptr || core::IsRegistered(kernel->k, mutex)) {
         Fatal("mutex created twice");
     }
-    core::RegisterMutex(g_kernel->k, mutex);
+    core::RegisterMutex(kernel->k, mutex);
     UnlockAndSwitchPoint();
 }
 
@@ -963,7 +991,7 @@ void RTOS_OSAL_WIN32_DeleteMutex(RtosMutex* mutex) {
     if (mutex->waiters != nullptr) {
         Fatal("mutex deleted while tasks wait for it");
     }
-    core::UnregisterMutex(g_kernel->k, mutex);
+    core::UnregisterMutex(TheKernel().k, mutex);
     UnlockAndSwitchPoint();
 }
 
@@ -975,7 +1003,7 @@ std::uint32_t RTOS_OSAL_WIN32_AcquireMutex(RtosMutex* mutex) {
     if (self == nullptr && mutex->count > 0 && mutex->owner != nullptr) {
         Fatal("start-up thread would wait for a mutex");
     }
-    std::uint32_t count = core::BeginAcquireMutex(g_kernel->k, self, mutex);
+    std::uint32_t count = core::BeginAcquireMutex(TheKernel().k, self, mutex);
     Request();
     return count != 0 ? count : mutex->count;
 }
@@ -984,7 +1012,7 @@ void RTOS_OSAL_WIN32_ReleaseMutex(RtosMutex* mutex) {
     CheckTaskOperation();
     CheckObject(mutex);
     RTOS_OSAL_WIN32_LockKernel_i();
-    if (core::ReleaseMutex(g_kernel->k, Self(), mutex) == core::ReleaseResult::kUnlockOnly) {
+    if (core::ReleaseMutex(TheKernel().k, Self(), mutex) == core::ReleaseResult::kUnlockOnly) {
         UnlockAndSwitchPoint();
     } else {
         Request();
@@ -1000,7 +1028,7 @@ bool RTOS_OSAL_WIN32_RequestMutex(RtosMutex* mutex) {
         UnlockAndSwitchPoint();
         return false;
     }
-    core::BeginAcquireMutex(g_kernel->k, self, mutex);
+    core::BeginAcquireMutex(TheKernel().k, self, mutex);
     Request();
     return true;
 }
@@ -1016,15 +1044,16 @@ bool RTOS_OSAL_WIN32_GetMutexValue(RtosMutex* mutex) {
 // ---- Semaphores ----------------------------------------------------------------------------------------
 
 void RTOS_OSAL_WIN32_CreateSemaphore(RtosSemaphore* semaphore, std::uint32_t initial_count) {
+    Kernel* const kernel = KernelOrNull();
     CheckTaskOperation();
-    if (semaphore == nullptr || core::IsRegistered(g_kernel->k, semaphore)) {
+    if (semaphore == nullptr || core::IsRegistered(kernel->k, semaphore)) {
         Fatal("semaphore created twice");
     }
     RTOS_OSAL_WIN32_CreateEvent(&semaphore->event);
     RTOS_OSAL_WIN32_CreateMutex(&semaphore->mutex);
     RTOS_OSAL_WIN32_LockKernel_i();
     semaphore->count = initial_count;
-    core::RegisterSemaphore(g_kernel->k, semaphore);
+    core::RegisterSemaphore(kernel->k, semaphore);
     UnlockAndSwitchPoint();
 }
 
@@ -1032,7 +1061,7 @@ void RTOS_OSAL_WIN32_DeleteSemaphore(RtosSemaphore* semaphore) {
     CheckTaskOperation();
     CheckObject(semaphore);
     RTOS_OSAL_WIN32_LockKernel_i();
-    core::UnregisterSemaphore(g_kernel->k, semaphore);
+    core::UnregisterSemaphore(TheKernel().k, semaphore);
     RTOS_OSAL_WIN32_UnlockKernel_i();
     RTOS_OSAL_WIN32_DeleteMutex(&semaphore->mutex);
     RTOS_OSAL_WIN32_DeleteEvent(&semaphore->event);
@@ -1170,7 +1199,7 @@ void RTOS_OSAL_WIN32_CreateTimer(RtosTimer* timer, RtosTimerCallback callback,
     timer->ticks_left = period;
     timer->running = 0;
     timer->deleted = 0;
-    core::RegisterTimer(g_kernel->k, timer);
+    core::RegisterTimer(TheKernel().k, timer);
     UnlockAndSwitchPoint();
 }
 
@@ -1225,6 +1254,6 @@ void RTOS_OSAL_WIN32_DeleteTimer(RtosTimer* timer) {
     CheckTaskOperation();
     CheckObject(timer);
     RTOS_OSAL_WIN32_LockKernel_i();
-    core::UnregisterTimer(g_kernel->k, timer);
+    core::UnregisterTimer(TheKernel().k, timer);
     UnlockAndSwitchPoint();
 }
