@@ -44,6 +44,7 @@ struct ComPort {
     std::atomic<bool> stop_requested{false};
     std::atomic<bool> read_requested{false};
     std::atomic<bool> write_requested{false};
+    plat::Event running{plat::Event::Mode::kAutoReset};  // the receive thread has set state 3
 
     plat::CriticalSection transmit_lock;  // transmitting, transmit_buffer, transmit_length
     std::atomic<bool> transmitting{false};
@@ -175,16 +176,17 @@ std::uint32_t VT_WIN32_UART_UninstallEventCallback(std::uint32_t handle, VtWin32
 
 std::uint32_t VT_WIN32_UART_Open(std::uint32_t handle) {
     PortRef port = Lookup(handle);
-    const std::uint32_t state = port->state.load();
-    if (state == VT_WIN32_UART_STATE_OPEN || state == VT_WIN32_UART_STATE_OPENING) {
-        return VT_WIN32_UART_OPEN_ERROR_DEVICE;  // already open: leave it running
-    }
+    std::uint32_t state = port->state.load();
+    do {
+        if (state == VT_WIN32_UART_STATE_OPEN || state == VT_WIN32_UART_STATE_OPENING) {
+            return VT_WIN32_UART_OPEN_ERROR_DEVICE;  // already open: leave it running
+        }
+    } while (!port->state.compare_exchange_weak(state, VT_WIN32_UART_STATE_OPENING));
     if (port->thread.IsStarted()) {
         // The thread of an earlier opening has ended (its device failed): collect it.
         VT_WIN32_SYSTEM_WaitForThreadShutdown(port->thread, nullptr, nullptr,
                                               port->trace_prefix.c_str());
     }
-    port->state.store(VT_WIN32_UART_STATE_OPENING);
     std::vector<std::string> nodes;
     const std::size_t index = std::size_t{port->settings.com_number} - 1;
     if (port->settings.com_number == 0 || !ListPorts(&nodes) || index >= nodes.size()) {
@@ -210,11 +212,14 @@ std::uint32_t VT_WIN32_UART_Open(std::uint32_t handle) {
         return OpenFailure(*port, VT_WIN32_UART_OPEN_ERROR_EVENTS);
     }
     port->stop_requested.store(false);
+    port->running.Reset();
     auto* thread_ref = new PortRef(port);
     if (!port->thread.Start(kThreadPrefix + port->device_name, 0, ReceiveThreadEntry, thread_ref)) {
         delete thread_ref;
         return OpenFailure(*port, VT_WIN32_UART_OPEN_ERROR_THREAD);
     }
+    // Once Open has succeeded the port reads as open, for whoever looks next.
+    RTOS_OSAL_WIN32_BlockingCall([&port] { port->running.Wait(plat::kWaitForever); });
     return VT_WIN32_UART_OK;
 }
 
@@ -559,6 +564,7 @@ void RunReceiveLoop(ComPort& port) {
     ReceiveLoop loop;
     loop.watching = port.settings.watch_modem_lines != 0;
     port.state.store(VT_WIN32_UART_STATE_OPEN);
+    port.running.Set();
     Report(port, VT_WIN32_UART_EVENT_OPENED);
     port.read_requested.store(true);
     if (loop.watching && !port.device.GetModemLines(&loop.lines)) {

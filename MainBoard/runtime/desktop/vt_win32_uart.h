@@ -124,7 +124,8 @@ std::uint32_t VT_WIN32_UART_UninstallEventCallback(std::uint32_t handle,
                                                    VtWin32UartEventCallback callback);
 
 // Opens the device of the port's COM number with its settings and starts the receive thread,
-// which sets the state to open and reports event 0. Returns 0, or the failing step:
+// which sets the state to open and reports event 0; returns once the state is open. Returns 0, or
+// the failing step:
 //  2 no port with that COM number, the device cannot be opened or another opener has it, or this
 //    port is open (or opening) already - that port is then left as it was;
 //  3 the device cannot be made non-blocking;

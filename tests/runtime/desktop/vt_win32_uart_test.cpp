@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "desktop_test_support.h"
 #include "plat_clock.h"
 #include "plat_serial_peer.h"
+#include "vt_win32_serdev.h"
 #include "vt_win32_system.h"
 #include "vt_win32_uart_private.h"
 
@@ -363,6 +365,51 @@ TEST_F(VtWin32Uart, EnvironmentStartEmptiesTheTableAndItsStopClosesEveryPort) {
     plat::SerialPort device;  // the device has been let go of
     EXPECT_EQ(device.Open(first_.Path(), {}, false), plat::SerialOpenResult::kOk);
     EXPECT_EQ(CreatePort(1), 1u);
+}
+
+std::vector<std::uint32_t> g_device_events;
+std::mutex g_device_events_mutex;
+
+void LogDeviceEvent(std::uint32_t, std::uint32_t event) {
+    std::lock_guard<std::mutex> lock(g_device_events_mutex);
+    g_device_events.push_back(event);
+}
+
+TEST_F(VtWin32Uart, SerialDeviceOfKindOneCarriesBytesOverThePort) {
+    VT_WIN32_SERDEV_InitializeModule();
+    VtComSettings settings = VT_WIN32_UART_DEFAULT_SETTINGS;
+    settings.com_number = 2;
+    std::uint32_t device = 0;
+    ASSERT_TRUE(
+        VT_WIN32_SERDEV_Create(&device, VT_WIN32_SERDEV_KIND_COM, "Sensor", nullptr, &settings));
+    VT_WIN32_SERDEV_InstallEventCallback(device, LogDeviceEvent);
+    EXPECT_EQ(VT_WIN32_SERDEV_GetState(device), VT_WIN32_SERDEV_CONNECTED);
+    ASSERT_TRUE(second_.Write("ok"));
+    std::string received;
+    const std::uint64_t deadline = plat::MonotonicMs() + kEventWaitMs;
+    while (received.size() < 2 && plat::MonotonicMs() < deadline) {
+        if (!VT_WIN32_SERDEV_RxDataIsAvailable(device)) {
+            std::this_thread::sleep_for(1ms);
+            continue;
+        }
+        std::uint32_t count = 0;
+        const std::uint8_t* bytes = VT_WIN32_SERDEV_BeginRxDataRead(device, 100, &count);
+        ASSERT_NE(bytes, nullptr);
+        received.append(reinterpret_cast<const char*>(bytes), count);
+        EXPECT_TRUE(VT_WIN32_SERDEV_EndRxDataRead(device));
+    }
+    EXPECT_EQ(received, "ok");
+    const std::uint8_t reply[] = {'h', 'i'};
+    ASSERT_TRUE(VT_WIN32_SERDEV_SendBuffer(device, reply, 2));
+    EXPECT_EQ(second_.Read(2, kEventWaitMs), "hi");
+    EXPECT_TRUE(VT_WIN32_SERDEV_WaitWhileTxIsOngoing(device));
+    VT_WIN32_SERDEV_Dispose(device);
+    std::lock_guard<std::mutex> lock(g_device_events_mutex);
+    // Received bytes (4) and the finished send (3) were passed on.
+    EXPECT_EQ(std::count(g_device_events.begin(), g_device_events.end(), 4u), 2);
+    EXPECT_EQ(std::count(g_device_events.begin(), g_device_events.end(), 3u), 1);
+    plat::SerialPort port;  // the device let go of the port
+    EXPECT_EQ(port.Open(second_.Path(), {}, false), plat::SerialOpenResult::kOk);
 }
 
 TEST_F(VtWin32Uart, PortListNamesComPortsInOrder) {
