@@ -7,6 +7,7 @@
 #include "vt_access.h"
 #include "vt_adc.h"
 #include "vt_application.h"
+#include "vt_device.h"
 #include "vt_eeprom.h"
 #include "vt_filesystem.h"
 #include "vt_gpio.h"
@@ -15,6 +16,7 @@
 #include "vt_pwm.h"
 #include "vt_subscription.h"
 #include "vt_timer.h"
+#include "vt_uart.h"
 #include "vt_win32_section.h"
 
 namespace {
@@ -40,6 +42,8 @@ void VT_MAIN_Initialize() {
     VT_EEPROM_Initialize();
     VT_FileSystem_Initialize();
     plat::LoadTimeZone();
+    VT_UART_Initialize();
+    VT_DEVICE_Initialize();  // clears the channels; creates "VT_Device" once per process
     VT_GPIO_Initialize();
     RTOS_OSAL_WIN32_BlockingSleep(kInitialSettleMs);
 }
