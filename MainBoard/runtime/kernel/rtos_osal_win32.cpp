@@ -760,9 +760,9 @@ void RTOS_OSAL_WIN32_ExitIRQ() {
         return;
     }
     tls_in_interrupt = false;
+    Kernel& kernel = TheKernel();
     if (tls_interrupt_has_token) {
         tls_interrupt_has_token = false;
-        Kernel& kernel = TheKernel();
         // The tick pass that follows every interrupt.
         if (kernel.running.load() && kernel.k.scheduler_lock == 0) {
             core::Schedule(kernel.k);
