@@ -1,5 +1,7 @@
 #include "vt_main.h"
 
+#include <atomic>
+
 #include "plat_clock.h"
 #include "plat_time.h"
 #include "rtos_common.h"
@@ -24,12 +26,12 @@ namespace {
 constexpr std::uint32_t kInitialSettleMs = 100;
 constexpr std::int32_t kPauseTicks = 10;
 
-std::int32_t g_restart_code = 0;  // written under the global critical section
+// Set by tasks, interrupt handlers and the console's close event, which may come before the
+// global critical section exists (interrupt handling is enabled only after the library's
+// start-up), so the word itself is atomic.
+std::atomic<std::int32_t> g_restart_code{0};
 
-bool RestartRequested() {
-    vantor::GlobalCriticalSection lock;
-    return g_restart_code != 0;
-}
+bool RestartRequested() { return g_restart_code.load() != 0; }
 
 }  // namespace
 
@@ -97,15 +99,9 @@ std::int32_t VT_MAIN_Run() {
     return code;
 }
 
-void VT_MAIN_Restart(std::int32_t code) {
-    vantor::GlobalCriticalSection lock;
-    g_restart_code = code;
-}
+void VT_MAIN_Restart(std::int32_t code) { g_restart_code.store(code); }
 
-std::int32_t VT_MAIN_GetRestartRequest_i() {
-    vantor::GlobalCriticalSection lock;
-    return g_restart_code;
-}
+std::int32_t VT_MAIN_GetRestartRequest_i() { return g_restart_code.load(); }
 
 void VT_MAIN_Shutdown() {
     VT_FileSystem_InstallVolumeReadSectorsCallback(nullptr);
