@@ -1,0 +1,11 @@
+#include "app_clean.h"
+
+namespace {
+
+CleanConfig g_config;
+
+}  // namespace
+
+CleanConfig* APP_CLEAN_GetConfig() {
+    return &g_config;
+}

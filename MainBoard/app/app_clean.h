@@ -1,0 +1,18 @@
+// Clean cycle: a relay switched on for a clean time every interval, with the cleaned channels
+// held. So far the settings that the settings loaders fill (app_settings_output.h); the cycle's
+// state machine builds on them.
+#pragma once
+
+#include <cstdint>
+
+// The clean-cycle settings; the clean relay is the relay assignment of slot 15 (app_relay.h,
+// parameter 315).
+struct CleanConfig {
+    float interval_hours;        // 316: 0-999.91
+    std::uint32_t clean_time_s;  // 317: 0-9999
+    std::uint8_t channel_mask;   // 321: bit c = channel c is cleaned
+    std::uint16_t recovery_s;    // 329: 20-480
+};
+
+// The clean-cycle settings; the record lives for the program. Application task.
+CleanConfig* APP_CLEAN_GetConfig();

@@ -1,0 +1,16 @@
+// Number texts of the settings screens, independent of the locale.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::uint8_t APP_FORMAT_NO_WIDTH = 255;
+
+// Writes value with decimals places after the point (rounded to nearest, as printf's "%.*f"; a
+// result of negative zero prints as zero) into text (text_size bytes, the caller's),
+// zero-terminated. With width 255 the text stays as formatted; otherwise it is padded on the left
+// with '0' to width characters, plus decimals + 1 when decimals is not 0 (no sign handling: the
+// screens pass values that are not negative). Returns the length; 0 with an empty text when it
+// does not fit or decimals is above 9 (a null text or text_size 0 writes nothing). Any thread.
+std::size_t APP_FORMAT_FixedFloat(std::uint8_t width, std::uint8_t decimals, float value,
+                                  char* text, std::size_t text_size);
