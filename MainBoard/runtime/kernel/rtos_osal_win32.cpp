@@ -22,7 +22,6 @@
 // from its park point or when its blocking call returns, so it never leaves a lock held.
 #include "rtos_osal_win32.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -36,27 +35,12 @@
 #include "plat_sync.h"
 #include "plat_thread.h"
 #include "rtos_osal_win32_core.h"
+#include "rtos_osal_win32_private.h"
 #include "vt_win32_exit.h"
 
 namespace rtos::port {
 
-struct TaskThread {
-    plat::Thread thread;
-    plat::Semaphore resume;  // the resume event: the thread parks here
-    RtosTaskControlBlock* task = nullptr;
-    RtosTaskFunction entry = nullptr;
-    void* argument = nullptr;
-    // Guarded by the token mutex.
-    bool in_blocking_call = false;
-    bool terminate = false;  // end the thread at its next park point
-};
-
-}  // namespace rtos::port
-
 namespace {
-
-using rtos::port::TaskThread;
-namespace core = rtos::core;
 
 constexpr std::uint8_t kIdlePriority = 255;
 constexpr std::uint8_t kTimerPriority = 0;
@@ -67,108 +51,20 @@ constexpr std::uint32_t kIdleSleepLimitMs = 1000;
 // Thrown at a park point to end the thread of a terminated task; caught in TaskMain only.
 struct TaskExit {};
 
-enum class Holder { kNone, kTask, kInterrupt, kScheduler };
-
-struct Token {
-    std::mutex mutex;
-    std::condition_variable interrupt_cv;  // an interrupt waits here for the token
-    Holder holder = Holder::kScheduler;
-    // kTask: the holder. kNone: the running task when it waits in a blocking call, else none.
-    TaskThread* task = nullptr;
-    std::atomic<bool> interrupt_waiting{false};
-};
-
-struct Kernel {
-    core::KernelState k;
-    std::atomic<std::int32_t> kernel_lock{-1};  // 0 free, -n held n times
-    std::atomic<bool> running{false};
-    std::atomic<bool> idle_loop{false};
-    std::atomic<bool> scheduler_loop{false};
-    std::atomic<std::uint64_t> tick_mirror{0};  // the tick for readers without the token
-    std::atomic<RtosHookFunction> tick_hook{nullptr};
-    std::atomic<RtosHookFunction> idle_hook{nullptr};
-    plat::CriticalSection interrupt_section;  // one interrupt at a time
-    Token token;
-    plat::Thread scheduler_thread;
-    plat::Event stop_event{plat::Event::Mode::kManualReset};
-    std::mutex threads_mutex;
-    std::vector<std::unique_ptr<TaskThread>> threads;
-    RtosTaskControlBlock idle_task{};
-    RtosTaskControlBlock timer_task{};
-    // The software-timer task sleeps on this event until the next timer is due (see
-    // SoftwareTimerTask); the tick up to which the running timers have been counted down.
-    RtosEvent timers_changed{};
-    std::uint64_t timers_counted_to = 0;
-    // Blocking sleeps of tasks wait here for the tick (see RTOS_OSAL_WIN32_BlockingSleep).
-    std::mutex sleep_mutex;
-    std::condition_variable sleep_cv;
-    std::atomic<std::uint64_t> earliest_sleep_end{UINT64_MAX};  // written under sleep_mutex
-};
-
 // Written once per kernel start-up; read by any thread (the front end reads the tick).
 std::atomic<Kernel*> g_kernel_instance{nullptr};
 
-Kernel* KernelOrNull() { return g_kernel_instance.load(std::memory_order_acquire); }
-
-// The kernel, where the caller knows that it has been initialised.
-Kernel& TheKernel() { return *KernelOrNull(); }
-
-thread_local TaskThread* tls_task = nullptr;       // set on task threads
-thread_local bool tls_holds_token = false;         // a task thread that holds the token
-thread_local bool tls_in_interrupt = false;        // between EnterIRQ and ExitIRQ
+thread_local TaskThread* tls_task = nullptr;  // set on task threads
+thread_local bool tls_holds_token = false;    // a task thread that holds the token
+thread_local bool tls_in_interrupt = false;   // between EnterIRQ and ExitIRQ
 thread_local bool tls_interrupt_has_token = false;
-thread_local bool tls_scheduler = false;           // the scheduler thread
+thread_local bool tls_scheduler = false;  // the scheduler thread
 thread_local int tls_blocking_depth = 0;
-thread_local bool tls_idle_task = false;           // the kernel's idle task
-thread_local bool tls_timer_task = false;          // the kernel's software-timer task
+thread_local bool tls_idle_task = false;  // the kernel's idle task
 
-[[noreturn]] void Fatal(const char* what) {
-    std::fprintf(stderr, "\r\nRTOS: %s\r\n", what);
-    VT_WIN32_Exit(VT_WIN32_EXIT_ERROR_RUNTIME);
+bool CallerIsRunningTask() {
+    return tls_task != nullptr && tls_holds_token;
 }
-
-bool KernelRunning() {
-    Kernel* kernel = KernelOrNull();
-    return kernel != nullptr && kernel->running.load();
-}
-
-bool CallerIsRunningTask() { return tls_task != nullptr && tls_holds_token; }
-
-// Calling rules 1 and 2 for task operations.
-void CheckTaskOperation() {
-    if (!KernelRunning()) {
-        return;
-    }
-    if (tls_in_interrupt) {
-        Fatal("task operation in interrupt context");
-    }
-    if (!tls_scheduler && !CallerIsRunningTask()) {
-        Fatal("kernel call from a thread that is not the running task");
-    }
-}
-
-// Calling rule 1 for the operations that interrupt handlers may call.
-void CheckCaller() {
-    if (KernelRunning() && !tls_in_interrupt && !tls_scheduler && !CallerIsRunningTask()) {
-        Fatal("kernel call from a thread that is not the running task");
-    }
-}
-
-void CheckTask(const RtosTaskControlBlock* task) {
-    if (task != nullptr && task->terminated) {
-        Fatal("use of a terminated task");
-    }
-}
-
-template <typename Object>
-void CheckObject(const Object* object) {
-    if (object == nullptr || object->deleted) {
-        Fatal("use of a deleted kernel object");
-    }
-}
-
-// The running task, or none for the start-up thread before the kernel runs.
-RtosTaskControlBlock* Self() { return TheKernel().k.running; }
 
 RtosTaskControlBlock* SelfOrCaller(RtosTaskControlBlock* task) {
     return task != nullptr ? task : Self();
@@ -230,7 +126,57 @@ void ContinueAfterPass(TaskThread* self) {
     Park(self);
 }
 
-// Lets a waiting interrupt in when the running task is at a switch point with the lock free.
+}  // namespace
+
+Kernel* KernelOrNull() {
+    return g_kernel_instance.load(std::memory_order_acquire);
+}
+
+// The kernel, where the caller knows that it has been initialised.
+Kernel& TheKernel() {
+    return *KernelOrNull();
+}
+
+[[noreturn]] void Fatal(const char* what) {
+    std::fprintf(stderr, "\r\nRTOS: %s\r\n", what);
+    VT_WIN32_Exit(VT_WIN32_EXIT_ERROR_RUNTIME);
+}
+
+bool KernelRunning() {
+    Kernel* kernel = KernelOrNull();
+    return kernel != nullptr && kernel->running.load();
+}
+
+// Calling rules 1 and 2 for task operations.
+void CheckTaskOperation() {
+    if (!KernelRunning()) {
+        return;
+    }
+    if (tls_in_interrupt) {
+        Fatal("task operation in interrupt context");
+    }
+    if (!tls_scheduler && !CallerIsRunningTask()) {
+        Fatal("kernel call from a thread that is not the running task");
+    }
+}
+
+// Calling rule 1 for the operations that interrupt handlers may call.
+void CheckCaller() {
+    if (KernelRunning() && !tls_in_interrupt && !tls_scheduler && !CallerIsRunningTask()) {
+        Fatal("kernel call from a thread that is not the running task");
+    }
+}
+
+void CheckTask(const RtosTaskControlBlock* task) {
+    if (task != nullptr && task->terminated) {
+        Fatal("use of a terminated task");
+    }
+}
+
+RtosTaskControlBlock* Self() {
+    return TheKernel().k.running;
+}
+
 void SwitchPoint() {
     Kernel* const kernel = KernelOrNull();
     if (kernel == nullptr || !CallerIsRunningTask() || tls_in_interrupt ||
@@ -252,6 +198,8 @@ void SwitchPoint() {
 }
 
 // True when the interrupt took the token; false when the kernel does not run (no token to take).
+namespace {
+
 bool AcquireTokenForInterrupt() {
     Kernel* const kernel = KernelOrNull();
     Token& token = kernel->token;
@@ -269,9 +217,10 @@ bool AcquireTokenForInterrupt() {
     return true;
 }
 
+}  // namespace
+
 // ---- Requests -----------------------------------------------------------------------------------
 
-// Ends a kernel operation that may change which task runs; the caller holds the kernel lock.
 void Request() {
     Kernel* const kernel = KernelOrNull();
     if (!KernelRunning()) {
@@ -294,6 +243,8 @@ void UnlockAndSwitchPoint() {
     RTOS_OSAL_WIN32_UnlockKernel_i();
     SwitchPoint();
 }
+
+namespace {
 
 // ---- Task threads -------------------------------------------------------------------------------
 
@@ -383,71 +334,6 @@ void IdleTask(void*) {
     }
 }
 
-void FireTimer(RtosTimer* timer) {
-    if (timer->callback != nullptr) {
-        timer->callback(timer->context);
-    }
-}
-
-// Brings the countdown of the running timers up to the current tick. On the software-timer task
-// every countdown is made and due timers fire; from another task only the countdowns that fire
-// nothing are made (none is due then: the software-timer task, the most urgent, wakes at the tick
-// a timer fires and runs before any other task). Caller holds the token.
-void CatchUpTimers(bool may_fire) {
-    Kernel& kernel = TheKernel();
-    while (kernel.timers_counted_to < kernel.k.tick) {
-        std::uint64_t behind = kernel.k.tick - kernel.timers_counted_to;
-        std::uint32_t silent = core::SilentCountdowns(kernel.k);
-        if (silent > 0) {
-            auto step = static_cast<std::uint32_t>(std::min<std::uint64_t>(behind, silent));
-            core::CountDownTimersSilently(kernel.k, step);
-            kernel.timers_counted_to += step;
-            continue;
-        }
-        if (!may_fire) {
-            return;
-        }
-        ++kernel.timers_counted_to;
-        core::CountDownTimers(kernel.k, FireTimer);
-    }
-}
-
-// Counts the running timers down once a tick, as a task that wakes every tick would, but sleeps
-// until the next timer is due: the countdowns in between are made at once when it wakes (or when
-// a task changes a timer), so every timer still fires on its own tick, and a kernel with running
-// timers does not wake this task a thousand times a second for nothing.
-void SoftwareTimerTask(void*) {
-    Kernel& kernel = TheKernel();
-    tls_timer_task = true;
-    kernel.timers_counted_to = kernel.k.tick;
-    while (kernel.scheduler_loop.load()) {
-        CatchUpTimers(true);
-        std::uint32_t silent = core::SilentCountdowns(kernel.k);
-        std::uint32_t wait = silent == UINT32_MAX ? RTOS_WAIT_FOREVER : silent + 1;
-        RTOS_OSAL_WIN32_WaitEvent(&kernel.timers_changed, wait);
-    }
-}
-
-// A task is about to change a timer: bring the countdown up to now first. Returns the countdowns
-// still owed (only while a due timer waits for the software-timer task, which a task holding task
-// switching can delay): a timer loaded now gets them added, as they will be taken off again.
-std::uint32_t PrepareTimerChange() {
-    Kernel* const kernel = KernelOrNull();
-    if (!KernelRunning() || tls_timer_task) {
-        return 0;
-    }
-    CatchUpTimers(false);
-    return static_cast<std::uint32_t>(kernel->k.tick - kernel->timers_counted_to);
-}
-
-// A task changed a timer: the software-timer task recomputes its wake-up.
-void NoteTimerChanged() {
-    Kernel* const kernel = KernelOrNull();
-    if (KernelRunning() && !tls_timer_task && kernel->timers_changed.waiters != nullptr) {
-        RTOS_OSAL_WIN32_SignalEvent(&kernel->timers_changed, false);
-    }
-}
-
 void CreateKernelTask(RtosTaskControlBlock* task, const char* name, std::uint8_t priority,
                       RtosTaskFunction body) {
     if (RTOS_OSAL_WIN32_CreateTask(task, name, priority, body, nullptr, 0, kKernelTaskSlice,
@@ -468,7 +354,13 @@ bool AllThreadsEnded(Kernel& kernel) {
 
 }  // namespace
 
-// ---- Kernel life cycle ----------------------------------------------------------------------------
+}  // namespace rtos::port
+
+using namespace rtos::port;
+namespace core = rtos::core;
+
+// ---- Kernel life cycle
+// ----------------------------------------------------------------------------
 
 bool RTOS_OSAL_WIN32_InitializeKernel() {
     if (Kernel* old = KernelOrNull(); old != nullptr) {
@@ -520,7 +412,8 @@ void RTOS_OSAL_WIN32_StopKernel() {
     kernel->sleep_cv.notify_all();
 }
 
-// ---- Tasks ------------------------------------------------------------------------------------------
+// ---- Tasks
+// ------------------------------------------------------------------------------------------
 
 std::uint32_t RTOS_OSAL_WIN32_CreateTask(RtosTaskControlBlock* task, const char* name,
                                          std::uint8_t priority, RtosTaskFunction entry, void*,
@@ -581,7 +474,8 @@ std::uint8_t RTOS_OSAL_WIN32_GetTaskPriority(RtosTaskControlBlock* task) {
     CheckTaskOperation();
     CheckTask(task);
     RtosTaskControlBlock* target = SelfOrCaller(task);
-    std::uint8_t priority = target != nullptr ? static_cast<std::uint8_t>(target->base_priority) : 0;
+    std::uint8_t priority =
+        target != nullptr ? static_cast<std::uint8_t>(target->base_priority) : 0;
     SwitchPoint();
     return priority;
 }
@@ -680,7 +574,8 @@ bool RTOS_OSAL_WIN32_IsRunning(RtosTaskControlBlock* task) {
     return in_list;
 }
 
-// ---- Locks and interrupts ----------------------------------------------------------------------------
+// ---- Locks and interrupts
+// ----------------------------------------------------------------------------
 
 void RTOS_OSAL_WIN32_LockKernel_i() {
     if (KernelRunning() && !tls_in_interrupt) {
@@ -714,8 +609,7 @@ void RTOS_OSAL_WIN32_EnableScheduler_i() {
 namespace {
 
 bool MayTakeLocks() {
-    return KernelRunning() && !tls_in_interrupt &&
-           (tls_scheduler || CallerIsRunningTask());
+    return KernelRunning() && !tls_in_interrupt && (tls_scheduler || CallerIsRunningTask());
 }
 
 }  // namespace
@@ -825,13 +719,17 @@ void RTOS_OSAL_WIN32_InsertWaiterByPriority(RtosTaskControlBlock** waiters,
     RTOS_OSAL_WIN32_UnlockKernel_i();
 }
 
-bool RTOS_OSAL_WIN32_IsKernelRunning_i() { return KernelRunning(); }
+bool RTOS_OSAL_WIN32_IsKernelRunning_i() {
+    return KernelRunning();
+}
 
 bool RTOS_OSAL_WIN32_PassesCallerCheck_i() {
     return !KernelRunning() || tls_in_interrupt || tls_scheduler || CallerIsRunningTask();
 }
 
-bool RTOS_OSAL_WIN32_IsInInterruptContext_i() { return tls_in_interrupt; }
+bool RTOS_OSAL_WIN32_IsInInterruptContext_i() {
+    return tls_in_interrupt;
+}
 
 bool RTOS_OSAL_WIN32_IsQuiescent_i() {
     Kernel* const kernel = KernelOrNull();
@@ -840,13 +738,16 @@ bool RTOS_OSAL_WIN32_IsQuiescent_i() {
     }
     std::lock_guard<std::mutex> lock(kernel->token.mutex);
     TaskThread* idle = kernel->idle_task.thread;
-    return kernel->token.holder == Holder::kNone && idle != nullptr &&
-           kernel->token.task == idle && idle->in_blocking_call;
+    return kernel->token.holder == Holder::kNone && idle != nullptr && kernel->token.task == idle &&
+           idle->in_blocking_call;
 }
 
-// ---- Switch points and blocking calls ---------------------------------------------------------------
+// ---- Switch points and blocking calls
+// ---------------------------------------------------------------
 
-void RTOS_OSAL_WIN32_PreemptionPoint() { SwitchPoint(); }
+void RTOS_OSAL_WIN32_PreemptionPoint() {
+    SwitchPoint();
+}
 
 void RTOS_OSAL_WIN32_EnterBlockingCall_i() {
     Kernel* const kernel = KernelOrNull();
@@ -910,350 +811,4 @@ void RTOS_OSAL_WIN32_BlockingSleep(std::uint32_t ms) {
             }
         }
     });
-}
-
-// ---- Events ---------------------------------------------------------------------------------------------
-
-void RTOS_OSAL_WIN32_CreateEvent(RtosEvent* event) {
-    Kernel* const kernel = KernelOrNull();
-    CheckTaskOperation();
-    RTOS_OSAL_WIN32_LockKernel_i();
-    if (event == nullptr || core::IsRegistered(kernel->k, event)) {
-        Fatal("event created twice");
-    }
-    core::RegisterEvent(kernel->k, event);
-    UnlockAndSwitchPoint();
-}
-
-void RTOS_OSAL_WIN32_DeleteEvent(RtosEvent* event) {
-    CheckTaskOperation();
-    CheckObject(event);
-    RTOS_OSAL_WIN32_LockKernel_i();
-    if (event->waiters != nullptr) {
-        Fatal("event deleted while tasks wait on it");
-    }
-    core::UnregisterEvent(TheKernel().k, event);
-    UnlockAndSwitchPoint();
-}
-
-void RTOS_OSAL_WIN32_SignalEvent(RtosEvent* event, bool broadcast) {
-    CheckCaller();
-    CheckObject(event);
-    RTOS_OSAL_WIN32_LockKernel_i();
-    core::SignalEvent(TheKernel().k, event, broadcast);
-    if (tls_in_interrupt) {
-        return;  // the pass after the interrupt reschedules
-    }
-    Request();
-}
-
-bool RTOS_OSAL_WIN32_WaitEvent(RtosEvent* event, std::uint32_t timeout) {
-    CheckTaskOperation();
-    CheckObject(event);
-    RTOS_OSAL_WIN32_LockKernel_i();
-    RtosTaskControlBlock* self = Self();
-    if (self == nullptr) {
-        // The start-up thread cannot block: it only consumes a pending signal.
-        bool signalled = event->signalled != 0;
-        event->signalled = 0;
-        return signalled;
-    }
-    core::WaitStart start = core::BeginWaitEvent(TheKernel().k, self, event, timeout);
-    Request();
-    switch (start) {
-        case core::WaitStart::kSignalled:
-            return true;
-        case core::WaitStart::kNotSignalled:
-            return false;
-        case core::WaitStart::kBlocked:
-            break;
-    }
-    return self->timed_out == 0;
-}
-
-// ---- Mutexes ---------------------------------------------------------------------------------------------
-
-void RTOS_OSAL_WIN32_CreateMutex(RtosMutex* mutex) {
-    Kernel* const kernel = KernelOrNull();
-    CheckTaskOperation();
-    RTOS_OSAL_WIN32_LockKernel_i();
-    if (mutex == nullptr || core::IsRegistered(kernel->k, mutex)) {
-        Fatal("mutex created twice");
-    }
-    core::RegisterMutex(kernel->k, mutex);
-    UnlockAndSwitchPoint();
-}
-
-void RTOS_OSAL_WIN32_DeleteMutex(RtosMutex* mutex) {
-    CheckTaskOperation();
-    CheckObject(mutex);
-    RTOS_OSAL_WIN32_LockKernel_i();
-    if (mutex->waiters != nullptr) {
-        Fatal("mutex deleted while tasks wait for it");
-    }
-    core::UnregisterMutex(TheKernel().k, mutex);
-    UnlockAndSwitchPoint();
-}
-
-std::uint32_t RTOS_OSAL_WIN32_AcquireMutex(RtosMutex* mutex) {
-    CheckTaskOperation();
-    CheckObject(mutex);
-    RTOS_OSAL_WIN32_LockKernel_i();
-    RtosTaskControlBlock* self = Self();
-    if (self == nullptr && mutex->count > 0 && mutex->owner != nullptr) {
-        Fatal("start-up thread would wait for a mutex");
-    }
-    std::uint32_t count = core::BeginAcquireMutex(TheKernel().k, self, mutex);
-    Request();
-    return count != 0 ? count : mutex->count;
-}
-
-void RTOS_OSAL_WIN32_ReleaseMutex(RtosMutex* mutex) {
-    CheckTaskOperation();
-    CheckObject(mutex);
-    RTOS_OSAL_WIN32_LockKernel_i();
-    if (core::ReleaseMutex(TheKernel().k, Self(), mutex) == core::ReleaseResult::kUnlockOnly) {
-        UnlockAndSwitchPoint();
-    } else {
-        Request();
-    }
-}
-
-bool RTOS_OSAL_WIN32_RequestMutex(RtosMutex* mutex) {
-    CheckTaskOperation();
-    CheckObject(mutex);
-    RTOS_OSAL_WIN32_LockKernel_i();
-    RtosTaskControlBlock* self = Self();
-    if (mutex->count > 0 && mutex->owner != self) {
-        UnlockAndSwitchPoint();
-        return false;
-    }
-    core::BeginAcquireMutex(TheKernel().k, self, mutex);
-    Request();
-    return true;
-}
-
-bool RTOS_OSAL_WIN32_GetMutexValue(RtosMutex* mutex) {
-    CheckTaskOperation();
-    CheckObject(mutex);
-    bool free = mutex->count == 0;
-    SwitchPoint();
-    return free;
-}
-
-// ---- Semaphores ----------------------------------------------------------------------------------------
-
-void RTOS_OSAL_WIN32_CreateSemaphore(RtosSemaphore* semaphore, std::uint32_t initial_count) {
-    Kernel* const kernel = KernelOrNull();
-    CheckTaskOperation();
-    if (semaphore == nullptr || core::IsRegistered(kernel->k, semaphore)) {
-        Fatal("semaphore created twice");
-    }
-    RTOS_OSAL_WIN32_CreateEvent(&semaphore->event);
-    RTOS_OSAL_WIN32_CreateMutex(&semaphore->mutex);
-    RTOS_OSAL_WIN32_LockKernel_i();
-    semaphore->count = initial_count;
-    core::RegisterSemaphore(kernel->k, semaphore);
-    UnlockAndSwitchPoint();
-}
-
-void RTOS_OSAL_WIN32_DeleteSemaphore(RtosSemaphore* semaphore) {
-    CheckTaskOperation();
-    CheckObject(semaphore);
-    RTOS_OSAL_WIN32_LockKernel_i();
-    core::UnregisterSemaphore(TheKernel().k, semaphore);
-    RTOS_OSAL_WIN32_UnlockKernel_i();
-    RTOS_OSAL_WIN32_DeleteMutex(&semaphore->mutex);
-    RTOS_OSAL_WIN32_DeleteEvent(&semaphore->event);
-}
-
-void RTOS_OSAL_WIN32_SignalSemaphore(RtosSemaphore* semaphore) {
-    CheckCaller();
-    CheckObject(semaphore);
-    if (tls_in_interrupt) {
-        ++semaphore->count;
-        RTOS_OSAL_WIN32_SignalEvent(&semaphore->event, false);
-        return;
-    }
-    RTOS_OSAL_WIN32_AcquireMutex(&semaphore->mutex);
-    RTOS_OSAL_WIN32_LockKernel_i();
-    ++semaphore->count;
-    RTOS_OSAL_WIN32_UnlockKernel_i();
-    RTOS_OSAL_WIN32_SignalEvent(&semaphore->event, false);
-    RTOS_OSAL_WIN32_ReleaseMutex(&semaphore->mutex);
-}
-
-bool RTOS_OSAL_WIN32_WaitSemaphore(RtosSemaphore* semaphore, std::uint32_t timeout) {
-    CheckTaskOperation();
-    CheckObject(semaphore);
-    for (;;) {
-        RTOS_OSAL_WIN32_AcquireMutex(&semaphore->mutex);
-        if (semaphore->count > 0) {
-            break;
-        }
-        RTOS_OSAL_WIN32_ReleaseMutex(&semaphore->mutex);
-        if (!RTOS_OSAL_WIN32_WaitEvent(&semaphore->event, timeout)) {
-            return false;
-        }
-    }
-    RTOS_OSAL_WIN32_LockKernel_i();
-    --semaphore->count;
-    RTOS_OSAL_WIN32_UnlockKernel_i();
-    RTOS_OSAL_WIN32_ReleaseMutex(&semaphore->mutex);
-    return true;
-}
-
-std::uint32_t RTOS_OSAL_WIN32_GetValueSemaphore(RtosSemaphore* semaphore) {
-    CheckCaller();
-    CheckObject(semaphore);
-    return semaphore->count;
-}
-
-// ---- Mailboxes -------------------------------------------------------------------------------------------
-
-void RTOS_OSAL_WIN32_CreateMailbox(RtosMailbox* mailbox, std::uint8_t message_size,
-                                   std::uint16_t depth, void* buffer) {
-    CheckTaskOperation();
-    mailbox->message_size = message_size;
-    mailbox->depth = depth;
-    mailbox->buffer = static_cast<std::uint8_t*>(buffer);
-    mailbox->read_index = 0;
-    mailbox->count = 0;
-    mailbox->deleted = 0;
-    RTOS_OSAL_WIN32_CreateMutex(&mailbox->mutex);
-    RTOS_OSAL_WIN32_CreateSemaphore(&mailbox->free_slots, depth);
-    RTOS_OSAL_WIN32_CreateSemaphore(&mailbox->messages, 0);
-}
-
-void RTOS_OSAL_WIN32_DeleteMailbox(RtosMailbox* mailbox) {
-    CheckTaskOperation();
-    CheckObject(mailbox);
-    RTOS_OSAL_WIN32_DeleteSemaphore(&mailbox->messages);
-    RTOS_OSAL_WIN32_DeleteSemaphore(&mailbox->free_slots);
-    RTOS_OSAL_WIN32_DeleteMutex(&mailbox->mutex);
-    mailbox->deleted = 1;
-}
-
-bool RTOS_OSAL_WIN32_PutMailbox(RtosMailbox* mailbox, const void* message,
-                                std::uint32_t timeout) {
-    CheckTaskOperation();
-    CheckObject(mailbox);
-    if (!RTOS_OSAL_WIN32_WaitSemaphore(&mailbox->free_slots, timeout)) {
-        return false;
-    }
-    RTOS_OSAL_WIN32_AcquireMutex(&mailbox->mutex);
-    std::size_t slot = (mailbox->read_index + mailbox->count) % mailbox->depth;
-    std::memcpy(mailbox->buffer + slot * mailbox->message_size, message, mailbox->message_size);
-    ++mailbox->count;
-    RTOS_OSAL_WIN32_ReleaseMutex(&mailbox->mutex);
-    RTOS_OSAL_WIN32_SignalSemaphore(&mailbox->messages);
-    return true;
-}
-
-bool RTOS_OSAL_WIN32_GetMailbox(RtosMailbox* mailbox, void* destination,
-                                std::uint32_t timeout) {
-    CheckTaskOperation();
-    CheckObject(mailbox);
-    if (!RTOS_OSAL_WIN32_WaitSemaphore(&mailbox->messages, timeout)) {
-        return false;
-    }
-    RTOS_OSAL_WIN32_AcquireMutex(&mailbox->mutex);
-    if (destination != nullptr) {
-        std::memcpy(destination, mailbox->buffer + mailbox->read_index * mailbox->message_size,
-                    mailbox->message_size);
-    }
-    if (++mailbox->read_index >= mailbox->depth) {
-        mailbox->read_index = 0;
-    }
-    --mailbox->count;
-    RTOS_OSAL_WIN32_ReleaseMutex(&mailbox->mutex);
-    RTOS_OSAL_WIN32_SignalSemaphore(&mailbox->free_slots);
-    return true;
-}
-
-void RTOS_OSAL_WIN32_ClearMailbox(RtosMailbox* mailbox) {
-    CheckTaskOperation();
-    CheckObject(mailbox);
-    RTOS_OSAL_WIN32_LockKernel_i();
-    while (RTOS_OSAL_WIN32_GetMailbox(mailbox, nullptr, 0)) {
-    }
-    UnlockAndSwitchPoint();
-}
-
-void RTOS_OSAL_WIN32_WaitMailbox(RtosMailbox* mailbox) {
-    CheckTaskOperation();
-    CheckObject(mailbox);
-    RTOS_OSAL_WIN32_WaitSemaphore(&mailbox->messages, RTOS_WAIT_FOREVER);
-    RTOS_OSAL_WIN32_SignalSemaphore(&mailbox->messages);
-}
-
-// ---- Timers -----------------------------------------------------------------------------------------------
-
-void RTOS_OSAL_WIN32_CreateTimer(RtosTimer* timer, RtosTimerCallback callback,
-                                 std::uint32_t period, void* context) {
-    CheckTaskOperation();
-    RTOS_OSAL_WIN32_LockKernel_i();
-    timer->callback = callback;
-    timer->context = context;
-    timer->period = period;
-    timer->ticks_left = period;
-    timer->running = 0;
-    timer->deleted = 0;
-    core::RegisterTimer(TheKernel().k, timer);
-    UnlockAndSwitchPoint();
-}
-
-void RTOS_OSAL_WIN32_StartTimer(RtosTimer* timer) {
-    CheckTaskOperation();
-    CheckObject(timer);
-    RTOS_OSAL_WIN32_LockKernel_i();
-    std::uint32_t owed = PrepareTimerChange();
-    if (!timer->running) {
-        timer->ticks_left = timer->period + owed;
-        timer->running = 1;
-    }
-    RTOS_OSAL_WIN32_UnlockKernel_i();
-    NoteTimerChanged();
-    SwitchPoint();
-}
-
-void RTOS_OSAL_WIN32_RestartTimer(RtosTimer* timer) {
-    CheckTaskOperation();
-    CheckObject(timer);
-    RTOS_OSAL_WIN32_LockKernel_i();
-    std::uint32_t owed = PrepareTimerChange();
-    timer->ticks_left = timer->period + owed;
-    timer->running = 1;
-    RTOS_OSAL_WIN32_UnlockKernel_i();
-    NoteTimerChanged();
-    SwitchPoint();
-}
-
-void RTOS_OSAL_WIN32_SetTimerPeriod(RtosTimer* timer, std::uint32_t period) {
-    CheckTaskOperation();
-    CheckObject(timer);
-    RTOS_OSAL_WIN32_LockKernel_i();
-    timer->period = period;
-    UnlockAndSwitchPoint();
-}
-
-std::uint32_t RTOS_OSAL_WIN32_GetTimerValue(RtosTimer* timer) {
-    CheckTaskOperation();
-    CheckObject(timer);
-    RTOS_OSAL_WIN32_LockKernel_i();
-    std::uint32_t owed = PrepareTimerChange();
-    std::uint32_t left = timer->ticks_left;
-    if (timer->running) {
-        left = left > owed ? left - owed : 0;
-    }
-    UnlockAndSwitchPoint();
-    return left;
-}
-
-void RTOS_OSAL_WIN32_DeleteTimer(RtosTimer* timer) {
-    CheckTaskOperation();
-    CheckObject(timer);
-    RTOS_OSAL_WIN32_LockKernel_i();
-    core::UnregisterTimer(TheKernel().k, timer);
-    UnlockAndSwitchPoint();
 }
