@@ -279,7 +279,9 @@ void TaskMain(void* raw) {
     }
 }
 
-// Tells every task thread to end, and waits a bounded time for each.
+// Tells every task thread to end, and waits a bounded time for each. (Task threads are detached
+// when they start: a task that ends itself leaves nobody to join it, and the process may end
+// while tasks still run.)
 void EndAllTaskThreads() {
     Kernel* const kernel = KernelOrNull();
     std::vector<TaskThread*> threads;
@@ -298,9 +300,10 @@ void EndAllTaskThreads() {
     for (TaskThread* thread : threads) {
         thread->resume.Post();
     }
+    std::uint64_t limit = plat::MonotonicMs() + kThreadEndWaitMs;
     for (TaskThread* thread : threads) {
-        if (!thread->thread.Join(kThreadEndWaitMs)) {
-            thread->thread.Detach();
+        while (!thread->thread.HasEnded() && plat::MonotonicMs() < limit) {
+            plat::SleepMs(1);
         }
     }
 }
@@ -436,6 +439,7 @@ std::uint32_t RTOS_OSAL_WIN32_CreateTask(RtosTaskControlBlock* task, const char*
         RTOS_OSAL_WIN32_UnlockKernel_i();
         return 1;
     }
+    thread->thread.Detach();
     task->thread = thread.get();
     {
         std::lock_guard<std::mutex> lock(TheKernel().threads_mutex);
