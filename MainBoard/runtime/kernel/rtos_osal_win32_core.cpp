@@ -129,8 +129,8 @@ bool Contains(const RtosTaskControlBlock* list, const RtosTaskControlBlock* task
     return false;
 }
 
-void InitTask(KernelState& k, RtosTaskControlBlock* task, const char* name,
-              std::uint8_t priority, std::uint32_t time_slice) {
+void InitTask(KernelState& k, RtosTaskControlBlock* task, const char* name, std::uint8_t priority,
+              std::uint32_t time_slice) {
     task->next = nullptr;
     task->next_waiter = nullptr;
     task->base_priority = priority;
@@ -230,8 +230,7 @@ Decision Schedule(KernelState& k) {
         return decision;
     }
     bool more_urgent = head != nullptr && head->effective_priority < running->effective_priority;
-    bool slice_over = head != nullptr &&
-                      head->effective_priority == running->effective_priority &&
+    bool slice_over = head != nullptr && head->effective_priority == running->effective_priority &&
                       running->slice_end < k.tick;
     if (more_urgent || slice_over) {
         Unlink(&k.ready, head);
