@@ -1,6 +1,7 @@
 // Runtime figures: cooperative steps per second, and the whole firmware at rest (ticker, library
 // main loop and application main loop running with nothing to do): processor time, kernel tick
-// rate against the wall clock and main-loop passes per second.
+// rate against the wall clock and main-loop passes per second; and the time from starting the
+// firmware program on a set-up parameter store to its start state 1.
 //
 //   runtime_bench                                 all figures (the idle run takes 60 s)
 //   CORVANE_IDLE_SECONDS=10 runtime_bench         a shorter idle run
@@ -8,10 +9,16 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "app_main.h"
 #include "plat_clock.h"
+#include "plat_process.h"
 #include "rtos_osal_win32.h"
 #include "vt_main.h"
 #include "vt_os.h"
@@ -67,6 +74,48 @@ void BM_FirmwareAtRest(benchmark::State& state) {
     state.counters["main_loop_passes_per_s"] = passes_per_s;
 }
 BENCHMARK(BM_FirmwareAtRest)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// Starts the firmware program in folder and waits until its console shows text; the milliseconds
+// that took, -1 after 20 s. The program is stopped with Ctrl+C afterwards.
+double StartUntil(const std::filesystem::path& folder, const char* text) {
+    const std::string program = (folder / "corvane_firmware").string();
+    const std::string output = (folder / "output.txt").string();
+    const std::uint64_t start = plat::MonotonicNs();
+    plat::SpawnResult child = plat::Spawn(program, {program, "-sp:46599"}, false, output);
+    if (!child.started) {
+        return -1;
+    }
+    double ms = -1;
+    while (plat::MonotonicNs() - start < 20'000'000'000ull) {
+        std::stringstream content;
+        content << std::ifstream(output).rdbuf();
+        if (content.str().find(text) != std::string::npos) {
+            ms = static_cast<double>(plat::MonotonicNs() - start) / 1e6;
+            break;
+        }
+        plat::SleepMs(1);
+    }
+    plat::SendSignal(child.pid, plat::ChildSignal::kInterrupt);
+    plat::WaitForChild(child, -1);
+    return ms;
+}
+
+void BM_TimeToStartState(benchmark::State& state) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("corvane_bench_start_" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(FIRMWARE_PATH, folder / "corvane_firmware",
+                               std::filesystem::copy_options::overwrite_existing);
+    StartUntil(folder, "Start state");  // the first start sets the store up
+    double total_ms = 0;
+    for (auto _ : state) {
+        total_ms += StartUntil(folder, "Start state 1:");
+    }
+    state.counters["ms_to_start_state_1"] = total_ms / static_cast<double>(state.iterations());
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_TimeToStartState)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

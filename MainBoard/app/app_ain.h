@@ -17,3 +17,10 @@ struct AinCalRecord {
 // Calibration record 0 or 1; none for another index. The records live for the program.
 // Application task.
 AinCalRecord* APP_AIN_GetCalibration(std::uint8_t index);
+
+// The simulated input current in mA (0-22), written by the front end's dialog thread. Any thread.
+void APP_AIN_SetInputCurrent(float milliamps);
+float APP_AIN_GetInputCurrent();
+// Scales current input (index below CurrentInputCount) from its current and calibration into its
+// measurement; the main loop runs it on the periodic trigger.
+void APP_AIN_Scale(std::uint8_t input);

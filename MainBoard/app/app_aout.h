@@ -46,3 +46,11 @@ struct AoutCalRecord {
 AoutConfig* APP_AOUT_GetConfig(std::uint8_t output);
 // The output's calibration of range 0 or 1; none for another output or range. Application task.
 AoutCalRecord* APP_AOUT_GetCalibration(std::uint8_t output, std::uint8_t range);
+
+// The output current of output 0-3 in mA, read by the front end's dialog thread; 0 for another
+// output (Set ignores it). Any thread.
+void APP_AOUT_SetCurrent(std::uint8_t output, float milliamps);
+float APP_AOUT_GetCurrent(std::uint8_t output);
+// Updates outputs 1-4 in order from their sources, hold state and calibration; the main loop
+// runs it in every pass unless the analog-output test screen is open.
+void APP_AOUT_Update();

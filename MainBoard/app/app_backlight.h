@@ -17,3 +17,16 @@ struct DisplaySettings {
 
 // The display settings; the record lives for the program. Application task.
 DisplaySettings* APP_BACKLIGHT_GetSettings();
+
+// The backlight output level 0..32, read by the front end's dialog thread. Any thread.
+void APP_BACKLIGHT_SetOutput(std::uint8_t level);
+std::uint8_t APP_BACKLIGHT_GetOutput();
+// Start values: output 32, state cleared, awake from the key states, the last screen the current
+// one, the settings copies and level from parameters 331-334, no fade pending, bright level set,
+// and the dimming time-out (slot 24, the dimming minutes x 60 s) armed when the minutes are not 0.
+// Start-up.
+void APP_BACKLIGHT_Initialize();
+// One backlight step, in every main-loop pass: follows the brightness setting and the display
+// setup screen, dims after the dimming time without key activity unless an alarm is shown on the
+// home screen, and fades the level back up one step per 40 ms.
+void APP_BACKLIGHT_Process();

@@ -9,3 +9,7 @@ CleanConfig g_config;
 CleanConfig* APP_CLEAN_GetConfig() {
     return &g_config;
 }
+
+void APP_CLEAN_Initialize() {}
+
+void APP_CLEAN_Process() {}

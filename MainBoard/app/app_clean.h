@@ -16,3 +16,11 @@ struct CleanConfig {
 
 // The clean-cycle settings; the record lives for the program. Application task.
 CleanConfig* APP_CLEAN_GetConfig();
+
+// Start values: the clean cycle idle, its state records cleared and its soft timers (slots 17-19,
+// run in the tick) set up. Start-up.
+void APP_CLEAN_Initialize();
+// One step of the clean cycle, in every main-loop pass: starts a clean at the interval or on a
+// manual command, switches the clean relay, holds the cleaned channels and releases them after
+// the recovery time.
+void APP_CLEAN_Process();

@@ -9,3 +9,5 @@ DigitalInputSettings g_settings;
 DigitalInputSettings* APP_DIGIN_GetSettings() {
     return &g_settings;
 }
+
+void APP_DIGIN_Process() {}

@@ -25,3 +25,7 @@ struct DigitalInputSettings {
 
 // The digital-input settings; the record lives for the program. Application task.
 DigitalInputSettings* APP_DIGIN_GetSettings();
+
+// One digital-input step, in every main-loop pass: an input whose level changed activates or
+// releases the action of its registered channels (hold, or the optical O2 mode switch).
+void APP_DIGIN_Process();

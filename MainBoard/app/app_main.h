@@ -1,10 +1,93 @@
-// The application's start inside the library task "VANTOR" and its cooperative main task
-// "T_ApplMain". (APP_MAIN_Initialize itself is declared in vt_application.h.)
+// The application's start inside the library task "VANTOR" and its main loop. APP_MAIN_Initialize
+// (declared in vt_application.h) creates the cooperative task "T_ApplMain", its queue
+// "Q_App_Main", the kernel tasks "GUI_Task", "ConfData_Task" and "ApplMain_USBFS_Task", and runs
+// APP_MAIN_InitApplication, which brings the parameter store up from "MAIN.bin", fixes the board
+// type and variant, sets up every module's data and soft timers and finally publishes the start
+// state that the front end polls (APP_CONFDATA_GetStartState). "T_ApplMain" then runs one pass of
+// the main loop, APP_MAIN_Cycle, every time it is scheduled.
+//
+// Threads: everything here runs on "VANTOR" (inside the global critical section during
+// APP_MAIN_Initialize, under the library lock afterwards), except where a function says otherwise.
 #pragma once
 
 #include <cstdint>
 
-// Body of "T_ApplMain": one main-loop pass, then a delay of 10 ticks. Library task.
+#include "app_queue.h"
+#include "rtos_osal_win32.h"
+
+// Services of the layers above the application core (display and UI toolkit, screens,
+// measurement engine, sensor link) that the start-up and the main loop call. Those layers
+// register them before the firmware starts; a missing entry is skipped and a missing answer
+// counts as 0.
+struct AppMainServices {
+    // Display and UI toolkit: start the graphics engine; register one touch calibration corner
+    // (screen point, raw point); load a page of the page database as the displayed page.
+    void (*gui_initialize)();
+    void (*gui_touch_set_calibration_point)(std::int32_t screen_x, std::int32_t screen_y,
+                                            std::int32_t raw_x, std::int32_t raw_y);
+    void (*gui_load_page)(std::int32_t page);
+    // Body of "GUI_Task". None: the task waits on its mailbox while the application runs.
+    RtosTaskFunction gui_task;
+    // UI start-up (UI rings, widget pools, idle timers, UI soft timers) and the UI step of each
+    // pass (keys, one channel notification, one UI event).
+    void (*ui_main_initialize)();
+    void (*ui_main_process)();
+    // Inactivity: 1 once when the idle time has expired; 1 when the current screen may return
+    // home; return to the home screen; restart the idle time.
+    std::uint8_t (*ui_idle_expired)();
+    std::uint8_t (*ui_idle_return_allowed)();
+    void (*ui_idle_return_home)();
+    void (*ui_idle_restart_timer)();
+    // Screens: 1 while the analog-output test screen is open.
+    std::uint8_t (*aout_test_is_active)();
+    // Measurement engine, each on a controller built for the call: a calibration command of
+    // class 0 (sensor calibration); of class 1 or 2 (electrical calibration); one configuration
+    // event and one measurement trigger.
+    void (*sensor_controller_run)(const AppEvent* command);
+    void (*elec_calibration_handle)(const AppEvent* command);
+    void (*sensor_controller_poll)();
+    // Sensor link: clear the three reported board identities; reset the board-message decoders.
+    void (*clear_reported_identities)();
+    void (*reset_message_decoders)();
+};
+
+// Registers the services (the table is copied; none clears them all). Before the firmware starts,
+// from the thread that starts it.
+void APP_MAIN_SetServices(const AppMainServices* services);
+const AppMainServices& APP_MAIN_GetServices();
+
+// The page the start-up loads when the parameter store fails (identity check, commit or bank
+// verification): "Main Board Memory Check Failed!". Start-up goes on with the RAM image.
+inline constexpr std::int32_t APP_MAIN_MEMORY_ERROR_PAGE = 2226;
+
+// Clears the application running flag, which ends "GUI_Task" at its next wake-up.
+void APP_MAIN_Shutdown();
+// The application running flag: set by APP_MAIN_Initialize, cleared by APP_MAIN_Shutdown. Any
+// thread.
+bool APP_MAIN_IsRunning();
+
+// The application data start-up, in the order of its numbered steps: the parameter image and
+// store, the clock check, soft timers, default I/O values, factory identity, board type and
+// topology, UI start-up, calibration and configuration defaults, rings, bank verification,
+// settings load, link master and module start values; last the start state (1 store loaded,
+// 2 store newly initialised). The image is "MAIN.bin" in the parameter folder
+// (APP_EEPROM_SetFolder) or, when none was set, in the program's folder. Never stops on a memory
+// error: the memory error page is loaded and the start-up goes on. Called by APP_MAIN_Initialize;
+// tests call it alone.
+void APP_MAIN_InitApplication();
+
+// Body of "T_ApplMain": discards a message of "Q_App_Main" (nothing posts there), runs one pass,
+// drives the heartbeat (port 4 pin 7: 0 on passes 0-49, 1 on passes 50-99 of every hundred) and
+// delays the task by 10 ticks.
 void APP_MAIN_TaskFunction(std::uint32_t argument);
+// One pass of the main loop, its steps in their fixed order: board identity acceptance and
+// identification retry, one board-link step, channel dispatch, main-loop soft timers, one
+// calibration command, the measurement controller, the UI step, the commit request, the process
+// modules (digital inputs, backlight, clean cycle, set points, holds and hold relays, channel
+// checks, the periodic control step, analog outputs, relays), daylight saving, the clock alarm,
+// inactivity and logging. Only the commit request may wait: while the mailbox of
+// "ConfData_Task" is full.
+void APP_MAIN_Cycle();
+
 // Passes of "T_ApplMain" since the start (wraps). Any thread.
 std::uint32_t APP_MAIN_GetPassCount_i();

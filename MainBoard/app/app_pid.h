@@ -36,3 +36,18 @@ struct PidSettings {
 
 // The controller's stored settings; the record lives for the program. Application task.
 PidSettings* APP_PID_GetSettings();
+
+// The output value |y| of the controller (0 only; 0..1, the share of full output), set by the
+// controller run and by the main loop when the input is lost. Get gives 0 for another controller,
+// Set ignores it.
+void APP_PID_SetOutputValue(std::uint8_t controller, float value);
+float APP_PID_GetOutputValue(std::uint8_t controller);
+// Start values: the controller's records and variables cleared (no output, integral 0, error ring
+// empty) and the pulse outputs idle. Start-up.
+void APP_PID_Initialize();
+// One controller run with the measured value of its source: writes the direction state, the
+// selected output and the output value.
+void APP_PID_Run(std::uint8_t controller, float measured);
+// Drives the controller's relays (pulse length or pulse frequency) and analog outputs from the
+// output value and the output side; the main loop runs it on the periodic trigger.
+void APP_PID_PulseOutputs();

@@ -1,11 +1,28 @@
 #include "app_relay.h"
 
+#include <atomic>
+
 namespace {
 
 std::uint8_t g_assignments[APP_RELAY_SOURCE_COUNT];
 RelayConfig g_config[APP_RELAY_COUNT];
 AlarmRelaySettings g_alarm_settings;
 std::uint8_t g_event_masks[APP_RELAY_CHANNEL_MAX][APP_RELAY_EVENT_MASK_BYTES];
+
+constexpr RelayDriverOps kDriverOps = {
+    .initialize = APP_RELAY_Initialize,
+    .update = APP_RELAY_Update,
+    .get_state = APP_RELAY_GetState,
+    .set_state = APP_RELAY_SetState,
+    .hold_enter = APP_RELAY_HoldEnter,
+    .hold_leave = APP_RELAY_HoldLeave,
+    .set_condition = APP_RELAY_SetCondition,
+    .clear_condition = APP_RELAY_ClearCondition,
+};
+
+const RelayDriverOps* g_driver_ops = &kDriverOps;
+RelayRecord g_records[APP_RELAY_COUNT];
+std::atomic<std::uint32_t> g_words[APP_RELAY_COUNT];
 
 }  // namespace
 
@@ -31,4 +48,46 @@ AlarmRelaySettings* APP_RELAY_GetAlarmSettings() {
 
 std::uint8_t* APP_RELAY_GetSensorEventMask(std::uint8_t channel) {
     return channel < APP_RELAY_CHANNEL_MAX ? g_event_masks[channel] : nullptr;
+}
+
+const RelayDriverOps* APP_RELAY_GetDriverOps() {
+    return g_driver_ops;
+}
+
+RelayRecord* APP_RELAY_GetRecords() {
+    return g_records;
+}
+
+void APP_RELAY_Initialize(RelayRecord*) {}
+
+void APP_RELAY_Update(RelayRecord*) {}
+
+std::uint8_t APP_RELAY_GetState(std::uint8_t, RelayRecord*) {
+    return 0;
+}
+
+void APP_RELAY_SetState(std::uint8_t, std::uint8_t, RelayRecord*) {}
+
+void APP_RELAY_HoldEnter(std::uint8_t, std::uint8_t, RelayRecord*) {}
+
+void APP_RELAY_HoldLeave(std::uint8_t, std::uint8_t, RelayRecord*) {}
+
+void APP_RELAY_SetCondition(std::uint8_t, std::uint32_t, RelayRecord*) {}
+
+void APP_RELAY_ClearCondition(std::uint8_t, std::uint32_t, RelayRecord*) {}
+
+void APP_RELAY_SetWord(std::uint8_t relay, std::uint32_t value) {
+    if (relay >= 1 && relay <= APP_RELAY_COUNT) {
+        g_words[relay - 1].store(value, std::memory_order_relaxed);
+    }
+}
+
+std::uint32_t APP_RELAY_GetWord(std::uint8_t relay) {
+    return relay >= 1 && relay <= APP_RELAY_COUNT
+               ? g_words[relay - 1].load(std::memory_order_relaxed)
+               : 0;
+}
+
+void APP_RELAY_SetDriverOps_i(const RelayDriverOps* ops) {
+    g_driver_ops = ops != nullptr ? ops : &kDriverOps;
 }

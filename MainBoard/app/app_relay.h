@@ -46,3 +46,69 @@ AlarmRelaySettings* APP_RELAY_GetAlarmSettings();
 // The 256-bit sensor-event mask of channel 0-1 (32 bytes, bit n = bit n % 8 of byte n / 8;
 // parameter 373); none for another channel.
 std::uint8_t* APP_RELAY_GetSensorEventMask(std::uint8_t channel);
+
+// ---- Relay driver ---------------------------------------------------------------------------
+
+// Condition bits of a relay; each owner sets and clears only its own. The bits 0x2-0x1000 mark a
+// relay as directly driven: the update leaves it alone and get-state returns its relay word.
+inline constexpr std::uint32_t RELAY_COND_ALARM = 0x1;
+inline constexpr std::uint32_t RELAY_COND_AOUT = 0x2;   // << output 0-3
+inline constexpr std::uint32_t RELAY_COND_PID = 0x200;  // << controller output 0-3
+inline constexpr std::uint32_t RELAY_COND_CLEAN = 0x2000;
+inline constexpr std::uint32_t RELAY_COND_SETPOINT = 0x4000;
+inline constexpr std::uint32_t RELAY_COND_HOLD = 0x8000;  // channel hold relays (main loop)
+
+// RelayRecord, one per relay 1-4.
+struct RelayRecord {
+    std::uint8_t hold_count;
+    std::uint8_t state;        // the relay's logical output, 0 or 1
+    std::uint8_t saved_state;  // kept over a hold
+    std::uint32_t conditions;  // RELAY_COND_* bits
+    std::uint8_t delay_timer;  // soft-timer id of the relay's on-delay: 19-22 for relays 1-4
+};
+
+// RelayDriverOps: the relay driver as a table; every operation takes the table of the four
+// RelayRecords (APP_RELAY_GetRecords), most also a relay number 1-4.
+struct RelayDriverOps {
+    void (*initialize)(RelayRecord* records);
+    void (*update)(RelayRecord* records);
+    std::uint8_t (*get_state)(std::uint8_t relay, RelayRecord* records);
+    void (*set_state)(std::uint8_t relay, std::uint8_t value, RelayRecord* records);
+    void (*hold_enter)(std::uint8_t phase, std::uint8_t relay, RelayRecord* records);
+    void (*hold_leave)(std::uint8_t phase, std::uint8_t relay, RelayRecord* records);
+    void (*set_condition)(std::uint8_t relay, std::uint32_t bits, RelayRecord* records);
+    void (*clear_condition)(std::uint8_t relay, std::uint32_t bits, RelayRecord* records);
+};
+
+// The driver table in use (the one below unless a test replaced it). Application task.
+const RelayDriverOps* APP_RELAY_GetDriverOps();
+// The four relay records (relay r at index r - 1); they live for the program. Application task.
+RelayRecord* APP_RELAY_GetRecords();
+
+// The operations of the table, in its order:
+// For every relay with a hold count, applies its hold mode (0 off, 2 on, other values keep).
+void APP_RELAY_Initialize(RelayRecord* records);
+// For relays 1-4 not held: on while condition bits are set (after the on-delay, when one is
+// configured), off without; a directly driven relay is left alone. On and off go through the
+// inverted flag into state and relay word. The main loop runs it after the analog outputs.
+void APP_RELAY_Update(RelayRecord* records);
+// The relay word when a directly-driving bit is set, else the record's state.
+std::uint8_t APP_RELAY_GetState(std::uint8_t relay, RelayRecord* records);
+// State and relay word = value, without inversion (directly driving owners, the relay test).
+void APP_RELAY_SetState(std::uint8_t relay, std::uint8_t value, RelayRecord* records);
+// Hold count + 1; phase 0 saves the state, phase 1 applies the hold mode.
+void APP_RELAY_HoldEnter(std::uint8_t phase, std::uint8_t relay, RelayRecord* records);
+// Hold count - 1; phase 0 restores the saved state into state and word.
+void APP_RELAY_HoldLeave(std::uint8_t phase, std::uint8_t relay, RelayRecord* records);
+// ORs bits in (only when none of them was set); an alarm or hold bit starts the on-delay.
+void APP_RELAY_SetCondition(std::uint8_t relay, std::uint32_t bits, RelayRecord* records);
+// Clears bits and frees an active on-delay.
+void APP_RELAY_ClearCondition(std::uint8_t relay, std::uint32_t bits, RelayRecord* records);
+
+// The relay words: relay 1-4's physical output after the inverted flag (0 or 1), read by the front
+// end's dialog thread. Get gives 0 for another relay, Set ignores it. Any thread.
+void APP_RELAY_SetWord(std::uint8_t relay, std::uint32_t value);
+std::uint32_t APP_RELAY_GetWord(std::uint8_t relay);
+
+// Test back door: replaces the driver table (none restores the driver's own).
+void APP_RELAY_SetDriverOps_i(const RelayDriverOps* ops);

@@ -118,14 +118,14 @@ RtosEvent* OwnStopEvent() {
     return nullptr;
 }
 
-void OtherTaskFunction(void*) {
+}  // namespace
+
+void APP_RTOS_OtherTaskFunction(void*) {
     while (!RTOS_OSAL_WIN32_WaitEvent(&g_other_stop_request, kOtherStopPollTicks)) {
     }
     RTOS_OSAL_WIN32_SignalEvent(&g_other_done, false);
     RTOS_OSAL_WIN32_TerminateTask(nullptr);
 }
-
-}  // namespace
 
 void APP_RTOS_IdleHookFunction() { RTOS_OSAL_WIN32_BlockingSleep(1); }
 
@@ -148,8 +148,8 @@ void APP_RTOS_MainTaskFunction() {
     RTOS_OSAL_WIN32_CreateEvent(&g_other_stop_request);
     RTOS_OSAL_WIN32_CreateEvent(&g_other_done);
     RTOS_OSAL_WIN32_CreateTask(&g_other_task, "APP_RTOS_OtherTask", kOtherTaskPriority,
-                               OtherTaskFunction, nullptr, kOtherTaskStack, kOtherTaskSlice,
-                               nullptr);
+                               APP_RTOS_OtherTaskFunction, nullptr, kOtherTaskStack,
+                               kOtherTaskSlice, nullptr);
 
     RtosEvent* stop = OwnStopEvent();
     for (;;) {

@@ -9,6 +9,9 @@
 
 // The idle hook under its second exported name (one body with APP_RTOS_IdleHookFunction).
 void APP_MAIN_RTOSIdleHookFunction();
+// Body of the companion task "APP_RTOS_OtherTask" that "APPLICATION" creates: waits for its stop
+// request in steps of 10 s, then signals that it is done and ends itself.
+void APP_RTOS_OtherTaskFunction(void* argument);
 // Nothing to do on the desktop; one shared empty body.
 void APP_MAIN_Finalize();
 void APP_MAIN_Startup();

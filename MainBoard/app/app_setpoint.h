@@ -25,3 +25,10 @@ struct SetpointConfig {
 // The set point's settings (0-5); none for another set point. The records live for the program.
 // Application task.
 SetpointConfig* APP_SETPOINT_GetConfig(std::uint8_t setpoint);
+
+// Start values: no set point active, no relay requested (SetpointState cleared), the relay
+// channel assignment empty. Start-up.
+void APP_SETPOINT_Initialize();
+// The set-point pass, in every main-loop pass: follows configuration changes, evaluates each set
+// point of a ready, unheld channel, posts and clears its messages and commits the relay requests.
+void APP_SETPOINT_Process();

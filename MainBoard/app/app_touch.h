@@ -2,6 +2,7 @@
 // (app_settings_output.h); the touch calibration operations build on them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 inline constexpr std::uint8_t APP_TOUCH_CORNERS = 4;
@@ -15,3 +16,17 @@ struct TouchCalCorners {
 
 // The loaded corners; the record lives for the program. Application task.
 TouchCalCorners* APP_TOUCH_GetCorners();
+
+inline constexpr std::uint8_t APP_TOUCH_KEYS = 4;
+
+// TouchKeyState: the touch flag (2 while the screen is pressed, 0 after release) and the states of
+// the four keys (0 none, 1 pressed, 2 repeating, 3 released), written by the front end's dialog
+// thread and read by the application task without a lock; any of them restarts the inactivity
+// timer.
+struct TouchKeyState {
+    std::atomic<std::uint8_t> touch_flag;
+    std::atomic<std::uint8_t> keys[APP_TOUCH_KEYS];
+};
+
+// The shared key state; the record lives for the program. Any thread.
+TouchKeyState* APP_TOUCH_GetKeyState();

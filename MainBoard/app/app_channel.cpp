@@ -1,0 +1,80 @@
+#include "app_channel.h"
+
+#include "app_timer.h"
+
+namespace {
+
+constexpr std::uint8_t kFirstChannelTimer = 39;
+constexpr std::uint8_t kLastChannelTimer = 46;
+constexpr std::uint8_t kFirstStateTimer = 35;
+constexpr std::uint8_t kLastStateTimer = 36;
+
+AppEvent g_slots[APP_CHANNEL_CHANNEL_MAX][APP_CHANNEL_EVENT_SLOTS];
+ChannelEventHandler g_handler{};
+std::uint8_t g_startup_done = 0;
+
+void DispatchChannel(std::uint8_t channel, std::uint16_t waiting);
+
+}  // namespace
+
+EventRing ChannelEventRing[APP_CHANNEL_CHANNEL_MAX] = {
+    {.slots = g_slots[0], .slot_count = APP_CHANNEL_EVENT_SLOTS, .read = 0, .write = 0},
+    {.slots = g_slots[1], .slot_count = APP_CHANNEL_EVENT_SLOTS, .read = 0, .write = 0},
+};
+
+void APP_CHANNEL_SetEventHandler(const ChannelEventHandler* handler) {
+    g_handler = handler != nullptr ? *handler : ChannelEventHandler{};
+}
+
+void APP_CHANNEL_SetStartupDone(std::uint8_t done) {
+    g_startup_done = done;
+}
+
+std::uint8_t APP_CHANNEL_GetStartupDone() {
+    return g_startup_done;
+}
+
+void APP_CHANNEL_Dispatch() {
+    if (g_startup_done == 0) {
+        return;
+    }
+    std::uint8_t channels = APP_CHANNEL_GetCounts().SensorChannelCount;
+    if (channels > APP_CHANNEL_CHANNEL_MAX) {
+        channels = APP_CHANNEL_CHANNEL_MAX;
+    }
+    // The events of this pass are those waiting now, in every ring.
+    std::uint16_t waiting[APP_CHANNEL_CHANNEL_MAX] = {};
+    for (std::uint8_t channel = 0; channel < channels; ++channel) {
+        waiting[channel] = APP_QUEUE_Count(&ChannelEventRing[channel]);
+    }
+    for (std::uint8_t channel = 0; channel < channels; ++channel) {
+        DispatchChannel(channel, waiting[channel]);
+    }
+    APP_TIMER_RunExpired(kFirstChannelTimer, kLastChannelTimer);
+    APP_TIMER_RunExpired(kFirstStateTimer, kLastStateTimer);
+}
+
+void APP_CHANNEL_InitStartupState() {}
+
+void APP_CHANNEL_PeriodicChecks() {}
+
+namespace {
+
+void DispatchChannel(std::uint8_t channel, std::uint16_t waiting) {
+    EventRing& ring = ChannelEventRing[channel];
+    for (; waiting > 0; --waiting) {
+        if (g_handler.ready != nullptr && !g_handler.ready(channel)) {
+            return;
+        }
+        AppEvent event{};
+        if (APP_QUEUE_Take(&ring, &event) == 0) {
+            return;  // an action emptied the ring
+        }
+        if (event.code >= APP_CHANNEL_EVENT_FIRST && event.code <= APP_CHANNEL_EVENT_LAST &&
+            g_handler.handle != nullptr) {
+            g_handler.handle(channel, event);
+        }
+    }
+}
+
+}  // namespace

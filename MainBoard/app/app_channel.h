@@ -1,0 +1,58 @@
+// The channels' run-time side: the event ring of each sensor channel and the dispatcher that the
+// main loop runs in every pass, the start-up-done flag that releases it, and the channels'
+// periodic checks. The channel start-up state machine plugs its actions into the dispatcher's
+// handler slot.
+//
+// Threads: application task ("T_ApplMain") and the start-up before it; no lock. The rings are
+// filled by link completions, screens and soft-timer callbacks on the same task.
+#pragma once
+
+#include <cstdint>
+
+#include "app_queue.h"
+#include "app_topology.h"
+
+inline constexpr std::uint16_t APP_CHANNEL_EVENT_SLOTS = 5;  // 4 events wait at most
+// Codes the dispatcher hands to the state machine; other codes are dropped.
+inline constexpr std::uint32_t APP_CHANNEL_EVENT_FIRST = 0x100004F;  // CHANNEL_EVENT_RESET
+inline constexpr std::uint32_t APP_CHANNEL_EVENT_LAST = 0x100006B;
+
+// ChannelEventRing: one ring per channel, bound to its slots from the start. Posters use
+// APP_QUEUE_TryPut, so a full ring drops the new event.
+extern EventRing ChannelEventRing[APP_CHANNEL_CHANNEL_MAX];
+
+// The state machine's side of the dispatcher.
+struct ChannelEventHandler {
+    // Asked before each event of channel is taken: false leaves the channel's remaining events
+    // for a later pass (a prompt of this or another channel is still open). None: always true.
+    bool (*ready)(std::uint8_t channel);
+    // The action of the channel's state for event (a code in FIRST..LAST). None: the event is
+    // dropped.
+    void (*handle)(std::uint8_t channel, const AppEvent& event);
+};
+
+// Installs the handler (the table is copied; none removes it). Start-up.
+void APP_CHANNEL_SetEventHandler(const ChannelEventHandler* handler);
+
+// StartupDone: 0 until the start screen has finished (it sets 1); the dispatcher and the
+// backlight wait for it.
+void APP_CHANNEL_SetStartupDone(std::uint8_t done);
+std::uint8_t APP_CHANNEL_GetStartupDone();
+
+// One dispatcher pass. Nothing happens while StartupDone is 0. For each sensor channel
+// (SensorChannelCount) it takes the events that were waiting when the pass began, oldest first,
+// as long as the handler is ready, and hands each code of FIRST..LAST to the handler. Events
+// that actions post meanwhile, into any channel's ring, wait for the next pass: an action that
+// re-posts a deferred event would otherwise keep the pass from ending. Afterwards the expired
+// main-loop soft timers with ids 39-46, then 35-36, run (the channels' poll and state timers).
+void APP_CHANNEL_Dispatch();
+
+// Start values of the channel requests and start-up steps: each channel's sensor-monitor record
+// counts from 86,400 s, and its start-up flag is 0. Start-up.
+void APP_CHANNEL_InitStartupState();
+
+// Once per main-loop pass, for each channel (ChannelCount): the optical O2 mode request is sent to
+// a ready optical O2 sensor; the CO2 condition of a connected CO2 sensor sets or clears its hold;
+// a channel that is not connected gets start-up flag 0; the start-up flag sets or clears the
+// channel's start-up hold.
+void APP_CHANNEL_PeriodicChecks();

@@ -1,0 +1,3 @@
+#include "app_filter.h"
+
+void APP_FILTER_Initialize() {}

@@ -1,0 +1,3 @@
+#include "app_usblog.h"
+
+void APP_USBLOG_Initialize() {}

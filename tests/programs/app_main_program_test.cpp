@@ -1,0 +1,94 @@
+// The application in the running firmware program: the start state it reports on its console
+// (a status line printed when the start-up publishes it), the parameter image beside the program,
+// and the heartbeat of the main task on port 4 pin 7 as a front end sees it over the VT2UI link.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../support/firmware_process.h"
+#include "../support/vt2ui_front_end.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::FirmwareProcess;
+
+constexpr const char* kStateInitialised = "Start state 2: parameter store newly initialised";
+constexpr const char* kStateLoaded = "Start state 1: parameter store loaded";
+
+std::vector<std::uint8_t> ReadImage(const std::filesystem::path& folder) {
+    std::ifstream file(folder / "MAIN.bin", std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(AppMainProgram, TheStartStateIsReportedWithinASecondAndIsOneOnTheNextStart) {
+    FirmwareProcess first(FIRMWARE_PATH, "AppMainFirstStart");
+    const auto started = std::chrono::steady_clock::now();
+    first.Start({"-sp:46501"});
+    ASSERT_TRUE(first.WaitForOutput(kStateInitialised, 20s)) << first.Output();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    first.Signal(plat::ChildSignal::kInterrupt);
+    EXPECT_EQ(first.Wait(20s), 1);
+    const std::vector<std::uint8_t> image = ReadImage(first.Folder());
+    ASSERT_EQ(image.size(), 65536u) << "no parameter image beside the program";
+    for (std::uint32_t offset = 0xD000; offset < 0xD0D0; ++offset) {
+        ASSERT_EQ(image[offset], 'F') << "page state at " << offset;
+    }
+
+    FirmwareProcess second(FIRMWARE_PATH, "AppMainSecondStart");
+    std::filesystem::copy_file(first.Folder() / "MAIN.bin", second.Folder() / "MAIN.bin");
+    const auto restarted = std::chrono::steady_clock::now();
+    second.Start({"-sp:46502"});
+    ASSERT_TRUE(second.WaitForOutput(kStateLoaded, 20s)) << second.Output();
+    EXPECT_LT(std::chrono::steady_clock::now() - restarted, 1s);
+    second.Signal(plat::ChildSignal::kInterrupt);
+    EXPECT_EQ(second.Wait(20s), 1);
+}
+
+// The pin goes to 0 on the first pass of every hundred and to 1 on the fiftieth.
+TEST(AppMainProgram, TheMainTaskHeartbeatTogglesPort4Pin7) {
+    constexpr std::uint16_t kPort = 46503;
+    FirmwareProcess firmware(FIRMWARE_PATH, "AppMainHeartbeat");
+    firmware.Start({"-sp:46503"});
+    test_support::Vt2UiFrontEnd front_end;
+    ASSERT_TRUE(front_end.Connect(kPort, 20s)) << firmware.Output();
+    front_end.ReadFor(6s);
+    firmware.Signal(plat::ChildSignal::kInterrupt);
+    EXPECT_EQ(firmware.Wait(20s), 1);
+
+    std::vector<std::chrono::steady_clock::time_point> changes;
+    int level = -1;
+    for (const test_support::Vt2UiPacket& packet : front_end.Received()) {
+        unsigned port = 0;
+        unsigned bits = 0;
+        if (packet.type != 0x3C0002 ||
+            std::sscanf(packet.payload.c_str(), "%2X %8X", &port, &bits) != 2 || port != 4) {
+            continue;
+        }
+        const int pin = static_cast<int>(bits >> 7 & 1u);
+        if (level != -1 && pin != level) {
+            changes.push_back(packet.arrived);
+        }
+        level = pin;
+    }
+    ASSERT_GE(changes.size(), 3u) << "the heartbeat did not toggle";
+    // The median half period (a packet may arrive late on a loaded machine): fifty passes of
+    // 10 to 50 ms.
+    std::vector<std::chrono::steady_clock::duration> half_periods;
+    for (std::size_t i = 1; i < changes.size(); ++i) {
+        half_periods.push_back(changes[i] - changes[i - 1]);
+    }
+    std::sort(half_periods.begin(), half_periods.end());
+    const auto median = half_periods[half_periods.size() / 2];
+    EXPECT_GT(median, 500ms);
+    EXPECT_LT(median, 2500ms);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// A front end on the firmware program's VT2UI link, seen by a real TCP client on loopback: it
+// reads the value packets the firmware sends, with the time each arrived.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plat_socket.h"
+
+namespace test_support {
+
+struct Vt2UiPacket {
+    std::uint32_t type;
+    std::string payload;
+    std::chrono::steady_clock::time_point arrived;
+};
+
+class Vt2UiFrontEnd {
+  public:
+    Vt2UiFrontEnd() = default;
+    ~Vt2UiFrontEnd() {
+        if (socket_ != plat::kNoSocket) {
+            plat::TcpClose(socket_);
+        }
+    }
+    Vt2UiFrontEnd(const Vt2UiFrontEnd&) = delete;
+    Vt2UiFrontEnd& operator=(const Vt2UiFrontEnd&) = delete;
+
+    // Connects to 127.0.0.1:port, trying until the firmware listens (bounded).
+    bool Connect(std::uint16_t port, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            socket_ = plat::TcpOpen();
+            plat::SocketStatus status = plat::TcpConnect(socket_, "127.0.0.1", port);
+            if (status == plat::SocketStatus::kInProgress) {
+                status = plat::TcpConnectOutcome(socket_, 500);
+            }
+            if (status == plat::SocketStatus::kDone) {
+                return true;
+            }
+            plat::TcpClose(socket_);
+            socket_ = plat::kNoSocket;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // Reads packets for the given time; every packet read is kept in Received().
+    void ReadFor(std::chrono::milliseconds duration) {
+        const auto end = std::chrono::steady_clock::now() + duration;
+        while (std::chrono::steady_clock::now() < end) {
+            char chunk[4096];
+            std::size_t count = 0;
+            if (plat::TcpReceive(socket_, chunk, sizeof chunk, &count) ==
+                    plat::SocketStatus::kDone &&
+                count > 0) {
+                bytes_.append(chunk, count);
+                while (TakePacket()) {
+                }
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+    }
+
+    const std::vector<Vt2UiPacket>& Received() const { return received_; }
+
+  private:
+    // The link's header, written from its description: start byte 0, type and length
+    // little-endian, CRC-8 (polynomial 0x31, initial 0xFF) of bytes 0-8.
+    static constexpr std::size_t kHeaderSize = 10;
+
+    static std::uint8_t Crc8(const std::string& bytes) {
+        std::uint8_t crc = 0xFF;
+        for (char byte : bytes) {
+            crc ^= static_cast<std::uint8_t>(byte);
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = static_cast<std::uint8_t>((crc & 0x80) != 0 ? (crc << 1) ^ 0x31 : crc << 1);
+            }
+        }
+        return crc;
+    }
+    static std::uint32_t Word(const std::string& bytes, std::size_t at) {
+        std::uint32_t word = 0;
+        for (int i = 3; i >= 0; --i) {
+            word = (word << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+        }
+        return word;
+    }
+
+    bool TakePacket() {
+        if (bytes_.size() < kHeaderSize) {
+            return false;
+        }
+        const bool good =
+            bytes_[0] == '\0' && static_cast<std::uint8_t>(bytes_[9]) == Crc8(bytes_.substr(0, 9));
+        EXPECT_TRUE(good) << "bad header from the firmware";
+        const std::uint32_t length = Word(bytes_, 5);
+        if (!good || bytes_.size() < kHeaderSize + length) {
+            return false;
+        }
+        received_.push_back({Word(bytes_, 1), bytes_.substr(kHeaderSize, length),
+                             std::chrono::steady_clock::now()});
+        bytes_.erase(0, kHeaderSize + length);
+        return true;
+    }
+
+    plat::Socket socket_ = plat::kNoSocket;
+    std::string bytes_;
+    std::vector<Vt2UiPacket> received_;
+};
+
+}  // namespace test_support
