@@ -453,7 +453,10 @@ void AppendPassedOnOptions(std::vector<std::string>& arguments, std::size_t inst
 // "   2      VT_SYSTEM_RESET                = simulated hardware reset": the code right-aligned in
 // four columns, the name padded to one blank past the longest; bracketed rows in parentheses.
 std::string ExitCodeLine(const vantor::ExitCodeRow& row) {
-    const std::string code = (row.bracketed ? "(" : "") + std::to_string(row.value);
+    std::string code = std::to_string(row.value);
+    if (row.bracketed) {
+        code.insert(code.begin(), '(');
+    }
     std::string line(code.size() < kCodeColumns ? kCodeColumns - code.size() : 0, ' ');
     line += code;
     line += kCodeGap;
