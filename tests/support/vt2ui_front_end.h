@@ -1,5 +1,8 @@
 // A front end on the firmware program's VT2UI link, seen by a real TCP client on loopback: it
-// reads the value packets the firmware sends, with the time each arrived.
+// reads the value packets the firmware sends, with the time each arrived, and sends commands.
+// The link's header is written here from its description rather than taken from the firmware:
+// start byte 0, type and length little-endian, CRC-8 (polynomial 0x31, initial 0xFF) of bytes
+// 0-8.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -50,30 +53,67 @@ class Vt2UiFrontEnd {
         return false;
     }
 
+    void Send(std::uint32_t type, const std::string& payload) {
+        const std::string bytes =
+            Header(type, static_cast<std::uint32_t>(payload.size())) + payload;
+        std::size_t sent = 0;
+        ASSERT_EQ(plat::TcpSend(socket_, bytes.data(), bytes.size(), &sent),
+                  plat::SocketStatus::kDone);
+        ASSERT_EQ(sent, bytes.size());
+    }
+
     // Reads packets for the given time; every packet read is kept in Received().
     void ReadFor(std::chrono::milliseconds duration) {
         const auto end = std::chrono::steady_clock::now() + duration;
         while (std::chrono::steady_clock::now() < end) {
-            char chunk[4096];
-            std::size_t count = 0;
-            if (plat::TcpReceive(socket_, chunk, sizeof chunk, &count) ==
-                    plat::SocketStatus::kDone &&
-                count > 0) {
-                bytes_.append(chunk, count);
-                while (TakePacket()) {
-                }
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
+            ReadSome();
         }
+    }
+
+    // Reads packets until one of type (and payload, when given) arrives or the limit passes;
+    // every packet read is kept in Received().
+    bool WaitFor(std::uint32_t type, const std::string& payload, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        std::size_t checked = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            for (; checked < received_.size(); ++checked) {
+                const Vt2UiPacket& packet = received_[checked];
+                if (packet.type == type && (payload.empty() || packet.payload == payload)) {
+                    return true;
+                }
+            }
+            ReadSome();
+        }
+        return false;
     }
 
     const std::vector<Vt2UiPacket>& Received() const { return received_; }
 
   private:
-    // The link's header, written from its description: start byte 0, type and length
-    // little-endian, CRC-8 (polynomial 0x31, initial 0xFF) of bytes 0-8.
     static constexpr std::size_t kHeaderSize = 10;
+
+    static std::string Header(std::uint32_t type, std::uint32_t length) {
+        std::string header(1, '\0');
+        for (std::uint32_t word : {type, length}) {
+            for (int i = 0; i < 4; ++i) {
+                header += static_cast<char>((word >> (8 * i)) & 0xFF);
+            }
+        }
+        return header + static_cast<char>(Crc8(header));
+    }
+
+    void ReadSome() {
+        char chunk[4096];
+        std::size_t count = 0;
+        if (plat::TcpReceive(socket_, chunk, sizeof chunk, &count) == plat::SocketStatus::kDone &&
+            count > 0) {
+            bytes_.append(chunk, count);
+            while (TakePacket()) {
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
 
     static std::uint8_t Crc8(const std::string& bytes) {
         std::uint8_t crc = 0xFF;

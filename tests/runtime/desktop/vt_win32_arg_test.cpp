@@ -236,7 +236,7 @@ TEST(VtWin32Arg, HelpListsOptionsAndEveryExitCodeInItsBlock) {
     for (const vantor::ExitCodeRow& row : vantor::kExitCodes) {
         SCOPED_TRACE(row.name);
         const std::string line = HelpLineOf(help, row.name);
-        const std::string code = (row.bracketed ? "(" : "") + std::to_string(row.value);
+        const std::string code = std::string(row.bracketed ? "(" : "") + std::to_string(row.value);
         ASSERT_GE(line.size(), 4u);
         EXPECT_EQ(line.substr(0, 4), std::string(4 - code.size(), ' ') + code);
         const std::string tail = std::string("= ") + row.meaning + (row.bracketed ? ")" : "");
