@@ -46,7 +46,7 @@ TEST_F(PlatConsole, KeysArriveOneByOneWithoutALineEnd) {
     EXPECT_EQ(plat::ConsoleBytesWaiting(fd), 0u);
     EXPECT_EQ(plat::ReadConsoleByte(fd, false), -1);  // nothing typed: does not wait
 
-    ASSERT_TRUE(terminal.Type("ab"));
+    ASSERT_TRUE(terminal.Write("ab"));
     auto limit = std::chrono::steady_clock::now() + 2s;
     while (plat::ConsoleBytesWaiting(fd) < 2 && std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(1ms);
@@ -57,7 +57,7 @@ TEST_F(PlatConsole, KeysArriveOneByOneWithoutALineEnd) {
 
     std::thread typist([&] {
         std::this_thread::sleep_for(50ms);
-        terminal.Type("\xE9");
+        terminal.Write("\xE9");
     });
     EXPECT_EQ(plat::ReadConsoleByte(fd, true), 0xE9);  // waits for the key
     typist.join();

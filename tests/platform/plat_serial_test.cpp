@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,16 +13,10 @@
 #include <vector>
 
 #include "plat_pty.h"
-#include "plat_serial_peer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string TerminalPath(const plat::PseudoTerminal& pty) {
-    char name[128] = {};
-    return ttyname_r(pty.TerminalFd(), name, sizeof name) == 0 ? name : "";
-}
 
 struct SettingsCase {
     const char* what;
@@ -58,7 +51,7 @@ TEST(PlatSerial, OpenAppliesSupportedSettingsAndRefusesOthers) {
         plat::PseudoTerminal pty;
         ASSERT_TRUE(pty.IsOpen());
         plat::SerialPort port;
-        EXPECT_EQ(port.Open(TerminalPath(pty), c.settings, false), c.expected);
+        EXPECT_EQ(port.Open(pty.Path(), c.settings, false), c.expected);
         EXPECT_EQ(port.IsOpen(), c.expected == plat::SerialOpenResult::kOk);
     }
 }
@@ -71,20 +64,20 @@ TEST(PlatSerial, OpenFailsForMissingNodesSecondOpenersAndModemLinesOfAPseudoTerm
     plat::PseudoTerminal pty;
     ASSERT_TRUE(pty.IsOpen());
     // A pseudo-terminal has no modem lines to watch.
-    EXPECT_EQ(port.Open(TerminalPath(pty), {}, true),
+    EXPECT_EQ(port.Open(pty.Path(), {}, true),
               plat::SerialOpenResult::kModemLinesUnavailable);
-    ASSERT_EQ(port.Open(TerminalPath(pty), {}, false), plat::SerialOpenResult::kOk);
+    ASSERT_EQ(port.Open(pty.Path(), {}, false), plat::SerialOpenResult::kOk);
     plat::ModemLines lines;
     EXPECT_FALSE(port.GetModemLines(&lines));
 
     plat::SerialPort second;
-    EXPECT_EQ(second.Open(TerminalPath(pty), {}, false), plat::SerialOpenResult::kOpenFailed);
+    EXPECT_EQ(second.Open(pty.Path(), {}, false), plat::SerialOpenResult::kOpenFailed);
     port.Close();
-    EXPECT_EQ(second.Open(TerminalPath(pty), {}, false), plat::SerialOpenResult::kOk);
+    EXPECT_EQ(second.Open(pty.Path(), {}, false), plat::SerialOpenResult::kOk);
 }
 
 TEST(PlatSerial, BytesPassBothWaysAndWaitWakesOnDataOrWakeup) {
-    plat::SerialPeer peer;
+    plat::PseudoTerminal peer{plat::PseudoTerminal::Mode::kRaw};
     ASSERT_TRUE(peer.IsOpen());
     plat::SerialPort port;
     ASSERT_EQ(port.Open(peer.Path(), {}, false), plat::SerialOpenResult::kOk);

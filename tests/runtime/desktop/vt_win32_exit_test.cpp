@@ -153,7 +153,7 @@ TEST_F(VtWin32Exit, WaitsForAKeyOnlyOnATerminalThenRestoresIt) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
                 Print(plat::IsRawConsoleInput(plat::kStandardInput) ? "[raw]" : "[cooked]");
-                terminal.Type("\n");
+                terminal.Write("\n");
             });
             user.detach();
             VT_WIN32_Exit(VT_WIN32_EXIT_ERROR_ARGS);

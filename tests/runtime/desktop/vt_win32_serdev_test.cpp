@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "desktop_test_support.h"
-#include "plat_serial_peer.h"
+#include "plat_pty.h"
 #include "socket_test_support.h"
 #include "vt_win32_serdev_private.h"
 #include "vt_win32_uart.h"
@@ -224,7 +224,7 @@ TEST_F(VtWin32Serdev, KindOrSettingsWithoutBackEndFailAndLeaveTheSlotFree) {
 }
 
 TEST_F(VtWin32Serdev, ComDeviceOpensItsPortAndPassesBytesOneAtATime) {
-    plat::SerialPeer peer;  // COM1
+    plat::PseudoTerminal peer{plat::PseudoTerminal::Mode::kRaw};  // COM1
     ASSERT_TRUE(peer.IsOpen());
     const char* nodes[] = {peer.Path().c_str()};
     VT_WIN32_UART_SetPortList_i(nodes, 1);

@@ -93,7 +93,7 @@ TEST_F(VtWin32Stdio, TerminalInputIsReadKeyByKeyAndTheTerminalIsRestored) {
                 !plat::IsRawConsoleInput(plat::kStandardInput)) {
                 plat::ExitProcess(12);
             }
-            terminal.Type("k");  // no line end: a line-buffered terminal would hold it back
+            terminal.Write("k");  // no line end: a line-buffered terminal would hold it back
             auto limit = std::chrono::steady_clock::now() + 2s;
             while (VT_WIN32_STDIN_GetCharAvailableCount() == 0 &&
                    std::chrono::steady_clock::now() < limit) {

@@ -16,7 +16,7 @@
 
 #include "desktop_test_support.h"
 #include "plat_clock.h"
-#include "plat_serial_peer.h"
+#include "plat_pty.h"
 #include "vt_win32_serdev.h"
 #include "vt_win32_system.h"
 #include "vt_win32_uart_private.h"
@@ -110,8 +110,8 @@ class VtWin32Uart : public ::testing::Test {
     }
 
     EventLog& log_ = *g_log;
-    plat::SerialPeer first_;   // COM1
-    plat::SerialPeer second_;  // COM2
+    plat::PseudoTerminal first_{plat::PseudoTerminal::Mode::kRaw};   // COM1
+    plat::PseudoTerminal second_{plat::PseudoTerminal::Mode::kRaw};  // COM2
 };
 
 struct NameCase {
