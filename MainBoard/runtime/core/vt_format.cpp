@@ -227,18 +227,7 @@ std::size_t FormatExponent(char* buffer, std::int32_t decimals, double value, st
             scaled = scaled * 0.1 + half * 0.1;
             exponent = 1;
         }
-        // Into [1, 10) in one loop: a factor 10 may round a mantissa just below 1 up to 10.
-        for (;;) {
-            if (scaled >= 10.0) {
-                scaled *= 0.1;
-                ++exponent;
-            } else if (scaled < 1.0) {
-                scaled *= 10.0;
-                --exponent;
-            } else {
-                break;
-            }
-        }
+        vantor::NormaliseToOneDecade(scaled, exponent);
     }
     out.Put(static_cast<char>('0' + NextDigit(scaled)));
     if (decimals > 0) {

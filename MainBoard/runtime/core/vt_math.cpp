@@ -302,18 +302,7 @@ std::int32_t DecimalSplit(double magnitude, double* mantissa) {
     const std::int32_t first_half = -exponent / 2;
     const std::int32_t second_half = -exponent - first_half;
     double scaled = magnitude * VT_MATH_ipow10(first_half) * VT_MATH_ipow10(second_half);
-    // One loop for both corrections: a factor 10 may round a mantissa just below 1 up to 10.
-    for (;;) {
-        if (scaled >= 10.0) {
-            scaled *= 0.1;
-            ++exponent;
-        } else if (scaled < 1.0) {
-            scaled *= 10.0;
-            --exponent;
-        } else {
-            break;
-        }
-    }
+    vantor::NormaliseToOneDecade(scaled, exponent);
     *mantissa = scaled;
     return exponent;
 }
@@ -342,3 +331,22 @@ double RoundToStep125(double value, StepMode mode) {
 }
 
 }  // namespace
+
+namespace vantor {
+
+void NormaliseToOneDecade(double& scaled, std::int32_t& exponent) {
+    // One loop for both directions: a factor 10 may round a mantissa just below 1 up to 10.
+    for (;;) {
+        if (scaled >= 10.0) {
+            scaled *= 0.1;
+            ++exponent;
+        } else if (scaled < 1.0) {
+            scaled *= 10.0;
+            --exponent;
+        } else {
+            return;
+        }
+    }
+}
+
+}  // namespace vantor

@@ -79,3 +79,11 @@ bool VT_MATH_AlmostEqualAbs(double a, double b, double tolerance);
 
 // True when |a - b| <= max(|a|, |b|) * tolerance.
 bool VT_MATH_AlmostEqualRel(double a, double b, double tolerance);
+
+namespace vantor {
+
+// Brings a positive finite value into [1, 10) by factors of 10 (multiplying by 0.1 to go down, as
+// the formatting does), adjusting the decimal exponent to match.
+void NormaliseToOneDecade(double& scaled, std::int32_t& exponent);
+
+}  // namespace vantor
