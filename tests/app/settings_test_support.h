@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,14 +43,15 @@ inline AppSettingsServices RecordingServices() {
     };
     services.digin_reconfigure = [] { Record("digin_reconfigure"); };
     services.diag_request = [](std::uint32_t kind, std::uintptr_t argument) {
-        std::string text = "diag " + std::to_string(kind);
+        std::ostringstream text;
+        text << "diag " << kind << ' ';
         if (kind == 2) {
             const auto* relays = reinterpret_cast<const std::uint8_t*>(argument);
-            text += " " + std::to_string(relays[0]) + "," + std::to_string(relays[1]);
+            text << unsigned{relays[0]} << ',' << unsigned{relays[1]};
         } else {
-            text += " " + std::to_string(argument);
+            text << argument;
         }
-        Record(text);
+        Record(text.str());
     };
     services.hold_clear = [](std::uint8_t category, std::uint8_t mask) -> std::uint8_t {
         Record("hold_clear " + std::to_string(category) + " " + std::to_string(mask));

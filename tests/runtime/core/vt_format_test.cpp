@@ -189,7 +189,7 @@ TEST(VtFormat, DoubleAgreesWithIntegerText) {
         const std::size_t sign = hundredths < 0 ? 1 : 0;
         expected.insert(
             sign, std::string(sign + 3 > expected.size() ? sign + 3 - expected.size() : 0, '0'));
-        expected.insert(expected.size() - 2, ".");
+        expected.insert(expected.end() - 2, '.');
         ASSERT_GT(VT_FORMAT_Double(fixed, 2, hundredths / 100.0, sizeof fixed), 0u);
         EXPECT_EQ(fixed, expected);
     }
