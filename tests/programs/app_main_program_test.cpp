@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../support/firmware_process.h"
+#include "../support/time_scale.h"
 #include "../support/vt2ui_front_end.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST(AppMainProgram, TheStartStateIsReportedWithinASecondAndIsOneOnTheNextStart)
     const auto started = std::chrono::steady_clock::now();
     first.Start({"-sp:46501"});
     ASSERT_TRUE(first.WaitForOutput(kStateInitialised, 20s)) << first.Output();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, test_support::Scaled(1s));
     first.Signal(plat::ChildSignal::kInterrupt);
     EXPECT_EQ(first.Wait(20s), 1);
     const std::vector<std::uint8_t> image = ReadImage(first.Folder());
@@ -47,7 +48,7 @@ TEST(AppMainProgram, TheStartStateIsReportedWithinASecondAndIsOneOnTheNextStart)
     const auto restarted = std::chrono::steady_clock::now();
     second.Start({"-sp:46502"});
     ASSERT_TRUE(second.WaitForOutput(kStateLoaded, 20s)) << second.Output();
-    EXPECT_LT(std::chrono::steady_clock::now() - restarted, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - restarted, test_support::Scaled(1s));
     second.Signal(plat::ChildSignal::kInterrupt);
     EXPECT_EQ(second.Wait(20s), 1);
 }

@@ -403,6 +403,18 @@ TEST_F(VtWin32Uart, SerialDeviceOfKindOneCarriesBytesOverThePort) {
     ASSERT_TRUE(VT_WIN32_SERDEV_SendBuffer(device, reply, 2));
     EXPECT_EQ(second_.Read(2, kEventWaitMs), "hi");
     EXPECT_TRUE(VT_WIN32_SERDEV_WaitWhileTxIsOngoing(device));
+    // The port's thread reports the finished send after it clears the busy flag.
+    const std::uint64_t sent_deadline = plat::MonotonicMs() + kEventWaitMs;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(g_device_events_mutex);
+            if (std::count(g_device_events.begin(), g_device_events.end(), 3u) > 0 ||
+                plat::MonotonicMs() >= sent_deadline) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(1ms);
+    }
     VT_WIN32_SERDEV_Dispose(device);
     std::lock_guard<std::mutex> lock(g_device_events_mutex);
     // Received bytes (4) and the finished send (3) were passed on.
