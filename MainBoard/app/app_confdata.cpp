@@ -30,6 +30,8 @@ std::atomic<std::uint8_t> g_start_state{APP_START_STATE_STARTING};
 
 enum class Verdict { kInside, kBelow, kAbove };
 
+const ParamDescriptor* LocateForAccess(std::uint32_t id, std::uint32_t element, const void* value,
+                                       std::size_t size, std::uint8_t* page, std::uint8_t* offset);
 Verdict JudgeRange(const ParamDescriptor& row, const std::uint8_t* bytes);
 void HandBackBound(const ParamDescriptor& row, Verdict verdict, std::uint8_t* bytes);
 std::uint8_t ValidateText(const ParamDescriptor& row, std::uint8_t* bytes);
@@ -72,9 +74,8 @@ std::uint8_t APP_CONFDATA_SetParam(std::uint32_t id, std::uint32_t element, void
                                    std::size_t size) {
     std::uint8_t page = 0;
     std::uint8_t offset = 0;
-    const ParamDescriptor* row = APP_CONFDATA_GetDescriptor(id);
-    if (APP_CONFDATA_LocateElement(id, element, &page, &offset) == 0 || value == nullptr ||
-        size < row->element_size) {
+    const ParamDescriptor* row = LocateForAccess(id, element, value, size, &page, &offset);
+    if (row == nullptr) {
         return 0;
     }
     auto* bytes = static_cast<std::uint8_t*>(value);
@@ -96,9 +97,8 @@ std::uint8_t APP_CONFDATA_GetParam(std::uint32_t id, std::uint32_t element, void
                                    std::size_t size) {
     std::uint8_t page = 0;
     std::uint8_t offset = 0;
-    const ParamDescriptor* row = APP_CONFDATA_GetDescriptor(id);
-    if (APP_CONFDATA_LocateElement(id, element, &page, &offset) == 0 || value == nullptr ||
-        size < row->element_size) {
+    const ParamDescriptor* row = LocateForAccess(id, element, value, size, &page, &offset);
+    if (row == nullptr) {
         return 0;
     }
     auto* bytes = static_cast<std::uint8_t*>(value);
@@ -372,6 +372,18 @@ void AbandonCommit() {
 }  // namespace confdata
 
 namespace {
+
+// The descriptor, page and offset of an element that the caller's buffer can hold; none when the
+// id or the element is refused or the buffer is missing or too small.
+const ParamDescriptor* LocateForAccess(std::uint32_t id, std::uint32_t element, const void* value,
+                                       std::size_t size, std::uint8_t* page, std::uint8_t* offset) {
+    const ParamDescriptor* row = APP_CONFDATA_GetDescriptor(id);
+    if (APP_CONFDATA_LocateElement(id, element, page, offset) == 0 || value == nullptr ||
+        size < row->element_size) {
+        return nullptr;
+    }
+    return row;
+}
 
 std::uint32_t BoundAsUnsigned(float bound) {
     if (!(bound > 0.0f)) {

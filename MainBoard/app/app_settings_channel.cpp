@@ -344,12 +344,9 @@ void APP_SETTINGS_ActivateEntries(std::uint8_t channel) {
     if (channel >= APP_SETTINGS_CHANNELS) {
         return;
     }
-    const std::uint8_t mode = ModeOf(channel);
+    APP_SETTINGS_RefreshActiveRecords(channel);
     for (std::uint8_t slot = 0; slot < APP_SETTINGS_SLOTS; ++slot) {
-        MeasurementEntry active = g_entries[channel][mode * APP_SETTINGS_SLOTS + slot];
-        active.operand_a = APP_CHANNEL_MeasCodeToIndex(active.operand_a);
-        active.operand_b = APP_CHANNEL_MeasCodeToIndex(active.operand_b);
-        g_active[channel][slot] = active;
+        MeasurementEntry active = g_active[channel][slot];
         APP_SETTINGS_ApplyMeasAssignment(&active, slot, channel);
     }
 }
