@@ -15,6 +15,7 @@ constexpr std::uint32_t kCommitAttempts = 3;
 // A direct store may replace a page's copy while the commit writes it; the commit then writes the
 // page again. It cannot happen more often than the application task stores that page.
 constexpr std::uint32_t kPageWriteRounds = 8;
+constexpr std::uint32_t kFlushPollTicks = 10;
 
 static_assert(sizeof(ConfDataMessage) == 12, "the mailbox carries three 32-bit words");
 
@@ -223,6 +224,20 @@ std::uint8_t APP_CONFDATA_PostMessage(std::uint32_t kind) {
     }
     ConfDataMessage message{.kind = kind, .word1 = 0, .word2 = 0};
     return RTOS_OSAL_WIN32_PutMailbox(&g_mailbox, &message, RTOS_WAIT_FOREVER) ? 1 : 0;
+}
+
+std::uint8_t APP_CONFDATA_Flush(std::uint32_t timeout_ticks) {
+    for (std::uint32_t waited = 0;; waited += kFlushPollTicks) {
+        // A finished request with SettingsDirty still set failed, or came before the last change.
+        const bool pending = g_status == APP_CONFDATA_STATUS_REQUESTED;
+        if (!pending && APP_CONFDATA_GetSettingsDirty() == 0) {
+            return 1;
+        }
+        if (waited >= timeout_ticks || (!pending && APP_CONFDATA_RequestCommit() == 0)) {
+            return 0;
+        }
+        RTOS_OSAL_WIN32_Delay(kFlushPollTicks);
+    }
 }
 
 void APP_CONFDATA_StopTask() {

@@ -1,5 +1,6 @@
 #include "app_rtos.h"
 
+#include "app_confdata.h"
 #include "rtos_common.h"
 #include "vt_application.h"
 
@@ -95,6 +96,7 @@ constexpr std::uint32_t kMainStopPollTicks = 10000;
 constexpr std::uint32_t kHighPrioStopPollTicks = 20000;
 constexpr std::uint32_t kOtherStopPollTicks = 10000;
 constexpr std::uint32_t kOtherDoneWaitTicks = 5000;
+constexpr std::uint32_t kStoreFlushTicks = 5000;
 constexpr std::uint8_t kOtherTaskPriority = 21;
 constexpr std::uint32_t kOtherTaskStack = 256;
 constexpr std::uint32_t kOtherTaskSlice = 10;
@@ -171,6 +173,9 @@ void APP_RTOS_MainTaskFunction() {
     RTOS_OSAL_WIN32_DeleteEvent(&g_other_done);
     g_counting_timer.Stop();
     delete heap_timer;
+    // A stop (or restart) keeps the settings changed last: the main loop and "ConfData_Task" still
+    // run while this system task stops, so what is still unsaved is committed now.
+    APP_CONFDATA_Flush(kStoreFlushTicks);
 }
 
 void APP_RTOS_HighPrioTaskFunction() {

@@ -26,6 +26,27 @@ void Requester(void*) {
     RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
 }
 
+std::atomic<int> g_flush_result{-1};
+
+// Stands in for the stopping application task: a setting changed last, then the flush.
+void Flusher(void* timeout) {
+    std::uint32_t value = 8765;
+    APP_CONFDATA_SetParam(317, 255, &value, sizeof value);
+    APP_CONFDATA_SetSettingsDirty(1);
+    g_flush_result =
+        APP_CONFDATA_Flush(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(timeout)));
+    RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+}
+
+// The flush waits in steps of kernel ticks: the test gives them.
+bool TickUntilFlushResult(kernel_test::KernelHarness& kernel) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end && g_flush_result < 0) {
+        kernel.Tick();
+    }
+    return g_flush_result >= 0;
+}
+
 bool WaitForFinished() {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < end) {
@@ -64,6 +85,43 @@ TEST_F(AppConfdataTask, FailedCommitFinishesNotSaved) {
     EXPECT_EQ(APP_CONFDATA_GetCommitResult(), 0);  // ... but not saved
     EXPECT_EQ(APP_CONFDATA_GetSettingsDirty(), 1u);
     kernel.Stop();
+}
+
+// Before a stop, the change made last reaches both banks; the flush gives up after its time when
+// the disk refuses every write, and says so.
+TEST_F(AppConfdataTask, FlushSavesTheLastChangeOrReportsThatItCouldNot) {
+    struct Case {
+        bool writes_fail;
+        std::uintptr_t timeout_ticks;
+        int result;
+    };
+    for (const Case& c : {Case{false, 5000, 1}, Case{true, 200, 0}}) {
+        SCOPED_TRACE(c.writes_fail ? "writes fail" : "writes succeed");
+        CommitEveryPage();
+        if (c.writes_fail) {
+            APP_EEPROM_FailWritesAfter_i(0);
+        }
+        g_flush_result = -1;
+        {
+            kernel_test::KernelHarness kernel;
+            ASSERT_EQ(APP_CONFDATA_CreateTask(), 1);
+            RTOS_OSAL_WIN32_CreateTask(&g_requester, "Flusher", 100, Flusher, nullptr, 0, 10,
+                                       reinterpret_cast<void*>(c.timeout_ticks));
+            kernel.Start();
+            ASSERT_TRUE(TickUntilFlushResult(kernel));
+            kernel.Stop();
+        }
+        EXPECT_EQ(g_flush_result, c.result);
+        EXPECT_EQ(APP_CONFDATA_GetSettingsDirty(), c.writes_fail ? 1u : 0u);
+        if (!c.writes_fail) {
+            std::vector<std::uint8_t> file = File();
+            for (char bank : {'A', 'B'}) {
+                std::uint32_t stored = 0;
+                std::memcpy(&stored, &file[confdata_test::PageOffset(bank, 18) + 5], 4);
+                EXPECT_EQ(stored, 8765u) << "bank " << bank;
+            }
+        }
+    }
 }
 
 }  // namespace
