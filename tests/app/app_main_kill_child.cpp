@@ -11,14 +11,7 @@
 #include "app_main.h"
 #include "confdata_kill_round.h"
 
-namespace {
-
-void Report(const char* what, std::uint32_t n) {
-    std::printf("%s %u\n", what, static_cast<unsigned>(n));
-    std::fflush(stdout);
-}
-
-}  // namespace
+using confdata_kill::Report;
 
 int main(int argc, char** argv) {
     if (argc != 4 || (std::strcmp(argv[3], "start") != 0 && std::strcmp(argv[3], "commit") != 0)) {
@@ -33,19 +26,5 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[3], "start") == 0) {
         return 0;
     }
-    std::uint32_t n = confdata_kill::LoadedRound();
-    Report("loaded", n);
-    for (;;) {
-        ++n;
-        if (!confdata_kill::SetRound(n)) {
-            Report("refused", n);
-            return 5;
-        }
-        APP_CONFDATA_SetSettingsDirty(1);
-        if (APP_CONFDATA_CommitRetry() != 3) {
-            Report("failed", n);
-            return 6;
-        }
-        Report("committed", n);
-    }
+    return confdata_kill::CommitRoundsUntilKilled();
 }

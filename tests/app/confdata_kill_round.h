@@ -1,5 +1,6 @@
 // One round of the kill test: the values that round n writes into parameters on pages 1, 7, 18,
-// 63 and 65-69, and the check that a loaded store holds exactly one round's values.
+// 63 and 65-69, the check that a loaded store holds exactly one round's values, and the children's
+// commit loop with its report lines.
 #pragma once
 
 #include <cstdint>
@@ -100,6 +101,33 @@ inline std::string CheckRound(std::uint32_t n) {
     char version[4] = {};
     APP_CONFDATA_GetParam(PARAM_STORE_VERSION, 255, version, sizeof version);
     return std::memcmp(version, "V003", 4) == 0 ? "" : "store version";
+}
+
+// One report line of a child, flushed at once: the parent reads it while the child may be killed.
+inline void Report(const char* what, std::uint32_t n) {
+    std::printf("%s %u\n", what, static_cast<unsigned>(n));
+    std::fflush(stdout);
+}
+
+// Reports "loaded N" for the round the store holds, then commits round after round, reporting
+// "committed N" once round N's commit has returned successfully, until the child is killed.
+// Returns 5 when the store refused a value, 6 when a commit failed.
+inline int CommitRoundsUntilKilled() {
+    std::uint32_t n = LoadedRound();
+    Report("loaded", n);
+    for (;;) {
+        ++n;
+        if (!SetRound(n)) {
+            Report("refused", n);
+            return 5;
+        }
+        APP_CONFDATA_SetSettingsDirty(1);
+        if (APP_CONFDATA_CommitRetry() != 3) {
+            Report("failed", n);
+            return 6;
+        }
+        Report("committed", n);
+    }
 }
 
 }  // namespace confdata_kill
