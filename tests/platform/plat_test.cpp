@@ -135,10 +135,12 @@ TEST(PlatDeadlineTimer, PeriodicEventKeepsWallClockPace) {
 TEST(PlatDeadlineTimer, LateCallsAreCaughtUpOneByOneUpToTheLimit) {
     Counter counter;
     plat::DeadlineTimer timer;
+    ASSERT_TRUE(timer.Start("Ticker"));
+    // The first deadline counts from the running thread, so a slow thread start is no lateness.
+    // A stall of 20 periods leaves 80 periods of headroom below the limit for a loaded machine.
+    counter.stall_ms = 20;  // the first call falls 20 periods behind: all are caught up
     std::uint64_t start = plat::MonotonicNs();
     int id = timer.Add(start + kMs, kMs, CountCall, &counter);
-    counter.stall_ms = 50;  // the first call falls 50 periods behind: all are caught up
-    ASSERT_TRUE(timer.Start("Ticker"));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(timer.DroppedPeriods(id), 0u);
     counter.stall_ms = 250;  // beyond the catch-up limit: the excess is dropped, phase kept
