@@ -38,11 +38,14 @@ TEST(PlatThread, LongNamesAreShortenedTheSameWayEveryTime) {
 TEST(PlatThread, JoinWithTimeOutTellsWhetherTheThreadEnded) {
     static std::atomic<bool> release{false};
     plat::Thread thread;
-    ASSERT_TRUE(thread.Start("Worker", 0, [](void*) {
-        while (!release.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }, nullptr));
+    ASSERT_TRUE(thread.Start(
+        "Worker", 0,
+        [](void*) {
+            while (!release.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        },
+        nullptr));
     EXPECT_FALSE(thread.Join(20));
     EXPECT_FALSE(thread.HasEnded());
     release = true;

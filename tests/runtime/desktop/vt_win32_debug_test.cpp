@@ -154,15 +154,25 @@ TEST_F(VtWin32Debug, StatusLinesFormBlocksUnderOneHeader) {
 }
 
 // Two tasks of equal priority print lines while a fast tick slices their time: every line must
-// arrive whole.
+// arrive whole. Each task prints until the other has printed its share too, then one line more, so
+// both last lines follow lines of the other task: the run has at least two task changes whenever
+// the tick slices time at all, however the machine schedules the threads.
 constexpr int kLinesPerTask = 300;
+constexpr int kLineLimit = 9000;  // ends the test when no slicing lets the other task print
 std::atomic<int> g_tasks_done{0};
+std::atomic<int> g_lines_printed[2];
 
 void PrintingTask(void* name) {
+    const int self = static_cast<const char*>(name)[4] == 'A' ? 0 : 1;
     RTOS_OSAL_WIN32_Delay(1);  // start with the first tick
-    for (int line = 1; line <= kLinesPerTask; ++line) {
+    for (int line = 1; line <= kLineLimit; ++line) {
+        const bool other_done = g_lines_printed[1 - self].load() >= kLinesPerTask;
         VT_WIN32_DEBUG_MessageText(static_cast<const char*>(name), line, nullptr,
                                    ("line " + std::to_string(line)).c_str(), 3);
+        g_lines_printed[self] = line;
+        if (line > kLinesPerTask && other_done) {
+            break;  // this line came after the other task's share
+        }
     }
     ++g_tasks_done;
     RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
@@ -170,6 +180,8 @@ void PrintingTask(void* name) {
 
 TEST_F(VtWin32Debug, LinesOfConcurrentTasksNeverInterleave) {
     g_tasks_done = 0;
+    g_lines_printed[0] = 0;
+    g_lines_printed[1] = 0;
     VT_WIN32_DEBUG_SetOptions(VT_WIN32_DEBUG_DEFAULT_OPTIONS | 0x18);
     CapturedOutput output;
     {
@@ -208,8 +220,10 @@ TEST_F(VtWin32Debug, LinesOfConcurrentTasksNeverInterleave) {
         task_changes += !previous_task.empty() && task != previous_task ? 1 : 0;
         previous_task = task;
     }
-    EXPECT_EQ(last_line["TaskA"], kLinesPerTask);
-    EXPECT_EQ(last_line["TaskB"], kLinesPerTask);
+    EXPECT_EQ(last_line["TaskA"], g_lines_printed[0].load());
+    EXPECT_EQ(last_line["TaskB"], g_lines_printed[1].load());
+    EXPECT_GT(last_line["TaskA"], kLinesPerTask);
+    EXPECT_GT(last_line["TaskB"], kLinesPerTask);
     // The tick really sliced the tasks' time while they printed.
     EXPECT_GT(task_changes, 1);
 }
