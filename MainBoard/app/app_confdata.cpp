@@ -155,6 +155,7 @@ std::uint8_t APP_CONFDATA_InitImage() {
         g_store.copy_version[page] = 0;
     }
     g_store.phase = 0;
+    g_store.closed = false;
     g_settings_dirty = 0;
     std::memset(g_store.states, APP_CONFDATA_PAGE_VALID, sizeof g_store.states);
     if (!APP_EEPROM_IsImageReady()) {

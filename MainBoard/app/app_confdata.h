@@ -291,8 +291,10 @@ std::uint8_t APP_CONFDATA_PostMessage(std::uint32_t kind);
 // Clears the running flag and wakes the task with a kind-0 message, so that it ends. Kernel tasks.
 void APP_CONFDATA_StopTask();
 // Saves what is waiting to be saved before the program stops: asks "ConfData_Task" for commits
-// until SettingsDirty is 0, for at most timeout_ticks. Returns 1 when nothing is left unsaved (also
-// when the task does not exist and nothing is dirty), 0 when the time ran out. Kernel tasks.
+// until SettingsDirty is 0, then closes the store: no commit starts any more (they return 0) until
+// APP_CONFDATA_InitImage, and one already under way is waited for, so the program never ends in
+// the middle of a commit. At most timeout_ticks in all. Returns 1 when nothing is left unsaved
+// (also when the task does not exist and nothing is dirty), 0 when the time ran out. Kernel tasks.
 std::uint8_t APP_CONFDATA_Flush(std::uint32_t timeout_ticks);
 
 // ---- Services to the front end

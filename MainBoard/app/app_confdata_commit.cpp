@@ -29,6 +29,18 @@ RtosTaskControlBlock g_task;
 RtosMailbox g_mailbox;
 std::uint8_t g_mailbox_buffer[APP_CONFDATA_MAILBOX_DEPTH * sizeof(ConfDataMessage)];
 
+// Counts a commit as under way for as long as it lives.
+class CommitUnderWay {
+  public:
+    explicit CommitUnderWay(confdata::Store& store) : store_(store) { ++store_.commits_running; }
+    ~CommitUnderWay() { --store_.commits_running; }
+    CommitUnderWay(const CommitUnderWay&) = delete;
+    CommitUnderWay& operator=(const CommitUnderWay&) = delete;
+
+  private:
+    confdata::Store& store_;
+};
+
 bool TakeCommitCopy();
 bool WritePageFromCopy(int bank_index, std::uint32_t page);
 void SetPhase(std::uint32_t phase);
@@ -139,6 +151,12 @@ std::uint8_t APP_CONFDATA_Commit() {
         return 2;
     }
     confdata::Store& store = confdata::TheStore();
+    // Counted before the closed flag is read: the flush, which sets the flag first, either finds
+    // this commit under way and waits for it, or this commit finds the store closed.
+    CommitUnderWay under_way(store);
+    if (store.closed) {
+        return 0;
+    }
     // Round one finishes an unfinished commit (or commits what is dirty); round two commits what
     // became dirty meanwhile.
     for (int round = 0; round < 2; ++round) {
@@ -227,17 +245,29 @@ std::uint8_t APP_CONFDATA_PostMessage(std::uint32_t kind) {
 }
 
 std::uint8_t APP_CONFDATA_Flush(std::uint32_t timeout_ticks) {
-    for (std::uint32_t waited = 0;; waited += kFlushPollTicks) {
+    std::uint32_t waited = 0;
+    bool saved = false;
+    for (;; waited += kFlushPollTicks) {
         // A finished request with SettingsDirty still set failed, or came before the last change.
         const bool pending = g_status == APP_CONFDATA_STATUS_REQUESTED;
         if (!pending && APP_CONFDATA_GetSettingsDirty() == 0) {
-            return 1;
+            saved = true;
+            break;
         }
         if (waited >= timeout_ticks || (!pending && APP_CONFDATA_RequestCommit() == 0)) {
-            return 0;
+            break;
         }
         RTOS_OSAL_WIN32_Delay(kFlushPollTicks);
     }
+    // The program ends soon: a commit it cut short would leave a bank marked unfinished. The store
+    // closes, so no commit starts any more (a later change stays in RAM), and one that started
+    // meanwhile runs to its end.
+    confdata::Store& store = confdata::TheStore();
+    store.closed = true;
+    for (; store.commits_running != 0 && waited < timeout_ticks; waited += kFlushPollTicks) {
+        RTOS_OSAL_WIN32_Delay(kFlushPollTicks);
+    }
+    return saved && store.commits_running == 0 && APP_CONFDATA_GetSettingsDirty() == 0 ? 1 : 0;
 }
 
 void APP_CONFDATA_StopTask() {

@@ -23,6 +23,8 @@ struct Store {
     std::uint8_t in_commit[APP_CONFDATA_PAGE_COUNT];      // pages of the current commit copy
     std::uint32_t copy_version[APP_CONFDATA_PAGE_COUNT];  // bumped when a direct store replaces
     std::uint32_t phase;                                  // 0 idle, 1 bank A, 2 bank B
+    std::atomic<bool> closed;                    // set by the flush before a stop: no new commit
+    std::atomic<std::uint32_t> commits_running;  // commits under way, on any task
 };
 
 Store& TheStore();

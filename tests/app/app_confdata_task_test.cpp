@@ -27,14 +27,21 @@ void Requester(void*) {
 }
 
 std::atomic<int> g_flush_result{-1};
+std::atomic<int> g_commit_after_flush{-1};
 
-// Stands in for the stopping application task: a setting changed last, then the flush.
+// Stands in for the stopping application task: a setting changed last, then the flush; then the
+// main loop, still running, changes a setting once more and a commit is tried.
 void Flusher(void* timeout) {
     std::uint32_t value = 8765;
     APP_CONFDATA_SetParam(317, 255, &value, sizeof value);
     APP_CONFDATA_SetSettingsDirty(1);
-    g_flush_result =
+    const int result =
         APP_CONFDATA_Flush(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(timeout)));
+    value = 1111;
+    APP_CONFDATA_SetParam(317, 255, &value, sizeof value);
+    APP_CONFDATA_SetSettingsDirty(1);
+    g_commit_after_flush = APP_CONFDATA_Commit();
+    g_flush_result = result;
     RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
 }
 
@@ -88,7 +95,8 @@ TEST_F(AppConfdataTask, FailedCommitFinishesNotSaved) {
 }
 
 // Before a stop, the change made last reaches both banks; the flush gives up after its time when
-// the disk refuses every write, and says so.
+// the disk refuses every write, and says so. Afterwards the store starts no commit: a program that
+// ends at any moment from then on leaves no bank marked unfinished.
 TEST_F(AppConfdataTask, FlushSavesTheLastChangeOrReportsThatItCouldNot) {
     struct Case {
         bool writes_fail;
@@ -97,6 +105,7 @@ TEST_F(AppConfdataTask, FlushSavesTheLastChangeOrReportsThatItCouldNot) {
     };
     for (const Case& c : {Case{false, 5000, 1}, Case{true, 200, 0}}) {
         SCOPED_TRACE(c.writes_fail ? "writes fail" : "writes succeed");
+        ASSERT_EQ(APP_CONFDATA_InitImage(), 1);  // as at a start: the store is open again
         CommitEveryPage();
         if (c.writes_fail) {
             APP_EEPROM_FailWritesAfter_i(0);
@@ -112,13 +121,19 @@ TEST_F(AppConfdataTask, FlushSavesTheLastChangeOrReportsThatItCouldNot) {
             kernel.Stop();
         }
         EXPECT_EQ(g_flush_result, c.result);
-        EXPECT_EQ(APP_CONFDATA_GetSettingsDirty(), c.writes_fail ? 1u : 0u);
+        EXPECT_EQ(g_commit_after_flush, 0);
         if (!c.writes_fail) {
             std::vector<std::uint8_t> file = File();
             for (char bank : {'A', 'B'}) {
                 std::uint32_t stored = 0;
                 std::memcpy(&stored, &file[confdata_test::PageOffset(bank, 18) + 5], 4);
                 EXPECT_EQ(stored, 8765u) << "bank " << bank;
+                const std::uint32_t states =
+                    bank == 'A' ? APP_CONFDATA_BANK_A_STATES : APP_CONFDATA_BANK_B_STATES;
+                for (std::uint32_t page = 0; page < APP_CONFDATA_PAGE_COUNT; ++page) {
+                    EXPECT_EQ(file[states + page], APP_CONFDATA_PAGE_VALID)
+                        << "bank " << bank << " page " << page;
+                }
             }
         }
     }
