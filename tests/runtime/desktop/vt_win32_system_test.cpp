@@ -17,22 +17,29 @@
 #include "plat_thread.h"
 #include "rtos_osal_win32.h"
 #include "vt_win32_system_private.h"
+#include "vt_win32_value_private.h"
 
 namespace {
 
 using desktop_test::ChildConsole;
 using namespace std::chrono_literals;
 
+// The built-in environment, with the front-end link on a stream that is never connected: suites
+// running at the same time would otherwise meet on the link's default port.
+const vantor::Vt2UiTransport kNoLink{};
+
 class VtWin32System : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
+        VT_WIN32_UseLinkTransport_i(&kNoLink, 1, false);
         VT_WIN32_SYSTEM_SetEnvironmentModules_i(nullptr, 0);
         VT_WIN32_SYSTEM_InitializeModule();
     }
     void TearDown() override {
         VT_WIN32_SYSTEM_FinalizeEnvironment();
         VT_WIN32_SYSTEM_SetEnvironmentModules_i(nullptr, 0);
+        VT_WIN32_UseLinkTransport_i(nullptr, 0, true);
     }
 
     static void MakeReadyAndEnabled() {
@@ -207,7 +214,7 @@ TEST_F(VtWin32System, EnvironmentStartsInOrderStopsInReverseOnceAndTakesTheDecid
     EXPECT_TRUE(VT_WIN32_SYSTEM_IsReady());
     VT_WIN32_SYSTEM_FinalizeEnvironment();
 
-    // The built-in table has no simulation-value module yet, so the start succeeds.
+    // The built-in table starts, its simulation-value module deciding.
     VT_WIN32_SYSTEM_SetEnvironmentModules_i(nullptr, 0);
     EXPECT_TRUE(VT_WIN32_SYSTEM_InitializeEnvironment());
 }
