@@ -157,17 +157,33 @@ inline std::string PacketBytes(std::uint32_t type, const std::string& payload) {
     return std::string(reinterpret_cast<const char*>(header), sizeof header) + payload;
 }
 
-// Splits a byte stream into packets; stops at the first bad header (reported as a failure).
-inline std::vector<Packet> SplitPackets(const std::string& bytes) {
+// How the end of a stream is read: a copy taken while the writer still sends may end inside a
+// packet (header and payload are sent one after the other).
+enum class StreamEnd { kWhole, kMayBeCut };
+
+// Splits a byte stream into packets; stops at the first bad header (reported as a failure), and at
+// a packet cut off by the end of the bytes (a failure unless the end may be cut).
+inline std::vector<Packet> SplitPackets(const std::string& bytes,
+                                        StreamEnd end = StreamEnd::kWhole) {
     std::vector<Packet> packets;
     std::size_t at = 0;
     while (at < bytes.size()) {
+        const std::size_t left = bytes.size() - at;
+        if (end == StreamEnd::kMayBeCut && left < VT_WIN32_VT2UI_HEADER_SIZE) {
+            break;
+        }
         vantor::Vt2UiPacketHeader header{};
         const std::uint32_t result =
             vantor::DecodeVt2UiHeader(reinterpret_cast<const std::uint8_t*>(bytes.data() + at),
-                                      bytes.size() - at, VT_WIN32_VT2UI_BUFFER_SIZE, &header);
-        if (result != 0 || bytes.size() - at - VT_WIN32_VT2UI_HEADER_SIZE < header.length) {
+                                      left, VT_WIN32_VT2UI_BUFFER_SIZE, &header);
+        if (result != 0) {
             ADD_FAILURE() << "bad packet at byte " << at;
+            break;
+        }
+        if (left - VT_WIN32_VT2UI_HEADER_SIZE < header.length) {
+            if (end == StreamEnd::kWhole) {
+                ADD_FAILURE() << "packet cut off at byte " << at;
+            }
             break;
         }
         at += VT_WIN32_VT2UI_HEADER_SIZE;

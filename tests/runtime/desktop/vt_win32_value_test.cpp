@@ -23,6 +23,7 @@ using vt2ui_test::FakeStream;
 using vt2ui_test::Packet;
 using vt2ui_test::PacketBytes;
 using vt2ui_test::SplitPackets;
+using vt2ui_test::StreamEnd;
 
 const vantor::EnvironmentModule kValuesOnly[] = {
     {.name = "simulation values",
@@ -306,7 +307,7 @@ TEST(VtWin32ValueThreads, WriterAndReaderThreadsServeTheLink) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!echoed && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        for (const Packet& packet : SplitPackets(stream.Sent())) {
+        for (const Packet& packet : SplitPackets(stream.Sent(), StreamEnd::kMayBeCut)) {
             echoed = echoed ||
                      (packet.type == VT_WIN32_ID_PORT_VALUES && packet.payload == "03 FFFFFFDF");
         }
