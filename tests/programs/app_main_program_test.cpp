@@ -35,7 +35,10 @@ TEST(AppMainProgram, TheStartStateIsReportedWithinASecondAndIsOneOnTheNextStart)
     first.Start({"-sp:46501"});
     ASSERT_TRUE(first.WaitForOutput(kStateInitialised, 20s)) << first.Output();
     EXPECT_LT(std::chrono::steady_clock::now() - started, test_support::Scaled(1s));
-    first.Signal(plat::ChildSignal::kInterrupt);
+    // The close event stops the system tasks in order, and the stopping application saves what is
+    // unsaved first: both banks are complete. (Ctrl+C ends the program at once, like a power cut,
+    // which the two banks are there for; the kill tests cover that.)
+    first.Signal(plat::ChildSignal::kClose);
     EXPECT_EQ(first.Wait(20s), 1);
     const std::vector<std::uint8_t> image = ReadImage(first.Folder());
     ASSERT_EQ(image.size(), 65536u) << "no parameter image beside the program";
