@@ -1,6 +1,7 @@
 #include "app_format.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -11,6 +12,20 @@ constexpr std::size_t kScratch = 64;
 bool IsNegativeZero(const char* text, std::size_t length);
 
 }  // namespace
+
+int FMT_FloatClass(float value)
+{
+    switch (std::fpclassify(value)) {
+        case FP_ZERO:
+            return FMT_FLOAT_ZERO;
+        case FP_INFINITE:
+            return FMT_FLOAT_INFINITE;
+        case FP_NAN:
+            return FMT_FLOAT_NAN;
+        default:
+            return FMT_FLOAT_NORMAL;
+    }
+}
 
 std::size_t APP_FORMAT_FixedFloat(std::uint8_t width, std::uint8_t decimals, float value,
                                   char* text, std::size_t text_size) {

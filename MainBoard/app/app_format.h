@@ -14,3 +14,11 @@ inline constexpr std::uint8_t APP_FORMAT_NO_WIDTH = 255;
 // does not fit or decimals is above 9 (a null text or text_size 0 writes nothing). Any thread.
 std::size_t APP_FORMAT_FixedFloat(std::uint8_t width, std::uint8_t decimals, float value,
                                   char* text, std::size_t text_size);
+
+// Class of a single-precision value: 1 normal or denormal, 2 zero (either sign), 3 infinite, 4 not
+// a number. A value counts as finite when its class is 1 or 2. Any thread.
+inline constexpr int FMT_FLOAT_NORMAL = 1;
+inline constexpr int FMT_FLOAT_ZERO = 2;
+inline constexpr int FMT_FLOAT_INFINITE = 3;
+inline constexpr int FMT_FLOAT_NAN = 4;
+int FMT_FloatClass(float value);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -285,6 +286,28 @@ TEST(AppSettings, FixedFloatRoundsPadsAndDropsTheSignOfZero) {
     char small[4] = "x";
     EXPECT_EQ(APP_FORMAT_FixedFloat(4, 0, 1.0f, small, sizeof small), 0u);
     EXPECT_STREQ(small, "");
+}
+
+TEST(AppSettings, FloatClassSeparatesFiniteFromInfiniteAndNan) {
+    struct Case {
+        float value;
+        int expected;
+    };
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {1.0f, FMT_FLOAT_NORMAL},
+        {std::numeric_limits<float>::denorm_min(), FMT_FLOAT_NORMAL},
+        {-3.5e38f, FMT_FLOAT_NORMAL},
+        {0.0f, FMT_FLOAT_ZERO},
+        {-0.0f, FMT_FLOAT_ZERO},
+        {kInf, FMT_FLOAT_INFINITE},
+        {-kInf, FMT_FLOAT_INFINITE},
+        {std::numeric_limits<float>::quiet_NaN(), FMT_FLOAT_NAN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(FMT_FloatClass(c.value), c.expected);
+    }
 }
 
 // ---- Factory reset -----------------------------------------------------------------------------
