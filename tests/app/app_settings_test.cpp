@@ -297,7 +297,7 @@ TEST(AppSettings, FloatClassSeparatesFiniteFromInfiniteAndNan) {
     const Case cases[] = {
         {1.0f, FMT_FLOAT_NORMAL},
         {std::numeric_limits<float>::denorm_min(), FMT_FLOAT_NORMAL},
-        {-3.5e38f, FMT_FLOAT_NORMAL},
+        {-3.0e38f, FMT_FLOAT_NORMAL},
         {0.0f, FMT_FLOAT_ZERO},
         {-0.0f, FMT_FLOAT_ZERO},
         {kInf, FMT_FLOAT_INFINITE},
