@@ -11,16 +11,34 @@ constexpr std::uint8_t kLastStateTimer = 36;
 
 AppEvent g_slots[APP_CHANNEL_CHANNEL_MAX][APP_CHANNEL_EVENT_SLOTS];
 ChannelEventHandler g_handler{};
+ChannelRuntime g_runtime[APP_CHANNEL_CHANNEL_MAX] = {};
 std::uint8_t g_startup_done = 0;
 
 void DispatchChannel(std::uint8_t channel, std::uint16_t waiting);
 
 }  // namespace
 
+std::uint8_t CHANNEL_STATE[APP_CHANNEL_CHANNEL_MAX] = {};
+
 EventRing ChannelEventRing[APP_CHANNEL_CHANNEL_MAX] = {
     {.slots = g_slots[0], .slot_count = APP_CHANNEL_EVENT_SLOTS, .read = 0, .write = 0},
     {.slots = g_slots[1], .slot_count = APP_CHANNEL_EVENT_SLOTS, .read = 0, .write = 0},
 };
+
+ChannelRuntime* APP_CHANNEL_GetRuntime(std::uint8_t channel) {
+    return channel < APP_CHANNEL_CHANNEL_MAX ? &g_runtime[channel] : nullptr;
+}
+
+std::uint8_t APP_CHANNEL_IsReady(std::uint8_t channel) {
+    if (channel >= APP_CHANNEL_CHANNEL_MAX) {
+        return 0;
+    }
+    return CHANNEL_STATE[channel] == CHANNEL_STATE_RUNNING &&
+                   g_runtime[channel].connection_state == CHANNEL_CONNECTION_ACCEPTED &&
+                   APP_QUEUE_Count(&ChannelEventRing[channel]) == 0
+               ? 1
+               : 0;
+}
 
 void APP_CHANNEL_SetEventHandler(const ChannelEventHandler* handler) {
     g_handler = handler != nullptr ? *handler : ChannelEventHandler{};

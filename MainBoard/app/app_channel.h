@@ -21,6 +21,45 @@ inline constexpr std::uint32_t APP_CHANNEL_EVENT_LAST = 0x100006B;
 // APP_QUEUE_TryPut, so a full ring drops the new event.
 extern EventRing ChannelEventRing[APP_CHANNEL_CHANNEL_MAX];
 
+// CHANNEL_STATE: where each channel's start-up state machine stands.
+enum ChannelStateValue : std::uint8_t {
+    CHANNEL_STATE_RESET = 0,        // waiting for CHANNEL_EVENT_RESET
+    CHANNEL_STATE_IDENTIFYING = 1,  // asking the channel's sensor positions what is connected
+    CHANNEL_STATE_EVALUATING = 2,   // evaluating a completed identification scan
+    CHANNEL_STATE_CHECKING = 3,     // checking the sensor against the configuration; prompts
+    CHANNEL_STATE_STARTING = 4,     // running the sensor type's start-up steps
+    CHANNEL_STATE_RUNNING = 5,      // measuring
+};
+extern std::uint8_t CHANNEL_STATE[APP_CHANNEL_CHANNEL_MAX];
+
+// Connection state of the run-time record.
+enum ChannelConnection : std::uint8_t {
+    CHANNEL_CONNECTION_NONE = 0,
+    CHANNEL_CONNECTION_ACCEPTED = 1,
+    CHANNEL_CONNECTION_REFUSED = 2,       // the user refused a sensor of another model
+    CHANNEL_CONNECTION_TYPE_DIFFERS = 3,  // sensor type differs from the configured one
+    CHANNEL_CONNECTION_UNSUPPORTED = 4,   // type unsupported or identity unreadable
+    CHANNEL_CONNECTION_NO_SENSOR = 5,
+};
+
+// The run-time record of a channel, written by the start-up state machine (zero at start).
+struct ChannelRuntime {
+    std::uint8_t connection_state;  // ChannelConnection
+    std::uint8_t detected_type;     // SENSOR_TYPE_* taken from the sensor (analog: the configured)
+    std::uint8_t configured_type;   // adopted from ChannelConfig (type of the active mode)
+    std::uint8_t option;            // adopted from ChannelConfig (parameter 80)
+    std::uint8_t spare;             // cleared at reset
+    std::uint8_t comparison;        // 0 same sensor, 1 new serial number, 2 other model, 3 type
+    std::uint8_t expected_state;    // state in which the state timer keeps running (3, 5), 0 off
+};
+
+// The run-time record of channel (0..1); none for another channel. The records live for the
+// program. Application task.
+ChannelRuntime* APP_CHANNEL_GetRuntime(std::uint8_t channel);
+// 1 when channel measures and may be evaluated: CHANNEL_STATE 5, connection state 1 and no event
+// waiting in its ring. 0 otherwise and for a channel above 1. Application task.
+std::uint8_t APP_CHANNEL_IsReady(std::uint8_t channel);
+
 // The state machine's side of the dispatcher.
 struct ChannelEventHandler {
     // Asked before each event of channel is taken: false leaves the channel's remaining events

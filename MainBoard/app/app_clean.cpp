@@ -12,4 +12,8 @@ CleanConfig* APP_CLEAN_GetConfig() {
 
 void APP_CLEAN_Initialize() {}
 
+std::uint8_t APP_CLEAN_GetPhase() {
+    return 0;
+}
+
 void APP_CLEAN_Process() {}

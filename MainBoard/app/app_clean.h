@@ -20,6 +20,8 @@ CleanConfig* APP_CLEAN_GetConfig();
 // Start values: the clean cycle idle, its state records cleared and its soft timers (slots 17-19,
 // run in the tick) set up. Start-up.
 void APP_CLEAN_Initialize();
+// The clean cycle's phase: 0 idle; the running phases are 1, 2, 4, 5, 8 and 9. Application task.
+std::uint8_t APP_CLEAN_GetPhase();
 // One step of the clean cycle, in every main-loop pass: starts a clean at the interval or on a
 // manual command, switches the clean relay, holds the cleaned channels and releases them after
 // the recovery time.

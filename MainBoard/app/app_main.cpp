@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app_ain.h"
+#include "app_alarm.h"
 #include "app_aout.h"
 #include "app_backlight.h"
 #include "app_board.h"
@@ -23,6 +24,7 @@
 #include "app_pid.h"
 #include "app_pulse.h"
 #include "app_relay.h"
+#include "app_services.h"
 #include "app_setpoint.h"
 #include "app_settings.h"
 #include "app_settings_output.h"
@@ -130,6 +132,7 @@ void ArmIdentificationRetry();
 void ClearMeasurementData();
 void SetUpHolds();
 void VerifyBanks(StartUp& start);
+void StartMessageList();
 void LoadSettings(const StartUp& start);
 void ArmPeriodicTrigger();
 void SetModuleStartValues();
@@ -190,6 +193,7 @@ void APP_MAIN_InitApplication() {
     ClearMeasurementData();                         // 17
     SetUpHolds();                                   // 18
     VerifyBanks(start);                             // 19
+    StartMessageList();
     LoadSettings(start);                            // 20
     ArmPeriodicTrigger();                           // 21
     APP_LINK_Initialize();                          // 22
@@ -418,6 +422,14 @@ void VerifyBanks(StartUp& start) {
     if (upgraded == 0) {
         LoadMemoryErrorPage();
     }
+}
+
+// The message list starts empty, with its posting entry installed and its restore registered for
+// the settings load; it stays empty when the load is skipped.
+void StartMessageList() {
+    APP_SERVICES_RegisterSettings();
+    APP_ALARM_ResetList();
+    APP_ALARM_SetPostHook(APP_ALARM_Post);
 }
 
 // The settings are loaded unless the last commit of the start-up failed.

@@ -1,0 +1,12 @@
+#include "app_services.h"
+
+#include "app_alarm.h"
+#include "app_hold.h"
+#include "app_settings.h"
+
+void APP_SERVICES_RegisterSettings() {
+    AppSettingsServices services = APP_SETTINGS_GetServices();
+    services.alarm_initialize = APP_ALARM_Initialize;
+    services.hold_clear = APP_HOLD_Clear;
+    APP_SETTINGS_SetServices(&services);
+}
