@@ -99,4 +99,39 @@ TEST_F(AppChannel, CodesOutsideTheStateMachineAreTakenAndDropped) {
     EXPECT_TRUE(APP_QUEUE_IsEmpty(&ChannelEventRing[0]));
 }
 
+struct ReadyCase {
+    const char* name;
+    std::uint8_t state;
+    std::uint8_t connection;
+    bool event_waiting;
+    std::uint8_t ready;
+};
+
+constexpr ReadyCase kReadyCases[] = {
+    {"running with an accepted sensor", CHANNEL_STATE_RUNNING, CHANNEL_CONNECTION_ACCEPTED, false,
+     1},
+    {"an event still waiting", CHANNEL_STATE_RUNNING, CHANNEL_CONNECTION_ACCEPTED, true, 0},
+    {"running without start-up after a refusal", CHANNEL_STATE_RUNNING, CHANNEL_CONNECTION_REFUSED,
+     false, 0},
+    {"starting up", CHANNEL_STATE_STARTING, CHANNEL_CONNECTION_ACCEPTED, false, 0},
+};
+
+TEST_F(AppChannel, AChannelIsReadyOnlyWhileRunningAcceptedWithNothingWaiting) {
+    for (const ReadyCase& c : kReadyCases) {
+        SCOPED_TRACE(c.name);
+        APP_QUEUE_Reset(&ChannelEventRing[1]);
+        CHANNEL_STATE[1] = c.state;
+        APP_CHANNEL_GetRuntime(1)->connection_state = c.connection;
+        if (c.event_waiting) {
+            Post(1, kReset);
+        }
+        EXPECT_EQ(APP_CHANNEL_IsReady(1), c.ready);
+        EXPECT_EQ(APP_CHANNEL_IsReady(0), 0) << "the other channel";
+    }
+    EXPECT_EQ(APP_CHANNEL_IsReady(APP_CHANNEL_CHANNEL_MAX), 0);
+    EXPECT_EQ(APP_CHANNEL_GetRuntime(APP_CHANNEL_CHANNEL_MAX), nullptr);
+    CHANNEL_STATE[1] = CHANNEL_STATE_RESET;
+    *APP_CHANNEL_GetRuntime(1) = ChannelRuntime{};
+}
+
 }  // namespace
