@@ -21,6 +21,8 @@ constexpr RelayDriverOps kDriverOps = {
 };
 
 const RelayDriverOps* g_driver_ops = &kDriverOps;
+// A replacement table with its empty entries taken from the driver's own.
+RelayDriverOps g_replacement_ops;
 RelayRecord g_records[APP_RELAY_COUNT];
 std::atomic<std::uint32_t> g_words[APP_RELAY_COUNT];
 
@@ -89,5 +91,27 @@ std::uint32_t APP_RELAY_GetWord(std::uint8_t relay) {
 }
 
 void APP_RELAY_SetDriverOps_i(const RelayDriverOps* ops) {
-    g_driver_ops = ops != nullptr ? ops : &kDriverOps;
+    if (ops == nullptr) {
+        g_driver_ops = &kDriverOps;
+        return;
+    }
+    g_replacement_ops = *ops;
+    RelayDriverOps& r = g_replacement_ops;
+    if (r.initialize == nullptr)
+        r.initialize = kDriverOps.initialize;
+    if (r.update == nullptr)
+        r.update = kDriverOps.update;
+    if (r.get_state == nullptr)
+        r.get_state = kDriverOps.get_state;
+    if (r.set_state == nullptr)
+        r.set_state = kDriverOps.set_state;
+    if (r.hold_enter == nullptr)
+        r.hold_enter = kDriverOps.hold_enter;
+    if (r.hold_leave == nullptr)
+        r.hold_leave = kDriverOps.hold_leave;
+    if (r.set_condition == nullptr)
+        r.set_condition = kDriverOps.set_condition;
+    if (r.clear_condition == nullptr)
+        r.clear_condition = kDriverOps.clear_condition;
+    g_driver_ops = &g_replacement_ops;
 }

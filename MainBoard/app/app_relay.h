@@ -110,5 +110,6 @@ void APP_RELAY_ClearCondition(std::uint8_t relay, std::uint32_t bits, RelayRecor
 void APP_RELAY_SetWord(std::uint8_t relay, std::uint32_t value);
 std::uint32_t APP_RELAY_GetWord(std::uint8_t relay);
 
-// Test back door: replaces the driver table (none restores the driver's own).
+// Test back door: replaces the driver table (copied; an empty entry keeps the driver's own; none
+// restores the driver's own table).
 void APP_RELAY_SetDriverOps_i(const RelayDriverOps* ops);

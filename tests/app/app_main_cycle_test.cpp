@@ -177,6 +177,24 @@ constexpr HoldCase kHoldCases[] = {
     {"another channel held", 3, HOLD_MANUAL, 0x2, ""},
 };
 
+// A driver table with empty entries (here: no update, no condition calls) keeps the driver's own
+// for them, so a pass with a held channel never calls through an empty entry.
+TEST_F(AppMainCycle, APartialRelayTableKeepsTheDriversOwnEntries) {
+    RelayDriverOps partial{};
+    partial.hold_enter = [](std::uint8_t, std::uint8_t relay, RelayRecord*) {
+        Record("enter " + std::to_string(relay));
+    };
+    APP_RELAY_SetDriverOps_i(&partial);
+    EXPECT_NE(APP_RELAY_GetDriverOps()->update, nullptr);
+    EXPECT_NE(APP_RELAY_GetDriverOps()->set_condition, nullptr);
+    APP_RELAY_SetAssignment(RELAY_SLOT_CHANNEL_HOLD, 2);
+    APP_HOLD_SetCategoryMask_i(HOLD_MANUAL, 0x1);
+    APP_MAIN_Cycle();
+    APP_HOLD_SetCategoryMask_i(HOLD_MANUAL, 0);
+    APP_MAIN_Cycle();
+    APP_RELAY_SetDriverOps_i(nullptr);
+}
+
 TEST_F(AppMainCycle, AHeldChannelSwitchesItsHoldRelayOnceEachWay) {
     APP_RELAY_SetDriverOps_i(&kRecordingRelays);
     for (const HoldCase& c : kHoldCases) {
