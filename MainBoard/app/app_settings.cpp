@@ -24,6 +24,9 @@ constexpr std::uint16_t kHistoryEmpty = 0xFFFF;
 constexpr std::uint8_t kCalRecordsInStore = 2;  // parameters 146-259 hold two records
 constexpr std::uint32_t kDiagGeneralRelayChanged = 1;
 constexpr std::uint32_t kDiagChannelRelaysChanged = 2;
+constexpr std::uint16_t kParamLanguage = 335;
+// Any language value of 10 or more selects the first language.
+constexpr std::uint16_t kLanguageInvalid = 10;
 
 AppSettingsServices g_services{};
 std::uint8_t g_hart_mode = 0;
@@ -119,6 +122,14 @@ std::uint8_t APP_SETTINGS_LoadAll() {
     result &= APP_SETTINGS_LoadInstrument();
     if (g_services.edit_copy_load_all != nullptr) {
         g_services.edit_copy_load_all();
+    }
+    // Parameter 335 is also the language. A stored value out of range (above 9) reads as its
+    // bound with result 0; the language then falls back to the first one.
+    if (g_services.set_language != nullptr) {
+        std::uint8_t language = 0;
+        const std::uint8_t valid =
+            settings::Get(kParamLanguage, APP_CONFDATA_ELEMENT_SINGLE, &language);
+        g_services.set_language(valid != 0 ? language : kLanguageInvalid);
     }
     return result;
 }

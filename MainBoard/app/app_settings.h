@@ -59,6 +59,8 @@ struct AppSettingsServices {
     // The monitoring values a connected sensor reports, written into the record's fields that
     // come from the sensor (the fixed defaults stay).
     void (*monitor_from_sensor)(std::uint8_t channel, SensorMonitorRecord* record);
+    // UI language: set from the stored language parameter (the UI maps 10 or more to 0).
+    void (*set_language)(std::uint16_t param335);
 };
 
 // Registers the services (the table is copied); none clears them all. Start-up.
@@ -82,7 +84,9 @@ std::uint8_t APP_SETTINGS_InitDefaults();
 // calibration, clean cycle, print and output, relays, display, concentration table, set points,
 // clock, users, digital inputs, unit variant, PID, relay sources, the message history (service),
 // HART mode, touch corners (re-defaulted and read again when any is out of 0..1024) and their
-// calibration (service), then the menus' edit copies (service). Returns the AND of all reads.
+// calibration (service), then the menus' edit copies (service), and last the UI language from
+// parameter 335 (service; a stored value out of range is passed as 10). Returns the AND of all
+// reads.
 std::uint8_t APP_SETTINGS_LoadAll();
 
 // The user's reset of all settings. scope 1 also resets the digital-sensor specific defaults and

@@ -1,0 +1,57 @@
+// The database compiler's model: what the sources say once parsed, resolved and checked, ready
+// to be written as C++ (uidb_emit.cpp).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace uidb {
+
+inline constexpr int kRecordCount = 4125;
+inline constexpr int kKeyCount = 4136;
+inline constexpr int kVariableCount = 1109;
+inline constexpr int kPictureCount = 49;
+inline constexpr int kFontCount = 41;
+inline constexpr int kMaxTextUnits = 250;
+inline constexpr int kMaxItems = 255;
+inline constexpr int kMaxTouchIds = 92;
+inline constexpr int kMaxObjects = 110;
+inline constexpr int kMaxSelection = 127;
+inline constexpr int kSelectionNone = 99;  // the toolkit's "no focus"
+inline constexpr int kStringVariableUnits = 201;
+
+// A source error: the build stops with "file:line: error: message".
+struct SourceError : std::runtime_error {
+    SourceError(const std::string& file, int line, const std::string& message)
+        : std::runtime_error(file + ":" + std::to_string(line) + ": error: " + message) {}
+};
+
+struct Variable {
+    int index = 0;
+    std::string name;
+    std::uint8_t type = 0;
+    int length = 0;  // string variables: code units including the terminator
+};
+
+struct Database {
+    std::vector<std::vector<std::uint8_t>> records;  // kRecordCount records
+    std::vector<std::uint16_t> keys;                 // kKeyCount keys
+    std::vector<Variable> variables;                 // by index, only the named ones
+    std::map<std::string, int> text_ids;             // text key -> id (rows with an id)
+    std::map<std::string, int> page_ids;             // page or family name -> first id
+    std::map<std::string, int> family_counts;        // family name -> member count
+};
+
+// Reads texts.csv, variables.yaml and pages/*.yaml under source_dir and builds the database.
+// Throws SourceError on the first fault.
+Database CompileSources(const std::string& source_dir);
+
+// The C++ outputs: one source with the tables and three headers, by file name.
+std::map<std::string, std::string> EmitDatabase(const Database& db, const std::string& stem,
+                                                const std::string& database_name,
+                                                const std::string& name_space);
+
+}  // namespace uidb
