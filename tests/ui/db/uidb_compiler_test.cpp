@@ -1,0 +1,298 @@
+// The database compiler as the build runs it: each rule a bad source breaks fails with the
+// file:line of the fault and writes nothing; good sources give the same bytes on every run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "plat_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kHeader = "id,key,en,zh,fr,de,it,es,pt,ru,ja,ko,note\n";
+constexpr const char* kOutputs[] = {"db.cpp", "db_text_ids.h", "db_page_ids.h", "db_variables.h"};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// n lines "<indent>- <item>\n", # in the item replaced by the line's number.
+std::string Items(int n, const std::string& item, const std::string& indent = "      ") {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        std::string line = item;
+        const auto at = line.find("#");
+        if (at != std::string::npos) {
+            line.replace(at, 1, std::to_string(i));
+        }
+        text += indent + "- " + line + "\n";
+    }
+    return text;
+}
+
+std::string Page(const std::string& name, const std::string& items) {
+    return "  - name: " + name + "\n    items:\n" + items;
+}
+
+class UidbCompiler : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ =
+            fs::temp_directory_path() / ("corvane_uidb_" + std::to_string(std::random_device()()));
+        fs::create_directories(root_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    // Writes a source set: the valid base with the given files replaced.
+    fs::path Sources(const std::string& name, const std::map<std::string, std::string>& files) {
+        std::map<std::string, std::string> all = {
+            {"texts.csv", std::string(kHeader) + "1,hello,Hello,,,,,,,,,,\n"},
+            {"variables.yaml", "- {index: 1, name: level, type: u8}\n"},
+            {"pages/a.yaml", "pages:\n" + Page("main", Items(1, "{type: point, x: 1}"))},
+        };
+        for (const auto& [file, content] : files) {
+            all[file] = content;
+        }
+        const fs::path dir = root_ / name;
+        fs::create_directories(dir / "pages");
+        for (const auto& [file, content] : all) {
+            std::ofstream(dir / file, std::ios::binary) << content;
+        }
+        return dir;
+    }
+
+    // Runs the compiler; returns its exit status, its messages in output.
+    int Run(const fs::path& sources, const fs::path& out, std::string& output) {
+        const fs::path log = root_ / "log.txt";
+        const plat::SpawnResult result =
+            plat::Spawn(UIDB_PATH, {UIDB_PATH, sources.string(), out.string(), "db", "TestDb"},
+                        true, log.string());
+        EXPECT_TRUE(result.started);
+        output = ReadAll(log);
+        return result.status;
+    }
+
+    fs::path root_;
+};
+
+TEST_F(UidbCompiler, GoodSourcesWriteTheFourFiles) {
+    const fs::path sources = Sources("good", {});
+    std::string output;
+    ASSERT_EQ(Run(sources, root_ / "out", output), 0) << output;
+    for (const char* file : kOutputs) {
+        EXPECT_TRUE(fs::exists(root_ / "out" / file)) << file;
+    }
+    EXPECT_NE(ReadAll(root_ / "out" / "db_text_ids.h").find("TEXT_ID_HELLO = 1;"),
+              std::string::npos);
+    EXPECT_NE(ReadAll(root_ / "out" / "db_page_ids.h").find("PAGE_ID_MAIN = 4124;"),
+              std::string::npos);
+}
+
+TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
+    const std::string touch_page =
+        "pages:\n" + Page("main", Items(93, "{type: touch_area, x: 0, touch: #}"));
+    const std::string objects_page =
+        "pages:\n" +
+        Page("main", Items(60, "{type: box, x: #, select: 1}") +
+                         Items(1, "{type: include, record: part}")) +
+        Page("part", Items(51, "{type: point, x: #, dynamic: true, var: level}"));
+    const std::string keyed_page =
+        "pages:\n" +
+        Page("main", Items(100, "{type: box, x: #, dynamic: true, var: level}") +
+                         Items(1, "{type: include_by_key, family: f, var: level}")) +
+        "families:\n  - name: f\n    members:\n"
+        "      - {key: 0, items: [{type: point, x: 1}]}\n"
+        "      - key: 1\n        items:\n" +
+        Items(11, "{type: point, x: #, select: 2}", "          ");
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> files;
+        const char* where;    // file:line
+        const char* message;  // a part of the message
+    };
+    const Case cases[] = {
+        {"duplicate id",
+         {{"texts.csv", std::string(kHeader) + "5,a,A,,,,,,,,,,\n5,b,B,,,,,,,,,,\n"}},
+         "texts.csv:3",
+         "record id 5 used twice"},
+        {"id of a page and a text",
+         {{"pages/a.yaml", "pages:\n  - name: main\n    id: 1\n    items: []\n"}},
+         "pages/a.yaml:2",
+         "record id 1 used twice"},
+        {"duplicate key",
+         {{"texts.csv", std::string(kHeader) + "1,a,A,,,,,,,,,,\n,a,B,,,,,,,,,,\n"}},
+         "texts.csv:3",
+         "duplicate text key \"a\""},
+        {"duplicate page name",
+         {{"pages/b.yaml", "pages:\n" + Page("main", Items(1, "{type: point}"))}},
+         "pages/b.yaml:2",
+         "duplicate page name \"main\""},
+        {"duplicate variable",
+         {{"variables.yaml", "- {index: 1, name: level, type: u8}\n- {name: level, type: u16}\n"}},
+         "variables.yaml:2",
+         "duplicate variable name"},
+        {"text id too large",
+         {{"texts.csv", std::string(kHeader) + "4125,a,A,,,,,,,,,,\n"}},
+         "texts.csv:2",
+         "record id 4125 outside 0..4124"},
+        {"page id too large",
+         {{"pages/a.yaml", "pages:\n  - name: main\n    id: 4125\n    items: []\n"}},
+         "pages/a.yaml:3",
+         "record id 4125 outside"},
+        {"page name used as a text key",
+         {{"pages/a.yaml", "pages:\n" + Page("hello", Items(1, "{type: point}"))}},
+         "pages/a.yaml:2",
+         "page name \"hello\" is also a text key"},
+        {"page used as a text",
+         {{"pages/a.yaml", "pages:\n" + Page("main", Items(1, "{type: text, text: other}")) +
+                               Page("other", Items(1, "{type: point}"))}},
+         "pages/a.yaml:4",
+         "\"other\" is a page, not a text"},
+        {"text used as a page",
+         {{"pages/a.yaml", "pages:\n" + Page("main", Items(1, "{type: include, record: hello}"))}},
+         "pages/a.yaml:4",
+         "\"hello\" is a text, not a page"},
+        {"text over 250 units",
+         {{"texts.csv", std::string(kHeader) + "1,a,A,,,,,,,,,,\n2,b," + std::string(251, 'x') +
+                            ",,,,,,,,,,\n"}},
+         "texts.csv:3",
+         "251 UTF-16 units, more than 250"},
+        {"translation over 250 units in pairs",
+         {{"texts.csv", std::string(kHeader) + "1,a,A,,,,,,,,," +
+                            [] {
+                                std::string emoji;
+                                for (int i = 0; i < 125; ++i) {
+                                    emoji += "\xF0\x9F\x98\x80";
+                                }
+                                return emoji + "x";
+                            }() +
+                            ",\n"}},
+         "texts.csv:2",
+         "in column ko has 251 UTF-16 units"},
+        {"record over 255 items",
+         {{"pages/a.yaml", "pages:\n" + Page("main", Items(256, "{type: point, x: #}"))}},
+         "pages/a.yaml:2",
+         "256 items, more than 255"},
+        {"unknown variable",
+         {{"pages/a.yaml",
+           "pages:\n" + Page("main", Items(1, "{type: variable_text, var: nope}"))}},
+         "pages/a.yaml:4",
+         "unknown variable \"nope\""},
+        {"variable index too large",
+         {{"variables.yaml", "- {index: 1109, name: v, type: u8}\n"}},
+         "variables.yaml:1",
+         "variable index 1109 outside 1..1108"},
+        {"include cycle",
+         {{"pages/a.yaml",
+           "pages:\n" + Page("main", Items(1, "{type: include, record: b}")) +
+               Page("b", Items(1, "{type: point}") + Items(1, "{type: include, record: main}"))}},
+         "pages/a.yaml:8",
+         "include cycle"},
+        {"family not contiguous",
+         {{"pages/a.yaml",
+           "pages:\n  - name: p\n    id: 10\n    items: []\n  - name: q\n    id: 12\n    items: "
+           "[]\n"
+           "families:\n  - name: f\n    members:\n      - {key: 0, record: p}\n"
+           "      - {key: 1, record: q}\n"}},
+         "pages/a.yaml:12",
+         "not contiguous"},
+        {"key twice in a family",
+         {{"pages/a.yaml", std::string("families:\n  - name: f\n    members:\n") +
+                               "      - {key: 4, items: []}\n      - {key: 4, items: []}\n"}},
+         "pages/a.yaml:5",
+         "key 4 twice"},
+        {"record keyed twice",
+         {{"pages/a.yaml",
+           "pages:\n  - name: p\n    id: 10\n    items: []\n"
+           "families:\n  - name: f\n    members:\n      - {key: 0, record: p}\n"
+           "  - name: g\n    members:\n      - {key: 1, record: p}\n"}},
+         "pages/a.yaml:11",
+         "already has key 0"},
+        {"template parameter unused",
+         {{"pages/a.yaml",
+           "templates:\n  t:\n    params: [x, y]\n    items:\n"
+           "      - {type: point, x: $x}\n"}},
+         "pages/a.yaml:2",
+         "never uses parameter \"y\""},
+        {"template parameter missing",
+         {{"pages/a.yaml",
+           "templates:\n  t:\n    params: [x]\n    items:\n"
+           "      - {type: point, x: $x}\npages:\n" +
+               Page("main", Items(1, "{use: t}"))}},
+         "pages/a.yaml:9",
+         "needs parameter \"x\""},
+        {"more than 92 touch ids",
+         {{"pages/a.yaml", touch_page}},
+         "pages/a.yaml:2",
+         "93 distinct touch ids"},
+        {"more than 110 objects after includes",
+         {{"pages/a.yaml", objects_page}},
+         "pages/a.yaml:2",
+         "111 display objects"},
+        {"keyed include counted by its largest choice",
+         {{"pages/a.yaml", keyed_page}},
+         "pages/a.yaml:2",
+         "111 display objects"},
+        {"selection id above 127",
+         {{"pages/a.yaml", "pages:\n" + Page("main", Items(1, "{type: box, select: 128}"))}},
+         "pages/a.yaml:4",
+         "selection id 128"},
+        {"selection id 99",
+         {{"pages/a.yaml", "pages:\n" + Page("main", Items(1, "{type: box, select: 99}"))}},
+         "pages/a.yaml:4",
+         "selection id 99"},
+        {"bad header", {{"texts.csv", "id,key,en\n"}}, "texts.csv:1", "the header must be"},
+        {"open quote",
+         {{"texts.csv", std::string(kHeader) + "1,a,\"A,,,,,,,,,,\n"}},
+         "texts.csv:2",
+         "without its closing quote"},
+        {"bad UTF-8",
+         {{"texts.csv", std::string(kHeader) + "1,a,\xC3,,,,,,,,,,\n"}},
+         "texts.csv:2",
+         "not valid UTF-8"},
+        {"unknown item field",
+         {{"pages/a.yaml", "pages:\n" + Page("main", Items(1, "{type: box, colr1: 3}"))}},
+         "pages/a.yaml:4",
+         "unknown field \"colr1\""},
+        {"yaml syntax", {{"pages/a.yaml", "pages:\n  - name: [\n"}}, "pages/a.yaml:3", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path sources = Sources(std::to_string(&c - cases), c.files);
+        const fs::path out = root_ / ("out" + std::to_string(&c - cases));
+        std::string output;
+        EXPECT_EQ(Run(sources, out, output), 1);
+        const std::string where = (sources / c.where).string() + ": error: ";
+        EXPECT_NE(output.find(where), std::string::npos) << output;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        EXPECT_FALSE(fs::exists(out)) << "wrote output";
+    }
+}
+
+TEST_F(UidbCompiler, RunsGiveIdenticalBytes) {
+    std::string output;
+    ASSERT_EQ(Run(UIDB_DATA_DIR, root_ / "first", output), 0) << output;
+    ASSERT_EQ(Run(UIDB_DATA_DIR, root_ / "second", output), 0) << output;
+    for (const char* file : kOutputs) {
+        SCOPED_TRACE(file);
+        const std::string first = ReadAll(root_ / "first" / file);
+        EXPECT_FALSE(first.empty());
+        EXPECT_EQ(first, ReadAll(root_ / "second" / file));
+    }
+    // The build's own output came from the same sources.
+    const std::string built = ReadAll(fs::path(UIDB_BUILT_DIR) / "ui_db_text_ids.h");
+    EXPECT_EQ(built, ReadAll(root_ / "first" / "db_text_ids.h"));
+}
+
+}  // namespace
