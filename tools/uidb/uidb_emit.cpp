@@ -1,5 +1,6 @@
 // Writes the compiled database as C++: one source with the tables, and headers that name the
 // text ids, page ids and UI variables.
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 
@@ -20,6 +21,16 @@ std::string Upper(const std::string& name) {
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     }
     return out;
+}
+
+// Names in id order (ties by name), for headers that read like the id space.
+std::vector<std::pair<int, std::string>> ById(const std::map<std::string, int>& ids) {
+    std::vector<std::pair<int, std::string>> sorted;
+    for (const auto& [name, id] : ids) {
+        sorted.emplace_back(id, name);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
 }
 
 std::string StorageName(const Variable& variable) {
@@ -64,7 +75,7 @@ std::map<std::string, std::string> EmitDatabase(const Database& db, const std::s
     std::ostringstream texts;
     texts << Header("Text ids: records holding one text.");
     OpenNamespace(texts, name_space);
-    for (const auto& [key, id] : db.text_ids) {
+    for (const auto& [id, key] : ById(db.text_ids)) {
         texts << "inline constexpr std::uint16_t TEXT_ID_" << Upper(key) << " = " << id << ";\n";
     }
     CloseNamespace(texts, name_space);
@@ -73,7 +84,7 @@ std::map<std::string, std::string> EmitDatabase(const Database& db, const std::s
     std::ostringstream pages;
     pages << Header("Page ids; a keyed family names its first id and its count.");
     OpenNamespace(pages, name_space);
-    for (const auto& [name, id] : db.page_ids) {
+    for (const auto& [id, name] : ById(db.page_ids)) {
         pages << "inline constexpr std::uint16_t PAGE_ID_" << Upper(name) << " = " << id << ";\n";
     }
     for (const auto& [name, count] : db.family_counts) {

@@ -196,6 +196,73 @@ TEST_F(GuiItem, ColourCodesKeepSwapAndBindVariables) {
     EXPECT_EQ(UiReadPointer, bytes + sizeof bytes);
 }
 
+TEST_F(GuiItem, ColourAmountsComeInBlockOrderAndStayUntilABlockWithoutThem) {
+    // Stand-in adjustment: lighten adds 1, darken subtracts 2 (modulo 16).
+    GUI_SetColourAdjust([](std::uint8_t colour, std::int16_t amount) {
+        return static_cast<std::uint8_t>((colour + (amount > 0 ? 1 : 14)) & 0x0F);
+    });
+    const std::uint8_t bytes[] = {
+        // Frame with a block: flag bits 1 (colour 3) and 2 (colour 2): +100, -200; line width.
+        ITEM_FRAME,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0x20,
+        0x06,
+        100,
+        0,
+        0x38,
+        0xFF,
+        1,
+        // Frame with a block: flag bit 0 (colour 1) +300; the other amounts stay.
+        ITEM_FRAME,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0x20,
+        0x01,
+        0x2C,
+        0x01,
+        1,
+        // Frame without a block: every amount 0.
+        ITEM_FRAME,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        0,
+        1,
+    };
+    struct Step {
+        std::int16_t amounts[4];
+        std::uint8_t colours[4];
+    };
+    // Colours start at 0, 15, 15, 0 and keep their values (code 0) between the items.
+    const Step steps[] = {
+        {{0, -200, 100, 0}, {0, 13, 0, 0}},
+        {{300, -200, 100, 0}, {1, 11, 1, 0}},
+        {{0, 0, 0, 0}, {1, 11, 1, 0}},
+    };
+    UiReadPointer = bytes;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(&step - steps);
+        GUI_DecodeItem(0);
+        for (int slot = 0; slot < 4; ++slot) {
+            EXPECT_EQ(UiItemState.colour_adjust[slot], step.amounts[slot]) << slot;
+            EXPECT_EQ(UiItemState.colour[slot], step.colours[slot]) << slot;
+        }
+    }
+    EXPECT_EQ(UiReadPointer, bytes + sizeof bytes);
+}
+
 TEST_F(GuiItem, FontByte40SelectsTheDefaultFont) {
     // Text items with font bytes 18, 0xFF (keep) and 40, each an empty one-language text.
     const std::uint8_t bytes[] = {

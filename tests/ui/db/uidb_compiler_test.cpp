@@ -232,6 +232,13 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
                Page("main", Items(1, "{use: t}"))}},
          "pages/a.yaml:9",
          "needs parameter \"x\""},
+        {"fault inside a template reported at its use",
+         {{"pages/a.yaml",
+           "templates:\n  t:\n    params: [x]\n    items:\n"
+           "      - {type: point, x: $x, font: 1}\npages:\n" +
+               Page("main", Items(1, "{use: t, args: {x: 1}}"))}},
+         "pages/a.yaml:9",
+         "in template \"t\""},
         {"more than 92 touch ids",
          {{"pages/a.yaml", touch_page}},
          "pages/a.yaml:2",

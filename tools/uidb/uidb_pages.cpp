@@ -1,0 +1,638 @@
+// Page files: templates, pages and keyed families, and the items in readable names.
+#include <algorithm>
+#include <set>
+
+#include "uidb_sources.h"
+
+namespace uidb {
+
+namespace {
+
+struct NamedType {
+    const char* name;
+    std::uint8_t type;
+};
+constexpr NamedType kItemTypes[] = {
+    {"text", 0},
+    {"point", 1},
+    {"line", 2},
+    {"frame", 3},
+    {"box", 4},
+    {"include", 5},
+    {"include_by_key", 6},
+    {"clip", 7},
+    {"variable_text", 8},
+    {"number_format", 9},
+    {"picture", 10},
+    {"text_field", 11},
+    {"touch_area", 12},
+    {"variable_field", 13},
+    {"viewport", 14},
+    {"circle", 16},
+    {"ellipse", 17},
+    {"background_picture", 18},
+    {"background_box", 19},
+    {"rounded_frame", 32},
+    {"rounded_box", 33},
+    {"quarter_circle", 34},
+    {"quarter_ellipse", 35},
+    {"include_tracked", 46},
+    {"draw_hook", 47},
+};
+
+const char* const kCoordNames[6] = {"x", "y", "x2", "y2", "r1", "r2"};
+
+template <typename T>
+T Scalar(const std::string& file, const YAML::Node& node, const std::string& what) {
+    try {
+        if (!node.IsScalar()) {
+            throw YAML::BadConversion(node.Mark());
+        }
+        return node.as<T>();
+    } catch (const YAML::BadConversion&) {
+        throw SourceError(file, Line(node), "bad value of \"" + what + "\"");
+    }
+}
+
+long Integer(const std::string& file, const YAML::Node& node, const std::string& what, long low,
+             long high) {
+    const long value = Scalar<long>(file, node, what);
+    if (value < low || value > high) {
+        throw SourceError(file, Line(node),
+                          "\"" + what + "\" is " + std::to_string(value) + ", outside " +
+                              std::to_string(low) + ".." + std::to_string(high));
+    }
+    return value;
+}
+
+int Choice(const std::string& file, const YAML::Node& node, const std::string& what,
+           std::initializer_list<const char*> names) {
+    const std::string value = Scalar<std::string>(file, node, what);
+    int index = 0;
+    for (const char* name : names) {
+        if (value == name) {
+            return index;
+        }
+        ++index;
+    }
+    throw SourceError(file, Line(node), "unknown value \"" + value + "\" of \"" + what + "\"");
+}
+
+// ---- Template expansion --------------------------------------------------------------------
+
+YAML::Node Substitute(const YAML::Node& node, const std::map<std::string, YAML::Node>& args,
+                      std::set<std::string>& used) {
+    if (node.IsScalar()) {
+        const std::string text = node.Scalar();
+        if (text.size() > 1 && text[0] == '$') {
+            const auto found = args.find(text.substr(1));
+            if (found != args.end()) {
+                used.insert(found->first);
+                return YAML::Clone(found->second);
+            }
+        }
+        return node;
+    }
+    if (node.IsSequence()) {
+        YAML::Node out(YAML::NodeType::Sequence);
+        for (const YAML::Node& child : node) {
+            out.push_back(Substitute(child, args, used));
+        }
+        return out;
+    }
+    if (node.IsMap()) {
+        YAML::Node out(YAML::NodeType::Map);
+        for (const auto& entry : node) {
+            out[entry.first] = Substitute(entry.second, args, used);
+        }
+        return out;
+    }
+    return node;
+}
+
+// Collects the $names a template's items use.
+void CollectParams(const YAML::Node& node, std::set<std::string>& names) {
+    if (node.IsScalar()) {
+        const std::string& text = node.Scalar();
+        if (text.size() > 1 && text[0] == '$') {
+            names.insert(text.substr(1));
+        }
+    } else if (node.IsSequence()) {
+        for (const YAML::Node& child : node) {
+            CollectParams(child, names);
+        }
+    } else if (node.IsMap()) {
+        for (const auto& entry : node) {
+            CollectParams(entry.second, names);
+        }
+    }
+}
+
+// ---- Items ---------------------------------------------------------------------------------
+
+void ParseColour(const std::string& file, const YAML::Node& node, int slot, ItemSource& item) {
+    ColourSpec& colour = item.spec.colour[slot];
+    const std::string what = "colour" + std::to_string(slot + 1);
+    if (node.IsMap()) {
+        if (node["raw"]) {
+            colour.code = 3;
+            colour.value = static_cast<std::uint16_t>(Integer(file, node["raw"], what, 0, 255));
+        } else if (node["var"]) {
+            colour.code = 7;
+            item.colour_var[slot] = Scalar<std::string>(file, node["var"], what);
+        } else {
+            throw SourceError(file, Line(node), "a colour map holds raw or var");
+        }
+        return;
+    }
+    const std::string value = Scalar<std::string>(file, node, what);
+    if (value == "keep") {
+        colour.code = 0;
+    } else if (value == "black") {
+        colour.code = 1;
+    } else if (value == "white") {
+        colour.code = 2;
+    } else if (value == "swap") {
+        colour.code = 4;
+    } else if (value == "none") {
+        colour.code = 5;
+    } else {
+        colour.code = 6;
+        colour.value = static_cast<std::uint16_t>(Integer(file, node, what, 0, 15));
+    }
+}
+
+std::uint8_t ParseType(const std::string& file, const YAML::Node& node) {
+    const std::string name = Scalar<std::string>(file, node, "type");
+    for (const NamedType& t : kItemTypes) {
+        if (name == t.name) {
+            return t.type;
+        }
+    }
+    return static_cast<std::uint8_t>(Integer(file, node, "type", 0, 63));
+}
+
+void Require(bool allowed, const std::string& file, const YAML::Node& node, const std::string& key,
+             std::uint8_t type) {
+    if (!allowed) {
+        throw SourceError(
+            file, Line(node),
+            "field \"" + key + "\" is not used by items of type " + std::to_string(type));
+    }
+}
+
+ItemSource ParseItem(const std::string& file, const YAML::Node& node) {
+    ItemSource item;
+    item.file = file;
+    item.line = Line(node);
+    if (!node.IsMap() || !node["type"]) {
+        throw SourceError(file, item.line, "an item needs a type");
+    }
+    ItemSpec& s = item.spec;
+    s.type = ParseType(file, node["type"]);
+    const std::uint8_t type = s.type;
+    s.dynamic = node["dynamic"] && Scalar<bool>(file, node["dynamic"], "dynamic");
+    std::optional<WidthBlock> width;
+    for (const auto& entry : node) {
+        const std::string key = Scalar<std::string>(file, entry.first, "field name");
+        const YAML::Node& v = entry.second;
+        bool coord_field = false;
+        for (int c = 0; c < 6; ++c) {
+            const std::string name = kCoordNames[c];
+            CoordSpec& coord = s.coord[c];
+            const bool second = c >= 2;  // x2, y2, r1, r2 take "this" as base 1
+            const bool vertical = c % 2 == 1;
+            if (key == name) {
+                coord.value = static_cast<std::int16_t>(Integer(file, v, key, -32768, 32767));
+            } else if (key == name + "_var") {
+                item.coord_var[c] = Scalar<std::string>(file, v, key);
+                coord.var = 0;
+            } else if (key == name + "_base") {
+                coord.base = static_cast<std::uint8_t>(
+                    vertical
+                        ? Choice(file, v, key,
+                                 {"none", second ? "this" : "prev", "prev_top", "prev_bottom"})
+                        : Choice(file, v, key,
+                                 {"none", second ? "this" : "prev", "prev_left", "prev_right"}));
+            } else if (key == name + "_load") {
+                coord.load = static_cast<std::uint8_t>(Integer(file, v, key, 1, 3));
+            } else if (key == name + "_store") {
+                coord.store = static_cast<std::uint8_t>(Integer(file, v, key, 1, 3));
+            } else {
+                continue;
+            }
+            coord_field = true;
+        }
+        if (coord_field || key == "type" || key == "dynamic") {
+            continue;
+        }
+        bool colour_field = false;
+        for (int slot = 0; slot < 4; ++slot) {
+            const std::string name = "colour" + std::to_string(slot + 1);
+            ColourSpec& colour = s.colour[slot];
+            if (key == name) {
+                ParseColour(file, v, slot, item);
+            } else if (key == name + "_load") {
+                colour.load = static_cast<std::uint8_t>(Integer(file, v, key, 1, 3));
+            } else if (key == name + "_store") {
+                colour.store = static_cast<std::uint8_t>(Integer(file, v, key, 1, 3));
+            } else if (key == name + "_adjust") {
+                colour.adjust = static_cast<std::int16_t>(Integer(file, v, key, -1000, 1000));
+            } else {
+                continue;
+            }
+            colour_field = true;
+        }
+        if (colour_field) {
+            continue;
+        }
+        if (key == "high_registers") {
+            s.high_registers = Scalar<bool>(file, v, key);
+        } else if (key == "align") {
+            s.alignment = static_cast<std::uint8_t>(
+                Choice(file, v, key, {"keep", "left", "centre", "right"}));
+        } else if (key == "char_mode") {
+            s.char_mode = static_cast<std::uint8_t>(
+                Choice(file, v, key, {"keep", "fixed", "proportional", "tabular"}));
+        } else if (key == "style_flag") {
+            s.style_flag = Scalar<bool>(file, v, key);
+        } else if (key == "select") {
+            const long id = Integer(file, v, key, 0, 255);
+            if (id > kMaxSelection || id == kSelectionNone) {
+                throw SourceError(
+                    file, Line(v),
+                    "selection id " + std::to_string(id) + " must be 0..127 and not 99 (no focus)");
+            }
+            s.selection = static_cast<std::uint8_t>(id);
+        } else if (key == "rtl") {
+            Require(type == 0 || type == 8 || type == 11 || type == 13 || type == 38, file, v, key,
+                    type);
+            s.rtl = static_cast<std::uint8_t>(Integer(file, v, key, 0, 255));
+        } else if (key == "style") {
+            s.style = static_cast<std::uint8_t>(Integer(file, v, key, 0, 255));
+        } else if (key == "picture_byte") {
+            Require(type == 10 || type == 18, file, v, key, type);
+            s.picture_byte = static_cast<std::uint8_t>(Integer(file, v, key, 0, 255));
+        } else if (key == "width" || key == "ascent" || key == "descent") {
+            if (!width) {
+                width = WidthBlock{};
+            }
+            if (key == "width") {
+                width->width = static_cast<std::int16_t>(Integer(file, v, key, 0, 32767));
+            } else if (key == "ascent") {
+                width->ascent = static_cast<std::uint8_t>(Integer(file, v, key, 0, 255));
+            } else {
+                width->descent = static_cast<std::uint8_t>(Integer(file, v, key, 0, 255));
+            }
+        } else if (key == "dash") {
+            Require(type == 2, file, v, key, type);
+            s.dash = static_cast<std::uint8_t>(Integer(file, v, key, 0, 255));
+            s.style_flag = true;
+        } else if (key == "text") {
+            Require(type == 0 || type == 11, file, v, key, type);
+            item.text = Scalar<std::string>(file, v, key);
+        } else if (key == "texts") {
+            Require(type == 38 && v.IsSequence() && v.size() >= 1 && v.size() <= 3, file, v, key,
+                    type);
+            for (const YAML::Node& t : v) {
+                item.texts.push_back(Scalar<std::string>(file, t, key));
+            }
+        } else if (key == "font") {
+            Require(TypeHasFont(type) && type != 38, file, v, key, type);
+            s.font = v.IsScalar() && v.Scalar() == "keep"
+                         ? std::uint8_t{0xFF}
+                         : static_cast<std::uint8_t>(Integer(file, v, key, 0, 254));
+        } else if (key == "var") {
+            Require(TypeHasVariable(type, s.dynamic), file, v, key, type);
+            item.var = Scalar<std::string>(file, v, key);
+        } else if (key == "line_width" || key == "octant" || key == "quarter") {
+            Require(type == 3 || type == 16 || type == 17 || type == 34 || type == 35, file, v, key,
+                    type);
+            s.line_width = static_cast<std::uint8_t>(Integer(file, v, key, 0, 255));
+        } else if (key == "flags") {
+            Require(type == 7 || type == 14, file, v, key, type);
+            s.flag_bits = static_cast<std::uint8_t>(Integer(file, v, key, 0, 3));
+        } else if (key == "format") {
+            Require(type == 9 && v.IsSequence() && v.size() == 4, file, v, key, type);
+            for (std::size_t i = 0; i < 4; ++i) {
+                s.number_format[i] = static_cast<std::uint8_t>(Integer(file, v[i], key, 0, 255));
+            }
+        } else if (key == "text_field") {
+            Require((type == 11 || type == 13) && v.IsSequence() && v.size() == 4, file, v, key,
+                    type);
+            for (std::size_t i = 0; i < 4; ++i) {
+                s.text_field[i] =
+                    static_cast<std::uint8_t>(i == 2 ? Integer(file, v[i], key, -128, 127) & 0xFF
+                                                     : Integer(file, v[i], key, 0, 255));
+            }
+        } else if (key == "record") {
+            Require(type == 5, file, v, key, type);
+            item.record = Scalar<std::string>(file, v, key);
+            item.record_line = Line(v);
+        } else if (key == "family") {
+            Require(type == 6 || type == 46, file, v, key, type);
+            item.family = Scalar<std::string>(file, v, key);
+            item.record_line = Line(v);
+        } else if (key == "picture") {
+            Require(type == 10 || type == 18, file, v, key, type);
+            s.reference = static_cast<std::uint16_t>(Integer(file, v, key, 0, kPictureCount - 1));
+        } else if (key == "touch") {
+            Require(type == 12, file, v, key, type);
+            s.touch_id = static_cast<std::uint16_t>(Integer(file, v, key, 0, 65535));
+        } else if (key == "hook") {
+            Require(type == 47, file, v, key, type);
+            s.hook_id = static_cast<std::uint16_t>(Integer(file, v, key, 0, 65535));
+        } else {
+            throw SourceError(file, Line(entry.first), "unknown field \"" + key + "\"");
+        }
+    }
+    s.width = width;
+    if ((type == 0 || type == 11) && item.text.empty()) {
+        throw SourceError(file, item.line, "a text item needs a text");
+    }
+    if (type == 5 && item.record.empty()) {
+        throw SourceError(file, item.line, "an include needs a record");
+    }
+    if ((type == 6 || type == 46) && item.family.empty()) {
+        throw SourceError(file, item.line, "a keyed include needs a family");
+    }
+    if (TypeHasVariable(type, s.dynamic) && item.var.empty() && type != 0 && type != 11) {
+        // Variable-driven types name their variable; texts made dynamic may leave it at 0.
+        if (TypeHasVariable(type, false)) {
+            throw SourceError(file, item.line, "this item needs a variable (\"var\")");
+        }
+    }
+    return item;
+}
+
+void ExpandItems(const std::string& file, const YAML::Node& list, const Sources& sources,
+                 std::vector<ItemSource>& out, int depth) {
+    if (!list.IsSequence()) {
+        throw SourceError(file, Line(list), "expected a list of items");
+    }
+    for (const YAML::Node& node : list) {
+        if (node.IsMap() && node["use"]) {
+            const std::string name = Scalar<std::string>(file, node["use"], "use");
+            const auto found = sources.templates.find(name);
+            if (found == sources.templates.end()) {
+                throw SourceError(file, Line(node), "unknown template \"" + name + "\"");
+            }
+            if (depth > 8) {
+                throw SourceError(file, Line(node), "templates nest too deep (a cycle?)");
+            }
+            const Template& tmpl = found->second;
+            std::map<std::string, YAML::Node> args;
+            if (node["args"]) {
+                if (!node["args"].IsMap()) {
+                    throw SourceError(file, Line(node["args"]), "args is a map");
+                }
+                for (const auto& arg : node["args"]) {
+                    const std::string arg_name = Scalar<std::string>(file, arg.first, "args");
+                    if (std::find(tmpl.params.begin(), tmpl.params.end(), arg_name) ==
+                        tmpl.params.end()) {
+                        throw SourceError(
+                            file, Line(arg.first),
+                            "template \"" + name + "\" has no parameter \"" + arg_name + "\"");
+                    }
+                    args[arg_name] = arg.second;
+                }
+            }
+            for (const std::string& param : tmpl.params) {
+                if (args.find(param) == args.end()) {
+                    throw SourceError(
+                        file, Line(node),
+                        "template \"" + name + "\" needs parameter \"" + param + "\"");
+                }
+            }
+            for (const auto& entry : node) {
+                const std::string key = entry.first.Scalar();
+                if (key != "use" && key != "args") {
+                    throw SourceError(file, Line(entry.first), "unknown field \"" + key + "\"");
+                }
+            }
+            std::set<std::string> used;
+            const YAML::Node expanded = Substitute(tmpl.items, args, used);
+            // Items of a template report the line of the use.
+            std::vector<ItemSource> items;
+            try {
+                ExpandItems(tmpl.file, expanded, sources, items, depth + 1);
+            } catch (const SourceError& error) {
+                throw SourceError(file, Line(node),
+                                  "in template \"" + name + "\": " + error.what());
+            }
+            for (ItemSource& item : items) {
+                item.file = file;
+                item.line = Line(node);
+                item.record_line = Line(node);
+                out.push_back(std::move(item));
+            }
+        } else {
+            out.push_back(ParseItem(file, node));
+        }
+    }
+}
+
+// ---- Page files ----------------------------------------------------------------------------
+
+void CheckName(const std::string& file, const YAML::Node& node, const std::string& name,
+               const char* what) {
+    if (!IsName(name)) {
+        throw SourceError(file, Line(node), std::string("bad ") + what + " name \"" + name + "\"");
+    }
+}
+
+Record ReadRecord(const std::string& file, const YAML::Node& node, const Sources& sources) {
+    Record record;
+    record.file = file;
+    record.line = Line(node);
+    if (!node.IsMap() || !node["items"]) {
+        throw SourceError(file, record.line, "a page has a name and items");
+    }
+    for (const auto& entry : node) {
+        const std::string key = entry.first.Scalar();
+        if (key == "name") {
+            record.name = Scalar<std::string>(file, entry.second, key);
+            CheckName(file, entry.second, record.name, "page");
+        } else if (key == "id") {
+            record.id = static_cast<int>(Scalar<long>(file, entry.second, key));
+            if (record.id < 0 || record.id >= kRecordCount) {
+                throw SourceError(file, Line(entry.second),
+                                  "record id " + std::to_string(record.id) + " outside 0.." +
+                                      std::to_string(kRecordCount - 1));
+            }
+        } else if (key != "items") {
+            throw SourceError(file, Line(entry.first), "unknown field \"" + key + "\"");
+        }
+    }
+    ExpandItems(file, node["items"], sources, record.items, 0);
+    if (record.items.size() > static_cast<std::size_t>(kMaxItems)) {
+        throw SourceError(file, record.line,
+                          "record has " + std::to_string(record.items.size()) +
+                              " items, more than " + std::to_string(kMaxItems));
+    }
+    return record;
+}
+
+void AddPage(Sources& sources, Record record, int name_line) {
+    if (sources.page_by_name.count(record.name) != 0 ||
+        sources.family_by_name.count(record.name) != 0) {
+        throw SourceError(record.file, name_line, "duplicate page name \"" + record.name + "\"");
+    }
+    if (sources.text_by_key.count(record.name) != 0) {
+        throw SourceError(record.file, name_line,
+                          "page name \"" + record.name + "\" is also a text key");
+    }
+    sources.page_by_name[record.name] = sources.records.size();
+    sources.records.push_back(std::move(record));
+}
+
+void ReadFamilies(const std::string& file, const YAML::Node& list, Sources& sources) {
+    if (!list.IsSequence()) {
+        throw SourceError(file, Line(list), "families is a list");
+    }
+    for (const YAML::Node& node : list) {
+        Family family;
+        family.file = file;
+        family.line = Line(node);
+        if (!node.IsMap() || !node["name"] || !node["members"] || !node["members"].IsSequence()) {
+            throw SourceError(file, family.line, "a family has a name and members");
+        }
+        family.name = Scalar<std::string>(file, node["name"], "name");
+        CheckName(file, node["name"], family.name, "family");
+        if (sources.family_by_name.count(family.name) != 0 ||
+            sources.page_by_name.count(family.name) != 0 ||
+            sources.text_by_key.count(family.name) != 0) {
+            throw SourceError(file, family.line, "duplicate name \"" + family.name + "\"");
+        }
+        std::set<std::uint16_t> keys;
+        for (const YAML::Node& m : node["members"]) {
+            Member member;
+            member.line = Line(m);
+            if (!m.IsMap() || !m["key"]) {
+                throw SourceError(file, member.line, "a member has a key and a record or items");
+            }
+            const YAML::Node& key = m["key"];
+            member.key = key.IsScalar() && key.Scalar() == "default"
+                             ? std::uint16_t{0xFFFF}
+                             : static_cast<std::uint16_t>(Integer(file, key, "key", 0, 0xFFFE));
+            if (!keys.insert(member.key).second) {
+                throw SourceError(file, member.line,
+                                  "key " + std::to_string(member.key) + " twice in family \"" +
+                                      family.name + "\"");
+            }
+            if (m["record"]) {
+                member.record = Scalar<std::string>(file, m["record"], "record");
+            } else if (m["items"]) {
+                Record record;
+                record.file = file;
+                record.line = member.line;
+                ExpandItems(file, m["items"], sources, record.items, 0);
+                if (record.items.size() > static_cast<std::size_t>(kMaxItems)) {
+                    throw SourceError(file, member.line, "record has more than 255 items");
+                }
+                member.inline_index = static_cast<int>(sources.records.size());
+                sources.records.push_back(std::move(record));
+            } else {
+                throw SourceError(file, member.line, "a member has a record or items");
+            }
+            family.members.push_back(member);
+        }
+        if (family.members.empty()) {
+            throw SourceError(file, family.line, "a family has members");
+        }
+        sources.family_by_name[family.name] = sources.families.size();
+        sources.families.push_back(std::move(family));
+    }
+}
+
+}  // namespace
+
+int Line(const YAML::Node& node) {
+    return node.Mark().line + 1;
+}
+
+YAML::Node LoadYaml(const std::string& path) {
+    try {
+        return YAML::LoadFile(path);
+    } catch (const YAML::BadFile&) {
+        throw SourceError(path, 0, "cannot read the file");
+    } catch (const YAML::Exception& e) {
+        throw SourceError(path, e.mark.line + 1, e.msg);
+    }
+}
+
+void ReadTemplates(const std::string& file, const YAML::Node& list, Sources& sources) {
+    if (!list.IsMap()) {
+        throw SourceError(file, Line(list), "templates is a map of name: {params, items}");
+    }
+    for (const auto& entry : list) {
+        const std::string name = Scalar<std::string>(file, entry.first, "template");
+        CheckName(file, entry.first, name, "template");
+        if (sources.templates.count(name) != 0) {
+            throw SourceError(file, Line(entry.first), "duplicate template \"" + name + "\"");
+        }
+        Template tmpl;
+        tmpl.file = file;
+        tmpl.line = Line(entry.first);
+        const YAML::Node& body = entry.second;
+        if (!body.IsMap() || !body["items"]) {
+            throw SourceError(file, tmpl.line, "a template has items");
+        }
+        if (body["params"]) {
+            for (const YAML::Node& p : body["params"]) {
+                tmpl.params.push_back(Scalar<std::string>(file, p, "params"));
+            }
+        }
+        tmpl.items = body["items"];
+        std::set<std::string> used;
+        CollectParams(tmpl.items, used);
+        for (const std::string& param : tmpl.params) {
+            if (used.count(param) == 0) {
+                throw SourceError(
+                    file, tmpl.line,
+                    "template \"" + name + "\" never uses parameter \"" + param + "\"");
+            }
+        }
+        for (const std::string& use : used) {
+            if (std::find(tmpl.params.begin(), tmpl.params.end(), use) == tmpl.params.end()) {
+                throw SourceError(file, tmpl.line,
+                                  "template \"" + name + "\" uses $" + use + ", not a parameter");
+            }
+        }
+        sources.templates.emplace(name, std::move(tmpl));
+    }
+}
+
+// Pages and families of one file (its templates were read before).
+void ReadPageFile(const std::string& file, Sources& sources) {
+    const YAML::Node root = LoadYaml(file);
+    if (root.IsNull()) {
+        return;
+    }
+    if (!root.IsMap()) {
+        throw SourceError(file, Line(root), "a page file is a map of templates, pages, families");
+    }
+    for (const auto& entry : root) {
+        const std::string key = entry.first.Scalar();
+        if (key != "templates" && key != "pages" && key != "families") {
+            throw SourceError(file, Line(entry.first), "unknown section \"" + key + "\"");
+        }
+    }
+    if (root["pages"]) {
+        if (!root["pages"].IsSequence()) {
+            throw SourceError(file, Line(root["pages"]), "pages is a list");
+        }
+        for (const YAML::Node& node : root["pages"]) {
+            Record record = ReadRecord(file, node, sources);
+            if (record.name.empty()) {
+                throw SourceError(file, record.line, "a page needs a name");
+            }
+            AddPage(sources, std::move(record), Line(node["name"]));
+        }
+    }
+    if (root["families"]) {
+        ReadFamilies(file, root["families"], sources);
+    }
+}
+
+}  // namespace uidb

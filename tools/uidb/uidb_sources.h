@@ -1,0 +1,84 @@
+// The page sources as read (pages/*.yaml with the text table and variables), before record ids
+// are given and names resolved. Shared by the readers and the compiler's resolution.
+#pragma once
+
+#include <yaml-cpp/yaml.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "item_encoder.h"
+#include "uidb_model.h"
+#include "uidb_texts.h"
+
+namespace uidb {
+
+// An item as written, with the names it refers to still unresolved.
+struct ItemSource {
+    std::string file;
+    int line = 0;
+    ItemSpec spec;
+    std::string text;                // text key (types 0, 11)
+    std::vector<std::string> texts;  // type 38
+    std::string record;              // include target (page name)
+    std::string family;              // keyed include target
+    int record_line = 0;
+    // Variable names and where they are used: the item's own, the colours', the coordinates'.
+    std::string var;
+    std::string colour_var[4];
+    std::string coord_var[6];
+};
+
+struct Record {
+    std::string name;  // page name, empty for an inline family member
+    std::string file;
+    int line = 0;
+    int id = -1;
+    bool is_page = true;
+    std::vector<ItemSource> items;
+};
+
+struct Member {
+    int line = 0;
+    std::uint16_t key = 0;
+    std::string record;     // a named record, or
+    int inline_index = -1;  // an index into the records
+};
+
+struct Family {
+    std::string name;
+    std::string file;
+    int line = 0;
+    std::vector<Member> members;
+    int first_id = -1;
+};
+
+struct Template {
+    std::string file;
+    int line = 0;
+    std::vector<std::string> params;
+    YAML::Node items;
+};
+
+struct Sources {
+    std::vector<Text> texts;
+    std::map<std::string, std::size_t> text_by_key;
+    std::vector<Record> records;  // pages and inline family members
+    std::map<std::string, std::size_t> page_by_name;
+    std::vector<Family> families;
+    std::map<std::string, std::size_t> family_by_name;
+    std::map<std::string, Template> templates;
+    std::map<std::string, Variable> variables;
+};
+
+// Line of a node (1-based).
+int Line(const YAML::Node& node);
+// Parses a YAML file; a syntax error is a SourceError at its line.
+YAML::Node LoadYaml(const std::string& path);
+// The templates of a page file (all files' templates are read before any page).
+void ReadTemplates(const std::string& file, const YAML::Node& list, Sources& sources);
+// The pages and families of a page file.
+void ReadPageFile(const std::string& file, Sources& sources);
+
+}  // namespace uidb
