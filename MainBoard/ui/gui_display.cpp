@@ -1,7 +1,9 @@
 #include "gui_display.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "gui_item.h"
 #include "gui_private.h"
 #include "vt_win32_graphics.h"
 
@@ -16,6 +18,19 @@ constexpr std::uint16_t GreyRgb565(unsigned code) {
     return static_cast<std::uint16_t>((grey >> 3) << 11 | (grey >> 2) << 5 | (grey >> 3));
 }
 
+// The colour adjustment of a page item: a lightening goes through the grey 17k of code k and back
+// to a code as L * 15 / 255; a darkening is GUI_DarkenColour.
+std::uint8_t AdjustItemColour(std::uint8_t code, std::int16_t amount) {
+    if (amount > 0) {
+        const std::uint32_t grey = 17U * std::min<std::uint32_t>(code, 15);
+        const std::uint32_t lightened =
+            GUI_LightenColour(grey << 16 | grey << 8 | grey, static_cast<std::uint16_t>(amount)) &
+            0xFFU;
+        return static_cast<std::uint8_t>(lightened * 15 / 255);
+    }
+    return GUI_DarkenColour(code, static_cast<std::uint16_t>(-static_cast<std::int32_t>(amount)));
+}
+
 }  // namespace
 
 std::mutex& GUI_DisplayLock() {
@@ -25,6 +40,8 @@ std::mutex& GUI_DisplayLock() {
 void GUI_Initialize() {
     gui::ResetDrawing();
     gui::ResetTouch();
+    UiLanguage = 0;
+    GUI_SetColourAdjust(AdjustItemColour);
 }
 
 void GUI_MirrorFrame() {

@@ -18,8 +18,9 @@ std::mutex& GUI_DisplayLock();
 
 // Start-up of the engine: context (320 x 240, stride 160), dirty tracking on, origin (0, 0), clip
 // rectangle and page window the whole screen, every row dirty over its full width and the whole
-// frame colour 15 (every byte 0xFF); no touch area, no calibration corner, calibration invalid.
-// Application task, display lock held.
+// frame colour 15 (every byte 0xFF); no touch area, no calibration corner, calibration invalid;
+// UiLanguage 0 and the item reader's colour adjustment set (lighten through the grey 17k, darken
+// with GUI_DarkenColour). Application task, display lock held.
 void GUI_Initialize();
 
 // When anything was drawn since the last call (or since start-up), converts the frame to RGB565
