@@ -42,17 +42,20 @@ const char* SkipBlanks(const char* text);
 }  // namespace
 
 std::uint8_t FMT_DefaultPrefix(UnitCode unit) {
-    return unit < FMT_DEFAULT_PREFIX_CODES ? kDefaultPrefixTable[unit] : std::uint8_t{UNIT_PREFIX_NONE};
+    return unit < FMT_DEFAULT_PREFIX_CODES ? kDefaultPrefixTable[unit]
+                                           : std::uint8_t{UNIT_PREFIX_NONE};
 }
 
 std::size_t GUI_PlaceholderText(std::uint32_t status, char16_t* text, std::size_t text_size) {
-    const char* placeholder = PlaceholderTable[2].text;
-    for (const PlaceholderRow& row : PlaceholderTable) {
-        if (row.status == status) {
-            placeholder = row.text;
+    // The last row, "invalid", also stands for any status without a row.
+    static_assert(std::end(PlaceholderTable)[-1].status == FMT_STATUS_INVALID);
+    const PlaceholderRow* row = std::end(PlaceholderTable) - 1;
+    for (const PlaceholderRow& candidate : PlaceholderTable) {
+        if (candidate.status == status) {
+            row = &candidate;
         }
     }
-    return WidenText(placeholder, text, text_size);
+    return WidenText(row->text, text, text_size);
 }
 
 void FMT_RangeForDigits(std::uint8_t digits, std::uint8_t decimals, float* max, float* min) {

@@ -34,10 +34,8 @@ inline constexpr UnitCode UNIT_CODE_PID_OUTPUT_2 = 149;
 inline constexpr std::uint32_t UI_EVENT_FIRST = 0x1000001;
 inline constexpr std::uint32_t UI_EVENT_LAST = 0x100008D;
 
-// Directed events go to the enabled widget whose id is a (every widget of the screen when a is
-// 0); broadcast events go to every enabled widget of the top screen.
-// EVT_KEY: a item id, b phase (1 press, 0 short release, 2 repeat, 3 long release), c page element
-// of the item
+// EVT_KEY: a item id, b phase (1 press, 0 short release, 2 repeat, 3 long release), c page
+// element of the item
 inline constexpr std::uint32_t EVT_KEY = 0x1000001;
 inline constexpr std::uint32_t EVT_TICK = 0x1000002;
 inline constexpr std::uint32_t EVT_SET_VALUE = 0x1000004;  // a item id, b text id, c argument
