@@ -8,6 +8,7 @@
 #include "app_touch.h"
 #include "gui_display.h"
 #include "gui_touch.h"
+#include "ui_display_line.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ void UI_RegisterServices() {
     AppSettingsServices settings_services = APP_SETTINGS_GetServices();
     settings_services.apply_touch_calibration = ApplyTouchCalibration;
     APP_SETTINGS_SetServices(&settings_services);
+
+    UI_DisplayLine_RegisterServices();
 }
 
 namespace {
