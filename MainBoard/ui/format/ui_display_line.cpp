@@ -11,29 +11,19 @@ constexpr float kDemonstrationValues[UI_DISPLAY_LINE_MAX] = {-98.76f, 98.0f,   9
                                                              508.76f, 888.76f, 98.0f, 23.5f};
 static_assert(UI_DISPLAY_LINE_MAX == 8);
 
+DisplayLine StartValue(std::uint8_t n);
 std::uint8_t ReadLineForLog(std::uint8_t code, LogLineReading* reading);
 
 }  // namespace
 
-DisplayLine DisplayLineTable[UI_DISPLAY_LINE_MAX];
+// Valid from the program's start, as constant data would be: the entries' addresses are fixed.
+DisplayLine DisplayLineTable[UI_DISPLAY_LINE_MAX] = {StartValue(0), StartValue(1), StartValue(2),
+                                                     StartValue(3), StartValue(4), StartValue(5),
+                                                     StartValue(6), StartValue(7)};
 
 void UI_DisplayLine_Initialize() {
     for (std::uint8_t n = 0; n < UI_DISPLAY_LINE_MAX; ++n) {
-        const std::uint8_t channel = n / APP_SETTINGS_SLOTS;
-        const std::uint8_t slot = n % APP_SETTINGS_SLOTS;
-        DisplayLine& line = DisplayLineTable[n];
-        line = DisplayLine{};
-        line.line = n;
-        line.name[0] = 'C';
-        line.name[1] = 'h';
-        line.name[2] = static_cast<char>('1' + channel);
-        line.name[3] = '_';
-        line.name[4] = 'M';
-        line.name[5] = static_cast<char>('1' + slot);
-        line.entry = APP_SETTINGS_GetActiveMeasurement(channel, slot);
-        line.status = FMT_STATUS_INVALID;
-        line.value = kDemonstrationValues[n];
-        line.display_value = kDemonstrationValues[n];
+        DisplayLineTable[n] = StartValue(n);
     }
 }
 
@@ -53,6 +43,24 @@ void UI_DisplayLine_RegisterServices() {
 }
 
 namespace {
+
+DisplayLine StartValue(std::uint8_t n) {
+    const std::uint8_t channel = n / APP_SETTINGS_SLOTS;
+    const std::uint8_t slot = n % APP_SETTINGS_SLOTS;
+    DisplayLine line{};
+    line.line = n;
+    line.name[0] = 'C';
+    line.name[1] = 'h';
+    line.name[2] = static_cast<char>('1' + channel);
+    line.name[3] = '_';
+    line.name[4] = 'M';
+    line.name[5] = static_cast<char>('1' + slot);
+    line.entry = APP_SETTINGS_GetActiveMeasurement(channel, slot);
+    line.status = FMT_STATUS_INVALID;
+    line.value = kDemonstrationValues[n];
+    line.display_value = kDemonstrationValues[n];
+    return line;
+}
 
 std::uint8_t ReadLineForLog(std::uint8_t code, LogLineReading* reading) {
     DisplayLine* line = UI_DisplayLine_Get(code);

@@ -30,12 +30,13 @@ struct DisplayLine {
     std::uint32_t spare_word;
 };
 
-// The records; line n at index n. Only the first UI_DisplayLine_Count() are in use.
+// The records; line n at index n. Only the first UI_DisplayLine_Count() are in use. They hold
+// their start values from the program's start.
 extern DisplayLine DisplayLineTable[UI_DISPLAY_LINE_MAX];
 
-// Start values of every record: its number and name, status 3, the slot's active measurement
-// entry (APP_SETTINGS_GetActiveMeasurement(n / 4, n % 4)), and demonstration values that the first
-// refresh replaces. Start-up.
+// Sets the start values of every record again: its number and name, status 3, the slot's active
+// measurement entry (APP_SETTINGS_GetActiveMeasurement(n / 4, n % 4)), and demonstration values
+// that the first refresh replaces. Start-up.
 void UI_DisplayLine_Initialize();
 
 // Lines in use: 4 x the channel count of the board topology, at most UI_DISPLAY_LINE_MAX.
