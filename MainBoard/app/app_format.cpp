@@ -13,8 +13,7 @@ bool IsNegativeZero(const char* text, std::size_t length);
 
 }  // namespace
 
-int FMT_FloatClass(float value)
-{
+int FMT_FloatClass(float value) {
     switch (std::fpclassify(value)) {
         case FP_ZERO:
             return FMT_FLOAT_ZERO;
@@ -34,16 +33,11 @@ std::size_t APP_FORMAT_FixedFloat(std::uint8_t width, std::uint8_t decimals, flo
     }
     text[0] = '\0';
     char scratch[kScratch];
-    if (decimals > kMaxDecimals) {
-        return 0;
-    }
-    const auto [end, error] =
-        std::to_chars(scratch, scratch + sizeof scratch, value, std::chars_format::fixed, decimals);
-    if (error != std::errc()) {
+    std::size_t length = APP_FORMAT_FixedDouble(value, decimals, scratch, sizeof scratch);
+    if (length == 0) {
         return 0;
     }
     const char* digits = scratch;
-    std::size_t length = static_cast<std::size_t>(end - scratch);
     if (IsNegativeZero(scratch, length)) {
         ++digits;
         --length;
@@ -61,6 +55,26 @@ std::size_t APP_FORMAT_FixedFloat(std::uint8_t width, std::uint8_t decimals, flo
     std::memcpy(text + padding, digits, length);
     text[total] = '\0';
     return total;
+}
+
+std::size_t APP_FORMAT_FixedDouble(double value, std::uint8_t decimals, char* text,
+                                   std::size_t text_size) {
+    if (text == nullptr || text_size == 0) {
+        return 0;
+    }
+    text[0] = '\0';
+    if (decimals > kMaxDecimals) {
+        return 0;
+    }
+    // The last byte stays for the terminator.
+    const auto [end, error] =
+        std::to_chars(text, text + text_size - 1, value, std::chars_format::fixed, decimals);
+    if (error != std::errc()) {
+        text[0] = '\0';
+        return 0;
+    }
+    *end = '\0';
+    return static_cast<std::size_t>(end - text);
 }
 
 namespace {

@@ -13,6 +13,7 @@ LoggerCounters g_counters;
 LogPrintPort g_print_ports[APP_LOG_PRINT_PORTS];
 LogPrintState g_print_state;
 LogPrintHooks g_print_hooks{};
+LogDisplayLineHooks g_display_line_hooks{};
 
 }  // namespace
 
@@ -38,6 +39,14 @@ void APP_LOG_SetPrintHooks(const LogPrintHooks* hooks) {
 
 const LogPrintHooks& APP_LOG_GetPrintHooks() {
     return g_print_hooks;
+}
+
+void APP_LOG_SetDisplayLineHooks(const LogDisplayLineHooks* hooks) {
+    g_display_line_hooks = hooks != nullptr ? *hooks : LogDisplayLineHooks{};
+}
+
+const LogDisplayLineHooks& APP_LOG_GetDisplayLineHooks() {
+    return g_display_line_hooks;
 }
 
 void APP_LOG_Initialize() {

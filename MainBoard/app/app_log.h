@@ -66,6 +66,27 @@ LogPrintState* APP_LOG_GetPrintState();
 void APP_LOG_SetPrintHooks(const LogPrintHooks* hooks);
 const LogPrintHooks& APP_LOG_GetPrintHooks();
 
+// One logged measurement as the display toolkit shows it.
+struct LogLineReading {
+    float value;          // in the stored unit
+    float display_value;  // scaled to prefix
+    std::uint32_t unit_code;
+    std::uint8_t decimals;
+    std::uint8_t status;  // 0 valid, 1 over range, 2 under range, other invalid
+    std::uint8_t prefix;  // the shown unit prefix: 1 "M", 2 "k", 3 none, ...
+};
+
+// The display toolkit's entry: reads display line code (channel x 4 + slot), brought up to date,
+// into *reading. Returns 1; 0 with *reading untouched when the line is not in use. None: the
+// logger has no line to read.
+struct LogDisplayLineHooks {
+    std::uint8_t (*read_line)(std::uint8_t code, LogLineReading* reading);
+};
+
+// Installs the display-line hook (the table is copied; none removes it). Start-up.
+void APP_LOG_SetDisplayLineHooks(const LogDisplayLineHooks* hooks);
+const LogDisplayLineHooks& APP_LOG_GetDisplayLineHooks();
+
 // Start values: both print ports free, the print state idle (value at the last change 99), the
 // line pacing armed (slot 7, 130 x 10 ms, one-shot, polled) and the logging gate armed (slot 32,
 // 60 s, one-shot, polled: the first log one minute after the start). Start-up.

@@ -9,6 +9,7 @@
 #include "gui_display.h"
 #include "gui_touch.h"
 #include "ui_db_services.h"
+#include "ui_display_line.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void UI_RegisterServices() {
     APP_SETTINGS_SetServices(&settings_services);
 
     UI_DB_RegisterServices();
+    UI_DisplayLine_RegisterServices();
 }
 
 namespace {

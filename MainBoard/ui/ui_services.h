@@ -6,5 +6,6 @@
 // gui_touch_set_calibration_point, AppSettingsServices::apply_touch_calibration (the loaded raw
 // corners, APP_TOUCH_GetCorners, at the screen points (40, 30), (280, 30), (280, 210),
 // (40, 210), in that order). Each entry takes the display lock for its call, so the start-up
-// calls it outside a UI step. Before the firmware starts, from the thread that starts it.
+// calls it outside a UI step. Also the logger's display-line hook
+// (UI_DisplayLine_RegisterServices). Before the firmware starts, from the thread that starts it.
 void UI_RegisterServices();

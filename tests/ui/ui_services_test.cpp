@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "app_log.h"
 #include "app_main.h"
 #include "app_settings.h"
 #include "app_settings_output.h"
@@ -64,6 +65,7 @@ TEST_F(UiServices, RegistrationFillsOnlyTheUisEntries) {
     settings_services.edit_copy_load_all();
     EXPECT_EQ(settings_test::g_calls,
               (std::vector<std::string>{"ui_main_process", "edit_copy_load_all"}));
+    EXPECT_NE(APP_LOG_GetDisplayLineHooks().read_line, nullptr);
 }
 
 TEST_F(UiServices, StartUpStepsDrawTheWhiteFrameAndSetTheDefaultCalibration) {
