@@ -58,6 +58,13 @@ void BlockConsoleSignals() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void IgnoreBrokenPipe() {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 bool StartConsoleSignalThread(ConsoleEventHandler handler) {
     ConsoleEventHandler none = nullptr;
     if (handler == nullptr || !g_handler.compare_exchange_strong(none, handler)) {

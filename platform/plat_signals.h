@@ -6,10 +6,10 @@
 namespace plat {
 
 enum class ConsoleEvent {
-    kClose,     // SIGHUP: the terminal went away
-    kCtrlC,     // SIGINT
-    kCtrlBreak, // SIGQUIT
-    kShutdown,  // SIGTERM
+    kClose,      // SIGHUP: the terminal went away
+    kCtrlC,      // SIGINT
+    kCtrlBreak,  // SIGQUIT
+    kShutdown,   // SIGTERM
 };
 
 using ConsoleEventHandler = void (*)(ConsoleEvent event);
@@ -17,6 +17,11 @@ using ConsoleEventHandler = void (*)(ConsoleEvent event);
 // Blocks the console signals in the calling thread; threads created afterwards inherit the mask.
 // Call early on the main thread, before any other thread starts.
 void BlockConsoleSignals();
+
+// Ignores SIGPIPE in the whole process, so that writing to a pipe or socket whose reader has gone
+// fails with EPIPE instead of ending the program (Linux's default for that signal). Programs
+// started later inherit it. Call early on the main thread.
+void IgnoreBrokenPipe();
 
 // Starts the thread that waits for the console signals and calls handler for each. The signals
 // must already be blocked. False when the thread cannot be started or runs already.

@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace plat {
 
@@ -164,6 +166,16 @@ SocketStatus TcpShutdown(Socket socket) {
         default:
             return SocketStatus::kError;
     }
+}
+
+bool TcpSetSendBuffer(Socket socket, std::size_t bytes) {
+    const int size = static_cast<int>(std::min<std::size_t>(bytes, INT_MAX));
+    return ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size) == 0;
+}
+
+bool TcpSetReceiveBuffer(Socket socket, std::size_t bytes) {
+    const int size = static_cast<int>(std::min<std::size_t>(bytes, INT_MAX));
+    return ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) == 0;
 }
 
 bool TcpClose(Socket socket) {

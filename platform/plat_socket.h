@@ -66,6 +66,12 @@ SocketStatus TcpPeek(Socket socket, void* buffer, std::size_t size, std::size_t*
 // Linux tells a reset socket as not connected), kReset or kError.
 SocketStatus TcpShutdown(Socket socket);
 
+// Fixes the socket's send or receive buffer at about bytes (Linux keeps twice the number asked for
+// its bookkeeping and no longer resizes the buffer by itself). A receive buffer set before the
+// connect also sets the window offered to the peer. True on success.
+bool TcpSetSendBuffer(Socket socket, std::size_t bytes);
+bool TcpSetReceiveBuffer(Socket socket, std::size_t bytes);
+
 // Closes the socket. True on success; kNoSocket is accepted and gives true.
 bool TcpClose(Socket socket);
 

@@ -15,12 +15,27 @@ std::string TestFolder() {
     return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
 }
 
-TEST(FirmwareProgram, BadPortIsRefusedWithExitCodeMinusTwo) {
-    FirmwareProcess firmware(FIRMWARE_PATH, TestFolder());
-    firmware.Start({"-sp:0"});
-    EXPECT_EQ(firmware.Wait(20s), -2);
-    EXPECT_NE(firmware.Output().find("Invalid use of option -sp"), std::string::npos);
-    EXPECT_NE(firmware.Output().find("Socket port is not within 1..65535"), std::string::npos);
+struct RefusedOptionCase {
+    const char* argument;
+    const char* message;
+    const char* reason;
+};
+
+const RefusedOptionCase kRefusedLinkOptions[] = {
+    {"-sp:0", "Invalid use of option -sp", "Socket port is not within 1..65535"},
+    {"-sa:127.1", "Invalid use of option -sa",
+     "Socket address is not four decimal numbers 0..255 separated by dots"},
+};
+
+TEST(FirmwareProgram, BadLinkAddressOrPortIsRefusedWithExitCodeMinusTwo) {
+    for (const RefusedOptionCase& c : kRefusedLinkOptions) {
+        SCOPED_TRACE(c.argument);
+        FirmwareProcess firmware(FIRMWARE_PATH, TestFolder());
+        firmware.Start({c.argument});
+        EXPECT_EQ(firmware.Wait(20s), -2);
+        EXPECT_NE(firmware.Output().find(c.message), std::string::npos) << firmware.Output();
+        EXPECT_NE(firmware.Output().find(c.reason), std::string::npos);
+    }
 }
 
 TEST(FirmwareProgram, HelpPrintsTheExitCodesAndEndsWithZero) {

@@ -14,6 +14,10 @@ constexpr char kSeparator[] = "          ";  // ten blanks between the options o
 constexpr std::size_t kCodeColumns = 4;
 constexpr char kCodeGap[] = "      ";
 constexpr std::size_t kNameColumns = 31;  // the longest name and one blank
+constexpr std::size_t kWholeWord = std::string_view::npos;
+constexpr std::size_t kAddressParts = 4;
+constexpr std::size_t kAddressPartDigits = 3;
+constexpr unsigned kAddressPartMaximum = 255;
 
 constexpr const char* kUsageLines[] = {
     "Usage: <Simulation> [-n|-i][-s][-r][-sa][-sp][-aX]",
@@ -110,7 +114,9 @@ void AppendPassedOnOptions(std::vector<std::string>& arguments, std::size_t inst
 std::string ExitCodeLine(const vantor::ExitCodeRow& row);
 std::optional<std::uint64_t> ReadUnsigned(std::string_view text);
 std::optional<std::int32_t> ReadSigned(std::string_view text);
-std::optional<std::string> ReadWord(std::string_view text);
+std::optional<std::string> ReadWord(std::string_view text,
+                                    std::size_t kept = VT_WIN32_ARG_TEXT_LENGTH);
+bool IsDottedAddress(std::string_view text);
 bool AllDigits(std::string_view text);
 
 }  // namespace
@@ -366,9 +372,13 @@ Outcome LookForSocketAddress(std::string_view argument, ParsedArguments& parsed,
     if (!argument.starts_with("-sa:")) {
         return Outcome::kNotMine;
     }
-    std::optional<std::string> address = ReadWord(argument.substr(4));
+    std::optional<std::string> address = ReadWord(argument.substr(4), kWholeWord);
+    message = "Invalid use of option -sa\r\n";
     if (!address) {
-        message = "Invalid use of option -sa\r\n";
+        return Outcome::kError;
+    }
+    if (!IsDottedAddress(*address)) {
+        message += "Socket address is not four decimal numbers 0..255 separated by dots\r\n";
         return Outcome::kError;
     }
     parsed.socket_address = std::move(address);
@@ -443,8 +453,8 @@ void AppendPassedOnOptions(std::vector<std::string>& arguments, std::size_t inst
     }
     if (g_parsed.socket_port) {
         std::size_t own = g_parsed.instance_id ? *g_parsed.instance_id : 0;
-        std::int64_t moved = std::int64_t{*g_parsed.socket_port} + std::int64_t(instance) -
-                             std::int64_t(own);
+        std::int64_t moved =
+            std::int64_t{*g_parsed.socket_port} + std::int64_t(instance) - std::int64_t(own);
         std::int64_t port = ((moved - 1) % 65535 + 65535) % 65535 + 1;
         arguments.push_back("-sp:" + std::to_string(port));
     }
@@ -498,9 +508,9 @@ std::optional<std::int32_t> ReadSigned(std::string_view text) {
     return value;
 }
 
-// The first word: leading blanks skipped, up to the next blank, at most VT_WIN32_ARG_TEXT_LENGTH
-// characters kept. None when there is no word. Reads nothing beyond the argument.
-std::optional<std::string> ReadWord(std::string_view text) {
+// The first word: leading blanks skipped, up to the next blank, at most `kept` characters kept.
+// None when there is no word. Reads nothing beyond the argument.
+std::optional<std::string> ReadWord(std::string_view text, std::size_t kept) {
     constexpr std::string_view kBlanks = " \t\n\v\f\r";
     const std::size_t begin = text.find_first_not_of(kBlanks);
     if (begin == std::string_view::npos) {
@@ -508,7 +518,28 @@ std::optional<std::string> ReadWord(std::string_view text) {
     }
     text.remove_prefix(begin);
     text = text.substr(0, text.find_first_of(kBlanks));
-    return std::string(text.substr(0, VT_WIN32_ARG_TEXT_LENGTH));
+    return std::string(text.substr(0, kept));
+}
+
+// Four decimal numbers 0..255 joined by dots, each of one to three digits without a leading zero
+// ("010" reads as 8 to some address parsers and as 10 to others, so it is refused). Shorthand
+// forms such as "127.1" and hexadecimal or octal parts are refused too.
+bool IsDottedAddress(std::string_view text) {
+    for (std::size_t part = 0; part < kAddressParts; ++part) {
+        const std::size_t dot = text.find('.');
+        const bool last = part + 1 == kAddressParts;
+        if (last != (dot == std::string_view::npos)) {
+            return false;
+        }
+        const std::string_view digits = text.substr(0, dot);
+        const std::optional<std::uint64_t> value = ReadUnsigned(digits);
+        if (!value || digits.size() > kAddressPartDigits || *value > kAddressPartMaximum ||
+            (digits.size() > 1 && digits.front() == '0')) {
+            return false;
+        }
+        text.remove_prefix(last ? text.size() : dot + 1);
+    }
+    return true;
 }
 
 bool AllDigits(std::string_view text) {

@@ -16,7 +16,7 @@ inline constexpr std::size_t VT_CONFIG_WIN32_MAX_INSTANCES = 10;
 inline constexpr char VT_CONFIG_WIN32_VT2UI_SOCKET_ADDRESS[] = "127.0.0.1";
 inline constexpr std::uint16_t VT_CONFIG_WIN32_VT2UI_SOCKET_PORT = 44000;
 inline constexpr std::size_t VT_WIN32_ARG_ADDITIONAL_COUNT = 4;
-// Characters kept of an address (-sa) or an additional option's text (-aX); the rest is dropped.
+// Characters kept of an additional option's text (-aX); the rest is dropped.
 inline constexpr std::size_t VT_WIN32_ARG_TEXT_LENGTH = 19;
 
 // Parses argv[1] .. argv[argc - 1] (argv[0] is the program); earlier results are cleared first.
@@ -26,13 +26,16 @@ inline constexpr std::size_t VT_WIN32_ARG_TEXT_LENGTH = 19;
 //   "-i:I"   instance number, 0..9
 //   "-s:S"   start-up reason, any 32-bit value (the process entry keeps only 2..10)
 //   "-r:y", "-r:n"  restart on, off (exactly these texts)
-//   "-sa:A"  front-end address: the first word after the colon, at most 19 characters kept
+//   "-sa:A"  front-end address: the first word after the colon, four decimal numbers 0..255
+//            joined by dots ("127.0.0.1"), each without a leading zero
 //   "-sp:P"  front-end port, 1..65535
 //   "-aX:T"  additional option X (0..3): the first word of T, at most 19 characters kept
 // Numbers are plain decimal digits (the start-up reason may begin with "-"): no blanks, no "+",
 // nothing after the digits, no octal or hexadecimal forms. The first error ends the parse: it
 // prints a blank line, the banner line, a blank line, the message (such as "Invalid use of option
-// -sp" and "Socket port is not within 1..65535"), a blank line and the help text on the console.
+// -sp" and "Socket port is not within 1..65535", or "Invalid use of option -sa" and "Socket
+// address is not four decimal numbers 0..255 separated by dots"), a blank line and the help text
+// on the console.
 // An argument that no option knows is an error too: "Invalid argument" when it was the only
 // argument, else "Invalid arguments". Returns true when every argument was understood.
 bool VT_WIN32_ARG_ParseCommandLine(int argc, const char* const* argv);

@@ -59,16 +59,19 @@ struct StartErrorRow {
 constexpr StartErrorRow kStartErrors[] = {
     {ENOENT, "File or path \"%s\" is not found!", "ENOENT"},
     {E2BIG, "Argument list exceeds 1024 bytes!", "E2BIG"},
-    {ENOEXEC,
-     "Specified file \"%s\" is not executable or has invalid executable-file format!",
+    {ENOEXEC, "Specified file \"%s\" is not executable or has invalid executable-file format!",
      "ENOEXEC"},
     {ENOMEM, "Not enough memory is available to execute the new process!", "ENOMEM"},
     {EINVAL, "Specified 'mode' argument of '_P_WAIT' is invalid!", "EINVAL"},
 };
 
-void Print(const std::string& text) { VT_WIN32_STDOUT_PutString(text.c_str()); }
+void Print(const std::string& text) {
+    VT_WIN32_STDOUT_PutString(text.c_str());
+}
 
-void PrintBannerBlock() { Print(std::string("\r\n") + VT_WIN32_BANNER_TEXT + "\r\n\r\n"); }
+void PrintBannerBlock() {
+    Print(std::string("\r\n") + VT_WIN32_BANNER_TEXT + "\r\n\r\n");
+}
 
 std::string Format(const char* pattern, const std::string& value) {
     std::string text = pattern;
@@ -159,6 +162,9 @@ void OnConsoleEvent(plat::ConsoleEvent event) {
 
 std::int32_t VT_WIN32_Main(int argc, char** argv) {
     plat::BlockConsoleSignals();
+    // A console piped into a reader that has gone must not end the simulation: its output is
+    // then lost, and the device runs on.
+    plat::IgnoreBrokenPipe();
     std::string directory = plat::CurrentDirectory();
     std::string program = plat::ExecutablePath();
     if (directory.empty() || program.empty()) {
@@ -180,7 +186,8 @@ std::int32_t VT_WIN32_Main(int argc, char** argv) {
         return VT_WIN32_RunInstance(VT_WIN32_ARG_GetInstanceId(), reason, restart);
     }
     if (VT_WIN32_ARG_HasInstanceCount()) {
-        std::int32_t started = StartOtherInstances(VT_WIN32_ARG_GetInstanceCount(), reason, restart);
+        std::int32_t started =
+            StartOtherInstances(VT_WIN32_ARG_GetInstanceCount(), reason, restart);
         if (started != 0) {
             return started;
         }
@@ -198,8 +205,8 @@ std::int32_t VT_WIN32_RunInstance(std::size_t instance, std::int32_t startup_rea
 
     // One processor, picked at random: the kernel does not rely on it, but task switches are
     // several times faster when all task threads share one.
-    auto milliseconds = static_cast<unsigned>(
-        std::chrono::system_clock::now().time_since_epoch() / std::chrono::milliseconds(1));
+    auto milliseconds = static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch() /
+                                              std::chrono::milliseconds(1));
     std::minstd_rand random(milliseconds * 4194303u);
     if (!plat::PinToOneProcessor(static_cast<unsigned>(random()))) {
         PrintBannerBlock();

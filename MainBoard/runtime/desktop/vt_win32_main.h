@@ -9,7 +9,8 @@
 
 // The entry: argc/argv as main() gets them. Returns the process exit code: -2 bad command line,
 // 0 after the help, -3 when the process or a child cannot be started, 1 when the kernel or the
-// system tasks cannot be set up, else the shut-down reason or a restarted child's result.
+// system tasks cannot be set up, else the shut-down reason or a restarted child's result. Console
+// output whose reader has gone (a pipe closed early) is dropped; it never ends the process.
 std::int32_t VT_WIN32_Main(int argc, char** argv);
 // Runs one simulated device in this process (see VT_WIN32_Main for the result).
 std::int32_t VT_WIN32_RunInstance(std::size_t instance, std::int32_t startup_reason,

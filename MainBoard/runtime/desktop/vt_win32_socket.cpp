@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "plat_clock.h"
@@ -25,6 +26,13 @@ constexpr std::int64_t kPassPeriodMs = 47;
 constexpr int kConnectLookMs = 50;
 constexpr std::uint32_t kSendRetryMs = 5;
 constexpr std::uint32_t kSendGiveUpMs = 999;  // waits of one chunk beyond this end the send
+// A connection whose peer has taken no byte for this long while a send waited for room is dropped,
+// so that a peer that stopped reading cannot hold the socket for ever.
+constexpr std::uint32_t kSendStallLimitMs = 5000;
+// Send queue of a connection. The system's own grows to megabytes, behind which a peer that stops
+// reading would go unnoticed for a long time while stale bytes pile up; this is far more than
+// the traffic of a serial line or the front-end link between two reads of a live peer.
+constexpr std::size_t kSendQueueBytes = 32 * 1024;
 constexpr std::uint32_t kTxPollMs = 1;
 constexpr std::size_t kTextSize = 16;           // name, prefixes and address, with the zero
 constexpr std::size_t kSynchronizeChunk = 256;  // bytes looked at per peek
@@ -51,6 +59,9 @@ struct AutoSocket {
     std::atomic<bool> can_receive;
     std::atomic<bool> can_send;
     std::atomic<bool> transmitting;
+    // Since when sends on this connection have found no room and no byte has gone out; none while
+    // bytes flow. Guarded by the slot lock.
+    std::optional<std::uint64_t> stalled_since_ms;
 };
 
 // A slot of the table. Records live in their slots for the life of the process, so a caller that
@@ -78,6 +89,12 @@ struct PassOutcome {
 };
 
 enum class ConnectStart { kConnected, kPending, kFailed, kError };
+// What a send did to the connection of a peer that stopped taking bytes.
+enum class StallDrop { kNone, kDropped, kCloseFailed };
+struct SendEnd {
+    std::uint32_t result;
+    StallDrop drop;
+};
 enum class ListenResult { kListening, kAddressTaken, kFailed };
 
 struct Module {
@@ -87,6 +104,7 @@ struct Module {
     plat::Thread state_thread;
     bool thread_running = false;  // start-up and shut-down thread only
     std::atomic<bool> trace{false};
+    std::atomic<std::uint32_t> send_stall_limit_ms{kSendStallLimitMs};
 };
 
 Module g_module;
@@ -100,8 +118,8 @@ State ConnectForCreate(Slot& slot);
 State ConnectOrListen(Slot& slot, bool last_round);
 bool CloseAll(AutoSocket& socket);
 plat::Socket ActiveSocket(const AutoSocket& socket);
-std::uint32_t SendAll(plat::Socket socket, const std::uint8_t* bytes, std::uint32_t count,
-                      std::uint32_t* sent);
+SendEnd SendAll(AutoSocket& socket, const std::uint8_t* bytes, std::uint32_t count,
+                std::uint32_t* sent);
 bool DataWaiting(const AutoSocket& socket);
 void DiscardUpToZeroByte(AutoSocket& socket);
 void Report(std::uint32_t handle, std::uint32_t event);
@@ -278,13 +296,14 @@ std::uint32_t VT_WIN32_SOCKET_AUTO_SendData(std::uint32_t handle, const void* by
     }
     struct Outcome {
         std::uint32_t result;
-        bool started;  // a connected socket began to send: event 3 follows
+        bool started;    // a connected socket began to send: event 3 follows
+        StallDrop drop;  // kDropped: the peer stopped taking bytes and is gone, event 2 follows
         std::uint32_t sent;
         char prefix[kTextSize];
     };
     const Outcome outcome = UnderSlotLock(handle, [&](Slot& slot) {
         AutoSocket& socket = slot.socket;
-        Outcome result{VT_WIN32_SOCKET_RESULT_SOCKET_ERROR, false, 0, {}};
+        Outcome result{VT_WIN32_SOCKET_RESULT_SOCKET_ERROR, false, StallDrop::kNone, 0, {}};
         if (socket.state.load() == State::kSocketError) {
             return result;
         }
@@ -294,9 +313,11 @@ std::uint32_t VT_WIN32_SOCKET_AUTO_SendData(std::uint32_t handle, const void* by
         }
         std::memcpy(result.prefix, socket.send_prefix, kTextSize);
         socket.transmitting.store(true);
-        result.result = SendAll(ActiveSocket(socket), static_cast<const std::uint8_t*>(bytes),
-                                count, &result.sent);
+        const SendEnd end =
+            SendAll(socket, static_cast<const std::uint8_t*>(bytes), count, &result.sent);
         socket.transmitting.store(false);
+        result.result = end.result;
+        result.drop = end.drop;
         result.started = true;
         return result;
     });
@@ -306,6 +327,12 @@ std::uint32_t VT_WIN32_SOCKET_AUTO_SendData(std::uint32_t handle, const void* by
     if (outcome.started) {
         Trace(outcome.prefix, bytes, outcome.sent);
         Report(handle, VT_WIN32_SOCKET_EVENT_SEND_FINISHED);
+    }
+    if (outcome.drop == StallDrop::kCloseFailed) {
+        Fatal("connection could not be closed");
+    }
+    if (outcome.drop == StallDrop::kDropped) {
+        Report(handle, VT_WIN32_SOCKET_EVENT_DISCONNECTED);
     }
     return outcome.result;
 }
@@ -414,6 +441,10 @@ void VT_WIN32_SOCKET_SetTrafficTrace_i(bool on) {
     g_module.trace.store(on);
 }
 
+void VT_WIN32_SOCKET_SetSendStallLimit_i(std::uint32_t limit_ms) {
+    g_module.send_stall_limit_ms.store(limit_ms != 0 ? limit_ms : kSendStallLimitMs);
+}
+
 namespace {
 
 void Fatal(const char* what) {
@@ -454,6 +485,7 @@ void ResetRecord(AutoSocket& socket) {
     socket.can_receive.store(false);
     socket.can_send.store(false);
     socket.transmitting.store(false);
+    socket.stalled_since_ms.reset();
 }
 
 // Name, trace prefixes (cut to 15 characters), address (first 15 characters) and port. Caller
@@ -468,7 +500,15 @@ void SetNames(AutoSocket& socket, const char* name, const VtAutoSocketSettings& 
     socket.port = settings.port;
 }
 
+// A connection has been made on socket: its send queue is bounded and no stall is counted yet.
+// Caller holds the slot lock.
+void StartConnection(AutoSocket& socket, plat::Socket connected) {
+    plat::TcpSetSendBuffer(connected, kSendQueueBytes);  // the system's size is kept on failure
+    socket.stalled_since_ms.reset();
+}
+
 void BecomeClient(AutoSocket& socket, plat::Socket client) {
+    StartConnection(socket, client);
     socket.client_socket = client;
     socket.connection_kind.store(VT_WIN32_SOCKET_KIND_CLIENT);
     socket.can_receive.store(true);
@@ -625,37 +665,53 @@ plat::Socket ActiveSocket(const AutoSocket& socket) {
     }
 }
 
-// Sends in chunks of VT_WIN32_SOCKET_MESSAGE_SIZE; a chunk that finds no room is retried every
-// 5 ms for up to a second. Runs outside the run token (a blocking call for a task), so plain
+// Sends in chunks of VT_WIN32_SOCKET_MESSAGE_SIZE on the connected socket; a chunk that finds no
+// room is retried every 5 ms for up to a second. When no byte has gone out for the stall limit,
+// counted across sends, the connection is ended (state 10: the state thread reconnects) and the
+// send reports it as gone. Runs outside the run token (a blocking call for a task), so plain
 // sleeps. Caller holds the slot lock.
-std::uint32_t SendAll(plat::Socket socket, const std::uint8_t* bytes, std::uint32_t count,
-                      std::uint32_t* sent) {
+SendEnd SendAll(AutoSocket& socket, const std::uint8_t* bytes, std::uint32_t count,
+                std::uint32_t* sent) {
+    const plat::Socket active = ActiveSocket(socket);
+    const std::uint64_t stall_limit_ms = g_module.send_stall_limit_ms.load();
     std::uint32_t offset = 0;
     std::uint32_t waited_ms = 0;
     while (offset < count) {
         const std::uint32_t chunk = std::min(count - offset, VT_WIN32_SOCKET_MESSAGE_SIZE);
         std::size_t went = 0;
-        switch (plat::TcpSend(socket, bytes + offset, chunk, &went)) {
+        switch (plat::TcpSend(active, bytes + offset, chunk, &went)) {
             case SocketStatus::kDone:
                 offset += static_cast<std::uint32_t>(went);
                 *sent = offset;
                 waited_ms = 0;
+                socket.stalled_since_ms.reset();
                 break;
-            case SocketStatus::kWouldBlock:
+            case SocketStatus::kWouldBlock: {
+                const std::uint64_t now_ms = plat::MonotonicMs();
+                if (!socket.stalled_since_ms) {
+                    socket.stalled_since_ms = now_ms;
+                }
+                if (now_ms - *socket.stalled_since_ms >= stall_limit_ms) {
+                    return Disconnect(socket)
+                               ? SendEnd{VT_WIN32_SOCKET_RESULT_NOT_CONNECTED, StallDrop::kDropped}
+                               : SendEnd{VT_WIN32_SOCKET_RESULT_SOCKET_ERROR,
+                                         StallDrop::kCloseFailed};
+                }
                 plat::SleepMs(kSendRetryMs);
                 waited_ms += kSendRetryMs;
                 if (waited_ms > kSendGiveUpMs) {
-                    return VT_WIN32_SOCKET_RESULT_SOCKET_ERROR;
+                    return {VT_WIN32_SOCKET_RESULT_SOCKET_ERROR, StallDrop::kNone};
                 }
                 break;
+            }
             case SocketStatus::kReset:
             case SocketStatus::kNotConnected:
-                return VT_WIN32_SOCKET_RESULT_NOT_CONNECTED;
+                return {VT_WIN32_SOCKET_RESULT_NOT_CONNECTED, StallDrop::kNone};
             default:
-                return VT_WIN32_SOCKET_RESULT_SOCKET_ERROR;
+                return {VT_WIN32_SOCKET_RESULT_SOCKET_ERROR, StallDrop::kNone};
         }
     }
-    return VT_WIN32_SOCKET_RESULT_DONE;
+    return {VT_WIN32_SOCKET_RESULT_DONE, StallDrop::kNone};
 }
 
 // True when a received byte waits on the connection. Caller holds the slot lock.
@@ -747,6 +803,7 @@ void TakePeer(AutoSocket& socket, PassOutcome& outcome) {
     socket.state.store(State::kAccepting);
     switch (plat::TcpAccept(socket.listen_socket, &accepted)) {
         case SocketStatus::kDone:
+            StartConnection(socket, accepted);
             socket.accepted_socket = accepted;
             socket.connection_kind.store(VT_WIN32_SOCKET_KIND_SERVER);
             socket.can_receive.store(true);

@@ -119,10 +119,15 @@ std::uint32_t VT_WIN32_SOCKET_AUTO_GetState(std::uint32_t handle);
 
 // Sends count bytes of bytes (the caller's) in chunks of at most VT_WIN32_SOCKET_MESSAGE_SIZE.
 // While the socket has no room it retries every 5 ms; a chunk that finds no room for a second
-// ends the send. *sent (may be none) gets the number of bytes that went out. Returns
+// ends the send. A peer that has taken no byte for 5 s while sends waited for room (counted
+// across sends, from the first wait after the last byte that went out) has stopped reading: its
+// connection is ended, event 2 follows event 3, and the state thread connects or listens again as
+// after any disconnect. Each connection has a send queue of about 32 KiB, so such a peer is
+// noticed once that much waits for it. *sent (may be none) gets the number of bytes that went
+// out. Returns
 //  - VT_WIN32_SOCKET_RESULT_DONE when all went out,
 //  - VT_WIN32_SOCKET_RESULT_NOT_CONNECTED when the socket has no connection (nothing sent, no
-//    event) or the connection was aborted or reset meanwhile,
+//    event), the connection was aborted or reset meanwhile, or its peer was dropped as stalled,
 //  - VT_WIN32_SOCKET_RESULT_SOCKET_ERROR in state 11 (nothing sent, no event), for no bytes with
 //    a count above 0 (no event), after a second without room, or for any other error.
 // Once a connected socket has started to send, event 3 (send finished) is reported on the
@@ -169,3 +174,7 @@ bool VT_WIN32_SOCKET_AUTO_GetInfo_i(std::uint32_t handle, VtAutoSocketInfo* info
 // "<%02X>"), then "\r\n", through the console's output lock once the slot lock is released. Off
 // by default; the switch for the debug options to take over. Any thread.
 void VT_WIN32_SOCKET_SetTrafficTrace_i(bool on);
+
+// The time without a byte going out after which a send drops its peer (5000 ms normally); 0 puts
+// the normal limit back. Takes effect with the next send. Any thread.
+void VT_WIN32_SOCKET_SetSendStallLimit_i(std::uint32_t limit_ms);

@@ -120,6 +120,7 @@ class ReadyEnvironment {
         VT_WIN32_SYSTEM_FinalizeEnvironment();
         VT_WIN32_SYSTEM_SetEnvironmentModules_i(nullptr, 0);
         VT_WIN32_SOCKET_SetTrafficTrace_i(false);
+        VT_WIN32_SOCKET_SetSendStallLimit_i(0);
     }
     ReadyEnvironment(const ReadyEnvironment&) = delete;
     ReadyEnvironment& operator=(const ReadyEnvironment&) = delete;
@@ -174,9 +175,14 @@ inline RawSocket Accept(const RawSocket& listener) {
     return RawSocket(accepted);
 }
 
-// A client connected to address:port, waiting at most 2 s; not open when that failed.
-inline RawSocket Connect(std::uint16_t port, const char* address = kLoopback) {
+// A client connected to address:port, waiting at most 2 s; not open when that failed. A
+// receive_buffer above 0 fixes the client's receive buffer (and so the window it offers) first.
+inline RawSocket Connect(std::uint16_t port, const char* address = kLoopback,
+                         std::size_t receive_buffer = 0) {
     RawSocket client(plat::TcpOpen());
+    if (receive_buffer > 0) {
+        plat::TcpSetReceiveBuffer(client.Get(), receive_buffer);
+    }
     plat::SocketStatus status = plat::TcpConnect(client.Get(), address, port);
     if (status == plat::SocketStatus::kInProgress) {
         status = plat::TcpConnectOutcome(client.Get(), 2000);

@@ -160,13 +160,61 @@ TEST(VtWin32Arg, RejectedArgumentsPrintBannerMessageAndHelpAndFail) {
 
 TEST(VtWin32Arg, LongTextsAreCutToNineteenCharactersAndBlanksEndAWord) {
     const std::string long_text = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";  // 40 characters
-    ASSERT_TRUE(Parse({"-sa:" + long_text, "-a2:" + long_text}));
-    EXPECT_STREQ(VT_WIN32_ARG_GetSocketAddress(), long_text.substr(0, 19).c_str());
+    ASSERT_TRUE(Parse({"-a2:" + long_text}));
     EXPECT_STREQ(VT_WIN32_ARG_GetAdditionalOption(2), long_text.substr(0, 19).c_str());
 
-    ASSERT_TRUE(Parse({"-sa:  host  rest", "-a1:one two"}));
-    EXPECT_STREQ(VT_WIN32_ARG_GetSocketAddress(), "host");
+    ASSERT_TRUE(Parse({"-sa:  10.1.2.3  rest", "-a1:one two"}));
+    EXPECT_STREQ(VT_WIN32_ARG_GetSocketAddress(), "10.1.2.3");
     EXPECT_STREQ(VT_WIN32_ARG_GetAdditionalOption(1), "one");
+}
+
+struct AddressCase {
+    const char* text;  // after "-sa:"
+    bool accepted;
+};
+
+// Only the plain dotted form is an address: the shorthand, hexadecimal and octal forms that some
+// address parsers take would otherwise pass here and fail only when the link starts.
+const AddressCase kAddressCases[] = {
+    {"127.0.0.1", true},
+    {"0.0.0.0", true},
+    {"255.255.255.255", true},
+    {"10.20.30.40", true},
+    {"1.2.3", false},
+    {"127.1", false},
+    {"0x7f.1", false},
+    {"0x7f.0.0.1", false},
+    {"300.1.1.1", false},
+    {"1.2.3.256", false},
+    {"1.2.3.4.5", false},
+    {"1.2.3.", false},
+    {".1.2.3", false},
+    {"1..2.3", false},
+    {"010.0.0.1", false},  // octal to some parsers, decimal to others
+    {"+1.2.3.4", false},
+    {"1.2.3.-4", false},
+    {"1.2.3.4x", false},
+    {"0001.2.3.4", false},
+    {"localhost", false},
+    {"127.100.100.1001234567890", false},  // never cut down to something that looks valid
+};
+
+TEST(VtWin32Arg, SocketAddressIsFourDecimalNumbersUpTo255) {
+    for (const AddressCase& c : kAddressCases) {
+        SCOPED_TRACE(c.text);
+        CapturedOutput output;
+        EXPECT_EQ(Parse({std::string("-sa:") + c.text}), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(output.Text(), "");
+            EXPECT_TRUE(VT_WIN32_ARG_HasSocketAddress());
+            EXPECT_STREQ(VT_WIN32_ARG_GetSocketAddress(), c.text);
+        } else {
+            EXPECT_EQ(output.Text(),
+                      ErrorOutput("Invalid use of option -sa\r\nSocket address is not four decimal "
+                                  "numbers 0..255 separated by dots\r\n"));
+            EXPECT_FALSE(VT_WIN32_ARG_HasSocketAddress());
+        }
+    }
 }
 
 TEST(VtWin32Arg, ChildArgumentsRoundTripThroughTheParser) {

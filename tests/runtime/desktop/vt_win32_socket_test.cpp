@@ -1,6 +1,7 @@
 // Auto sockets on real loopback TCP: connect or listen, data both ways, reconnects, results while
 // not connected, receiver synchronisation, the slot lock during a connect, sends that find no
-// room, kernel tasks as senders, table misuse. Ports 46100-46114 belong to this suite.
+// room, peers that stop reading, kernel tasks as senders, table misuse. Ports 46100-46116 belong
+// to this suite.
 #include "vt_win32_socket.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../support/time_scale.h"
 #include "../kernel/kernel_harness.h"
 #include "desktop_test_support.h"
 #include "rtos_osal_win32.h"
@@ -332,6 +334,107 @@ TEST_F(VtWin32Socket, SendThatFindsNoRoomForASecondGivesUpAndStillReportsSendFin
     EXPECT_LT(took, 10s);
     EXPECT_FALSE(VT_WIN32_SOCKET_AUTO_TxIsOngoing(client));
     EXPECT_EQ(EventLog::Instance().Count(client, VT_WIN32_SOCKET_EVENT_SEND_FINISHED), 1);
+}
+
+// The stall limit counts from the first wait for room after the last byte that went out, across
+// sends: here a first send gives up after its second, and the next one drops the peer when the
+// limit has passed since that first wait. The socket then listens again and takes the next peer.
+TEST_F(VtWin32Socket, PeerThatTakesNoByteForTheStallLimitIsDroppedAndTheNextIsTaken) {
+    constexpr std::uint16_t kPort = 46115;
+    constexpr auto kStallLimit = 1500ms;
+    VT_WIN32_SOCKET_SetSendStallLimit_i(static_cast<std::uint32_t>(kStallLimit.count()));
+    const std::uint32_t server = Create("Server", kPort);
+    RawSocket stalled = socket_test::Connect(kPort);  // never reads
+    ASSERT_TRUE(stalled.IsOpen());
+    ASSERT_TRUE(EventLog::Instance().WaitFor(server, VT_WIN32_SOCKET_EVENT_CONNECTED));
+
+    // Far more than the send queue and the peer's window hold.
+    const std::vector<std::uint8_t> flood(8 * 1024 * 1024, 0x5A);
+    std::uint32_t sent = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(VT_WIN32_SOCKET_AUTO_SendData(server, flood.data(),
+                                            static_cast<std::uint32_t>(flood.size()), &sent),
+              VT_WIN32_SOCKET_RESULT_SOCKET_ERROR);
+    EXPECT_GT(sent, 0u);
+    EXPECT_EQ(VT_WIN32_SOCKET_AUTO_GetState(server), VT_WIN32_SOCKET_CONNECTED);
+    EXPECT_EQ(VT_WIN32_SOCKET_AUTO_SendData(server, flood.data(),
+                                            static_cast<std::uint32_t>(flood.size()), &sent),
+              VT_WIN32_SOCKET_RESULT_NOT_CONNECTED);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(sent, 0u);
+    EXPECT_GE(took, kStallLimit);
+    EXPECT_LT(took, kStallLimit + test_support::Scaled(1s));
+    EXPECT_EQ(VT_WIN32_SOCKET_AUTO_GetState(server), VT_WIN32_SOCKET_NOT_CONNECTED);
+    EXPECT_EQ(VT_WIN32_SOCKET_AUTO_SendData(server, "x", 1, nullptr),
+              VT_WIN32_SOCKET_RESULT_NOT_CONNECTED);
+
+    // Nobody else listens on the port, so the reconnect ends in listening again.
+    EXPECT_TRUE(Eventually([&] { return StateOf(server) == VtAutoSocketState::kListening; }));
+    RawSocket next = socket_test::Connect(kPort);
+    ASSERT_TRUE(next.IsOpen());
+    ASSERT_TRUE(EventLog::Instance().WaitFor(server, VT_WIN32_SOCKET_EVENT_CONNECTED, 2));
+    EXPECT_EQ(VT_WIN32_SOCKET_AUTO_SendData(server, "hello", 5, nullptr),
+              VT_WIN32_SOCKET_RESULT_DONE);
+    const std::vector<std::uint8_t> hello = socket_test::ReceiveExactly(next, 5);
+    EXPECT_EQ(std::string(hello.begin(), hello.end()), "hello");
+    const std::vector<std::uint32_t> expected{VT_WIN32_SOCKET_EVENT_CONNECTED,
+                                              VT_WIN32_SOCKET_EVENT_DISCONNECTED,
+                                              VT_WIN32_SOCKET_EVENT_CONNECTED};
+    EXPECT_EQ(EventLog::Instance().Of(server, {VT_WIN32_SOCKET_EVENT_SEND_FINISHED,
+                                               VT_WIN32_SOCKET_EVENT_DATA_WAITING}),
+              expected);
+}
+
+// A peer that reads, however slowly, is kept: every byte it takes starts the stall count anew, so
+// a send may wait far longer in all than the limit.
+TEST_F(VtWin32Socket, SlowPeerThatKeepsReadingIsNeverDropped) {
+    constexpr std::uint16_t kPort = 46116;
+    const std::chrono::milliseconds stall_limit = test_support::Scaled(600ms);
+    const std::chrono::milliseconds read_every = stall_limit / 4;
+    VT_WIN32_SOCKET_SetSendStallLimit_i(static_cast<std::uint32_t>(stall_limit.count()));
+    const std::uint32_t server = Create("Server", kPort);
+    // A small window, so that the block below takes many reads.
+    RawSocket peer = socket_test::Connect(kPort, kLoopback, 16 * 1024);
+    ASSERT_TRUE(peer.IsOpen());
+    ASSERT_TRUE(EventLog::Instance().WaitFor(server, VT_WIN32_SOCKET_EVENT_CONNECTED));
+
+    std::vector<std::uint8_t> block(256 * 1024);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+        block[i] = static_cast<std::uint8_t>(i * 13 + i / 509);
+    }
+    std::atomic<bool> sending{true};
+    std::vector<std::uint8_t> arrived;
+    std::thread reader([&] {
+        std::vector<std::uint8_t> buffer(block.size());
+        const auto limit = std::chrono::steady_clock::now() + test_support::Scaled(60s);
+        while (arrived.size() < block.size() && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(read_every);
+            std::size_t count = 0;
+            plat::TcpReceive(peer.Get(), buffer.data(), buffer.size(), &count);
+            arrived.insert(arrived.end(), buffer.begin(), buffer.begin() + count);
+            if (!sending.load() && count == 0) {
+                break;
+            }
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::uint32_t result = 99;
+    std::uint32_t sent = 0;
+    for (std::uint32_t offset = 0; offset < block.size(); offset += sent) {
+        result =
+            VT_WIN32_SOCKET_AUTO_SendData(server, block.data() + offset,
+                                          static_cast<std::uint32_t>(block.size()) - offset, &sent);
+        if (result != VT_WIN32_SOCKET_RESULT_DONE) {
+            break;
+        }
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    sending.store(false);
+    reader.join();
+    EXPECT_EQ(result, VT_WIN32_SOCKET_RESULT_DONE);
+    EXPECT_TRUE(arrived == block);
+    EXPECT_GT(took, stall_limit);  // or the test has not shown anything
+    EXPECT_EQ(EventLog::Instance().Count(server, VT_WIN32_SOCKET_EVENT_DISCONNECTED), 0);
 }
 
 TEST_F(VtWin32Socket, NameAndAddressLimits) {
