@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "../support/firmware_process.h"
+#include "../support/vt2ui_front_end.h"
 
 namespace {
 
@@ -88,6 +89,25 @@ TEST(FirmwareProgram, CloseEventStopsTheSystemInOrderAndEndsWithCodeOne) {
               std::string::npos);
     // An orderly stop returns the reason; it does not pass through the exit path.
     EXPECT_EQ(firmware.Output().find("=== Exiting"), std::string::npos);
+}
+
+// Output into a pipe whose reader has gone is lost, but the program runs on: it still serves its
+// front-end link, and a console signal still ends it in order (it prints a line on the way out,
+// into the closed pipe).
+TEST(FirmwareProgram, ConsolePipeWhoseReaderHasGoneDoesNotEndTheProgram) {
+    constexpr std::uint16_t kPort = 46403;
+    FirmwareProcess firmware(FIRMWARE_PATH, TestFolder());
+    firmware.StartPipedInto("head -c 20", {"-sp:46403", "-r:n"});
+    ASSERT_TRUE(firmware.WaitForOutput("[reader gone]", 20s)) << firmware.Output();
+    EXPECT_EQ(firmware.Output().rfind("\r\nCorvane_RTOS : COR", 0), 0u) << firmware.Output();
+
+    test_support::Vt2UiFrontEnd front_end;
+    ASSERT_TRUE(front_end.Connect(kPort, 20s));
+    front_end.Send(0x450003, "01 2.5");
+    EXPECT_TRUE(front_end.WaitFor(0x450003, "01 2.500000e+00", 20s));
+
+    firmware.Signal(plat::ChildSignal::kTerminate);
+    EXPECT_EQ(firmware.Wait(20s), 1);
 }
 
 }  // namespace

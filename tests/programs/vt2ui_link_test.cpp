@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../support/firmware_process.h"
+#include "../support/time_scale.h"
 #include "../support/vt2ui_front_end.h"
 
 namespace {
@@ -15,6 +17,11 @@ using namespace std::chrono_literals;
 using test_support::FirmwareProcess;
 using test_support::Vt2UiFrontEnd;
 using test_support::Vt2UiPacket;
+
+constexpr std::uint32_t kResendAll = 1;
+constexpr std::uint32_t kFirmwareVersion = 0x360001;  // the first packet of the table
+constexpr std::uint32_t kPortValues = 0x3C0002;       // port 16's is the last of the table
+constexpr std::size_t kTablePackets = 113;
 
 TEST(FirmwareVt2UiLink, AFrontEndGetsTheTableAndDrivesPinsAdcAndReset) {
     constexpr std::uint16_t kPort = 46410;
@@ -44,6 +51,55 @@ TEST(FirmwareVt2UiLink, AFrontEndGetsTheTableAndDrivesPinsAdcAndReset) {
     // A simulated hardware reset: with restart off the instance ends with VT_SYSTEM_RESET.
     front_end.Send(0x4F0001, "");
     EXPECT_EQ(firmware.Wait(20s), 2) << firmware.Output();
+}
+
+// A front end that keeps asking for the whole table but never reads fills the link's send queue
+// within about a second; once no byte has gone out for 5 s the firmware drops it and listens again,
+// and the next front end gets the table.
+TEST(FirmwareVt2UiLink, AFrontEndThatStopsReadingIsDroppedAndTheNextGetsTheTable) {
+    constexpr std::uint16_t kPort = 46411;
+    constexpr auto kStallLimit = 5s;
+    FirmwareProcess firmware(FIRMWARE_PATH, "Vt2UiStalled");
+    firmware.Start({"-sp:46411", "-r:n"});
+    Vt2UiFrontEnd stalled;
+    stalled.FixReceiveBuffer(4096);
+    ASSERT_TRUE(stalled.Connect(kPort, 20s)) << firmware.Output();
+
+    const auto connected = std::chrono::steady_clock::now();
+    const auto give_up = connected + test_support::Scaled(30s);
+    plat::SocketStatus status = plat::SocketStatus::kDone;
+    while ((status == plat::SocketStatus::kDone || status == plat::SocketStatus::kWouldBlock) &&
+           std::chrono::steady_clock::now() < give_up) {
+        status = stalled.TrySend(kResendAll, "");
+        std::this_thread::sleep_for(20ms);
+    }
+    const auto dropped_after = std::chrono::steady_clock::now() - connected;
+    EXPECT_TRUE(status == plat::SocketStatus::kReset || status == plat::SocketStatus::kNotConnected)
+        << "not dropped";
+    EXPECT_GE(dropped_after, kStallLimit);
+    // Filling the queue and noticing the drop take a few seconds at most beyond the limit.
+    EXPECT_LT(dropped_after, kStallLimit + test_support::Scaled(5s));
+
+    // A connect may land in the queue of the listener that the firmware closes while it sets the
+    // link up again; such a connection ends without a packet, and the front end connects anew.
+    std::optional<Vt2UiFrontEnd> next;
+    const auto end = std::chrono::steady_clock::now() + test_support::Scaled(10s);
+    bool table_started = false;
+    while (!table_started && std::chrono::steady_clock::now() < end) {
+        next.emplace();
+        table_started = next->Connect(kPort, test_support::Scaled(5s)) &&
+                        next->WaitFor(kFirmwareVersion, "", 1s);
+    }
+    ASSERT_TRUE(table_started) << firmware.Output();
+    ASSERT_TRUE(next->WaitFor(kPortValues, "10 FFFFFFFF", test_support::Scaled(5s)));
+    const std::vector<Vt2UiPacket>& table = next->Received();
+    ASSERT_GE(table.size(), kTablePackets);
+    EXPECT_EQ(table[0].type, kFirmwareVersion);
+    EXPECT_EQ(table[0].payload, "\"2.18.0.20220531\"");
+
+    // The link works both ways again.
+    next->Send(0x450003, "01 2.5");
+    EXPECT_TRUE(next->WaitFor(0x450003, "01 2.500000e+00", 5s));
 }
 
 }  // namespace

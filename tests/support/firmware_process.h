@@ -18,7 +18,7 @@
 namespace test_support {
 
 class FirmwareProcess {
-public:
+  public:
     // Copies the program at program_path into a new folder below the test's temporary folder.
     explicit FirmwareProcess(const std::string& program_path, const std::string& folder_name) {
         folder_ = std::filesystem::path(testing::TempDir()) / folder_name;
@@ -38,6 +38,19 @@ public:
     void Start(std::vector<std::string> arguments = {}) {
         arguments.insert(arguments.begin(), program_.string());
         result_ = plat::Spawn(program_.string(), arguments, false, output_.string());
+        ASSERT_TRUE(result_.started);
+    }
+
+    // Starts the program with its standard output and error piped into reader, a shell command
+    // that reads its standard input; what the reader writes, and a line "[reader gone]" once it
+    // has ended, go to the output file. The program is the started process itself (the shell
+    // execs it), so Signal and Wait reach it.
+    void StartPipedInto(const std::string& reader, std::vector<std::string> arguments = {}) {
+        const std::string output = "'" + output_.string() + "'";
+        const std::string script = "exec \"$0\" \"$@\" > >(" + reader + " > " + output +
+                                   "; echo '[reader gone]' >> " + output + ") 2>&1";
+        arguments.insert(arguments.begin(), {"/bin/bash", "-c", script, program_.string()});
+        result_ = plat::Spawn("/bin/bash", arguments, false);
         ASSERT_TRUE(result_.started);
     }
 
@@ -73,7 +86,7 @@ public:
 
     const std::filesystem::path& Folder() const { return folder_; }
 
-private:
+  private:
     std::filesystem::path folder_;
     std::filesystem::path program_;
     std::filesystem::path output_;

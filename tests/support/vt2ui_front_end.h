@@ -34,11 +34,18 @@ class Vt2UiFrontEnd {
     Vt2UiFrontEnd(const Vt2UiFrontEnd&) = delete;
     Vt2UiFrontEnd& operator=(const Vt2UiFrontEnd&) = delete;
 
+    // Fixes the receive buffer, and so the window offered to the firmware, of the connections
+    // made afterwards (0: the system's own, which grows as the front end reads).
+    void FixReceiveBuffer(std::size_t bytes) { receive_buffer_ = bytes; }
+
     // Connects to 127.0.0.1:port, trying until the firmware listens (bounded).
     bool Connect(std::uint16_t port, std::chrono::milliseconds limit) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             socket_ = plat::TcpOpen();
+            if (receive_buffer_ > 0) {
+                plat::TcpSetReceiveBuffer(socket_, receive_buffer_);
+            }
             plat::SocketStatus status = plat::TcpConnect(socket_, "127.0.0.1", port);
             if (status == plat::SocketStatus::kInProgress) {
                 status = plat::TcpConnectOutcome(socket_, 500);
@@ -60,6 +67,18 @@ class Vt2UiFrontEnd {
         ASSERT_EQ(plat::TcpSend(socket_, bytes.data(), bytes.size(), &sent),
                   plat::SocketStatus::kDone);
         ASSERT_EQ(sent, bytes.size());
+    }
+
+    // One attempt to send a packet: kDone when all of it went out, else the status of the send
+    // (kWouldBlock when the firmware's window is full; kReset once the firmware has dropped us).
+    plat::SocketStatus TrySend(std::uint32_t type, const std::string& payload) {
+        const std::string bytes =
+            Header(type, static_cast<std::uint32_t>(payload.size())) + payload;
+        std::size_t sent = 0;
+        const plat::SocketStatus status = plat::TcpSend(socket_, bytes.data(), bytes.size(), &sent);
+        return status == plat::SocketStatus::kDone && sent != bytes.size()
+                   ? plat::SocketStatus::kWouldBlock
+                   : status;
     }
 
     // Reads packets for the given time; every packet read is kept in Received().
@@ -151,6 +170,7 @@ class Vt2UiFrontEnd {
     }
 
     plat::Socket socket_ = plat::kNoSocket;
+    std::size_t receive_buffer_ = 0;
     std::string bytes_;
     std::vector<Vt2UiPacket> received_;
 };
