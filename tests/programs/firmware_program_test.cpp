@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 
 #include "../support/firmware_process.h"
@@ -101,8 +102,27 @@ TEST(FirmwareProgram, ConsolePipeWhoseReaderHasGoneDoesNotEndTheProgram) {
     ASSERT_TRUE(firmware.WaitForOutput("[reader gone]", 20s)) << firmware.Output();
     EXPECT_EQ(firmware.Output().rfind("\r\nCorvane_RTOS : COR", 0), 0u) << firmware.Output();
 
+    // The main loop runs once the main task's heartbeat (port 4, pin 7) has gone low: start-up,
+    // which prints on the console, is over by then.
     test_support::Vt2UiFrontEnd front_end;
     ASSERT_TRUE(front_end.Connect(kPort, 20s));
+    const auto heartbeat_low = [&front_end] {
+        for (const test_support::Vt2UiPacket& packet : front_end.Received()) {
+            unsigned port = 0;
+            unsigned bits = 0;
+            if (packet.type == 0x3C0002 &&
+                std::sscanf(packet.payload.c_str(), "%2X %8X", &port, &bits) == 2 && port == 4 &&
+                (bits >> 7 & 1u) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (!heartbeat_low() && std::chrono::steady_clock::now() < end) {
+        front_end.ReadFor(50ms);
+    }
+    ASSERT_TRUE(heartbeat_low()) << "the main loop does not run";
     front_end.Send(0x450003, "01 2.5");
     EXPECT_TRUE(front_end.WaitFor(0x450003, "01 2.500000e+00", 20s));
 

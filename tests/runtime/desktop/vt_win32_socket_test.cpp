@@ -337,12 +337,14 @@ TEST_F(VtWin32Socket, SendThatFindsNoRoomForASecondGivesUpAndStillReportsSendFin
 }
 
 // The stall limit counts from the first wait for room after the last byte that went out, across
-// sends: here a first send gives up after its second, and the next one drops the peer when the
-// limit has passed since that first wait. The socket then listens again and takes the next peer.
+// sends: sends retried as a writer does give up after a second each and keep the connection
+// until the limit has passed since that first wait; then the peer is dropped. The socket then
+// listens again and takes the next peer.
 TEST_F(VtWin32Socket, PeerThatTakesNoByteForTheStallLimitIsDroppedAndTheNextIsTaken) {
     constexpr std::uint16_t kPort = 46115;
-    constexpr auto kStallLimit = 1500ms;
-    VT_WIN32_SOCKET_SetSendStallLimit_i(static_cast<std::uint32_t>(kStallLimit.count()));
+    // Beyond the second after which a send gives up, also when its 5 ms waits run long.
+    const std::chrono::milliseconds stall_limit = test_support::Scaled(1500ms);
+    VT_WIN32_SOCKET_SetSendStallLimit_i(static_cast<std::uint32_t>(stall_limit.count()));
     const std::uint32_t server = Create("Server", kPort);
     RawSocket stalled = socket_test::Connect(kPort);  // never reads
     ASSERT_TRUE(stalled.IsOpen());
@@ -350,20 +352,25 @@ TEST_F(VtWin32Socket, PeerThatTakesNoByteForTheStallLimitIsDroppedAndTheNextIsTa
 
     // Far more than the send queue and the peer's window hold.
     const std::vector<std::uint8_t> flood(8 * 1024 * 1024, 0x5A);
+    std::vector<std::uint32_t> results;
     std::uint32_t sent = 0;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(VT_WIN32_SOCKET_AUTO_SendData(server, flood.data(),
-                                            static_cast<std::uint32_t>(flood.size()), &sent),
-              VT_WIN32_SOCKET_RESULT_SOCKET_ERROR);
-    EXPECT_GT(sent, 0u);
-    EXPECT_EQ(VT_WIN32_SOCKET_AUTO_GetState(server), VT_WIN32_SOCKET_CONNECTED);
-    EXPECT_EQ(VT_WIN32_SOCKET_AUTO_SendData(server, flood.data(),
-                                            static_cast<std::uint32_t>(flood.size()), &sent),
-              VT_WIN32_SOCKET_RESULT_NOT_CONNECTED);
+    const auto give_up = start + stall_limit + test_support::Scaled(5s);
+    do {
+        results.push_back(VT_WIN32_SOCKET_AUTO_SendData(
+            server, flood.data(), static_cast<std::uint32_t>(flood.size()), &sent));
+        if (results.size() == 1) {
+            EXPECT_GT(sent, 0u);  // the queue took its share
+        }
+    } while (results.back() == VT_WIN32_SOCKET_RESULT_SOCKET_ERROR &&
+             VT_WIN32_SOCKET_AUTO_GetState(server) == VT_WIN32_SOCKET_CONNECTED &&
+             std::chrono::steady_clock::now() < give_up);
     const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_GE(results.size(), 2u) << "the first send did not give up after its second";
+    EXPECT_EQ(results.back(), VT_WIN32_SOCKET_RESULT_NOT_CONNECTED);
     EXPECT_EQ(sent, 0u);
-    EXPECT_GE(took, kStallLimit);
-    EXPECT_LT(took, kStallLimit + test_support::Scaled(1s));
+    EXPECT_GE(took, stall_limit);
+    EXPECT_LT(took, stall_limit + test_support::Scaled(1s));
     EXPECT_EQ(VT_WIN32_SOCKET_AUTO_GetState(server), VT_WIN32_SOCKET_NOT_CONNECTED);
     EXPECT_EQ(VT_WIN32_SOCKET_AUTO_SendData(server, "x", 1, nullptr),
               VT_WIN32_SOCKET_RESULT_NOT_CONNECTED);
