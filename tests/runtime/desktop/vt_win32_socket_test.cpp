@@ -1,7 +1,7 @@
 // Auto sockets on real loopback TCP: connect or listen, data both ways, reconnects, results while
 // not connected, receiver synchronisation, the slot lock during a connect, sends that find no
-// room, peers that stop reading, kernel tasks as senders, table misuse. Ports 46100-46116 belong
-// to this suite.
+// room, peers that stop reading, kernel tasks as senders, table misuse. Ports 46100-46114 and
+// 46130-46131 belong to this suite.
 #include "vt_win32_socket.h"
 
 #include <gtest/gtest.h>
@@ -341,7 +341,7 @@ TEST_F(VtWin32Socket, SendThatFindsNoRoomForASecondGivesUpAndStillReportsSendFin
 // until the limit has passed since that first wait; then the peer is dropped. The socket then
 // listens again and takes the next peer.
 TEST_F(VtWin32Socket, PeerThatTakesNoByteForTheStallLimitIsDroppedAndTheNextIsTaken) {
-    constexpr std::uint16_t kPort = 46115;
+    constexpr std::uint16_t kPort = 46130;
     // Beyond the second after which a send gives up, also when its 5 ms waits run long.
     const std::chrono::milliseconds stall_limit = test_support::Scaled(1500ms);
     VT_WIN32_SOCKET_SetSendStallLimit_i(static_cast<std::uint32_t>(stall_limit.count()));
@@ -395,7 +395,7 @@ TEST_F(VtWin32Socket, PeerThatTakesNoByteForTheStallLimitIsDroppedAndTheNextIsTa
 // A peer that reads, however slowly, is kept: every byte it takes starts the stall count anew, so
 // a send may wait far longer in all than the limit.
 TEST_F(VtWin32Socket, SlowPeerThatKeepsReadingIsNeverDropped) {
-    constexpr std::uint16_t kPort = 46116;
+    constexpr std::uint16_t kPort = 46131;
     const std::chrono::milliseconds stall_limit = test_support::Scaled(600ms);
     const std::chrono::milliseconds read_every = stall_limit / 4;
     VT_WIN32_SOCKET_SetSendStallLimit_i(static_cast<std::uint32_t>(stall_limit.count()));
