@@ -14,9 +14,8 @@
 namespace {
 
 std::filesystem::path FreshFolder(const std::string& name) {
-    std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("eeprom_" + name);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    std::filesystem::path folder = confdata_test::UniqueFolder("eeprom_" + name);
+    EXPECT_FALSE(folder.empty());
     return folder;
 }
 
