@@ -112,7 +112,6 @@ std::atomic<bool> g_application_running{false};
 std::atomic<std::uint32_t> g_passes{0};
 std::atomic<AppMemoryError> g_memory_error{AppMemoryError::kNone};
 std::atomic<std::uint32_t> g_repaired_pages{0};
-std::string g_image_failure;  // start-up only: why the image could not be opened
 std::uint32_t g_heartbeat = 0;
 
 RtosTaskControlBlock g_gui_task;
@@ -194,7 +193,7 @@ std::string APP_MAIN_GetMemoryErrorText() {
         case AppMemoryError::kNone:
             break;
         case AppMemoryError::kImageUnusable:
-            text = "Memory error: parameter image " + image + " " + g_image_failure +
+            text = "Memory error: parameter image " + image + " " + APP_EEPROM_GetOpenFailure() +
                    "; settings will not be kept";
             break;
         case AppMemoryError::kIdentity:
@@ -222,7 +221,6 @@ void APP_MAIN_InitApplication() {
     APP_CONFDATA_SetStartState(APP_START_STATE_STARTING);
     g_memory_error.store(AppMemoryError::kNone, std::memory_order_release);
     g_repaired_pages.store(0, std::memory_order_release);
-    g_image_failure.clear();
     OpenParameterImage();                           // 1
     APP_CLOCK_CheckAtStartup();                     // 2
     APP_TIMER_Initialize();                         // 3
@@ -341,7 +339,6 @@ void OpenParameterImage() {
     }
     if (opened == AppEepromOpenResult::kFailed) {
         // Step 6 fails on the closed image and loads the memory error page.
-        g_image_failure = APP_EEPROM_GetOpenFailure();
         SetMemoryError(AppMemoryError::kImageUnusable);
     }
 }
