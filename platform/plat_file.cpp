@@ -6,6 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace plat {
 
@@ -77,6 +81,22 @@ bool ReplaceFileContents(const std::string& path, const std::uint8_t* bytes, std
     }
     SyncFolderOf(path);
     return true;
+}
+
+std::string MakeUniqueTempFolder(const std::string& prefix) {
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) {
+        errno = error.value();
+        return {};
+    }
+    std::string pattern = (base / (prefix + "XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr) {
+        return {};
+    }
+    return std::string(name.data());
 }
 
 }  // namespace plat

@@ -18,4 +18,9 @@ std::string ReplacementPathOf(const std::string& path);
 // thread; two threads must not replace the same path at once.
 bool ReplaceFileContents(const std::string& path, const std::uint8_t* bytes, std::size_t size);
 
+// Creates a new folder below the system's temporary folder, named prefix followed by six random
+// characters (mkdtemp), so that no other process, run or test gets the same one. Returns its
+// path; empty on an error (LastErrorCode tells why). Any thread.
+std::string MakeUniqueTempFolder(const std::string& prefix);
+
 }  // namespace plat

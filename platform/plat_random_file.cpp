@@ -1,6 +1,7 @@
 #include "plat_random_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,23 @@ void RandomAccessFile::Close() {
         ::close(descriptor_);
         descriptor_ = -1;
     }
+}
+
+bool RandomAccessFile::TryLockExclusive() {
+    if (descriptor_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    int result = 0;
+    do {
+        result = ::flock(descriptor_, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool RandomAccessFile::IsRegularFile() const {
+    struct stat status {};
+    return descriptor_ >= 0 && ::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::int64_t RandomAccessFile::Size() const {

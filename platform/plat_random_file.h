@@ -26,6 +26,13 @@ class RandomAccessFile {
     void Close();
     bool IsOpen() const { return descriptor_ >= 0; }
 
+    // Takes an exclusive advisory lock on the open file without waiting (flock: held by this open
+    // file until Close, also against other opens in the same process). False when another holder
+    // has it (LastErrorCode is EWOULDBLOCK) or on an error.
+    bool TryLockExclusive();
+    // True when the open file is a regular file (not a FIFO, device or socket).
+    bool IsRegularFile() const;
+
     // Size in bytes, or -1 when it cannot be read.
     std::int64_t Size() const;
     // Reads exactly size bytes from offset into buffer (the caller's, at least size bytes). False

@@ -224,9 +224,17 @@ std::uint8_t APP_CONFDATA_CheckIdentity() {
     if (!read_a && !read_b) {
         return 0;
     }
-    // A damaged page 0 in bank A must not overwrite a good one in bank B.
+    // A page 0 counts only when its check holds and its bank marks it written: a commit cut after
+    // bank A's page 0 leaves that page 'W' with a good check, and storing it into both banks would
+    // join it to the other pages of the round before.
+    const auto counts = [](bool read, int bank_index, const confdata::Page& page) {
+        return read && g_store.states[bank_index][0] == APP_CONFDATA_PAGE_VALID &&
+               confdata::CheckHolds(page);
+    };
     const confdata::Page* chosen = read_a ? &bank_a : &bank_b;
-    if (!(read_a && confdata::CheckHolds(bank_a)) && read_b && confdata::CheckHolds(bank_b)) {
+    if (counts(read_a, 0, bank_a)) {
+        chosen = &bank_a;
+    } else if (counts(read_b, 1, bank_b)) {
         chosen = &bank_b;
     }
     confdata::StorePage(0, *chosen);

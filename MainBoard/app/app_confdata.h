@@ -193,11 +193,12 @@ std::uint8_t APP_CONFDATA_StorePageDirect(std::uint32_t page);
 // dropping an unfinished commit (its pages become dirty again). Used when start-up rewrites the
 // whole store with defaults. Returns 1 when written and flushed. Start-up.
 std::uint8_t APP_CONFDATA_MarkAllPagesValid();
-// Identity check at start-up: takes page 0 from bank A when its check holds, else from bank B
-// when its check holds, else bank A's bytes as they are; repairs the identity texts (parameters 6
-// and 10 when their first byte is not printable, 7 likewise with its factory default, 9 when it is
-// not "2.2.00"); and stores page 0 directly in both banks. Returns 1 when a page 0 was read and
-// both writes succeeded; 0 otherwise (when neither bank could be read the RAM page stays).
+// Identity check at start-up: takes page 0 from bank A when its check holds and bank A's state of
+// page 0 (as APP_CONFDATA_InitImage loaded it) is 'F', else from bank B under the same rule, else
+// bank A's bytes as they are (bank B's when bank A could not be read); repairs the identity texts
+// (parameters 6 and 10 when their first byte is not printable, 7 likewise with its factory default,
+// 9 when it is not "2.2.00"); and stores page 0 directly in both banks. Returns 1 when a page 0 was
+// read and both writes succeeded; 0 otherwise (when neither bank could be read the RAM page stays).
 // Start-up.
 std::uint8_t APP_CONFDATA_CheckIdentity();
 // Layout upgrade after a bank has been verified: for each page whose stored layout count s (byte
@@ -227,6 +228,19 @@ std::uint8_t APP_CONFDATA_WriteBank(std::uint8_t bank);
 // (in RAM too), each step flushed, so an interrupted copy never leaves a mixed bank marked valid.
 // Returns 1 when the bank was good and the copy succeeded.
 std::uint8_t APP_CONFDATA_VerifyBank(std::uint8_t bank);
+enum class ConfDataRepair : std::uint8_t {
+    kNotRepairable = 0,  // nothing written: a page state is not 'F', a page fails in both banks,
+                         // or the image could not be read
+    kRepaired = 1,       // every failing page rebuilt from its twin; both banks pass their checks
+    kFailed = 2,         // a write, flush or read-back failed part-way
+};
+// Start-up, when neither bank verifies: when all 208 page states in the image are 'F' (no commit
+// was cut, so both banks hold one round) and every page that fails its check in one bank passes it
+// in the other, writes each failing page from its twin, bank A's first, then bank B's, each bank
+// flushed, and reads both banks back. States stay 'F' throughout, so a repair that is cut leaves an
+// image that is repaired again at the next start. *repaired_pages (may be null) is the number of
+// pages written on kRepaired, else 0. Nothing is loaded into RAM: APP_CONFDATA_VerifyBank follows.
+ConfDataRepair APP_CONFDATA_RepairBanks(std::uint32_t* repaired_pages);
 // One commit attempt: 2 = nothing to do (SettingsDirty is 0; nothing touched); 1 = committed;
 // 0 = failed (a write failed; the phase and copy are kept and the next attempt resumes). An attempt
 // first finishes an unfinished commit, then commits the pages dirty by then, so 1 means every
@@ -293,8 +307,10 @@ void APP_CONFDATA_StopTask();
 // Saves what is waiting to be saved before the program stops: asks "ConfData_Task" for commits
 // until SettingsDirty is 0, then closes the store: no commit starts any more (they return 0) until
 // APP_CONFDATA_InitImage, and one already under way is waited for, so the program never ends in
-// the middle of a commit. At most timeout_ticks in all. Returns 1 when nothing is left unsaved
-// (also when the task does not exist and nothing is dirty), 0 when the time ran out. Kernel tasks.
+// the middle of a commit. The requests take at most timeout_ticks; the wait for a commit under way
+// has a limit of its own (5,000 ticks), so it happens even when the requests spent the time.
+// Returns 1 when nothing is left unsaved (also when the task does not exist and nothing is dirty),
+// 0 when the time ran out. Kernel tasks.
 std::uint8_t APP_CONFDATA_Flush(std::uint32_t timeout_ticks);
 
 // ---- Services to the front end

@@ -16,10 +16,14 @@ constexpr std::uint32_t kCommitAttempts = 3;
 // page again. It cannot happen more often than the application task stores that page.
 constexpr std::uint32_t kPageWriteRounds = 8;
 constexpr std::uint32_t kFlushPollTicks = 10;
+// How long the flush waits for a commit under way once its own time is spent: a commit of every
+// page with its flushes takes well under a second on a working disk.
+constexpr std::uint32_t kCommitUnderWayTicks = 5000;
 
 static_assert(sizeof(ConfDataMessage) == 12, "the mailbox carries three 32-bit words");
 
 using States = std::array<std::uint8_t, APP_CONFDATA_PAGE_COUNT>;
+using BankPages = std::array<std::array<confdata::Page, APP_CONFDATA_PAGE_COUNT>, 2>;
 
 std::atomic<std::uint8_t> g_status{0};
 std::atomic<std::uint8_t> g_result{1};
@@ -47,6 +51,7 @@ void SetPhase(std::uint32_t phase);
 void FinishCommit();
 void ClearSettingsDirtyWhenClean();
 void SetAllStates(int bank_index, std::uint8_t state);
+bool ReadBothBanks(BankPages& pages);
 
 }  // namespace
 
@@ -146,6 +151,67 @@ std::uint8_t APP_CONFDATA_VerifyBank(std::uint8_t bank) {
     return APP_CONFDATA_WriteBankStates(other_bank);
 }
 
+ConfDataRepair APP_CONFDATA_RepairBanks(std::uint32_t* repaired_pages) {
+    if (repaired_pages != nullptr) {
+        *repaired_pages = 0;
+    }
+    std::uint8_t states[2 * APP_CONFDATA_PAGE_COUNT];
+    if (APP_EEPROM_ReadBytes(APP_CONFDATA_BANK_A_STATES, states, nullptr) == 0) {
+        return ConfDataRepair::kNotRepairable;
+    }
+    for (std::uint8_t state : states) {
+        if (state != APP_CONFDATA_PAGE_VALID) {
+            return ConfDataRepair::kNotRepairable;  // a cut commit: the banks may hold two rounds
+        }
+    }
+    BankPages pages;
+    if (!ReadBothBanks(pages)) {
+        return ConfDataRepair::kNotRepairable;
+    }
+    std::uint32_t bad = 0;
+    for (std::uint32_t page = 0; page < APP_CONFDATA_PAGE_COUNT; ++page) {
+        const bool good_a = confdata::CheckHolds(pages[0][page]);
+        const bool good_b = confdata::CheckHolds(pages[1][page]);
+        if (!good_a && !good_b) {
+            return ConfDataRepair::kNotRepairable;  // no twin to take it from
+        }
+        bad += good_a && good_b ? 0 : 1;
+    }
+    // Bank A first, then bank B, each flushed, as a commit writes. Only failing pages are written
+    // and their states stay 'F': a cut repair leaves every page with a good twin, so the next start
+    // repairs again.
+    for (int bank = 0; bank < 2; ++bank) {
+        bool any = false;
+        for (std::uint32_t page = 0; page < APP_CONFDATA_PAGE_COUNT; ++page) {
+            if (confdata::CheckHolds(pages[bank][page])) {
+                continue;
+            }
+            if (APP_EEPROM_WriteBlock(confdata::BlockOfPage(bank, page), pages[1 - bank][page],
+                                      nullptr) == 0) {
+                return ConfDataRepair::kFailed;
+            }
+            any = true;
+        }
+        if (any && APP_EEPROM_Sync(nullptr) == 0) {
+            return ConfDataRepair::kFailed;
+        }
+    }
+    if (!ReadBothBanks(pages)) {
+        return ConfDataRepair::kFailed;
+    }
+    for (const auto& bank : pages) {
+        for (const confdata::Page& page : bank) {
+            if (!confdata::CheckHolds(page)) {
+                return ConfDataRepair::kFailed;
+            }
+        }
+    }
+    if (repaired_pages != nullptr) {
+        *repaired_pages = bad;
+    }
+    return ConfDataRepair::kRepaired;
+}
+
 std::uint8_t APP_CONFDATA_Commit() {
     if (APP_CONFDATA_GetSettingsDirty() == 0) {
         return 2;
@@ -228,6 +294,9 @@ void APP_CONFDATA_TaskFunction(void*) {
     RTOS_OSAL_WIN32_TerminateTask(nullptr);
 }
 
+// "VANTOR" (priority 6) waits here for "ConfData_Task" (priority 155) through the mailbox, which
+// passes on no priority: as the system is designed, a busy task of a priority between the two
+// delays the main loop while a setting is unsaved and the mailbox is full.
 std::uint8_t APP_CONFDATA_RequestCommit() {
     if (!g_task_created) {
         return 0;
@@ -262,9 +331,11 @@ std::uint8_t APP_CONFDATA_Flush(std::uint32_t timeout_ticks) {
     // The program ends soon: a commit it cut short would leave a bank marked unfinished. The store
     // closes, so no commit starts any more (a later change stays in RAM), and one that started
     // meanwhile runs to its end.
+    // That wait has a limit of its own: the time given may be spent already.
     confdata::Store& store = confdata::TheStore();
     store.closed = true;
-    for (; store.commits_running != 0 && waited < timeout_ticks; waited += kFlushPollTicks) {
+    for (std::uint32_t ticks = 0; store.commits_running != 0 && ticks < kCommitUnderWayTicks;
+         ticks += kFlushPollTicks) {
         RTOS_OSAL_WIN32_Delay(kFlushPollTicks);
     }
     return saved && store.commits_running == 0 && APP_CONFDATA_GetSettingsDirty() == 0 ? 1 : 0;
@@ -350,6 +421,19 @@ void ClearSettingsDirtyWhenClean() {
 void SetAllStates(int bank_index, std::uint8_t state) {
     vantor::GlobalCriticalSection section;
     std::memset(confdata::TheStore().states[bank_index], state, APP_CONFDATA_PAGE_COUNT);
+}
+
+// Reads every page of both banks as stored. False when a read fails.
+bool ReadBothBanks(BankPages& pages) {
+    for (int bank = 0; bank < 2; ++bank) {
+        for (std::uint32_t page = 0; page < APP_CONFDATA_PAGE_COUNT; ++page) {
+            if (APP_EEPROM_ReadBlock(confdata::BlockOfPage(bank, page), pages[bank][page],
+                                     nullptr) == 0) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace

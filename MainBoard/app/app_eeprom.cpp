@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "plat_error.h"
@@ -15,8 +17,12 @@
 
 namespace {
 
+constexpr std::size_t kLastInstance = 999;  // three digits in the file name
+
 std::mutex g_folder_mutex;
 std::string g_folder;
+std::size_t g_instance = 0;
+std::string g_open_failure;  // under g_folder_mutex
 
 // The file is touched only inside blocking calls, under g_file_mutex: two tasks may be in a
 // blocking call at the same time.
@@ -27,7 +33,7 @@ std::atomic<std::int32_t> g_fail_after{-1};
 std::atomic<std::uint32_t> g_write_delay_us{0};
 
 bool WriteAllowed();
-AppEepromOpenResult OpenOrCreate(const std::string& path);
+AppEepromOpenResult OpenOrCreate(const std::string& path, std::string& failure);
 std::uint8_t Fail(std::uint8_t code, std::uint8_t* error);
 bool InImage(std::uint32_t offset, std::size_t size);
 
@@ -38,24 +44,48 @@ void APP_EEPROM_SetFolder(const char* folder) {
     g_folder = folder != nullptr ? folder : "";
 }
 
+void APP_EEPROM_SetInstance(std::size_t instance) {
+    std::lock_guard<std::mutex> lock(g_folder_mutex);
+    g_instance = std::min(instance, kLastInstance);
+}
+
+std::string APP_EEPROM_ImageFileName(std::size_t instance) {
+    if (instance == 0) {
+        return APP_EEPROM_FILE_NAME;  // the name images have always had
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "MAIN_%03u.bin",
+                  static_cast<unsigned>(std::min(instance, kLastInstance)));
+    return name;
+}
+
 std::string APP_EEPROM_GetImagePath() {
     std::lock_guard<std::mutex> lock(g_folder_mutex);
-    return (std::filesystem::path(g_folder) / APP_EEPROM_FILE_NAME).string();
+    return (std::filesystem::path(g_folder) / APP_EEPROM_ImageFileName(g_instance)).string();
 }
 
 AppEepromOpenResult APP_EEPROM_OpenImage() {
     std::string path = APP_EEPROM_GetImagePath();
-    return RTOS_OSAL_WIN32_BlockingCall([&path] {
+    std::string failure;
+    AppEepromOpenResult result = RTOS_OSAL_WIN32_BlockingCall([&path, &failure] {
         std::lock_guard<std::mutex> lock(g_file_mutex);
         g_ready = false;
-        AppEepromOpenResult result = OpenOrCreate(path);
-        if (result == AppEepromOpenResult::kFailed) {
+        AppEepromOpenResult opened = OpenOrCreate(path, failure);
+        if (opened == AppEepromOpenResult::kFailed || opened == AppEepromOpenResult::kLocked) {
             g_file.Close();
         } else {
             g_ready = true;
         }
-        return result;
+        return opened;
     });
+    std::lock_guard<std::mutex> lock(g_folder_mutex);
+    g_open_failure = failure;
+    return result;
+}
+
+std::string APP_EEPROM_GetOpenFailure() {
+    std::lock_guard<std::mutex> lock(g_folder_mutex);
+    return g_open_failure;
 }
 
 void APP_EEPROM_CloseImage() {
@@ -172,23 +202,74 @@ bool FillToImageSize(std::int64_t from) {
     return g_file.Sync();
 }
 
+// Why an existing path could not be opened read-write (errno code from the open).
+std::string DescribeOpenError(const std::string& path, int code) {
+    std::error_code ignored;
+    const std::filesystem::path file(path);
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, ignored)) &&
+        !std::filesystem::exists(file, ignored)) {
+        return "is a link to a file that does not exist";
+    }
+    if (code == EISDIR) {
+        return "is a directory";
+    }
+    return "cannot be read and written: " + plat::ErrorText(code);
+}
+
+// Locks the open file and checks that it is a plain file. Needs g_file_mutex.
+AppEepromOpenResult LockOpenedFile(std::string& failure) {
+    if (!g_file.IsRegularFile()) {
+        failure = "is not a regular file";
+        return AppEepromOpenResult::kFailed;
+    }
+    if (!g_file.TryLockExclusive()) {
+        const int code = plat::LastErrorCode();
+        failure = code == EWOULDBLOCK ? "is in use by another program"
+                                      : "cannot be locked: " + plat::ErrorText(code);
+        return code == EWOULDBLOCK ? AppEepromOpenResult::kLocked : AppEepromOpenResult::kFailed;
+    }
+    return AppEepromOpenResult::kOpened;
+}
+
 // Needs g_file_mutex.
-AppEepromOpenResult OpenOrCreate(const std::string& path) {
+AppEepromOpenResult OpenOrCreate(const std::string& path, std::string& failure) {
     if (g_file.Open(path)) {
+        // Locked before anything is read or written: a second program never touches the image.
+        if (AppEepromOpenResult locked = LockOpenedFile(failure);
+            locked != AppEepromOpenResult::kOpened) {
+            return locked;
+        }
         std::int64_t size = g_file.Size();
         if (size < 0) {
+            failure = "cannot be read: " + plat::ErrorText(plat::LastErrorCode());
             return AppEepromOpenResult::kFailed;
         }
         if (size >= APP_EEPROM_IMAGE_SIZE) {
             return AppEepromOpenResult::kOpened;
         }
-        return FillToImageSize(size) ? AppEepromOpenResult::kExtended
-                                     : AppEepromOpenResult::kFailed;
+        if (!FillToImageSize(size)) {
+            failure = "cannot be extended: " + plat::ErrorText(plat::LastErrorCode());
+            return AppEepromOpenResult::kFailed;
+        }
+        return AppEepromOpenResult::kExtended;
     }
-    if (plat::LastErrorCode() != ENOENT || !g_file.Create(path)) {
+    const int code = plat::LastErrorCode();
+    if (code != ENOENT) {
+        failure = DescribeOpenError(path, code);
         return AppEepromOpenResult::kFailed;  // an image that exists is never replaced
     }
+    if (!g_file.Create(path)) {
+        const int create_code = plat::LastErrorCode();
+        failure = create_code == EEXIST ? DescribeOpenError(path, code)
+                                        : "cannot be created: " + plat::ErrorText(create_code);
+        return AppEepromOpenResult::kFailed;
+    }
+    if (AppEepromOpenResult locked = LockOpenedFile(failure);
+        locked != AppEepromOpenResult::kOpened) {
+        return locked;
+    }
     if (!FillToImageSize(0) || !plat::SyncFolderOf(path)) {
+        failure = "cannot be written: " + plat::ErrorText(plat::LastErrorCode());
         return AppEepromOpenResult::kFailed;
     }
     return AppEepromOpenResult::kCreated;

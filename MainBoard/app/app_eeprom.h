@@ -1,7 +1,11 @@
 // The parameter image "MAIN.bin": a 65,536-byte file in the parameter folder that stands for the
-// main board's EEPROM. It holds the parameter store's two banks and their page states (layout in
-// app_confdata.h). The image is addressed in blocks of 128 bytes (block b at byte b x 128) and
-// every block transfer moves 256 bytes; the page states are read and written as byte ranges.
+// main board's EEPROM. Instance 0 of the program keeps "MAIN.bin"; instance n (started with -n
+// beside it) its own "MAIN_00n.bin", named like the instance's device files, so that instances in
+// one folder never share an image. An open image is locked for this process alone (an exclusive
+// advisory lock): a second program on the same file is refused and never writes into it. It holds
+// the parameter store's two banks and their page states (layout in app_confdata.h). The image is
+// addressed in blocks of 128 bytes (block b at byte b x 128) and every block transfer moves 256
+// bytes; the page states are read and written as byte ranges.
 //
 // File access runs as a kernel blocking call (the caller's task gives up the run token while the
 // disk works) and one access at a time, so two tasks may use the image together. Every write goes
@@ -20,7 +24,7 @@ inline constexpr std::uint32_t APP_EEPROM_BLOCK_SIZE = 128;     // addressing un
 inline constexpr std::uint32_t APP_EEPROM_TRANSFER_SIZE = 256;  // bytes moved per block access
 inline constexpr std::uint32_t APP_EEPROM_LAST_BLOCK = 510;     // its transfer ends at 65,536
 inline constexpr std::uint8_t APP_EEPROM_FILL = 0xFF;           // content of a new image
-inline constexpr char APP_EEPROM_FILE_NAME[] = "MAIN.bin";
+inline constexpr char APP_EEPROM_FILE_NAME[] = "MAIN.bin";      // instance 0
 
 // Error codes handed out by the accesses below.
 inline constexpr std::uint8_t APP_EEPROM_ERROR_NONE = 0;
@@ -35,20 +39,31 @@ enum class AppEepromOpenResult : std::uint8_t {
     kCreated = 2,   // none existed: a new one of 65,536 bytes of 0xFF
     kExtended = 3,  // an existing image was shorter than 65,536 bytes: its bytes are kept and the
                     // rest filled with 0xFF (a short image is damaged; its banks fail their checks)
+    kLocked = 4,    // another program holds the image open: nothing read or written, not ready
 };
 
-// The parameter folder: the image is folder followed by "MAIN.bin" (a trailing '/' is optional;
-// empty means the working directory). Set by the front end before the firmware starts; the copy
-// is the module's. Any thread.
+// The parameter folder: the image is folder followed by the instance's file name (a trailing '/'
+// is optional; empty means the working directory). Set by the front end before the firmware
+// starts; the copy is the module's. Any thread.
 void APP_EEPROM_SetFolder(const char* folder);
-// The image's full path as built from the folder. Any thread.
+// The instance whose image is opened (0..999; 0 until set). Start-up, before the image is opened.
+void APP_EEPROM_SetInstance(std::size_t instance);
+// The image file name of an instance: "MAIN.bin" for 0, else "MAIN_" and the instance in three
+// digits, ".bin" ("MAIN_002.bin"). Any thread.
+std::string APP_EEPROM_ImageFileName(std::size_t instance);
+// The image's full path as built from the folder and the instance. Any thread.
 std::string APP_EEPROM_GetImagePath();
 
-// Opens the image read-write (closing one held before), or creates it filled with 0xFF when it
-// does not exist; an existing file that cannot be opened is never replaced. A short image is
-// extended to 65,536 bytes with 0xFF. A new or extended image is flushed to the disk before this
-// returns. Afterwards the image is ready unless the result is kFailed. Task or start-up thread.
+// Opens the image read-write (closing one held before) and locks it, or creates it filled with
+// 0xFF when it does not exist; an existing file that cannot be opened is never replaced. A short
+// image is extended to 65,536 bytes with 0xFF. A new or extended image is flushed to the disk
+// before this returns. Afterwards the image is ready unless the result is kFailed or kLocked; then
+// APP_EEPROM_GetOpenFailure tells why. Task or start-up thread.
 AppEepromOpenResult APP_EEPROM_OpenImage();
+// Why the last open failed, as a phrase that follows the path ("is a directory", "is in use by
+// another program", "cannot be read and written: Permission denied"); empty after a successful
+// open. Any thread.
+std::string APP_EEPROM_GetOpenFailure();
 // Closes the image; accesses fail with APP_EEPROM_ERROR_NOT_READY until it is opened again.
 void APP_EEPROM_CloseImage();
 // True while the image is open. Any thread.

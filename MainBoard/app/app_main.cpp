@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "app_ain.h"
 #include "app_alarm.h"
@@ -35,7 +36,9 @@
 #include "vt_application.h"
 #include "vt_os.h"
 #include "vt_win32_debug.h"
+#include "vt_win32_exit.h"
 #include "vt_win32_main.h"
+#include "vt_win32_stdio.h"
 #include "vt_win32_value.h"
 
 namespace {
@@ -107,6 +110,8 @@ VtQueue g_main_queue;
 std::uint32_t g_main_queue_buffer[kMainQueueDepth];
 std::atomic<bool> g_application_running{false};
 std::atomic<std::uint32_t> g_passes{0};
+std::atomic<AppMemoryError> g_memory_error{AppMemoryError::kNone};
+std::atomic<std::uint32_t> g_repaired_pages{0};
 std::uint32_t g_heartbeat = 0;
 
 RtosTaskControlBlock g_gui_task;
@@ -117,7 +122,9 @@ void CreateGuiTask();
 void GuiTaskFunction(void* argument);
 void SetDefaultTouchCalibration();
 void ReportStartState();
-void LoadMemoryErrorPage();
+void LoadMemoryErrorPage(AppMemoryError error);
+void SetMemoryError(AppMemoryError error);
+bool RepairBanks();
 void OpenParameterImage();
 void SetDefaultIoValues();
 void CheckIdentity();
@@ -171,9 +178,49 @@ bool APP_MAIN_IsRunning() {
     return g_application_running.load();
 }
 
+AppMemoryError APP_MAIN_GetMemoryError() {
+    return g_memory_error.load(std::memory_order_acquire);
+}
+
+std::uint32_t APP_MAIN_GetRepairedPages() {
+    return g_repaired_pages.load(std::memory_order_acquire);
+}
+
+std::string APP_MAIN_GetMemoryErrorText() {
+    const std::string image = APP_EEPROM_GetImagePath();
+    std::string text;
+    switch (APP_MAIN_GetMemoryError()) {
+        case AppMemoryError::kNone:
+            break;
+        case AppMemoryError::kImageUnusable:
+            text = "Memory error: parameter image " + image + " " + APP_EEPROM_GetOpenFailure() +
+                   "; settings will not be kept";
+            break;
+        case AppMemoryError::kIdentity:
+            text = "Memory error: the identity page of parameter image " + image +
+                   " could not be read and stored; settings may be damaged";
+            break;
+        case AppMemoryError::kCommit:
+            text = "Memory error: settings could not be written to parameter image " + image +
+                   "; settings may not be kept";
+            break;
+        case AppMemoryError::kBanks:
+            text = "Memory error: neither bank of parameter image " + image +
+                   " verifies; settings may be damaged";
+            break;
+    }
+    if (const std::uint32_t repaired = APP_MAIN_GetRepairedPages(); repaired != 0) {
+        text += (text.empty() ? "" : "; ") + std::string("Parameter image ") + image +
+                ": repaired " + std::to_string(repaired) + " pages from the other bank";
+    }
+    return text;
+}
+
 void APP_MAIN_InitApplication() {
     StartUp start;
     APP_CONFDATA_SetStartState(APP_START_STATE_STARTING);
+    g_memory_error.store(AppMemoryError::kNone, std::memory_order_release);
+    g_repaired_pages.store(0, std::memory_order_release);
     OpenParameterImage();                           // 1
     APP_CLOCK_CheckAtStartup();                     // 2
     APP_TIMER_Initialize();                         // 3
@@ -246,16 +293,28 @@ void SetDefaultTouchCalibration() {
     }
 }
 
-// The start state on the console, for whoever watches the program start (tests among them).
+// The start state on the console, for whoever watches the program start (tests among them), and
+// after it what the start-up found wrong with the parameter store.
 void ReportStartState() {
     const std::uint8_t state = APP_CONFDATA_GetStartState();
+    const std::string detail = APP_MAIN_GetMemoryErrorText();
     VT_WIN32_DEBUG_Status(state == APP_START_STATE_INITIALISED
                               ? "Start state 2: parameter store newly initialised"
                               : "Start state 1: parameter store loaded",
-                          true);
+                          detail.empty());
+    if (!detail.empty()) {
+        VT_WIN32_DEBUG_Status(detail.c_str(), true);
+    }
 }
 
-void LoadMemoryErrorPage() {
+// The first memory error of a start stays: later steps often fail because of it.
+void SetMemoryError(AppMemoryError error) {
+    AppMemoryError none = AppMemoryError::kNone;
+    g_memory_error.compare_exchange_strong(none, error, std::memory_order_acq_rel);
+}
+
+void LoadMemoryErrorPage(AppMemoryError error) {
+    SetMemoryError(error);
     if (g_services.gui_load_page != nullptr) {
         g_services.gui_load_page(APP_MAIN_MEMORY_ERROR_PAGE);
     }
@@ -264,11 +323,24 @@ void LoadMemoryErrorPage() {
 void OpenParameterImage() {
     // The headless program keeps "MAIN.bin" beside itself unless a front end chose a folder.
     const char* program_folder = VT_WIN32_MAIN_GetExePath();
+    APP_EEPROM_SetInstance(VT_WIN32_MAIN_GetInstanceId());
     if (!std::filesystem::path(APP_EEPROM_GetImagePath()).has_parent_path() &&
         program_folder[0] != '\0') {
         APP_EEPROM_SetFolder(program_folder);
     }
-    APP_EEPROM_OpenImage();
+    const AppEepromOpenResult opened = APP_EEPROM_OpenImage();
+    if (opened == AppEepromOpenResult::kLocked) {
+        // Two programs committing into one image would mix their settings page by page.
+        const std::string message = "\r\nParameter image " + APP_EEPROM_GetImagePath() + " " +
+                                    APP_EEPROM_GetOpenFailure() +
+                                    ": this program does not start\r\n";
+        VT_WIN32_STDOUT_PutString(message.c_str());
+        VT_WIN32_Exit(VT_WIN32_EXIT_ERROR_PROCESS);
+    }
+    if (opened == AppEepromOpenResult::kFailed) {
+        // Step 6 fails on the closed image and loads the memory error page.
+        SetMemoryError(AppMemoryError::kImageUnusable);
+    }
 }
 
 void SetDefaultIoValues() {
@@ -293,7 +365,7 @@ void CheckIdentity() {
             return;
         }
     }
-    LoadMemoryErrorPage();
+    LoadMemoryErrorPage(AppMemoryError::kIdentity);
 }
 
 void WriteFactoryIdentity() {
@@ -344,7 +416,7 @@ void WriteCalibrationDefaults(StartUp& start) {
     APP_CONFDATA_SetSettingsDirty(1);
     start.commit_result = APP_CONFDATA_CommitRetry();
     if (start.commit_result == 0) {
-        LoadMemoryErrorPage();
+        LoadMemoryErrorPage(AppMemoryError::kCommit);
         return;
     }
     SetText(PARAM_CAL_INIT_MARK, kCalInitMark, 2);
@@ -369,7 +441,7 @@ void CheckConfiguration(StartUp& start) {
     if (rewritten) {
         SetText(PARAM_CONFIG_CODE, derived, sizeof derived);
     } else {
-        LoadMemoryErrorPage();
+        LoadMemoryErrorPage(AppMemoryError::kCommit);
     }
     if (!Page0TextIs(PARAM_STORE_VERSION, APP_CONFDATA_STORE_VERSION, 4)) {
         SetText(PARAM_STORE_VERSION, APP_CONFDATA_STORE_VERSION, 4);
@@ -410,8 +482,8 @@ void SetUpHolds() {
 
 void VerifyBanks(StartUp& start) {
     if (APP_CONFDATA_VerifyBank(APP_CONFDATA_BANK_A) == 0 &&
-        APP_CONFDATA_VerifyBank(APP_CONFDATA_BANK_B) == 0) {
-        LoadMemoryErrorPage();
+        APP_CONFDATA_VerifyBank(APP_CONFDATA_BANK_B) == 0 && !RepairBanks()) {
+        LoadMemoryErrorPage(AppMemoryError::kBanks);
         return;
     }
     const std::uint8_t upgraded = APP_CONFDATA_UpgradeLayout();
@@ -420,8 +492,21 @@ void VerifyBanks(StartUp& start) {
     }
     start.commit_result = upgraded;
     if (upgraded == 0) {
-        LoadMemoryErrorPage();
+        LoadMemoryErrorPage(AppMemoryError::kCommit);
     }
+}
+
+// Neither bank verifies: banks that hold one round with a good twin for every failing page are
+// mended and bank A is loaded again. False when they cannot be (then nothing was written) or the
+// repair failed.
+bool RepairBanks() {
+    std::uint32_t repaired = 0;
+    if (APP_CONFDATA_RepairBanks(&repaired) != ConfDataRepair::kRepaired ||
+        APP_CONFDATA_VerifyBank(APP_CONFDATA_BANK_A) == 0) {
+        return false;
+    }
+    g_repaired_pages.store(repaired, std::memory_order_release);
+    return true;
 }
 
 // The message list starts empty, with its posting entry installed and its restore registered for

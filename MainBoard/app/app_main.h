@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app_queue.h"
 #include "rtos_osal_win32.h"
@@ -60,6 +61,29 @@ const AppMainServices& APP_MAIN_GetServices();
 // verification): "Main Board Memory Check Failed!". Start-up goes on with the RAM image.
 inline constexpr std::int32_t APP_MAIN_MEMORY_ERROR_PAGE = 2226;
 
+// What the start-up found wrong with the parameter store: set by the start-up where it loads the
+// memory error page (the first failure stays), printed on the console after the start state and
+// read by the front end. kNone after a start without a memory error.
+enum class AppMemoryError : std::uint8_t {
+    kNone = 0,
+    kImageUnusable = 1,  // the image could not be opened: settings are neither loaded nor kept
+    kIdentity = 2,       // no identity page could be read and stored (start-up step 6)
+    kCommit = 3,         // a start-up commit failed (steps 13, 14 and 19)
+    kBanks = 4,          // neither bank verifies and the banks could not be repaired (step 19)
+};
+// The memory error of the last start-up (release store before the start state; the front end
+// reads it once the start state is non-zero). Any thread.
+AppMemoryError APP_MAIN_GetMemoryError();
+// The pages the last start-up rebuilt from their twins when neither bank verified (0: none).
+// Any thread, once the start state is non-zero.
+std::uint32_t APP_MAIN_GetRepairedPages();
+// What the console shows after the start state: the memory error with the image's path, what
+// failed and what it means for the settings ("Memory error: neither bank of parameter image
+// /x/MAIN.bin verifies; settings may be damaged"), and "Parameter image /x/MAIN.bin: repaired n
+// pages from the other bank" after a repair; empty after a start without either. Same thread
+// rules as APP_MAIN_GetMemoryError.
+std::string APP_MAIN_GetMemoryErrorText();
+
 // Clears the application running flag, which ends "GUI_Task" at its next wake-up.
 void APP_MAIN_Shutdown();
 // The application running flag: set by APP_MAIN_Initialize, cleared by APP_MAIN_Shutdown. Any
@@ -67,12 +91,16 @@ void APP_MAIN_Shutdown();
 bool APP_MAIN_IsRunning();
 
 // The application data start-up, in the order of its numbered steps: the parameter image and
-// store, the clock check, soft timers, default I/O values, factory identity, board type and
-// topology, UI start-up, calibration and configuration defaults, rings, bank verification,
+// store (instance n of the program opens its own image, app_eeprom.h; an image that another
+// program holds ends this process with a message and VT_WIN32_EXIT_ERROR_PROCESS, before anything
+// is read or written), the clock check, soft timers, default I/O values, factory identity, board
+// type and topology, UI start-up, calibration and configuration defaults, rings, bank verification,
 // settings load, link master and module start values; last the start state (1 store loaded,
 // 2 store newly initialised). The image is "MAIN.bin" in the parameter folder
 // (APP_EEPROM_SetFolder) or, when none was set, in the program's folder. Never stops on a memory
-// error: the memory error page is loaded and the start-up goes on. Called by APP_MAIN_Initialize;
+// error: the memory error state is set, the memory error page is loaded and the start-up goes on.
+// When neither bank verifies, banks that APP_CONFDATA_RepairBanks can mend are repaired and
+// loaded instead. Called by APP_MAIN_Initialize;
 // tests call it alone.
 void APP_MAIN_InitApplication();
 

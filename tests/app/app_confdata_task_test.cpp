@@ -45,6 +45,18 @@ void Flusher(void* timeout) {
     RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
 }
 
+std::atomic<bool> g_commit_done{false};
+std::atomic<int> g_commit_done_at_flush{-1};
+
+// Stands in for a stopping application whose flush has no time left while a commit is being
+// written.
+void ShortFlusher(void*) {
+    const int result = APP_CONFDATA_Flush(0);
+    g_commit_done_at_flush = g_commit_done ? 1 : 0;
+    g_flush_result = result;
+    RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+}
+
 // The flush waits in steps of kernel ticks: the test gives them.
 bool TickUntilFlushResult(kernel_test::KernelHarness& kernel) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -136,6 +148,45 @@ TEST_F(AppConfdataTask, FlushSavesTheLastChangeOrReportsThatItCouldNot) {
                 }
             }
         }
+    }
+}
+
+// The program ends right after the flush: a commit still being written then would be cut, so the
+// flush waits for it even when its own time is spent.
+TEST_F(AppConfdataTask, FlushWaitsForACommitUnderWayWhenItsTimeIsSpent) {
+    CommitEveryPage();
+    std::uint32_t value = 8765;
+    ASSERT_EQ(APP_CONFDATA_SetParam(317, 255, &value, sizeof value), 1);
+    APP_CONFDATA_SetSettingsDirty(1);
+    APP_EEPROM_SetWriteDelay_i(5000);  // a commit of one page: 12 writes, over 60 ms
+    g_flush_result = -1;
+    g_commit_done = false;
+    // The commit runs outside the kernel, as if on a task that waits for the disk.
+    std::thread committer([] {
+        APP_CONFDATA_Commit();
+        g_commit_done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    {
+        kernel_test::KernelHarness kernel;
+        RTOS_OSAL_WIN32_CreateTask(&g_requester, "Flusher", 100, ShortFlusher, nullptr, 0, 10,
+                                   nullptr);
+        kernel.Start();
+        // Slowly enough that the flush's own wait for the commit (5,000 ticks) outlasts it.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end && g_flush_result < 0) {
+            kernel.Tick();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        kernel.Stop();
+    }
+    committer.join();
+    APP_EEPROM_SetWriteDelay_i(0);
+    ASSERT_GE(g_flush_result, 0) << "the flush did not return";
+    EXPECT_EQ(g_commit_done_at_flush, 1) << "the flush returned in the middle of a commit";
+    const std::vector<std::uint8_t> file = File();
+    for (std::uint32_t state = APP_CONFDATA_BANK_A_STATES; state < 0xD0D0; ++state) {
+        ASSERT_EQ(file[state], APP_CONFDATA_PAGE_VALID) << "page state at " << state;
     }
 }
 

@@ -492,6 +492,38 @@ TEST_F(AppConfdataFile, IdentityCheckTakesPageZeroFromABankWhoseCheckHolds) {
     }
 }
 
+// A commit of round 2 (pages 0 and 18) cut right after bank A's page 0 was written: that page
+// has a good check but is still marked 'W'. The start-up must load round 1 whole.
+TEST_F(AppConfdataFile, IdentityCheckNeverTakesAPageZeroOfAnUnfinishedCommit) {
+    char serial[11] = "R000000001";
+    ASSERT_EQ(APP_CONFDATA_SetParam(PARAM_DEVICE_SERIAL, 255, serial, 11), 1);
+    ASSERT_EQ(Set(317, 255, std::uint32_t{1}), 1);
+    CommitEveryPage();
+    serial[9] = '2';
+    ASSERT_EQ(APP_CONFDATA_SetParam(PARAM_DEVICE_SERIAL, 255, serial, 11), 1);
+    ASSERT_EQ(Set(317, 255, std::uint32_t{2}), 1);
+    APP_CONFDATA_SetSettingsDirty(1);
+    APP_EEPROM_FailWritesAfter_i(3);  // bank A's states, their flush, bank A's page 0
+    ASSERT_EQ(APP_CONFDATA_Commit(), 0);
+    APP_EEPROM_FailWritesAfter_i(-1);
+    ASSERT_EQ(File()[PageOffset('A', 0) + 43 + 9], '2') << "the cut did not fall after page 0";
+
+    Restart();
+    ASSERT_EQ(APP_CONFDATA_CheckIdentity(), 1);
+    EXPECT_EQ(APP_CONFDATA_VerifyBank(APP_CONFDATA_BANK_A), 0);  // pages 0 and 18 still 'W'
+    ASSERT_EQ(APP_CONFDATA_VerifyBank(APP_CONFDATA_BANK_B), 1);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "loaded from bank B" : "next start, from bank A");
+        char loaded[11] = {};
+        EXPECT_EQ(APP_CONFDATA_GetParam(PARAM_DEVICE_SERIAL, 255, loaded, 11), 1);
+        EXPECT_STREQ(loaded, "R000000001");
+        EXPECT_EQ(Get<std::uint32_t>(317, 0), 1u);
+        Restart();
+        ASSERT_EQ(APP_CONFDATA_CheckIdentity(), 1);
+        ASSERT_EQ(APP_CONFDATA_VerifyBank(APP_CONFDATA_BANK_A), 1);
+    }
+}
+
 TEST_F(AppConfdataFile, IdentityCheckOfANewImageWritesTheFactoryTexts) {
     ASSERT_EQ(APP_CONFDATA_CheckIdentity(), 1);  // both banks 0xFF: bank A's bytes, repaired
     struct Case {

@@ -2,6 +2,8 @@
 #include "app_eeprom.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -10,13 +12,27 @@
 #include <vector>
 
 #include "confdata_test_support.h"
+#include "plat_random_file.h"
 
 namespace {
 
+// The folders of this run, removed when the tests are over.
+class MadeFolders : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        for (const std::filesystem::path& folder : folders) {
+            confdata_test::RemoveFolder(folder);
+        }
+    }
+    std::vector<std::filesystem::path> folders;
+};
+MadeFolders* const g_made_folders =
+    static_cast<MadeFolders*>(::testing::AddGlobalTestEnvironment(new MadeFolders));
+
 std::filesystem::path FreshFolder(const std::string& name) {
-    std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / ("eeprom_" + name);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    std::filesystem::path folder = confdata_test::UniqueFolder("eeprom_" + name);
+    EXPECT_FALSE(folder.empty());
+    g_made_folders->folders.push_back(folder);
     return folder;
 }
 
@@ -104,6 +120,117 @@ TEST(AppConfdataEeprom, ShortReadIsAFailedRead) {
     EXPECT_EQ(APP_EEPROM_ReadBlock(1, block, &error), 0);  // bytes 128-383: only 172 there
     EXPECT_EQ(error, APP_EEPROM_ERROR_IO);
     APP_EEPROM_CloseImage();
+}
+
+// Instance 0 keeps the name images have always had; the others get one each, named like their
+// device files, so instances in one folder never share an image.
+TEST(AppConfdataEeprom, EveryInstanceOpensAnImageOfItsOwn) {
+    struct Case {
+        std::size_t instance;
+        const char* name;
+    };
+    constexpr Case kCases[] = {
+        {0, "MAIN.bin"}, {1, "MAIN_001.bin"}, {2, "MAIN_002.bin"}, {9, "MAIN_009.bin"}};
+    const std::filesystem::path folder = FreshFolder("instances");
+    APP_EEPROM_SetFolder(folder.c_str());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(APP_EEPROM_ImageFileName(c.instance), c.name);
+        APP_EEPROM_SetInstance(c.instance);
+        EXPECT_EQ(APP_EEPROM_GetImagePath(), (folder / c.name).string());
+        ASSERT_EQ(APP_EEPROM_OpenImage(), AppEepromOpenResult::kCreated);
+        std::array<std::uint8_t, 256> block;
+        block.fill(static_cast<std::uint8_t>(c.instance));
+        ASSERT_EQ(APP_EEPROM_WriteBlock(0, block, nullptr), 1);
+    }
+    APP_EEPROM_CloseImage();
+    APP_EEPROM_SetInstance(0);
+    for (const Case& c : kCases) {
+        EXPECT_EQ(confdata_test::ReadFile(folder / c.name)[0], c.instance) << c.name;
+    }
+}
+
+// A second program on an image in use is refused before it reads or writes anything; once the
+// holder lets go, the image opens again.
+TEST(AppConfdataEeprom, AnImageInUseIsRefusedAndLeftUntouched) {
+    const std::filesystem::path folder = FreshFolder("locked");
+    APP_EEPROM_SetFolder(folder.c_str());
+    ASSERT_EQ(APP_EEPROM_OpenImage(), AppEepromOpenResult::kCreated);
+    EXPECT_EQ(APP_EEPROM_GetOpenFailure(), "");
+    APP_EEPROM_CloseImage();
+    confdata_test::PatchFile(folder / "MAIN.bin", 0, std::vector<std::uint8_t>(100, 0x33));
+    std::filesystem::resize_file(folder / "MAIN.bin", 1000);  // short: an open would extend it
+    const std::vector<std::uint8_t> before = confdata_test::ReadFile(folder / "MAIN.bin");
+
+    plat::RandomAccessFile holder;  // another program: its own open file, its own lock
+    ASSERT_TRUE(holder.Open((folder / "MAIN.bin").string()));
+    ASSERT_TRUE(holder.TryLockExclusive());
+    EXPECT_EQ(APP_EEPROM_OpenImage(), AppEepromOpenResult::kLocked);
+    EXPECT_FALSE(APP_EEPROM_IsImageReady());
+    EXPECT_EQ(APP_EEPROM_GetOpenFailure(), "is in use by another program");
+    EXPECT_TRUE(confdata_test::ReadFile(folder / "MAIN.bin") == before);
+
+    holder.Close();
+    EXPECT_EQ(APP_EEPROM_OpenImage(), AppEepromOpenResult::kExtended);
+    EXPECT_EQ(APP_EEPROM_GetOpenFailure(), "");
+    plat::RandomAccessFile second;
+    ASSERT_TRUE(second.Open((folder / "MAIN.bin").string()));
+    EXPECT_FALSE(second.TryLockExclusive()) << "the open image is not locked";
+    APP_EEPROM_CloseImage();
+}
+
+// A path that cannot hold the image is refused with its reason and never replaced.
+TEST(AppConfdataEeprom, AnUnusablePathIsRefusedWithItsReason) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::filesystem::path& image);
+        const char* failure;
+    };
+    const Case kCases[] = {
+        {"directory",
+         [](const std::filesystem::path& image) {
+             std::filesystem::create_directory(image);
+             std::ofstream(image / "inside.txt") << "kept";
+         },
+         "is a directory"},
+        {"FIFO",
+         [](const std::filesystem::path& image) { ASSERT_EQ(::mkfifo(image.c_str(), 0600), 0); },
+         "is not a regular file"},
+        {"broken link",
+         [](const std::filesystem::path& image) {
+             std::filesystem::create_symlink(image.parent_path() / "gone.bin", image);
+         },
+         "is a link to a file that does not exist"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = FreshFolder("unusable");
+        const std::filesystem::path image = folder / "MAIN.bin";
+        c.make(image);
+        const auto type = std::filesystem::symlink_status(image).type();
+        APP_EEPROM_SetFolder(folder.c_str());
+        EXPECT_EQ(APP_EEPROM_OpenImage(), AppEepromOpenResult::kFailed);
+        EXPECT_FALSE(APP_EEPROM_IsImageReady());
+        EXPECT_EQ(APP_EEPROM_GetOpenFailure(), c.failure);
+        EXPECT_EQ(std::filesystem::symlink_status(image).type(), type) << "the path was replaced";
+        EXPECT_FALSE(std::filesystem::exists(folder / "gone.bin"));
+    }
+}
+
+// Root may read and write any file, so the permission case needs an ordinary user.
+TEST(AppConfdataEeprom, AnImageWithoutPermissionIsRefusedAndKept) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "runs as root, whom file permissions do not stop";
+    }
+    const std::filesystem::path folder = FreshFolder("permission");
+    const std::filesystem::path image = folder / "MAIN.bin";
+    std::ofstream(image, std::ios::binary) << std::string(65536, '\x22');
+    std::filesystem::permissions(image, std::filesystem::perms::owner_write);
+    APP_EEPROM_SetFolder(folder.c_str());
+    EXPECT_EQ(APP_EEPROM_OpenImage(), AppEepromOpenResult::kFailed);
+    EXPECT_EQ(APP_EEPROM_GetOpenFailure(), "cannot be read and written: Permission denied");
+    std::filesystem::permissions(image, std::filesystem::perms::owner_read);
+    EXPECT_EQ(confdata_test::ReadFile(image), std::vector<std::uint8_t>(65536, 0x22));
 }
 
 }  // namespace

@@ -48,10 +48,9 @@ class StartUpFolder : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::filesystem::path(testing::TempDir()) /
-                  (std::string("app_main_") + info->test_suite_name() + "_" + info->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        folder_ = confdata_test::UniqueFolder(std::string("app_main_") + info->test_suite_name() +
+                                              "_" + info->name());
+        ASSERT_FALSE(folder_.empty());
         APP_EEPROM_FailWritesAfter_i(-1);
         APP_EEPROM_SetFolder((folder_.string() + "/").c_str());
         g_pages_loaded.clear();
@@ -65,6 +64,7 @@ class StartUpFolder : public ::testing::Test {
         APP_MAIN_SetServices(nullptr);
         APP_RELAY_SetDriverOps_i(nullptr);
         APP_ALARM_SetPostHook(nullptr);
+        confdata_test::RemoveFolder(folder_);
     }
 
     std::filesystem::path ImagePath() const { return folder_ / APP_EEPROM_FILE_NAME; }

@@ -295,14 +295,10 @@ TEST(AppSettings, FloatClassSeparatesFiniteFromInfiniteAndNan) {
     };
     constexpr float kInf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {1.0f, FMT_FLOAT_NORMAL},
-        {std::numeric_limits<float>::denorm_min(), FMT_FLOAT_NORMAL},
-        {-3.0e38f, FMT_FLOAT_NORMAL},
-        {0.0f, FMT_FLOAT_ZERO},
-        {-0.0f, FMT_FLOAT_ZERO},
-        {kInf, FMT_FLOAT_INFINITE},
-        {-kInf, FMT_FLOAT_INFINITE},
-        {std::numeric_limits<float>::quiet_NaN(), FMT_FLOAT_NAN},
+        {1.0f, FMT_FLOAT_NORMAL},     {std::numeric_limits<float>::denorm_min(), FMT_FLOAT_NORMAL},
+        {-3.0e38f, FMT_FLOAT_NORMAL}, {0.0f, FMT_FLOAT_ZERO},
+        {-0.0f, FMT_FLOAT_ZERO},      {kInf, FMT_FLOAT_INFINITE},
+        {-kInf, FMT_FLOAT_INFINITE},  {std::numeric_limits<float>::quiet_NaN(), FMT_FLOAT_NAN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

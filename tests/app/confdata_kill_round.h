@@ -1,6 +1,7 @@
-// One round of the kill test: the values that round n writes into parameters on pages 1, 7, 18,
-// 63 and 65-69, the check that a loaded store holds exactly one round's values, and the children's
-// commit loop with its report lines.
+// One round of the kill test: the values that round n writes into parameters on pages 0 (the
+// identity page, which the start-up's identity check reads before the banks are verified), 1, 7,
+// 18, 63 and 65-69, the check that a loaded store holds exactly one round's values, and the
+// children's commit loop with its report lines.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,8 @@
 
 namespace confdata_kill {
 
-inline constexpr std::uint32_t kCounter = 319;  // 32-bit, page 18, elements 0-3
+inline constexpr std::uint32_t kCounter = 319;     // 32-bit, page 18, elements 0-3
+inline constexpr std::uint32_t kIdentityText = 7;  // 11 bytes of text on page 0
 
 inline float FloatOf(std::uint32_t n, std::uint32_t k) {
     return static_cast<float>(n % 100000 * 3 + k);  // exact in a float
@@ -25,6 +27,12 @@ inline std::uint32_t HistoryWord(std::uint32_t n, std::uint32_t e) {
 inline void RoundText(std::uint32_t n, char (&text)[32]) {
     std::memset(text, 0, sizeof text);
     std::snprintf(text, sizeof text, "round %u", static_cast<unsigned>(n));
+}
+
+// Ten digits of n: printable, so the identity check keeps it.
+inline void IdentityText(std::uint32_t n, char (&text)[11]) {
+    std::memset(text, 0, sizeof text);
+    std::snprintf(text, sizeof text, "%010u", static_cast<unsigned>(n));
 }
 
 // Writes round n into the RAM image. Returns false when the store refused a value.
@@ -51,6 +59,9 @@ inline bool SetRound(std::uint32_t n) {
     }
     char version[4] = {'V', '0', '0', '3'};
     ok &= APP_CONFDATA_SetParam(PARAM_STORE_VERSION, 255, version, sizeof version) == 1;
+    char identity[11];
+    IdentityText(n, identity);
+    ok &= APP_CONFDATA_SetParam(kIdentityText, 255, identity, sizeof identity) == 1;
     return ok;
 }
 
@@ -97,6 +108,13 @@ inline std::string CheckRound(std::uint32_t n) {
         if (value != HistoryWord(n, e)) {
             return "parameter 405 element " + std::to_string(e);
         }
+    }
+    char identity[11] = {};
+    char expected_identity[11];
+    IdentityText(n, expected_identity);
+    APP_CONFDATA_GetParam(kIdentityText, 255, identity, sizeof identity);
+    if (std::memcmp(identity, expected_identity, sizeof identity) != 0) {
+        return "parameter 7 on page 0";
     }
     char version[4] = {};
     APP_CONFDATA_GetParam(PARAM_STORE_VERSION, 255, version, sizeof version);

@@ -14,6 +14,7 @@
 #include "app_confdata.h"
 #include "app_crc.h"
 #include "app_eeprom.h"
+#include "plat_file.h"
 
 namespace confdata_test {
 
@@ -37,6 +38,19 @@ inline void PatchFile(const std::filesystem::path& path, std::uint32_t offset,
                static_cast<std::streamsize>(bytes.size()));
 }
 
+// A new folder of this process alone below the temporary folder (two runs of the suites on one
+// machine never meet in it); its name begins with name. Empty when it cannot be made.
+inline std::filesystem::path UniqueFolder(const std::string& name) {
+    return plat::MakeUniqueTempFolder(name + "_");
+}
+
+inline void RemoveFolder(const std::filesystem::path& folder) {
+    std::error_code ignored;
+    if (!folder.empty()) {
+        std::filesystem::remove_all(folder, ignored);
+    }
+}
+
 // True when the page at offset of the file carries its check over bytes 0-253, high byte first.
 inline bool PageCheckHolds(const std::vector<std::uint8_t>& file, std::uint32_t offset) {
     std::uint16_t check = LinkCrc16(file.data() + offset, 254);
@@ -47,10 +61,9 @@ class StoreOnFile : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = std::filesystem::path(testing::TempDir()) /
-                  (std::string("confdata_") + info->test_suite_name() + "_" + info->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        folder_ =
+            UniqueFolder(std::string("confdata_") + info->test_suite_name() + "_" + info->name());
+        ASSERT_FALSE(folder_.empty());
         APP_EEPROM_FailWritesAfter_i(-1);
         APP_EEPROM_SetFolder((folder_.string() + "/").c_str());
         ASSERT_EQ(APP_EEPROM_OpenImage(), AppEepromOpenResult::kCreated);
@@ -59,6 +72,7 @@ class StoreOnFile : public ::testing::Test {
     void TearDown() override {
         APP_EEPROM_FailWritesAfter_i(-1);
         APP_EEPROM_CloseImage();
+        RemoveFolder(folder_);
     }
 
     std::filesystem::path ImagePath() const { return folder_ / "MAIN.bin"; }

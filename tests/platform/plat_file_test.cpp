@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,10 +16,8 @@ class PlatFile : public ::testing::Test {
   protected:
     void SetUp() override {
         // Other builds run the same test at the same time: the folder's name must be unique.
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("plat_file_" + std::to_string(std::random_device()()));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        folder_ = plat::MakeUniqueTempFolder("plat_file_");
+        ASSERT_FALSE(folder_.empty());
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 

@@ -9,12 +9,13 @@
 #include <fstream>
 
 #include "plat_error.h"
+#include "plat_file.h"
 
 namespace {
 
+// A path in a folder of this process alone (made once): two runs never meet in it.
 std::string FreshPath(const char* name) {
-    std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "plat_random_file";
-    std::filesystem::create_directories(folder);
+    static const std::filesystem::path folder = plat::MakeUniqueTempFolder("plat_random_file_");
     std::filesystem::path path = folder / name;
     std::filesystem::remove(path);
     return path.string();

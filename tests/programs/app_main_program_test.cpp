@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/firmware_process.h"
@@ -54,6 +55,62 @@ TEST(AppMainProgram, TheStartStateIsReportedWithinASecondAndIsOneOnTheNextStart)
     EXPECT_LT(std::chrono::steady_clock::now() - restarted, test_support::Scaled(1s));
     second.Signal(plat::ChildSignal::kInterrupt);
     EXPECT_EQ(second.Wait(20s), 1);
+}
+
+// Two programs in one folder would commit into one image; the second is refused before it reads
+// or writes it, ends with a message that names the image, and the first runs on.
+TEST(AppMainProgram, ASecondProgramOnAnImageInUseEndsWithAMessageAndLeavesItAlone) {
+    FirmwareProcess first(FIRMWARE_PATH, "AppMainImageHolder");
+    first.Start({"-sp:46504"});
+    ASSERT_TRUE(first.WaitForOutput(kStateInitialised, 20s)) << first.Output();
+    // The first start's last commits follow the start state: wait until the image stays as it is.
+    std::vector<std::uint8_t> image = ReadImage(first.Folder());
+    for (int read = 0; read < 50; ++read) {
+        std::this_thread::sleep_for(300ms);
+        std::vector<std::uint8_t> again = ReadImage(first.Folder());
+        if (again == image) {
+            break;
+        }
+        image = std::move(again);
+    }
+
+    const std::filesystem::path program = first.Folder() / "Corvane_Firmware";
+    const std::filesystem::path output = first.Folder() / "second.txt";
+    plat::SpawnResult second =
+        plat::Spawn(program.string(), {program.string(), "-sp:46505"}, false, output.string());
+    ASSERT_TRUE(second.started);
+    ASSERT_TRUE(plat::WaitForChild(second, 20000)) << "the second program did not end";
+    EXPECT_EQ(second.status, -3);  // the program could not be started
+    std::ifstream file(output);
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_NE(text.find("Parameter image " + (first.Folder() / "MAIN.bin").string() +
+                        " is in use by another program: this program does not start"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Start state"), std::string::npos) << text;
+    EXPECT_TRUE(ReadImage(first.Folder()) == image);
+
+    first.Signal(plat::ChildSignal::kInterrupt);
+    EXPECT_EQ(first.Wait(20s), 1);
+}
+
+// A parameter image path that is a directory: the console names it, says why, and that settings
+// will not be kept; the directory stays as it was.
+TEST(AppMainProgram, AnImagePathThatIsADirectoryIsSaidOnTheConsole) {
+    FirmwareProcess firmware(FIRMWARE_PATH, "AppMainImageDirectory");
+    const std::filesystem::path image = firmware.Folder() / "MAIN.bin";
+    std::filesystem::create_directory(image);
+    std::ofstream(image / "kept.txt") << "kept";
+    firmware.Start({"-sp:46506"});
+    ASSERT_TRUE(firmware.WaitForOutput("Memory error: parameter image " + image.string() +
+                                           " is a directory; settings will not be kept",
+                                       20s))
+        << firmware.Output();
+    EXPECT_NE(firmware.Output().find(kStateInitialised), std::string::npos);
+    firmware.Signal(plat::ChildSignal::kInterrupt);
+    EXPECT_EQ(firmware.Wait(20s), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(image));
+    EXPECT_TRUE(std::filesystem::exists(image / "kept.txt"));
 }
 
 // The pin goes to 0 on the first pass of every hundred and to 1 on the fiftieth.

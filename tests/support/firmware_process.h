@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plat_file.h"
 #include "plat_process.h"
 
 namespace test_support {
@@ -21,9 +22,9 @@ class FirmwareProcess {
   public:
     // Copies the program at program_path into a new folder below the test's temporary folder.
     explicit FirmwareProcess(const std::string& program_path, const std::string& folder_name) {
-        folder_ = std::filesystem::path(testing::TempDir()) / folder_name;
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        // Unique to this process: two runs of the suites on one machine never meet in it.
+        folder_ = plat::MakeUniqueTempFolder(folder_name + "_");
+        EXPECT_FALSE(folder_.empty());
         program_ = folder_ / "Corvane_Firmware";
         std::filesystem::copy_file(program_path, program_);
         output_ = folder_ / "output.txt";
@@ -33,6 +34,8 @@ class FirmwareProcess {
             plat::SendSignal(result_.pid, plat::ChildSignal::kKill);
             plat::WaitForChild(result_, -1);
         }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
     }
 
     void Start(std::vector<std::string> arguments = {}) {

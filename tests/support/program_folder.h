@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "plat_file.h"
 #include "vt_win32_main.h"
 
 namespace test_support {
@@ -22,10 +22,8 @@ class ProgramFolder {
     explicit ProgramFolder(std::size_t instance = 0,
                            const std::string& program_name = "Corvane_Demo")
         // Other builds run the same tests at the same time: the folder's name must be unique.
-        : folder_(std::filesystem::temp_directory_path() /
-                  ("corvane_program_" + std::to_string(std::random_device()()))) {
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        : folder_(plat::MakeUniqueTempFolder("corvane_program_")) {
+        EXPECT_FALSE(folder_.empty());
         VT_WIN32_MAIN_SetProgramPath_i((folder_ / program_name).c_str(), folder_.c_str());
         VT_WIN32_MAIN_SetInstance_i(instance, 2);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop_test_support.h"
+#include "plat_file.h"
 #include "vt2ui_test_support.h"
 #include "vt_main.h"
 #include "vt_win32_system.h"
@@ -119,7 +120,7 @@ TEST_F(VtWin32Value, PinCommandComesBackAsThePortWord) {
 
 TEST_F(VtWin32Value, AdcCommandIsEchoedInTheCFormUnderADecimalCommaLocale) {
     WriterPass();
-    if (!vt2ui_test::SelectDecimalCommaLocale(testing::TempDir() + "vt2ui-locales")) {
+    if (!vt2ui_test::SelectDecimalCommaLocale(plat::MakeUniqueTempFolder("vt2ui-locales_"))) {
         GTEST_SKIP() << "no German locale can be built here";
     }
     Command(VT_WIN32_COMMAND_ADC_VALUE, "01 2.5");

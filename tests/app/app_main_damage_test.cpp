@@ -1,0 +1,209 @@
+// The start-up on a damaged or unusable parameter image: what it says (the memory error and its
+// console text), what it repairs, and that it writes nothing where it cannot repair; and the images
+// of instances that share a folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app_main_test_support.h"
+#include "vt_win32_main.h"
+
+namespace {
+
+using app_main_test::BanksGoodAndEqual;
+using app_main_test::g_pages_loaded;
+
+class AppMainDamage : public app_main_test::StartUpFolder {
+  protected:
+    // A first start, then a setting of our own committed: the reference image.
+    std::vector<std::uint8_t> MakeReference() {
+        APP_MAIN_InitApplication();
+        Set<std::uint32_t>(kParamBrightness, kReferenceBrightness);
+        Commit();
+        APP_EEPROM_CloseImage();
+        return File();
+    }
+    void WriteImage(const std::vector<std::uint8_t>& bytes) const {
+        std::ofstream file(ImagePath(), std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    bool MemoryErrorPageLoaded() const {
+        return std::find(g_pages_loaded.begin(), g_pages_loaded.end(),
+                         APP_MAIN_MEMORY_ERROR_PAGE) != g_pages_loaded.end();
+    }
+
+    static constexpr std::uint16_t kParamBrightness = 333;
+    static constexpr std::uint32_t kReferenceBrightness = 7;
+    static constexpr std::uint32_t kFactoryBrightness = 32;
+};
+
+struct Flip {
+    std::uint8_t bank;
+    std::uint32_t page;
+};
+
+std::vector<std::uint8_t> Flipped(std::vector<std::uint8_t> image, std::vector<Flip> flips) {
+    for (const Flip& flip : flips) {
+        image[confdata_test::PageOffset(flip.bank, flip.page) + 17] ^= 0xA5;
+    }
+    return image;
+}
+
+TEST_F(AppMainDamage, DamagedImagesAreSaidAndRepairedWhereEveryPageHasAGoodTwin) {
+    const std::vector<std::uint8_t> reference = MakeReference();
+    const std::string image = ImagePath().string();
+    const std::string banks_fail = "Memory error: neither bank of parameter image " + image +
+                                   " verifies; settings may be damaged";
+    // A file cut to 256 bytes keeps bank A's page 0 (its state is gone with the rest); the open
+    // extends it with 0xFF and the identity check stores that page into both banks.
+    std::vector<std::uint8_t> cut_after_open(reference.begin(), reference.begin() + 256);
+    cut_after_open.resize(65536, 0xFF);
+    std::copy(reference.begin(), reference.begin() + 256,
+              cut_after_open.begin() + confdata_test::kBankB);
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> damaged;
+        AppMemoryError error;
+        std::uint32_t repaired;
+        std::string text;                 // what the console shows after the start state
+        std::vector<std::uint8_t> after;  // the image after the start; empty: the reference
+        std::uint8_t start_state;
+    };
+    const Case kCases[] = {
+        {"both banks, every page with a good twin",
+         Flipped(reference, {{'A', 5}, {'A', 30}, {'A', 60}, {'B', 10}, {'B', 40}, {'B', 103}}),
+         AppMemoryError::kNone,
+         6,
+         "Parameter image " + image + ": repaired 6 pages from the other bank",
+         {},
+         APP_START_STATE_LOADED},
+        {"one page bad in both banks",
+         Flipped(reference, {{'A', 5}, {'A', 30}, {'B', 30}, {'B', 90}}), AppMemoryError::kBanks, 0,
+         banks_fail, Flipped(reference, {{'A', 5}, {'A', 30}, {'B', 30}, {'B', 90}}),
+         APP_START_STATE_LOADED},
+        {"bank A only",
+         Flipped(reference, {{'A', 5}, {'A', 77}}),
+         AppMemoryError::kNone,
+         0,
+         "",
+         {},
+         APP_START_STATE_LOADED},
+        {"bank B only",
+         Flipped(reference, {{'B', 0}, {'B', 50}}),
+         AppMemoryError::kNone,
+         0,
+         "",
+         {},
+         APP_START_STATE_LOADED},
+        {"file of 256 bytes", std::vector<std::uint8_t>(reference.begin(), reference.begin() + 256),
+         AppMemoryError::kBanks, 0, banks_fail, cut_after_open, APP_START_STATE_LOADED},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WriteImage(c.damaged);
+        g_pages_loaded.clear();
+        APP_MAIN_InitApplication();
+        APP_EEPROM_CloseImage();
+        EXPECT_EQ(APP_CONFDATA_GetStartState(), c.start_state);
+        EXPECT_EQ(APP_MAIN_GetMemoryError(), c.error);
+        EXPECT_EQ(APP_MAIN_GetRepairedPages(), c.repaired);
+        EXPECT_EQ(APP_MAIN_GetMemoryErrorText(), c.text);
+        EXPECT_EQ(MemoryErrorPageLoaded(), c.error != AppMemoryError::kNone);
+        if (c.after.empty()) {
+            EXPECT_TRUE(File() == reference) << "not repaired to the reference";
+            EXPECT_EQ(Get<std::uint32_t>(kParamBrightness), kReferenceBrightness);
+        } else {
+            EXPECT_TRUE(File() == c.after) << "a store it could not repair was written";
+        }
+    }
+}
+
+// An image of zeros has no identity in either bank: the start-up treats it as a new image, as it
+// treats one of 0xFF, and ends with a complete store of factory settings.
+TEST_F(AppMainDamage, AnImageOfZerosIsNewlyInitialised) {
+    MakeReference();
+    WriteImage(std::vector<std::uint8_t>(65536, 0));
+    APP_MAIN_InitApplication();
+    EXPECT_EQ(APP_CONFDATA_GetStartState(), APP_START_STATE_INITIALISED);
+    EXPECT_EQ(APP_MAIN_GetMemoryError(), AppMemoryError::kNone);
+    EXPECT_EQ(Get<std::uint32_t>(kParamBrightness), kFactoryBrightness);
+    APP_EEPROM_CloseImage();
+    EXPECT_TRUE(BanksGoodAndEqual(File()));
+}
+
+// A path that cannot hold the image: the start-up says which file and why, that settings will not
+// be kept, loads the memory error page, and never replaces what is there.
+TEST_F(AppMainDamage, AnUnusableImagePathIsSaidAndLeftAsItIs) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* reason;
+    };
+    const Case kCases[] = {
+        {"directory",
+         [](const std::filesystem::path& path) {
+             std::filesystem::create_directory(path);
+             std::ofstream(path / "kept.txt") << "kept";
+         },
+         "is a directory"},
+        {"FIFO", [](const std::filesystem::path& path) { ::mkfifo(path.c_str(), 0600); },
+         "is not a regular file"},
+        {"broken link",
+         [](const std::filesystem::path& path) {
+             std::filesystem::create_symlink(path.parent_path() / "elsewhere.bin", path);
+         },
+         "is a link to a file that does not exist"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(ImagePath());
+        c.make(ImagePath());
+        const auto type = std::filesystem::symlink_status(ImagePath()).type();
+        g_pages_loaded.clear();
+        APP_MAIN_InitApplication();
+        EXPECT_EQ(APP_CONFDATA_GetStartState(), APP_START_STATE_INITIALISED);
+        EXPECT_EQ(APP_MAIN_GetMemoryError(), AppMemoryError::kImageUnusable);
+        EXPECT_EQ(APP_MAIN_GetMemoryErrorText(), "Memory error: parameter image " +
+                                                     ImagePath().string() + " " + c.reason +
+                                                     "; settings will not be kept");
+        EXPECT_TRUE(MemoryErrorPageLoaded());
+        EXPECT_EQ(std::filesystem::symlink_status(ImagePath()).type(), type);
+        EXPECT_FALSE(std::filesystem::exists(folder_ / "elsewhere.bin"));
+        if (type == std::filesystem::file_type::directory) {
+            EXPECT_TRUE(std::filesystem::exists(ImagePath() / "kept.txt"));
+        }
+    }
+}
+
+// Instances that share a folder keep their settings apart: each has an image of its own.
+TEST_F(AppMainDamage, InstancesInOneFolderKeepTheirSettingsApart) {
+    constexpr std::size_t kInstances = 3;
+    for (std::size_t instance = 0; instance < kInstances; ++instance) {
+        VT_WIN32_MAIN_SetInstance_i(instance, 2);
+        APP_MAIN_InitApplication();
+        Set<std::uint32_t>(kParamBrightness, static_cast<std::uint32_t>(10 + instance));
+        Commit();
+    }
+    for (std::size_t instance = 0; instance < kInstances; ++instance) {
+        SCOPED_TRACE("instance " + std::to_string(instance));
+        VT_WIN32_MAIN_SetInstance_i(instance, 2);
+        APP_MAIN_InitApplication();
+        EXPECT_EQ(APP_CONFDATA_GetStartState(), APP_START_STATE_LOADED);
+        EXPECT_EQ(Get<std::uint32_t>(kParamBrightness), 10 + instance);
+        APP_EEPROM_CloseImage();
+        EXPECT_TRUE(BanksGoodAndEqual(
+            confdata_test::ReadFile(folder_ / APP_EEPROM_ImageFileName(instance))));
+    }
+    VT_WIN32_MAIN_SetInstance_i(0, 2);
+    APP_EEPROM_SetInstance(0);
+}
+
+}  // namespace
