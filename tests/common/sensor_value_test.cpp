@@ -15,27 +15,67 @@ namespace {
 
 using Page = std::uint8_t[SENSOR_MEM_PAGE_SIZE];
 
+// Each row decodes its bytes, then encodes a value into a copy of them.
 struct Known {
     const char* what;
     SensorBitField field;
     std::vector<std::uint8_t> bytes;  // from byte 0 of the buffer
     float decoded;
     std::uint32_t valid;
+    float encode;
+    std::vector<std::uint8_t> encoded;
 };
 
-TEST(SensorValue, KnownFloatDecodes) {
+TEST(SensorValue, KnownFloatFields) {
+    const float kNan = std::numeric_limits<float>::quiet_NaN();
     const Known kCases[] = {
-        {"kind 1, 8 bits all ones", {1, 0, 8, 1.0f, 0.0f}, {0xFF}, 1e20f, 0},
-        {"kind 1, scale -0.002", {1, 0, 8, -0.002f, 0.0f}, {25}, -0.05f, 1},
-        {"kind 4, 0xFFFE at scale 0.125", {4, 0, 16, 0.125f, 0.0f}, {0xFE, 0xFF}, -0.25f, 1},
-        {"kind 1, 12 bits at byte 5 bit 4",
+        {"kind 1, 8 bits all ones", {1, 0, 8, 1.0f, 0.0f}, {0xFF}, 1e20f, 0, 9.9e19f, {0xFF}},
+        {"kind 1, scale -0.002", {1, 0, 8, -0.002f, 0.0f}, {25}, -0.05f, 1, -0.05f, {25}},
+        {"kind 4, scale 0.125; -1.5 rounds away from zero",
+         {4, 0, 16, 0.125f, 0.0f},
+         {0xFE, 0xFF},
+         -0.25f,
+         1,
+         -0.1875f,
+         {0xFE, 0xFF}},
+        {"kind 1, 12 bits at byte 5 bit 4: the low nibble of byte 5 stays",
          {1, 44, 12, 1.0f, 0.0f},
          {0, 0, 0, 0, 0, 0xA5, 0x3C},
          970.0f,  // 0x3CA: high nibble of byte 5 low, byte 6 high
-         1},
-        {"kind 5, halves swapped", {5, 0, 32, 1, 0}, {0x00, 0x3F, 0x00, 0x00}, 0.5f, 1},
-        {"kind 6, pattern as is", {6, 0, 32, 1, 0}, {0x00, 0x00, 0x80, 0x3F}, 1.0f, 1},
-        {"kind 4, 8 bits zero-extended", {4, 0, 8, 1.0f, 2.0f}, {0xFF}, 257.0f, 1},
+         1,
+         0x123,
+         {0, 0, 0, 0, 0, 0x35, 0x12}},
+        {"kind 5, halves swapped",
+         {5, 0, 32, 1, 0},
+         {0x00, 0x3F, 0x00, 0x00},
+         0.5f,
+         1,
+         0.5f,
+         {0x00, 0x3F, 0x00, 0x00}},
+        {"kind 6, pattern as is",
+         {6, 0, 32, 1, 0},
+         {0x00, 0x00, 0x80, 0x3F},
+         1.0f,
+         1,
+         -2.0f,
+         {0x00, 0x00, 0x00, 0xC0}},
+        {"kind 4, 8 bits zero-extended", {4, 0, 8, 1.0f, 2.0f}, {0xFF}, 257.0f, 1, 257.0f, {0xFF}},
+        {"kind 4 saturates high",
+         {4, 0, 16, 1.0f, 0},
+         {0xFF, 0x7F},
+         32767.0f,
+         1,
+         40000.0f,
+         {0xFF, 0x7F}},
+        {"kind 4 saturates low",
+         {4, 0, 16, 1.0f, 0},
+         {0x00, 0x80},
+         -32768.0f,
+         1,
+         -1e9f,
+         {0x00, 0x80}},
+        {"kind 1 keeps the low bits", {1, 0, 8, 1.0f, 0}, {0x34}, 52.0f, 1, 0x1234, {0x34}},
+        {"kind 1, not a number encodes 0", {1, 0, 8, 1.0f, 0}, {0x55}, 85.0f, 1, kNan, {0x00}},
     };
     for (const Known& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -46,43 +86,11 @@ TEST(SensorValue, KnownFloatDecodes) {
                   1);
         EXPECT_FLOAT_EQ(value, c.decoded);
         EXPECT_EQ(valid, c.valid);
-    }
-}
-
-TEST(SensorValue, KnownFloatEncodes) {
-    struct Case {
-        const char* what;
-        SensorBitField field;
-        float value;
-        std::vector<std::uint8_t> before;
-        std::vector<std::uint8_t> after;
-    };
-    const Case kCases[] = {
-        {"1e20 is all ones", {1, 0, 8, 1, 0}, 1e20f, {0}, {0xFF}},
-        {"9.9e19 is all ones", {1, 0, 8, 1, 0}, 9.9e19f, {0}, {0xFF}},
-        {"-0.05 at scale -0.002", {1, 0, 8, -0.002f, 0}, -0.05f, {0}, {25}},
-        {"-0.1875 rounds away from zero", {4, 0, 16, 0.125f, 0}, -0.1875f, {0, 0}, {0xFE, 0xFF}},
-        {"kind 4 saturates", {4, 0, 16, 1.0f, 0}, 40000.0f, {0, 0}, {0xFF, 0x7F}},
-        {"kind 4 saturates low", {4, 0, 16, 1.0f, 0}, -1e9f, {0, 0}, {0x00, 0x80}},
-        {"kind 1 keeps the low bits", {1, 0, 8, 1.0f, 0}, 0x1234, {0}, {0x34}},
-        {"kind 1 not a number is 0",
-         {1, 0, 8, 1.0f, 0},
-         std::numeric_limits<float>::quiet_NaN(),
-         {0x55},
-         {0x00}},
-        {"kind 1 keeps the neighbour nibble",
-         {1, 44, 12, 1, 0},
-         0x123,
-         {0, 0, 0, 0, 0, 0xA5, 0xFF},
-         {0, 0, 0, 0, 0, 0x35, 0x12}},
-        {"kind 5", {5, 0, 32, 1, 0}, 0.5f, {9, 9, 9, 9}, {0x00, 0x3F, 0x00, 0x00}},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.what);
-        std::vector<std::uint8_t> bytes = c.before;
+        std::vector<std::uint8_t> bytes = c.bytes;
         ASSERT_EQ(
-            SENSOR_VALUE_Encode(c.field, bytes.data(), bytes.size(), &c.value, sizeof c.value), 1);
-        EXPECT_EQ(bytes, c.after);
+            SENSOR_VALUE_Encode(c.field, bytes.data(), bytes.size(), &c.encode, sizeof c.encode),
+            1);
+        EXPECT_EQ(bytes, c.encoded);
     }
 }
 
