@@ -379,8 +379,7 @@ bool WriteCheckByteLocked(std::uint8_t channel, std::size_t page) {
 bool ReadFieldBytesLocked(std::uint8_t channel, std::size_t page, std::size_t address,
                           std::uint8_t* destination, std::size_t count) {
     if (IsImagePage(page)) {
-        ReadRawLocked(channel, address, destination, count);  // result not examined
-        return true;
+        return ReadRawLocked(channel, address, destination, count);
     }
     return ReadCheckedLocked(channel, address, destination, count);
 }

@@ -56,10 +56,10 @@ std::uint8_t SENSOR_MEM_RegisterImageSlot(std::uint8_t channel, std::uint8_t* sl
                                           std::size_t slot_size);
 
 // Decodes descriptor's field of channel's cache into value (value_size bytes, at least
-// SENSOR_VALUE_Width). Pages 16, 64 and 65 are read unchecked (a failed read decodes zeros);
-// every other page must sum to 0. *valid (optional) is 1, or 0 after an invalid kind-1 field.
-// Result 1; 0 with value untouched when the page fails its check, is not held, the field runs
-// past its page, or the codec refuses the field.
+// SENSOR_VALUE_Width). Pages 16, 64 and 65 are read unchecked; every other page must sum to 0.
+// *valid (optional) is 1, or 0 after an invalid kind-1 field. Result 1; 0 with value untouched when
+// the page fails its check, is not held (or is to come from an image that is not registered), the
+// field runs past its page, or the codec refuses the field.
 std::uint32_t SENSOR_MEM_DecodeField(std::uint8_t channel, const SensorFieldDescriptor& descriptor,
                                      void* value, std::size_t value_size, std::uint32_t* valid);
 

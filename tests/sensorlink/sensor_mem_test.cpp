@@ -230,6 +230,9 @@ TEST_F(SensorMem, SimImageFlagIsTheCallingThreadsOwn) {
         SENSOR_MEM_RegisterImageSlot(kChannel, nullptr, 0);
         std::uint8_t out = 0;
         EXPECT_FALSE(SENSOR_MEM_ReadRaw(kChannel, 0, &out, 1));
+        std::uint32_t word = 5;
+        EXPECT_EQ(SENSOR_MEM_DecodeField(kChannel, WordOn(64), &word, 4, nullptr), 0u);
+        EXPECT_EQ(word, 5u);
         SENSOR_MEM_RegisterImageSlot(kChannel, image_.data(), image_.size());
     });
     front_end.join();
