@@ -415,6 +415,24 @@ SensorRecord* APP_CHANNEL_GetPositionRecord(std::uint8_t key) {
     return key < APP_CHANNEL_POSITION_MAX ? &g_sensors[key] : nullptr;
 }
 
+std::uint8_t APP_CHANNEL_SetSensorSerial(std::uint8_t key, const char* text) {
+    constexpr std::size_t kSerialMinimum = 7;
+    if (key >= APP_CHANNEL_POSITION_MAX || text == nullptr) {
+        return 0;
+    }
+    char* serial = g_sensors[key].serial;
+    constexpr std::size_t kRoom = sizeof g_sensors[key].serial - 1;
+    std::size_t length = 0;
+    while (length < kRoom && text[length] != '\0') {
+        ++length;
+    }
+    const std::size_t pad = length < kSerialMinimum ? kSerialMinimum - length : 0;
+    std::memset(serial, 0, kRoom + 1);
+    std::memset(serial, '0', pad);
+    std::memcpy(serial + pad, text, length);
+    return 1;
+}
+
 namespace {
 
 bool TopologyIsValid(const BoardTopology& topology) {

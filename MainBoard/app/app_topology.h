@@ -286,3 +286,8 @@ struct SensorRecord {
 // The sensor record of position key (0..5); none for another key. The record stays valid for the
 // program's life; its writers are the identification and the channel start-up. Application task.
 SensorRecord* APP_CHANNEL_GetPositionRecord(std::uint8_t key);
+// Stores text as the serial number of position key's sensor record: up to 17 characters, the
+// rest of the field zero; a text of fewer than 7 characters is right-aligned in 7, padded on the
+// left with '0' ("12" gives "0000012", an empty text "0000000"). Result 1, or 0 with nothing
+// changed for a key above 5 or no text. Application task.
+std::uint8_t APP_CHANNEL_SetSensorSerial(std::uint8_t key, const char* text);

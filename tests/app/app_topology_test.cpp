@@ -414,4 +414,32 @@ TEST_F(AppTopology, ChannelConfigurationKeepsWhatIsValid) {
     EXPECT_EQ(APP_CHANNEL_GetConfiguredType(2), 255);
 }
 
+TEST_F(AppTopology, SensorSerialIsRightAlignedInSevenDigits) {
+    struct Case {
+        const char* text;
+        const char* stored;
+    };
+    constexpr Case kCases[] = {
+        {"12", "0000012"},
+        {"", "0000000"},
+        {"123456", "0123456"},
+        {"1234567", "1234567"},
+        {"ABCDEFGHIJKLMNOPQRSTU", "ABCDEFGHIJKLMNOPQ"},  // 17 characters and the zero
+    };
+    SensorRecord* record = APP_CHANNEL_GetPositionRecord(4);
+    ASSERT_NE(record, nullptr);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        std::memset(record->serial, 'x', sizeof record->serial);
+        ASSERT_EQ(APP_CHANNEL_SetSensorSerial(4, c.text), 1);
+        EXPECT_STREQ(record->serial, c.stored);
+        for (std::size_t i = std::strlen(c.stored); i < sizeof record->serial; ++i) {
+            EXPECT_EQ(record->serial[i], '\0');
+        }
+    }
+    EXPECT_EQ(APP_CHANNEL_SetSensorSerial(6, "1"), 0);
+    EXPECT_EQ(APP_CHANNEL_SetSensorSerial(4, nullptr), 0);
+    EXPECT_STREQ(record->serial, "ABCDEFGHIJKLMNOPQ");
+}
+
 }  // namespace

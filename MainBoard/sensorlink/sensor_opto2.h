@@ -1,0 +1,61 @@
+// Command table of sensor type 12 (optical O2): its rows, one request function per command
+// and the reply handler. Parsers and builders join the rows as they are written. Application
+// task.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "sensor_cmd.h"
+
+inline constexpr std::size_t SENSOR_OPTO2_TABLE_ROWS = 21;
+// The table's rows in table order (constant data).
+std::span<const SensorCommandEntry> SENSOR_OPTO2_GetTable();
+// SENSOR_CMD_HandleReply over this table.
+std::uint8_t SENSOR_OPTO2_HandleReply(std::uint8_t channel, const std::uint8_t* payload,
+                                      std::size_t payload_length, std::uint8_t* status);
+
+// One-command request functions (SensorRequestFunction): the code and the row's request data.
+std::uint16_t SENSOR_OPTO2_RequestG100(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestG131(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestG113(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestG134(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestG139(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestG133(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestG132(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestG129(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestG540(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestS112(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestS127(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestS131(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestS133(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestS134(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestS135(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestS137(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestS139(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestS510(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestS540(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestS126(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
+std::uint16_t SENSOR_OPTO2_RequestS136(std::uint8_t channel, std::uint8_t* payload,
+                                       std::size_t payload_size);
