@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <utility>
+
 namespace plat {
 
 bool CanLoadLibrary(const char* path) {
@@ -13,6 +15,57 @@ bool CanLoadLibrary(const char* path) {
         return false;
     }
     dlclose(library);
+    return true;
+}
+
+DynamicLibrary::~DynamicLibrary() { Close(); }
+
+DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
+
+DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = std::exchange(other.handle_, nullptr);
+        error_ = std::move(other.error_);
+    }
+    return *this;
+}
+
+bool DynamicLibrary::Open(const char* path) {
+    Close();
+    if (path == nullptr) {
+        error_ = "no path";
+        return false;
+    }
+    handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        const char* message = dlerror();
+        error_ = message != nullptr ? message : "cannot load";
+        return false;
+    }
+    error_.clear();
+    return true;
+}
+
+void* DynamicLibrary::Symbol(const char* name) const {
+    if (handle_ == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    return dlsym(handle_, name);
+}
+
+bool DynamicLibrary::Close() {
+    if (handle_ == nullptr) {
+        return false;
+    }
+    const int result = dlclose(std::exchange(handle_, nullptr));
+    if (result != 0) {
+        const char* message = dlerror();
+        error_ = message != nullptr ? message : "cannot unload";
+        return false;
+    }
+    error_.clear();
     return true;
 }
 

@@ -1,0 +1,86 @@
+// The sensor board's main loop: work hand-over records between command handlers, host calls and
+// the worker step, one worker step, and the worker thread (start-up, then a step on absolute
+// 20 ms deadlines until it is told to stop).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "plat_sync.h"
+#include "plat_thread.h"
+#include "slave_link.h"
+
+// Job states: written by the side that requests (1) and the worker (2, then 0).
+inline constexpr std::uint8_t SLAVE_JOB_IDLE = 0;
+inline constexpr std::uint8_t SLAVE_JOB_REQUESTED = 1;
+inline constexpr std::uint8_t SLAVE_JOB_TAKEN = 2;
+
+// One kind of deferred work. The requester fills code, arguments and data, then stores state 1
+// (release); the worker takes it after an acquire load of the state, and stores result before it
+// stores state 0.
+struct SlaveJobSlot {
+    std::atomic<std::uint8_t> state{SLAVE_JOB_IDLE};
+    std::uint16_t code = 0;
+    std::array<std::uint32_t, 4> arguments{};
+    std::atomic<std::uint32_t> result{0};
+    std::uint16_t length = 0;
+    std::array<std::uint8_t, 300> data{};
+
+    // Only while no other thread uses the slot.
+    void Clear();
+};
+
+struct SlaveJobs {
+    SlaveJobSlot onewire;  // channel 0 of the one-wire port
+    SlaveJobSlot rs485;
+    SlaveJobSlot board;  // completes at once
+
+    void Clear();
+};
+
+// One main-loop step: the link service, then the board job (codes 1 and 2 complete with result
+// 1). Worker thread.
+void SLAVE_MAIN_Step(SlaveBoard& board, SlaveJobs& jobs);
+
+// Start-up on the worker: own address from the board number, class map 2, link state cleared,
+// EEPROM-OK set to 1.
+void SLAVE_MAIN_Init(SlaveBoard& board, std::uint8_t board_number);
+
+// The worker thread of one board. Start runs SLAVE_MAIN_Init and then SLAVE_MAIN_Step on absolute
+// deadlines step_ms apart (an overrun steps at once and restarts the deadlines from now, without a
+// burst of catch-up steps). Stop (also the destructor) wakes the worker and joins it.
+class SlaveWorker {
+public:
+    static constexpr std::uint32_t kStepMs = 20;
+
+    SlaveWorker(SlaveBoard& board, SlaveJobs& jobs) : board_(board), jobs_(jobs) {}
+    ~SlaveWorker() { Stop(); }
+    SlaveWorker(const SlaveWorker&) = delete;
+    SlaveWorker& operator=(const SlaveWorker&) = delete;
+
+    // Starts the worker once; later calls start nothing. True while a worker runs.
+    bool Start(std::uint8_t board_number, std::string folder);
+    void Stop();
+    bool IsRunning() const { return running_.load(std::memory_order_acquire); }
+    // The folder read at start; the EEPROM image file is named from it. Worker thread.
+    const std::string& Folder() const { return folder_; }
+    // Opaque handle of the worker for the host.
+    void* Handle() { return &thread_; }
+    // Steps run so far. Any thread.
+    std::uint64_t Steps() const { return steps_.load(std::memory_order_relaxed); }
+
+private:
+    static void Run(void* self);
+    void Loop();
+
+    SlaveBoard& board_;
+    SlaveJobs& jobs_;
+    plat::Thread thread_;
+    plat::Event stop_{plat::Event::Mode::kManualReset};
+    std::atomic<bool> running_{false};
+    std::atomic<std::uint64_t> steps_{0};
+    std::uint8_t board_number_ = 1;
+    std::string folder_;
+};

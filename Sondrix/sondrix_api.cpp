@@ -1,0 +1,113 @@
+#include "sondrix_api.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "slave_main.h"
+
+namespace {
+
+// Settings the host hands in on its threads.
+struct HostSettings {
+    std::mutex mutex;
+    std::string folder;
+    std::string library_path;
+};
+
+std::atomic<SondrixReceiveCallback> g_receive{nullptr};
+std::atomic<SondrixEditCtrlCallback> g_edit_ctrl{nullptr};
+std::atomic<std::uint32_t> g_sfx_flag{0};
+
+// SLAVE_LINK_Transmit: one callback call per byte, on the worker.
+void TransmitToHost(void*, std::span<const std::uint8_t> frame) {
+    const SondrixReceiveCallback receive = g_receive.load(std::memory_order_acquire);
+    if (receive == nullptr) {
+        return;
+    }
+    for (const std::uint8_t byte : frame) {
+        receive(byte);
+    }
+}
+
+// The library's one board. Destroyed in reverse order at unload: the worker is joined before the
+// board and its jobs go.
+HostSettings g_settings;
+SlaveJobs g_jobs;
+SlaveBoard g_board{SLAVE_CMD_BoardCommands(), &g_jobs, SlaveTransmit{.send = TransmitToHost}};
+SlaveWorker g_worker{g_board, g_jobs};
+std::mutex g_start_mutex;
+
+}  // namespace
+
+extern "C" {
+
+void* Slave_Start_Handle(std::uint8_t* board_number) {
+    if (board_number == nullptr) {
+        return nullptr;
+    }
+    const std::lock_guard start_lock(g_start_mutex);
+    if (g_worker.IsRunning()) {
+        return g_worker.Handle();
+    }
+    std::string folder;
+    {
+        const std::lock_guard lock(g_settings.mutex);
+        folder = g_settings.folder;
+    }
+    // Before the worker exists, so that bytes the host sends right after the start are kept.
+    g_board.ClearReceive();
+    g_jobs.Clear();
+    return g_worker.Start(*board_number, std::move(folder)) ? g_worker.Handle() : nullptr;
+}
+
+void Slave_SetByte(int value) { g_board.OnByte(value); }
+
+std::uint8_t Slave_GetByte(void) { return g_board.LastByte(); }
+
+std::uint8_t Slave_TimeOut(void) { return g_board.Tick(); }
+
+SondrixReceiveCallback Slave_SetCallBack_MainBoard_RevData_QDXBoard(SondrixReceiveCallback cb) {
+    g_receive.store(cb, std::memory_order_release);
+    return cb;
+}
+
+SondrixEditCtrlCallback Slave_SetCallBack_MainBoard_SetEditCtrl_QDXBoard(
+    SondrixEditCtrlCallback cb) {
+    g_edit_ctrl.store(cb, std::memory_order_release);
+    return cb;
+}
+
+void Slave_SetCallBack_ComSendDataSensor(void) {}
+
+void SetEEPROMBinFilePath(const char* folder) {
+    if (folder == nullptr) {
+        return;
+    }
+    const std::lock_guard lock(g_settings.mutex);
+    g_settings.folder = folder;
+}
+
+void SetDLLFilePath(const char* path) {
+    if (path == nullptr) {
+        return;
+    }
+    const std::lock_guard lock(g_settings.mutex);
+    g_settings.library_path = path;
+}
+
+std::uint32_t SetSFXFlag(std::uint32_t flag) {
+    g_sfx_flag.store(flag, std::memory_order_relaxed);
+    return flag;
+}
+
+std::uint8_t Slave_ConnectSensor(std::uint8_t, std::uint8_t, const char*, std::uint8_t) {
+    return 0;
+}
+
+void Slave_SetInputSrcData(std::uint8_t, int, const void*, const std::uint8_t*, int) {}
+
+int Slave_TransRS485(std::uint8_t, std::uint16_t*, std::uint8_t*) { return 0; }
+
+}  // extern "C"
