@@ -47,17 +47,26 @@ constexpr SlaveCommandEntry kBoardCommands[] = {
     {.command = 412, .write_length = 0, .read_length = 1},
 };
 
-constexpr SlaveCommandGroup kBoardGroup{.id = SLAVE_GROUP_BOARD, .first = 404, .last = 412,
-                                       .rule = SlaveLengthRule::kExact,
-                                       .entries = kBoardCommands};
-constexpr SlaveCommandGroup kAnalogGroup{.id = SLAVE_GROUP_ANALOG, .first = 100, .last = 107,
+constexpr SlaveCommandGroup kBoardGroup{.id = SLAVE_GROUP_BOARD,
+                                        .first = 404,
+                                        .last = 412,
                                         .rule = SlaveLengthRule::kExact,
-                                        .entries = kAnalogCommands};
-constexpr SlaveCommandGroup kOneWireGroup{.id = SLAVE_GROUP_ONEWIRE, .first = 200, .last = 204,
-                                         .rule = SlaveLengthRule::kAtMost,
-                                         .entries = kOneWireCommands};
-constexpr SlaveCommandGroup kPassGroup{.id = SLAVE_GROUP_PASS, .first = 300, .last = 300,
-                                      .rule = SlaveLengthRule::kAtMost, .entries = kPassCommands};
+                                        .entries = kBoardCommands};
+constexpr SlaveCommandGroup kAnalogGroup{.id = SLAVE_GROUP_ANALOG,
+                                         .first = 100,
+                                         .last = 107,
+                                         .rule = SlaveLengthRule::kExact,
+                                         .entries = kAnalogCommands};
+constexpr SlaveCommandGroup kOneWireGroup{.id = SLAVE_GROUP_ONEWIRE,
+                                          .first = 200,
+                                          .last = 204,
+                                          .rule = SlaveLengthRule::kAtMost,
+                                          .entries = kOneWireCommands};
+constexpr SlaveCommandGroup kPassGroup{.id = SLAVE_GROUP_PASS,
+                                       .first = 300,
+                                       .last = 300,
+                                       .rule = SlaveLengthRule::kAtMost,
+                                       .entries = kPassCommands};
 
 constexpr SlaveCommandSet kCommandSet{&kBoardGroup, &kAnalogGroup, &kOneWireGroup, &kPassGroup};
 
@@ -88,7 +97,9 @@ const std::array<SlaveClassMap, SLAVE_CLASS_MAP_COUNT> SlaveClassTable{{
                 N, N, N, N}},
 }};
 
-const SlaveCommandSet& SLAVE_CMD_BoardCommands() { return kCommandSet; }
+const SlaveCommandSet& SLAVE_CMD_BoardCommands() {
+    return kCommandSet;
+}
 
 const SlaveCommandGroup* SLAVE_CMD_FindGroup(const SlaveCommandSet& commands,
                                              std::uint32_t map_index, std::uint8_t device_class) {

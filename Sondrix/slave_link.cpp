@@ -52,7 +52,9 @@ std::uint8_t SlaveBoard::Tick() {
     return timer;
 }
 
-std::uint8_t SlaveBoard::LastByte() const { return last_byte_.load(std::memory_order_relaxed); }
+std::uint8_t SlaveBoard::LastByte() const {
+    return last_byte_.load(std::memory_order_relaxed);
+}
 
 void SlaveBoard::ClearReceive() {
     count_ = 0;
@@ -122,8 +124,8 @@ std::uint8_t SlaveBoard::Dispatch(std::uint8_t mode) {
         service_state_ = static_cast<std::uint8_t>(service_state_ & ~SLAVE_BUSY);
         return 1;
     }
-    const std::uint8_t done = SLAVE_CMD_GroupRead(*group, context_, command_class_,
-                                                  command_number_, mode == 2 ? 1 : 0, answer_);
+    const std::uint8_t done = SLAVE_CMD_GroupRead(*group, context_, command_class_, command_number_,
+                                                  mode == 2 ? 1 : 0, answer_);
     if (done == 1) {
         service_state_ = static_cast<std::uint8_t>(service_state_ & ~SLAVE_BUSY);
     }
@@ -190,10 +192,9 @@ void SlaveBoard::SendAnswerPiece() {
         flags_ |= LINK_STATUS;
     }
     std::uint16_t length = 0;
-    const std::uint8_t final_piece =
-        APP_LINK_BuildFrame(AnswerAddress(), &length, built_.data(), built_.size(),
-                            answer_.length, &answer_.sent, answer_.bytes.data(), &sequence_,
-                            &flags_, LINK_FRAME_DATA);
+    const std::uint8_t final_piece = APP_LINK_BuildFrame(
+        AnswerAddress(), &length, built_.data(), built_.size(), answer_.length, &answer_.sent,
+        answer_.bytes.data(), &sequence_, &flags_, LINK_FRAME_DATA);
     if (length == 0) {
         return;
     }

@@ -30,7 +30,7 @@ inline constexpr std::uint8_t SLAVE_BUSY = 0x02;
 std::uint32_t SLAVE_MAIN_SlaveAddress(std::uint8_t board_number);
 
 class SlaveBoard {
-public:
+  public:
     // commands and context stay the caller's and must outlive the board.
     SlaveBoard(const SlaveCommandSet& commands, void* context, SlaveTransmit transmit);
     SlaveBoard(const SlaveBoard&) = delete;
@@ -67,7 +67,7 @@ public:
     std::uint8_t Sequence() const { return sequence_; }
     std::uint8_t ServiceState() const { return service_state_; }
 
-private:
+  private:
     void CheckReceived();
     void SendEmpty(LinkFrameType type);
     void SendAnswerPiece();

@@ -65,7 +65,9 @@ void SlaveWorker::Stop() {
     running_.store(false, std::memory_order_release);
 }
 
-void SlaveWorker::Run(void* self) { static_cast<SlaveWorker*>(self)->Loop(); }
+void SlaveWorker::Run(void* self) {
+    static_cast<SlaveWorker*>(self)->Loop();
+}
 
 void SlaveWorker::Loop() {
     SLAVE_MAIN_Init(board_, board_number_);
@@ -74,7 +76,8 @@ void SlaveWorker::Loop() {
         const std::uint64_t now = plat::MonotonicNs();
         if (now < deadline) {
             // Rounded up: the step never runs before its deadline.
-            const auto wait_ms = static_cast<std::int64_t>((deadline - now + kNsPerMs - 1) / kNsPerMs);
+            const auto wait_ms =
+                static_cast<std::int64_t>((deadline - now + kNsPerMs - 1) / kNsPerMs);
             if (stop_.Wait(wait_ms)) {
                 return;
             }

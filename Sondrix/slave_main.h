@@ -52,7 +52,7 @@ void SLAVE_MAIN_Init(SlaveBoard& board, std::uint8_t board_number);
 // deadlines step_ms apart (an overrun steps at once and restarts the deadlines from now, without a
 // burst of catch-up steps). Stop (also the destructor) wakes the worker and joins it.
 class SlaveWorker {
-public:
+  public:
     static constexpr std::uint32_t kStepMs = 20;
 
     SlaveWorker(SlaveBoard& board, SlaveJobs& jobs) : board_(board), jobs_(jobs) {}
@@ -71,7 +71,7 @@ public:
     // Steps run so far. Any thread.
     std::uint64_t Steps() const { return steps_.load(std::memory_order_relaxed); }
 
-private:
+  private:
     static void Run(void* self);
     void Loop();
 

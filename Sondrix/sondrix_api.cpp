@@ -62,11 +62,17 @@ void* Slave_Start_Handle(std::uint8_t* board_number) {
     return g_worker.Start(*board_number, std::move(folder)) ? g_worker.Handle() : nullptr;
 }
 
-void Slave_SetByte(int value) { g_board.OnByte(value); }
+void Slave_SetByte(int value) {
+    g_board.OnByte(value);
+}
 
-std::uint8_t Slave_GetByte(void) { return g_board.LastByte(); }
+std::uint8_t Slave_GetByte(void) {
+    return g_board.LastByte();
+}
 
-std::uint8_t Slave_TimeOut(void) { return g_board.Tick(); }
+std::uint8_t Slave_TimeOut(void) {
+    return g_board.Tick();
+}
 
 SondrixReceiveCallback Slave_SetCallBack_MainBoard_RevData_QDXBoard(SondrixReceiveCallback cb) {
     g_receive.store(cb, std::memory_order_release);
@@ -108,6 +114,8 @@ std::uint8_t Slave_ConnectSensor(std::uint8_t, std::uint8_t, const char*, std::u
 
 void Slave_SetInputSrcData(std::uint8_t, int, const void*, const std::uint8_t*, int) {}
 
-int Slave_TransRS485(std::uint8_t, std::uint16_t*, std::uint8_t*) { return 0; }
+int Slave_TransRS485(std::uint8_t, std::uint16_t*, std::uint8_t*) {
+    return 0;
+}
 
 }  // extern "C"

@@ -39,9 +39,11 @@ SONDRIX_EXPORT std::uint8_t Slave_GetByte(void);
 // tick, 0 when idle.
 SONDRIX_EXPORT std::uint8_t Slave_TimeOut(void);
 // Installs the receive callback (null: answers are dropped). Result: the callback given.
-SONDRIX_EXPORT SondrixReceiveCallback Slave_SetCallBack_MainBoard_RevData_QDXBoard(SondrixReceiveCallback cb);
+SONDRIX_EXPORT SondrixReceiveCallback
+Slave_SetCallBack_MainBoard_RevData_QDXBoard(SondrixReceiveCallback cb);
 // Installs the edit-control callback. Result: the callback given.
-SONDRIX_EXPORT SondrixEditCtrlCallback Slave_SetCallBack_MainBoard_SetEditCtrl_QDXBoard(SondrixEditCtrlCallback cb);
+SONDRIX_EXPORT SondrixEditCtrlCallback
+Slave_SetCallBack_MainBoard_SetEditCtrl_QDXBoard(SondrixEditCtrlCallback cb);
 // Has no effect.
 SONDRIX_EXPORT void Slave_SetCallBack_ComSendDataSensor(void);
 // Folder of the board's EEPROM image file, with its trailing separator (empty: the working
@@ -55,14 +57,16 @@ SONDRIX_EXPORT std::uint32_t SetSFXFlag(std::uint32_t flag);
 // 1 analog input, 2 one-wire port, 3 RS485 port) with its image file and the host's sensor page.
 // Result: a byte the sensor kind defines; 0 while no simulated sensor is built in.
 SONDRIX_EXPORT std::uint8_t Slave_ConnectSensor(std::uint8_t device_class, std::uint8_t connect,
-                                 const char* image_file, std::uint8_t page);
+                                                const char* image_file, std::uint8_t page);
 // Passes the host's values to the connected simulated sensor of a device class; nothing when it
 // is not connected.
-SONDRIX_EXPORT void Slave_SetInputSrcData(std::uint8_t device_class, int input_type, const void* values,
-                           const std::uint8_t* image, int image_selector);
+SONDRIX_EXPORT void Slave_SetInputSrcData(std::uint8_t device_class, int input_type,
+                                          const void* values, const std::uint8_t* image,
+                                          int image_selector);
 // Answers a sensor request received on a real serial port: 1 with the answer in buffer and its
 // length in *length, or 0.
-SONDRIX_EXPORT int Slave_TransRS485(std::uint8_t channel, std::uint16_t* length, std::uint8_t* buffer);
+SONDRIX_EXPORT int Slave_TransRS485(std::uint8_t channel, std::uint16_t* length,
+                                    std::uint8_t* buffer);
 
 }  // extern "C"
 

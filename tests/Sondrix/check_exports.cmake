@@ -1,0 +1,35 @@
+# Checks the dynamic symbols of LIBRARY with NM: the defined ones are exactly the global names of
+# the version script EXPORTS (and carry no version), and no undefined one is a VT_, RTOS_ or APP_
+# name of the main board's libraries.
+file(READ ${EXPORTS} map)
+string(REGEX MATCH "global:([^}]*)local:" global_part "${map}")
+string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*;" wanted "${CMAKE_MATCH_1}")
+list(TRANSFORM wanted REPLACE ";" "")
+list(SORT wanted)
+list(LENGTH wanted wanted_count)
+if(NOT wanted_count EQUAL 13)
+    message(FATAL_ERROR "the version script names ${wanted_count} exports, not 13")
+endif()
+
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE defined
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${defined}")
+set(found "")
+foreach(line IN LISTS lines)
+    string(REGEX MATCH "[^ ]+$" name "${line}")
+    list(APPEND found ${name})
+endforeach()
+list(SORT found)
+if(NOT found STREQUAL wanted)
+    message(FATAL_ERROR "defined dynamic symbols:\n${defined}\nwanted exactly: ${wanted}")
+endif()
+
+execute_process(COMMAND ${NM} -D --undefined-only ${LIBRARY} OUTPUT_VARIABLE undefined)
+string(REGEX MATCHALL "[^\n]*[ \t](VT_|RTOS_|APP_)[A-Za-z0-9_]*" bound "${undefined}")
+if(bound)
+    message(FATAL_ERROR "bound to the main board's code: ${bound}")
+endif()
+message(STATUS "exports: ${found}")
