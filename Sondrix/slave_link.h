@@ -53,7 +53,7 @@ class SlaveBoard {
     void ResetLink(std::uint32_t slave_address);
 
     // Worker --------------------------------------------------------------------------------------
-    // One run of the link service: checks at most one received frame and sends at most one frame.
+    // SLAVE_LINK_Service: checks at most one received frame and sends what it calls for.
     void Service();
     // SLAVE_CMD_Dispatch: mode 0 runs the write part of the command in the request payload,
     // mode 1 its read part, mode 2 its read part with the again flag. Result: the done flag.

@@ -20,8 +20,8 @@ std::atomic<SondrixReceiveCallback> g_receive{nullptr};
 std::atomic<SondrixEditCtrlCallback> g_edit_ctrl{nullptr};
 std::atomic<std::uint32_t> g_sfx_flag{0};
 
-// SLAVE_LINK_Transmit: one callback call per byte, on the worker.
-void TransmitToHost(void*, std::span<const std::uint8_t> frame) {
+// One callback call per byte, on the worker; without a callback the frame is dropped.
+void SLAVE_LINK_Transmit(void*, std::span<const std::uint8_t> frame) {
     const SondrixReceiveCallback receive = g_receive.load(std::memory_order_acquire);
     if (receive == nullptr) {
         return;
@@ -35,7 +35,7 @@ void TransmitToHost(void*, std::span<const std::uint8_t> frame) {
 // board and its jobs go.
 HostSettings g_settings;
 SlaveJobs g_jobs;
-SlaveBoard g_board{SLAVE_CMD_BoardCommands(), &g_jobs, SlaveTransmit{.send = TransmitToHost}};
+SlaveBoard g_board{SLAVE_CMD_BoardCommands(), &g_jobs, SlaveTransmit{.send = SLAVE_LINK_Transmit}};
 SlaveWorker g_worker{g_board, g_jobs};
 std::mutex g_start_mutex;
 
