@@ -280,6 +280,24 @@ void DetachTask(KernelState& k, RtosTaskControlBlock* task) {
         UnlinkWaiter(&task->awaited_mutex->waiters, task);
         task->awaited_mutex = nullptr;
     }
+    // Mutexes the task owns pass to their first waiter or become free: an ended task keeps none.
+    for (RtosMutex* mutex = k.mutexes; mutex != nullptr; mutex = mutex->next) {
+        if (mutex->owner != task || mutex->count == 0) {
+            continue;
+        }
+        RtosTaskControlBlock* waiter = mutex->waiters;
+        if (waiter == nullptr) {
+            mutex->owner = nullptr;
+            mutex->count = 0;
+            continue;
+        }
+        mutex->waiters = waiter->next_waiter;
+        waiter->next_waiter = nullptr;
+        ReleaseWaiter(k, waiter);
+        waiter->awaited_mutex = nullptr;
+        mutex->owner = waiter;
+        mutex->count = 1;
+    }
     task->terminated = 1;
 }
 
@@ -414,19 +432,41 @@ void UnregisterSemaphore(KernelState& k, RtosSemaphore* semaphore) {
     UnlinkObject(&k.semaphores, semaphore);
 }
 
+namespace {
+
+// Unlinks a timer; a countdown walk under way goes on behind it.
+void UnlinkTimer(KernelState& k, RtosTimer* timer) {
+    if (k.timer_walk_next == timer) {
+        k.timer_walk_next = timer->next;
+    }
+    UnlinkObject(&k.timers, timer);
+}
+
+}  // namespace
+
 void RegisterTimer(KernelState& k, RtosTimer* timer) {
+    UnlinkTimer(k, timer);
     timer->next = k.timers;
     k.timers = timer;
 }
 
 void UnregisterTimer(KernelState& k, RtosTimer* timer) {
     timer->deleted = 1;
-    UnlinkObject(&k.timers, timer);
+    timer->running = 0;
+    UnlinkTimer(k, timer);
+}
+
+void LoadTimer(RtosTimer* timer, std::uint32_t owed) {
+    const std::uint64_t sum = std::uint64_t{timer->period} + owed;
+    timer->ticks_left = sum > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sum);
+    timer->running = 1;
 }
 
 void CountDownTimers(KernelState& k, void (*fire)(RtosTimer* timer)) {
-    for (RtosTimer* timer = k.timers; timer != nullptr;) {
-        RtosTimer* following = timer->next;  // the callback may delete this timer
+    // Timers created by a callback go to the head of the list, so every timer the walk reaches
+    // was registered before it began.
+    for (RtosTimer* timer = k.timers; timer != nullptr; timer = k.timer_walk_next) {
+        k.timer_walk_next = timer->next;
         if (timer->running) {
             if (timer->ticks_left > 0) {
                 --timer->ticks_left;
@@ -435,8 +475,8 @@ void CountDownTimers(KernelState& k, void (*fire)(RtosTimer* timer)) {
                 fire(timer);
             }
         }
-        timer = following;
     }
+    k.timer_walk_next = nullptr;
 }
 
 std::uint32_t SilentCountdowns(const KernelState& k) {
@@ -447,6 +487,21 @@ std::uint32_t SilentCountdowns(const KernelState& k) {
         }
     }
     return least;
+}
+
+std::uint32_t TimerTaskWait(const KernelState& k) {
+    bool any = false;
+    std::uint32_t least = UINT32_MAX;
+    for (const RtosTimer* timer = k.timers; timer != nullptr; timer = timer->next) {
+        if (timer->running) {
+            any = true;
+            least = timer->ticks_left < least ? timer->ticks_left : least;
+        }
+    }
+    if (!any) {
+        return RTOS_WAIT_FOREVER;
+    }
+    return least >= kLongestTimerWait ? kLongestTimerWait : least + 1;
 }
 
 void CountDownTimersSilently(KernelState& k, std::uint32_t count) {

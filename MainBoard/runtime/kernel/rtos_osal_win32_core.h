@@ -22,6 +22,9 @@ struct KernelState {
     RtosMutex* mutexes = nullptr;
     RtosSemaphore* semaphores = nullptr;
     RtosTimer* timers = nullptr;
+    // The timer the countdown walk visits next while a callback runs: a timer unlinked by the
+    // callback moves it on, so the walk never touches a timer deleted meanwhile.
+    RtosTimer* timer_walk_next = nullptr;
 };
 
 // ---- Lists ------------------------------------------------------------------------------------
@@ -39,8 +42,8 @@ bool Contains(const RtosTaskControlBlock* list, const RtosTaskControlBlock* task
 
 // Fills a task block (priority, slice, cleared links and flags, slice end = tick + slice) and puts
 // it into the ready list. The delay event is registered by the caller.
-void InitTask(KernelState& k, RtosTaskControlBlock* task, const char* name,
-              std::uint8_t priority, std::uint32_t time_slice);
+void InitTask(KernelState& k, RtosTaskControlBlock* task, const char* name, std::uint8_t priority,
+              std::uint32_t time_slice);
 
 // Resets effective priorities, re-sorts the lists and passes the priority of every task that
 // waits for a mutex on to the mutex's owner, along chains of any length; re-sorts the waiter
@@ -58,8 +61,8 @@ Decision Schedule(KernelState& k);
 
 void SuspendTask(KernelState& k, RtosTaskControlBlock* task);
 void ResumeTask(KernelState& k, RtosTaskControlBlock* task);
-// Removes a task from every list and waiter list (a wait in progress ends as timed out) and marks
-// it terminated.
+// Removes a task from every list and waiter list (a wait in progress ends as timed out), hands
+// every mutex it owns to the mutex's first waiter (or frees it) and marks it terminated.
 void DetachTask(KernelState& k, RtosTaskControlBlock* task);
 
 // ---- Events -------------------------------------------------------------------------------------
@@ -85,8 +88,8 @@ void UnregisterMutex(KernelState& k, RtosMutex* mutex);
 std::uint32_t BeginAcquireMutex(KernelState& k, RtosTaskControlBlock* self, RtosMutex* mutex);
 
 enum class ReleaseResult {
-    kRequest,      // changed nothing or freed / handed over: the caller makes a request
-    kUnlockOnly,   // recursion count lowered, or handed over from a non-task owner
+    kRequest,     // changed nothing or freed / handed over: the caller makes a request
+    kUnlockOnly,  // recursion count lowered, or handed over from a non-task owner
 };
 ReleaseResult ReleaseMutex(KernelState& k, RtosTaskControlBlock* self, RtosMutex* mutex);
 
@@ -96,14 +99,29 @@ bool IsRegistered(const KernelState& k, const RtosSemaphore* semaphore);
 void RegisterSemaphore(KernelState& k, RtosSemaphore* semaphore);
 void UnregisterSemaphore(KernelState& k, RtosSemaphore* semaphore);
 
+// Registers a timer at the head of the list (a timer registered already is moved there, never
+// linked twice).
 void RegisterTimer(KernelState& k, RtosTimer* timer);
+// Unlinks a timer and stops it: a deleted timer neither counts down nor fires.
 void UnregisterTimer(KernelState& k, RtosTimer* timer);
+// Loads a timer with its period plus owed countdowns and starts it. The sum saturates at
+// UINT32_MAX instead of wrapping to a short countdown.
+void LoadTimer(RtosTimer* timer, std::uint32_t owed);
 // One countdown of every running timer: a timer with ticks left loses one, a timer found at 0
-// stops and fire(timer) is called. fire may restart or delete timers.
+// stops and fire(timer) is called. fire may restart, delete or create timers (also the next one
+// in the list): a timer deleted by a callback is not visited again, every other timer that was
+// running before the walk gets exactly one countdown, and a timer created by a callback waits
+// for the next countdown.
 void CountDownTimers(KernelState& k, void (*fire)(RtosTimer* timer));
 // Countdowns that can be made before one fires: the least ticks left of the running timers
 // (UINT32_MAX when none runs). Countdowns until a timer fires: that + 1.
 std::uint32_t SilentCountdowns(const KernelState& k);
+// The longest wait of the software-timer task in ticks: a timer of a period near 2^32 makes it
+// wake after this and wait again, since RTOS_WAIT_FOREVER would never end.
+inline constexpr std::uint32_t kLongestTimerWait = 0x7FFFFFFFu;
+// The software-timer task's wait until the next timer fires: RTOS_WAIT_FOREVER when no timer
+// runs, else the countdowns until one fires, at most kLongestTimerWait.
+std::uint32_t TimerTaskWait(const KernelState& k);
 // Makes count countdowns at once; count must not exceed SilentCountdowns(k), so none fires.
 void CountDownTimersSilently(KernelState& k, std::uint32_t count);
 

@@ -74,9 +74,7 @@ void rtos::port::SoftwareTimerTask(void*) {
     kernel.timers_counted_to = kernel.k.tick;
     while (kernel.scheduler_loop.load()) {
         CatchUpTimers(true);
-        std::uint32_t silent = core::SilentCountdowns(kernel.k);
-        std::uint32_t wait = silent == UINT32_MAX ? RTOS_WAIT_FOREVER : silent + 1;
-        RTOS_OSAL_WIN32_WaitEvent(&kernel.timers_changed, wait);
+        RTOS_OSAL_WIN32_WaitEvent(&kernel.timers_changed, core::TimerTaskWait(kernel.k));
     }
 }
 
@@ -380,8 +378,7 @@ void RTOS_OSAL_WIN32_StartTimer(RtosTimer* timer) {
     RTOS_OSAL_WIN32_LockKernel_i();
     std::uint32_t owed = PrepareTimerChange();
     if (!timer->running) {
-        timer->ticks_left = timer->period + owed;
-        timer->running = 1;
+        core::LoadTimer(timer, owed);
     }
     RTOS_OSAL_WIN32_UnlockKernel_i();
     NoteTimerChanged();
@@ -393,8 +390,7 @@ void RTOS_OSAL_WIN32_RestartTimer(RtosTimer* timer) {
     CheckObject(timer);
     RTOS_OSAL_WIN32_LockKernel_i();
     std::uint32_t owed = PrepareTimerChange();
-    timer->ticks_left = timer->period + owed;
-    timer->running = 1;
+    core::LoadTimer(timer, owed);
     RTOS_OSAL_WIN32_UnlockKernel_i();
     NoteTimerChanged();
     SwitchPoint();

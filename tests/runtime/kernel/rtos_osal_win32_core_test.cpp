@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ using rtos::core::KernelState;
 
 // A kernel state with tasks that are created ready and can be made to run.
 class RtosOsalWin32Core : public ::testing::Test {
-protected:
+  protected:
     RtosTaskControlBlock* AddTask(const char* name, std::uint8_t priority,
                                   std::uint32_t slice = 10) {
         tasks_.push_back(std::make_unique<RtosTaskControlBlock>());
@@ -50,8 +51,7 @@ TEST_F(RtosOsalWin32Core, InsertionKeepsPriorityOrderAndArrivalOrderAmongEquals)
     AddTask("b5", 5);
     AddTask("e255", 255);
     AddTask("f0", 0);
-    EXPECT_EQ(Names(k_.ready),
-              (std::vector<std::string>{"f0", "a5", "b5", "c20", "d20", "e255"}));
+    EXPECT_EQ(Names(k_.ready), (std::vector<std::string>{"f0", "a5", "b5", "c20", "d20", "e255"}));
 }
 
 TEST_F(RtosOsalWin32Core, FirstPassRunsTheMostUrgentReadyTask) {
@@ -278,7 +278,9 @@ constexpr TimerCase kTimerCases[] = {
 };
 
 int g_fired = 0;
-void CountFire(RtosTimer*) { ++g_fired; }
+void CountFire(RtosTimer*) {
+    ++g_fired;
+}
 
 TEST_F(RtosOsalWin32Core, TimerFiresOnCountdownAfterItsPeriod) {
     for (const TimerCase& c : kTimerCases) {
@@ -302,6 +304,144 @@ TEST_F(RtosOsalWin32Core, TimerFiresOnCountdownAfterItsPeriod) {
         rtos::core::CountDownTimers(k, CountFire);
         EXPECT_EQ(g_fired, 1);  // one-shot
     }
+}
+
+// Timers A, B and C (walked in that order) with periods 0, 1 and 2 fire on countdowns 1, 2 and
+// 3; when the trigger timer fires, its callback changes the list under the walk.
+struct TimerWalk;
+TimerWalk* g_walk = nullptr;
+
+struct TimerChangeCase {
+    const char* name;
+    char trigger;  // 'A', 'B', or 0 for none
+    void (*change)(TimerWalk& walk);
+    std::vector<std::string> fired;  // "name@countdown" over four countdowns
+};
+
+struct TimerWalk {
+    KernelState k;
+    RtosTimer a{};
+    RtosTimer b{};
+    RtosTimer c{};
+    const TimerChangeCase* test_case = nullptr;
+    std::vector<std::string> fired;
+    int countdown = 0;
+};
+
+void RecordFire(RtosTimer* timer) {
+    TimerWalk& walk = *g_walk;
+    const char name = timer == &walk.a ? 'A' : timer == &walk.b ? 'B' : 'C';
+    walk.fired.push_back(std::string(1, name) + "@" + std::to_string(walk.countdown));
+    if (name == walk.test_case->trigger) {
+        walk.test_case->change(walk);
+    }
+}
+
+const TimerChangeCase kTimerChangeCases[] = {
+    {"nothing changed", 0, nullptr, {"A@1", "B@2", "C@3"}},
+    {"A deletes the next timer",
+     'A',
+     [](TimerWalk& walk) { rtos::core::UnregisterTimer(walk.k, &walk.b); },
+     {"A@1", "C@3"}},
+    {"A deletes itself",
+     'A',
+     [](TimerWalk& walk) { rtos::core::UnregisterTimer(walk.k, &walk.a); },
+     {"A@1", "B@2", "C@3"}},
+    {"B deletes the previous timer",
+     'B',
+     [](TimerWalk& walk) { rtos::core::UnregisterTimer(walk.k, &walk.a); },
+     {"A@1", "B@2", "C@3"}},
+    {"A deletes and re-creates the next timer",
+     'A',
+     [](TimerWalk& walk) {
+         rtos::core::UnregisterTimer(walk.k, &walk.b);
+         walk.b.deleted = 0;
+         walk.b.period = 0;
+         rtos::core::RegisterTimer(walk.k, &walk.b);
+         rtos::core::LoadTimer(&walk.b, 0);
+     },
+     {"A@1", "B@2", "C@3"}},
+    {"A restarts itself",
+     'A',
+     [](TimerWalk& walk) { rtos::core::LoadTimer(&walk.a, 0); },
+     {"A@1", "A@2", "B@2", "A@3", "C@3", "A@4"}},
+};
+
+TEST_F(RtosOsalWin32Core, TimerCallbackMayDeleteOrCreateAnyTimerOfTheList) {
+    for (const TimerChangeCase& c : kTimerChangeCases) {
+        SCOPED_TRACE(c.name);
+        auto walk = std::make_unique<TimerWalk>();
+        walk->test_case = &c;
+        g_walk = walk.get();
+        walk->a.period = 0;
+        walk->b.period = 1;
+        walk->c.period = 2;
+        for (RtosTimer* timer : {&walk->c, &walk->b, &walk->a}) {  // newest first: A, B, C
+            rtos::core::RegisterTimer(walk->k, timer);
+            rtos::core::LoadTimer(timer, 0);
+        }
+        ASSERT_EQ(walk->k.timers, &walk->a);
+        for (walk->countdown = 1; walk->countdown <= 4; ++walk->countdown) {
+            rtos::core::CountDownTimers(walk->k, RecordFire);
+        }
+        EXPECT_EQ(walk->fired, c.fired);
+        g_walk = nullptr;
+    }
+}
+
+TEST_F(RtosOsalWin32Core, TimersNearTwoToThe32SaturateAndTheTimerTaskStillWakes) {
+    RtosTimer timer{};
+    timer.period = UINT32_MAX - 1;
+    rtos::core::LoadTimer(&timer, 5);
+    EXPECT_EQ(timer.ticks_left, UINT32_MAX);  // not wrapped to 3
+
+    struct WaitCase {
+        const char* name;
+        bool running;
+        std::uint32_t ticks_left;
+        std::uint32_t wait;
+    };
+    const WaitCase cases[] = {
+        {"no timer runs", false, 0, RTOS_WAIT_FOREVER},
+        {"due at the next countdown", true, 0, 1},
+        {"five silent countdowns", true, 5, 6},
+        {"longest wait exactly", true, rtos::core::kLongestTimerWait - 1,
+         rtos::core::kLongestTimerWait},
+        {"period near 2^32", true, UINT32_MAX - 1, rtos::core::kLongestTimerWait},
+        {"period 2^32 - 1", true, UINT32_MAX, rtos::core::kLongestTimerWait},
+    };
+    for (const WaitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KernelState k;
+        RtosTimer t{};
+        rtos::core::RegisterTimer(k, &t);
+        t.ticks_left = c.ticks_left;
+        t.running = c.running ? 1 : 0;
+        EXPECT_EQ(rtos::core::TimerTaskWait(k), c.wait);
+    }
+}
+
+TEST_F(RtosOsalWin32Core, TerminatedOwnerHandsItsMutexesToTheFirstWaiter) {
+    RtosTaskControlBlock* owner = AddTask("owner", 10);
+    RtosTaskControlBlock* waiter = AddTask("waiter", 5);
+    rtos::core::Unlink(&k_.ready, owner);
+    k_.running = owner;
+    RtosMutex awaited{};
+    RtosMutex free_after{};
+    rtos::core::RegisterMutex(k_, &awaited);
+    rtos::core::RegisterMutex(k_, &free_after);
+    rtos::core::BeginAcquireMutex(k_, owner, &awaited);
+    rtos::core::BeginAcquireMutex(k_, owner, &awaited);
+    rtos::core::BeginAcquireMutex(k_, owner, &free_after);
+    rtos::core::Unlink(&k_.ready, waiter);
+    ASSERT_EQ(rtos::core::BeginAcquireMutex(k_, waiter, &awaited), 0u);
+    rtos::core::DetachTask(k_, owner);
+    EXPECT_EQ(awaited.owner, waiter);
+    EXPECT_EQ(awaited.count, 1u);
+    EXPECT_EQ(waiter->awaited_mutex, nullptr);
+    EXPECT_TRUE(rtos::core::Contains(k_.ready, waiter));
+    EXPECT_EQ(free_after.owner, nullptr);
+    EXPECT_EQ(free_after.count, 0u);
 }
 
 }  // namespace
