@@ -2,9 +2,11 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <time.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace plat {
 
@@ -22,6 +24,8 @@ struct Thread::State {
     bool started = false;
     bool joinable = false;
     std::atomic<bool> ended{false};
+    std::mutex ended_mutex;  // with ended_cv: a timed join waits on the monotonic clock
+    std::condition_variable ended_cv;
     std::uint64_t thread_id = 0;  // set by the new thread before its entry runs
     std::atomic<bool> id_known{false};
     std::atomic<bool> named{false};  // the new thread has given itself its start name
@@ -42,7 +46,11 @@ void* ThreadMain(void* raw) {
     SetCurrentThreadName(state->name);
     state->named.store(true, std::memory_order_release);
     state->entry(state->arg);
-    state->ended.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(state->ended_mutex);
+        state->ended.store(true, std::memory_order_release);
+    }
+    state->ended_cv.notify_all();
     return nullptr;
 }
 
@@ -126,17 +134,17 @@ bool Thread::Join(std::int64_t timeout_ms) {
     if (timeout_ms < 0) {
         pthread_join(state_->handle, nullptr);
     } else {
-        timespec deadline{};
-        clock_gettime(CLOCK_REALTIME, &deadline);  // pthread_timedjoin_np takes a real-time limit
-        deadline.tv_sec += timeout_ms / 1000;
-        deadline.tv_nsec += (timeout_ms % 1000) * 1000000;
-        if (deadline.tv_nsec >= 1000000000) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000000000;
-        }
-        if (pthread_timedjoin_np(state_->handle, nullptr, &deadline) != 0) {
+        // The limit is measured on the monotonic clock (pthread_timedjoin_np would take a
+        // wall-clock time, which a clock change moves); once the entry has returned, the join
+        // itself is immediate.
+        std::unique_lock<std::mutex> lock(state_->ended_mutex);
+        if (!state_->ended_cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] {
+                return state_->ended.load(std::memory_order_acquire);
+            })) {
             return false;
         }
+        lock.unlock();
+        pthread_join(state_->handle, nullptr);
     }
     state_->joinable = false;
     return true;
@@ -163,7 +171,9 @@ bool Thread::SetName(std::string_view name) {
     return pthread_setname_np(state_->handle, ShortThreadName(name).c_str()) == 0;
 }
 
-bool Thread::IsStarted() const { return state_ && state_->started; }
+bool Thread::IsStarted() const {
+    return state_ && state_->started;
+}
 
 bool Thread::HasEnded() const {
     return state_ && state_->ended.load(std::memory_order_acquire);

@@ -44,7 +44,7 @@ void ReleaseWhatTheCallerHolds();
     // for good: interrupts may enter again, and nothing printed or awaited below can park this
     // thread (a parked thread would never end the process).
     ReleaseWhatTheCallerHolds();
-    RTOS_OSAL_WIN32_EnterBlockingCall_i();
+    RTOS_OSAL_WIN32_GiveUpTokenForExit_i();
     VT_WIN32_STDOUT_PutString(ExitingLine(code).c_str());
     if (first) {
         VT_WIN32_SYSTEM_FinalizeEnvironment();
@@ -59,6 +59,18 @@ void ReleaseWhatTheCallerHolds();
         VT_WIN32_STDIN_GetChar();
         VT_WIN32_STDOUT_PutString("\r\n");
     }
+    VT_WIN32_STDIN_RestoreConsole_i();
+    plat::ExitProcess(static_cast<int>(g_code.load()));
+}
+
+[[noreturn]] void VT_WIN32_ExitWithoutStop_i(std::int32_t code) {
+    std::int64_t none = kNoCode;
+    g_code.compare_exchange_strong(none, code);
+    g_exit_started.store(true);
+    VT_WIN32_SYSTEM_DisableInterruptHandling();
+    RTOS_OSAL_WIN32_GiveUpTokenForExit_i();
+    VT_WIN32_STDOUT_PutString(ExitingLine(code).c_str());
+    VT_WIN32_STDOUT_PutString("\r\n=== ...exited ===\r\n\r\n");
     VT_WIN32_STDIN_RestoreConsole_i();
     plat::ExitProcess(static_cast<int>(g_code.load()));
 }
@@ -99,6 +111,7 @@ void ReleaseWhatTheCallerHolds() {
     VT_WIN32_SYSTEM_LeaveInterruptForExit_i();
     VT_WIN32_SYSTEM_LeaveCriticalSectionForExit_i();
     VT_WIN32_SYSTEM_LeaveNonThreadSafeVantorAPIForExit_i();
+    VT_WIN32_STDIO_LeaveLocksForExit_i();
 }
 
 }  // namespace

@@ -20,9 +20,11 @@ inline constexpr std::int32_t VT_WIN32_EXIT_ERROR_FATAL_HALT = -6;  // VT_SYSTEM
 // Any thread.
 //
 // In detail: the first call disables interrupt handling. Every call then releases the interrupt
-// context, the global critical section and the non-thread-safe API section as far as its own
-// thread holds them, and gives up the kernel's run token for good, so that interrupt threads and
-// the environment's worker threads can still finish, and prints "=== Exiting with error|value
+// context, the global critical section, the non-thread-safe API section and the console locks as
+// far as its own thread holds them, and gives up the kernel's run token for good with every
+// kernel-lock level it holds; the kernel is marked as exiting, so an interrupt thread that waits
+// for the token gives up (its handler does not run) and the environment's worker threads can
+// still finish. It prints "=== Exiting with error|value
 // <code> (<name>)... ===" on the console. The first call stops the environment; a call on another
 // thread waits (at most 10 s) until that is done, so no device file is cut off half written. Then
 // "=== ...exited ===". The key wait happens only for a negative code, while the console module is
@@ -30,6 +32,11 @@ inline constexpr std::int32_t VT_WIN32_EXIT_ERROR_FATAL_HALT = -6;  // VT_SYSTEM
 // and the process ends with the code of the first call: a later call (Ctrl+C while the first waits
 // for Enter, say) must not turn an error into success. No static destructors run.
 [[noreturn]] void VT_WIN32_Exit(std::int32_t code);
+
+// Ends the process at once with the code (the first exit's code when one is under way): for a
+// thread that must not stop the environment, because a task thread may still be inside a blocking
+// call that uses it. Prints the two exit lines, restores the terminal, no key wait. Any thread.
+[[noreturn]] void VT_WIN32_ExitWithoutStop_i(std::int32_t code);
 
 namespace vantor {
 

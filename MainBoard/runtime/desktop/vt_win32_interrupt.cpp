@@ -19,7 +19,7 @@ constexpr const char* kThreadName = "VT_Win32_Interrupt@MMTIMER";
 
 struct InterruptRecord {
     bool used = false;
-    int timer_id = 0;  // deadline-timer event, 0 when not running
+    int timer_id = 0;          // deadline-timer event, 0 when not running
     std::uint32_t arming = 0;  // tells the calls of the current arming from stale ones
     std::uint32_t period_ms = 0;
     bool periodic = false;
@@ -98,7 +98,7 @@ void TimerCallback(void* context) {
             handler = record.handler;
         }
     }
-    if (handler != nullptr) {
+    if (entered && handler != nullptr) {
         handler(slot);
     }
     VT_WIN32_SYSTEM_LeaveInterrupt(entered);

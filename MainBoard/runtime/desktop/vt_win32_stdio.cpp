@@ -43,10 +43,14 @@ void VT_WIN32_STDOUT_SetOutputFile(std::FILE* stream) {
     g_output.store(stream);
 }
 
+// Writes as a blocking call: a console that is not drained (a full pipe) stops only the writer,
+// not every task and the tick.
 void VT_WIN32_STDOUT_PutChar(char character) {
     std::FILE* output = Output();
-    std::fputc(static_cast<unsigned char>(character), output);
-    std::fflush(output);
+    RTOS_OSAL_WIN32_BlockingCall([output, character] {
+        std::fputc(static_cast<unsigned char>(character), output);
+        std::fflush(output);
+    });
     RTOS_OSAL_WIN32_PreemptionPoint();
 }
 
@@ -55,8 +59,10 @@ void VT_WIN32_STDOUT_PutString(const char* text) {
         return;
     }
     std::FILE* output = Output();
-    std::fputs(text, output);
-    std::fflush(output);
+    RTOS_OSAL_WIN32_BlockingCall([output, text] {
+        std::fputs(text, output);
+        std::fflush(output);
+    });
     RTOS_OSAL_WIN32_PreemptionPoint();
 }
 
@@ -123,6 +129,14 @@ bool VT_WIN32_STDIN_IsInteractiveConsole_i() {
 
 void VT_WIN32_STDIN_RestoreConsole_i() {
     plat::RestoreConsoleInput();
+}
+
+void VT_WIN32_STDIO_LeaveLocksForExit_i() {
+    for (plat::CriticalSection* section : {&g_output_section, &g_input_section}) {
+        while (section->IsOwnedByCurrentThread()) {
+            section->Leave();
+        }
+    }
 }
 
 namespace {

@@ -27,8 +27,10 @@ std::FILE* VT_WIN32_STDOUT_GetOutputFile();
 // Selects the output stream (stays the caller's); none selects standard output. Any thread.
 void VT_WIN32_STDOUT_SetOutputFile(std::FILE* stream);
 // Write one character or a text (none: nothing) to the output stream and flush it, so that the
-// console is up to date even when it is a pipe. Then a switch point for the calling task (no
-// effect while it holds the output lock or the kernel lock). Any thread.
+// console is up to date even when it is a pipe. A task writes as a blocking call: while a pipe
+// is not drained, other tasks and interrupts go on (unless the writer holds the output lock,
+// whose kernel lock keeps them out). Then a switch point for the calling task (no effect while
+// it holds the output lock or the kernel lock). Any thread.
 void VT_WIN32_STDOUT_PutChar(char character);
 void VT_WIN32_STDOUT_PutString(const char* text);
 // The output lock: Acquire takes the kernel lock, then the output section; Release gives them
@@ -60,12 +62,15 @@ void VT_WIN32_STDIN_ModifyLock(bool take);
 bool VT_WIN32_STDIN_IsInteractiveConsole_i();
 // For VT_WIN32_Exit: gives the terminal its settings back. Any thread.
 void VT_WIN32_STDIN_RestoreConsole_i();
+// For VT_WIN32_Exit: leaves the output and input sections as far as the calling thread holds
+// them, however deeply nested (the kernel-lock levels go with the run token).
+void VT_WIN32_STDIO_LeaveLocksForExit_i();
 
 namespace vantor {
 
 // The output lock for one block.
 class StdoutLock {
-public:
+  public:
     StdoutLock() { VT_WIN32_STDOUT_AcquireLock(); }
     ~StdoutLock() { VT_WIN32_STDOUT_ReleaseLock(); }
     StdoutLock(const StdoutLock&) = delete;
@@ -74,7 +79,7 @@ public:
 
 // The input lock for one block.
 class StdinLock {
-public:
+  public:
     StdinLock() { VT_WIN32_STDIN_AcquireLock(); }
     ~StdinLock() { VT_WIN32_STDIN_ReleaseLock(); }
     StdinLock(const StdinLock&) = delete;

@@ -186,10 +186,9 @@ void VT_WIN32_SYSTEM_LeaveCriticalSection(bool entered) {
 }
 
 bool VT_WIN32_SYSTEM_EnterInterrupt() {
-    if (!VT_WIN32_SYSTEM_IsReadyAndInterruptHandlingIsEnabled()) {
+    if (!VT_WIN32_SYSTEM_IsReadyAndInterruptHandlingIsEnabled() || !RTOS_OSAL_WIN32_EnterIRQ_i()) {
         return false;
     }
-    RTOS_OSAL_WIN32_EnterIRQ();
     g_interrupt_section.Enter();
     return true;
 }
@@ -207,7 +206,8 @@ bool VT_WIN32_SYSTEM_EnterNonThreadSafeVantorAPI() {
         return false;
     }
     if (!g_api_section.TryEnter()) {
-        RTOS_OSAL_WIN32_BlockingCall([] { g_api_section.Enter(); });
+        RTOS_OSAL_WIN32_BlockingAcquire([] { g_api_section.Enter(); },
+                                        [] { g_api_section.Leave(); });
     }
     return true;
 }

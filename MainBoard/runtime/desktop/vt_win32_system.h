@@ -63,13 +63,16 @@ void VT_WIN32_SYSTEM_DisableInterruptHandling();
 bool VT_WIN32_SYSTEM_EnterCriticalSection();
 void VT_WIN32_SYSTEM_LeaveCriticalSection(bool entered);
 
-// Interrupt context for a simulated interrupt handler: true when entered. Interrupt threads only.
+// Interrupt context for a simulated interrupt handler: true when entered; false when interrupt
+// handling is off, or the kernel stopped or the process began to exit while the interrupt waited
+// for the token (the handler must not run then). Interrupt threads only.
 bool VT_WIN32_SYSTEM_EnterInterrupt();
 void VT_WIN32_SYSTEM_LeaveInterrupt(bool entered);
 
 // Non-thread-safe API section: true when taken. A task that has to wait for it gives up the run
-// token meanwhile. The holder may be pre-empted, so only one task may ever take it (the library
-// task); other threads outside the kernel may.
+// token meanwhile (a task terminated while it waits does not keep it). The holder may be
+// pre-empted, so only one task may ever take it (the library task); other threads outside the
+// kernel may.
 bool VT_WIN32_SYSTEM_EnterNonThreadSafeVantorAPI();
 void VT_WIN32_SYSTEM_LeaveNonThreadSafeVantorAPI(bool entered);
 

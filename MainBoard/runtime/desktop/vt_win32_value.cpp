@@ -224,7 +224,7 @@ void VT_WIN32_LockValues() {
         }
     }
     if (!g_lock.TryEnter()) {
-        RTOS_OSAL_WIN32_BlockingCall([] { g_lock.Enter(); });
+        RTOS_OSAL_WIN32_BlockingAcquire([] { g_lock.Enter(); }, [] { g_lock.Leave(); });
     }
     ++tls_lock_depth;
 }

@@ -19,7 +19,17 @@
 // of the interleavings of a freely pre-empting kernel, so code that is correct there stays correct.
 //
 // Terminating a task never kills its thread: the thread is told to end and unwinds (TaskExit)
-// from its park point or when its blocking call returns, so it never leaves a lock held.
+// from its park point or when its blocking call returns.
+//
+// The one rule for locks: the kernel lock (its levels, counted per thread) and the run token have
+// an owner, and only the token's owner takes kernel-lock levels or hands the token on. A thread
+// that gives up the token for good (a task that ends itself or returns, a thread that ends the
+// process, a terminated task's thread when it ends) first releases every kernel-lock and
+// scheduler-lock level it holds, so interrupts and other tasks can go on. A task never parks
+// while it holds kernel-lock levels: a request that would switch tasks then is a fatal error,
+// since no interrupt could enter until the task ran again. StopKernel and VT_WIN32_Exit (through
+// RTOS_OSAL_WIN32_GiveUpTokenForExit_i) wake every thread that waits for the token or the tick:
+// interrupts give up without running their handler, blocking sleeps end.
 #include "rtos_osal_win32.h"
 
 #include <atomic>
@@ -61,6 +71,9 @@ thread_local bool tls_interrupt_has_token = false;
 thread_local bool tls_scheduler = false;  // the scheduler thread
 thread_local int tls_blocking_depth = 0;
 thread_local bool tls_idle_task = false;  // the kernel's idle task
+// Kernel-lock and scheduler-lock levels the calling thread holds (see the rule above).
+thread_local std::int32_t tls_lock_levels = 0;
+thread_local std::int32_t tls_scheduler_levels = 0;
 
 bool CallerIsRunningTask() {
     return tls_task != nullptr && tls_holds_token;
@@ -92,14 +105,14 @@ void GiveTokenLocked(TaskThread* next) {
     }
 }
 
-// Waits until this thread holds the token; unwinds when the task was terminated meanwhile.
-void Park(TaskThread* self) {
+// Waits until this thread holds the token: true; false (without the token) when the task was
+// terminated meanwhile.
+bool WaitForToken(TaskThread* self) {
     Token& token = TheKernel().token;
     std::unique_lock<std::mutex> lock(token.mutex);
     for (;;) {
         if (self->terminate) {
-            lock.unlock();
-            throw TaskExit{};
+            return false;
         }
         if (token.holder == Holder::kTask && token.task == self) {
             break;
@@ -109,6 +122,23 @@ void Park(TaskThread* self) {
         lock.lock();
     }
     tls_holds_token = true;
+    return true;
+}
+
+// Waits until this thread holds the token; unwinds when the task was terminated meanwhile.
+void Park(TaskThread* self) {
+    if (!WaitForToken(self)) {
+        throw TaskExit{};
+    }
+}
+
+// The caller holds the token and gives it up for good: releases the scheduler-lock and
+// kernel-lock levels it holds.
+void ReleaseHeldLevels(Kernel& kernel) {
+    kernel.k.scheduler_lock += tls_scheduler_levels;
+    tls_scheduler_levels = 0;
+    kernel.kernel_lock.fetch_add(tls_lock_levels);
+    tls_lock_levels = 0;
 }
 
 // After a pass: hands the token to the running task when that is not the caller and parks the
@@ -204,13 +234,13 @@ bool AcquireTokenForInterrupt() {
     Kernel* const kernel = KernelOrNull();
     Token& token = kernel->token;
     std::unique_lock<std::mutex> lock(token.mutex);
+    auto gone = [kernel] { return !kernel->running.load() || kernel->exiting.load(); };
     token.interrupt_waiting.store(true);
     token.interrupt_cv.wait(lock, [&] {
-        return !kernel->running.load() ||
-               (token.holder == Holder::kNone && kernel->kernel_lock.load() == 0);
+        return gone() || (token.holder == Holder::kNone && kernel->kernel_lock.load() == 0);
     });
     token.interrupt_waiting.store(false);
-    if (!kernel->running.load()) {
+    if (gone()) {
         return false;
     }
     token.holder = Holder::kInterrupt;
@@ -234,6 +264,11 @@ void Request() {
     }
     RTOS_OSAL_WIN32_UnlockKernel_i();
     if (tls_task != nullptr) {
+        if (tls_lock_levels > 0 && RunningThread() != tls_task) {
+            Fatal(
+                "task switch while the calling task holds the kernel lock (DisableIRQ, the "
+                "global critical section or the console lock); no interrupt could enter");
+        }
         ContinueAfterPass(tls_task);
         SwitchPoint();
     }
@@ -257,10 +292,10 @@ void EndReturnedTask(TaskThread* self) {
     if (KernelRunning()) {
         RTOS_OSAL_WIN32_LockKernel_i();
         self->task->thread_ended = 1;
+        ReleaseHeldLevels(*kernel);  // and this call's own level
         if (kernel->k.scheduler_lock == 0) {
             core::Schedule(kernel->k);
         }
-        RTOS_OSAL_WIN32_UnlockKernel_i();
     }
     std::lock_guard<std::mutex> lock(kernel->token.mutex);
     TaskThread* next = KernelRunning() ? RunningThread() : nullptr;
@@ -276,12 +311,22 @@ void TaskMain(void* raw) {
         self->entry(self->argument);
         EndReturnedTask(self);
     } catch (const TaskExit&) {
+        // Guards that unwound on this thread without the token could not give back the
+        // kernel-lock levels they took (only at the stop can a task still hold some here).
+        if (tls_lock_levels > 0) {
+            Kernel* const kernel = KernelOrNull();
+            kernel->kernel_lock.fetch_add(tls_lock_levels);
+            tls_lock_levels = 0;
+            std::lock_guard<std::mutex> lock(kernel->token.mutex);
+            kernel->token.interrupt_cv.notify_all();
+        }
     }
 }
 
-// Tells every task thread to end, and waits a bounded time for each. (Task threads are detached
-// when they start: a task that ends itself leaves nobody to join it, and the process may end
-// while tasks still run.)
+// Tells every task thread to end, and waits up to kThreadEndWaitMs for each. A thread that has
+// not ended then is still inside a blocking call: the environment must not be stopped under it,
+// so the process ends at once. (Task threads are detached when they start: a task that ends
+// itself leaves nobody to join it.)
 void EndAllTaskThreads() {
     Kernel* const kernel = KernelOrNull();
     std::vector<TaskThread*> threads;
@@ -300,12 +345,20 @@ void EndAllTaskThreads() {
     for (TaskThread* thread : threads) {
         thread->resume.Post();
     }
-    std::uint64_t limit = plat::MonotonicMs() + kThreadEndWaitMs;
     for (TaskThread* thread : threads) {
+        const std::uint64_t limit = plat::MonotonicMs() + kThreadEndWaitMs;
         while (!thread->thread.HasEnded() && plat::MonotonicMs() < limit) {
             plat::SleepMs(1);
         }
+        if (!thread->thread.HasEnded()) {
+            std::fprintf(stderr,
+                         "\r\nRTOS: task thread \"%s\" has not ended within %lld ms of the "
+                         "kernel stop\r\n",
+                         thread->name.c_str(), static_cast<long long>(kThreadEndWaitMs));
+            VT_WIN32_ExitWithoutStop_i(VT_WIN32_EXIT_ERROR_RUNTIME);
+        }
     }
+    kernel->tasks_alive.store(false);
 }
 
 void SchedulerMain(void*) {
@@ -386,6 +439,7 @@ bool RTOS_OSAL_WIN32_StartKernel() {
     kernel.scheduler_loop.store(true);
     RTOS_OSAL_WIN32_EnableScheduler_i();
     RTOS_OSAL_WIN32_UnlockKernel_i();
+    kernel.tasks_alive.store(true);
     kernel.running.store(true);
     if (!kernel.scheduler_thread.Start("RTOS_OSAL_Win32::OSLoop", 0, SchedulerMain, nullptr)) {
         Fatal("scheduler thread could not be created");
@@ -432,6 +486,7 @@ std::uint32_t RTOS_OSAL_WIN32_CreateTask(RtosTaskControlBlock* task, const char*
         return 1;
     }
     auto thread = std::make_unique<TaskThread>();
+    thread->name = name != nullptr ? name : "";
     thread->task = task;
     thread->entry = entry;
     thread->argument = argument;
@@ -550,11 +605,13 @@ void RTOS_OSAL_WIN32_TerminateTask(RtosTaskControlBlock* task) {
         UnlockAndSwitchPoint();
         return;
     }
-    // The caller ends itself: pass the token on, then unwind this thread.
+    // The caller ends itself: it gives up the token for good, so it releases every lock level it
+    // holds (guards that unwind below run without the token and can release nothing), passes the
+    // token on and unwinds its thread.
+    ReleaseHeldLevels(kernel);
     if (kernel.k.scheduler_lock == 0) {
         core::Schedule(kernel.k);
     }
-    RTOS_OSAL_WIN32_UnlockKernel_i();
     {
         std::lock_guard<std::mutex> lock(kernel.token.mutex);
         thread->terminate = true;
@@ -584,11 +641,15 @@ bool RTOS_OSAL_WIN32_IsRunning(RtosTaskControlBlock* task) {
 void RTOS_OSAL_WIN32_LockKernel_i() {
     if (KernelRunning() && !tls_in_interrupt) {
         TheKernel().kernel_lock.fetch_sub(1);
+        ++tls_lock_levels;
     }
 }
 
 void RTOS_OSAL_WIN32_UnlockKernel_i() {
     if (KernelRunning() && !tls_in_interrupt) {
+        if (tls_lock_levels > 0) {
+            --tls_lock_levels;
+        }
         if (TheKernel().kernel_lock.fetch_add(1) + 1 > 0) {
             Fatal("kernel lock released more often than taken");
         }
@@ -598,11 +659,17 @@ void RTOS_OSAL_WIN32_UnlockKernel_i() {
 void RTOS_OSAL_WIN32_DisableScheduler_i() {
     RTOS_OSAL_WIN32_LockKernel_i();
     --TheKernel().k.scheduler_lock;
+    if (KernelRunning()) {
+        ++tls_scheduler_levels;
+    }
     RTOS_OSAL_WIN32_UnlockKernel_i();
 }
 
 void RTOS_OSAL_WIN32_EnableScheduler_i() {
     RTOS_OSAL_WIN32_LockKernel_i();
+    if (tls_scheduler_levels > 0) {
+        --tls_scheduler_levels;
+    }
     if (TheKernel().k.scheduler_lock++ != -1) {
         RTOS_OSAL_WIN32_UnlockKernel_i();
     } else {
@@ -644,13 +711,26 @@ void RTOS_OSAL_WIN32_EnableIRQ() {
 }
 
 void RTOS_OSAL_WIN32_EnterIRQ() {
+    RTOS_OSAL_WIN32_EnterIRQ_i();
+}
+
+bool RTOS_OSAL_WIN32_EnterIRQ_i() {
     Kernel* const kernel = KernelOrNull();
     if (kernel == nullptr) {
-        return;
+        return true;
     }
     kernel->interrupt_section.Enter();
-    tls_interrupt_has_token = KernelRunning() && AcquireTokenForInterrupt();
+    // While task threads live, a handler runs only with the token. Before the start and after
+    // every task thread has ended, the start-up thread is the only other one.
+    if (kernel->tasks_alive.load() || KernelRunning()) {
+        if (!AcquireTokenForInterrupt()) {
+            kernel->interrupt_section.Leave();
+            return false;
+        }
+        tls_interrupt_has_token = true;
+    }
     tls_in_interrupt = true;
+    return true;
 }
 
 void RTOS_OSAL_WIN32_ExitIRQ() {
@@ -789,6 +869,51 @@ void RTOS_OSAL_WIN32_LeaveBlockingCall_i() {
     Park(self);
 }
 
+void RTOS_OSAL_WIN32_LeaveBlockingCallUnwinding_i() {
+    Kernel* const kernel = KernelOrNull();
+    if (tls_blocking_depth == 0 || --tls_blocking_depth > 0 || tls_task == nullptr) {
+        return;
+    }
+    TaskThread* self = tls_task;
+    {
+        std::lock_guard<std::mutex> lock(kernel->token.mutex);
+        if (!self->in_blocking_call) {
+            return;
+        }
+        self->in_blocking_call = false;
+        Token& token = kernel->token;
+        if (!self->terminate && token.holder == Holder::kNone && token.task == self) {
+            token.holder = Holder::kTask;
+            tls_holds_token = true;
+            return;
+        }
+    }
+    WaitForToken(self);  // a terminated task goes on unwinding without the token
+}
+
+void RTOS_OSAL_WIN32_GiveUpTokenForExit_i() {
+    Kernel* const kernel = KernelOrNull();
+    if (kernel == nullptr) {
+        return;
+    }
+    kernel->exiting.store(true);
+    {
+        std::lock_guard<std::mutex> lock(kernel->token.mutex);
+        if (CallerIsRunningTask() && !tls_in_interrupt) {
+            kernel->token.holder = Holder::kNone;
+            kernel->token.task = nullptr;
+            tls_holds_token = false;
+        }
+        if (tls_lock_levels > 0) {
+            kernel->kernel_lock.fetch_add(tls_lock_levels);
+            tls_lock_levels = 0;
+        }
+        kernel->token.interrupt_cv.notify_all();
+    }
+    { std::lock_guard<std::mutex> lock(kernel->sleep_mutex); }
+    kernel->sleep_cv.notify_all();
+}
+
 void RTOS_OSAL_WIN32_BlockingSleep(std::uint32_t ms) {
     if (!KernelRunning() || !CallerIsRunningTask()) {
         plat::SleepMs(ms);
@@ -806,9 +931,15 @@ void RTOS_OSAL_WIN32_BlockingSleep(std::uint32_t ms) {
                  std::chrono::milliseconds(tls_idle_task ? kIdleSleepLimitMs : ms);
     RTOS_OSAL_WIN32_BlockingCall([&] {
         std::unique_lock<std::mutex> lock(kernel.sleep_mutex);
-        while (kernel.tick_mirror.load() < target && kernel.running.load()) {
+        while (kernel.running.load() && !kernel.exiting.load()) {
+            // Store, then load: the tick stores the tick, then loads the earliest end (both
+            // sequentially consistent), so either this load sees the new tick or the tick sees
+            // this target and wakes the sleeper after it waits.
             if (target < kernel.earliest_sleep_end.load()) {
                 kernel.earliest_sleep_end.store(target);
+            }
+            if (kernel.tick_mirror.load() >= target) {
+                break;
             }
             if (kernel.sleep_cv.wait_until(lock, limit) == std::cv_status::timeout) {
                 break;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <type_traits>
 
 namespace rtos::port {
@@ -77,12 +78,12 @@ struct RtosTimer {
 };
 
 struct RtosTaskControlBlock {
-    rtos::port::TaskThread* thread;    // cleared when another task terminates this one
+    rtos::port::TaskThread* thread;  // cleared when another task terminates this one
     char name[128];
     RtosTaskControlBlock* next;         // running, ready or delayed list
     RtosTaskControlBlock* next_waiter;  // waiter list of the awaited event or mutex
     std::uint32_t base_priority;
-    std::uint32_t effective_priority;   // base lowered by priority inheritance
+    std::uint32_t effective_priority;  // base lowered by priority inheritance
     std::uint64_t slice_end;
     std::uint32_t time_slice;
     RtosMutex* awaited_mutex;
@@ -113,9 +114,9 @@ void RTOS_OSAL_WIN32_StopKernel();
 // priority 0 (the software-timer task's) is asked for while the kernel runs. A more urgent new
 // task runs before this returns to a task caller.
 std::uint32_t RTOS_OSAL_WIN32_CreateTask(RtosTaskControlBlock* task, const char* name,
-                                         std::uint8_t priority, RtosTaskFunction entry,
-                                         void* stack, std::uint32_t stack_size,
-                                         std::uint32_t time_slice, void* argument);
+                                         std::uint8_t priority, RtosTaskFunction entry, void* stack,
+                                         std::uint32_t stack_size, std::uint32_t time_slice,
+                                         void* argument);
 RtosTaskControlBlock* RTOS_OSAL_WIN32_GetCurrentTCB();
 // task none means the caller.
 void RTOS_OSAL_WIN32_SetTaskPriority(RtosTaskControlBlock* task, std::uint8_t priority);
@@ -142,6 +143,10 @@ void RTOS_OSAL_WIN32_EnableIRQ();
 // task is at a switch point with the kernel lock free; every exit is followed by a scheduling pass.
 void RTOS_OSAL_WIN32_EnterIRQ();
 void RTOS_OSAL_WIN32_ExitIRQ();
+// EnterIRQ that tells whether the handler may run: false when the kernel stopped or the process
+// began to exit while the interrupt waited for the token (or while task threads are still
+// ending); then interrupt context was not entered and ExitIRQ does nothing.
+bool RTOS_OSAL_WIN32_EnterIRQ_i();
 // The 1 ms kernel tick: raises the tick (only while the kernel runs), then calls the tick hook.
 // Interrupt context.
 void RTOS_OSAL_WIN32_OSTickHandler();
@@ -194,8 +199,8 @@ void RTOS_OSAL_WIN32_WaitMailbox(RtosMailbox* mailbox);
 
 // One-shot timers counted down by the software-timer task (priority 0): started with period n,
 // the callback runs on the (n + 1)-th countdown. Callbacks that want a period restart their timer.
-void RTOS_OSAL_WIN32_CreateTimer(RtosTimer* timer, RtosTimerCallback callback,
-                                 std::uint32_t period, void* context);
+void RTOS_OSAL_WIN32_CreateTimer(RtosTimer* timer, RtosTimerCallback callback, std::uint32_t period,
+                                 void* context);
 // Loads the period and starts, only when not running.
 void RTOS_OSAL_WIN32_StartTimer(RtosTimer* timer);
 // Loads the period and starts, always.
@@ -238,19 +243,65 @@ void RTOS_OSAL_WIN32_PreemptionPoint();
 // Gives up the run token while a blocking platform call runs, and takes it back afterwards
 // (waiting when another task or an interrupt runs meanwhile). No effect outside tasks.
 void RTOS_OSAL_WIN32_EnterBlockingCall_i();
+// Takes the token back; a task terminated meanwhile unwinds from here (throws).
 void RTOS_OSAL_WIN32_LeaveBlockingCall_i();
+// The same while an exception unwinds through the blocking call: never throws; a terminated task
+// goes on unwinding without the token.
+void RTOS_OSAL_WIN32_LeaveBlockingCallUnwinding_i();
+// For VT_WIN32_Exit: the caller gives up the run token for good (when it holds it) with every
+// kernel-lock level it holds, and the kernel is marked as exiting, so that every interrupt that
+// waits for the token gives up and every blocking sleep ends. Any thread.
+void RTOS_OSAL_WIN32_GiveUpTokenForExit_i();
 // Sleeps ms milliseconds as a blocking call. Any thread.
 void RTOS_OSAL_WIN32_BlockingSleep(std::uint32_t ms);
 
+namespace rtos::port {
+
+// Scope of one blocking call: the token is taken back however the call ends. Leaving normally
+// may unwind a task that was terminated meanwhile; leaving by an exception never throws again.
+class BlockingCallScope {
+  public:
+    BlockingCallScope() : exceptions_(std::uncaught_exceptions()) {
+        RTOS_OSAL_WIN32_EnterBlockingCall_i();
+    }
+    ~BlockingCallScope() noexcept(false) {
+        if (std::uncaught_exceptions() > exceptions_) {
+            RTOS_OSAL_WIN32_LeaveBlockingCallUnwinding_i();
+        } else {
+            RTOS_OSAL_WIN32_LeaveBlockingCall_i();
+        }
+    }
+    BlockingCallScope(const BlockingCallScope&) = delete;
+    BlockingCallScope& operator=(const BlockingCallScope&) = delete;
+
+  private:
+    int exceptions_;
+};
+
+}  // namespace rtos::port
+
+// Runs function as a blocking call and returns its result. Exception-safe.
 template <typename Function>
-auto RTOS_OSAL_WIN32_BlockingCall(Function&& function) {
-    RTOS_OSAL_WIN32_EnterBlockingCall_i();
-    if constexpr (std::is_void_v<std::invoke_result_t<Function>>) {
-        function();
-        RTOS_OSAL_WIN32_LeaveBlockingCall_i();
-    } else {
-        auto result = function();
-        RTOS_OSAL_WIN32_LeaveBlockingCall_i();
-        return result;
+decltype(auto) RTOS_OSAL_WIN32_BlockingCall(Function&& function) {
+    rtos::port::BlockingCallScope scope;
+    return function();
+}
+
+// Takes a platform lock as a blocking call: acquire() waits for it, release() gives it back. A task
+// terminated while it waits gives the lock back before its thread unwinds, so a lock never stays
+// owned by an ended task.
+template <typename Acquire, typename Release>
+void RTOS_OSAL_WIN32_BlockingAcquire(Acquire&& acquire, Release&& release) {
+    bool acquired = false;
+    try {
+        RTOS_OSAL_WIN32_BlockingCall([&] {
+            acquire();
+            acquired = true;
+        });
+    } catch (...) {
+        if (acquired) {
+            release();
+        }
+        throw;
     }
 }

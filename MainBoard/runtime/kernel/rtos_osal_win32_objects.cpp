@@ -342,10 +342,10 @@ bool RTOS_OSAL_WIN32_GetMailbox(RtosMailbox* mailbox, void* destination, std::ui
 void RTOS_OSAL_WIN32_ClearMailbox(RtosMailbox* mailbox) {
     CheckTaskOperation();
     CheckObject(mailbox);
-    RTOS_OSAL_WIN32_LockKernel_i();
+    // Message by message without the kernel lock: each take may ready a more urgent task that
+    // waits for a free slot, and a task switch under the kernel lock is a fatal error.
     while (RTOS_OSAL_WIN32_GetMailbox(mailbox, nullptr, 0)) {
     }
-    UnlockAndSwitchPoint();
 }
 
 void RTOS_OSAL_WIN32_WaitMailbox(RtosMailbox* mailbox) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "plat_sync.h"
@@ -20,6 +21,7 @@ struct TaskThread {
     plat::Thread thread;
     plat::Semaphore resume;  // the resume event: the thread parks here
     RtosTaskControlBlock* task = nullptr;
+    std::string name;  // for the message when the thread does not end at the stop
     RtosTaskFunction entry = nullptr;
     void* argument = nullptr;
     // Guarded by the token mutex.
@@ -42,6 +44,10 @@ struct Kernel {
     core::KernelState k;
     std::atomic<std::int32_t> kernel_lock{-1};  // 0 free, -n held n times
     std::atomic<bool> running{false};
+    // Set by the first VT_WIN32_Exit: token waiters give up (see the rule in the thread port).
+    std::atomic<bool> exiting{false};
+    // From StartKernel until the stop has ended every task thread.
+    std::atomic<bool> tasks_alive{false};
     std::atomic<bool> idle_loop{false};
     std::atomic<bool> scheduler_loop{false};
     std::atomic<std::uint64_t> tick_mirror{0};  // the tick for readers without the token
