@@ -64,8 +64,8 @@ void SwitchInCriticalSection(void*) {
 // The killer enters the section again and waits 20 ticks: both must work.
 void EnterAgainAndWaitForTicks(std::uint64_t since_ms) {
     const bool entered = VT_WIN32_SYSTEM_EnterNonThreadSafeVantorAPI();
-    std::printf("[entered again after %llu ms]", static_cast<unsigned long long>(
-                                                      plat::MonotonicMs() - since_ms));
+    std::printf("[entered again after %llu ms]",
+                static_cast<unsigned long long>(plat::MonotonicMs() - since_ms));
     std::fflush(stdout);
     VT_WIN32_SYSTEM_LeaveNonThreadSafeVantorAPI(entered);
     const std::uint32_t before = RTOS_OSAL_WIN32_OSGetTickValue();
@@ -83,8 +83,7 @@ void WaitForTheSection(void*) {
 
 void KillWhileWaiting(void*) {
     const bool entered = VT_WIN32_SYSTEM_EnterNonThreadSafeVantorAPI();
-    RTOS_OSAL_WIN32_CreateTask(&g_victim, "Victim", 20, WaitForTheSection, nullptr, 0, 10,
-                               nullptr);
+    RTOS_OSAL_WIN32_CreateTask(&g_victim, "Victim", 20, WaitForTheSection, nullptr, 0, 10, nullptr);
     RTOS_OSAL_WIN32_Delay(3);  // the victim now waits for the section in a blocking call
     RTOS_OSAL_WIN32_TerminateTask(&g_victim);
     const std::uint64_t terminated_ms = plat::MonotonicMs();
@@ -142,8 +141,8 @@ int main(int argc, char** argv) {
     VT_WIN32_SYSTEM_SetEnvironmentModules_i(kInterruptsOnly, 1);
     VT_WIN32_SYSTEM_InitializeEnvironment();
     RTOS_OSAL_WIN32_InitializeKernel();
-    VT_WIN32_INTERRUPT_Start(&g_tick_slot, 1, [](std::uint32_t) { RTOS_OSAL_WIN32_OSTickHandler(); },
-                             true, "Tick");
+    VT_WIN32_INTERRUPT_Start(
+        &g_tick_slot, 1, [](std::uint32_t) { RTOS_OSAL_WIN32_OSTickHandler(); }, true, "Tick");
     VT_WIN32_SYSTEM_EnableInterruptHandling();
     RTOS_OSAL_WIN32_CreateTask(&g_killer, "Recipe", recipe->priority, recipe->task, nullptr, 0, 10,
                                nullptr);

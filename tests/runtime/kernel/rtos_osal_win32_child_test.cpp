@@ -22,7 +22,7 @@ constexpr const char* kExitLine = "=== Exiting with error -4 (VT_WIN32_EXIT_ERRO
 
 // A folder of this process's own below the temporary folder, removed at the end.
 class ChildFolder {
-public:
+  public:
     ChildFolder() {
         std::string pattern = (std::filesystem::path(testing::TempDir()) / "kernel_child_XXXXXX");
         if (mkdtemp(pattern.data()) != nullptr) {
@@ -35,7 +35,7 @@ public:
     }
     const std::filesystem::path& Path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -78,8 +78,8 @@ std::vector<ChildRun> RunChildren(const std::string& recipe, int count, int batc
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 starts[static_cast<std::size_t>(i - first)] + limit - Clock::now());
-            run.ended = plat::WaitForChild(child, static_cast<int>(std::max<long long>(
-                                                      left.count(), 0)));
+            run.ended =
+                plat::WaitForChild(child, static_cast<int>(std::max<long long>(left.count(), 0)));
             run.took = Clock::now() - starts[static_cast<std::size_t>(i - first)];
             if (!run.ended) {
                 plat::SendSignal(child.pid, plat::ChildSignal::kKill);

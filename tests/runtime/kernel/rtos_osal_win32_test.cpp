@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kernel_harness.h"
+#include "vt_win32_system.h"
+#include "vt_win32_system_private.h"
 
 namespace {
 
@@ -381,6 +385,72 @@ TEST_F(RtosOsalWin32, BlockingCallLetsInterruptsInWhileTheTaskWaits) {
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0], "blocking@1");
     EXPECT_EQ(entries[1].substr(0, 5), "back@");
+}
+
+TEST_F(RtosOsalWin32, InterruptWaitingForTheTokenWhenTheKernelStopsDoesNotRunItsHandler) {
+    static std::atomic<bool> waiting{false};
+    static std::atomic<int> entered{-1};
+    KernelHarness kernel;
+    VT_WIN32_SYSTEM_SetEnvironmentModules_i(nullptr, 0);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_a, "Holder", 10,
+        [](void*) {
+            RTOS_OSAL_WIN32_Delay(1);
+            // Keeps the token without a switch point while the
+            // interrupt waits for it, then stops the kernel.
+            while (!waiting.load()) {
+                std::this_thread::yield();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            RTOS_OSAL_WIN32_StopKernel();
+        },
+        nullptr, 0, 10, nullptr);
+    kernel.Start();
+    static const vantor::EnvironmentModule kNone[] = {{"none", nullptr, nullptr, false}};
+    VT_WIN32_SYSTEM_SetEnvironmentModules_i(kNone, 1);
+    VT_WIN32_SYSTEM_InitializeEnvironment();
+    VT_WIN32_SYSTEM_EnableInterruptHandling();
+    RTOS_OSAL_WIN32_EnterIRQ();  // a tick without waiting: the holder runs now and spins
+    RTOS_OSAL_WIN32_OSTickHandler();
+    RTOS_OSAL_WIN32_ExitIRQ();
+    std::thread interrupt([] {
+        waiting = true;
+        const bool in = VT_WIN32_SYSTEM_EnterInterrupt();
+        entered = in ? 1 : 0;
+        VT_WIN32_SYSTEM_LeaveInterrupt(in);
+    });
+    interrupt.join();
+    VT_WIN32_SYSTEM_DisableInterruptHandling();
+    VT_WIN32_SYSTEM_FinalizeEnvironment();
+    VT_WIN32_SYSTEM_SetEnvironmentModules_i(nullptr, 0);
+    EXPECT_EQ(entered.load(), 0);
+    kernel.Stop();
+}
+
+TEST_F(RtosOsalWin32, StopEndsTheProcessWhenATaskThreadStaysInABlockingCall) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static RtosEvent go;
+    EXPECT_EXIT(
+        {
+            KernelHarness kernel;
+            RTOS_OSAL_WIN32_CreateEvent(&go);
+            RTOS_OSAL_WIN32_CreateTask(
+                &g_a, "Stuck", 10,
+                [](void*) {
+                    RTOS_OSAL_WIN32_WaitEvent(&go, RTOS_WAIT_FOREVER);
+                    RTOS_OSAL_WIN32_BlockingCall(
+                        [] { std::this_thread::sleep_for(std::chrono::seconds(20)); });
+                },
+                nullptr, 0, 10, nullptr);
+            kernel.Start();
+            RTOS_OSAL_WIN32_EnterIRQ();
+            RTOS_OSAL_WIN32_SignalEvent(&go, false);
+            RTOS_OSAL_WIN32_ExitIRQ();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            kernel.Stop();  // the environment would be stopped after this returns
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(252), "task thread \"Stuck\" has not ended within 2000 ms");
 }
 
 }  // namespace
