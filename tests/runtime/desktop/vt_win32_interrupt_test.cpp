@@ -58,12 +58,15 @@ TEST_F(VtWin32Interrupt, OneShotRunsOnceAndFreesItsSlot) {
 
 TEST_F(VtWin32Interrupt, PeriodicInterruptKeepsItsPeriodUntilStopped) {
     std::uint32_t slot = 0;
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(VT_WIN32_INTERRUPT_Start(&slot, 5, Count, true, "periodic"));
     std::this_thread::sleep_for(200ms);
     VT_WIN32_INTERRUPT_Stop(slot);
     int calls = g_calls.load();
+    // A loaded machine may wake this thread late: at most one call per 5 ms that really passed.
+    const auto passed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(calls, 30);  // 40 periods; the interrupt thread may lag on a loaded machine
-    EXPECT_LE(calls, 41);
+    EXPECT_LE(calls, static_cast<int>(passed / 5ms) + 1);
     std::this_thread::sleep_for(50ms);
     EXPECT_LE(g_calls.load(), calls + 1);
 }

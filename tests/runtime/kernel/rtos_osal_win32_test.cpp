@@ -388,6 +388,7 @@ TEST_F(RtosOsalWin32, BlockingCallLetsInterruptsInWhileTheTaskWaits) {
 }
 
 TEST_F(RtosOsalWin32, InterruptWaitingForTheTokenWhenTheKernelStopsDoesNotRunItsHandler) {
+    static std::atomic<bool> spinning{false};
     static std::atomic<bool> waiting{false};
     static std::atomic<int> entered{-1};
     KernelHarness kernel;
@@ -395,9 +396,10 @@ TEST_F(RtosOsalWin32, InterruptWaitingForTheTokenWhenTheKernelStopsDoesNotRunIts
     RTOS_OSAL_WIN32_CreateTask(
         &g_a, "Holder", 10,
         [](void*) {
-            RTOS_OSAL_WIN32_Delay(1);
+            RTOS_OSAL_WIN32_Delay(1);  // its switch point on the way out lets waiters in
             // Keeps the token without a switch point while the
             // interrupt waits for it, then stops the kernel.
+            spinning = true;
             while (!waiting.load()) {
                 std::this_thread::yield();
             }
@@ -414,6 +416,9 @@ TEST_F(RtosOsalWin32, InterruptWaitingForTheTokenWhenTheKernelStopsDoesNotRunIts
     RTOS_OSAL_WIN32_OSTickHandler();
     RTOS_OSAL_WIN32_ExitIRQ();
     std::thread interrupt([] {
+        while (!spinning.load()) {
+            std::this_thread::yield();
+        }
         waiting = true;
         const bool in = VT_WIN32_SYSTEM_EnterInterrupt();
         entered = in ? 1 : 0;
