@@ -6,7 +6,9 @@
 
 namespace plat {
 
-DeadlineTimer::~DeadlineTimer() { Stop(); }
+DeadlineTimer::~DeadlineTimer() {
+    Stop();
+}
 
 bool DeadlineTimer::Start(std::string_view thread_name) {
     {
@@ -24,20 +26,20 @@ bool DeadlineTimer::Start(std::string_view thread_name) {
     return true;
 }
 
-void DeadlineTimer::Stop() {
+bool DeadlineTimer::Stop(std::int64_t timeout_ms) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!running_) {
-            return;
+            return true;
         }
         running_ = false;
     }
     cv_.notify_all();
-    thread_.Join();
+    return thread_.Join(timeout_ms);
 }
 
-int DeadlineTimer::Add(std::uint64_t first_deadline_ns, std::uint64_t period_ns,
-                       Handler handler, void* context) {
+int DeadlineTimer::Add(std::uint64_t first_deadline_ns, std::uint64_t period_ns, Handler handler,
+                       void* context) {
     if (handler == nullptr) {
         return 0;
     }
@@ -80,7 +82,9 @@ std::uint64_t DeadlineTimer::DroppedPeriods(int id) const {
     return slots_[id - 1].dropped;
 }
 
-void DeadlineTimer::ThreadEntry(void* self) { static_cast<DeadlineTimer*>(self)->Run(); }
+void DeadlineTimer::ThreadEntry(void* self) {
+    static_cast<DeadlineTimer*>(self)->Run();
+}
 
 int DeadlineTimer::EarliestSlot() const {
     int earliest = -1;

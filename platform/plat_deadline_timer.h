@@ -17,7 +17,7 @@
 namespace plat {
 
 class DeadlineTimer {
-public:
+  public:
     using Handler = void (*)(void* context);
     static constexpr int kSlots = 1024;
     static constexpr std::uint32_t kMaxCatchUp = 100;
@@ -29,8 +29,10 @@ public:
 
     // Starts the timer thread. False when it runs already or cannot be started.
     bool Start(std::string_view thread_name);
-    // Stops and joins the timer thread; events stay registered. Not from a handler.
-    void Stop();
+    // Stops the timer thread and joins it, waiting up to timeout_ms (negative: no limit); events
+    // stay registered. False when the thread has not ended in time (a handler still runs; the
+    // timer must then outlive it). Not from a handler.
+    bool Stop(std::int64_t timeout_ms = -1);
 
     // Registers handler(context) at first_deadline_ns, then every period_ns (0: once). Returns the
     // event id 1..kSlots, or 0 when every slot is used. Any thread, handlers included.
@@ -43,7 +45,7 @@ public:
     // True when called from a handler on the timer thread.
     bool IsTimerThread() const { return thread_.IsCurrent(); }
 
-private:
+  private:
     struct Slot {
         bool used = false;
         std::uint64_t deadline_ns = 0;

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::uint64_t kNsPerMs = 1000000;
 constexpr const char* kThreadName = "VT_Win32_Interrupt@MMTIMER";
+constexpr std::int64_t kThreadStopWaitMs = 3000;
 
 struct InterruptRecord {
     bool used = false;
@@ -137,8 +138,11 @@ void VT_WIN32_INTERRUPT_FinalizeModule() {
         }
         g_module.running = false;
     }
-    // Outside the table lock: a handler in progress may still look at the table.
-    RTOS_OSAL_WIN32_BlockingCall([] { g_module.timer.Stop(); });
+    // Outside the table lock: a handler in progress may still look at the table. A handler that
+    // does not return must not hang the stop (nor the exit that runs it).
+    if (!RTOS_OSAL_WIN32_BlockingCall([] { return g_module.timer.Stop(kThreadStopWaitMs); })) {
+        Fatal("interrupt thread has not ended within 3000 ms");
+    }
 }
 
 bool VT_WIN32_INTERRUPT_Start(std::uint32_t* slot, std::uint32_t period_ms,

@@ -13,7 +13,8 @@ using VtWin32InterruptHandler = void (*)(std::uint32_t slot);
 
 // Sets up the table and starts the interrupt thread. A failure ends the process (-4).
 void VT_WIN32_INTERRUPT_InitializeModule();
-// Stops every interrupt and the interrupt thread. Not from a handler.
+// Stops every interrupt and the interrupt thread; a thread that has not ended within 3000 ms (a
+// handler that does not return) ends the process (-4). Not from a handler.
 void VT_WIN32_INTERRUPT_FinalizeModule();
 // Starts an interrupt every period_ms (periodic) or once after period_ms, in the lowest free
 // slot, written to *slot when slot is not none. Handlers run only while the port is ready and

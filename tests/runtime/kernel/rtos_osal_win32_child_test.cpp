@@ -135,10 +135,12 @@ constexpr TerminateCase kTerminateCases[] = {
     {"terminate-self-in-guards"},
 };
 
-// The killer enters the non-thread-safe section again within 100 ms and the tick goes on.
+// The killer enters the non-thread-safe section again at once (a few ms; a lock left held by the
+// ended task would keep it out for ever, so the bound allows for a loaded machine) and the tick
+// goes on.
 TEST(RtosOsalWin32Child, ATerminatedTaskLeavesNoLockHeld) {
     const auto limit = test_support::Scaled(std::chrono::milliseconds(3000));
-    const long long section_limit_ms = 100LL * test_support::TimeScale();
+    const long long section_limit_ms = 500LL * test_support::TimeScale();
     for (const TerminateCase& c : kTerminateCases) {
         SCOPED_TRACE(c.recipe);
         for (const ChildRun& run : RunChildren(c.recipe, 5, 5, limit)) {
