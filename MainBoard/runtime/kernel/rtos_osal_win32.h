@@ -10,6 +10,9 @@
 // interrupt handler; anything else ends the process with VT_WIN32_EXIT_ERROR_RUNTIME (-4), as does
 // a task operation from interrupt context, the use of a terminated task or a deleted object.
 // DisableScheduler/EnableScheduler/DisableIRQ/EnableIRQ silently do nothing for other callers.
+// A call that would switch tasks while the calling task holds the kernel lock (DisableIRQ, also
+// through the global critical section or the console locks) ends the process the same way: no
+// interrupt could enter until that task ran again.
 // In interrupt context only SignalEvent, SignalSemaphore and GetValueSemaphore may be called.
 // Before StartKernel these checks are skipped, so tasks and objects can be set up by the start-up
 // thread.
@@ -127,7 +130,10 @@ void RTOS_OSAL_WIN32_Yield();
 // Waits on the caller's delay event: true when it was signalled, false after the delay. 0 returns
 // false at once; a delay of n wakes at the first pass whose tick is the call's tick + n or later.
 bool RTOS_OSAL_WIN32_Delay(std::uint32_t ticks);
-// Ends a task (none: the caller, which then does not return from this call).
+// Ends a task (none: the caller, which then does not return from this call). The mutexes the task
+// owns pass to their first waiters; a caller that ends itself first releases the kernel-lock and
+// scheduler-lock levels it holds (guards that unwind on its thread then have nothing to give
+// back). A terminated task's thread unwinds at its park point or when its blocking call returns.
 void RTOS_OSAL_WIN32_TerminateTask(RtosTaskControlBlock* task);
 // True while the task is running, ready or waiting (true for none).
 bool RTOS_OSAL_WIN32_IsRunning(RtosTaskControlBlock* task);
