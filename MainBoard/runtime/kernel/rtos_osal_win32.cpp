@@ -28,8 +28,9 @@
 // scheduler-lock level it holds, so interrupts and other tasks can go on. A task never parks
 // while it holds kernel-lock levels: a request that would switch tasks then is a fatal error,
 // since no interrupt could enter until the task ran again. StopKernel and VT_WIN32_Exit (through
-// RTOS_OSAL_WIN32_GiveUpTokenForExit_i) wake every thread that waits for the token or the tick:
-// interrupts give up without running their handler, blocking sleeps end.
+// RTOS_OSAL_WIN32_GiveUpTokenForExit_i) wake every interrupt that waits for the token: it gives
+// up without running its handler. The stop also ends every blocking sleep; after an exit they end
+// on the wall clock, as no tick comes any more.
 #include "rtos_osal_win32.h"
 
 #include <atomic>
@@ -910,8 +911,7 @@ void RTOS_OSAL_WIN32_GiveUpTokenForExit_i() {
         }
         kernel->token.interrupt_cv.notify_all();
     }
-    { std::lock_guard<std::mutex> lock(kernel->sleep_mutex); }
-    kernel->sleep_cv.notify_all();
+    // Blocking sleeps need no wake-up: without the tick they end on the wall clock.
 }
 
 void RTOS_OSAL_WIN32_BlockingSleep(std::uint32_t ms) {
@@ -931,7 +931,7 @@ void RTOS_OSAL_WIN32_BlockingSleep(std::uint32_t ms) {
                  std::chrono::milliseconds(tls_idle_task ? kIdleSleepLimitMs : ms);
     RTOS_OSAL_WIN32_BlockingCall([&] {
         std::unique_lock<std::mutex> lock(kernel.sleep_mutex);
-        while (kernel.running.load() && !kernel.exiting.load()) {
+        while (kernel.running.load()) {
             // Store, then load: the tick stores the tick, then loads the earliest end (both
             // sequentially consistent), so either this load sees the new tick or the tick sees
             // this target and wakes the sleeper after it waits.

@@ -256,7 +256,7 @@ void RTOS_OSAL_WIN32_LeaveBlockingCall_i();
 void RTOS_OSAL_WIN32_LeaveBlockingCallUnwinding_i();
 // For VT_WIN32_Exit: the caller gives up the run token for good (when it holds it) with every
 // kernel-lock level it holds, and the kernel is marked as exiting, so that every interrupt that
-// waits for the token gives up and every blocking sleep ends. Any thread.
+// waits for the token gives up (blocking sleeps then end on the wall clock). Any thread.
 void RTOS_OSAL_WIN32_GiveUpTokenForExit_i();
 // Sleeps ms milliseconds as a blocking call. Any thread.
 void RTOS_OSAL_WIN32_BlockingSleep(std::uint32_t ms);
