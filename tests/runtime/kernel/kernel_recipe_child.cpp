@@ -10,7 +10,8 @@
 //  terminate-self-in-guards    a task ends itself inside the non-thread-safe section and the
 //                              global critical section; another task enters the section again
 //
-// The terminate recipes print "[entered again after N ms]" and "[ticks go on]" and end with 0.
+// The fatal recipes print "[fatal at N ms]" (monotonic) just before the error. The terminate
+// recipes print "[entered again after N ms]" and "[ticks go on]" and end with 0.
 #include <cstdio>
 #include <cstring>
 
@@ -36,11 +37,14 @@ void Say(const char* text) {
     std::fflush(stdout);
 }
 
-// Keeps the token without a switch point for a few ticks, so the tick waits for it.
+// Keeps the token without a switch point for a few ticks, so the tick waits for it, then notes
+// the monotonic time of the fatal error that follows.
 void HoldTheToken() {
     const std::uint64_t end = plat::MonotonicMs() + 3;
     while (plat::MonotonicMs() < end) {
     }
+    std::printf("[fatal at %llu ms]", static_cast<unsigned long long>(plat::MonotonicMs()));
+    std::fflush(stdout);
 }
 
 void CreateEventTwice(void*) {
@@ -58,6 +62,7 @@ void CreateEventTwiceInOutputLock(void*) {
 
 void SwitchInCriticalSection(void*) {
     vantor::GlobalCriticalSection lock;
+    HoldTheToken();
     RTOS_OSAL_WIN32_Delay(1);
 }
 

@@ -4,13 +4,15 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "plat_clock.h"
 #include "plat_process.h"
 #include "time_scale.h"
 
@@ -42,7 +44,7 @@ class ChildFolder {
 struct ChildRun {
     bool ended = false;
     int status = 0;
-    Clock::duration took{};
+    std::uint64_t ended_ms = 0;  // monotonic, as the child's own time stamps
     std::string output;
 };
 
@@ -53,8 +55,8 @@ std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-// Runs count children of the recipe, batch at a time, each with the time limit; a child still
-// running at its limit is killed and counts as not ended.
+// Runs count children of the recipe, batch at a time, and notes when each ends; a child still
+// running at the limit is killed and counts as not ended, and no further batch starts.
 std::vector<ChildRun> RunChildren(const std::string& recipe, int count, int batch,
                                   std::chrono::milliseconds limit) {
     ChildFolder folder;
@@ -62,34 +64,53 @@ std::vector<ChildRun> RunChildren(const std::string& recipe, int count, int batc
     for (int first = 0; first < count; first += batch) {
         const int last = std::min(count, first + batch);
         std::vector<plat::SpawnResult> children;
-        std::vector<Clock::time_point> starts;
         for (int i = first; i < last; ++i) {
             const auto output = folder.Path() / (std::to_string(i) + ".txt");
-            starts.push_back(Clock::now());
             children.push_back(plat::Spawn(KERNEL_RECIPE_CHILD_PATH,
                                            {KERNEL_RECIPE_CHILD_PATH, recipe}, false,
                                            output.string()));
         }
+        const auto end = Clock::now() + limit;
+        for (bool waiting = true; waiting && Clock::now() < end;) {
+            waiting = false;
+            for (int i = first; i < last; ++i) {
+                plat::SpawnResult& child = children[static_cast<std::size_t>(i - first)];
+                ChildRun& run = runs[static_cast<std::size_t>(i)];
+                if (!child.started || run.ended) {
+                    continue;
+                }
+                if (plat::WaitForChild(child, 0)) {
+                    run.ended = true;
+                    run.ended_ms = plat::MonotonicMs();
+                    run.status = child.status;
+                } else {
+                    waiting = true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         for (int i = first; i < last; ++i) {
             plat::SpawnResult& child = children[static_cast<std::size_t>(i - first)];
             ChildRun& run = runs[static_cast<std::size_t>(i)];
-            if (!child.started) {
-                continue;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                starts[static_cast<std::size_t>(i - first)] + limit - Clock::now());
-            run.ended =
-                plat::WaitForChild(child, static_cast<int>(std::max<long long>(left.count(), 0)));
-            run.took = Clock::now() - starts[static_cast<std::size_t>(i - first)];
-            if (!run.ended) {
+            if (child.started && !run.ended) {
                 plat::SendSignal(child.pid, plat::ChildSignal::kKill);
                 plat::WaitForChild(child, -1);
             }
-            run.status = child.status;
             run.output = ReadFile(folder.Path() / (std::to_string(i) + ".txt"));
+        }
+        for (int i = first; i < last; ++i) {
+            if (!runs[static_cast<std::size_t>(i)].ended) {
+                return runs;
+            }
         }
     }
     return runs;
+}
+
+// The number after text in the output ("[fatal at 1234 ms]"), or -1.
+long long NumberAfter(const std::string& output, const std::string& text) {
+    const std::size_t at = output.find(text);
+    return at == std::string::npos ? -1 : std::atoll(output.c_str() + at + text.size());
 }
 
 struct FatalCase {
@@ -98,7 +119,8 @@ struct FatalCase {
     int runs;
 };
 
-// Every run: status -4 (252), the reason and the exit line, within 2 s of the start.
+// Every run: status -4 (252), the reason and the exit line, within 2 s of the fatal error (the
+// child notes the time just before it; starting a child may take longer on a loaded machine).
 constexpr FatalCase kFatalCases[] = {
     {"event-twice", "RTOS: event created twice", 50},
     {"event-twice-in-output-lock", "RTOS: event created twice", 50},
@@ -107,19 +129,25 @@ constexpr FatalCase kFatalCases[] = {
 };
 
 TEST(RtosOsalWin32Child, FatalErrorWithTheRealTickEndsTheProcessWithMinusFourWithinTwoSeconds) {
-    const auto limit = test_support::Scaled(std::chrono::milliseconds(2000));
+    const long long exit_limit_ms = 2000LL * test_support::TimeScale();
     for (const FatalCase& c : kFatalCases) {
         SCOPED_TRACE(c.recipe);
         int good = 0;
         std::string first_bad;
-        for (const ChildRun& run : RunChildren(c.recipe, c.runs, 5, limit)) {
-            const bool ok = run.ended && run.status == -4 &&
+        for (const ChildRun& run :
+             RunChildren(c.recipe, c.runs, 4, test_support::Scaled(std::chrono::seconds(10)))) {
+            const long long fatal_ms = NumberAfter(run.output, "[fatal at ");
+            const long long took_ms =
+                run.ended && fatal_ms >= 0 ? static_cast<long long>(run.ended_ms) - fatal_ms : -1;
+            const bool ok = run.ended && run.status == -4 && took_ms >= 0 &&
+                            took_ms < exit_limit_ms &&
                             run.output.find(c.reason) != std::string::npos &&
                             run.output.find(kExitLine) != std::string::npos;
             good += ok ? 1 : 0;
             if (!ok && first_bad.empty()) {
                 first_bad = (run.ended ? "status " + std::to_string(run.status) : "hung") +
-                            ", output: " + run.output;
+                            ", exit " + std::to_string(took_ms) +
+                            " ms after the error, output: " + run.output;
             }
         }
         EXPECT_EQ(good, c.runs) << first_bad;
@@ -146,11 +174,9 @@ TEST(RtosOsalWin32Child, ATerminatedTaskLeavesNoLockHeld) {
         for (const ChildRun& run : RunChildren(c.recipe, 5, 5, limit)) {
             ASSERT_TRUE(run.ended) << run.output;
             EXPECT_EQ(run.status, 0) << run.output;
-            std::smatch match;
-            ASSERT_TRUE(std::regex_search(run.output, match,
-                                          std::regex(R"(\[entered again after (\d+) ms\])")))
-                << run.output;
-            EXPECT_LT(std::stoll(match[1]), section_limit_ms) << run.output;
+            const long long entered_ms = NumberAfter(run.output, "[entered again after ");
+            EXPECT_GE(entered_ms, 0) << run.output;
+            EXPECT_LT(entered_ms, section_limit_ms) << run.output;
             EXPECT_NE(run.output.find("[ticks go on]"), std::string::npos) << run.output;
         }
     }
