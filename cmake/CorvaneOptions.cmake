@@ -33,13 +33,13 @@ function(corvane_add_test_program name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main
                                           corvane_options)
-    set(environment "TZ=UTC")
+    set(properties ENVIRONMENT "TZ=UTC" TIMEOUT 120)
     # Test folders go to a memory file system where there is one: the store's tests flush after
-    # every write, which costs seconds per test on a disk shared with other builds.
+    # every write, which costs seconds per test on a disk shared with other builds. (A property
+    # of its own: a list value would split the property pairs.)
     if(IS_DIRECTORY /dev/shm)
-        list(APPEND environment "TMPDIR=/dev/shm")
+        list(APPEND properties ENVIRONMENT_MODIFICATION "TMPDIR=set:/dev/shm")
     endif()
-    set(properties ENVIRONMENT "${environment}" TIMEOUT 120)
     if(ARG_LABELS)
         list(APPEND properties LABELS "${ARG_LABELS}")
     endif()
