@@ -97,21 +97,18 @@ void APP_RELAY_SetDriverOps_i(const RelayDriverOps* ops) {
     }
     g_replacement_ops = *ops;
     RelayDriverOps& r = g_replacement_ops;
-    if (r.initialize == nullptr)
-        r.initialize = kDriverOps.initialize;
-    if (r.update == nullptr)
-        r.update = kDriverOps.update;
-    if (r.get_state == nullptr)
-        r.get_state = kDriverOps.get_state;
-    if (r.set_state == nullptr)
-        r.set_state = kDriverOps.set_state;
-    if (r.hold_enter == nullptr)
-        r.hold_enter = kDriverOps.hold_enter;
-    if (r.hold_leave == nullptr)
-        r.hold_leave = kDriverOps.hold_leave;
-    if (r.set_condition == nullptr)
-        r.set_condition = kDriverOps.set_condition;
-    if (r.clear_condition == nullptr)
-        r.clear_condition = kDriverOps.clear_condition;
+    const auto keep_own = [](auto& entry, auto own) {
+        if (entry == nullptr) {
+            entry = own;
+        }
+    };
+    keep_own(r.initialize, kDriverOps.initialize);
+    keep_own(r.update, kDriverOps.update);
+    keep_own(r.get_state, kDriverOps.get_state);
+    keep_own(r.set_state, kDriverOps.set_state);
+    keep_own(r.hold_enter, kDriverOps.hold_enter);
+    keep_own(r.hold_leave, kDriverOps.hold_leave);
+    keep_own(r.set_condition, kDriverOps.set_condition);
+    keep_own(r.clear_condition, kDriverOps.clear_condition);
     g_driver_ops = &g_replacement_ops;
 }

@@ -848,48 +848,42 @@ void RTOS_OSAL_WIN32_EnterBlockingCall_i() {
     tls_holds_token = false;
 }
 
-void RTOS_OSAL_WIN32_LeaveBlockingCall_i() {
+namespace {
+
+// Ends the outermost blocking call of the calling task: takes the token back at once when nobody
+// took it meanwhile. Returns the task when it must wait for the token, else none.
+TaskThread* EndBlockingCall() {
     Kernel* const kernel = KernelOrNull();
     if (tls_blocking_depth == 0 || --tls_blocking_depth > 0 || tls_task == nullptr) {
-        return;
+        return nullptr;
     }
     TaskThread* self = tls_task;
-    {
-        std::lock_guard<std::mutex> lock(kernel->token.mutex);
-        if (!self->in_blocking_call) {
-            return;  // the call began without the token (kernel not running)
-        }
-        self->in_blocking_call = false;
-        Token& token = kernel->token;
-        if (!self->terminate && token.holder == Holder::kNone && token.task == self) {
-            token.holder = Holder::kTask;
-            tls_holds_token = true;
-            return;
-        }
+    std::lock_guard<std::mutex> lock(kernel->token.mutex);
+    if (!self->in_blocking_call) {
+        return nullptr;  // the call began without the token (kernel not running)
     }
-    Park(self);
+    self->in_blocking_call = false;
+    Token& token = kernel->token;
+    if (!self->terminate && token.holder == Holder::kNone && token.task == self) {
+        token.holder = Holder::kTask;
+        tls_holds_token = true;
+        return nullptr;
+    }
+    return self;
+}
+
+}  // namespace
+
+void RTOS_OSAL_WIN32_LeaveBlockingCall_i() {
+    if (TaskThread* self = EndBlockingCall()) {
+        Park(self);
+    }
 }
 
 void RTOS_OSAL_WIN32_LeaveBlockingCallUnwinding_i() {
-    Kernel* const kernel = KernelOrNull();
-    if (tls_blocking_depth == 0 || --tls_blocking_depth > 0 || tls_task == nullptr) {
-        return;
+    if (TaskThread* self = EndBlockingCall()) {
+        WaitForToken(self);  // a terminated task goes on unwinding without the token
     }
-    TaskThread* self = tls_task;
-    {
-        std::lock_guard<std::mutex> lock(kernel->token.mutex);
-        if (!self->in_blocking_call) {
-            return;
-        }
-        self->in_blocking_call = false;
-        Token& token = kernel->token;
-        if (!self->terminate && token.holder == Holder::kNone && token.task == self) {
-            token.holder = Holder::kTask;
-            tls_holds_token = true;
-            return;
-        }
-    }
-    WaitForToken(self);  // a terminated task goes on unwinding without the token
 }
 
 void RTOS_OSAL_WIN32_GiveUpTokenForExit_i() {
