@@ -538,6 +538,7 @@ void SetModuleStartValues() {
     APP_BACKLIGHT_Initialize();
     APP_LOG_Initialize();
     app_main::ResetLoopState();
+    APP_AOUT_Initialize();
     APP_PID_Initialize();
     APP_PULSE_Initialize();
 }

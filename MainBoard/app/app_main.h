@@ -41,6 +41,8 @@ struct AppMainServices {
     void (*ui_idle_restart_timer)();
     // Screens: 1 while the analog-output test screen is open.
     std::uint8_t (*aout_test_is_active)();
+    // Screens: 1 while the relay test screen is open (range relays and pulse outputs stand still).
+    std::uint8_t (*relay_test_is_active)();
     // Measurement engine, each on a controller built for the call: a calibration command of
     // class 0 (sensor calibration); of class 1 or 2 (electrical calibration); one configuration
     // event and one measurement trigger.
