@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app_aout.h"
 #include "app_board.h"
 #include "app_clock.h"
 #include "app_data.h"
@@ -17,6 +18,7 @@
 #include "app_log.h"
 #include "app_main_test_support.h"
 #include "app_pid.h"
+#include "app_pulse.h"
 #include "app_timer.h"
 #include "app_touch.h"
 #include "kernel_harness.h"
@@ -222,18 +224,33 @@ struct PidCase {
     std::uint8_t status;
     std::uint8_t mode;
     std::uint8_t hold_behaviour;
-    float output_after;  // the controller run (nothing to compute yet) keeps 0.7
+    float output_after;  // 0.7 kept; 0.4 the manual value; 0.75 the error at 5.0 (app_pid_test)
 };
 
 constexpr PidCase kPidCases[] = {
     {"no source", 0xFF, MEA_STATUS_OK, 0, 0, 0.0f},
     {"invalid input", 1 * 4 + 1, MEA_STATUS_INVALID, 0, 0, 0.0f},
     {"invalid input, last output kept", 1 * 4 + 1, MEA_STATUS_INVALID, 0, 1, 0.7f},
-    {"invalid input in manual mode runs", 1 * 4 + 1, MEA_STATUS_INVALID, 1, 0, 0.7f},
-    {"valid input runs", 1 * 4 + 1, MEA_STATUS_OK, 0, 0, 0.7f},
+    {"invalid input in manual mode runs", 1 * 4 + 1, MEA_STATUS_INVALID, 1, 0, 0.4f},
+    {"valid input runs", 1 * 4 + 1, MEA_STATUS_OK, 0, 0, 0.75f},
 };
 
 TEST_F(AppMainCycle, ThePeriodicTriggerFeedsTheControllerOrDropsItsOutput) {
+    // A proportional controller: SP 7, DB 0.1, L1 4, L2 6, P1 50, gain 1, no integral or rate.
+    PidSettings* settings = APP_PID_GetSettings();
+    settings->gain = 1.0f;
+    settings->tn_min = 0.0f;
+    settings->tv_min = 0.0f;
+    settings->set_point = 7.0f;
+    settings->dead_band = 0.1f;
+    settings->low_limit = 4.0f;
+    settings->low_corner = 6.0f;
+    settings->low_output_percent = 50.0f;
+    settings->high_limit = 10.0f;
+    settings->high_corner = 8.0f;
+    APP_PID_SetManualValue(0.4f);
+    const float measured = 5.0f;
+    APP_DATA_Set(MEA_ITEM_VALUE | 1, 1, &measured, sizeof measured);
     for (const PidCase& c : kPidCases) {
         SCOPED_TRACE(c.name);
         PidSettings* pid = APP_PID_GetSettings();
@@ -248,6 +265,56 @@ TEST_F(AppMainCycle, ThePeriodicTriggerFeedsTheControllerOrDropsItsOutput) {
         APP_MAIN_Cycle();
         EXPECT_EQ(APP_PID_GetOutputValue(0), c.output_after);
     }
+}
+
+std::uint8_t g_aout_test_open = 0;
+
+TEST_F(AppMainCycle, EveryPassUpdatesTheCurrentOutputsUnlessTheirTestIsOpen) {
+    AppMainServices services = APP_MAIN_GetServices();
+    services.aout_test_is_active = [] { return g_aout_test_open; };
+    APP_MAIN_SetServices(&services);
+    AoutConfig* config = APP_AOUT_GetConfig(0);
+    config->source = 1 * 4 + 1;
+    config->range_type = AOUT_RANGE_LINEAR;
+    config->four_to_20 = 1;
+    config->alarm_mode = 0;
+    config->hold_mode = 0;
+    config->min = 0.0f;
+    config->max = 14.0f;
+    const std::uint8_t status = MEA_STATUS_OK;
+    const std::uint32_t unit = 21;
+    APP_DATA_Set(MEA_ITEM_STATUS | 1, 1, &status, sizeof status);
+    APP_DATA_Set(MEA_ITEM_UNIT | 1, 1, &unit, sizeof unit);
+    for (const float value : {7.0f, 14.0f}) {
+        g_aout_test_open = value == 14.0f ? 1 : 0;
+        APP_DATA_Set(MEA_ITEM_VALUE | 1, 1, &value, sizeof value);
+        APP_MAIN_Cycle();
+        EXPECT_EQ(APP_AOUT_GetCurrent(0), 12.0f) << "value " << value;
+    }
+    g_aout_test_open = 0;
+}
+
+TEST_F(AppMainCycle, ThePeriodicTriggerStartsTheControllerPulses) {
+    PidSettings* settings = APP_PID_GetSettings();
+    settings->source = 1 * 4 + 1;
+    settings->mode = 1;  // manual, 40 %
+    settings->output_type = 0;
+    settings->pulse_period_s = 1;
+    settings->relay[0] = 2;
+    APP_PID_SetManualValue(0.4f);
+    const std::uint8_t status = MEA_STATUS_OK;
+    APP_DATA_Set(MEA_ITEM_STATUS | 1, 1, &status, sizeof status);
+    APP_MAIN_Cycle();
+    EXPECT_EQ(APP_PULSE_IsEnabled(1), 0u) << "acted without a trigger";
+    APP_QUEUE_Put(&OutputUpdateQueue, AppEvent{.code = PERIODIC_TRIGGER});
+    APP_MAIN_Cycle();
+    ASSERT_EQ(APP_PULSE_IsEnabled(1), 1u);
+    std::uint32_t on_ticks = 0;
+    for (int tick = 0; tick < 1000; ++tick) {
+        APP_PULSE_Tick();
+        on_ticks += APP_RELAY_GetWord(2);
+    }
+    EXPECT_EQ(on_ticks, 400u);
 }
 
 std::int64_t g_wall_ms = 0;
