@@ -420,7 +420,20 @@ Database CompileSources(const std::string& source_dir) {
     for (const std::string& file : page_files) {
         ReadPageFile(file, sources);
     }
-    return Compiler(sources).Run();
+    Database db = Compiler(sources).Run();
+    // Every character of every text, in any language, is in the fonts' subset.
+    std::set<char32_t> characters;
+    for (const Text& text : sources.texts) {
+        for (const std::u16string& string : text.strings) {
+            for (const char16_t unit : string) {
+                if (unit >= 0x20 && (unit < 0xD800 || unit > 0xDFFF)) {
+                    characters.insert(unit);
+                }
+            }
+        }
+    }
+    db.fonts = BakeFonts(source_dir, {characters.begin(), characters.end()});
+    return db;
 }
 
 }  // namespace uidb

@@ -65,6 +65,81 @@ std::string Header(const std::string& purpose) {
            "\n#pragma once\n\n#include <cstdint>\n\n";
 }
 
+// Sources without fonts: every slot shows one empty font.
+const BakedFont& InterimFont() {
+    static const BakedFont font = [] {
+        BakedFont f;
+        f.name = "interim";
+        f.fixed_advance = 6;
+        f.line_height = 12;
+        f.ascent = 9;
+        f.underline_first = 10;
+        f.underline_last = 10;
+        f.digit_width = 6;
+        f.spacing = 1;
+        f.glyphs.push_back(std::vector<std::uint8_t>(14, 0));
+        return f;
+    }();
+    return font;
+}
+
+// The font records, the glyph code and pointer tables and the glyph bytes; returns the number of
+// glyph table entries. Each font's block follows the previous one, the first starting at 0.
+std::size_t WriteFonts(std::ostringstream& src, const Fonts& fonts) {
+    std::vector<const BakedFont*> list;
+    std::vector<int> slots;
+    if (fonts.slots.empty()) {
+        list.push_back(&InterimFont());
+        slots.assign(kFontCount, 0);
+    } else {
+        for (const BakedFont& font : fonts.fonts) {
+            list.push_back(&font);
+        }
+        slots = fonts.slots;
+    }
+    std::vector<std::uint16_t> codes;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> offsets;
+    std::vector<std::size_t> starts;
+    for (const BakedFont* font : list) {
+        starts.push_back(codes.size());
+        codes.push_back(0);
+        codes.insert(codes.end(), font->codes.begin(), font->codes.end());
+        for (const auto& glyph : font->glyphs) {
+            offsets.push_back(bytes.size());
+            bytes.insert(bytes.end(), glyph.begin(), glyph.end());
+        }
+    }
+    for (std::size_t f = 0; f < list.size(); ++f) {
+        const BakedFont& font = *list[f];
+        src << "const FontRecord kFont_" << font.name << " = {.glyph_count = " << font.codes.size()
+            << ", .glyph_start = " << starts[f] << ", .fixed_advance = " << int{font.fixed_advance}
+            << ", .line_height = " << int{font.line_height}
+            << ", .unused_a = {}, .ascent = " << int{font.ascent}
+            << ", .unused_b = {}, .underline_first = " << int{font.underline_first}
+            << ", .underline_last = " << int{font.underline_last}
+            << ", .unused_c = 0, .digit_width = " << int{font.digit_width}
+            << ", .spacing = " << int{font.spacing} << ", .unused_d = 0};\n";
+    }
+    src << "const FontRecord* const kFonts[" << kFontCount << "] = {\n";
+    for (int i = 0; i < kFontCount; ++i) {
+        src << "    &kFont_" << list[static_cast<std::size_t>(slots[i])]->name << ",\n";
+    }
+    src << "};\nconst std::uint16_t kGlyphCodes[" << codes.size() << "] = {\n";
+    WriteNumbers(src, codes);
+    src << "};\nconst std::uint8_t kGlyphBytes[" << bytes.size() << "] = {\n";
+    WriteNumbers(src, bytes);
+    src << "};\nconst std::uint8_t* const kGlyphs[" << offsets.size() << "] = {\n";
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        src << (i % 8 == 0 ? "    " : " ") << "kGlyphBytes + " << offsets[i] << ',';
+        if (i % 8 == 7 || i + 1 == offsets.size()) {
+            src << '\n';
+        }
+    }
+    src << "};\n";
+    return codes.size();
+}
+
 }  // namespace
 
 std::map<std::string, std::string> EmitDatabase(const Database& db, const std::string& stem,
@@ -112,6 +187,28 @@ std::map<std::string, std::string> EmitDatabase(const Database& db, const std::s
     CloseNamespace(vars, name_space);
     files[stem + "_variables.h"] = vars.str();
 
+    // Where the baked fonts come from, for tests that compare glyphs with their faces.
+    std::ostringstream faces;
+    faces << Header("Fonts: the face file, pixel size and CJK mark of each font number.");
+    faces << "#ifndef UI_FONT_SOURCE_DEFINED\n#define UI_FONT_SOURCE_DEFINED\n"
+          << "struct UiFontSource {\n    const char* face;  // empty: drawn in the sources\n"
+          << "    std::uint8_t pixel_size;\n    bool cjk;\n};\n#endif\n\n";
+    OpenNamespace(faces, name_space);
+    faces << "inline constexpr const char* UI_FONT_CJK_FACE = \"" << db.fonts.cjk_file << "\";\n"
+          << "inline constexpr UiFontSource UI_FONT_SOURCES[" << kFontCount << "] = {\n";
+    for (int i = 0; i < kFontCount; ++i) {
+        if (db.fonts.slots.empty()) {
+            faces << "    {\"\", 0, false},\n";
+            continue;
+        }
+        const BakedFont& font = db.fonts.fonts[static_cast<std::size_t>(db.fonts.slots[i])];
+        faces << "    {\"" << font.file << "\", " << font.pixel_size << ", "
+              << (font.cjk ? "true" : "false") << "},\n";
+    }
+    faces << "};\n";
+    CloseNamespace(faces, name_space);
+    files[stem + "_fonts.h"] = faces.str();
+
     // Records share their bytes when equal (every empty record is the one byte 0).
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint32_t> offsets;
@@ -139,7 +236,7 @@ std::map<std::string, std::string> EmitDatabase(const Database& db, const std::s
     src << "};\n\nconst std::uint16_t kKeys[" << db.keys.size() << "] = {\n";
     WriteNumbers(src, db.keys);
     src << "};\n\n";
-    // Interim content: one empty font and one 1 x 1 picture for every entry.
+    // Interim content: one 1 x 1 picture for every entry.
     src << "const std::uint8_t kPicture[] = {1, 0, 1, 0, 0xF0};\n"
         << "const std::uint8_t* const kPictures[" << kPictureCount << "] = {\n";
     for (int i = 0; i < kPictureCount; ++i) {
@@ -148,25 +245,9 @@ std::map<std::string, std::string> EmitDatabase(const Database& db, const std::s
             src << '\n';
         }
     }
-    src << "};\n"
-        << "const FontRecord kFont = {.glyph_count = 0, .glyph_start = 0, .fixed_advance = 6,\n"
-        << "                          .line_height = 12, .unused_a = {}, .ascent = 9,\n"
-        << "                          .unused_b = {}, .underline_first = 10, .underline_last = "
-           "10,\n"
-        << "                          .unused_c = 0, .digit_width = 6, .spacing = 1, .unused_d = "
-           "0};\n"
-        << "const FontRecord* const kFonts[" << kFontCount << "] = {\n";
-    for (int i = 0; i < kFontCount; ++i) {
-        src << (i % 8 == 0 ? "    " : " ") << "&kFont,";
-        if (i % 8 == 7 || i + 1 == kFontCount) {
-            src << '\n';
-        }
-    }
-    src << "};\n"
-        << "const std::uint16_t kGlyphCodes[1] = {0};\n"
-        << "const std::uint8_t kEmptyGlyph[14] = {};\n"
-        << "const std::uint8_t* const kGlyphs[1] = {kEmptyGlyph};\n"
-        << "const std::uint8_t kDecimalComma[UI_LANGUAGE_COUNT] = {};\n"
+    src << "};\n";
+    const std::size_t glyph_entries = WriteFonts(src, db.fonts);
+    src << "const std::uint8_t kDecimalComma[UI_LANGUAGE_COUNT] = {};\n"
         << "const std::uint8_t kRightToLeft[UI_LANGUAGE_COUNT] = {};\n\n";
 
     src << "const UiVariable kVariables[" << kVariableCount << "] = {\n";
@@ -205,7 +286,7 @@ std::map<std::string, std::string> EmitDatabase(const Database& db, const std::s
         << "    .font_count = " << kFontCount << ",\n"
         << "    .glyph_codes = kGlyphCodes,\n"
         << "    .glyphs = kGlyphs,\n"
-        << "    .glyph_count = 1,\n"
+        << "    .glyph_count = " << glyph_entries << ",\n"
         << "    .decimal_comma = kDecimalComma,\n"
         << "    .right_to_left = kRightToLeft,\n"
         << "};\n";

@@ -2,14 +2,17 @@
 //
 //   uidb <source-dir> <output-dir> <stem> <database-name> [<namespace>]
 //
-// Reads <source-dir>/texts.csv, variables.yaml and pages/*.yaml, checks them and writes
-// <stem>.cpp (the tables, defining the UiDatabase <database-name>) and <stem>_text_ids.h,
-// <stem>_page_ids.h, <stem>_variables.h. On any fault it prints "file:line: error: ..." and
-// writes nothing. A file whose content is unchanged is not rewritten.
+// Reads <source-dir>/texts.csv, variables.yaml, pages/*.yaml and fonts.yaml (with the face files
+// it names), checks them and writes <stem>.cpp (the tables, defining the UiDatabase
+// <database-name>) and <stem>_text_ids.h, <stem>_page_ids.h, <stem>_variables.h, <stem>_fonts.h,
+// and <stem>.d, which names the face files read, for the build's dependencies. On any fault it
+// prints "file:line: error: ..." and writes nothing. A file whose content is unchanged is not
+// rewritten.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 #include "uidb_model.h"
@@ -58,6 +61,13 @@ int main(int argc, char** argv) {
     try {
         const uidb::Database db = uidb::CompileSources(argv[1]);
         files = uidb::EmitDatabase(db, argv[3], argv[4], name_space);
+        std::string depfile =
+            (fs::absolute(argv[2]) / (std::string(argv[3]) + ".cpp")).string() + ":";
+        for (const std::string& input :
+             std::set<std::string>(db.fonts.inputs.begin(), db.fonts.inputs.end())) {
+            depfile += " " + input;
+        }
+        files[std::string(argv[3]) + ".d"] = depfile + "\n";
     } catch (const uidb::SourceError& error) {
         std::cerr << error.what() << '\n';
         return 1;

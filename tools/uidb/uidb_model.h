@@ -36,6 +36,32 @@ struct Variable {
     int length = 0;  // string variables: code units including the terminator
 };
 
+// One baked font: its metrics and its glyphs, ready for the font and glyph tables.
+struct BakedFont {
+    std::string name;
+    std::string file;  // the face file; empty for a font drawn in the sources
+    int pixel_size = 0;
+    bool cjk = false;
+    std::uint8_t fixed_advance = 0;
+    std::uint8_t line_height = 0;
+    std::uint8_t ascent = 0;
+    std::uint8_t underline_first = 0;
+    std::uint8_t underline_last = 0;
+    std::uint8_t digit_width = 0;
+    std::uint8_t spacing = 0;
+    std::vector<std::uint16_t> codes;               // ascending; the missing glyph not included
+    std::vector<std::vector<std::uint8_t>> glyphs;  // the missing glyph, then one per code
+};
+
+// The fonts of a database: the baked fonts and which one each of the 41 slots shows. No slots:
+// the sources describe no fonts and every slot shows one empty font.
+struct Fonts {
+    std::vector<BakedFont> fonts;
+    std::vector<int> slots;
+    std::string cjk_file;             // the face of the Han, Kana and Hangul glyphs
+    std::vector<std::string> inputs;  // face files read, for the build's dependencies
+};
+
 struct Database {
     std::vector<std::vector<std::uint8_t>> records;  // kRecordCount records
     std::vector<std::uint16_t> keys;                 // kKeyCount keys
@@ -43,7 +69,17 @@ struct Database {
     std::map<std::string, int> text_ids;             // text key -> id (rows with an id)
     std::map<std::string, int> page_ids;             // page or family name -> first id
     std::map<std::string, int> family_counts;        // family name -> member count
+    Fonts fonts;
 };
+
+// Characters every font holds besides the texts' own: printable ASCII and the unit symbols.
+std::vector<char32_t> BaseCharacters();
+// Han, Kana, Hangul, CJK punctuation and full-width forms: only fonts marked CJK hold them.
+bool IsCjk(char32_t code);
+// Reads fonts.yaml under source_dir (none: no fonts) and bakes every font with the characters
+// given (the texts' characters, in any language). A character a font lacks is a SourceError that
+// names it as U+XXXX and the font.
+Fonts BakeFonts(const std::string& source_dir, const std::vector<char32_t>& text_characters);
 
 // Reads texts.csv, variables.yaml and pages/*.yaml under source_dir and builds the database.
 // Throws SourceError on the first fault.
