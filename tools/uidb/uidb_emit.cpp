@@ -77,7 +77,7 @@ const BakedFont& InterimFont() {
         f.underline_last = 10;
         f.digit_width = 6;
         f.spacing = 1;
-        f.glyphs.push_back(std::vector<std::uint8_t>(14, 0));
+        f.glyphs.push_back(std::vector<std::uint8_t>(15, 0));
         return f;
     }();
     return font;
