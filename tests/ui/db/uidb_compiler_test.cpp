@@ -42,6 +42,21 @@ std::string Page(const std::string& name, const std::string& items) {
     return "  - name: " + name + "\n    items:\n" + items;
 }
 
+constexpr const char* kFace = "truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kDrawn =
+    "  one: {fixed_advance: 5, line_height: 8, ascent: 6, underline: [7, 7], digit_width: 5, "
+    "glyphs: []}\n";
+
+// fonts.yaml with the given fonts (lines under "fonts:"), slot 0 and 19 as given, the others
+// as slot 0.
+std::string Fonts(const std::string& fonts, const std::string& slot0, const std::string& slot19) {
+    std::string slots = "slots: [";
+    for (int i = 0; i < 41; ++i) {
+        slots += (i > 0 ? ", " : "") + (i == 19 ? slot19 : slot0);
+    }
+    return "fonts:\n" + fonts + slots + "]\n";
+}
+
 class UidbCompiler : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -273,6 +288,44 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
          "pages/a.yaml:4",
          "unknown field \"colr1\""},
         {"yaml syntax", {{"pages/a.yaml", "pages:\n  - name: [\n"}}, "pages/a.yaml:3", ""},
+        {"character a face lacks",
+         {{"texts.csv", std::string(kHeader) + "1,a,A\xEA\x80\x80,,,,,,,,,,\n"},
+          {"fonts.yaml",
+           Fonts("  sans: {face: " + std::string(kFace) + ", size: 12}\n", "sans", "sans")}},
+         "fonts.yaml:2",
+         "font \"sans\" (DejaVuSans.ttf) lacks U+A000"},
+        {"CJK character of a CJK font the CJK face lacks",
+         {{"texts.csv", std::string(kHeader) + "1,a,\xEF\xBF\xAE,,,,,,,,,,\n"},
+          {"fonts.yaml", "cjk_face: {face: " + std::string(kFace) + "}\n" +
+                             Fonts("  sans: {face: " + std::string(kFace) +
+                                       ", size: 12, cjk: "
+                                       "true}\n",
+                                   "sans", "sans")}},
+         "fonts.yaml:3",
+         "lacks U+FFEE"},
+        {"missing face",
+         {{"fonts.yaml",
+           Fonts("  sans: {face: truetype/none/None.ttf, size: 12}\n", "sans", "sans")}},
+         "fonts.yaml:2",
+         "cannot read the face"},
+        {"slots 0 and 19 differ",
+         {{"fonts.yaml", Fonts(kDrawn + std::string("  other: {fixed_advance: 5, line_height: "
+                                                    "8, ascent: 6, underline: [7, 7], "
+                                                    "digit_width: 5, glyphs: []}\n"),
+                               "one", "other")}},
+         "fonts.yaml:4",
+         "font numbers 0 and 19 show the same font"},
+        {"unknown font in slots",
+         {{"fonts.yaml", "fonts:\n" + std::string(kDrawn) + "slots: [none]\n"}},
+         "fonts.yaml:3",
+         "slots lists the fonts of all 41"},
+        {"bad glyph rows",
+         {{"fonts.yaml",
+           Fonts("  one: {fixed_advance: 5, line_height: 8, ascent: 6, underline: [7, 7], "
+                 "digit_width: 5, glyphs: [{code: 65, rows: ['#.', '#']}]}\n",
+                 "one", "one")}},
+         "fonts.yaml:2",
+         "rows of a glyph have one length"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
