@@ -1,5 +1,7 @@
 #include "slave_cmd.h"
 
+#include "slave_board.h"
+
 namespace {
 
 bool LengthPasses(SlaveLengthRule rule, std::size_t actual, std::size_t expected) {
@@ -36,15 +38,35 @@ constexpr SlaveCommandEntry kPassCommands[] = {
     {.command = 300, .write_length = 258, .read_length = 259},
 };
 constexpr SlaveCommandEntry kBoardCommands[] = {
-    {.command = 404, .write_length = 0, .read_length = 1},
-    {.command = 405, .write_length = 0, .read_length = 1},
-    {.command = 406, .write_length = 0, .read_length = 79},
-    {.command = 407, .write_length = 1, .read_length = 0},
-    {.command = 408, .write_length = 0, .read_length = 1},
-    {.command = 409, .write_length = 6, .read_length = 33},
-    {.command = 410, .write_length = 38, .read_length = 1},
-    {.command = 411, .write_length = 0, .read_length = 1},
-    {.command = 412, .write_length = 0, .read_length = 1},
+    {.command = 404, .read = slave_board::ReadPresence, .write_length = 0, .read_length = 1},
+    {.command = 405, .read = slave_board::ReadFlag, .write_length = 0, .read_length = 1},
+    {.command = 406, .read = slave_board::ReadIdentity, .write_length = 0, .read_length = 79},
+    {.command = 407, .write = slave_board::WriteJob, .write_length = 1, .read_length = 0},
+    {.command = 408,
+     .write = slave_board::WriteStatusDone,
+     .read = slave_board::ReadStatus,
+     .write_length = 0,
+     .read_length = 1},
+    {.command = 409,
+     .write = slave_board::WriteWindow,
+     .read = slave_board::ReadWindow,
+     .write_length = 6,
+     .read_length = 33},
+    {.command = 410,
+     .write = slave_board::WriteRaw,
+     .read = slave_board::ReadStatus,
+     .write_length = 38,
+     .read_length = 1},
+    {.command = 411,
+     .write = slave_board::WriteSave,
+     .read = slave_board::ReadStatus,
+     .write_length = 0,
+     .read_length = 1},
+    {.command = 412,
+     .write = slave_board::WriteStatusDone,
+     .read = slave_board::ReadStatus,
+     .write_length = 0,
+     .read_length = 1},
 };
 
 constexpr SlaveCommandGroup kBoardGroup{.id = SLAVE_GROUP_BOARD,

@@ -75,7 +75,7 @@ inline constexpr std::uint32_t SLAVE_CLASS_MAP_USED = 2;
 extern const std::array<SlaveClassMap, SLAVE_CLASS_MAP_COUNT> SlaveClassTable;
 
 // The board's own command set: every command of the four groups with its expected lengths;
-// commands whose handlers are not in yet have none.
+// commands whose handlers are not in yet have none. Board commands take a SlaveData as context.
 const SlaveCommandSet& SLAVE_CMD_BoardCommands();
 
 // The group of device_class in class map map_index, or nullptr when the class is at or beyond

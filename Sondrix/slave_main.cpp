@@ -3,12 +3,78 @@
 #include <utility>
 
 #include "plat_clock.h"
+#include "slave_id.h"
+#include "slave_param.h"
 
 namespace {
 
 constexpr std::uint64_t kNsPerMs = 1000000u;
 constexpr std::uint16_t kBoardJobDone1 = 1;
 constexpr std::uint16_t kBoardJobDone2 = 2;
+constexpr int kIdentityTries = 3;
+constexpr int kInitFlushFailures = 3;
+
+// The worker's accounting of one write-back call.
+void WriteBack(SlaveBoard& board, SlaveEeprom& ee) {
+    switch (SLAVE_EE_Flush(ee)) {
+        case SLAVE_EE_FLUSH_FINISHED:
+            ee.retries = SLAVE_EE_RETRIES;
+            if (ee.pending == 0) {
+                ee.save_complete = 1;
+                board.SetEepromOk(1);
+            }
+            break;
+        case SLAVE_EE_FLUSH_FAILED:
+            ee.save_complete = 0;
+            if (ee.retries != 0) {
+                --ee.retries;
+            } else {
+                board.SetEepromOk(0);
+                ee.pending = 0;
+                ee.retries = SLAVE_EE_RETRIES;
+            }
+            break;
+        default:
+            ee.retries = SLAVE_EE_RETRIES;
+            break;
+    }
+}
+
+// A new or damaged image: every state 'F', the factory calibration and coefficients written back
+// at once, then the mark in record 0 and the identity records 1-4 in both banks.
+void InitialiseImage(SlaveBoard& board, SlaveData& data) {
+    SlaveEeprom& ee = data.eeprom;
+    SLAVE_EE_SetAllStatesDone(ee);
+    SLAVE_CAL_Defaults(ee, data.calibration);
+    SLAVE_CAL_AuxDefaults(ee, data.calibration);
+    ee.pending = 1;
+    int failures = 0;
+    for (;;) {
+        const std::uint8_t result = SLAVE_EE_Flush(ee);
+        if (result == SLAVE_EE_FLUSH_FINISHED) {
+            board.SetEepromOk(1);
+            break;
+        }
+        if (result == SLAVE_EE_FLUSH_FAILED && ++failures == kInitFlushFailures) {
+            board.SetEepromOk(0);
+            break;
+        }
+        if (result == SLAVE_EE_FLUSH_GOING) {
+            failures = 0;
+        }
+    }
+    const std::uint8_t mark[] = {'T', 'U'};
+    SLAVE_PARAM_Set(ee, SLAVE_PARAM_ROW_MARK, SLAVE_PARAM_WHOLE, mark);
+    std::uint8_t error = 0;
+    for (std::size_t r = 0; r < 5; ++r) {
+        SLAVE_EE_UpdateCrc(ee, r);
+        SLAVE_EE_WriteRecord(ee, r, SLAVE_BANK_A, ee.Record(r), &error);
+        SLAVE_EE_WriteRecord(ee, r, SLAVE_BANK_B, ee.Record(r), &error);
+        if (r != 0) {
+            ee.dirty[r] = 0;  // record 0 stays dirty from the setter
+        }
+    }
+}
 
 }  // namespace
 
@@ -27,18 +93,44 @@ void SlaveJobs::Clear() {
     board.Clear();
 }
 
-void SLAVE_MAIN_Step(SlaveBoard& board, SlaveJobs& jobs) {
+void SLAVE_MAIN_Step(SlaveBoard& board, SlaveData& data) {
     board.Service();
-    if (jobs.board.state.load(std::memory_order_acquire) == SLAVE_JOB_REQUESTED &&
-        (jobs.board.code == kBoardJobDone1 || jobs.board.code == kBoardJobDone2)) {
-        jobs.board.result.store(1, std::memory_order_relaxed);
-        jobs.board.state.store(SLAVE_JOB_IDLE, std::memory_order_release);
+    WriteBack(board, data.eeprom);
+    SlaveJobSlot& job = data.jobs.board;
+    if (job.state.load(std::memory_order_acquire) == SLAVE_JOB_REQUESTED &&
+        (job.code == kBoardJobDone1 || job.code == kBoardJobDone2)) {
+        job.result.store(1, std::memory_order_relaxed);
+        job.state.store(SLAVE_JOB_IDLE, std::memory_order_release);
     }
 }
 
-void SLAVE_MAIN_Init(SlaveBoard& board, std::uint8_t board_number) {
+void SLAVE_MAIN_InitLink(SlaveBoard& board, std::uint8_t board_number) {
     board.ResetLink(SLAVE_MAIN_SlaveAddress(board_number));
     board.SetEepromOk(1);
+}
+
+void SLAVE_MAIN_Init(SlaveBoard& board, SlaveData& data, std::uint8_t board_number,
+                     const std::string& folder) {
+    SLAVE_MAIN_InitLink(board, board_number);
+    data.commands = SlaveBoardCommandState{};
+    SlaveEeprom& ee = data.eeprom;
+    ee = SlaveEeprom{};
+    SLAVE_EE_SetUpFile(ee, folder, board.SlaveAddress());
+    SLAVE_CAL_Placeholders(data.calibration);
+    SLAVE_EE_ClearRecords(ee);
+
+    std::uint8_t identity = 0;
+    for (int attempt = 0; attempt < kIdentityTries && identity == 0; ++attempt) {
+        identity = SLAVE_ID_Check(ee);
+    }
+    board.SetEepromOk(identity);
+    if (!SLAVE_ID_HasMark(ee)) {
+        InitialiseImage(board, data);
+    }
+    const bool good =
+        SLAVE_EE_VerifyImage(ee, SLAVE_BANK_A) == 1 || SLAVE_EE_VerifyImage(ee, SLAVE_BANK_B) == 1;
+    board.SetEepromOk(good ? 1 : 0);
+    SLAVE_CAL_Load(ee, data.calibration);
 }
 
 bool SlaveWorker::Start(std::uint8_t board_number, std::string folder) {
@@ -70,7 +162,7 @@ void SlaveWorker::Run(void* self) {
 }
 
 void SlaveWorker::Loop() {
-    SLAVE_MAIN_Init(board_, board_number_);
+    SLAVE_MAIN_Init(board_, data_, board_number_, folder_);
     std::uint64_t deadline = plat::MonotonicNs() + kStepMs * kNsPerMs;
     for (;;) {
         const std::uint64_t now = plat::MonotonicNs();
@@ -86,7 +178,7 @@ void SlaveWorker::Loop() {
         if (stop_.IsSet()) {
             return;
         }
-        SLAVE_MAIN_Step(board_, jobs_);
+        SLAVE_MAIN_Step(board_, data_);
         steps_.fetch_add(1, std::memory_order_relaxed);
         deadline += kStepMs * kNsPerMs;
         if (deadline <= now) {

@@ -1,6 +1,6 @@
 // The sensor board's main loop: work hand-over records between command handlers, host calls and
-// the worker step, one worker step, and the worker thread (start-up, then a step on absolute
-// 20 ms deadlines until it is told to stop).
+// the worker step, the board's data, its start-up, one worker step, and the worker thread
+// (start-up, then a step on absolute 20 ms deadlines until it is told to stop).
 #pragma once
 
 #include <array>
@@ -10,6 +10,9 @@
 
 #include "plat_sync.h"
 #include "plat_thread.h"
+#include "slave_board.h"
+#include "slave_cal.h"
+#include "slave_ee.h"
 #include "slave_link.h"
 
 // Job states: written by the side that requests (1) and the worker (2, then 0).
@@ -40,13 +43,33 @@ struct SlaveJobs {
     void Clear();
 };
 
-// One main-loop step: the link service, then the board job (codes 1 and 2 complete with result
-// 1). Worker thread.
-void SLAVE_MAIN_Step(SlaveBoard& board, SlaveJobs& jobs);
+// Everything the board's command handlers and its worker step work on besides the link: the
+// context of the board's SlaveBoard. Worker thread, except the job slots' atomics.
+struct SlaveData {
+    SlaveJobs jobs;
+    SlaveEeprom eeprom;
+    SlaveCalibration calibration;
+    SlaveBoardCommandState commands;
+};
 
-// Start-up on the worker: own address from the board number, class map 2, link state cleared,
-// EEPROM-OK set to 1.
-void SLAVE_MAIN_Init(SlaveBoard& board, std::uint8_t board_number);
+// One main-loop step: the link service; one write-back call with its retry accounting (finished:
+// retries back to 3, and when nothing is pending any more save-complete and EEPROM-OK become 1; a
+// failure uses up a retry and clears save-complete, and the fourth in a row drops the write-back
+// and clears EEPROM-OK); then the board job (codes 1 and 2 complete with result 1). Worker thread.
+void SLAVE_MAIN_Step(SlaveBoard& board, SlaveData& data);
+
+// The link part of the start-up: own address from the board number, class map 2, link state
+// cleared, EEPROM-OK set to 1.
+void SLAVE_MAIN_InitLink(SlaveBoard& board, std::uint8_t board_number);
+
+// Start-up on the worker: the link part; the image file in folder (created or extended to 2048
+// bytes of 0xFF); placeholder calibration, RAM records cleared; the identity check (three tries);
+// a new or damaged image (no "TU" in record 0) initialised with the factory calibration, the
+// default coefficients and the mark; bank A verified, else bank B, the good one copied over the
+// other, and EEPROM-OK set to whether one was good; the calibration sets and coefficients loaded
+// from the records. A missing or unusable folder leaves EEPROM-OK at 0.
+void SLAVE_MAIN_Init(SlaveBoard& board, SlaveData& data, std::uint8_t board_number,
+                     const std::string& folder);
 
 // The worker thread of one board. Start runs SLAVE_MAIN_Init and then SLAVE_MAIN_Step on absolute
 // deadlines step_ms apart (an overrun steps at once and restarts the deadlines from now, without a
@@ -55,7 +78,7 @@ class SlaveWorker {
   public:
     static constexpr std::uint32_t kStepMs = 20;
 
-    SlaveWorker(SlaveBoard& board, SlaveJobs& jobs) : board_(board), jobs_(jobs) {}
+    SlaveWorker(SlaveBoard& board, SlaveData& data) : board_(board), data_(data) {}
     ~SlaveWorker() { Stop(); }
     SlaveWorker(const SlaveWorker&) = delete;
     SlaveWorker& operator=(const SlaveWorker&) = delete;
@@ -76,7 +99,7 @@ class SlaveWorker {
     void Loop();
 
     SlaveBoard& board_;
-    SlaveJobs& jobs_;
+    SlaveData& data_;
     plat::Thread thread_;
     plat::Event stop_{plat::Event::Mode::kManualReset};
     std::atomic<bool> running_{false};

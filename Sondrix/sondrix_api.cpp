@@ -32,11 +32,11 @@ void SLAVE_LINK_Transmit(void*, std::span<const std::uint8_t> frame) {
 }
 
 // The library's one board. Destroyed in reverse order at unload: the worker is joined before the
-// board and its jobs go.
+// board and its data go.
 HostSettings g_settings;
-SlaveJobs g_jobs;
-SlaveBoard g_board{SLAVE_CMD_BoardCommands(), &g_jobs, SlaveTransmit{.send = SLAVE_LINK_Transmit}};
-SlaveWorker g_worker{g_board, g_jobs};
+SlaveData g_data;
+SlaveBoard g_board{SLAVE_CMD_BoardCommands(), &g_data, SlaveTransmit{.send = SLAVE_LINK_Transmit}};
+SlaveWorker g_worker{g_board, g_data};
 std::mutex g_start_mutex;
 
 }  // namespace
@@ -58,7 +58,7 @@ void* Slave_Start_Handle(std::uint8_t* board_number) {
     }
     // Before the worker exists, so that bytes the host sends right after the start are kept.
     g_board.ClearReceive();
-    g_jobs.Clear();
+    g_data.jobs.Clear();
     return g_worker.Start(*board_number, std::move(folder)) ? g_worker.Handle() : nullptr;
 }
 

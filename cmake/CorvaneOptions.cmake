@@ -20,6 +20,15 @@ if(_san)
     add_link_options(${_san})
 endif()
 
+# The sensor board's factory product number (ten digits): the sensor board writes it into an
+# identity without one, and the main board's first start stores it as the accepted one, so both
+# sides must agree.
+set(CORVANE_FACTORY_BOARD_NUMBER "5000000001" CACHE STRING
+    "Factory product number of the sensor board (ten digits)")
+if(NOT CORVANE_FACTORY_BOARD_NUMBER MATCHES "^[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]$")
+    message(FATAL_ERROR "CORVANE_FACTORY_BOARD_NUMBER must be ten digits")
+endif()
+
 find_package(Threads REQUIRED)
 target_link_libraries(corvane_options INTERFACE Threads::Threads)
 

@@ -136,7 +136,7 @@ Bytes Command(std::uint8_t sequence, std::uint8_t device_class, std::uint16_t co
 
 class SlaveLinkTest : public ::testing::Test {
   protected:
-    SlaveLinkTest() { SLAVE_MAIN_Init(board_, 1); }
+    SlaveLinkTest() { SLAVE_MAIN_InitLink(board_, 1); }
 
     static void Collect(void* sink, std::span<const std::uint8_t> frame) {
         static_cast<std::vector<Bytes>*>(sink)->emplace_back(frame.begin(), frame.end());
@@ -186,7 +186,7 @@ TEST(SlaveMain, BoardNumbersGiveTheirAddresses) {
                                                frame.begin(), frame.end());
                                        },
                                        &sent});
-        SLAVE_MAIN_Init(board, c.board_number);
+        SLAVE_MAIN_InitLink(board, c.board_number);
         for (const std::uint8_t byte :
              Request(1, LINK_FRAME_SYNC, 1, {}, static_cast<std::uint8_t>(c.address))) {
             board.OnByte(byte);
@@ -212,7 +212,7 @@ TEST_F(SlaveLinkTest, FrameStartsAtTheFirst01Followed02) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        SLAVE_MAIN_Init(board_, 1);
+        SLAVE_MAIN_InitLink(board_, 1);
         Bytes bytes = c.prefix;
         bytes.insert(bytes.end(), kSync.begin(), kSync.end());
         EXPECT_EQ(Exchange(bytes), kSyncAnswer);
@@ -268,7 +268,7 @@ TEST_F(SlaveLinkTest, LastByteIsKeptEvenWhenDropped) {
 
 TEST_F(SlaveLinkTest, SyncIsAnsweredWithTheEepromStatus) {
     EXPECT_EQ(Exchange(kSync), kSyncAnswer);
-    SLAVE_MAIN_Init(board_, 1);
+    SLAVE_MAIN_InitLink(board_, 1);
     board_.SetEepromOk(0);
     EXPECT_EQ(Exchange(kSync), kSyncAnswerEepromBad);
 }
@@ -287,7 +287,7 @@ TEST_F(SlaveLinkTest, RepeatGetsTheSameFrameByteForByte) {
 
 TEST_F(SlaveLinkTest, UnknownClassAndUnknownCommandAnswerTheirStatus) {
     EXPECT_EQ(Exchange(kClass7), kClass7Answer);
-    SLAVE_MAIN_Init(board_, 1);
+    SLAVE_MAIN_InitLink(board_, 1);
     EXPECT_EQ(Exchange(kCommand99), kCommand99Answer);
 }
 
@@ -369,7 +369,7 @@ TEST_F(SlaveLinkTest, WriteLengthRulesOfTheGroups) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        SLAVE_MAIN_Init(board_, 1);
+        SLAVE_MAIN_InitLink(board_, 1);
         context_.writes = 0;
         const Bytes answer =
             Exchange(Command(1, c.device_class, c.command, Bytes(c.data_length, 7)));
@@ -406,14 +406,14 @@ TEST(SlaveMain, BoardJobOfCodeOneOrTwoCompletesInTheStep) {
         {1, SLAVE_JOB_IDLE, 1}, {2, SLAVE_JOB_IDLE, 1}, {3, SLAVE_JOB_REQUESTED, 0}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.code);
-        SlaveJobs jobs;
-        SlaveBoard board(SLAVE_CMD_BoardCommands(), &jobs, SlaveTransmit{});
-        SLAVE_MAIN_Init(board, 1);
-        jobs.board.code = c.code;
-        jobs.board.state.store(SLAVE_JOB_REQUESTED);
-        SLAVE_MAIN_Step(board, jobs);
-        EXPECT_EQ(jobs.board.state.load(), c.state_after);
-        EXPECT_EQ(jobs.board.result.load(), c.result);
+        SlaveData data;
+        SlaveBoard board(SLAVE_CMD_BoardCommands(), &data, SlaveTransmit{});
+        SLAVE_MAIN_InitLink(board, 1);
+        data.jobs.board.code = c.code;
+        data.jobs.board.state.store(SLAVE_JOB_REQUESTED);
+        SLAVE_MAIN_Step(board, data);
+        EXPECT_EQ(data.jobs.board.state.load(), c.state_after);
+        EXPECT_EQ(data.jobs.board.result.load(), c.result);
     }
 }
 

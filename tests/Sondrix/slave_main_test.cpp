@@ -13,9 +13,9 @@
 namespace {
 
 TEST(SlaveWorker, StepsNoMoreOftenThanItsDeadlinesAndStopsPromptly) {
-    SlaveJobs jobs;
-    SlaveBoard board(SLAVE_CMD_BoardCommands(), &jobs, SlaveTransmit{});
-    SlaveWorker worker(board, jobs);
+    SlaveData data;
+    SlaveBoard board(SLAVE_CMD_BoardCommands(), &data, SlaveTransmit{});
+    SlaveWorker worker(board, data);
     const std::uint64_t start = plat::MonotonicNs();
     ASSERT_TRUE(worker.Start(2, "folder/"));
     EXPECT_TRUE(worker.Start(3, "other/")) << "a second start keeps the first worker";

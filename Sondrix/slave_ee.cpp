@@ -1,0 +1,273 @@
+#include "slave_ee.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "app_crc.h"
+#include "plat_random_file.h"
+
+namespace {
+
+struct ImageName {
+    std::uint32_t slave_address;
+    const char* name;
+};
+
+constexpr ImageName kImageNames[] = {
+    {0x11, "SLAVE1.bin"},
+    {0x13, "SLAVE2.bin"},
+    {0x15, "SLAVE3.bin"},
+};
+
+std::size_t RecordOffset(std::size_t r, SlaveBank bank) {
+    return (bank == SLAVE_BANK_A ? 0 : SLAVE_EE_BANK_SIZE) + r * SLAVE_EE_RECORD_SIZE;
+}
+
+std::size_t StatesOffset(SlaveBank bank) {
+    return bank == SLAVE_BANK_A ? SLAVE_EE_STATES_A : SLAVE_EE_STATES_B;
+}
+
+std::uint8_t* BankStates(SlaveEeprom& ee, SlaveBank bank) {
+    return &ee.State(bank, 0);
+}
+
+bool WriteAt(const SlaveEeprom& ee, std::size_t offset, const void* data, std::size_t size) {
+    if (ee.file_available != 1) {
+        return false;
+    }
+    plat::RandomAccessFile file;
+    return file.Open(ee.file_name) && file.WriteAt(offset, data, size);
+}
+
+bool ReadAt(const SlaveEeprom& ee, std::size_t offset, void* data, std::size_t size) {
+    if (ee.file_available != 1) {
+        return false;
+    }
+    plat::RandomAccessFile file;
+    return file.Open(ee.file_name) && file.ReadAt(offset, data, size);
+}
+
+bool AnyDirty(const SlaveEeprom& ee) {
+    return std::any_of(ee.dirty.begin(), ee.dirty.end(), [](std::uint32_t d) { return d != 0; });
+}
+
+// The first record of bank whose RAM state is 'W', or SLAVE_EE_RECORD_COUNT.
+std::size_t FirstMarked(SlaveEeprom& ee, SlaveBank bank) {
+    for (std::size_t r = 0; r < SLAVE_EE_RECORD_COUNT; ++r) {
+        if (ee.State(bank, r) == SLAVE_EE_STATE_WRITE) {
+            return r;
+        }
+    }
+    return SLAVE_EE_RECORD_COUNT;
+}
+
+// Writes the marked record r to bank and then its 'F' state (file, then RAM).
+bool WriteMarked(SlaveEeprom& ee, std::size_t r, SlaveBank bank) {
+    std::uint8_t error = 0;
+    if (SLAVE_EE_WriteRecord(ee, r, bank, ee.Record(r), &error) == 0 ||
+        !WriteAt(ee, StatesOffset(bank) + r, &SLAVE_EE_STATE_DONE, 1)) {
+        return false;
+    }
+    ee.State(bank, r) = SLAVE_EE_STATE_DONE;
+    return true;
+}
+
+}  // namespace
+
+const char* SLAVE_EE_FileName(std::uint32_t slave_address) {
+    for (const ImageName& entry : kImageNames) {
+        if (entry.slave_address == slave_address) {
+            return entry.name;
+        }
+    }
+    return "";
+}
+
+bool SLAVE_EE_SetUpFile(SlaveEeprom& ee, const std::string& folder, std::uint32_t slave_address) {
+    ee.file_available = 0;
+    const std::string name = SLAVE_EE_FileName(slave_address);
+    ee.file_name = name.empty() ? std::string() : folder + name;
+    if (name.empty()) {
+        return false;
+    }
+    plat::RandomAccessFile file;
+    if (!file.Open(ee.file_name) && !file.Create(ee.file_name)) {
+        return false;
+    }
+    const std::int64_t size = file.Size();
+    if (size < 0) {
+        return false;
+    }
+    // A new file, or one cut short: what is missing reads as erased EEPROM.
+    if (static_cast<std::uint64_t>(size) < SLAVE_EE_IMAGE_SIZE) {
+        const std::vector<std::uint8_t> erased(SLAVE_EE_IMAGE_SIZE - static_cast<std::size_t>(size),
+                                               0xFF);
+        if (!file.WriteAt(static_cast<std::uint64_t>(size), erased.data(), erased.size())) {
+            return false;
+        }
+    }
+    ee.file_available = 1;
+    return true;
+}
+
+std::uint16_t SLAVE_EE_RecordCrc(std::span<const std::uint8_t, SLAVE_EE_RECORD_SIZE> record) {
+    return LinkCrc16(record.data(), SLAVE_EE_DATA_SIZE);
+}
+
+bool SLAVE_EE_RecordGood(std::span<const std::uint8_t, SLAVE_EE_RECORD_SIZE> record) {
+    const std::uint16_t crc = SLAVE_EE_RecordCrc(record);
+    return record[30] == static_cast<std::uint8_t>(crc >> 8) &&
+           record[31] == static_cast<std::uint8_t>(crc);
+}
+
+void SLAVE_EE_UpdateCrc(SlaveEeprom& ee, std::size_t r) {
+    const SlaveEepromRecord record = ee.Record(r);
+    const std::uint16_t crc = SLAVE_EE_RecordCrc(record);
+    record[30] = static_cast<std::uint8_t>(crc >> 8);
+    record[31] = static_cast<std::uint8_t>(crc);
+}
+
+void SLAVE_EE_MarkDirty(SlaveEeprom& ee, std::size_t r) {
+    if (r < SLAVE_EE_RECORD_COUNT) {
+        ee.dirty[r] = 1;
+    }
+}
+
+std::uint8_t SLAVE_EE_WriteRecord(SlaveEeprom& ee, std::size_t r, SlaveBank bank,
+                                  std::span<const std::uint8_t, SLAVE_EE_RECORD_SIZE> record,
+                                  std::uint8_t* error) {
+    std::uint8_t code = 0;
+    bool written = false;
+    if (ee.file_available != 1) {
+        code = SLAVE_EE_ERROR_NO_FILE;
+    } else if (r < SLAVE_EE_RECORD_COUNT) {
+        written = WriteAt(ee, RecordOffset(r, bank), record.data(), record.size());
+    }
+    if (error != nullptr) {
+        *error = code;
+    }
+    return written ? 1 : 0;
+}
+
+std::uint8_t SLAVE_EE_ReadRecord(const SlaveEeprom& ee, std::size_t r, SlaveBank bank,
+                                 SlaveEepromRecord out, std::uint8_t* error) {
+    std::uint8_t code = 0;
+    bool read = false;
+    if (ee.file_available != 1) {
+        code = SLAVE_EE_ERROR_NO_FILE;
+    } else if (r < SLAVE_EE_RECORD_COUNT) {
+        std::array<std::uint8_t, SLAVE_EE_RECORD_SIZE> bytes{};
+        read = ReadAt(ee, RecordOffset(r, bank), bytes.data(), bytes.size());
+        if (read) {
+            std::copy(bytes.begin(), bytes.end(), out.begin());
+        }
+    }
+    if (error != nullptr) {
+        *error = code;
+    }
+    return read ? 1 : 0;
+}
+
+bool SLAVE_EE_ReadStates(SlaveEeprom& ee, SlaveBank bank) {
+    std::array<std::uint8_t, SLAVE_EE_RECORD_COUNT> bytes{};
+    if (!ReadAt(ee, StatesOffset(bank), bytes.data(), bytes.size())) {
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), BankStates(ee, bank));
+    return true;
+}
+
+bool SLAVE_EE_WriteStates(SlaveEeprom& ee, SlaveBank bank) {
+    return WriteAt(ee, StatesOffset(bank), BankStates(ee, bank), SLAVE_EE_RECORD_COUNT);
+}
+
+bool SLAVE_EE_SetAllStatesDone(SlaveEeprom& ee) {
+    ee.states.fill(SLAVE_EE_STATE_DONE);
+    // Both banks' states lie side by side in the file.
+    return WriteAt(ee, SLAVE_EE_STATES_A, ee.states.data(), ee.states.size());
+}
+
+void SLAVE_EE_ClearRecords(SlaveEeprom& ee) {
+    ee.records.fill(0);
+    for (std::size_t r = 0; r < SLAVE_EE_RECORD_COUNT; ++r) {
+        SLAVE_EE_UpdateCrc(ee, r);
+    }
+    ee.dirty.fill(0);
+    ee.states.fill(SLAVE_EE_STATE_DONE);
+}
+
+std::uint8_t SLAVE_EE_VerifyImage(SlaveEeprom& ee, SlaveBank bank) {
+    const SlaveBank other = bank == SLAVE_BANK_A ? SLAVE_BANK_B : SLAVE_BANK_A;
+    if (!SLAVE_EE_ReadStates(ee, bank)) {
+        return 0;
+    }
+    for (std::size_t r = 0; r < SLAVE_EE_RECORD_COUNT; ++r) {
+        std::uint8_t error = 0;
+        if (ee.State(bank, r) != SLAVE_EE_STATE_DONE ||
+            SLAVE_EE_ReadRecord(ee, r, bank, ee.Record(r), &error) == 0 ||
+            !SLAVE_EE_RecordGood(ee.Record(r))) {
+            return 0;
+        }
+    }
+    // The copy is best effort: the good bank stays as it is, and the other is verified no more.
+    for (std::size_t r = 0; r < SLAVE_EE_RECORD_COUNT; ++r) {
+        std::uint8_t error = 0;
+        if (SLAVE_EE_WriteRecord(ee, r, other, ee.Record(r), &error) == 1 &&
+            WriteAt(ee, StatesOffset(other) + r, &SLAVE_EE_STATE_DONE, 1)) {
+            ee.State(other, r) = SLAVE_EE_STATE_DONE;
+        }
+    }
+    return 1;
+}
+
+std::uint8_t SLAVE_EE_Flush(SlaveEeprom& ee) {
+    if (ee.pending == 0) {
+        return SLAVE_EE_FLUSH_GOING;
+    }
+    for (std::size_t r = 0; r < SLAVE_EE_RECORD_COUNT; ++r) {
+        if (ee.dirty[r] != 0) {
+            SLAVE_EE_UpdateCrc(ee, r);
+        }
+    }
+    if (ee.phase == SLAVE_EE_PHASE_IDLE && AnyDirty(ee)) {
+        for (std::size_t r = 0; r < SLAVE_EE_RECORD_COUNT; ++r) {
+            if (ee.dirty[r] != 0) {
+                ee.State(SLAVE_BANK_A, r) = SLAVE_EE_STATE_WRITE;
+                ee.State(SLAVE_BANK_B, r) = SLAVE_EE_STATE_WRITE;
+            }
+        }
+        // The records stay dirty until bank A's marks are in the file: a failed write here must
+        // not lose them.
+        if (!SLAVE_EE_WriteStates(ee, SLAVE_BANK_A)) {
+            return SLAVE_EE_FLUSH_FAILED;
+        }
+        ee.dirty.fill(0);
+        ee.phase = SLAVE_EE_PHASE_BANK_A;
+    }
+    if (!SLAVE_EE_ReadStates(ee, SLAVE_BANK_A)) {
+        return SLAVE_EE_FLUSH_FAILED;
+    }
+    const std::size_t in_a = FirstMarked(ee, SLAVE_BANK_A);
+    if (in_a < SLAVE_EE_RECORD_COUNT) {
+        return WriteMarked(ee, in_a, SLAVE_BANK_A) ? SLAVE_EE_FLUSH_GOING : SLAVE_EE_FLUSH_FAILED;
+    }
+    if (ee.phase == SLAVE_EE_PHASE_BANK_A) {
+        if (!SLAVE_EE_WriteStates(ee, SLAVE_BANK_B)) {
+            return SLAVE_EE_FLUSH_FAILED;
+        }
+        ee.phase = SLAVE_EE_PHASE_BANK_B;
+    }
+    if (!SLAVE_EE_ReadStates(ee, SLAVE_BANK_B)) {
+        return SLAVE_EE_FLUSH_FAILED;
+    }
+    const std::size_t in_b = FirstMarked(ee, SLAVE_BANK_B);
+    if (in_b < SLAVE_EE_RECORD_COUNT) {
+        return WriteMarked(ee, in_b, SLAVE_BANK_B) ? SLAVE_EE_FLUSH_GOING : SLAVE_EE_FLUSH_FAILED;
+    }
+    if (!AnyDirty(ee)) {
+        ee.pending = 0;
+    }
+    ee.phase = SLAVE_EE_PHASE_IDLE;
+    return SLAVE_EE_FLUSH_FINISHED;
+}

@@ -1,0 +1,550 @@
+// The board's EEPROM image on one thread over a test folder: the first start's image, the
+// parameter table, the write-back and its retry accounting, start-ups on damaged files and the
+// board commands 404-412. Known records and checks were worked out with
+// tests/Sondrix/eeprom_image.py, frames with tests/Sondrix/link_frames.py (independent of the
+// C++ code).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "plat_file.h"
+#include "slave_board.h"
+#include "slave_cal.h"
+#include "slave_cmd.h"
+#include "slave_ee.h"
+#include "slave_id.h"
+#include "slave_main.h"
+#include "slave_param.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Hex(const char* text) {
+    Bytes bytes;
+    for (const char* p = text; *p != 0;) {
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+        p += 2;
+    }
+    return bytes;
+}
+
+Bytes Repeat(std::size_t count, std::uint8_t byte) {
+    return Bytes(count, byte);
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// eeprom_image.py: records 0-5 of the first start (bytes 0-29; the check follows).
+struct KnownRecord {
+    std::size_t record;
+    Bytes data;
+    std::uint8_t check_high;
+    std::uint8_t check_low;
+};
+
+std::vector<KnownRecord> FirstStartRecords() {
+    Bytes serial(16, '0');
+    serial.back() = '1';
+    Bytes product(SLAVE_ID_DefaultProductNumber, SLAVE_ID_DefaultProductNumber + 10);
+    return {
+        {0, Join({Repeat(6, 0xFF), {'T', 'U'}, Repeat(22, 0xFF)}), 0xFD, 0x18},
+        {1, Join({serial, {0}, Repeat(13, 0xFF)}), 0x40, 0xCA},
+        // The check holds for the default build setting only.
+        {2, Join({product, {0}, Repeat(19, 0xFF)}), 0x3F, 0x16},
+        {3, Join({{'1', '.', '0', '.', '0', '2'}, Repeat(6, 0), Repeat(18, 0xFF)}), 0x56, 0xEB},
+        {4, Join({{'A', ' ', ' ', ' '}, Repeat(8, 0), Repeat(18, 0xFF)}), 0x30, 0xF8},
+        {5, Join({Hex("FF3F9C39 00000000 0000C0BF 0000C03F"), Repeat(14, 0)}), 0x8B, 0x57},
+    };
+}
+
+// eeprom_image.py: the checks of records 0-28 (high, low) after a first start.
+constexpr std::uint8_t kFirstStartChecks[29][2] = {
+    {0xFD, 0x18}, {0x40, 0xCA}, {0x3F, 0x16}, {0x56, 0xEB}, {0x30, 0xF8}, {0x8B, 0x57},
+    {0x67, 0x9E}, {0x24, 0xBD}, {0x67, 0x34}, {0x8A, 0x1A}, {0xB1, 0x69}, {0xE4, 0x47},
+    {0x20, 0xE1}, {0x4F, 0x09}, {0x15, 0x16}, {0xEF, 0x92}, {0x19, 0x1A}, {0x8B, 0x57},
+    {0x67, 0x9E}, {0x24, 0xBD}, {0x67, 0x34}, {0x8A, 0x1A}, {0xB1, 0x69}, {0xE4, 0x47},
+    {0x20, 0xE1}, {0x4F, 0x09}, {0x15, 0x16}, {0xEF, 0x92}, {0x19, 0x1A},
+};
+
+// link_frames.py 11 10 6B / 11 10 0D 00 01 94 00 / 10 11 0C 00 01 94 00 01 / 10 11 1C ...
+const Bytes kSync = Hex("0102 1110 6B 0000 BBE1 0304");
+const Bytes kPresence = Hex("0102 1110 0D 0004 00019400 F477 0304");
+const Bytes kPresenceAnswer = Hex("0102 1011 0C 0005 0001940001 143C 0304");
+const Bytes kPresenceAnswerEepromBad = Hex("0102 1011 1C 0005 0001940001 0EB8 0304");
+
+std::size_t At(SlaveBank bank, std::size_t record, std::size_t byte = 0) {
+    return (bank == SLAVE_BANK_A ? 0 : SLAVE_EE_BANK_SIZE) + record * SLAVE_EE_RECORD_SIZE + byte;
+}
+
+std::size_t StateAt(SlaveBank bank, std::size_t record) {
+    return (bank == SLAVE_BANK_A ? SLAVE_EE_STATES_A : SLAVE_EE_STATES_B) + record;
+}
+
+// Recomputes the check of a record in a file image (damage that still passes the check).
+void Recheck(Bytes& image, SlaveBank bank, std::size_t record) {
+    std::array<std::uint8_t, SLAVE_EE_RECORD_SIZE> bytes{};
+    std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(At(bank, record)), bytes.size(),
+                bytes.begin());
+    const std::uint16_t crc = SLAVE_EE_RecordCrc(bytes);
+    image[At(bank, record, 30)] = static_cast<std::uint8_t>(crc >> 8);
+    image[At(bank, record, 31)] = static_cast<std::uint8_t>(crc);
+}
+
+class SlaveEepromTest : public ::testing::Test {
+  protected:
+    SlaveEepromTest() : folder_(plat::MakeUniqueTempFolder("sondrix_ee_")) {}
+    ~SlaveEepromTest() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // A start-up of a fresh board over the folder (as after a restart of the host).
+    void Start(std::uint8_t board_number = 1, const std::string& folder = "") {
+        data_ = std::make_unique<SlaveData>();
+        board_ = std::make_unique<SlaveBoard>(SLAVE_CMD_BoardCommands(), data_.get(),
+                                              SlaveTransmit{Collect, &sent_});
+        SLAVE_MAIN_Init(*board_, *data_, board_number,
+                        folder.empty() ? folder_.string() + "/" : folder);
+    }
+    void Step() { SLAVE_MAIN_Step(*board_, *data_); }
+    SlaveEeprom& Ee() { return data_->eeprom; }
+
+    std::filesystem::path Image(const char* name = "SLAVE1.bin") const { return folder_ / name; }
+    Bytes File(const char* name = "SLAVE1.bin") const {
+        std::ifstream file(Image(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+    void WriteFile(const Bytes& bytes) const {
+        std::ofstream file(Image(), std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // A board command through its group's dispatchers: write part, then read part.
+    Bytes Command(std::uint16_t command, const Bytes& data = {}) {
+        const SlaveCommandGroup& group = *SLAVE_CMD_BoardCommands()[SLAVE_GROUP_BOARD];
+        Bytes request = {0, static_cast<std::uint8_t>(command >> 8),
+                         static_cast<std::uint8_t>(command), 0};
+        request.insert(request.end(), data.begin(), data.end());
+        EXPECT_EQ(SLAVE_CMD_GroupWrite(group, data_.get(), request), 1);
+        SlaveAnswer answer;
+        EXPECT_EQ(SLAVE_CMD_GroupRead(group, data_.get(), 0, command, 0, answer), 1);
+        EXPECT_EQ(answer.bytes[3], SLAVE_STATUS_OK);
+        return Bytes(answer.bytes.begin() + SLAVE_HEADER_SIZE,
+                     answer.bytes.begin() + answer.length);
+    }
+    static Bytes Window(std::uint32_t address, std::uint16_t length, const Bytes& data = {}) {
+        Bytes bytes = {
+            static_cast<std::uint8_t>(address >> 24), static_cast<std::uint8_t>(address >> 16),
+            static_cast<std::uint8_t>(address >> 8),  static_cast<std::uint8_t>(address),
+            static_cast<std::uint8_t>(length >> 8),   static_cast<std::uint8_t>(length)};
+        if (!data.empty()) {
+            Bytes padded = data;
+            padded.resize(SLAVE_BOARD_WINDOW_SIZE, 0);
+            bytes.insert(bytes.end(), padded.begin(), padded.end());
+        }
+        return bytes;
+    }
+    // 410 and 411, then steps until the write-back is over.
+    void Save(std::uint32_t address, const Bytes& data) {
+        ASSERT_EQ(Command(410, Window(address, static_cast<std::uint16_t>(data.size()), data)),
+                  Bytes{1});
+        Command(411);
+        for (int i = 0; i < 100 && Ee().pending != 0; ++i) {
+            Step();
+        }
+        ASSERT_EQ(Ee().pending, 0u);
+    }
+
+    // The answer frame to a request delivered through the link.
+    Bytes Exchange(const Bytes& request) {
+        sent_.clear();
+        for (const std::uint8_t byte : request) {
+            board_->OnByte(byte);
+        }
+        while (board_->Tick() != 0) {
+        }
+        Step();
+        return sent_.empty() ? Bytes{} : sent_.front();
+    }
+    static void Collect(void* sink, std::span<const std::uint8_t> frame) {
+        static_cast<std::vector<Bytes>*>(sink)->emplace_back(frame.begin(), frame.end());
+    }
+
+    std::filesystem::path folder_;
+    std::vector<Bytes> sent_;
+    std::unique_ptr<SlaveData> data_;
+    std::unique_ptr<SlaveBoard> board_;
+};
+
+TEST_F(SlaveEepromTest, FirstStartInAnEmptyFolderBuildsTheFactoryImage) {
+    Start();
+    EXPECT_EQ(board_->EepromOk(), 1);
+    const Bytes image = File();
+    ASSERT_EQ(image.size(), SLAVE_EE_IMAGE_SIZE);
+    EXPECT_TRUE(std::equal(image.begin(), image.begin() + 928, image.begin() + 928));
+    EXPECT_EQ(Bytes(image.begin() + 1856, image.begin() + 1914), Repeat(58, 'F'));
+    EXPECT_EQ(Bytes(image.begin() + 1914, image.end()), Repeat(134, 0xFF));
+    for (const KnownRecord& known : FirstStartRecords()) {
+        SCOPED_TRACE(known.record);
+        const auto at = image.begin() + static_cast<std::ptrdiff_t>(At(SLAVE_BANK_A, known.record));
+        EXPECT_EQ(Bytes(at, at + 30), known.data);
+        if (std::strcmp(SLAVE_ID_DefaultProductNumber, "5000000001") == 0 || known.record != 2) {
+            EXPECT_EQ(at[30], known.check_high);
+            EXPECT_EQ(at[31], known.check_low);
+        }
+    }
+    for (std::size_t r = 5; r < SLAVE_EE_RECORD_COUNT; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(image[At(SLAVE_BANK_A, r, 30)], kFirstStartChecks[r][0]);
+        EXPECT_EQ(image[At(SLAVE_BANK_A, r, 31)], kFirstStartChecks[r][1]);
+    }
+    // Loaded back from the records; record 0 stays dirty from the mark (the write-back takes it
+    // with the next save).
+    EXPECT_EQ(data_->calibration.sets[0], SLAVE_CAL_FactorySet());
+    EXPECT_EQ(data_->calibration.sets[1], SLAVE_CAL_FactorySet());
+    EXPECT_EQ(data_->calibration.aux[1], SLAVE_CAL_FactoryAux());
+    EXPECT_EQ(Ee().dirty[0], 1u);
+    EXPECT_EQ(std::count(Ee().dirty.begin(), Ee().dirty.end(), 1u), 1);
+}
+
+TEST_F(SlaveEepromTest, BoardNumberNamesTheImageFile) {
+    struct Case {
+        std::uint8_t board_number;
+        const char* name;
+    };
+    constexpr Case kCases[] = {
+        {1, "SLAVE1.bin"}, {2, "SLAVE2.bin"}, {3, "SLAVE3.bin"}, {7, "SLAVE1.bin"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Image(c.name));
+        Start(c.board_number);
+        EXPECT_EQ(File(c.name).size(), SLAVE_EE_IMAGE_SIZE);
+        EXPECT_EQ(board_->EepromOk(), 1);
+    }
+}
+
+TEST_F(SlaveEepromTest, AMissingFolderLeavesTheEepromBad) {
+    Start(1, (folder_ / "missing").string() + "/");
+    EXPECT_EQ(Ee().file_available, 0);
+    EXPECT_EQ(board_->EepromOk(), 0);
+    EXPECT_EQ(data_->calibration.sets[0], SLAVE_CAL_FactorySet());  // the placeholders
+}
+
+TEST_F(SlaveEepromTest, ParameterRowsAddressTheirRecords) {
+    Start();
+    struct Case {
+        std::uint16_t row;
+        std::size_t record;
+        std::size_t offset;
+    };
+    // Both sets' last coefficient, the first float of set 1 and the six-float records.
+    constexpr Case kCases[] = {{7, 5, 0},   {24, 8, 20},  {56, 16, 12},
+                               {57, 17, 0}, {74, 20, 20}, {106, 28, 12}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.row);
+        Ee().dirty.fill(0);
+        // Far outside the row's (zero) limits: stored unclamped, little-endian.
+        ASSERT_EQ(SLAVE_PARAM_SetFloat(Ee(), c.row, 1.25f), 1);
+        const auto record = Ee().Record(c.record);
+        EXPECT_EQ(Bytes(record.begin() + static_cast<std::ptrdiff_t>(c.offset),
+                        record.begin() + static_cast<std::ptrdiff_t>(c.offset) + 4),
+                  Hex("0000A03F"));
+        EXPECT_EQ(Ee().dirty[c.record], 1u);
+        EXPECT_EQ(std::count(Ee().dirty.begin(), Ee().dirty.end(), 1u), 1);
+        float back = 0;
+        EXPECT_EQ(SLAVE_PARAM_GetFloat(Ee(), c.row, &back), 1);
+        EXPECT_EQ(back, 1.25f);
+    }
+    const std::uint8_t bytes[17] = {};
+    EXPECT_EQ(SLAVE_PARAM_Set(Ee(), 107, SLAVE_PARAM_WHOLE, bytes), 0) << "beyond the table";
+    EXPECT_EQ(SLAVE_PARAM_Set(Ee(), 7, 7, bytes), 0) << "element beyond the record's data";
+    EXPECT_EQ(SLAVE_PARAM_Set(Ee(), 3, SLAVE_PARAM_WHOLE, std::span(bytes, 16)), 0) << "short";
+    EXPECT_EQ(SLAVE_PARAM_SetFloat(Ee(), 3, 1.0f), 0) << "not a float row";
+    EXPECT_EQ(SLAVE_PARAM_Set(Ee(), 7, 6, bytes), 1) << "element 6: bytes 24-27";
+}
+
+TEST_F(SlaveEepromTest, SaveWritesBankAAtOnceAndBankBInTheNextSteps) {
+    Start();
+    Start();  // a second start: nothing is dirty
+    EXPECT_EQ(Command(411), Bytes{1});
+    const Bytes before = File();
+
+    EXPECT_EQ(Command(410, Window(160, 4, {1, 2, 3, 4})), Bytes{1});
+    EXPECT_EQ(Ee().dirty[5], 1u);
+    EXPECT_EQ(File(), before) << "410 starts no write-back";
+    EXPECT_EQ(Command(411), Bytes{0});
+    Bytes image = File();
+    EXPECT_EQ(Bytes(image.begin() + 160, image.begin() + 164), Bytes({1, 2, 3, 4}));
+    EXPECT_TRUE(SLAVE_EE_RecordGood(Ee().Record(5)));
+    EXPECT_TRUE(std::equal(image.begin() + 160, image.begin() + 192, Ee().Record(5).begin()));
+    EXPECT_EQ(Bytes(image.begin() + 928 + 160, image.begin() + 928 + 192),
+              Bytes(before.begin() + 928 + 160, before.begin() + 928 + 192));
+    EXPECT_EQ(image[StateAt(SLAVE_BANK_A, 5)], 'F');
+    EXPECT_EQ(image[StateAt(SLAVE_BANK_B, 5)], 'F') << "bank B's marks are not written yet";
+
+    Step();
+    image = File();
+    EXPECT_TRUE(std::equal(image.begin(), image.begin() + 928, image.begin() + 928));
+    EXPECT_EQ(Ee().pending, 1u);
+    Step();
+    EXPECT_EQ(Ee().pending, 0u);
+    EXPECT_EQ(Ee().save_complete, 1u);
+    EXPECT_EQ(File(), image) << "the last step writes nothing";
+    EXPECT_EQ(Bytes(image.begin() + 1856, image.begin() + 1914), Repeat(58, 'F'));
+}
+
+TEST_F(SlaveEepromTest, ADeletedFileFailsTheWriteBackAndTheFourthFailureGivesUp) {
+    Start();
+    Start();
+    ASSERT_EQ(Exchange(kSync).size(), 11u);
+    EXPECT_EQ(Command(410, Window(200, 2, {7, 7})), Bytes{1});
+    std::filesystem::remove(Image());
+    EXPECT_EQ(Command(411), Bytes{0});
+    for (int failure = 1; failure <= 3; ++failure) {
+        Step();
+        EXPECT_EQ(board_->EepromOk(), 1) << failure;
+        EXPECT_EQ(Ee().pending, 1u);
+        EXPECT_EQ(Ee().save_complete, 0u);
+    }
+    Step();
+    EXPECT_EQ(board_->EepromOk(), 0);
+    EXPECT_EQ(Ee().pending, 0u);
+    EXPECT_EQ(Ee().retries, SLAVE_EE_RETRIES);
+    EXPECT_FALSE(std::filesystem::exists(Image())) << "only the start-up creates the file";
+    EXPECT_EQ(Exchange(kPresence), kPresenceAnswerEepromBad);
+}
+
+TEST_F(SlaveEepromTest, PresenceAnswerCarriesNoStatusBitWhileTheImageIsGood) {
+    Start();
+    ASSERT_EQ(Exchange(kSync).size(), 11u);
+    EXPECT_EQ(Exchange(kPresence), kPresenceAnswer);
+}
+
+// An image with a serial of its own and one calibration value changed in both banks.
+class SlaveEepromDamageTest : public SlaveEepromTest {
+  protected:
+    static constexpr char kSerial[] = "SN-0000000000042";
+    SlaveEepromDamageTest() {
+        Start();
+        Save(32, Bytes(kSerial, kSerial + 16));
+        Save(160 + 4, Hex("0000A03F"));  // value 1 of set 0: 1.25
+        good_ = File();
+    }
+    Bytes good_;
+};
+
+TEST_F(SlaveEepromDamageTest, StartUpTakesTheBankThatVerifiesAndRepairsTheOther) {
+    struct Case {
+        const char* what;
+        void (*damage)(Bytes& image);
+        std::uint8_t eeprom_ok;
+        bool restored;  // both banks hold the undamaged records again
+    };
+    const Case kCases[] = {
+        {"a byte of bank A record 7", [](Bytes& i) { i[At(SLAVE_BANK_A, 7, 5)] ^= 0x10; }, 1, true},
+        {"a bank A state 'W'", [](Bytes& i) { i[StateAt(SLAVE_BANK_A, 12)] = 'W'; }, 1, true},
+        {"bank A record 1 starting with 0x00", [](Bytes& i) { i[At(SLAVE_BANK_A, 1)] = 0x00; }, 1,
+         true},
+        {"bank A's mark overwritten", [](Bytes& i) { i[At(SLAVE_BANK_A, 0, 6)] = 'X'; }, 1, true},
+        {"a bank B state 0xFF", [](Bytes& i) { i[StateAt(SLAVE_BANK_B, 28)] = 0xFF; }, 1, true},
+        {"record 7 in both banks",
+         [](Bytes& i) {
+             i[At(SLAVE_BANK_A, 7, 5)] ^= 0x10;
+             i[At(SLAVE_BANK_B, 7, 5)] ^= 0x10;
+         },
+         0, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Bytes damaged = good_;
+        c.damage(damaged);
+        WriteFile(damaged);
+        Start();
+        EXPECT_EQ(board_->EepromOk(), c.eeprom_ok);
+        const Bytes image = File();
+        if (c.restored) {
+            EXPECT_TRUE(image == good_)
+                << "first difference at "
+                << std::mismatch(image.begin(), image.end(), good_.begin()).first - image.begin();
+            EXPECT_EQ(data_->calibration.sets[0][1], 1.25f);
+        } else {
+            ASSERT_EQ(Exchange(kSync).size(), 11u);
+            EXPECT_EQ(Exchange(kPresence), kPresenceAnswerEepromBad);
+        }
+    }
+}
+
+TEST_F(SlaveEepromDamageTest, IdentityInBothBanksIsRepairedOrKept) {
+    struct Case {
+        const char* what;
+        std::size_t record;
+        Bytes text;
+        Bytes expected;  // record bytes 0-16 after the start
+    };
+    Bytes default_serial(16, '0');
+    default_serial.back() = '1';
+    default_serial.push_back(0);
+    const Case kCases[] = {
+        {"serial starting with a space", 1, Bytes(17, ' '), Bytes(17, ' ')},
+        {"serial starting with 0xFF", 1, Join({{0xFF}, Bytes(kSerial + 1, kSerial + 16), {0}}),
+         default_serial},
+        {"serial starting with 0x00", 1, Join({{0x00}, Bytes(kSerial + 1, kSerial + 16), {0}}),
+         default_serial},
+        {"another version", 3, Join({{'1', '.', '0', '.', '0', '3'}, Repeat(11, 0)}),
+         Join({{'1', '.', '0', '.', '0', '2'}, Repeat(11, 0)})},
+        {"the version as a prefix", 3, Join({{'1', '.', '0', '.', '0', '2', '7'}, Repeat(10, 0)}),
+         Join({{'1', '.', '0', '.', '0', '2'}, Repeat(11, 0)})},
+        {"product number with a control byte", 2, Join({{'4', '2', 0x07, '9'}, Repeat(13, 0)}),
+         Join({{'4', '2', 0x07, '9'}, Repeat(13, 0)})},  // zeroed in RAM only, then reloaded
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Bytes damaged = good_;
+        for (const SlaveBank bank : {SLAVE_BANK_A, SLAVE_BANK_B}) {
+            std::copy(c.text.begin(), c.text.end(),
+                      damaged.begin() + static_cast<std::ptrdiff_t>(At(bank, c.record)));
+            Recheck(damaged, bank, c.record);
+        }
+        WriteFile(damaged);
+        Start();
+        EXPECT_EQ(board_->EepromOk(), 1);
+        const Bytes image = File();
+        for (const SlaveBank bank : {SLAVE_BANK_A, SLAVE_BANK_B}) {
+            const auto at = image.begin() + static_cast<std::ptrdiff_t>(At(bank, c.record));
+            EXPECT_EQ(Bytes(at, at + 17), c.expected) << static_cast<char>(bank);
+        }
+        EXPECT_EQ(data_->calibration.sets[0][1], 1.25f) << "no re-initialisation";
+    }
+}
+
+TEST_F(SlaveEepromTest, AShortFileIsExtendedWithErasedBytes) {
+    struct Case {
+        std::size_t size;
+        std::uint8_t eeprom_ok;
+    };
+    // Empty: read as a new image. 1000 bytes: bank A's records kept, states erased.
+    constexpr Case kCases[] = {{0, 1}, {1000, 0}};
+    Start();
+    const Bytes good = File();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.size);
+        WriteFile(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(c.size)));
+        Start();
+        EXPECT_EQ(board_->EepromOk(), c.eeprom_ok);
+        const Bytes image = File();
+        ASSERT_EQ(image.size(), SLAVE_EE_IMAGE_SIZE);
+        if (c.size == 0) {
+            EXPECT_TRUE(image == good);
+        } else {
+            EXPECT_TRUE(std::equal(good.begin(), good.begin() + 1000, image.begin()));
+            EXPECT_EQ(Bytes(image.begin() + 1856, image.end()), Repeat(192, 0xFF));
+        }
+    }
+}
+
+TEST_F(SlaveEepromTest, BoardCommandsAnswerFromTheRecords) {
+    Start();
+    EXPECT_EQ(Command(404), Bytes{1});
+    EXPECT_EQ(Command(405), Bytes{0});
+
+    Bytes serial(16, '0');
+    serial.back() = '1';
+    const Bytes identity =
+        Join({{2},
+              serial,
+              {0},
+              Bytes(SLAVE_ID_DefaultProductNumber, SLAVE_ID_DefaultProductNumber + 10),
+              {0},
+              {'1', '.', '0', '.', '0', '2'},
+              Repeat(6, 0),
+              {'A', ' ', ' ', ' '},
+              Repeat(8, 0),
+              {1},
+              {'1', '.', '0', '.', '0', '0'},
+              Repeat(2, 0),
+              {'0'},
+              Repeat(4, 0),
+              {'0', '.', '0', '.', '0', '1'},
+              Repeat(6, 0)});
+    ASSERT_EQ(identity.size(), SLAVE_BOARD_IDENTITY_SIZE);
+    EXPECT_EQ(Command(406), identity);
+
+    struct Window409 {
+        std::uint32_t address;
+        std::uint16_t length;
+        Bytes answer;
+    };
+    const Window409 kWindows[] = {
+        {30, 2, Join({{1, 0xFD, 0x18}, Repeat(30, 0)})},
+        {30, 3, Repeat(33, 0)},
+        {928, 0, Repeat(33, 0)},
+        {6, 2, Join({{1, 'T', 'U'}, Repeat(30, 0)})},
+        {160, 32,
+         Join({{1}, Hex("FF3F9C39 00000000 0000C0BF 0000C03F"), Repeat(14, 0), {0x8B, 0x57}})},
+        {0xFFFFFFE0, 2, Repeat(33, 0)},
+    };
+    for (const Window409& w : kWindows) {
+        SCOPED_TRACE(w.address);
+        EXPECT_EQ(Command(409, Window(w.address, w.length)), w.answer);
+    }
+
+    // A write outside one record changes nothing and reports 0; 408 and 412 report 1.
+    Ee().dirty.fill(0);
+    const auto records = Ee().records;
+    EXPECT_EQ(Command(410, Window(60, 5, {1, 2, 3, 4, 5})), Bytes{0});
+    EXPECT_EQ(Command(410, Window(927, 33, {1})), Bytes{0});
+    EXPECT_EQ(Ee().records, records);
+    EXPECT_EQ(std::count(Ee().dirty.begin(), Ee().dirty.end(), 1u), 0);
+    EXPECT_EQ(Command(408), Bytes{1});
+    EXPECT_EQ(Command(410, Window(927, 1, {9})), Bytes{1});
+    EXPECT_EQ(Ee().records[927], 9);
+    EXPECT_EQ(Ee().dirty[28], 1u);
+    EXPECT_EQ(Command(412), Bytes{1});
+}
+
+TEST_F(SlaveEepromTest, BoardJobRequestSetsItsCode) {
+    Start();
+    struct Case {
+        std::uint8_t selector;
+        std::uint16_t code_before;
+        std::uint16_t code_after;
+        std::uint8_t state_after_step;
+    };
+    constexpr Case kCases[] = {{0, 7, 1, SLAVE_JOB_IDLE},
+                               {1, 7, 2, SLAVE_JOB_IDLE},
+                               {5, 7, 7, SLAVE_JOB_REQUESTED},
+                               {5, 2, 2, SLAVE_JOB_IDLE}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(static_cast<int>(c.selector));
+        SlaveJobSlot& job = data_->jobs.board;
+        job.state.store(SLAVE_JOB_IDLE);
+        job.code = c.code_before;
+        job.result.store(9);
+        EXPECT_TRUE(Command(407, {c.selector}).empty());
+        EXPECT_EQ(job.code, c.code_after);
+        EXPECT_EQ(job.result.load(), 0u);
+        EXPECT_EQ(job.state.load(), SLAVE_JOB_REQUESTED);
+        Step();
+        EXPECT_EQ(job.state.load(), c.state_after_step);
+    }
+}
+
+}  // namespace
