@@ -78,10 +78,9 @@ TEST(SondrixLibrary, BoardCommandsServeTheImageTheFirstStartBuilt) {
     ASSERT_TRUE(board.Sync());  // the harness's own sequence from here
 
     Bytes identity = {2};
-    for (const Bytes& part :
-         {Text("0000000000000001", 17), Text(SLAVE_ID_DefaultProductNumber, 11),
-          Text("1.0.02", 12), Text("A   ", 12), Bytes{1}, Text("1.0.00", 8), Bytes{'0'},
-          Zeros(4), Text("0.0.01", 12)}) {
+    for (const Bytes& part : {Text("0000000000000001", 17), Text(SLAVE_ID_DefaultProductNumber, 11),
+                              Text("1.0.02", 12), Text("A   ", 12), Bytes{1}, Text("1.0.00", 8),
+                              Bytes{'0'}, Zeros(4), Text("0.0.01", 12)}) {
         identity.insert(identity.end(), part.begin(), part.end());
     }
     struct Case {
