@@ -31,12 +31,14 @@ inline Value ValueOf(std::uint32_t round) {
 // The data of command 410 for round: address, length 8, the value, padding to 32 bytes.
 inline std::vector<std::uint8_t> Request(std::uint32_t round) {
     const auto address = static_cast<std::uint32_t>(RecordOf(round) * SLAVE_EE_RECORD_SIZE);
-    std::vector<std::uint8_t> data = {
-        0, 0,         static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address),
-        0, kValueSize};
+    std::vector<std::uint8_t> data(6 + 32, 0);
+    data[2] = static_cast<std::uint8_t>(address >> 8);
+    data[3] = static_cast<std::uint8_t>(address);
+    data[5] = kValueSize;
     const Value value = ValueOf(round);
-    data.insert(data.end(), value.begin(), value.end());
-    data.resize(6 + 32, 0);
+    for (std::size_t i = 0; i < kValueSize; ++i) {
+        data[6 + i] = value[i];
+    }
     return data;
 }
 
