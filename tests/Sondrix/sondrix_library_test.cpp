@@ -130,6 +130,8 @@ TEST(SondrixLibrary, StartsOnceAndKeepsBytesSentRightAfterTheStart) {
     ASSERT_TRUE(board.Loaded()) << board.Error();
     const auto& api = board.Api();
     EXPECT_EQ(api.start(nullptr), nullptr);
+    const std::string folder = board.Folder().string() + "/";  // the image goes there
+    api.set_folder(folder.c_str());
     api.set_receive(sondrix_test::CollectA);
     board.ClearCollected();
     std::uint8_t number = 1;
