@@ -281,6 +281,40 @@ TEST_F(SlaveEepromTest, ParameterRowsAddressTheirRecords) {
     EXPECT_EQ(SLAVE_PARAM_Set(Ee(), 7, 6, bytes), 1) << "element 6: bytes 24-27";
 }
 
+TEST_F(SlaveEepromTest, ACalibrationGroupIsSavedIntoItsSetsRowsOnly) {
+    Start();
+    struct Case {
+        std::size_t set;
+        std::size_t group;
+        std::size_t values[4];  // the group's value indices
+        std::size_t record;     // where they are stored
+    };
+    constexpr Case kCases[] = {
+        {0, 1, {4, 6, 8, 10}, 6}, {1, 4, {18, 23, 28, 33}, 21}, {1, 10, {42, 43, 44, 45}, 27}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.record);
+        Ee().dirty.fill(0);
+        SlaveCalibration changed = data_->calibration;
+        for (const std::size_t v : c.values) {
+            changed.sets[c.set][v] = 100.0f + static_cast<float>(v);
+        }
+        changed.sets[c.set][0] = -1.0f;  // outside the group: not saved
+        ASSERT_TRUE(SLAVE_CAL_SaveGroup(Ee(), changed, c.set, c.group));
+        EXPECT_EQ(std::count(Ee().dirty.begin(), Ee().dirty.end(), 1u), 1);
+        EXPECT_EQ(Ee().dirty[c.record], 1u);
+        SlaveCalibration loaded;
+        SLAVE_CAL_Load(Ee(), loaded);
+        for (const std::size_t v : c.values) {
+            EXPECT_EQ(loaded.sets[c.set][v], 100.0f + static_cast<float>(v));
+        }
+        EXPECT_EQ(loaded.sets[c.set][0], SLAVE_CAL_FactorySet()[0]);
+        EXPECT_EQ(loaded.sets[1 - c.set], SLAVE_CAL_FactorySet());
+        SLAVE_CAL_Defaults(Ee(), data_->calibration);  // the factory sets for the next case
+    }
+    EXPECT_FALSE(SLAVE_CAL_SaveGroup(Ee(), data_->calibration, 0, 11));
+    EXPECT_FALSE(SLAVE_CAL_SaveGroup(Ee(), data_->calibration, 2, 0));
+}
+
 TEST_F(SlaveEepromTest, SaveWritesBankAAtOnceAndBankBInTheNextSteps) {
     Start();
     Start();  // a second start: nothing is dirty
