@@ -1,6 +1,7 @@
 // The relays and the relay sources: which relay (0 none, 1-4) each source drives, each relay's
-// settings, the alarm relay settings and the channels' sensor-event masks. So far the records that
-// the settings loaders fill (app_settings_output.h); the relay driver builds on them.
+// settings, the alarm relay settings and the channels' sensor-event masks (the records that the
+// settings loaders fill, app_settings_output.h), and the relay driver that turns the owners'
+// condition bits into the relay words the front end shows.
 #pragma once
 
 #include <cstdint>
@@ -85,24 +86,30 @@ const RelayDriverOps* APP_RELAY_GetDriverOps();
 // The four relay records (relay r at index r - 1); they live for the program. Application task.
 RelayRecord* APP_RELAY_GetRecords();
 
-// The operations of the table, in its order:
+// The operations of the table, in its order. A relay number outside 1-4 (a stored relay setting
+// without a range check) changes nothing and reads as 0. Application task.
 // For every relay with a hold count, applies its hold mode (0 off, 2 on, other values keep).
 void APP_RELAY_Initialize(RelayRecord* records);
-// For relays 1-4 not held: on while condition bits are set (after the on-delay, when one is
-// configured), off without; a directly driven relay is left alone. On and off go through the
-// inverted flag into state and relay word. The main loop runs it after the analog outputs.
+// For relays 1-4 not held: off without condition bits; with them on, once the relay's on-delay
+// (when its delay timer is in use) has expired, which frees the timer. A directly driven relay is
+// left as its owner set it. On and off go through the inverted flag into state and relay word.
+// The main loop runs it after the analog outputs.
 void APP_RELAY_Update(RelayRecord* records);
 // The relay word when a directly-driving bit is set, else the record's state.
 std::uint8_t APP_RELAY_GetState(std::uint8_t relay, RelayRecord* records);
 // State and relay word = value, without inversion (directly driving owners, the relay test).
 void APP_RELAY_SetState(std::uint8_t relay, std::uint8_t value, RelayRecord* records);
-// Hold count + 1; phase 0 saves the state, phase 1 applies the hold mode.
+// Hold count + 1; phase 0 saves the state, phase 1 applies the hold mode (without inversion).
 void APP_RELAY_HoldEnter(std::uint8_t phase, std::uint8_t relay, RelayRecord* records);
-// Hold count - 1; phase 0 restores the saved state into state and word.
+// Hold count - 1 (a count of 0 stays 0); phase 0 restores the saved state into state and word,
+// phase 1 leaves the relay to the next update.
 void APP_RELAY_HoldLeave(std::uint8_t phase, std::uint8_t relay, RelayRecord* records);
-// ORs bits in (only when none of them was set); an alarm or hold bit starts the on-delay.
+// ORs bits in, only when none of them was set. Newly set, exactly RELAY_COND_ALARM or
+// RELAY_COND_HOLD on a relay with a delay starts the on-delay (soft-timer id delay_timer,
+// one-shot, the delay in seconds) unless that timer is in use. The set points' bit never does:
+// they time their own delay in the same slot.
 void APP_RELAY_SetCondition(std::uint8_t relay, std::uint32_t bits, RelayRecord* records);
-// Clears bits and frees an active on-delay.
+// Clears bits and frees a running delay timer.
 void APP_RELAY_ClearCondition(std::uint8_t relay, std::uint32_t bits, RelayRecord* records);
 
 // The relay words: relay 1-4's physical output after the inverted flag (0 or 1), read by the front

@@ -2,11 +2,13 @@
 
 #include "app_alarm.h"
 #include "app_hold.h"
+#include "app_setpoint.h"
 #include "app_settings.h"
 
 void APP_SERVICES_RegisterSettings() {
     AppSettingsServices services = APP_SETTINGS_GetServices();
     services.alarm_initialize = APP_ALARM_Initialize;
     services.hold_clear = APP_HOLD_Clear;
+    services.setpoint_release = APP_SETPOINT_Release;
     APP_SETTINGS_SetServices(&services);
 }

@@ -1,8 +1,9 @@
 // The application core's entries in the hook tables of the layers it serves: the settings code
-// reaches the message list and the holds through AppSettingsServices.
+// reaches the message list, the holds and the set points through AppSettingsServices.
 #pragma once
 
 // Fills the AppSettingsServices entries that MainBoard/app owns (alarm_initialize: the message
-// list's restore; hold_clear: APP_HOLD_Clear) and keeps every other entry as registered. Start-up,
-// before the settings load; the start-up calls it, programs need not.
+// list's restore; hold_clear: APP_HOLD_Clear; setpoint_release: APP_SETPOINT_Release) and keeps
+// every other entry as registered. Start-up, before the settings load; the start-up calls it,
+// programs need not.
 void APP_SERVICES_RegisterSettings();

@@ -18,6 +18,7 @@
 #include "app_hold.h"
 #include "app_main_test_support.h"
 #include "app_services.h"
+#include "app_setpoint.h"
 #include "app_settings.h"
 #include "confdata_test_support.h"
 #include "settings_test_support.h"
@@ -742,6 +743,7 @@ TEST_F(AppAlarm, TheRegistrationFillsItsOwnEntriesAndKeepsTheOthers) {
     const AppSettingsServices& registered = APP_SETTINGS_GetServices();
     EXPECT_EQ(registered.alarm_initialize, &APP_ALARM_Initialize);
     EXPECT_EQ(registered.hold_clear, &APP_HOLD_Clear);
+    EXPECT_EQ(registered.setpoint_release, &APP_SETPOINT_Release);
     EXPECT_EQ(registered.edit_copy_load_all, services.edit_copy_load_all);
     EXPECT_EQ(registered.sensor_record, services.sensor_record);
 }
