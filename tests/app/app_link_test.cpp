@@ -278,3 +278,20 @@ TEST_F(AppLink, TimersCountDownToZeroEveryTick) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AppLink, WithoutByteLinkFramesAreDroppedAsIfSent) {
+    APP_LINK_SetTransmit(nullptr);
+    LinkPortRecord* port = APP_LINK_GetPortRecord(0);
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(APP_LINK_GetPortRecord(1), nullptr);
+    EXPECT_EQ(APP_LINK_ProcessPort(0), 1) << "a sync frame went out";
+    EXPECT_EQ(port->transmit_length.load(), 0);
+    EXPECT_EQ(port->flags[kBoard] & LINK_WAIT_REPLY, LINK_WAIT_REPLY);
+    EXPECT_EQ(port->sequence[kBoard], 1);
+    EXPECT_EQ(APP_LINK_ProcessPort(0), 1) << "the answer is awaited";
+    EXPECT_EQ(APP_LINK_ProcessPort(1), 0);
+}
+
+}  // namespace
