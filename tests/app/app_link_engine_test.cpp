@@ -5,16 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_alarm.h"
 #include "app_board.h"
 #include "app_link.h"
 #include "app_main_test_support.h"
+#include "app_timer.h"
 #include "scripted_board.h"
+#include "time_scale.h"
 
 namespace {
 
@@ -444,6 +449,42 @@ TEST_F(AppLinkEngine, DroppedWorkEndsWithoutCompletion) {
     ScriptedBoard::Passes(4 * kPassesPerSecond);
     EXPECT_EQ(APP_BOARD_GetConnected(0), 0u);
     EXPECT_EQ(g_completed, (std::vector<Completed>{{kMemoryKey, 0}, {kMemoryKey, 1}}));
+}
+
+// The byte link hands answers over from its own thread; the engine must see whole frames through
+// the receive-state bit alone (run under ThreadSanitizer). Between passes the test waits until an
+// awaited answer has arrived, looking only at the bit, so that no lock orders the two threads.
+TEST_F(AppLinkEngine, AnswersHandedOverByAnotherThreadReachTheEngineWhole) {
+    LinkPortRecord* port = APP_LINK_GetPortRecord(0);
+    std::atomic<bool> stop{false};
+    std::thread byte_link([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            if (!board_.Deliver()) {
+                std::this_thread::yield();
+            }
+        }
+    });
+    const auto deadline =
+        std::chrono::steady_clock::now() + test_support::Scaled(std::chrono::seconds(20));
+    bool queued = false;
+    for (std::uint32_t pass = 0; pass < 500 && g_completed.size() < 4; ++pass) {
+        APP_TIMER_Tick();
+        APP_MAIN_Cycle();
+        if (!queued && APP_BOARD_GetConnected(0) == 1) {
+            QueueTestJob();
+            QueueTestJob();
+            queued = true;
+        }
+        while ((port->flags[0] & LINK_WAIT_REPLY) != 0 &&
+               (port->receive_state.load(std::memory_order_relaxed) & LINK_RECEIVE_READY) == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+    }
+    stop.store(true);
+    byte_link.join();
+    EXPECT_EQ(g_completed, (std::vector<Completed>(4, {kMemoryKey, LINK_OUTCOME_ACCEPTED})));
+    EXPECT_EQ(board_.Sent().size(), 5u) << "no retransmission was needed";
 }
 
 }  // namespace
