@@ -56,6 +56,7 @@ std::deque<std::uint8_t> g_decode_results;  // empty: accepted
 std::uint16_t g_builder_hold_off = 0;
 std::uint8_t g_poll_budget = 0;
 std::uint16_t g_poll_interval = 0;
+std::uint16_t g_message_hold_off = 0;
 std::vector<std::uint32_t> g_alarm_posts;
 
 void Complete(std::uint8_t key, std::uint8_t outcome) {
@@ -82,8 +83,10 @@ LinkEncodedMessage Encode(std::uint8_t, std::uint8_t port, const LinkJobItem& it
     message[1] = static_cast<std::uint8_t>(item.message_id >> 8);
     message[2] = static_cast<std::uint8_t>(item.message_id);
     message[3] = 0;
-    return {
-        .length = 4, .poll_budget = g_poll_budget, .poll_interval = g_poll_interval, .hold_off = 0};
+    return {.length = 4,
+            .poll_budget = g_poll_budget,
+            .poll_interval = g_poll_interval,
+            .hold_off = g_message_hold_off};
 }
 
 template <std::uint8_t kKind>
@@ -113,6 +116,7 @@ class AppLinkEngine : public app_main_test::StartUpFolder {
         g_builder_hold_off = 0;
         g_poll_budget = 0;
         g_poll_interval = 0;
+        g_message_hold_off = 0;
         g_alarm_posts.clear();
         LinkJobBuilderTable builders{};
         builders.builders[kTestJob] = TwoItems;
@@ -242,6 +246,33 @@ TEST_F(AppLinkEngine, BuilderHoldOffDelaysTheFirstFrame) {
     }
     EXPECT_GE(delays[1] - delays[0], 9u);
     EXPECT_LE(delays[1] - delays[0], 11u);
+}
+
+TEST_F(AppLinkEngine, MessageHoldOffDelaysTheNextTransactionOnItsPort) {
+    // Passes between the two items' frames, without and with 5 ticks (100 ms) after each message.
+    APP_BOARD_SetCheckState(BOARD_CHECK_CONFIRMED);
+    Synchronise();
+    ScriptedBoard::Passes(3);
+    std::uint32_t gaps[2] = {};
+    for (const std::uint16_t hold_off : {std::uint16_t{0}, std::uint16_t{5}}) {
+        SCOPED_TRACE(hold_off);
+        g_message_hold_off = hold_off;
+        const std::size_t first = board_.Sent().size() + 1;
+        QueueTestJob();
+        std::uint32_t passes = 0;
+        while (board_.Sent().size() <= first && passes < 50) {
+            ScriptedBoard::Pass();
+            passes += board_.Sent().size() >= first ? 1 : 0;
+        }
+        gaps[hold_off == 0 ? 0 : 1] = passes;
+        PassUntilCompleted(g_completed.size() + 2, 50);
+        ScriptedBoard::Passes(12);
+    }
+    // The hold-off counts from the first frame: the next one waits 100 ms (10 passes, less the
+    // phase of the 20 ms tick) instead of the answer's turn-around.
+    EXPECT_LE(gaps[0], 3u);
+    EXPECT_GE(gaps[1], 9u);
+    EXPECT_LE(gaps[1], 11u);
 }
 
 struct LossCase {
