@@ -4,8 +4,11 @@
 #include <cstring>
 #include <span>
 
+#include "app_alarm.h"
 #include "app_confdata.h"
+#include "app_link.h"
 #include "app_queue.h"
+#include "app_topology.h"
 
 namespace {
 
@@ -14,6 +17,7 @@ constexpr char kModeRefused = '1';
 constexpr std::size_t kTextBComparedFrom = 2;
 constexpr std::uint32_t kVersionParts = 3;
 constexpr std::uint32_t kVersionPartLimit = 999'999'999;
+constexpr std::uint16_t kJobBoardConnected = 1;  // SENSOR_JOB_BOARD_CMD_405
 
 // Where the accepted identity texts of a board are stored (board 2 has no parameters).
 struct IdentityParamRow {
@@ -29,6 +33,7 @@ constexpr IdentityParamRow kIdentityParams[] = {
 BoardRecord g_records[APP_BOARD_COUNT];
 std::uint8_t g_version_check[APP_BOARD_COUNT];
 std::uint32_t g_connected[APP_BOARD_COUNT];
+std::uint8_t g_memory_state[APP_BOARD_COUNT];
 std::uint8_t g_check_state = BOARD_CHECK_IDENTIFYING;
 
 std::uint8_t CompareBoard(BoardRecord& record);
@@ -45,6 +50,7 @@ void APP_BOARD_ClearRecords() {
     std::fill(std::begin(g_records), std::end(g_records), BoardRecord{});
     std::fill(std::begin(g_version_check), std::end(g_version_check), BOARD_VERSION_DONE);
     std::fill(std::begin(g_connected), std::end(g_connected), 0);
+    std::fill(std::begin(g_memory_state), std::end(g_memory_state), 0);
 }
 
 std::uint8_t APP_BOARD_LoadAcceptedIdentities() {
@@ -192,12 +198,38 @@ std::uint8_t APP_BOARD_SetConnected(std::uint8_t board, std::uint8_t connected) 
     if (board >= APP_BOARD_COUNT) {
         return 0;
     }
-    g_connected[board] = connected != 0 ? 1 : 0;
+    const std::uint32_t now = connected != 0 ? 1 : 0;
+    if (g_connected[board] == 0 && now == 1) {
+        APP_LINK_QueueRequest(APP_LINK_MakeRequest(kJobBoardConnected, LINK_KIND_BOARD,
+                                                   APP_CHANNEL_GetBoardEndpointKey(board)));
+    }
+    g_connected[board] = now;
+    if (g_check_state == BOARD_CHECK_CONFIRMED) {
+        const auto record = static_cast<std::uint16_t>(ALARM_RECORD_BOARD + 2 * board);
+        const bool standing = APP_ALARM_IsActive(record) == 1;
+        if (now == 1 && standing) {
+            AlarmPostHook(ALARM_BOARD_LOST_CLEAR, board);
+        } else if (now == 0 && !standing) {
+            AlarmPostHook(ALARM_BOARD_LOST, board);
+        }
+    }
     return 1;
 }
 
 std::uint32_t APP_BOARD_GetConnected(std::uint8_t board) {
     return board < APP_BOARD_COUNT ? g_connected[board] : 0;
+}
+
+std::uint8_t APP_BOARD_SetReportedMemoryState(std::uint8_t board, std::uint8_t state) {
+    if (board >= APP_BOARD_COUNT) {
+        return 0;
+    }
+    g_memory_state[board] = state;
+    return 1;
+}
+
+std::uint8_t APP_BOARD_GetReportedMemoryState(std::uint8_t board) {
+    return board < APP_BOARD_COUNT ? g_memory_state[board] : 0;
 }
 
 bool APP_BOARD_IsVersionText(std::string_view text, std::uint32_t* part_count) {

@@ -83,7 +83,8 @@ struct BoardRecord {
 
 // ---- Start-up -----------------------------------------------------------------------------------
 
-// Zeroes the three board records, the version-check states and the boards' connected words.
+// Zeroes the three board records, the version-check states, the reported memory states and the
+// boards' connected words.
 // BOARD_CHECK_STATE is left as it is. Start-up.
 void APP_BOARD_ClearRecords();
 // Reads the accepted identity texts of boards 0 and 1 from parameters 11-14 into their records
@@ -149,12 +150,24 @@ std::uint8_t APP_BOARD_AcceptIdentities();
 // ---- Link state --------------------------------------------------------------------------------
 
 // Stores board's connected word (BoardConnected): 1 when connected is non-zero, else 0. The link
-// master calls it with 1 when the board answers a sync frame, and with 0 when an exchange fails.
-// Returns 1, or 0 with nothing stored for a board above 2.
+// master calls it with 1 on every answer of a synchronised board, and with 0 when an exchange
+// fails. A board that was not connected and connects gets board identification requested (job 1
+// to its endpoint key). While BOARD_CHECK_STATE is 2 the board's communication message (record
+// 419 + 2 x board) follows: a connection clears a standing one (ALARM_BOARD_LOST_CLEAR), a loss
+// raises it unless it stands (ALARM_BOARD_LOST). Returns 1, or 0 with nothing done for a board
+// above 2.
 std::uint8_t APP_BOARD_SetConnected(std::uint8_t board, std::uint8_t connected);
 // BoardConnected of board: 1 once the board has answered since its link was (re)established,
 // 0 after a failure, before the first answer, or for a board above 2.
 std::uint32_t APP_BOARD_GetConnected(std::uint8_t board);
+
+// The board's reported memory state, the byte of its reported identity that tells whether the
+// board's memory is in order: the identification decoder stores what the board reported, the link
+// master sets 0 while the board's answers carry the status bit (a memory fault) and 1 again once
+// they do not (only while BOARD_CHECK_STATE is 2). Set returns 1, or 0 with nothing stored for a
+// board above 2; Get returns 0 for a board above 2. APP_BOARD_ClearRecords zeroes it.
+std::uint8_t APP_BOARD_SetReportedMemoryState(std::uint8_t board, std::uint8_t state);
+std::uint8_t APP_BOARD_GetReportedMemoryState(std::uint8_t board);
 
 // ---- Version texts ----------------------------------------------------------------------------
 

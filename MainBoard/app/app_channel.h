@@ -95,3 +95,10 @@ void APP_CHANNEL_InitStartupState();
 // a channel that is not connected gets start-up flag 0; the start-up flag sets or clears the
 // channel's start-up hold.
 void APP_CHANNEL_PeriodicChecks();
+
+// The link master's reports on a channel's sensor positions (application task):
+// - the board of channel stopped answering (its link is down; its rings are emptied afterwards);
+// - the sensor position with key failed an exchange (not ready beyond the poll budget, or its
+//   answer was rejected). Returns 1 when the master shall empty that position's rings, else 0.
+void APP_CHANNEL_OnBoardLost(std::uint8_t channel);
+std::uint8_t APP_CHANNEL_OnSensorTimeout(std::uint8_t key);
