@@ -157,8 +157,7 @@ std::map<std::string, std::string> EmitDatabase(const Database& db, const std::s
     files[stem + "_text_ids.h"] = texts.str();
 
     std::ostringstream pages;
-    pages << Header(
-        "Page ids; a keyed family names its first id and its count; picture indices.");
+    pages << Header("Page ids; a keyed family names its first id and its count; picture indices.");
     OpenNamespace(pages, name_space);
     for (const auto& [id, name] : ById(db.page_ids)) {
         pages << "inline constexpr std::uint16_t PAGE_ID_" << Upper(name) << " = " << id << ";\n";

@@ -136,9 +136,9 @@ std::vector<Picture> ReadPictures(const std::string& source_dir) {
         const std::string stem = path.stem().string();
         const auto underscore = stem.find('_');
         const std::string number = stem.substr(0, underscore);
-        const bool digits = !number.empty() && number.size() <= 2 &&
-                            std::all_of(number.begin(), number.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; });
+        const bool digits =
+            !number.empty() && number.size() <= 2 &&
+            std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (underscore == std::string::npos || !digits || !IsName(stem.substr(underscore + 1))) {
             throw SourceError(file, 1,
                               "picture file names are <index>_<name>.png (name: lower-case "
@@ -171,9 +171,9 @@ std::vector<Picture> ReadPictures(const std::string& source_dir) {
                                   std::to_string(size.height));
         }
         const int row_bytes = (width + 1) / 2;
-        picture.bytes = {static_cast<std::uint8_t>(width & 0xFF), static_cast<std::uint8_t>(width >> 8),
-                         static_cast<std::uint8_t>(height & 0xFF),
-                         static_cast<std::uint8_t>(height >> 8)};
+        picture.bytes = {
+            static_cast<std::uint8_t>(width & 0xFF), static_cast<std::uint8_t>(width >> 8),
+            static_cast<std::uint8_t>(height & 0xFF), static_cast<std::uint8_t>(height >> 8)};
         picture.bytes.resize(4 + static_cast<std::size_t>(row_bytes) * height, 0);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
@@ -185,7 +185,8 @@ std::vector<Picture> ReadPictures(const std::string& source_dir) {
                                           ") is not one of the 16 levels (multiples of 17)");
                 }
                 const auto code = static_cast<std::uint8_t>(level / 17);
-                std::uint8_t& byte = picture.bytes[4 + static_cast<std::size_t>(y) * row_bytes + x / 2];
+                std::uint8_t& byte =
+                    picture.bytes[4 + static_cast<std::size_t>(y) * row_bytes + x / 2];
                 byte = static_cast<std::uint8_t>(byte | ((x & 1) == 0 ? code << 4 : code));
             }
         }
