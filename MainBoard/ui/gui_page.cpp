@@ -263,14 +263,17 @@ void GUI_RedrawObjects() {
         st.depth = 0;
         st.propagation = 0;
         st.current_object = -1;
+        UiItemState.box_drawn = 0;
         GUI_DrawObject(mode);
+        // The object keeps the box it drew last, for the next background restore.
+        const std::int16_t drawn = recreate ? st.current_object : object;
+        if (drawn >= 0) {
+            DisplayObject& target = UiDisplayObjects[drawn];
+            std::copy(std::begin(UiItemState.drawn_box), std::end(UiItemState.drawn_box),
+                      std::begin(target.item.drawn_box));
+            target.item.box_drawn = UiItemState.box_drawn;
+        }
         if (recreate) {
-            if (st.current_object >= 0) {
-                DisplayObject& created = UiDisplayObjects[st.current_object];
-                std::copy(std::begin(UiItemState.drawn_box), std::end(UiItemState.drawn_box),
-                          std::begin(created.item.drawn_box));
-                created.item.box_drawn = UiItemState.box_drawn;
-            }
             // Continue after the last object the re-creation inserted.
             const std::int16_t last = list.insert_after;
             list.recreating = 0;
