@@ -209,8 +209,8 @@ TEST_F(GuiPage, TouchItemsRegisterNinetyTwoAreasAndTheLastRectangleOfAnIdWins) {
 
     ASSERT_EQ(GUI_TouchAreaCount(), 92u);
     const TouchArea* areas = GUI_TouchAreas();
-    const auto id_105 = std::find_if(areas, areas + 92,
-                                     [](const TouchArea& a) { return a.touch_id == 105; });
+    const auto id_105 =
+        std::find_if(areas, areas + 92, [](const TouchArea& a) { return a.touch_id == 105; });
     ASSERT_NE(id_105, areas + 92);
     EXPECT_EQ(id_105->x0, 200);
     EXPECT_EQ(id_105->y1, 210);
@@ -295,7 +295,7 @@ TEST_F(GuiPage, LookupGivesTheTextInTheLanguageOrNone) {
         {page_test::TEXT_ID_GREETING, 10, u"Hello"},  // outside 0-9 reads as 0
         {page_test::TEXT_ID_GREETING, 0xFFFF, u"Hello"},
         {page_test::TEXT_ID_CAPTION, 3, u"Caption"},
-        {5, 0, nullptr},                              // a record without items
+        {5, 0, nullptr},                             // a record without items
         {page_test::PAGE_ID_HIGHLIGHT, 0, nullptr},  // items, but no text item
         {UI_RECORD_COUNT, 0, nullptr},
     };
