@@ -282,6 +282,20 @@ TEST_F(GuiPage, ChangedStringRedrawsOnlyItsObjectsAsAFreshLoadWould) {
     EXPECT_TRUE(Frame() == redrawn) << "the redraw differs from a fresh load";
 }
 
+// A language outside 0-9 while a page is drawn reads as English, as the lookup does.
+TEST_F(GuiPage, PagesDrawTextsInTheLanguageAndOutOfRangeAsEnglish) {
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (const std::uint16_t language : {0, 3, 10, 0xFFFF}) {
+        GUI_Initialize();
+        UiLanguage = language;
+        GUI_LoadPage(page_test::PAGE_ID_LANGUAGES, GUI_FOCUS_NONE);
+        frames.push_back(Frame());
+    }
+    EXPECT_FALSE(frames[1] == frames[0]) << "German draws as English";
+    EXPECT_TRUE(frames[2] == frames[0]);
+    EXPECT_TRUE(frames[3] == frames[0]);
+}
+
 TEST_F(GuiPage, LookupGivesTheTextInTheLanguageOrNone) {
     struct Case {
         std::uint16_t id;
