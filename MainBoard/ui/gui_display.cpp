@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "gui_item.h"
+#include "gui_page.h"
 #include "gui_private.h"
 #include "vt_win32_graphics.h"
 
 namespace {
 
-std::mutex g_display_lock;
+GuiDisplayMutex g_display_lock;
 std::uint16_t g_mirror[GUI_WIDTH * GUI_HEIGHT];
 
 // RGB565 of the grey 17k for each colour code k.
@@ -33,13 +34,14 @@ std::uint8_t AdjustItemColour(std::uint8_t code, std::int16_t amount) {
 
 }  // namespace
 
-std::mutex& GUI_DisplayLock() {
+GuiDisplayMutex& GUI_DisplayLock() {
     return g_display_lock;
 }
 
 void GUI_Initialize() {
     gui::ResetDrawing();
     gui::ResetTouch();
+    GUI_ResetPageInterpreter();
     UiLanguage = 0;
     GUI_SetColourAdjust(AdjustItemColour);
 }
@@ -57,7 +59,7 @@ void GUI_MirrorFrame() {
 }
 
 bool GUI_CopyFrame(std::uint8_t* destination) {
-    std::unique_lock<std::mutex> lock(g_display_lock, std::try_to_lock);
+    std::unique_lock lock(g_display_lock, std::try_to_lock);
     if (!lock.owns_lock()) {
         return false;
     }

@@ -8,19 +8,51 @@
 // it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "gui_draw.h"
 
+// The display lock: a mutex that knows its owner, so that debug builds can check that drawing
+// happens under it.
+class GuiDisplayMutex {
+  public:
+    void lock() {
+        mutex_.lock();
+        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
+    bool try_lock() {
+        if (!mutex_.try_lock()) {
+            return false;
+        }
+        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        return true;
+    }
+    void unlock() {
+        owner_.store(std::thread::id{}, std::memory_order_relaxed);
+        mutex_.unlock();
+    }
+    // True on the thread that holds the lock (only that thread can see its own id stored).
+    bool held_by_caller() const {
+        return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::atomic<std::thread::id> owner_{};
+};
+
 // The display lock. Any thread; hold it in a scoped guard.
-std::mutex& GUI_DisplayLock();
+GuiDisplayMutex& GUI_DisplayLock();
 
 // Start-up of the engine: context (320 x 240, stride 160), dirty tracking on, origin (0, 0), clip
 // rectangle and page window the whole screen, every row dirty over its full width and the whole
 // frame colour 15 (every byte 0xFF); no touch area, no calibration corner, calibration invalid;
-// UiLanguage 0 and the item reader's colour adjustment set (lighten through the grey 17k, darken
-// with GUI_DarkenColour). Application task, display lock held.
+// the page interpreter reset (no display object, background picture or hook, nothing
+// highlighted); UiLanguage 0 and the item reader's colour adjustment set (lighten through the grey
+// 17k, darken with GUI_DarkenColour). Application task, display lock held.
 void GUI_Initialize();
 
 // When anything was drawn since the last call (or since start-up), converts the frame to RGB565

@@ -55,7 +55,7 @@ const TouchArea* GUI_TouchAreas() {
 }
 
 std::int32_t GUI_TouchFindArea(std::int16_t raw_x, std::int16_t raw_y) {
-    std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+    std::lock_guard lock(GUI_DisplayLock());
     std::int16_t x = raw_x;
     std::int16_t y = raw_y;
     if (g_calibration.valid != 0) {

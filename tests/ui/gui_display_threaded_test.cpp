@@ -21,7 +21,7 @@ constexpr int kPages = 2000;
 // Page p fills the screen with colour 3 or 9 and covers it with the touch areas of id 1 or 2
 // (several areas, so that a half-registered page could be seen).
 void DrawPage(int page) {
-    std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+    std::lock_guard lock(GUI_DisplayLock());
     const auto colour = static_cast<std::uint8_t>(page % 2 == 0 ? 3 : 9);
     const auto id = static_cast<std::uint16_t>(page % 2 == 0 ? 1 : 2);
     GUI_TouchClearAreas();
@@ -34,7 +34,7 @@ void DrawPage(int page) {
 
 TEST(GuiDisplayThreads, LookupsAndCopiesSeeAWholePageBeforeOrAfterARedraw) {
     {
-        std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+        std::lock_guard lock(GUI_DisplayLock());
         GUI_Initialize();
     }
     DrawPage(0);
@@ -77,7 +77,7 @@ TEST(GuiDisplayThreads, ACopyWhileTheApplicationDrawsReturnsAtOnceAndKeepsTheLas
     std::atomic<bool> holding{false};
     std::atomic<bool> release{false};
     std::thread application([&] {
-        std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+        std::lock_guard lock(GUI_DisplayLock());
         holding.store(true);
         while (!release.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -14,7 +14,7 @@ namespace {
 TEST(GuiItemColour, InitializeResetsTheLanguageAndAdjustsItemColours) {
     UiLanguage = 4;
     {
-        std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+        std::lock_guard lock(GUI_DisplayLock());
         GUI_Initialize();
     }
     EXPECT_EQ(UiLanguage, 0);

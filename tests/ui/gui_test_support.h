@@ -44,7 +44,7 @@ inline void CleanDirtySpans() {
 class GuiFixture : public testing::Test {
   protected:
     void SetUp() override { GUI_Initialize(); }
-    std::lock_guard<std::mutex> lock_{GUI_DisplayLock()};
+    std::lock_guard<GuiDisplayMutex> lock_{GUI_DisplayLock()};
 };
 
 }  // namespace gui_test

@@ -27,11 +27,11 @@ constexpr Eight kDefaultC = {1540, 1720, 4740, 1720, 1540, 4120, 4740, 4120};
 class GuiTouch : public testing::Test {
   protected:
     void SetUp() override {
-        std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+        std::lock_guard lock(GUI_DisplayLock());
         GUI_Initialize();
     }
     static void SetCorner(const Corner& c) {
-        std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+        std::lock_guard lock(GUI_DisplayLock());
         GUI_TouchSetCalibrationPoint(c.screen_x, c.screen_y, c.raw_x, c.raw_y);
     }
     static void SetDefaultCorners() {
@@ -41,18 +41,18 @@ class GuiTouch : public testing::Test {
     }
     static void Add(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1,
                     std::uint16_t id) {
-        std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+        std::lock_guard lock(GUI_DisplayLock());
         GUI_TouchAddArea(x0, y0, x1, y1, id);
     }
     static Eight C() {
-        std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+        std::lock_guard lock(GUI_DisplayLock());
         Eight c{};
         std::copy(std::begin(GUI_TouchGetCalibration().c), std::end(GUI_TouchGetCalibration().c),
                   c.begin());
         return c;
     }
     static bool Valid() {
-        std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+        std::lock_guard lock(GUI_DisplayLock());
         return GUI_TouchGetCalibration().valid != 0;
     }
 };
@@ -66,7 +66,7 @@ TEST_F(GuiTouch, DefaultCornersCalibrateFromTheThirdCall) {
             EXPECT_EQ(C(), kDefaultC);
         }
     }
-    std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+    std::lock_guard lock(GUI_DisplayLock());
     const TouchCorner& made = GUI_TouchGetCalibration().corners[2];
     EXPECT_EQ(made.set, 1);
     EXPECT_EQ(made.raw_x, 184);
@@ -126,7 +126,7 @@ TEST_F(GuiTouch, RegisteringAnIdAgainReplacesItsArea) {
     Add(0, 0, 10, 10, 5);
     Add(100, 100, 110, 110, 5);
     {
-        std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+        std::lock_guard lock(GUI_DisplayLock());
         EXPECT_EQ(GUI_TouchAreaCount(), 1u);
     }
     EXPECT_EQ(GUI_TouchFindArea(154 + 5, 172 + 5), -1);
@@ -202,7 +202,7 @@ TEST_F(GuiTouch, AreasBeyondTheTableAreIgnored) {
         Add(x, 0, x, 10, id);
     }
     {
-        std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+        std::lock_guard lock(GUI_DisplayLock());
         EXPECT_EQ(GUI_TouchAreaCount(), GUI_TOUCH_AREAS);
     }
     EXPECT_EQ(GUI_TouchFindArea(92 * 3, 5), 92);
@@ -219,7 +219,7 @@ TEST_F(GuiTouch, StartUpEmptiesTheTableAndForgetsTheCalibration) {
     SetUp();
     EXPECT_FALSE(Valid());
     EXPECT_EQ(GUI_TouchFindArea(100, 100), -1);
-    std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+    std::lock_guard lock(GUI_DisplayLock());
     for (const TouchCorner& corner : GUI_TouchGetCalibration().corners) {
         EXPECT_EQ(corner.set, 0);
     }

@@ -24,7 +24,7 @@ using Eight = std::array<std::int32_t, 8>;
 constexpr Eight kDefaultC = {1540, 1720, 4740, 1720, 1540, 4120, 4740, 4120};
 
 Eight Calibration() {
-    std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+    std::lock_guard lock(GUI_DisplayLock());
     Eight c{};
     std::copy(std::begin(GUI_TouchGetCalibration().c), std::end(GUI_TouchGetCalibration().c),
               c.begin());
@@ -32,7 +32,7 @@ Eight Calibration() {
 }
 
 bool CalibrationValid() {
-    std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+    std::lock_guard lock(GUI_DisplayLock());
     return GUI_TouchGetCalibration().valid != 0;
 }
 
@@ -55,7 +55,7 @@ TEST_F(UiServices, RegistrationFillsOnlyTheUisEntries) {
     const AppMainServices& main_services = APP_MAIN_GetServices();
     EXPECT_NE(main_services.gui_initialize, nullptr);
     EXPECT_NE(main_services.gui_touch_set_calibration_point, nullptr);
-    EXPECT_EQ(main_services.gui_load_page, nullptr) << "not the UI's yet";
+    EXPECT_NE(main_services.gui_load_page, nullptr);
     ASSERT_NE(main_services.ui_main_process, nullptr) << "another layer's entry stays";
     main_services.ui_main_process();
 
@@ -71,7 +71,7 @@ TEST_F(UiServices, RegistrationFillsOnlyTheUisEntries) {
 TEST_F(UiServices, StartUpStepsDrawTheWhiteFrameAndSetTheDefaultCalibration) {
     const AppMainServices& services = APP_MAIN_GetServices();
     {
-        std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+        std::lock_guard lock(GUI_DisplayLock());
         GUI_FillRect(0, 0, 319, 239, 0);
     }
     services.gui_initialize();
@@ -103,7 +103,7 @@ TEST_F(UiServices, StoredCornersAreAppliedInTheirOrder) {
     corners = TouchCalCorners{{300, 100, 100, 300}, {200, 200, 400, 400}};
     APP_SETTINGS_GetServices().apply_touch_calibration();
     {
-        std::lock_guard<std::mutex> lock(GUI_DisplayLock());
+        std::lock_guard lock(GUI_DisplayLock());
         const TouchCalibration& calibration = GUI_TouchGetCalibration();
         // Screen (40, 30) is corner 0, (280, 30) 1, (280, 210) 3 and (40, 210) 2.
         const std::int32_t raw[4][2] = {{300, 200}, {100, 200}, {300, 400}, {100, 400}};

@@ -354,6 +354,31 @@ Compiler::Usage Compiler::UsageOf(int id, std::vector<int>& stack, const std::st
     return usage;
 }
 
+// The page that shows one picture: a picture item at (0, 0), left-aligned.
+void AddPicturePage(const Picture& picture, Sources& sources) {
+    Record record;
+    record.name = "picture_" + picture.name;
+    record.file = picture.file;
+    record.line = 1;
+    if (sources.page_by_name.count(record.name) != 0 ||
+        sources.family_by_name.count(record.name) != 0 ||
+        sources.text_by_key.count(record.name) != 0) {
+        throw SourceError(picture.file, 1,
+                          "the picture's page name \"" + record.name + "\" is already used");
+    }
+    ItemSource item;
+    item.file = picture.file;
+    item.line = 1;
+    item.spec.type = 10;
+    item.spec.coord[0].value = 0;
+    item.spec.coord[1].value = 0;
+    item.spec.alignment = 1;
+    item.spec.reference = static_cast<std::uint16_t>(picture.index);
+    record.items.push_back(item);
+    sources.page_by_name[record.name] = sources.records.size();
+    sources.records.push_back(std::move(record));
+}
+
 }  // namespace
 
 Database CompileSources(const std::string& source_dir) {
@@ -420,7 +445,12 @@ Database CompileSources(const std::string& source_dir) {
     for (const std::string& file : page_files) {
         ReadPageFile(file, sources);
     }
+    std::vector<Picture> pictures = ReadPictures(source_dir);
+    for (const Picture& picture : pictures) {
+        AddPicturePage(picture, sources);
+    }
     Database db = Compiler(sources).Run();
+    db.pictures = std::move(pictures);
     // Every character of every text, in any language, is in the fonts' subset.
     std::set<char32_t> characters;
     for (const Text& text : sources.texts) {

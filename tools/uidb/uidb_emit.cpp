@@ -157,10 +157,14 @@ std::map<std::string, std::string> EmitDatabase(const Database& db, const std::s
     files[stem + "_text_ids.h"] = texts.str();
 
     std::ostringstream pages;
-    pages << Header("Page ids; a keyed family names its first id and its count.");
+    pages << Header("Page ids; a keyed family names its first id and its count; picture indices.");
     OpenNamespace(pages, name_space);
     for (const auto& [id, name] : ById(db.page_ids)) {
         pages << "inline constexpr std::uint16_t PAGE_ID_" << Upper(name) << " = " << id << ";\n";
+    }
+    for (const Picture& picture : db.pictures) {
+        pages << "inline constexpr std::uint16_t PICTURE_" << Upper(picture.name) << " = "
+              << picture.index << ";\n";
     }
     for (const auto& [name, count] : db.family_counts) {
         pages << "inline constexpr std::uint16_t PAGE_COUNT_" << Upper(name) << " = " << count
@@ -236,11 +240,20 @@ std::map<std::string, std::string> EmitDatabase(const Database& db, const std::s
     src << "};\n\nconst std::uint16_t kKeys[" << db.keys.size() << "] = {\n";
     WriteNumbers(src, db.keys);
     src << "};\n\n";
-    // Interim content: one 1 x 1 picture for every entry.
-    src << "const std::uint8_t kPicture[] = {1, 0, 1, 0, 0xF0};\n"
-        << "const std::uint8_t* const kPictures[" << kPictureCount << "] = {\n";
+    // Pictures; an index without a picture shows one white pixel.
+    std::vector<std::string> picture_names(kPictureCount, "kPictureNone");
+    src << "const std::uint8_t kPictureNone[] = {1, 0, 1, 0, 0xF0};\n";
+    for (const Picture& picture : db.pictures) {
+        picture_names[static_cast<std::size_t>(picture.index)] =
+            "kPicture" + std::to_string(picture.index);
+        src << "const std::uint8_t kPicture" << picture.index << "[" << picture.bytes.size()
+            << "] = {\n";
+        WriteNumbers(src, picture.bytes);
+        src << "};\n";
+    }
+    src << "const std::uint8_t* const kPictures[" << kPictureCount << "] = {\n";
     for (int i = 0; i < kPictureCount; ++i) {
-        src << (i % 8 == 0 ? "    " : " ") << "kPicture,";
+        src << (i % 8 == 0 ? "    " : " ") << picture_names[static_cast<std::size_t>(i)] << ',';
         if (i % 8 == 7 || i + 1 == kPictureCount) {
             src << '\n';
         }

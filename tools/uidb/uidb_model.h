@@ -62,6 +62,14 @@ struct Fonts {
     std::vector<std::string> inputs;  // face files read, for the build's dependencies
 };
 
+// A picture of pictures/<index>_<name>.png, packed for the picture table.
+struct Picture {
+    int index = 0;
+    std::string name;
+    std::string file;
+    std::vector<std::uint8_t> bytes;  // u16 width, u16 height, rows of 4-bit pixels
+};
+
 struct Database {
     std::vector<std::vector<std::uint8_t>> records;  // kRecordCount records
     std::vector<std::uint16_t> keys;                 // kKeyCount keys
@@ -70,6 +78,7 @@ struct Database {
     std::map<std::string, int> page_ids;             // page or family name -> first id
     std::map<std::string, int> family_counts;        // family name -> member count
     Fonts fonts;
+    std::vector<Picture> pictures;  // by index; indices without a file show one white pixel
 };
 
 // Characters every font holds besides the texts' own: printable ASCII and the unit symbols.
@@ -81,7 +90,12 @@ bool IsCjk(char32_t code);
 // names it as U+XXXX and the font.
 Fonts BakeFonts(const std::string& source_dir, const std::vector<char32_t>& text_characters);
 
-// Reads texts.csv, variables.yaml and pages/*.yaml under source_dir and builds the database.
+// Reads pictures/*.png under source_dir (none: no pictures). Each must have its index's size and
+// only the 16 grey levels (multiples of 17); a SourceError names the file otherwise.
+std::vector<Picture> ReadPictures(const std::string& source_dir);
+
+// Reads texts.csv, variables.yaml, pages/*.yaml and pictures/*.png under source_dir and builds the
+// database; every picture also gets a page of its own, "picture_<name>", that shows it at (0, 0).
 // Throws SourceError on the first fault.
 Database CompileSources(const std::string& source_dir);
 

@@ -31,7 +31,7 @@ std::u16string EnglishText(std::uint16_t id) {
     return text;
 }
 
-TEST(UiDbTables, CountsAndInterimContent) {
+TEST(UiDbTables, CountsAndTableContent) {
     GUI_SetDatabase(nullptr);
     const UiDatabase& db = GUI_GetDatabase();
     EXPECT_EQ(&db, &UiMainDatabase);
@@ -45,11 +45,30 @@ TEST(UiDbTables, CountsAndInterimContent) {
     EXPECT_EQ(db.font_count, 41);
     EXPECT_EQ(db.fonts[0], db.fonts[19]);
     EXPECT_EQ(GUI_GetFont(0), GUI_GetFont(41));
+    // Every picture in the size its index stands for.
     for (int i = 0; i < UI_PICTURE_COUNT; ++i) {
+        int width = 1;
+        int height = 1;
+        if (i <= 21) {
+            width = i == 19 ? 81 : (i == 17 || i == 18 || i == 20 || i == 21 ? 80 : 79);
+            height = 42;
+        } else if (i <= 24) {
+            width = height = 20;
+        } else if (i == 36 || i == 37) {
+            width = height = 32;
+        } else if (i == 38 || i == 39) {
+            width = height = 25;
+        } else if (i == 42) {
+            width = 320;
+            height = 240;
+        } else if (i >= 43) {
+            width = 79;
+            height = 26;
+        }
         const std::uint8_t* picture = db.pictures[i];
         ASSERT_NE(picture, nullptr) << i;
-        EXPECT_EQ(picture[0] | picture[1] << 8, 1) << i;
-        EXPECT_EQ(picture[2] | picture[3] << 8, 1) << i;
+        EXPECT_EQ(picture[0] | picture[1] << 8, width) << i;
+        EXPECT_EQ(picture[2] | picture[3] << 8, height) << i;
     }
     for (int language = 0; language < UI_LANGUAGE_COUNT; ++language) {
         EXPECT_EQ(db.decimal_comma[language], 0) << language;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "plat_process.h"
 
 namespace {
@@ -57,6 +59,59 @@ std::string Fonts(const std::string& fonts, const std::string& slot0, const std:
     return "fonts:\n" + fonts + slots + "]\n";
 }
 
+// A PNG of the given colour type (0 grey, 2 RGB) and bit depth whose samples are `samples`, row
+// by row, each sample one byte (packed for depths below 8).
+std::string Png(int width, int height, int colour_type, int depth,
+                const std::vector<std::uint8_t>& samples) {
+    const auto u32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    const auto chunk = [&u32](const std::string& kind, const std::string& data) {
+        const std::string body = kind + data;
+        const auto crc =
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+        return u32(static_cast<std::uint32_t>(data.size())) + body +
+               u32(static_cast<std::uint32_t>(crc));
+    };
+    const int channels = colour_type == 2 ? 3 : 1;
+    const int per_row = width * channels;
+    std::string raw;
+    for (int y = 0; y < height; ++y) {
+        raw += '\0';
+        std::uint32_t bits = 0;
+        int count = 0;
+        for (int i = 0; i < per_row; ++i) {
+            bits = bits << depth | samples[static_cast<std::size_t>(y * per_row + i)];
+            count += depth;
+            if (count == 8) {
+                raw += static_cast<char>(bits);
+                bits = 0;
+                count = 0;
+            }
+        }
+        if (count > 0) {
+            raw += static_cast<char>(bits << (8 - count));
+        }
+    }
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(size, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &size,
+             reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+    packed.resize(size);
+    const std::string header =
+        u32(static_cast<std::uint32_t>(width)) + u32(static_cast<std::uint32_t>(height)) +
+        std::string{static_cast<char>(depth), static_cast<char>(colour_type), 0, 0, 0};
+    return "\x89PNG\r\n\x1a\n" + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+}
+
+// A 20 x 20 8-bit grey picture of one level with one pixel at (3, 2) of another.
+std::string GreyIcon(std::uint8_t level, std::uint8_t odd_pixel, int height = 20) {
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(20 * height), level);
+    samples[2 * 20 + 3] = odd_pixel;
+    return Png(20, height, 0, 8, samples);
+}
+
 class UidbCompiler : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -82,6 +137,7 @@ class UidbCompiler : public ::testing::Test {
         const fs::path dir = root_ / name;
         fs::create_directories(dir / "pages");
         for (const auto& [file, content] : all) {
+            fs::create_directories((dir / file).parent_path());
             std::ofstream(dir / file, std::ios::binary) << content;
         }
         return dir;
@@ -319,6 +375,35 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
          {{"fonts.yaml", "fonts:\n" + std::string(kDrawn) + "slots: [none]\n"}},
          "fonts.yaml:3",
          "slots lists the fonts of all 41"},
+        {"picture of the wrong size",
+         {{"pictures/22_alarm.png", GreyIcon(0, 0, 21)}},
+         "pictures/22_alarm.png:1",
+         "picture 22 is 20 x 21, not 20 x 20"},
+        {"grey between two levels",
+         {{"pictures/22_alarm.png", GreyIcon(0, 18)}},
+         "pictures/22_alarm.png:1",
+         "grey 18 at (3, 2) is not one of the 16 levels"},
+        {"colour picture",
+         {{"pictures/22_alarm.png", Png(20, 20, 2, 8, std::vector<std::uint8_t>(1200, 0))}},
+         "pictures/22_alarm.png:1",
+         "not a greyscale PNG"},
+        {"picture name without an index",
+         {{"pictures/alarm.png", GreyIcon(0, 0)}},
+         "pictures/alarm.png:1",
+         "<index>_<name>.png"},
+        {"picture index given twice",
+         {{"pictures/22_a.png", GreyIcon(0, 0)}, {"pictures/22_b.png", GreyIcon(0, 0)}},
+         "pictures/22_b.png:1",
+         "picture index 22 already given"},
+        {"picture index too large",
+         {{"pictures/49_a.png", GreyIcon(0, 0)}},
+         "pictures/49_a.png:1",
+         "picture index 49 outside 0..48"},
+        {"picture page named like a page",
+         {{"pictures/22_a.png", GreyIcon(0, 0)},
+          {"pages/b.yaml", "pages:\n" + Page("picture_a", Items(1, "{type: point}"))}},
+         "pictures/22_a.png:1",
+         "\"picture_a\" is already used"},
         {"bad glyph rows",
          {{"fonts.yaml",
            Fonts("  one: {fixed_advance: 5, line_height: 8, ascent: 6, underline: [7, 7], "
@@ -338,6 +423,37 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
         EXPECT_FALSE(fs::exists(out)) << "wrote output";
     }
+}
+
+// 4-bit and 8-bit grey give the same packed picture, with a page that shows it.
+TEST_F(UidbCompiler, PicturesArePackedFourBitsAPixelWithAPageEach) {
+    std::vector<std::uint8_t> levels(400);
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        levels[i] = static_cast<std::uint8_t>(i % 16);
+    }
+    std::vector<std::uint8_t> greys(levels);
+    for (std::uint8_t& grey : greys) {
+        grey = static_cast<std::uint8_t>(grey * 17);
+    }
+    std::string packed[2];
+    int run = 0;
+    for (const std::string& png : {Png(20, 20, 0, 4, levels), Png(20, 20, 0, 8, greys)}) {
+        const fs::path sources =
+            Sources("pictures" + std::to_string(run), {{"pictures/23_sign.png", png}});
+        const fs::path out = root_ / ("out" + std::to_string(run));
+        std::string output;
+        ASSERT_EQ(Run(sources, out, output), 0) << output;
+        const std::string source = ReadAll(out / "db.cpp");
+        const auto at = source.find("kPicture23[204] = {");
+        ASSERT_NE(at, std::string::npos);
+        packed[run++] = source.substr(at, source.find("};", at) - at);
+        const std::string pages = ReadAll(out / "db_page_ids.h");
+        EXPECT_NE(pages.find("PICTURE_SIGN = 23;"), std::string::npos) << pages;
+        EXPECT_NE(pages.find("PAGE_ID_PICTURE_SIGN = "), std::string::npos) << pages;
+    }
+    EXPECT_EQ(packed[0], packed[1]);
+    // Width 20, height 20, then pixels 0 and 1 in one byte (0x01), 2 and 3 (0x23).
+    EXPECT_EQ(packed[0].substr(0, 44), "kPicture23[204] = {\n    20, 0, 20, 0, 1, 35,");
 }
 
 TEST_F(UidbCompiler, RunsGiveIdenticalBytes) {
