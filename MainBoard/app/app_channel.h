@@ -16,6 +16,11 @@ inline constexpr std::uint16_t APP_CHANNEL_EVENT_SLOTS = 5;  // 4 events wait at
 // Codes the dispatcher hands to the state machine; other codes are dropped.
 inline constexpr std::uint32_t APP_CHANNEL_EVENT_FIRST = 0x100004F;  // CHANNEL_EVENT_RESET
 inline constexpr std::uint32_t APP_CHANNEL_EVENT_LAST = 0x100006B;
+// Events that sensor jobs post: a start-up step's work is done; the answer of a channel's probe
+// (argument 1 no sensor found, 2 a sensor answered and its identification goes on, 3 the sensor is
+// identified).
+inline constexpr std::uint32_t CHANNEL_EVENT_STEP_DONE = 0x1000067;
+inline constexpr std::uint32_t CHANNEL_EVENT_PROBE_RESULT = 0x100006A;
 
 // ChannelEventRing: one ring per channel, bound to its slots from the start. Posters use
 // APP_QUEUE_TryPut, so a full ring drops the new event.

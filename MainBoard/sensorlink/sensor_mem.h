@@ -110,3 +110,42 @@ std::uint8_t SENSOR_MEM_ClearDirty(std::uint8_t channel);
 // Application task.
 std::uint8_t SENSOR_MEM_GetChannelType(std::uint8_t channel);
 void SENSOR_MEM_SetChannelType(std::uint8_t channel, std::uint8_t sensor_type);
+
+// ---- Data blocks ---------------------------------------------------------------------------------
+// Blocks exchanged with the sensor board by messages 203 and 204: {code, length, the block's data}.
+// A block codec works at a running offset into a byte buffer, like sensor_field.h. The key names
+// the position whose SensorRecord a decoder fills. Application task.
+
+using SensorMemBlockEncoder = std::uint8_t (*)(std::uint8_t key, std::uint8_t* data,
+                                               std::size_t data_size, std::uint16_t* offset);
+using SensorMemBlockDecoder = std::uint8_t (*)(std::uint8_t key, const std::uint8_t* data,
+                                               std::size_t data_size, std::uint16_t* offset);
+struct SensorMemDataBlockRow {
+    std::uint8_t code;
+    std::uint8_t length;  // bytes of the block's data after code and length
+    SensorMemBlockEncoder encoder;  // none: the request carries code and length only
+    SensorMemBlockDecoder decoder;  // none: the block cannot be received
+};
+inline constexpr std::size_t SENSOR_MEM_DATA_BLOCKS = 2;
+inline constexpr std::uint8_t SENSOR_MEM_BLOCK_INSTALL = 0;  // code 208, 10 bytes
+inline constexpr std::uint8_t SENSOR_MEM_BLOCK_PH_CAL = 1;   // code 194, 32 bytes
+extern const SensorMemDataBlockRow SensorMemDataBlockTable[SENSOR_MEM_DATA_BLOCKS];
+
+// Writes block index's code and length at data[*offset] and runs its encoder, which must write
+// exactly the length. Result 1 with *offset advanced; 0 (offset unchanged) for an index outside
+// the table, too small a buffer or an encoder that wrote another count.
+std::uint8_t SENSOR_MEM_EncodeDataBlock(std::uint32_t index, std::uint8_t key, std::uint8_t* data,
+                                        std::size_t data_size, std::uint16_t* offset);
+// Reads code and length at data[*offset] (data_size bytes received), which must be block index's,
+// and runs its decoder, which must consume exactly the length. Result 1 with *offset past the
+// block; 0 for an index outside the table, another code or length, a block running past the data,
+// no decoder or a decoder that failed or consumed another count.
+std::uint8_t SENSOR_MEM_DecodeDataBlock(std::uint32_t index, std::uint8_t key,
+                                        const std::uint8_t* data, std::size_t data_size,
+                                        std::uint16_t* offset);
+// Block 208 into the installation block of key's SensorRecord: {source, A, B, 0, C, D, E} with C
+// and D low byte first; source 1 (from the board's block), or 0 when all ten bytes are 0xFF (no
+// installation data). Reads A, B (bytes), C, D (16-bit), E (4 bytes). Result 1; 0 (nothing
+// stored) for a key without a record or short data.
+std::uint8_t SENSOR_MEM_DecodeInstallBlock(std::uint8_t key, const std::uint8_t* data,
+                                           std::size_t data_size, std::uint16_t* offset);

@@ -1,0 +1,9 @@
+// The sensor link's registration: what the layers below need from it.
+#pragma once
+
+// Installs the board-message family codecs (SensorMessageFamilyTable) and the job builders
+// (SensorJobBuilderTable) into the board-link master's seams, and fills the sensor link's entries
+// of AppMainServices: clear_reported_identities (the three reported board identities) and
+// reset_message_decoders (the codecs' per-channel transaction memories); the other entries are
+// kept. Before the firmware starts, from the thread that starts it; tests.
+void SENSOR_LINK_RegisterServices();
