@@ -13,8 +13,8 @@ constexpr std::uint16_t kListedJobs = 20;  // jobs 0-19 are built from kJobRows
 constexpr std::uint8_t kItemsPerJob = 4;
 constexpr DataItemId kAnalogType = 0x101000D;  // block-1 byte 13: the analog input's sensor type
 constexpr std::uint8_t kNoSensorType = 255;
-constexpr DataItemId kCalState = 0x2010009;     // block-2 byte 9, stored by 103 and 105 replies
-constexpr DataItemId kResistance = 0x1000001;   // block-1 float 1, ohms
+constexpr DataItemId kCalState = 0x2010009;    // block-2 byte 9, stored by 103 and 105 replies
+constexpr DataItemId kResistance = 0x1000001;  // block-1 float 1, ohms
 constexpr float kOpenInput = 350000.0F;
 constexpr std::uint32_t kProbeNoSensor = 1;
 constexpr std::uint32_t kProbeIdentified = 3;
@@ -55,11 +55,14 @@ constexpr JobRow kJobRows[kListedJobs] = {
     {SENSOR_JOB_METER_POINT, 1, {{LINK_MSG_ELCAL_POINT, 0, SENSOR_JOB_MeterPointDone}}},
     {SENSOR_JOB_METER_COMPUTE, 1, {{LINK_MSG_ELCAL_POINT, 0, SENSOR_JOB_MeterComputeDone}}},
     {SENSOR_JOB_METER_READ, 1, {{LINK_MSG_ELCAL_READ, 0, nullptr}}},
-    {SENSOR_JOB_METER_RESET, 2, {{LINK_MSG_ELCAL_RESET, 0, nullptr}, {LINK_MSG_ELCAL_READ, 0, nullptr}}},
+    {SENSOR_JOB_METER_RESET,
+     2,
+     {{LINK_MSG_ELCAL_RESET, 0, nullptr}, {LINK_MSG_ELCAL_READ, 0, nullptr}}},
     {SENSOR_JOB_ANALOG_DETECT, 1, {{LINK_MSG_ANALOG_SETUP, 0, SENSOR_JOB_AnalogDetectDone}}},
     {SENSOR_JOB_ANALOG_START,
      2,
-     {{LINK_MSG_ANALOG_SETUP, 0, nullptr}, {LINK_MSG_ANALOG_READ, 0, SENSOR_JOB_StepDoneOnSuccess}}},
+     {{LINK_MSG_ANALOG_SETUP, 0, nullptr},
+      {LINK_MSG_ANALOG_READ, 0, SENSOR_JOB_StepDoneOnSuccess}}},
 };
 static_assert([] {
     for (std::uint16_t job = 0; job < kListedJobs; ++job) {
@@ -80,7 +83,8 @@ constexpr LinkJobBuilderTable MakeBuilderTable() {
     LinkJobBuilderTable table{};
     [&table]<std::size_t... Job>(std::index_sequence<Job...>) {
         ((table.builders[Job] = BuildListed<Job>), ...);
-    }(std::make_index_sequence<kListedJobs>{});
+    }
+    (std::make_index_sequence<kListedJobs>{});
     table.builders[SENSOR_JOB_MARKER_1] = SENSOR_JOB_BuildMarker;
     table.builders[SENSOR_JOB_MARKER_2] = SENSOR_JOB_BuildMarker;
     table.builders[SENSOR_JOB_MARKER_0] = SENSOR_JOB_BuildMarker;

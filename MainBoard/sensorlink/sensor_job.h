@@ -134,9 +134,8 @@ std::uint8_t SENSOR_JOB_BuildBoardOrAnalog(std::uint16_t job, std::uint8_t key,
 std::uint8_t SENSOR_JOB_BuildMarker(std::uint8_t key, std::uint8_t kind, std::uint8_t* item_count,
                                     LinkJobItem* items, std::uint16_t* hold_off);
 // Step-done jobs 38 and 53: post CHANNEL_EVENT_STEP_DONE to the key's channel; no item.
-std::uint8_t SENSOR_JOB_BuildStepDone(std::uint8_t key, std::uint8_t kind,
-                                      std::uint8_t* item_count, LinkJobItem* items,
-                                      std::uint16_t* hold_off);
+std::uint8_t SENSOR_JOB_BuildStepDone(std::uint8_t key, std::uint8_t kind, std::uint8_t* item_count,
+                                      LinkJobItem* items, std::uint16_t* hold_off);
 
 // ---- Completions (key, LinkOutcome) -------------------------------------------------------------
 

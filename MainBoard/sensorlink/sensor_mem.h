@@ -111,10 +111,11 @@ std::uint8_t SENSOR_MEM_ClearDirty(std::uint8_t channel);
 std::uint8_t SENSOR_MEM_GetChannelType(std::uint8_t channel);
 void SENSOR_MEM_SetChannelType(std::uint8_t channel, std::uint8_t sensor_type);
 
-// ---- Data blocks ---------------------------------------------------------------------------------
-// Blocks exchanged with the sensor board by messages 203 and 204: {code, length, the block's data}.
-// A block codec works at a running offset into a byte buffer, like sensor_field.h. The key names
-// the position whose SensorRecord a decoder fills. Application task.
+// ---- Data blocks
+// --------------------------------------------------------------------------------- Blocks
+// exchanged with the sensor board by messages 203 and 204: {code, length, the block's data}. A
+// block codec works at a running offset into a byte buffer, like sensor_field.h. The key names the
+// position whose SensorRecord a decoder fills. Application task.
 
 using SensorMemBlockEncoder = std::uint8_t (*)(std::uint8_t key, std::uint8_t* data,
                                                std::size_t data_size, std::uint16_t* offset);
@@ -122,7 +123,7 @@ using SensorMemBlockDecoder = std::uint8_t (*)(std::uint8_t key, const std::uint
                                                std::size_t data_size, std::uint16_t* offset);
 struct SensorMemDataBlockRow {
     std::uint8_t code;
-    std::uint8_t length;  // bytes of the block's data after code and length
+    std::uint8_t length;            // bytes of the block's data after code and length
     SensorMemBlockEncoder encoder;  // none: the request carries code and length only
     SensorMemBlockDecoder decoder;  // none: the block cannot be received
 };

@@ -224,9 +224,8 @@ LinkEncodedMessage Encode(std::uint8_t kind, std::uint8_t key, std::uint8_t boar
     message[3] = 0;
     std::uint16_t counted = 0;
     if (codec->encode != nullptr) {
-        const std::uint16_t written =
-            codec->encode(target, item, message + SENSOR_MSG_HEADER_SIZE,
-                          APP_LINK_MESSAGE_MAX - SENSOR_MSG_HEADER_SIZE);
+        const std::uint16_t written = codec->encode(target, item, message + SENSOR_MSG_HEADER_SIZE,
+                                                    APP_LINK_MESSAGE_MAX - SENSOR_MSG_HEADER_SIZE);
         if (ExactLengths(kind)) {
             counted = written == lengths->request_length ? written : 0;
         } else if (written == 0 || written > lengths->request_length) {
@@ -244,7 +243,8 @@ LinkEncodedMessage Encode(std::uint8_t kind, std::uint8_t key, std::uint8_t boar
     if (kind == LINK_KIND_COMMAND_SENSOR) {
         CommandTiming(key, item.argument, &built);
     } else if (kind == LINK_KIND_MEMORY_SENSOR) {
-        built.hold_off = static_cast<std::uint16_t>(MemoryHoldOffMs(key, item) / SENSOR_MSG_TICK_MS);
+        built.hold_off =
+            static_cast<std::uint16_t>(MemoryHoldOffMs(key, item) / SENSOR_MSG_TICK_MS);
     }
     return built;
 }

@@ -61,9 +61,8 @@ bool ReadValueOne(std::uint8_t channel, std::uint8_t type, const std::uint8_t* d
                   std::size_t data_size, std::uint16_t* offset);
 void CopyByType(std::uint8_t channel, std::uint8_t type, std::uint8_t index, float value,
                 std::uint8_t status);
-std::uint16_t WriteItems(std::uint8_t channel, DataItemId byte_item,
-                         const DataItemId* floats, std::size_t float_count, std::uint8_t* data,
-                         std::size_t data_size);
+std::uint16_t WriteItems(std::uint8_t channel, DataItemId byte_item, const DataItemId* floats,
+                         std::size_t float_count, std::uint8_t* data, std::size_t data_size);
 
 }  // namespace
 
@@ -74,9 +73,8 @@ std::uint16_t EncodeAnalogSetup(std::uint8_t channel, const LinkJobItem&, std::u
     if (data_size < 1) {
         return 0;
     }
-    const std::uint8_t type = GetByte(kTypeOverride, channel) != 0
-                                  ? GetByte(kOverrideType, channel)
-                                  : GetByte(kAnalogType, channel);
+    const std::uint8_t type = GetByte(kTypeOverride, channel) != 0 ? GetByte(kOverrideType, channel)
+                                                                   : GetByte(kAnalogType, channel);
     data[0] = 0;
     for (const InputClassRow& row : kInputClasses) {
         if (row.sensor_type == type) {
@@ -124,8 +122,8 @@ std::uint16_t DecodeAnalogRead(std::uint8_t channel, const std::uint8_t* data,
                             data_size, &offset, 0);
     const std::uint8_t* flags = ElecCalActiveFlags[channel];
     if (flags[SENSOR_ELCAL_FLAG_WIZARD] == 0 && flags[SENSOR_ELCAL_FLAG_METER] == 0 &&
-        GetByte(kTypeOverride, channel) == 0 && GetByte(kValueStatus + 1, channel) == kStatusInvalid &&
-        IsConductivity(type)) {
+        GetByte(kTypeOverride, channel) == 0 &&
+        GetByte(kValueStatus + 1, channel) == kStatusInvalid && IsConductivity(type)) {
         SetByte(kInvalidMarkA, channel, kStatusInvalid);
         SetByte(kInvalidMarkB, channel, kStatusInvalid);
     }
@@ -146,8 +144,8 @@ std::uint16_t DecodeElcalState(std::uint8_t channel, const std::uint8_t* data,
     return offset;
 }
 
-std::uint16_t DecodeElcalSave(std::uint8_t channel, const std::uint8_t* data,
-                              std::size_t data_size, std::uint8_t* result) {
+std::uint16_t DecodeElcalSave(std::uint8_t channel, const std::uint8_t* data, std::size_t data_size,
+                              std::uint8_t* result) {
     std::uint16_t offset = 0;
     std::uint8_t state = 0;
     if (SENSOR_ReadFieldToParam(channel, kCalState, SENSOR_FIELD_U8, &state, sizeof state, data,
@@ -205,8 +203,8 @@ std::uint16_t EncodeElcalRead(std::uint8_t, const LinkJobItem&, std::uint8_t* da
     return 1;
 }
 
-std::uint16_t DecodeElcalRead(std::uint8_t channel, const std::uint8_t* data,
-                              std::size_t data_size, std::uint8_t* result) {
+std::uint16_t DecodeElcalRead(std::uint8_t channel, const std::uint8_t* data, std::size_t data_size,
+                              std::uint8_t* result) {
     std::uint16_t offset = 0;
     for (std::uint8_t i = 0; i < kMeterReadCount; ++i) {
         float value = 0;
@@ -344,9 +342,8 @@ void CopyByType(std::uint8_t channel, std::uint8_t type, std::uint8_t index, flo
 }
 
 // A byte item, then float items, as request data.
-std::uint16_t WriteItems(std::uint8_t channel, DataItemId byte_item,
-                         const DataItemId* floats, std::size_t float_count, std::uint8_t* data,
-                         std::size_t data_size) {
+std::uint16_t WriteItems(std::uint8_t channel, DataItemId byte_item, const DataItemId* floats,
+                         std::size_t float_count, std::uint8_t* data, std::size_t data_size) {
     std::uint16_t offset = 0;
     std::uint8_t byte = 0;
     if (SENSOR_WriteFieldFromParam(channel, byte_item, SENSOR_FIELD_U8, &byte, sizeof byte, data,

@@ -165,7 +165,7 @@ std::uint8_t CheckVersion(std::uint8_t board, std::string_view version) {
         return BOARD_VERSION_PENDING;
     }
     return APP_VERSION_Compare(version, SENSOR_MSG_MIN_BOARD_VERSION) < 0 ? BOARD_VERSION_REFUSED
-                                                                           : BOARD_VERSION_PENDING;
+                                                                          : BOARD_VERSION_PENDING;
 }
 
 }  // namespace

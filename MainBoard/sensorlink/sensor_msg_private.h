@@ -33,8 +33,8 @@ std::uint8_t Retry(std::uint8_t* budget);
 // Kind 0 (target: position key).
 std::uint16_t EncodeSensorCommand(std::uint8_t key, const LinkJobItem& item, std::uint8_t* data,
                                   std::size_t data_size);
-std::uint16_t DecodeSensorCommand(std::uint8_t key, const std::uint8_t* data,
-                                  std::size_t data_size, std::uint8_t* result);
+std::uint16_t DecodeSensorCommand(std::uint8_t key, const std::uint8_t* data, std::size_t data_size,
+                                  std::uint8_t* result);
 // Poll interval (ticks) of a 300 item and the poll budget and hold-off it changes.
 void CommandTiming(std::uint8_t key, std::uint32_t argument, LinkEncodedMessage* built);
 
@@ -59,16 +59,16 @@ std::uint16_t DecodeElcalPoint(std::uint8_t channel, const std::uint8_t* data,
                                std::size_t data_size, std::uint8_t* result);
 std::uint16_t EncodeElcalRead(std::uint8_t channel, const LinkJobItem& item, std::uint8_t* data,
                               std::size_t data_size);
-std::uint16_t DecodeElcalRead(std::uint8_t channel, const std::uint8_t* data,
-                              std::size_t data_size, std::uint8_t* result);
+std::uint16_t DecodeElcalRead(std::uint8_t channel, const std::uint8_t* data, std::size_t data_size,
+                              std::uint8_t* result);
 
 // Kind 2 (target: position key).
 std::uint16_t DecodeMemDetect(std::uint8_t key, const std::uint8_t* data, std::size_t data_size,
                               std::uint8_t* result);
 std::uint16_t EncodeMemWritePage(std::uint8_t key, const LinkJobItem& item, std::uint8_t* data,
                                  std::size_t data_size);
-std::uint16_t DecodeMemWritePage(std::uint8_t key, const std::uint8_t* data,
-                                 std::size_t data_size, std::uint8_t* result);
+std::uint16_t DecodeMemWritePage(std::uint8_t key, const std::uint8_t* data, std::size_t data_size,
+                                 std::uint8_t* result);
 std::uint16_t EncodeMemReadPage(std::uint8_t key, const LinkJobItem& item, std::uint8_t* data,
                                 std::size_t data_size);
 std::uint16_t DecodeMemReadPage(std::uint8_t key, const std::uint8_t* data, std::size_t data_size,

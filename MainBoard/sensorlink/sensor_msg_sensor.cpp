@@ -73,8 +73,8 @@ std::uint16_t EncodeSensorCommand(std::uint8_t key, const LinkJobItem& item, std
 
 // {status, then on status 0 length L and L frame bytes}. L comes from the board: a length that
 // runs past the bytes received rejects the reply.
-std::uint16_t DecodeSensorCommand(std::uint8_t key, const std::uint8_t* data,
-                                  std::size_t data_size, std::uint8_t* result) {
+std::uint16_t DecodeSensorCommand(std::uint8_t key, const std::uint8_t* data, std::size_t data_size,
+                                  std::uint8_t* result) {
     const std::uint8_t channel = ChannelOf(key);
     ChannelMemory* memory = Memory(channel);
     if (memory == nullptr || data_size < 1) {
@@ -107,22 +107,22 @@ void CommandTiming(std::uint8_t key, std::uint32_t argument, LinkEncodedMessage*
     const bool tdl = DetectedType(ChannelOf(key)) == SENSOR_TYPE_TDL;
     std::uint16_t interval_ms = 0;
     switch (argument >> 24) {
-    case SENSOR_FRAME_KIND_STARTUP:
-        interval_ms = kStartupPollMs;
-        break;
-    case SENSOR_FRAME_KIND_PERIODIC:
-        interval_ms = tdl ? kPeriodicPollTdlMs : kPeriodicPollMs;
-        break;
-    case SENSOR_FRAME_KIND_JOB:
-        interval_ms = tdl ? kJobPollTdlMs : kJobPollMs;
-        if (tdl && (argument & 0xFFFF) == kChunkStep) {
-            interval_ms = kChunkPollMs;
-            built->poll_budget = kChunkPollBudget;
-            built->hold_off = 0;
-        }
-        break;
-    default:
-        break;
+        case SENSOR_FRAME_KIND_STARTUP:
+            interval_ms = kStartupPollMs;
+            break;
+        case SENSOR_FRAME_KIND_PERIODIC:
+            interval_ms = tdl ? kPeriodicPollTdlMs : kPeriodicPollMs;
+            break;
+        case SENSOR_FRAME_KIND_JOB:
+            interval_ms = tdl ? kJobPollTdlMs : kJobPollMs;
+            if (tdl && (argument & 0xFFFF) == kChunkStep) {
+                interval_ms = kChunkPollMs;
+                built->poll_budget = kChunkPollBudget;
+                built->hold_off = 0;
+            }
+            break;
+        default:
+            break;
     }
     built->poll_interval = static_cast<std::uint16_t>(interval_ms / SENSOR_MSG_TICK_MS);
 }
@@ -162,8 +162,8 @@ std::uint16_t EncodeMemWritePage(std::uint8_t key, const LinkJobItem& item, std:
 }
 
 // {status, count, page}: the page written is clean again.
-std::uint16_t DecodeMemWritePage(std::uint8_t key, const std::uint8_t* data,
-                                 std::size_t data_size, std::uint8_t* result) {
+std::uint16_t DecodeMemWritePage(std::uint8_t key, const std::uint8_t* data, std::size_t data_size,
+                                 std::uint8_t* result) {
     const std::uint8_t channel = ChannelOf(key);
     ChannelMemory* memory = Memory(channel);
     if (memory == nullptr || data_size < 1) {
@@ -246,15 +246,15 @@ std::uint16_t DecodeMemBlock(std::uint8_t key, const std::uint8_t* data, std::si
 std::uint16_t MemoryHoldOffMs(std::uint8_t key, const LinkJobItem& item) {
     constexpr std::uint16_t kSlowPageMs = 900;
     switch (item.message_id) {
-    case LINK_MSG_MEM_WRITE_PAGE:
-        return WritePageHoldOffMs(DetectedType(ChannelOf(key)));
-    case LINK_MSG_MEM_READ_PAGE:
-        return item.argument == 13 || item.argument == 16 || item.argument == 64 ? kSlowPageMs
-                                                                                : 0;
-    case LINK_MSG_MEM_READ_BLOCK:
-        return item.argument == 1 ? kSlowPageMs : 0;
-    default:
-        return 0;
+        case LINK_MSG_MEM_WRITE_PAGE:
+            return WritePageHoldOffMs(DetectedType(ChannelOf(key)));
+        case LINK_MSG_MEM_READ_PAGE:
+            return item.argument == 13 || item.argument == 16 || item.argument == 64 ? kSlowPageMs
+                                                                                     : 0;
+        case LINK_MSG_MEM_READ_BLOCK:
+            return item.argument == 1 ? kSlowPageMs : 0;
+        default:
+            return 0;
     }
 }
 
@@ -270,22 +270,22 @@ std::uint8_t DetectedType(std::uint8_t channel) {
 // How long a sensor of the type needs to store a written page.
 std::uint16_t WritePageHoldOffMs(std::uint8_t sensor_type) {
     switch (sensor_type) {
-    case 0:
-    case 7:
-    case 8:
-    case 14:
-    case 16:
-        return 409;
-    case 1:
-    case 2:
-    case 3:
-    case 13:
-    case 15:
-        return 2020;
-    case SENSOR_TYPE_UNSUPPORTED:
-        return 180;
-    default:
-        return 130;
+        case 0:
+        case 7:
+        case 8:
+        case 14:
+        case 16:
+            return 409;
+        case 1:
+        case 2:
+        case 3:
+        case 13:
+        case 15:
+            return 2020;
+        case SENSOR_TYPE_UNSUPPORTED:
+            return 180;
+        default:
+            return 130;
     }
 }
 
