@@ -157,8 +157,8 @@ struct BoardReportedIdentity {
 std::uint16_t SENSOR_MSG_DecodeIdentity(std::uint8_t board, const std::uint8_t* data,
                                         std::size_t data_size, std::uint8_t* result);
 
-// Copies board's (0..2) reported identity into *identity. Result 1, 0 (nothing copied) for a
-// board above 2 or no identity.
+// Copies board's (0..2) reported identity into *identity (all zero before the board's first 406
+// reply). Result 1, 0 (nothing copied) for a board above 2 or a missing identity.
 std::uint8_t SENSOR_MSG_GetReportedIdentity(std::uint8_t board, BoardReportedIdentity* identity);
 // Zeroes the three reported identities with their memory states and version-check states
 // (start-up; the sensor link's clear_reported_identities service).
