@@ -310,8 +310,9 @@ void StartTimer(std::uint8_t slot, std::uint32_t seconds, SoftTimerCallback call
 
 // The interval and the clean time.
 void StartTimers() {
+    // Rounded: 0.1 h is 360 s although the float holds a little less.
     StartTimer(APP_TIMER_SLOT_CLEAN_INTERVAL,
-               static_cast<std::uint32_t>(g_state.interval_hours * kSecondsPerHour),
+               static_cast<std::uint32_t>(std::lround(g_state.interval_hours * kSecondsPerHour)),
                APP_CLEAN_OnIntervalTimer);
     StartTimer(APP_TIMER_SLOT_CLEAN_TIME, g_state.clean_time_s, APP_CLEAN_OnCleanTimer);
 }
