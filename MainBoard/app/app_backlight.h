@@ -1,5 +1,10 @@
-// Backlight and dimming. So far the display settings that the settings loaders fill
-// (app_settings_output.h); the backlight level and dimming build on them.
+// Backlight and dimming: the backlight level 0-32 that the front end applies to the picture. It
+// follows the brightness setting (or, on the display set-up screen, the brightness being edited),
+// dims after the dimming minutes without a touch, wakes on a touch or key and fades up one level
+// per expiry of soft-timer slot 8 (40 ms). Soft timers, both polled: slot 8 the fade step (armed
+// only while a fade runs), slot 24 the dimming time-out.
+//
+// Threads: application task; the output level is atomic for the front end.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +32,17 @@ std::uint8_t APP_BACKLIGHT_GetOutput();
 // Start-up.
 void APP_BACKLIGHT_Initialize();
 // One backlight step, in every main-loop pass: follows the brightness setting and the display
-// setup screen, dims after the dimming time without key activity unless an alarm is shown on the
-// home screen, and fades the level back up one step per 40 ms.
+// setup screen (a change undims and restarts the dimming time), and with dimming minutes not 0
+// dims after the dimming time without a touch unless an active alarm or warning of a channel
+// shows on the home screen or the sensor identification popup is open, wakes on a touch, and
+// fades the level back up one step per expiry of slot 8. Dimming goes down in one jump; a lower
+// level, or one only one above, is applied at once.
 void APP_BACKLIGHT_Process();
+// Sets the output for dimmed (1) or bright (0): dimmed gives the dim level (the dim brightness,
+// or 1 in mode "Auto Off"); bright before StartupDone gives the level at once; after it, a rise
+// of two levels or more arms the fade (slot 8) and leaves the output to the fade steps, anything
+// else gives the level at once.
+void APP_BACKLIGHT_SetLevel(std::uint8_t dimmed);
+// Awake from the four key states (app_touch.h): 1 when the first one that is 1, 2 or 3 is 1 or 2,
+// else 0; clears the dim request.
+void APP_BACKLIGHT_ComputeAwake();

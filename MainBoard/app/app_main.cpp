@@ -15,6 +15,7 @@
 #include "app_clock.h"
 #include "app_confdata.h"
 #include "app_data.h"
+#include "app_digin.h"
 #include "app_eeprom.h"
 #include "app_filter.h"
 #include "app_hold.h"
@@ -476,8 +477,10 @@ void ClearMeasurementData() {
     APP_FILTER_Initialize();
 }
 
+// The digital inputs hold through the holds, so they start together.
 void SetUpHolds() {
     APP_HOLD_Initialize(APP_CHANNEL_GetCounts().ChannelCount);
+    APP_DIGIN_Initialize();
 }
 
 void VerifyBanks(StartUp& start) {

@@ -26,6 +26,9 @@ struct AppMainServices {
     void (*gui_initialize)();
     void (*gui_touch_set_calibration_point)(std::int32_t screen_x, std::int32_t screen_y,
                                             std::int32_t raw_x, std::int32_t raw_y);
+    // Display and UI toolkit: the id of the touch area under a raw touch point, -1 when none.
+    // Called on the front end's thread (APP_TOUCH_PointToKey).
+    std::int32_t (*gui_touch_find_area)(std::int32_t raw_x, std::int32_t raw_y);
     void (*gui_load_page)(std::int32_t page);
     // Body of "GUI_Task". None: the task waits on its mailbox while the application runs.
     RtosTaskFunction gui_task;

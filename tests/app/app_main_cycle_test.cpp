@@ -10,15 +10,21 @@
 #include <vector>
 
 #include "app_aout.h"
+#include "app_backlight.h"
 #include "app_board.h"
+#include "app_channel.h"
+#include "app_clean.h"
 #include "app_clock.h"
 #include "app_data.h"
+#include "app_digin.h"
 #include "app_hold.h"
 #include "app_link.h"
 #include "app_log.h"
 #include "app_main_test_support.h"
 #include "app_pid.h"
 #include "app_pulse.h"
+#include "app_relay.h"
+#include "app_settings.h"
 #include "app_timer.h"
 #include "app_touch.h"
 #include "kernel_harness.h"
@@ -216,6 +222,42 @@ TEST_F(AppMainCycle, AHeldChannelSwitchesItsHoldRelayOnceEachWay) {
         }
         EXPECT_EQ(g_calls, expected);
     }
+}
+
+// The digital inputs (registered through the settings services) act in every pass; the clean
+// cycle and the backlight once the start-up screen has finished.
+TEST_F(AppMainCycle, TheProcessModulesActInThePassOnceTheStartUpScreenHasFinished) {
+    *APP_CLEAN_GetConfig() = {
+        .interval_hours = 1.0f, .clean_time_s = 60, .channel_mask = 0x1, .recovery_s = 20};
+    APP_RELAY_SetAssignment(RELAY_SLOT_CLEAN, 1);
+    const RelayConfig relay_config = *APP_RELAY_GetConfig(1);
+    *APP_RELAY_GetConfig(1) = {.relay = 1, .inverted = 0, .hold_mode = 1, .delay_s = 0};
+    DigitalInputSettings& inputs = *APP_DIGIN_GetSettings();
+    inputs.polarity[0] = 1;
+    inputs.channels[0].hold_input = 1;
+    APP_SETTINGS_GetServices().digin_reconfigure();
+    APP_BACKLIGHT_GetSettings()->brightness = 20;
+    APP_DIGIN_SetLevel(1, 1);
+
+    APP_MAIN_Cycle();
+    EXPECT_EQ(APP_RELAY_GetWord(1), 0u) << "the clean cycle waits for the start-up screen";
+    EXPECT_EQ(APP_HOLD_GetCategoryMask(HOLD_DIGITAL_INPUT), 0x1);
+
+    APP_CHANNEL_SetStartupDone(1);
+    APP_MAIN_Cycle();
+    EXPECT_EQ(APP_CLEAN_GetPhase(), CLEAN_DUE_HELD) << "the cleaned channel is held";
+    EXPECT_EQ(APP_RELAY_GetWord(1), 0u);
+    EXPECT_EQ(APP_BACKLIGHT_GetOutput(), 20);
+    APP_DIGIN_SetLevel(1, 0);
+    APP_MAIN_Cycle();
+    EXPECT_EQ(APP_HOLD_GetCategoryMask(HOLD_DIGITAL_INPUT), 0);
+    EXPECT_EQ(APP_HOLD_GetCategoryMask(HOLD_CLEAN), 0x1) << "cleans in the pass the hold ends";
+    EXPECT_EQ(APP_RELAY_GetWord(1), 1u);
+
+    APP_CHANNEL_SetStartupDone(0);
+    APP_RELAY_SetAssignment(RELAY_SLOT_CLEAN, 0);
+    *APP_RELAY_GetConfig(1) = relay_config;
+    APP_CLEAN_Initialize();
 }
 
 struct PidCase {

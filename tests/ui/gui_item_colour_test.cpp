@@ -36,7 +36,8 @@ TEST(GuiItemColour, RegistrationSetsTheLanguageService) {
     APP_SETTINGS_SetServices(nullptr);
     UI_RegisterServices();
     EXPECT_EQ(APP_SETTINGS_GetServices().set_language, &GUI_SetLanguage);
-    EXPECT_NE(APP_SETTINGS_GetServices().apply_touch_calibration, nullptr);
+    EXPECT_EQ(APP_SETTINGS_GetServices().apply_touch_calibration, nullptr)
+        << "the application core's entry";
     APP_SETTINGS_SetServices(nullptr);
 }
 

@@ -1,5 +1,6 @@
 // The UI's entries in the application's service tables: registered without disturbing the other
-// layers' entries, and the calibration they set at start-up and from the stored corners.
+// layers' entries, and the calibration they set at start-up and, through the application core's
+// entry, from the stored corners.
 #include "ui_services.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "app_log.h"
 #include "app_main.h"
+#include "app_services.h"
 #include "app_settings.h"
 #include "app_settings_output.h"
 #include "app_touch.h"
@@ -44,12 +46,20 @@ class UiServices : public settings_test::SettingsFixture {
         main_services.ui_main_process = [] { settings_test::Record("ui_main_process"); };
         APP_MAIN_SetServices(&main_services);
         UI_RegisterServices();
+        APP_SERVICES_RegisterSettings();  // as the start-up does
     }
     void TearDown() override {
         APP_MAIN_SetServices(nullptr);
         SettingsFixture::TearDown();
     }
 };
+
+TEST(UiServicesAlone, RegistrationLeavesTheApplicationCoresEntries) {
+    APP_SETTINGS_SetServices(nullptr);
+    UI_RegisterServices();
+    EXPECT_EQ(APP_SETTINGS_GetServices().apply_touch_calibration, nullptr);
+    APP_MAIN_SetServices(nullptr);
+}
 
 TEST_F(UiServices, RegistrationFillsOnlyTheUisEntries) {
     const AppMainServices& main_services = APP_MAIN_GetServices();
@@ -60,7 +70,6 @@ TEST_F(UiServices, RegistrationFillsOnlyTheUisEntries) {
     main_services.ui_main_process();
 
     const AppSettingsServices& settings_services = APP_SETTINGS_GetServices();
-    EXPECT_NE(settings_services.apply_touch_calibration, nullptr);
     ASSERT_NE(settings_services.edit_copy_load_all, nullptr);
     settings_services.edit_copy_load_all();
     EXPECT_EQ(settings_test::g_calls,

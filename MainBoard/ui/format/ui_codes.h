@@ -6,7 +6,8 @@
 // comment beside a code names its fields; a code without one carries none.
 //
 // Codes defined by the application core are included here, never defined twice: CONFIG_CHANGED
-// (app_queue.h), BOARD_CHECK_MISMATCH and BOARD_CHECK_OK (app_board.h), and the channel state
+// (app_queue.h), BOARD_CHECK_MISMATCH and BOARD_CHECK_OK (app_board.h), the screen ids that the
+// backlight and the touch-to-key mapping compare (app_screen.h), and the channel state
 // machine's own events APP_CHANNEL_EVENT_FIRST..LAST (app_channel.h), which never enter the UI
 // rings. Other names of a code are aliases of the name given here.
 //
@@ -20,6 +21,7 @@
 #include "app_board.h"
 #include "app_channel.h"
 #include "app_queue.h"
+#include "app_screen.h"
 
 // Code of a measurement unit: 0 none, 1-123 the selectable units, 148 and 149 the PID outputs,
 // 200-205 the sensor-health units. MeasurementEntry::unit_code holds one.
@@ -138,8 +140,6 @@ inline constexpr std::uint32_t CHANNEL_PROMPT_CLOSE = EVT_SENSOR_CHANGED;
 
 // start screen while the boards are checked:
 inline constexpr std::uint32_t SCREEN_STARTUP = 0xA000;
-inline constexpr std::uint32_t SCREEN_HOME_MENU = 0xA001;  // measurement screen with the menu keys
-inline constexpr std::uint32_t SCREEN_HOME = 0xA002;       // measurement (home) screen
 // question before the menus (protection mode 1):
 inline constexpr std::uint32_t SCREEN_ACCESS_QUESTION = 0xA004;
 inline constexpr std::uint32_t SCREEN_LOGIN = 0xA005;              // user login (protection mode 2)
@@ -211,7 +211,6 @@ inline constexpr std::uint32_t SCREEN_DIAG_OPT_O2 = 0xA04F;      // optical O2 d
 inline constexpr std::uint32_t SCREEN_DIAG_CO2 = 0xA050;         // CO2 diagnostics
 inline constexpr std::uint32_t SCREEN_AOUT_TEST = 0xA052;        // analog output test
 inline constexpr std::uint32_t SCREEN_RELAY_TEST = 0xA053;       // relay test
-inline constexpr std::uint32_t SCREEN_DISPLAY_SETUP = 0xA055;    // display set-up
 inline constexpr std::uint32_t SCREEN_SET_POINTS = 0xA056;       // set points
 inline constexpr std::uint32_t SCREEN_PROC_PRESSURE = 0xA058;    // process pressure source
 inline constexpr std::uint32_t SCREEN_PROC_CAL_PRESSURE = 0xA059;  // process calibration pressure
@@ -230,19 +229,14 @@ inline constexpr std::uint32_t SCREEN_TECH_SERVICE_PAGE = 0xA06B;  // technical 
 inline constexpr std::uint32_t SCREEN_USER_MANAGEMENT = 0xA071;    // user management
 inline constexpr std::uint32_t SCREEN_RESET = 0xA072;              // reset
 inline constexpr std::uint32_t SCREEN_RESET_CONFIRM = 0xA073;      // reset confirmation
-inline constexpr std::uint32_t SCREEN_CONC_CURVE = 0xA074;         // concentration curve table
-inline constexpr std::uint32_t SCREEN_TREND = 0xA075;              // trend of one display line
 inline constexpr std::uint32_t SCREEN_TREND_SETUP = 0xA076;        // trend set-up
 inline constexpr std::uint32_t SCREEN_SERVICE_INFO = 0xA07B;       // service contact page
 inline constexpr std::uint32_t SCREEN_SERVICE_LOGIN = 0xA07C;      // service code entry
 inline constexpr std::uint32_t SCREEN_SERIAL_CHANGE = 0xA07D;  // serial number change confirmation
-inline constexpr std::uint32_t SCREEN_SENSOR_IDENT = 0xA07E;   // sensor identification popup
-inline constexpr std::uint32_t SCREEN_KEYBOARD = 0xA07F;       // on-screen keyboard
 // Yes/No/Cancel question, created directly, no ScreenTable row:
 inline constexpr std::uint32_t SCREEN_QUESTION = 0xA080;
 inline constexpr std::uint32_t SCREEN_CHECK_LIST = 0xA081;       // check-list popup
 inline constexpr std::uint32_t SCREEN_MESSAGE_BOX = 0xA082;      // message box
-inline constexpr std::uint32_t SCREEN_TREND_VIEW = 0xA083;       // trend of the home screen
 inline constexpr std::uint32_t SCREEN_TEMP_SOURCE = 0xA084;      // temperature source
 inline constexpr std::uint32_t SCREEN_METER_VERIFY = 0xA085;     // meter verification
 inline constexpr std::uint32_t SCREEN_CONFIG_USB = 0xA086;       // configuration via USB
