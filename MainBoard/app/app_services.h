@@ -3,7 +3,9 @@
 #pragma once
 
 // Fills the AppSettingsServices entries that MainBoard/app owns (alarm_initialize: the message
-// list's restore; hold_clear: APP_HOLD_Clear; setpoint_release: APP_SETPOINT_Release) and keeps
-// every other entry as registered. Start-up, before the settings load; the start-up calls it,
+// list's restore; hold_clear: APP_HOLD_Clear; setpoint_release: APP_SETPOINT_Release;
+// is_connected: APP_CHANNEL_IsSensorConnected; sensor_record: the channel's sensor record from
+// APP_CHANNEL_GetSensorRecord, none when no position matches) and keeps every other entry as
+// registered. Start-up, before the settings load; the start-up calls it,
 // programs need not.
 void APP_SERVICES_RegisterSettings();
