@@ -156,11 +156,11 @@ void APP_CHANNEL_PeriodicChecks();
 //   answer was rejected). Returns 1 when the master shall empty that position's rings, else 0.
 // Board lost, in CHANNEL_STATE 1, 3, 4 and 5: CHANNEL_EVENT_BOARD_LOST is posted unless it is
 // already the newest event of the channel's ring. In any state the channel's poll, step and state
-// timers stop and {APP_CHANNEL_BOARD_COMM_ERROR, channel} goes to GuiEventQueue. Nothing for a channel
-// that is not a sensor channel.
-// Sensor time-out: 0 for an analog position and for a key no channel has; otherwise the three
-// timers of the position's channel stop, CHANNEL_EVENT_SENSOR_LOST is posted into its ring, its
-// sensor refresh is no longer pending (AppMainServices) and the result is 1.
+// timers stop and {APP_CHANNEL_BOARD_COMM_ERROR, channel} goes to GuiEventQueue. Nothing for a
+// channel that is not a sensor channel. Sensor time-out: 0 for an analog position and for a key no
+// channel has; otherwise the three timers of the position's channel stop, CHANNEL_EVENT_SENSOR_LOST
+// is posted into its ring, its sensor refresh is no longer pending (AppMainServices) and the result
+// is 1.
 void APP_CHANNEL_OnBoardLost(std::uint8_t channel);
 std::uint8_t APP_CHANNEL_OnSensorTimeout(std::uint8_t key);
 

@@ -250,8 +250,8 @@ std::uint8_t ExcludedByModel(std::uint8_t type, const SensorRecord& sensor) {
     const std::uint8_t variant = APP_CHANNEL_GetBoardVariant();
     const std::uint8_t variant_byte = sensor.variant[0];
     if (variant == 1 || variant == 4) {
-        const std::uint16_t mark = static_cast<std::uint16_t>(sensor.variant[0] |
-                                                              sensor.variant[1] << 8);
+        const std::uint16_t mark =
+            static_cast<std::uint16_t>(sensor.variant[0] | sensor.variant[1] << 8);
         if (type == kTypeOptO2 && sensor.sub_kind != kSubKindOptO2 && (variant_byte & 3) != 1) {
             return kTypeUnsupported;
         }

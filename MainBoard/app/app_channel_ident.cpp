@@ -31,10 +31,9 @@ void APP_CHANNEL_RequestIdentify(std::uint8_t key) {
     }
     if (sensor->mode == 1) {
         const bool command = sensor->protocol_kind == LINK_KIND_COMMAND_SENSOR;
-        APP_LINK_QueueRequest(command ? APP_LINK_MakeRequest(kJobCommandIdentify,
-                                                             LINK_KIND_COMMAND_SENSOR, key)
-                                      : APP_LINK_MakeRequest(kJobMemoryIdentify,
-                                                             LINK_KIND_MEMORY_SENSOR, key));
+        APP_LINK_QueueRequest(
+            command ? APP_LINK_MakeRequest(kJobCommandIdentify, LINK_KIND_COMMAND_SENSOR, key)
+                    : APP_LINK_MakeRequest(kJobMemoryIdentify, LINK_KIND_MEMORY_SENSOR, key));
         return;
     }
     const std::uint8_t zero = 0;
@@ -284,9 +283,8 @@ void EndScan(std::uint8_t channel) {
 
 SensorRecord* PositionAt(std::uint8_t channel, std::uint8_t index) {
     const ChannelMachineState& machine = Machine(channel);
-    return index < machine.position_count
-               ? APP_CHANNEL_GetPositionRecord(machine.positions[index])
-               : nullptr;
+    return index < machine.position_count ? APP_CHANNEL_GetPositionRecord(machine.positions[index])
+                                          : nullptr;
 }
 
 template <typename Visit>

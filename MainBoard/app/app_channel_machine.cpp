@@ -272,7 +272,9 @@ void APP_CHANNEL_Reset(std::uint8_t channel) {
     std::memset(g_mismatch, 0, sizeof g_mismatch);
     ChannelConfig config{};
     APP_CHANNEL_GetConfig(channel, &config);
+    const std::uint8_t prompt_shown = machine.prompt_shown;  // the UI's, kept
     machine = ChannelMachineState{};
+    machine.prompt_shown = prompt_shown;
     machine.active_mode = config.sensor_mode;
     ChannelRuntime& runtime = Runtime(channel);
     runtime = ChannelRuntime{};
@@ -359,13 +361,15 @@ void APP_CHANNEL_ClosePrompt(std::uint8_t channel) {
     if (channel >= APP_CHANNEL_CHANNEL_MAX) {
         return;
     }
-    APP_QUEUE_TryPut(&GuiNotifyQueue, AppEvent{.code = APP_CHANNEL_PROMPT_CLOSE, .argument2 = channel});
+    APP_QUEUE_TryPut(&GuiNotifyQueue,
+                     AppEvent{.code = APP_CHANNEL_PROMPT_CLOSE, .argument2 = channel});
     g_machines[channel].open_prompts = 0;
 }
 
 void APP_CHANNEL_PostEvent(std::uint8_t channel, std::uint32_t code, std::uint32_t argument1) {
     if (channel < APP_CHANNEL_CHANNEL_MAX) {
-        APP_QUEUE_TryPut(&ChannelEventRing[channel], AppEvent{.code = code, .argument1 = argument1});
+        APP_QUEUE_TryPut(&ChannelEventRing[channel],
+                         AppEvent{.code = code, .argument1 = argument1});
     }
 }
 
@@ -396,8 +400,7 @@ void APP_CHANNEL_StateTimerTick(std::uint8_t channel) {
     if (sensor->protocol_kind == LINK_KIND_MEMORY_SENSOR) {
         APP_LINK_QueueRequest(APP_LINK_MakeRequest(kJobMemoryRead, LINK_KIND_MEMORY_SENSOR, key));
     } else if (sensor->protocol_kind == LINK_KIND_COMMAND_SENSOR) {
-        APP_LINK_QueueRequest(
-            APP_LINK_MakeRequest(kJobCommandRead, LINK_KIND_COMMAND_SENSOR, key));
+        APP_LINK_QueueRequest(APP_LINK_MakeRequest(kJobCommandRead, LINK_KIND_COMMAND_SENSOR, key));
     }
 }
 
@@ -475,7 +478,8 @@ void APP_CHANNEL_OnBoardLost(std::uint8_t channel) {
         }
     }
     APP_CHANNEL_StopTimers(channel);
-    APP_QUEUE_TryPut(&GuiEventQueue, AppEvent{.code = APP_CHANNEL_BOARD_COMM_ERROR, .argument1 = channel});
+    APP_QUEUE_TryPut(&GuiEventQueue,
+                     AppEvent{.code = APP_CHANNEL_BOARD_COMM_ERROR, .argument1 = channel});
 }
 
 std::uint8_t APP_CHANNEL_OnSensorTimeout(std::uint8_t key) {
@@ -681,8 +685,11 @@ void RestartIdentification(std::uint8_t channel, const AppEvent&) {
     CHANNEL_STATE[channel] = CHANNEL_STATE_IDENTIFYING;
 }
 
+// The acknowledgement of a lost board (prompt 21) restarts the channel, as it does in state 3;
+// taken as a step it would advance the start-up of a sensor whose board is gone.
 void StepAnswer(std::uint8_t channel, const AppEvent& event) {
-    if (event.argument1 == APP_CHANNEL_PromptCode(0)) {
+    if (event.argument1 == APP_CHANNEL_PromptCode(0) ||
+        event.argument1 == APP_CHANNEL_PromptCode(21)) {
         APP_CHANNEL_OnCheckAnswer(channel, event);
     } else {
         APP_CHANNEL_RunStep(channel, event);

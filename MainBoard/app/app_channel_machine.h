@@ -20,7 +20,7 @@
 #include "app_channel.h"
 #include "app_topology.h"
 
-inline constexpr std::uint8_t APP_CHANNEL_POSITION_NONE = 0xFF;  // no selected position
+inline constexpr std::uint8_t APP_CHANNEL_POSITION_NONE = 0xFF;   // no selected position
 inline constexpr std::uint8_t APP_CHANNEL_RECORD_KEY_NONE = 255;  // the empty sensor record
 
 // ---- Start-up, reset ----------------------------------------------------------------------------

@@ -28,12 +28,9 @@ constexpr std::uint32_t Types(std::initializer_list<std::uint8_t> types) {
     return bits;
 }
 
-constexpr SensorStepRow kOptO2Command[] = {{0, CHANNEL_SEQ_STEP0_COMMAND},
-                                           {1, CHANNEL_SEQ_STEP1},
-                                           {5, CHANNEL_SEQ_STEP5_OPT_O2},
-                                           {2, CHANNEL_SEQ_STEP2},
-                                           {3, CHANNEL_SEQ_STEP3},
-                                           {6, CHANNEL_SEQ_STEP6_OPT_O2}};
+constexpr SensorStepRow kOptO2Command[] = {
+    {0, CHANNEL_SEQ_STEP0_COMMAND}, {1, CHANNEL_SEQ_STEP1}, {5, CHANNEL_SEQ_STEP5_OPT_O2},
+    {2, CHANNEL_SEQ_STEP2},         {3, CHANNEL_SEQ_STEP3}, {6, CHANNEL_SEQ_STEP6_OPT_O2}};
 constexpr SensorStepRow kPhMemory[] = {{0, CHANNEL_SEQ_STEP0_PH_MEMORY},
                                        {1, CHANNEL_SEQ_STEP1},
                                        {2, CHANNEL_SEQ_STEP2},
@@ -101,8 +98,7 @@ constexpr bool ListsEndWithStepSix() {
 }
 static_assert(ListsEndWithStepSix());
 
-constexpr ChannelStepFunction kChannelSteps[] = {APP_CHANNEL_StartupStep1,
-                                                 APP_CHANNEL_StartupStep2,
+constexpr ChannelStepFunction kChannelSteps[] = {APP_CHANNEL_StartupStep1, APP_CHANNEL_StartupStep2,
                                                  APP_CHANNEL_StartupStep3,
                                                  APP_CHANNEL_StartupStep4};
 static_assert(std::size(kChannelSteps) == CHANNEL_SEQ_COUNT - CHANNEL_SEQ_STEP1);
@@ -129,8 +125,8 @@ void APP_CHANNEL_SelectStartupSteps(std::uint8_t channel) {
         return;
     }
     ChannelMachineState& machine = Machine(channel);
-    const StepListRow* list =
-        FindStepList(Runtime(channel).detected_type, *APP_CHANNEL_GetSensorRecord(channel, nullptr));
+    const StepListRow* list = FindStepList(Runtime(channel).detected_type,
+                                           *APP_CHANNEL_GetSensorRecord(channel, nullptr));
     machine.step_callback = APP_CHANNEL_StepCallback;
     machine.step_index = 0;
     if (list == nullptr) {
