@@ -686,4 +686,27 @@ TEST_F(AppChannelMachine, NothingConnectedKeepsScanningAndTellsTheUserOnce) {
     EXPECT_EQ(Prompts(), (std::vector<std::uint32_t>{0}));
 }
 
+TEST_F(AppChannelMachine, ASensorOfTheOtherModeIsFlaggedButNoModeDialogueStarts) {
+    Pass();
+    Answer(3);  // the analog position of a digital channel has a sensor
+    Answer(1);
+    Answer(1);
+    Settle();
+    EXPECT_EQ(APP_CHANNEL_GetMismatchFlag(kAnalogKey), 1);
+    EXPECT_EQ(APP_CHANNEL_GetMismatchFlag(kMemoryKey), 0);
+    EXPECT_EQ(APP_CHANNEL_GetSelectedPosition(), APP_CHANNEL_POSITION_NONE);
+    EXPECT_EQ(Runtime().connection_state, CHANNEL_CONNECTION_NO_SENSOR);
+    EXPECT_EQ(State(), CHANNEL_STATE_IDENTIFYING);
+
+    // Without a selected position the mode answers do nothing.
+    g_notes.clear();
+    for (const std::uint32_t code : {CHANNEL_EVENT_MODE_A, CHANNEL_EVENT_MODE_B}) {
+        APP_CHANNEL_OnModeAnswer(kChannel, AppEvent{.code = code});
+    }
+    EXPECT_TRUE(g_notes.empty());
+    EXPECT_TRUE(APP_QUEUE_IsEmpty(&GuiNotifyQueue));
+    EXPECT_TRUE(APP_QUEUE_IsEmpty(&ChannelEventRing[kChannel]));
+    EXPECT_EQ(Machine().active_mode, 1);
+}
+
 }  // namespace
