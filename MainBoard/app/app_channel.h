@@ -22,7 +22,7 @@ inline constexpr std::uint32_t APP_CHANNEL_EVENT_LAST = 0x100006B;
 inline constexpr std::uint32_t CHANNEL_EVENT_STEP_DONE = 0x1000067;
 inline constexpr std::uint32_t CHANNEL_EVENT_PROBE_RESULT = 0x100006A;
 
-// Events of the channel rings (arguments 0 unless stated).
+// The other events of the channel rings (arguments 0 unless stated).
 inline constexpr std::uint32_t CHANNEL_EVENT_RESET = 0x100004F;
 inline constexpr std::uint32_t CHANNEL_EVENT_MODE_CHANGED = 0x1000050;  // mode may have changed
 inline constexpr std::uint32_t CHANNEL_EVENT_TYPE_CHANGED = 0x1000051;  // type or option may have
@@ -49,13 +49,11 @@ inline constexpr std::uint32_t CHANNEL_EVENT_MODE_A = 0x1000064;
 inline constexpr std::uint32_t CHANNEL_EVENT_MODE_B = 0x1000065;
 // A prompt was acknowledged or closed: first argument = the prompt's code.
 inline constexpr std::uint32_t CHANNEL_EVENT_ACKNOWLEDGE = 0x1000066;
-inline constexpr std::uint32_t CHANNEL_EVENT_STEP_DONE = 0x1000067;
 inline constexpr std::uint32_t CHANNEL_EVENT_SENSOR_LOST = 0x1000068;
 inline constexpr std::uint32_t CHANNEL_EVENT_BOARD_LOST = 0x1000069;
 // Answer of the position asked: first argument 1 nothing connected, 2 sensor found and more data
 // being loaded, 3 sensor present.
-inline constexpr std::uint32_t CHANNEL_EVENT_IDENTIFY_ANSWER = 0x100006A;
-inline constexpr std::uint32_t CHANNEL_EVENT_PROBE_RESULT = 0x100006A;
+inline constexpr std::uint32_t CHANNEL_EVENT_IDENTIFY_ANSWER = CHANNEL_EVENT_PROBE_RESULT;
 inline constexpr std::uint32_t CHANNEL_EVENT_MODE_SET = 0x100006B;
 
 // Prompts into GuiNotifyQueue: {APP_CHANNEL_PROMPT_FIRST + n, 0, channel, 0} for prompt n (0-21);
