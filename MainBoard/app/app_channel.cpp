@@ -76,12 +76,6 @@ void APP_CHANNEL_InitStartupState() {}
 
 void APP_CHANNEL_PeriodicChecks() {}
 
-void APP_CHANNEL_OnBoardLost(std::uint8_t) {}
-
-std::uint8_t APP_CHANNEL_OnSensorTimeout(std::uint8_t) {
-    return 0;
-}
-
 namespace {
 
 void DispatchChannel(std::uint8_t channel, std::uint16_t waiting) {

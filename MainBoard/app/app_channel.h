@@ -22,6 +22,53 @@ inline constexpr std::uint32_t APP_CHANNEL_EVENT_LAST = 0x100006B;
 inline constexpr std::uint32_t CHANNEL_EVENT_STEP_DONE = 0x1000067;
 inline constexpr std::uint32_t CHANNEL_EVENT_PROBE_RESULT = 0x100006A;
 
+// The other events of the channel rings (arguments 0 unless stated).
+inline constexpr std::uint32_t CHANNEL_EVENT_RESET = 0x100004F;
+inline constexpr std::uint32_t CHANNEL_EVENT_MODE_CHANGED = 0x1000050;  // mode may have changed
+inline constexpr std::uint32_t CHANNEL_EVENT_TYPE_CHANGED = 0x1000051;  // type or option may have
+inline constexpr std::uint32_t CHANNEL_EVENT_SCAN_UNCHANGED = 0x1000052;
+inline constexpr std::uint32_t CHANNEL_EVENT_SCAN_CHANGED = 0x1000053;
+inline constexpr std::uint32_t CHANNEL_EVENT_PRESENCE_CHANGED = 0x1000054;
+inline constexpr std::uint32_t CHANNEL_EVENT_PRESENCE_SAME = 0x1000055;
+inline constexpr std::uint32_t CHANNEL_EVENT_TYPE_UNSUPPORTED = 0x1000056;
+inline constexpr std::uint32_t CHANNEL_EVENT_SENSOR_REFUSED = 0x1000057;
+inline constexpr std::uint32_t CHANNEL_EVENT_TYPE_MISMATCH = 0x1000058;
+inline constexpr std::uint32_t CHANNEL_EVENT_SENSOR_ACCEPTED = 0x1000059;
+inline constexpr std::uint32_t CHANNEL_EVENT_SENSOR_ABSENT = 0x100005A;
+inline constexpr std::uint32_t CHANNEL_EVENT_NO_ANSWER = 0x100005B;
+inline constexpr std::uint32_t CHANNEL_EVENT_STEPS_DONE = 0x100005C;
+// Answers of the prompt screen: first or second button of prompt 4, of prompt 18 (also the second
+// when prompt 18 closes), of the other two-button prompts (8, 9) and of prompts 16 and 17.
+inline constexpr std::uint32_t CHANNEL_EVENT_P4_A = 0x100005E;
+inline constexpr std::uint32_t CHANNEL_EVENT_P4_B = 0x100005F;
+inline constexpr std::uint32_t CHANNEL_EVENT_P18_A = 0x1000060;
+inline constexpr std::uint32_t CHANNEL_EVENT_P18_B = 0x1000061;
+inline constexpr std::uint32_t CHANNEL_EVENT_CHECK_A = 0x1000062;
+inline constexpr std::uint32_t CHANNEL_EVENT_CHECK_B = 0x1000063;
+inline constexpr std::uint32_t CHANNEL_EVENT_MODE_A = 0x1000064;
+inline constexpr std::uint32_t CHANNEL_EVENT_MODE_B = 0x1000065;
+// A prompt was acknowledged or closed: first argument = the prompt's code.
+inline constexpr std::uint32_t CHANNEL_EVENT_ACKNOWLEDGE = 0x1000066;
+inline constexpr std::uint32_t CHANNEL_EVENT_SENSOR_LOST = 0x1000068;
+inline constexpr std::uint32_t CHANNEL_EVENT_BOARD_LOST = 0x1000069;
+// Answer of the position asked: first argument 1 nothing connected, 2 sensor found and more data
+// being loaded, 3 sensor present.
+inline constexpr std::uint32_t CHANNEL_EVENT_IDENTIFY_ANSWER = CHANNEL_EVENT_PROBE_RESULT;
+inline constexpr std::uint32_t CHANNEL_EVENT_MODE_SET = 0x100006B;
+
+// Prompts into GuiNotifyQueue: {APP_CHANNEL_PROMPT_FIRST + n, 0, channel, 0} for prompt n (0-21);
+// APP_CHANNEL_PROMPT_CLOSE ends the channel's open prompt. (The UI's names of these codes are
+// CHANNEL_PROMPT_FIRST and CHANNEL_PROMPT_CLOSE.)
+inline constexpr std::uint32_t APP_CHANNEL_PROMPT_FIRST = 0x100006C;
+inline constexpr std::uint8_t APP_CHANNEL_PROMPT_COUNT = 22;
+inline constexpr std::uint32_t APP_CHANNEL_PROMPT_CLOSE = 0x100008D;
+constexpr std::uint32_t APP_CHANNEL_PromptCode(std::uint8_t prompt) {
+    return APP_CHANNEL_PROMPT_FIRST + prompt;
+}
+// The UI's notice that a channel's board stopped answering (EVT_BOARD_COMM_ERROR of the UI):
+// {code, channel, 0, 0} into GuiEventQueue.
+inline constexpr std::uint32_t APP_CHANNEL_BOARD_COMM_ERROR = 0x1000044;
+
 // ChannelEventRing: one ring per channel, bound to its slots from the start. Posters use
 // APP_QUEUE_TryPut, so a full ring drops the new event.
 extern EventRing ChannelEventRing[APP_CHANNEL_CHANNEL_MAX];
@@ -105,5 +152,17 @@ void APP_CHANNEL_PeriodicChecks();
 // - the board of channel stopped answering (its link is down; its rings are emptied afterwards);
 // - the sensor position with key failed an exchange (not ready beyond the poll budget, or its
 //   answer was rejected). Returns 1 when the master shall empty that position's rings, else 0.
+// Board lost, in CHANNEL_STATE 1, 3, 4 and 5: CHANNEL_EVENT_BOARD_LOST is posted unless it is
+// already the newest event of the channel's ring. In any state the channel's poll, step and state
+// timers stop and {APP_CHANNEL_BOARD_COMM_ERROR, channel} goes to GuiEventQueue. Nothing for a
+// channel that is not a sensor channel. Sensor time-out: 0 for an analog position and for a key no
+// channel has; otherwise the three timers of the position's channel stop, CHANNEL_EVENT_SENSOR_LOST
+// is posted into its ring, its sensor refresh is no longer pending (AppMainServices) and the result
+// is 1.
 void APP_CHANNEL_OnBoardLost(std::uint8_t channel);
 std::uint8_t APP_CHANNEL_OnSensorTimeout(std::uint8_t key);
+
+// Soft-timer callback (slot APP_TIMER_SLOT_MODE_CHANGED, run in the tick, armed by the measurement
+// set-up when it was applied): posts CHANNEL_EVENT_MODE_CHANGED into channel 0's ring (a full ring
+// drops it). It only posts. Interrupt context or application task.
+void APP_CHANNEL_PostModeChanged();

@@ -358,6 +358,10 @@ std::uint8_t APP_DATA_ClearChannel(std::uint8_t channel) {
     return 1;
 }
 
+void APP_DATA_ClearCalContext() {
+    g_calcontext[0] = CalContextRecord{.tag = DD_BLOCK_CALCONTEXT};
+}
+
 namespace {
 
 StringPlace PlaceOf(DataItemId id) {

@@ -119,3 +119,5 @@ void APP_DATA_Initialize();
 // 24, 32-bit items, 16-bit items from 9 and bytes from 24; block 3 floats from 36, 32-bit items,
 // 16-bit items from 6 and bytes from 10. Result 1, or 0 for a channel above 1.
 std::uint8_t APP_DATA_ClearChannel(std::uint8_t channel);
+// Forgets the running calibration: every item of block 2 zero (its tag stays).
+void APP_DATA_ClearCalContext();

@@ -11,6 +11,7 @@
 #include "app_backlight.h"
 #include "app_board.h"
 #include "app_channel.h"
+#include "app_channel_machine.h"
 #include "app_clean.h"
 #include "app_clock.h"
 #include "app_confdata.h"
@@ -535,6 +536,7 @@ void SetModuleStartValues() {
     app_main::Call(g_services.reset_message_decoders);
     APP_TIMER_Start(APP_TIMER_SLOT_LINK_TIMERS, kLinkTimerPeriod, 1, APP_LINK_TickTimers, 1);
     APP_CHANNEL_InitStartupState();
+    APP_CHANNEL_InitMachine();
     APP_USBLOG_Initialize();
     APP_CLEAN_Initialize();
     APP_SETPOINT_Initialize();

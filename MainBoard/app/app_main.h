@@ -55,6 +55,10 @@ struct AppMainServices {
     // Sensor link: clear the three reported board identities; reset the board-message decoders.
     void (*clear_reported_identities)();
     void (*reset_message_decoders)();
+    // Sensor link, for the channel start-up: forget the channel's changed sensor memory pages
+    // (its dirty flags); the channel's sensor refresh is no longer pending.
+    void (*clear_sensor_dirty_flags)(std::uint8_t channel);
+    void (*clear_sensor_refresh_pending)(std::uint8_t channel);
 };
 
 // Registers the services (the table is copied; none clears them all). Before the firmware starts,

@@ -1,11 +1,24 @@
 #include "app_services.h"
 
 #include "app_alarm.h"
+#include "app_channel_machine.h"
 #include "app_digin.h"
 #include "app_hold.h"
 #include "app_setpoint.h"
 #include "app_settings.h"
 #include "app_touch.h"
+
+namespace {
+
+// The settings code reads the sensor of a channel; a channel without one has none (never the
+// empty record, which would make it act on a sensor of zeros).
+SensorRecord* ChannelSensorRecord(std::uint8_t channel) {
+    std::uint8_t key = APP_CHANNEL_RECORD_KEY_NONE;
+    SensorRecord* sensor = APP_CHANNEL_GetSensorRecord(channel, &key);
+    return key != APP_CHANNEL_RECORD_KEY_NONE ? sensor : nullptr;
+}
+
+}  // namespace
 
 void APP_SERVICES_RegisterSettings() {
     AppSettingsServices services = APP_SETTINGS_GetServices();
@@ -14,5 +27,7 @@ void APP_SERVICES_RegisterSettings() {
     services.setpoint_release = APP_SETPOINT_Release;
     services.digin_reconfigure = APP_DIGIN_Reconfigure;
     services.apply_touch_calibration = APP_TOUCH_ApplyCalibration;
+    services.is_connected = APP_CHANNEL_IsSensorConnected;
+    services.sensor_record = ChannelSensorRecord;
     APP_SETTINGS_SetServices(&services);
 }

@@ -1,9 +1,19 @@
 #include "sensor_link.h"
 
+#include <cstdint>
+
 #include "app_link.h"
 #include "app_main.h"
 #include "sensor_job.h"
+#include "sensor_mem.h"
 #include "sensor_msg.h"
+
+namespace {
+
+void ClearDirtyFlags(std::uint8_t channel);
+void ClearRefreshPending(std::uint8_t channel);
+
+}  // namespace
 
 void SENSOR_LINK_RegisterServices() {
     APP_LINK_SetCodecs(&SensorMessageFamilyTable);
@@ -12,5 +22,21 @@ void SENSOR_LINK_RegisterServices() {
     AppMainServices services = APP_MAIN_GetServices();
     services.clear_reported_identities = SENSOR_MSG_ClearReportedIdentities;
     services.reset_message_decoders = SENSOR_MSG_ResetDecoders;
+    services.clear_sensor_dirty_flags = ClearDirtyFlags;
+    services.clear_sensor_refresh_pending = ClearRefreshPending;
     APP_MAIN_SetServices(&services);
 }
+
+namespace {
+
+void ClearDirtyFlags(std::uint8_t channel) {
+    SENSOR_MEM_ClearDirty(channel);
+}
+
+void ClearRefreshPending(std::uint8_t channel) {
+    if (channel < APP_CHANNEL_CHANNEL_MAX) {
+        SensorRefreshPending[channel] = 0;
+    }
+}
+
+}  // namespace

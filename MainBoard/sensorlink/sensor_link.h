@@ -4,6 +4,7 @@
 // Installs the board-message family codecs (SensorMessageFamilyTable) and the job builders
 // (SensorJobBuilderTable) into the board-link master's seams, and fills the sensor link's entries
 // of AppMainServices: clear_reported_identities (the three reported board identities) and
-// reset_message_decoders (the codecs' per-channel transaction memories); the other entries are
-// kept. Before the firmware starts, from the thread that starts it; tests.
+// reset_message_decoders (the codecs' per-channel transaction memories), and for the channel
+// start-up clear_sensor_dirty_flags (SENSOR_MEM_ClearDirty) and clear_sensor_refresh_pending
+// (SensorRefreshPending); the other entries are kept. Before the firmware starts, from the thread that starts it; tests.
 void SENSOR_LINK_RegisterServices();

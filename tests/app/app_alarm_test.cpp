@@ -2,6 +2,7 @@
 // (TZ=UTC): posting, time stamps, severities, the history slots of the first 100 display positions,
 // the restore with its remap of other layouts, and the calibration checks.
 #include "app_alarm.h"
+#include "app_channel_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -744,8 +745,11 @@ TEST_F(AppAlarm, TheRegistrationFillsItsOwnEntriesAndKeepsTheOthers) {
     EXPECT_EQ(registered.alarm_initialize, &APP_ALARM_Initialize);
     EXPECT_EQ(registered.hold_clear, &APP_HOLD_Clear);
     EXPECT_EQ(registered.setpoint_release, &APP_SETPOINT_Release);
+    EXPECT_EQ(registered.is_connected, &APP_CHANNEL_IsSensorConnected);
+    EXPECT_NE(registered.sensor_record, nullptr);
+    EXPECT_NE(registered.sensor_record, services.sensor_record);
     EXPECT_EQ(registered.edit_copy_load_all, services.edit_copy_load_all);
-    EXPECT_EQ(registered.sensor_record, services.sensor_record);
+    EXPECT_EQ(registered.diag_request, services.diag_request);
 }
 
 class AppAlarmStartUp : public app_main_test::StartUpFolder {

@@ -230,10 +230,13 @@ TEST_F(AppLink, LostBoardLosesEveryRingAndFailedPositionsKeepTheirs) {
     ASSERT_EQ(QueueAnalog(12), 1);
     ASSERT_EQ(APP_LINK_QueueRequest(APP_LINK_MakeRequest(21, 2, 1)), 1);
 
-    // A sensor position whose channel layer keeps it (0) keeps its rings.
+    // A sensor position whose channel layer keeps it (0: an analog position) keeps its rings;
+    // one whose channel takes the loss (1: a digital position) loses them.
+    EXPECT_EQ(APP_LINK_OnStatus(kBoard, kAnalogPort, LINK_OUTCOME_REJECTED), 1);
+    EXPECT_EQ(Waiting(kAnalogPort), (std::vector<std::uint16_t>{12}));
     EXPECT_EQ(APP_LINK_OnStatus(kBoard, 2, LINK_OUTCOME_REJECTED), 1);
-    EXPECT_EQ(APP_LINK_GetWaitingItemCount_i(kBoard, 2), 1u);
-    EXPECT_EQ(Waiting(2), (std::vector<std::uint16_t>{21}));
+    EXPECT_EQ(APP_LINK_GetWaitingItemCount_i(kBoard, 2), 0u);
+    EXPECT_TRUE(Waiting(2).empty());
     // A failed board function, or a port outside the row, asks for the board's identity again.
     for (const std::uint8_t port : {std::uint8_t{0}, std::uint8_t{9}, std::uint8_t{200}}) {
         SCOPED_TRACE(port);
