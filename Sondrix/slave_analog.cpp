@@ -46,14 +46,12 @@ struct CalAnswerRow {
     float minus;
 };
 constexpr CalAnswerRow kCalAnswer[] = {
-    {18, 1.0, 0.0f},          {23, 1.0, 1.0f},          {19, 1.0, 0.0f},
-    {24, 1.0, 0.0f},          {20, 1.0, 0.0f},          {25, 1.0, 0.0f},
-    {21, 1.0, 0.0f},          {26, 1.0, 0.0f},          {22, 1.0, 0.0f},
-    {27, 1.0, 0.0f},          {0, 0.0002980232, 0.0f},  {1, 1000.0, 0.0f},
-    {4, 0.00010955882, 0.0f}, {6, -750.0, 0.0f},        {5, 0.0017529412, 0.0f},
-    {7, -7500.0, 0.0f},       {12, 1938570.0, 0.0f},    {13, 6260928000.0, 0.0f},
-    {14, 990.54162, 0.0f},    {38, 1.0, 0.0f},          {39, 1.0, 0.0f},
-    {42, 1.0, 0.0f},          {43, 1.0, 0.0f},
+    {18, 1.0, 0.0f},          {23, 1.0, 1.0f},          {19, 1.0, 0.0f},         {24, 1.0, 0.0f},
+    {20, 1.0, 0.0f},          {25, 1.0, 0.0f},          {21, 1.0, 0.0f},         {26, 1.0, 0.0f},
+    {22, 1.0, 0.0f},          {27, 1.0, 0.0f},          {0, 0.0002980232, 0.0f}, {1, 1000.0, 0.0f},
+    {4, 0.00010955882, 0.0f}, {6, -750.0, 0.0f},        {5, 0.0017529412, 0.0f}, {7, -7500.0, 0.0f},
+    {12, 1938570.0, 0.0f},    {13, 6260928000.0, 0.0f}, {14, 990.54162, 0.0f},   {38, 1.0, 0.0f},
+    {39, 1.0, 0.0f},          {42, 1.0, 0.0f},          {43, 1.0, 0.0f},
 };
 static_assert(std::size(kCalAnswer) * 4 == 92);
 
@@ -144,7 +142,9 @@ std::uint16_t ReadValues(void* context, std::uint8_t, std::uint32_t, std::span<s
     switch (mode) {
         case 0:
             PutSlot(out, &at, a[0],
-                    a[0] > kRangeA0 ? kStatusOver : a[0] < -kRangeA0 ? kStatusUnder : kStatusOk);
+                    a[0] > kRangeA0    ? kStatusOver
+                    : a[0] < -kRangeA0 ? kStatusUnder
+                                       : kStatusOk);
             PutSlot(out, &at, 0.0f, kStatusInvalid);
             PutSlot(out, &at, a[1], SLAVE_ANALOG_ResistanceStatus(a[1]));
             PutSlot(out, &at, 0.0f, kStatusInvalid);
@@ -188,8 +188,8 @@ std::uint16_t WriteCalibrate(void*, std::uint8_t, std::span<const std::uint8_t>,
     return kCalibrateRequest;
 }
 
-std::uint16_t ReadCalibrate(void* context, std::uint8_t, std::uint32_t,
-                            std::span<std::uint8_t> out, std::uint8_t* done) {
+std::uint16_t ReadCalibrate(void* context, std::uint8_t, std::uint32_t, std::span<std::uint8_t> out,
+                            std::uint8_t* done) {
     SlaveData& data = Data(context);
     if (data.eeprom.pending != 0) {
         *done = 0;

@@ -18,11 +18,11 @@ using SlaveAnalogValues = std::array<float, SLAVE_ANALOG_VALUES>;
 
 // Analog command state; worker only.
 struct SlaveAnalogCommandState {
-    std::uint8_t mode = 0;         // layout of 101's answer: 0, 1, 2 (3 as 2); others none
-    std::uint8_t sensor_type = 0;  // 104
-    std::uint8_t selector = 0;     // 105
-    std::uint8_t set_index = 0;    // 106: calibration set 0 or 1
-    float main_value = 0.0f;       // 101: negated and clamped, not used further
+    std::uint8_t mode = 0;              // layout of 101's answer: 0, 1, 2 (3 as 2); others none
+    std::uint8_t sensor_type = 0;       // 104
+    std::uint8_t selector = 0;          // 105
+    std::uint8_t set_index = 0;         // 106: calibration set 0 or 1
+    float main_value = 0.0f;            // 101: negated and clamped, not used further
     std::uint32_t store_requested = 0;  // 107 until a status read sees the write-back done
 };
 

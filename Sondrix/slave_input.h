@@ -17,8 +17,8 @@ inline constexpr std::uint8_t SLAVE_INPUT_CLASSES = 4;
 inline constexpr int SLAVE_INPUT_TYPE_ANALOG = 253;
 
 // Shows value in editor `editor` of the host's sensor page `page` (kind 0: a float).
-using SlaveEditCtrl = std::uint8_t (*)(std::uint32_t page, std::uint32_t editor,
-                                       std::uint32_t kind, float value, std::uint32_t extra);
+using SlaveEditCtrl = std::uint8_t (*)(std::uint32_t page, std::uint32_t editor, std::uint32_t kind,
+                                       float value, std::uint32_t extra);
 
 // Connected flag and page number of each device class.
 struct SlaveSensorPorts {

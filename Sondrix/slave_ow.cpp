@@ -141,7 +141,8 @@ std::uint8_t SLAVE_OW_WriteMemory(SlaveOneWire& ow, std::size_t offset,
         bytes.size() > sensor.image.size() - offset) {
         return 0;
     }
-    std::copy(bytes.begin(), bytes.end(), sensor.image.begin() + static_cast<std::ptrdiff_t>(offset));
+    std::copy(bytes.begin(), bytes.end(),
+              sensor.image.begin() + static_cast<std::ptrdiff_t>(offset));
     return slave_ow::SaveImage(sensor) ? 1 : 0;
 }
 
@@ -227,9 +228,9 @@ std::uint32_t SLAVE_OW_RunJob(SlaveOneWire& ow, SlaveJobSlot& job) {
             return SLAVE_OW_ReadPage(ow, page, JobData(job).first<SLAVE_OW_PAGE_SIZE>());
         case SLAVE_OW_JOB_COMMAND:
         case SLAVE_OW_JOB_COMMAND_RESPONSE:
-            return SLAVE_OW_LookupResponse(ow, static_cast<std::uint8_t>(job.arguments[kArgCommand]),
-                                           static_cast<std::uint8_t>(job.arguments[kArgLength]),
-                                           JobResponse(job));
+            return SLAVE_OW_LookupResponse(
+                ow, static_cast<std::uint8_t>(job.arguments[kArgCommand]),
+                static_cast<std::uint8_t>(job.arguments[kArgLength]), JobResponse(job));
         default:
             return 0;
     }
@@ -325,8 +326,8 @@ std::uint16_t WriteCommand(void* context, std::uint8_t, std::span<const std::uin
     return static_cast<std::uint16_t>(data.size());
 }
 
-std::uint16_t WriteCommandResponse(void* context, std::uint8_t,
-                                   std::span<const std::uint8_t> data, std::uint8_t* done) {
+std::uint16_t WriteCommandResponse(void* context, std::uint8_t, std::span<const std::uint8_t> data,
+                                   std::uint8_t* done) {
     SlaveJobSlot& job = Job(context);
     PrepareJob(job, SLAVE_OW_JOB_COMMAND_RESPONSE);
     const std::uint8_t length = At(data, 1);

@@ -77,7 +77,8 @@ std::string SLAVE_OW_CmdFileName(const std::string& image_name);
 std::uint8_t SLAVE_OW_WriteMemory(SlaveOneWire& ow, std::size_t offset,
                                   std::span<const std::uint8_t> bytes);
 // The 32 image bytes of page into out. Result 1; 0 (out untouched) when not connected.
-std::uint8_t SLAVE_OW_ReadPage(SlaveOneWire& ow, std::uint8_t page, std::span<std::uint8_t, 32> out);
+std::uint8_t SLAVE_OW_ReadPage(SlaveOneWire& ow, std::uint8_t page,
+                               std::span<std::uint8_t, 32> out);
 // Detection: eight 0x7E with result 1 when connected, eight zeros and 0 when not.
 std::uint8_t SLAVE_OW_Detect(SlaveOneWire& ow, std::span<std::uint8_t, 8> out);
 // SLAVE_OW_LookupResponse: copies the bytes of the first record tagged "%02X%02X" of command and

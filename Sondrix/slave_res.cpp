@@ -11,7 +11,8 @@ namespace {
 
 class DiskImage final : public SlaveImageFile {
   public:
-    DiskImage(std::string path, std::string text) : path_(std::move(path)), text_(std::move(text)) {}
+    DiskImage(std::string path, std::string text)
+        : path_(std::move(path)), text_(std::move(text)) {}
     const std::string& Text() const override { return text_; }
     bool Replace(std::string_view text) override {
         if (!plat::ReplaceFileContents(path_, reinterpret_cast<const std::uint8_t*>(text.data()),

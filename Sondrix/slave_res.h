@@ -1,7 +1,8 @@
 // Sensor texts from the host program instead of files, and the image file of a one-wire sensor.
 //
 // A host that carries the sensor texts exports
-//     extern "C" const unsigned char* Corvane_FindTextResource(std::uint16_t id, std::size_t* size);
+//     extern "C" const unsigned char* Corvane_FindTextResource(std::uint16_t id, std::size_t*
+//     size);
 // from its executable (cmake: corvane_export_text_resources). The library looks it up in the
 // main program at each use; a missing function, a null result or size 0 mean no text. A file
 // name finds its text through the sensor-image name map (sensor_image_names.h) by its base name.

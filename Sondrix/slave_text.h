@@ -44,8 +44,8 @@ std::size_t SLAVE_TEXT_CollectHexPairs(std::string_view text, std::size_t* pos, 
 // One section of a reply text as SLAVE_TEXT_NextSection finds it.
 struct SlaveTextSection {
     std::string_view tag;
-    std::uint16_t count = 0;      // the header's count
-    std::size_t collected = 0;    // bytes the text held for it (at most count)
+    std::uint16_t count = 0;    // the header's count
+    std::size_t collected = 0;  // bytes the text held for it (at most count)
 };
 
 // Finds the next header at or behind *pos and collects its bytes into out (as
