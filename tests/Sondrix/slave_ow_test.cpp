@@ -79,6 +79,14 @@ TEST_F(SlaveOneWireTest, ImageTextIsParsedAndSavedBackWhole) {
         << "beyond the image";
 }
 
+TEST_F(SlaveOneWireTest, AFailedSaveIsReportedAsAFailedPageWrite) {
+    std::filesystem::create_directory(folder_ / "gone");
+    const std::string path = WriteFile("gone/PH_Selvane3_1.txt", PatternImage(64));
+    ASSERT_EQ(Connect(path), 1);
+    std::filesystem::remove_all(folder_ / "gone");
+    EXPECT_EQ(Command(kOneWire, 201, Concat({0, 1}, Bytes(32, 1))).data, (Bytes{1, 1, 1}));
+}
+
 TEST_F(SlaveOneWireTest, PageCommandsReadAndWriteTheImage) {
     const std::string path = WriteFile("PH_Selvane3_1.txt", PatternImage(1024));
     ASSERT_EQ(Connect(path), 1);
