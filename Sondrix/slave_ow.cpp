@@ -247,11 +247,9 @@ std::uint8_t LoadCmdFile(SlaveOneWireSensor& sensor, const std::string& name, bo
         }
         text.assign(host.begin(), host.begin() + std::min(host.size(), SLAVE_TEXT_SIZE));
     } else {
-        const std::unique_ptr<SlaveImageFile> file = SLAVE_RES_OpenDiskImage(name);
-        if (file == nullptr) {
+        if (!SLAVE_RES_ReadFileText(name, &text)) {
             return 0;
         }
-        text = file->Text();
     }
     ClearResponses(sensor);
     std::size_t pos = 0;

@@ -66,18 +66,27 @@ std::span<const std::uint8_t> SLAVE_RES_LoadText(std::string_view file_name) {
     return {text, size};
 }
 
-std::unique_ptr<SlaveImageFile> SLAVE_RES_OpenDiskImage(const std::string& path) {
+bool SLAVE_RES_ReadFileText(const std::string& path, std::string* text) {
     std::ifstream file(path, std::ios::binary | std::ios::in);
-    // Opened for writing too, as the image is saved back into it; nothing is written here.
-    if (!file || !std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out)) {
-        return nullptr;
+    if (!file) {
+        return false;
     }
-    std::string text(SLAVE_TEXT_SIZE, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text->assign(SLAVE_TEXT_SIZE, '\0');
+    file.read(text->data(), static_cast<std::streamsize>(text->size()));
     if (file.bad()) {
+        return false;
+    }
+    text->resize(static_cast<std::size_t>(file.gcount()));
+    return true;
+}
+
+std::unique_ptr<SlaveImageFile> SLAVE_RES_OpenDiskImage(const std::string& path) {
+    // Opened for writing too, as the image is saved back into it; nothing is written here.
+    std::string text;
+    if (!std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) ||
+        !SLAVE_RES_ReadFileText(path, &text)) {
         return nullptr;
     }
-    text.resize(static_cast<std::size_t>(file.gcount()));
     return std::make_unique<DiskImage>(path, std::move(text));
 }
 

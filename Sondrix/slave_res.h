@@ -48,6 +48,10 @@ class SlaveImageFile {
     virtual bool Replace(std::string_view text) = 0;
 };
 
+// The first 51,200 characters of the file at path, opened for reading only; false when it cannot
+// be opened or read.
+bool SLAVE_RES_ReadFileText(const std::string& path, std::string* text);
+
 // Opens the file at path for reading and writing and reads its text. Null when it cannot be
 // opened for both or read.
 std::unique_ptr<SlaveImageFile> SLAVE_RES_OpenDiskImage(const std::string& path);
