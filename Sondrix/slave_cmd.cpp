@@ -1,6 +1,8 @@
 #include "slave_cmd.h"
 
+#include "slave_analog.h"
 #include "slave_board.h"
+#include "slave_ow.h"
 
 namespace {
 
@@ -18,21 +20,61 @@ const SlaveCommandEntry* FindEntry(const SlaveCommandGroup& group, std::uint16_t
 
 // Expected lengths per command; a "-" of the command list is 0 with no handler for that part.
 constexpr SlaveCommandEntry kAnalogCommands[] = {
-    {.command = 100, .write_length = 1, .read_length = 0},
-    {.command = 101, .write_length = 4, .read_length = 32},
-    {.command = 102, .write_length = 0, .read_length = 1},
-    {.command = 103, .write_length = 25, .read_length = 1},
-    {.command = 104, .write_length = 1, .read_length = 0},
-    {.command = 105, .write_length = 5, .read_length = 13},
-    {.command = 106, .write_length = 1, .read_length = 92},
-    {.command = 107, .write_length = 0, .read_length = 0},
+    {.command = 100, .write = slave_analog::WriteMode, .write_length = 1, .read_length = 0},
+    {.command = 101,
+     .write = slave_analog::WriteValue,
+     .read = slave_analog::ReadValues,
+     .write_length = 4,
+     .read_length = 32},
+    {.command = 102, .read = slave_analog::ReadSaveStatus, .write_length = 0, .read_length = 1},
+    {.command = 103,
+     .write = slave_analog::WriteCalibrate,
+     .read = slave_analog::ReadCalibrate,
+     .write_length = 25,
+     .read_length = 1},
+    {.command = 104, .write = slave_analog::WriteSensorType, .write_length = 1, .read_length = 0},
+    {.command = 105,
+     .write = slave_analog::WriteSelector,
+     .read = slave_analog::ReadSelector,
+     .write_length = 5,
+     .read_length = 13},
+    {.command = 106,
+     .write = slave_analog::WriteSetIndex,
+     .read = slave_analog::ReadCalibration,
+     .write_length = 1,
+     .read_length = 92},
+    {.command = 107,
+     .write = slave_analog::WriteStore,
+     .read = slave_analog::ReadStore,
+     .write_length = 0,
+     .read_length = 0},
 };
 constexpr SlaveCommandEntry kOneWireCommands[] = {
-    {.command = 200, .write_length = 0, .read_length = 9},
-    {.command = 201, .write_length = 34, .read_length = 3},
-    {.command = 202, .write_length = 2, .read_length = 35},
-    {.command = 203, .write_length = 66, .read_length = 3},
-    {.command = 204, .write_length = 2, .read_length = 67},
+    {.command = 200,
+     .write = slave_ow::WriteDetect,
+     .read = slave_ow::ReadDetect,
+     .write_length = 0,
+     .read_length = 9},
+    {.command = 201,
+     .write = slave_ow::WritePage,
+     .read = slave_ow::ReadPageWritten,
+     .write_length = 34,
+     .read_length = 3},
+    {.command = 202,
+     .write = slave_ow::WriteReadPage,
+     .read = slave_ow::ReadPage,
+     .write_length = 2,
+     .read_length = 35},
+    {.command = 203,
+     .write = slave_ow::WriteCommand,
+     .read = slave_ow::ReadCommand,
+     .write_length = 66,
+     .read_length = 3},
+    {.command = 204,
+     .write = slave_ow::WriteCommandResponse,
+     .read = slave_ow::ReadCommandResponse,
+     .write_length = 2,
+     .read_length = 67},
 };
 constexpr SlaveCommandEntry kPassCommands[] = {
     {.command = 300, .write_length = 258, .read_length = 259},

@@ -102,6 +102,12 @@ void SLAVE_MAIN_Step(SlaveBoard& board, SlaveData& data) {
         job.result.store(1, std::memory_order_relaxed);
         job.state.store(SLAVE_JOB_IDLE, std::memory_order_release);
     }
+    SlaveJobSlot& onewire = data.jobs.onewire;
+    if (onewire.state.load(std::memory_order_acquire) == SLAVE_JOB_REQUESTED) {
+        onewire.state.store(SLAVE_JOB_TAKEN, std::memory_order_relaxed);
+        onewire.result.store(SLAVE_OW_RunJob(data.onewire, onewire), std::memory_order_relaxed);
+        onewire.state.store(SLAVE_JOB_IDLE, std::memory_order_release);
+    }
 }
 
 void SLAVE_MAIN_InitLink(SlaveBoard& board, std::uint8_t board_number) {
@@ -113,6 +119,7 @@ void SLAVE_MAIN_Init(SlaveBoard& board, SlaveData& data, std::uint8_t board_numb
                      const std::string& folder) {
     SLAVE_MAIN_InitLink(board, board_number);
     data.commands = SlaveBoardCommandState{};
+    data.analog.commands = SlaveAnalogCommandState{};
     SlaveEeprom& ee = data.eeprom;
     ee = SlaveEeprom{};
     SLAVE_EE_SetUpFile(ee, folder, board.SlaveAddress());

@@ -10,10 +10,13 @@
 
 #include "plat_sync.h"
 #include "plat_thread.h"
+#include "slave_analog.h"
 #include "slave_board.h"
 #include "slave_cal.h"
 #include "slave_ee.h"
+#include "slave_input.h"
 #include "slave_link.h"
+#include "slave_ow.h"
 
 // Job states: written by the side that requests (1) and the worker (2, then 0).
 inline constexpr std::uint8_t SLAVE_JOB_IDLE = 0;
@@ -44,18 +47,25 @@ struct SlaveJobs {
 };
 
 // Everything the board's command handlers and its worker step work on besides the link: the
-// context of the board's SlaveBoard. Worker thread, except the job slots' atomics.
+// context of the board's SlaveBoard. Worker thread, except the job slots' atomics and the
+// simulated sensors, which host threads reach under their own locks (onewire, analog values) or
+// through atomics (ports).
 struct SlaveData {
     SlaveJobs jobs;
     SlaveEeprom eeprom;
     SlaveCalibration calibration;
     SlaveBoardCommandState commands;
+    SlaveOneWire onewire;  // channel 0
+    SlaveAnalog analog;
+    SlaveSensorPorts ports;
 };
 
 // One main-loop step: the link service; one write-back call with its retry accounting (finished:
 // retries back to 3, and when nothing is pending any more save-complete and EEPROM-OK become 1; a
 // failure uses up a retry and clears save-complete, and the fourth in a row drops the write-back
-// and clears EEPROM-OK); then the board job (codes 1 and 2 complete with result 1). Worker thread.
+// and clears EEPROM-OK); then the board job (codes 1 and 2 complete with result 1); then a
+// requested one-wire job runs (state 2 while it runs, its result stored before state 0). Worker
+// thread.
 void SLAVE_MAIN_Step(SlaveBoard& board, SlaveData& data);
 
 // The link part of the start-up: own address from the board number, class map 2, link state

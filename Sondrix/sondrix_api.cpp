@@ -108,11 +108,18 @@ std::uint32_t SetSFXFlag(std::uint32_t flag) {
     return flag;
 }
 
-std::uint8_t Slave_ConnectSensor(std::uint8_t, std::uint8_t, const char*, std::uint8_t) {
-    return 0;
+std::uint8_t Slave_ConnectSensor(std::uint8_t device_class, std::uint8_t connect,
+                                 const char* image_file, std::uint8_t page) {
+    // The flag is read at each connection.
+    const bool from_host = g_sfx_flag.load(std::memory_order_relaxed) == 1;
+    return SLAVE_INPUT_Connect(g_data, device_class, connect, image_file, page, from_host,
+                               g_edit_ctrl.load(std::memory_order_acquire));
 }
 
-void Slave_SetInputSrcData(std::uint8_t, int, const void*, const std::uint8_t*, int) {}
+void Slave_SetInputSrcData(std::uint8_t device_class, int input_type, const void* values,
+                           const std::uint8_t* image, int image_selector) {
+    SLAVE_INPUT_Push(g_data, device_class, input_type, values, image, image_selector);
+}
 
 int Slave_TransRS485(std::uint8_t, std::uint16_t*, std::uint8_t*) {
     return 0;

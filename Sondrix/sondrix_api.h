@@ -55,11 +55,16 @@ SONDRIX_EXPORT void SetDLLFilePath(const char* path);
 SONDRIX_EXPORT std::uint32_t SetSFXFlag(std::uint32_t flag);
 // Connects (connect != 0) or disconnects the simulated sensor of a device class (0 board,
 // 1 analog input, 2 one-wire port, 3 RS485 port) with its image file and the host's sensor page.
-// Result: a byte the sensor kind defines; 0 while no simulated sensor is built in.
+// The image file is a path (folders end at '\' or '/'); with SetSFXFlag(1) its base name selects
+// the host's text (Corvane_FindTextResource, see slave_res.h). Result: 1 connected, 0 the image
+// could not be opened or the class is unknown (above 3), 3 for class 0; connecting class 1 passes
+// on the edit-control callback's answer to its last report (1 without a callback). The
+// edit-control callback runs inside this call, with no library lock held.
 SONDRIX_EXPORT std::uint8_t Slave_ConnectSensor(std::uint8_t device_class, std::uint8_t connect,
                                                 const char* image_file, std::uint8_t page);
 // Passes the host's values to the connected simulated sensor of a device class; nothing when it
-// is not connected.
+// is not connected. values: a one-wire sensor's block of at least 86 bytes, or the analog block of
+// six floats 8 bytes apart (input type 253); image: 32 bytes, or 64 with image_selector 1.
 SONDRIX_EXPORT void Slave_SetInputSrcData(std::uint8_t device_class, int input_type,
                                           const void* values, const std::uint8_t* image,
                                           int image_selector);

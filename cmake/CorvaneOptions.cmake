@@ -1,4 +1,5 @@
 # Compiler settings shared by every target of the project.
+set(CORVANE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(corvane_options INTERFACE)
 target_compile_options(corvane_options INTERFACE
     -Wall -Wextra -Wshadow=local -Wno-missing-field-initializers
@@ -53,4 +54,16 @@ function(corvane_add_test_program name)
         list(APPEND properties LABELS "${ARG_LABELS}")
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+endfunction()
+
+# Puts the names of a dynamic list file ({ name; ... };) into a program's dynamic symbol table, so
+# that libraries it loads find them with plat::FindProgramSymbol.
+function(corvane_export_program_symbols target list_file)
+    target_link_options(${target} PRIVATE -Wl,--dynamic-list=${list_file})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${list_file})
+endfunction()
+
+# A program that carries the sensor texts exports Corvane_FindTextResource for libSondrix.so.
+function(corvane_export_text_resources target)
+    corvane_export_program_symbols(${target} ${CORVANE_CMAKE_DIR}/text_resources.dynlist)
 endfunction()

@@ -18,6 +18,19 @@ bool CanLoadLibrary(const char* path) {
     return true;
 }
 
+void* FindProgramSymbol(const char* name) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    void* program = dlopen(nullptr, RTLD_NOW);
+    if (program == nullptr) {
+        return nullptr;
+    }
+    void* address = dlsym(program, name);
+    dlclose(program);
+    return address;
+}
+
 DynamicLibrary::~DynamicLibrary() {
     Close();
 }

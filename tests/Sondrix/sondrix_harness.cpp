@@ -237,7 +237,10 @@ bool BoardHarness::Sync() {
 }
 
 std::optional<Answer> BoardHarness::Transact(std::uint8_t device_class, std::uint16_t command,
-                                             const Bytes& data) {
+                                             const Bytes& data, int* busy_answers) {
+    if (busy_answers != nullptr) {
+        *busy_answers = 0;
+    }
     Bytes payload = {device_class, static_cast<std::uint8_t>(command >> 8),
                      static_cast<std::uint8_t>(command), 0};
     payload.insert(payload.end(), data.begin(), data.end());
@@ -247,6 +250,9 @@ std::optional<Answer> BoardHarness::Transact(std::uint8_t device_class, std::uin
     Bytes message;
     while (frame) {
         if (frame->type == LINK_FRAME_POLL) {
+            if (busy_answers != nullptr) {
+                ++*busy_answers;
+            }
             if (Clock::now() > deadline) {
                 return std::nullopt;
             }

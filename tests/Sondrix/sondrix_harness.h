@@ -79,8 +79,9 @@ class BoardHarness {
     bool Sync();
     // Sends a command, polls while the board is busy, asks for the next segments; the answer's
     // status and data, or nothing when a frame was missing, malformed or for another command.
+    // busy_answers (optional) counts the busy answers before the data.
     std::optional<Answer> Transact(std::uint8_t device_class, std::uint16_t command,
-                                   const Bytes& data);
+                                   const Bytes& data, int* busy_answers = nullptr);
     // Unloads the library now (worker joined by its unload). True when the loader reported it.
     bool Unload();
 

@@ -6,6 +6,14 @@
 
 #include <utility>
 
+// Exported through the program's dynamic list; the other one stays out of the symbol table.
+extern "C" int PlatDynlibTestExported() {
+    return 1;
+}
+extern "C" int PlatDynlibTestNotExported() {
+    return 2;
+}
+
 namespace {
 
 // A library every process here has on its search path.
@@ -38,6 +46,15 @@ TEST(PlatDynlib, SymbolsResolveWhileOpenAndAMoveKeepsTheHandle) {
     EXPECT_TRUE(moved.Close());
     EXPECT_FALSE(moved.Close()) << "a second close has nothing to unload";
     EXPECT_EQ(moved.Symbol("cos"), nullptr);
+}
+
+TEST(PlatDynlib, ProgramSymbolsAreFoundOnlyWhenTheProgramExportsThem) {
+    EXPECT_EQ(plat::FindProgramSymbol("PlatDynlibTestExported"),
+              reinterpret_cast<void*>(&PlatDynlibTestExported));
+    EXPECT_EQ(plat::FindProgramSymbol("PlatDynlibTestNotExported"), nullptr);
+    EXPECT_EQ(plat::FindProgramSymbol("no_such_symbol_here"), nullptr);
+    EXPECT_EQ(plat::FindProgramSymbol(nullptr), nullptr);
+    EXPECT_NE(plat::FindProgramSymbol("malloc"), nullptr) << "libraries the program started with";
 }
 
 }  // namespace

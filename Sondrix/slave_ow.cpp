@@ -1,0 +1,402 @@
+#include "slave_ow.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "slave_main.h"
+#include "slave_text.h"
+
+namespace {
+
+// Where a job keeps its fields: arguments and data areas of the slot.
+constexpr std::size_t kArgPage = 0;
+constexpr std::size_t kArgCommand = 1;
+constexpr std::size_t kArgLength = 2;
+constexpr std::size_t kDataAt = 0;  // detect bytes or the page's 32 bytes
+constexpr std::size_t kResponseAt = SLAVE_OW_PAGE_SIZE;
+
+constexpr std::string_view kCmdInsert = "_cmd";
+constexpr std::size_t kCmdInsertFromEnd = 6;  // before "_1.txt"
+constexpr std::uint8_t kDetectByte = 0x7E;
+constexpr std::uint8_t kStatusOk = 0;
+constexpr std::uint8_t kStatusFailed = 1;
+constexpr std::uint8_t kPageAnswerFlag = 1;
+
+SlaveJobSlot& Job(void* context) {
+    return static_cast<SlaveData*>(context)->jobs.onewire;
+}
+
+bool Connected(const SlaveOneWireSensor& sensor) {
+    return sensor.file != nullptr && !sensor.name.empty();
+}
+
+std::span<std::uint8_t> JobData(SlaveJobSlot& job) {
+    return std::span(job.data).subspan(kDataAt, SLAVE_OW_PAGE_SIZE);
+}
+
+std::span<std::uint8_t, SLAVE_OW_RESPONSE_SIZE> JobResponse(SlaveJobSlot& job) {
+    return std::span(job.data).subspan<kResponseAt, SLAVE_OW_RESPONSE_SIZE>();
+}
+
+void ClearResponses(SlaveOneWireSensor& sensor) {
+    sensor.responses.fill(SlaveCmdResponse{});
+}
+
+SlaveCmdResponse* FindResponse(SlaveOneWireSensor& sensor, std::string_view tag) {
+    for (SlaveCmdResponse& record : sensor.responses) {
+        if (record.tag[0] != '\0' && std::string_view(record.tag.data(), 4) == tag) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+std::uint8_t At(std::span<const std::uint8_t> data, std::size_t index) {
+    return index < data.size() ? data[index] : 0;
+}
+
+// The common start of every write part: the slot cleared for a new job. The job is not requested.
+void PrepareJob(SlaveJobSlot& job, SlaveOneWireJob code) {
+    job.data.fill(0);
+    job.arguments.fill(0);
+    job.code = code;
+    job.result.store(0, std::memory_order_relaxed);
+}
+
+// Hands the prepared job to the worker step and reports busy.
+void RequestJob(SlaveJobSlot& job, std::uint8_t* done) {
+    job.state.store(SLAVE_JOB_REQUESTED, std::memory_order_release);
+    *done = 0;
+}
+
+// Read parts wait for the job; then the status byte. False while the job is still pending.
+bool JobFinished(SlaveJobSlot& job, std::span<std::uint8_t> out, std::size_t needed,
+                 std::uint8_t* done) {
+    if (job.state.load(std::memory_order_acquire) != SLAVE_JOB_IDLE) {
+        *done = 0;
+        return false;
+    }
+    if (out.size() < needed) {
+        return false;
+    }
+    out[0] = job.result.load(std::memory_order_relaxed) == 1 ? kStatusOk : kStatusFailed;
+    return true;
+}
+
+}  // namespace
+
+std::string SLAVE_OW_CmdFileName(const std::string& image_name) {
+    if (image_name.size() < kCmdInsertFromEnd) {
+        return {};
+    }
+    std::string name = image_name;
+    name.insert(name.size() - kCmdInsertFromEnd, kCmdInsert);
+    return name;
+}
+
+std::uint8_t SLAVE_OW_Connect(SlaveOneWire& ow, bool connect, const char* name, bool from_host) {
+    if (!connect) {
+        const std::lock_guard lock(ow.mutex);
+        SlaveOneWireSensor& sensor = ow.sensor;
+        if (sensor.file != nullptr) {
+            sensor.file.reset();
+            std::fill(sensor.image.begin(), sensor.image.end(), 0);
+            sensor.length = 0;
+            sensor.name.clear();
+        }
+        ClearResponses(sensor);
+        return 1;
+    }
+    if (name == nullptr) {
+        return 0;
+    }
+    // Opened and checked before the sensor changes: a failed connection keeps the previous one.
+    std::unique_ptr<SlaveImageFile> file =
+        from_host ? SLAVE_RES_OpenImage(name) : SLAVE_RES_OpenDiskImage(name);
+    if (file == nullptr || file->Text().size() > SLAVE_IMAGE_TEXT_MAX) {
+        return 0;
+    }
+    const std::lock_guard lock(ow.mutex);
+    SlaveOneWireSensor& sensor = ow.sensor;
+    std::fill(sensor.image.begin(), sensor.image.end(), 0);
+    ClearResponses(sensor);
+    sensor.length = static_cast<std::uint32_t>(SLAVE_TEXT_ReadImage(file->Text(), sensor.image));
+    sensor.file = std::move(file);
+    sensor.name = name;
+    const std::string own = SLAVE_OW_CmdFileName(sensor.name);
+    if ((own.empty() || slave_ow::LoadCmdFile(sensor, own, from_host) == 0) &&
+        slave_ow::LoadCmdFile(sensor, SLAVE_OW_COMMON_CMD_FILE, from_host) == 0) {
+        ClearResponses(sensor);
+    }
+    return 1;
+}
+
+std::uint8_t SLAVE_OW_WriteMemory(SlaveOneWire& ow, std::size_t offset,
+                                  std::span<const std::uint8_t> bytes) {
+    const std::lock_guard lock(ow.mutex);
+    SlaveOneWireSensor& sensor = ow.sensor;
+    if (!Connected(sensor) || offset > sensor.image.size() ||
+        bytes.size() > sensor.image.size() - offset) {
+        return 0;
+    }
+    std::copy(bytes.begin(), bytes.end(),
+              sensor.image.begin() + static_cast<std::ptrdiff_t>(offset));
+    return slave_ow::SaveImage(sensor) ? 1 : 0;
+}
+
+std::uint8_t SLAVE_OW_ReadPage(SlaveOneWire& ow, std::uint8_t page,
+                               std::span<std::uint8_t, 32> out) {
+    const std::lock_guard lock(ow.mutex);
+    const SlaveOneWireSensor& sensor = ow.sensor;
+    if (!Connected(sensor)) {
+        return 0;
+    }
+    const auto first = sensor.image.begin() + static_cast<std::ptrdiff_t>(page) * 32;
+    std::copy(first, first + 32, out.begin());
+    return 1;
+}
+
+std::uint8_t SLAVE_OW_Detect(SlaveOneWire& ow, std::span<std::uint8_t, 8> out) {
+    const std::lock_guard lock(ow.mutex);
+    const bool connected = Connected(ow.sensor);
+    std::fill(out.begin(), out.end(), connected ? kDetectByte : 0);
+    return connected ? 1 : 0;
+}
+
+std::uint8_t SLAVE_OW_LookupResponse(SlaveOneWire& ow, std::uint8_t command, std::uint8_t length,
+                                     std::span<std::uint8_t, SLAVE_OW_RESPONSE_SIZE> out) {
+    const std::lock_guard lock(ow.mutex);
+    SlaveOneWireSensor& sensor = ow.sensor;
+    if (!Connected(sensor)) {
+        return 0;
+    }
+    char key[5];
+    std::snprintf(key, sizeof(key), "%02X%02X", command, length);
+    if (const SlaveCmdResponse* record = FindResponse(sensor, std::string_view(key, 4))) {
+        std::copy_n(record->bytes.begin(), record->count, out.begin());
+    }
+    return 1;
+}
+
+bool SLAVE_OW_HasResponses(SlaveOneWire& ow) {
+    const std::lock_guard lock(ow.mutex);
+    return std::any_of(ow.sensor.responses.begin(), ow.sensor.responses.end(),
+                       [](const SlaveCmdResponse& r) { return r.tag[0] != '\0'; });
+}
+
+bool SLAVE_OW_WriteResponse(SlaveOneWire& ow, const char* tag,
+                            std::span<const std::uint8_t> bytes) {
+    const std::lock_guard lock(ow.mutex);
+    SlaveCmdResponse* record = FindResponse(ow.sensor, tag);
+    if (record == nullptr) {
+        return false;
+    }
+    std::copy_n(bytes.begin(), std::min(bytes.size(), record->bytes.size()), record->bytes.begin());
+    return true;
+}
+
+bool SLAVE_OW_ReadResponse(SlaveOneWire& ow, const char* tag, SlaveCmdResponse* out) {
+    const std::lock_guard lock(ow.mutex);
+    const SlaveCmdResponse* record = FindResponse(ow.sensor, tag);
+    if (record == nullptr) {
+        return false;
+    }
+    *out = *record;
+    return true;
+}
+
+std::vector<std::uint8_t> SLAVE_OW_ImageCopy(SlaveOneWire& ow) {
+    const std::lock_guard lock(ow.mutex);
+    return {ow.sensor.image.begin(), ow.sensor.image.begin() + ow.sensor.length};
+}
+
+std::string SLAVE_OW_ConnectedName(SlaveOneWire& ow) {
+    const std::lock_guard lock(ow.mutex);
+    return ow.sensor.name;
+}
+
+std::uint32_t SLAVE_OW_RunJob(SlaveOneWire& ow, SlaveJobSlot& job) {
+    const auto page = static_cast<std::uint8_t>(job.arguments[kArgPage]);
+    switch (job.code) {
+        case SLAVE_OW_JOB_DETECT:
+            return SLAVE_OW_Detect(ow, JobData(job).first<SLAVE_OW_DETECT_SIZE>());
+        case SLAVE_OW_JOB_WRITE_PAGE:
+            return SLAVE_OW_WriteMemory(ow, page * SLAVE_OW_PAGE_SIZE, JobData(job));
+        case SLAVE_OW_JOB_READ_PAGE:
+            return SLAVE_OW_ReadPage(ow, page, JobData(job).first<SLAVE_OW_PAGE_SIZE>());
+        case SLAVE_OW_JOB_COMMAND:
+        case SLAVE_OW_JOB_COMMAND_RESPONSE:
+            return SLAVE_OW_LookupResponse(
+                ow, static_cast<std::uint8_t>(job.arguments[kArgCommand]),
+                static_cast<std::uint8_t>(job.arguments[kArgLength]), JobResponse(job));
+        default:
+            return 0;
+    }
+}
+
+namespace slave_ow {
+
+std::uint8_t LoadCmdFile(SlaveOneWireSensor& sensor, const std::string& name, bool from_host) {
+    std::string text;
+    if (from_host) {
+        const std::span<const std::uint8_t> host = SLAVE_RES_LoadText(name);
+        if (host.empty()) {
+            return 0;
+        }
+        text.assign(host.begin(), host.begin() + std::min(host.size(), SLAVE_TEXT_SIZE));
+    } else {
+        if (!SLAVE_RES_ReadFileText(name, &text)) {
+            return 0;
+        }
+    }
+    ClearResponses(sensor);
+    std::size_t pos = 0;
+    std::size_t stored = 0;
+    std::array<std::uint8_t, SLAVE_OW_RESPONSE_SIZE> bytes{};
+    SlaveTextSection section;
+    while (stored < SLAVE_OW_RESPONSES && SLAVE_TEXT_NextSection(text, &pos, &section, bytes)) {
+        if (section.count > SLAVE_OW_RESPONSE_SIZE) {
+            continue;  // more than a record holds
+        }
+        SlaveCmdResponse& record = sensor.responses[stored++];
+        std::copy(section.tag.begin(), section.tag.end(), record.tag.begin());
+        record.count = section.count;
+        std::copy_n(bytes.begin(), section.collected, record.bytes.begin());
+        bytes.fill(0);
+    }
+    return 1;
+}
+
+bool SaveImage(SlaveOneWireSensor& sensor) {
+    if (sensor.file == nullptr) {
+        return false;
+    }
+    std::string text(3 * static_cast<std::size_t>(sensor.length), ' ');
+    SLAVE_TEXT_WriteImage(std::span(sensor.image).first(sensor.length), text);
+    return sensor.file->Replace(text);
+}
+
+std::uint16_t WriteDetect(void* context, std::uint8_t, std::span<const std::uint8_t>,
+                          std::uint8_t* done) {
+    SlaveJobSlot& job = Job(context);
+    PrepareJob(job, SLAVE_OW_JOB_DETECT);
+    RequestJob(job, done);
+    return 0;
+}
+
+std::uint16_t WritePage(void* context, std::uint8_t, std::span<const std::uint8_t> data,
+                        std::uint8_t* done) {
+    SlaveJobSlot& job = Job(context);
+    PrepareJob(job, SLAVE_OW_JOB_WRITE_PAGE);
+    job.arguments[kArgPage] = At(data, 1);
+    if (data.size() > 2) {
+        const std::size_t count = std::min(data.size() - 2, SLAVE_OW_PAGE_SIZE);
+        std::copy_n(data.begin() + 2, count, JobData(job).begin());
+    }
+    RequestJob(job, done);
+    return static_cast<std::uint16_t>(data.size());
+}
+
+std::uint16_t WriteReadPage(void* context, std::uint8_t, std::span<const std::uint8_t> data,
+                            std::uint8_t* done) {
+    SlaveJobSlot& job = Job(context);
+    PrepareJob(job, SLAVE_OW_JOB_READ_PAGE);
+    job.arguments[kArgPage] = At(data, 1);
+    RequestJob(job, done);
+    return static_cast<std::uint16_t>(data.size());
+}
+
+std::uint16_t WriteCommand(void* context, std::uint8_t, std::span<const std::uint8_t> data,
+                           std::uint8_t* done) {
+    SlaveJobSlot& job = Job(context);
+    PrepareJob(job, SLAVE_OW_JOB_COMMAND);
+    const std::uint8_t length = At(data, 1);
+    job.arguments[kArgCommand] = At(data, 0);
+    job.arguments[kArgLength] = length;
+    // Not run (status 1) when the parameters do not fit the response buffer or are missing.
+    if (length > SLAVE_OW_RESPONSE_SIZE || data.size() < 2u + length) {
+        return static_cast<std::uint16_t>(data.size());
+    }
+    std::copy_n(data.begin() + 2, length, JobResponse(job).begin());
+    RequestJob(job, done);
+    return static_cast<std::uint16_t>(data.size());
+}
+
+std::uint16_t WriteCommandResponse(void* context, std::uint8_t, std::span<const std::uint8_t> data,
+                                   std::uint8_t* done) {
+    SlaveJobSlot& job = Job(context);
+    PrepareJob(job, SLAVE_OW_JOB_COMMAND_RESPONSE);
+    const std::uint8_t length = At(data, 1);
+    job.arguments[kArgCommand] = At(data, 0);
+    job.arguments[kArgLength] = length;
+    // An answer longer than the response buffer is not run (status 1, no bytes).
+    if (length > SLAVE_OW_RESPONSE_SIZE) {
+        return static_cast<std::uint16_t>(data.size());
+    }
+    RequestJob(job, done);
+    return static_cast<std::uint16_t>(data.size());
+}
+
+std::uint16_t ReadDetect(void* context, std::uint8_t, std::uint32_t, std::span<std::uint8_t> out,
+                         std::uint8_t* done) {
+    SlaveJobSlot& job = Job(context);
+    if (!JobFinished(job, out, 1 + SLAVE_OW_DETECT_SIZE, done)) {
+        return 0;
+    }
+    // Zeros after a failed detection (the job's data were cleared).
+    std::copy_n(JobData(job).begin(), SLAVE_OW_DETECT_SIZE, out.begin() + 1);
+    return 1 + SLAVE_OW_DETECT_SIZE;
+}
+
+std::uint16_t ReadPageWritten(void* context, std::uint8_t, std::uint32_t,
+                              std::span<std::uint8_t> out, std::uint8_t* done) {
+    SlaveJobSlot& job = Job(context);
+    if (!JobFinished(job, out, 3, done)) {
+        return 0;
+    }
+    out[1] = kPageAnswerFlag;
+    out[2] = static_cast<std::uint8_t>(job.arguments[kArgPage]);
+    return 3;
+}
+
+std::uint16_t ReadPage(void* context, std::uint8_t, std::uint32_t, std::span<std::uint8_t> out,
+                       std::uint8_t* done) {
+    SlaveJobSlot& job = Job(context);
+    if (!JobFinished(job, out, 3 + SLAVE_OW_PAGE_SIZE, done)) {
+        return 0;
+    }
+    out[1] = kPageAnswerFlag;
+    out[2] = static_cast<std::uint8_t>(job.arguments[kArgPage]);
+    // Zeros after a failed read (the job's data were cleared).
+    std::copy_n(JobData(job).begin(), SLAVE_OW_PAGE_SIZE, out.begin() + 3);
+    return 3 + SLAVE_OW_PAGE_SIZE;
+}
+
+std::uint16_t ReadCommand(void* context, std::uint8_t, std::uint32_t, std::span<std::uint8_t> out,
+                          std::uint8_t* done) {
+    SlaveJobSlot& job = Job(context);
+    if (!JobFinished(job, out, 3, done)) {
+        return 0;
+    }
+    out[1] = static_cast<std::uint8_t>(job.arguments[kArgCommand]);
+    out[2] = static_cast<std::uint8_t>(job.arguments[kArgLength]);
+    return 3;
+}
+
+std::uint16_t ReadCommandResponse(void* context, std::uint8_t, std::uint32_t,
+                                  std::span<std::uint8_t> out, std::uint8_t* done) {
+    SlaveJobSlot& job = Job(context);
+    const auto length = static_cast<std::uint8_t>(job.arguments[kArgLength]);
+    const std::size_t count = length <= SLAVE_OW_RESPONSE_SIZE ? length : 0;
+    if (!JobFinished(job, out, 3 + count, done)) {
+        return 0;
+    }
+    out[1] = static_cast<std::uint8_t>(job.arguments[kArgCommand]);
+    out[2] = length;
+    std::copy_n(JobResponse(job).begin(), count, out.begin() + 3);
+    return static_cast<std::uint16_t>(3 + count);
+}
+
+}  // namespace slave_ow
