@@ -1,0 +1,550 @@
+#include "sensor_mem_read.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app_data.h"
+#include "app_format.h"
+#include "sensor_map.h"
+#include "sensor_mem.h"
+
+namespace {
+
+constexpr std::uint16_t kFirstValidDate = 3652;
+constexpr std::uint16_t kLastValidDate = 37254;
+constexpr std::uint8_t kO2GasType = 15;
+constexpr float kO2SlopeLimit = -900000.0f;
+constexpr float kO2SlopeLimitType3 = -9999000.0f;
+constexpr float kCellStatusHigh = 1e8f;
+
+// Where one log field goes: item type and the item index of each entry (strings: table << 8 |
+// string).
+struct LogItems {
+    std::uint8_t type;
+    std::uint16_t items[SENSOR_MEM_LOG_MAX_ENTRIES];
+};
+constexpr std::uint8_t kNone = 0xFF;
+
+// ---- data dictionary ---------------------------------------------------------------------
+
+void SetItem(std::uint8_t channel, std::uint8_t block, std::uint8_t type, std::uint16_t index,
+             const void* value, std::size_t size) {
+    // A missing item of the data dictionary is skipped.
+    APP_DATA_Set(APP_DATA_ItemId(block, type, index), channel, value, size);
+}
+void SensorFloat(std::uint8_t channel, std::uint16_t index, float value) {
+    SetItem(channel, DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, &value, sizeof value);
+}
+void SensorByte(std::uint8_t channel, std::uint16_t index, std::uint8_t value) {
+    SetItem(channel, DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, &value, sizeof value);
+}
+void SensorU16(std::uint8_t channel, std::uint16_t index, std::uint16_t value) {
+    SetItem(channel, DD_BLOCK_SENSOR, DD_TYPE_U16, index, &value, sizeof value);
+}
+void InfoFloat(std::uint8_t channel, std::uint16_t index, float value) {
+    SetItem(channel, DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, index, &value, sizeof value);
+}
+void InfoByte(std::uint8_t channel, std::uint16_t index, std::uint8_t value) {
+    SetItem(channel, DD_BLOCK_SENSORINFO, DD_TYPE_BYTE, index, &value, sizeof value);
+}
+void InfoU16(std::uint8_t channel, std::uint16_t index, std::uint16_t value) {
+    SetItem(channel, DD_BLOCK_SENSORINFO, DD_TYPE_U16, index, &value, sizeof value);
+}
+void InfoU32(std::uint8_t channel, std::uint16_t index, std::uint32_t value) {
+    SetItem(channel, DD_BLOCK_SENSORINFO, DD_TYPE_U32, index, &value, sizeof value);
+}
+
+// ---- decoding ----------------------------------------------------------------------------
+
+template <std::size_t N>
+std::uint32_t DecodeFloat(std::uint8_t channel, const std::array<SensorFieldDescriptor, N>& table,
+                          std::uint8_t index, float* value, std::uint32_t* valid = nullptr) {
+    const SensorFieldDescriptor* row = SENSOR_MAP_FindRow(table, index);
+    return row != nullptr && SENSOR_MEM_DecodeField(channel, *row, value, sizeof *value, valid);
+}
+
+// Integer fields of kinds 2, 3 and 9 by their program width, widened.
+std::uint32_t DecodeRowInteger(std::uint8_t channel, const SensorFieldDescriptor& row,
+                               std::uint32_t* value) {
+    std::uint8_t bytes[8] = {};
+    if (SENSOR_MEM_DecodeField(channel, row, bytes, sizeof bytes, nullptr) == 0)
+        return 0;
+    std::uint64_t wide = 0;
+    std::memcpy(&wide, bytes, sizeof wide);
+    const std::size_t width = SENSOR_VALUE_Width(row.kind, row.bit_length);
+    if (width < 8)
+        wide &= (std::uint64_t{1} << (8 * width)) - 1;
+    *value = static_cast<std::uint32_t>(wide);
+    return 1;
+}
+template <std::size_t N>
+std::uint32_t DecodeInteger(std::uint8_t channel, const std::array<SensorFieldDescriptor, N>& table,
+                            std::uint8_t index, std::uint32_t* value) {
+    const SensorFieldDescriptor* row = SENSOR_MAP_FindRow(table, index);
+    return row != nullptr && DecodeRowInteger(channel, *row, value);
+}
+
+// Field k of a log entry into the entry: dates, times, integers, floats or the text.
+std::uint32_t DecodeEntryField(std::uint8_t channel, const SensorFieldDescriptor& row,
+                               std::uint8_t k, SensorMemLogEntry* entry) {
+    if (row.kind == SENSOR_KIND_TEXT) {
+        char text[SENSOR_VALUE_MAX_TEXT + 1] = {};
+        if (SENSOR_MEM_DecodeField(channel, row, text, sizeof text, nullptr) == 0)
+            return 0;
+        std::memcpy(entry->text, text, sizeof entry->text - 1);
+        entry->text[sizeof entry->text - 1] = '\0';
+        return 1;
+    }
+    if (row.kind == SENSOR_KIND_SCALED || row.kind == SENSOR_KIND_SIGNED16) {
+        return SENSOR_MEM_DecodeField(channel, row, &entry->value[k], sizeof(float), nullptr);
+    }
+    return DecodeRowInteger(channel, row, &entry->integer[k]);
+}
+
+template <std::size_t N>
+const SensorFieldDescriptor& EntryRow(const std::array<SensorFieldDescriptor, N>& table,
+                                      std::size_t header, std::size_t fields, std::uint8_t entry,
+                                      std::uint8_t k) {
+    return table[header + fields * entry + k];
+}
+
+bool IsInvalid(float value) {
+    return value >= SENSOR_VALUE_INVALID_FROM;
+}
+
+// Stores entry e of a log by its item map (fields whose map type is kNone are not stored).
+void StoreEntry(std::uint8_t channel, const SensorMemLogEntry& entry, std::uint8_t e,
+                const LogItems* items, std::size_t fields, const float* scale_by_field) {
+    for (std::size_t k = 0; k < fields; ++k) {
+        const LogItems& map = items[k];
+        const std::uint16_t index = map.items[e];
+        switch (map.type) {
+            case DD_TYPE_FLOAT: {
+                float value = entry.value[k];
+                if (scale_by_field != nullptr && !IsInvalid(value))
+                    value *= scale_by_field[k];
+                InfoFloat(channel, index, value);
+                break;
+            }
+            case DD_TYPE_BYTE:
+                InfoByte(channel, index, static_cast<std::uint8_t>(entry.integer[k]));
+                break;
+            case DD_TYPE_U16:
+                InfoU16(channel, index,
+                        static_cast<std::uint16_t>(k == 0   ? entry.date
+                                                   : k == 1 ? entry.time
+                                                            : entry.integer[k]));
+                break;
+            case DD_TYPE_U32:
+                InfoU32(channel, index, entry.integer[k]);
+                break;
+            case DD_TYPE_STRING:
+                APP_DATA_SetString(
+                    APP_DATA_StringId(DD_BLOCK_SENSORINFO, static_cast<std::uint8_t>(index >> 8),
+                                      static_cast<std::uint8_t>(index)),
+                    channel, entry.text);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+constexpr std::uint8_t kValidFlagItems[SENSOR_MEM_LOG_MAX_ENTRIES] = {4, 0, 1, 2, 3, 11, 12};
+
+constexpr LogItems Floats(std::uint16_t first, std::uint16_t step) {
+    return {
+        DD_TYPE_FLOAT,
+        {first, static_cast<std::uint16_t>(first + step),
+         static_cast<std::uint16_t>(first + 2 * step), static_cast<std::uint16_t>(first + 3 * step),
+         static_cast<std::uint16_t>(first + 4 * step)}};
+}
+
+// ---- oxygen ------------------------------------------------------------------------------
+
+constexpr std::uint8_t kO2Fields = 25;
+constexpr std::uint8_t kO2Header = 4;
+// Items of oxygen log fields 0-21; type 15's fields 22, 23 and 24 go to those of 3, 5 and 11.
+constexpr LogItems kO2LogItems[22] = {
+    {DD_TYPE_U16, {0, 7, 11, 15, 19}},
+    {DD_TYPE_U16, {1, 8, 12, 16, 20}},
+    Floats(38, 15),
+    Floats(39, 15),
+    Floats(40, 15),
+    Floats(41, 15),
+    Floats(42, 15),
+    Floats(43, 15),
+    Floats(44, 15),
+    {DD_TYPE_U16, {3, 5, 9, 13, 17}},
+    Floats(45, 15),
+    Floats(46, 15),
+    Floats(47, 15),
+    Floats(48, 15),
+    Floats(49, 15),
+    {DD_TYPE_U16, {4, 6, 10, 14, 18}},
+    {DD_TYPE_BYTE, {6, 7, 8, 9, 10}},
+    Floats(50, 15),
+    Floats(51, 15),
+    {DD_TYPE_STRING, {0x401, 0x402, 0x403, 0x404, 0x405}},
+    Floats(52, 15),
+    {DD_TYPE_U32, {0, 1, 2, 3, 4}},
+};
+
+std::uint32_t ReadO2CalData(std::uint8_t channel, bool with_row10) {
+    float values[11] = {};
+    std::uint32_t hours = 0;
+    std::uint32_t ok = 1;
+    for (std::uint8_t row = 0; row <= 8; ++row) {
+        ok &= DecodeFloat(channel, SensorMapO2CalData, row, &values[row]);
+    }
+    ok &= DecodeInteger(channel, SensorMapO2CalData, 9, &hours);
+    if (with_row10)
+        ok &= DecodeFloat(channel, SensorMapO2CalData, 10, &values[10]);
+    if (ok == 0)
+        return 0;
+    SensorFloat(channel, 30, values[0]);
+    SensorFloat(channel, 31, values[1]);
+    SensorFloat(channel, 32, values[2]);
+    SensorFloat(channel, 33, values[4]);
+    SensorFloat(channel, 34, values[5]);
+    SensorFloat(channel, 35, values[6]);
+    SensorFloat(channel, 13, values[6]);
+    SensorFloat(channel, 36, values[7]);
+    SensorFloat(channel, 37, values[8]);
+    SensorU16(channel, 9, static_cast<std::uint16_t>(hours));
+    SensorFloat(channel, 15, static_cast<float>(hours) / 24.0f);
+    if (with_row10)
+        SensorFloat(channel, 9, values[10]);
+    return 1;
+}
+
+// ---- conductivity ------------------------------------------------------------------------
+
+constexpr std::uint8_t kCondFields = 16;
+constexpr std::uint8_t kCondHeader = 3;
+constexpr LogItems kCondLogItems[kCondFields] = {
+    {DD_TYPE_U16, {0, 7, 11, 15, 19}},
+    {DD_TYPE_U16, {1, 8, 12, 16, 20}},
+    Floats(38, 8),
+    Floats(39, 8),
+    Floats(40, 8),
+    Floats(41, 8),
+    Floats(42, 8),
+    {DD_TYPE_U16, {3, 5, 9, 13, 17}},
+    Floats(43, 8),
+    Floats(44, 8),
+    Floats(45, 8),
+    {DD_TYPE_U16, {4, 6, 10, 14, 18}},
+    {DD_TYPE_BYTE, {6, 7, 8, 9, 10}},
+    {DD_TYPE_BYTE, {11, 12, 13, 14, 15}},
+    {DD_TYPE_STRING, {0x300, 0x301, 0x302, 0x303, 0x304}},
+    {DD_TYPE_U32, {0, 1, 2, 3, 4}},
+};
+constexpr float kCondStoreScale[kCondFields] = {1, 1, 1, 1, 1000, 1, 1000, 1, 1000, 1, 1000};
+
+std::uint32_t DecodeCondPage13(std::uint8_t channel, float* value) {
+    return DecodeFloat(channel, SensorMapCondPage13, 0, value);
+}
+
+// Encodes date and time 0 into an entry's two fields in the cache; skipped on a thread that reads
+// the front end's image.
+void ClearEntryInPages(std::uint8_t channel, const SensorFieldDescriptor& date_row,
+                       const SensorFieldDescriptor& time_row) {
+    if (SENSOR_MEM_GetUseSimImage() != 0)
+        return;
+    const std::uint16_t zero = 0;
+    SENSOR_MEM_EncodeField(channel, date_row, &zero, sizeof zero);
+    SENSOR_MEM_EncodeField(channel, time_row, &zero, sizeof zero);
+}
+
+}  // namespace
+
+std::uint8_t SENSOR_MEM_IsValidLogEntry(std::uint16_t date, std::uint16_t time) {
+    return date >= kFirstValidDate && date <= kLastValidDate &&
+           !(date == kFirstValidDate && time == 0);
+}
+
+std::uint8_t SENSOR_MEM_IsValidHeaderDate(std::uint16_t date) {
+    return date > kFirstValidDate && date <= kLastValidDate;
+}
+
+std::uint8_t SENSOR_MEM_ValueStatus(float value, float low, float high) {
+    const int value_class = FMT_FloatClass(value);
+    if (value_class != FMT_FLOAT_NORMAL && value_class != FMT_FLOAT_ZERO)
+        return 3;
+    if (value < low)
+        return 2;
+    if (value > high)
+        return 1;
+    return 0;
+}
+
+// ---- oxygen ------------------------------------------------------------------------------
+
+std::uint32_t SENSOR_MEM_ReadO2Cal(std::uint8_t channel, SensorMemO2Cal* record) {
+    if (record == nullptr)
+        return 0;
+    const bool gas = SENSOR_MEM_GetChannelType(channel) == kO2GasType;
+    std::uint32_t range = 0;
+    std::uint32_t value16 = 0;
+    std::uint32_t flag = 0;
+    std::uint32_t ok = DecodeInteger(channel, SensorMapO2Cal, 10, &range);
+    ok &= DecodeInteger(channel, SensorMapO2Cal, 11, &flag);
+    ok &= DecodeInteger(channel, SensorMapO2Cal, 6, &value16);
+    float slope = 0.0f;
+    float second = 0.0f;
+    float temperature = 0.0f;
+    if (gas) {
+        ok &= DecodeFloat(channel, SensorMapO2Cal, 2, &slope);
+        slope *= 1e12f;
+        ok &= DecodeFloat(channel, SensorMapO2Cal, 4, &second);
+    } else {
+        ok &= DecodeFloat(channel, SensorMapO2Cal, range != 0 ? 0 : 1, &slope);
+        ok &= DecodeFloat(channel, SensorMapO2Cal, 3, &second);
+    }
+    ok &= DecodeFloat(channel, SensorMapO2Cal, 5, &temperature);
+    record->slope = slope;
+    record->second = second;
+    record->temperature = temperature;
+    record->range_bit = static_cast<std::uint8_t>(range);
+    record->value16 = static_cast<std::uint16_t>(value16);
+    record->flag_bit = static_cast<std::uint8_t>(flag);
+    record->valid = ok;
+    return ok;
+}
+
+std::uint32_t SENSOR_MEM_ReadO2Data(std::uint8_t channel) {
+    float temperature = 0.0f;
+    float value47 = 0.0f;
+    float unused = 0.0f;
+    std::uint32_t words[5] = {};
+    std::uint32_t ok = DecodeFloat(channel, SensorMapO2Data, 0, &temperature);
+    for (std::uint8_t row = 1; row <= 4; ++row) {
+        ok &= DecodeInteger(channel, SensorMapO2Data, row, &words[row]);
+    }
+    ok &= DecodeFloat(channel, SensorMapO2Data, 5, &value47);
+    ok &= DecodeFloat(channel, SensorMapO2Data, 6, &unused);
+    if (ok == 0)
+        return 0;
+    SensorFloat(channel, 20, temperature);
+    SensorU16(channel, 6, static_cast<std::uint16_t>(words[1]));
+    SensorU16(channel, 1, static_cast<std::uint16_t>(words[2]));
+    SensorU16(channel, 0, static_cast<std::uint16_t>(words[3]));
+    SensorU16(channel, 2, static_cast<std::uint16_t>(words[4]));
+    SensorFloat(channel, 47, value47);
+    return ReadO2CalData(channel, false);
+}
+
+std::uint32_t SENSOR_MEM_ReadO2LogInto(std::uint8_t channel, SensorMemLogRecord* log) {
+    if (log == nullptr)
+        return 0;
+    *log = {};
+    const bool gas = SENSOR_MEM_GetChannelType(channel) == kO2GasType;
+    std::uint32_t date = 0;
+    std::uint32_t ok = DecodeInteger(channel, SensorMapO2Log, 0, &date);
+    log->date = static_cast<std::uint16_t>(date);
+    ok &= DecodeFloat(channel, SensorMapO2Log, gas ? 3 : 1, &log->header[1]);
+    ok &= DecodeFloat(channel, SensorMapO2Log, 2, &log->header[2]);
+    if (!IsInvalid(log->header[2]))
+        log->header[2] *= 0.001f;
+    for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
+        SensorMemLogEntry& entry = log->entry[e];
+        for (std::uint8_t k = 0; k < kO2Fields; ++k) {
+            // Type 15 reads fields 22, 23 and 24 into the places of 3, 5 and 11.
+            const bool gas_field = k >= 22;
+            if (gas_field != gas && (k >= 22 || k == 3 || k == 5 || k == 11))
+                continue;
+            const std::uint8_t place = k == 22 ? 3 : k == 23 ? 5 : k == 24 ? 11 : k;
+            ok &= DecodeEntryField(channel, EntryRow(SensorMapO2Log, kO2Header, kO2Fields, e, k),
+                                   place, &entry);
+        }
+        entry.date = static_cast<std::uint16_t>(entry.integer[0]);
+        entry.time = static_cast<std::uint16_t>(entry.integer[1]);
+        if (!IsInvalid(entry.value[2]))
+            entry.value[2] *= 0.001f;
+        if (IsInvalid(entry.value[3])) {
+            entry.date = 0;
+            entry.time = 0;
+        }
+    }
+    return ok;
+}
+
+void SENSOR_MEM_StoreO2Log(std::uint8_t channel, const SensorMemLogRecord& log) {
+    InfoFloat(channel, 36, log.header[1]);
+    InfoFloat(channel, 37, log.header[2]);
+    InfoU16(channel, 2, log.date);
+    InfoByte(channel, 5, SENSOR_MEM_IsValidHeaderDate(log.date));
+    for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
+        const SensorMemLogEntry& entry = log.entry[e];
+        InfoByte(channel, kValidFlagItems[e], SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
+        StoreEntry(channel, entry, e, kO2LogItems, std::size(kO2LogItems), nullptr);
+    }
+}
+
+std::uint32_t SENSOR_MEM_ReadO2Log(std::uint8_t channel) {
+    SensorMemLogRecord log;
+    if (SENSOR_MEM_ReadO2LogInto(channel, &log) == 0)
+        return 0;
+    SENSOR_MEM_StoreO2Log(channel, log);
+    return 1;
+}
+
+std::uint32_t SENSOR_MEM_ReadO2GasData(std::uint8_t channel) {
+    std::uint32_t flag = 0;
+    std::uint32_t unused = 0;
+    float values[8] = {};
+    std::uint32_t valid[8] = {};
+    std::uint32_t ok = DecodeInteger(channel, SensorMapO2GasData, 0, &flag);
+    ok &= DecodeInteger(channel, SensorMapO2GasData, 5, &unused);
+    for (std::uint8_t row : {1, 2, 3, 4, 6, 7}) {
+        ok &= DecodeFloat(channel, SensorMapO2GasData, row, &values[row], &valid[row]);
+    }
+    if (ok == 0)
+        return 0;
+    for (std::uint8_t row : {3, 4}) {
+        if (valid[row] != 0)
+            values[row] *= 0.001f;
+    }
+    SensorByte(channel, 24, static_cast<std::uint8_t>(flag));
+    SensorFloat(channel, 24, values[1]);
+    SensorFloat(channel, 25, values[2]);
+    SensorFloat(channel, 26, values[3]);
+    SensorFloat(channel, 27, values[4]);
+    SensorFloat(channel, 28, values[6]);
+    SensorFloat(channel, 29, values[7]);
+    return 1;
+}
+
+std::uint32_t SENSOR_MEM_LoadO2Cal(std::uint8_t channel, std::uint8_t sensor_type) {
+    SensorMemO2Cal record{};
+    if (SENSOR_MEM_ReadO2Cal(channel, &record) != 0) {
+        SensorFloat(channel, 10, record.temperature);
+        SensorByte(channel, 18, SENSOR_MEM_ValueStatus(record.temperature, -40.0f, 200.0f));
+        float slope = record.slope;
+        if (sensor_type >= 1 && sensor_type <= 3) {
+            const float limit = sensor_type == 3 ? kO2SlopeLimitType3 : kO2SlopeLimit;
+            if (slope > 0.0f)
+                slope = 0.0f;
+            if (slope < limit)
+                slope = limit;
+        }
+        SensorFloat(channel, 45, slope);
+        SensorByte(channel, 44, 0);
+        SensorFloat(channel, 38, record.second);
+        SensorByte(channel, 34, 0);
+        SensorFloat(channel, 49, static_cast<float>(record.value16) * 0.1f);
+        SensorByte(channel, 35, 0);
+        SensorU16(channel, 7, record.flag_bit);
+        SensorU16(channel, 8, 0);
+    }
+    return ReadO2CalData(channel, true);
+}
+
+// ---- conductivity ------------------------------------------------------------------------
+
+std::uint32_t SENSOR_MEM_ReadCondData(std::uint8_t channel) {
+    float temperature = 0.0f;
+    std::uint32_t words[4] = {};
+    std::uint32_t ok = DecodeFloat(channel, SensorMapCondData, 0, &temperature);
+    for (std::uint8_t row = 1; row <= 3; ++row) {
+        ok &= DecodeInteger(channel, SensorMapCondData, row, &words[row]);
+    }
+    if (ok == 0)
+        return 0;
+    SensorFloat(channel, 20, temperature);
+    SensorU16(channel, 6, static_cast<std::uint16_t>(words[1]));
+    SensorU16(channel, 1, static_cast<std::uint16_t>(words[2]));
+    SensorU16(channel, 0, static_cast<std::uint16_t>(words[3]));
+    float page13 = 0.0f;
+    if (DecodeCondPage13(channel, &page13) != 0)
+        SensorFloat(channel, 9, page13);
+    return 1;
+}
+
+std::uint32_t SENSOR_MEM_ReadCondLogInto(std::uint8_t channel, SensorMemLogRecord* log) {
+    if (log == nullptr)
+        return 0;
+    *log = {};
+    std::uint32_t date = 0;
+    std::uint32_t ok = DecodeInteger(channel, SensorMapCondLog, 0, &date);
+    log->date = static_cast<std::uint16_t>(date);
+    ok &= DecodeFloat(channel, SensorMapCondLog, 1, &log->header[1]);
+    ok &= DecodeFloat(channel, SensorMapCondLog, 2, &log->header[2]);
+    for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
+        SensorMemLogEntry& entry = log->entry[e];
+        for (std::uint8_t k = 0; k < kCondFields; ++k) {
+            ok &= DecodeEntryField(
+                channel, EntryRow(SensorMapCondLog, kCondHeader, kCondFields, e, k), k, &entry);
+        }
+        entry.date = static_cast<std::uint16_t>(entry.integer[0]);
+        entry.time = static_cast<std::uint16_t>(entry.integer[1]);
+        if (IsInvalid(entry.value[3])) {
+            entry.date = 0;
+            entry.time = 0;
+            ClearEntryInPages(channel, EntryRow(SensorMapCondLog, kCondHeader, kCondFields, e, 0),
+                              EntryRow(SensorMapCondLog, kCondHeader, kCondFields, e, 1));
+        }
+    }
+    return ok;
+}
+
+void SENSOR_MEM_StoreCondLog(std::uint8_t channel, const SensorMemLogRecord& log) {
+    InfoFloat(channel, 36, log.header[1]);
+    InfoFloat(channel, 37, log.header[2]);
+    InfoU16(channel, 2, log.date);
+    InfoByte(channel, 5, SENSOR_MEM_IsValidHeaderDate(log.date));
+    for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
+        const SensorMemLogEntry& entry = log.entry[e];
+        InfoByte(channel, kValidFlagItems[e], SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
+        StoreEntry(channel, entry, e, kCondLogItems, kCondFields, kCondStoreScale);
+    }
+}
+
+std::uint32_t SENSOR_MEM_ReadCondLog(std::uint8_t channel) {
+    SensorMemLogRecord log;
+    if (SENSOR_MEM_ReadCondLogInto(channel, &log) == 0)
+        return 0;
+    SENSOR_MEM_StoreCondLog(channel, log);
+    return 1;
+}
+
+std::uint32_t SENSOR_MEM_LoadCondCal(std::uint8_t channel) {
+    float cell = 0.0f;
+    float temperature = 0.0f;
+    std::uint32_t flags = 0;
+    float page13 = 0.0f;
+    const std::uint32_t cell_ok = DecodeFloat(channel, SensorMapCondCal, 0, &cell);
+    if (cell_ok != 0) {
+        std::uint8_t status = 0;
+        if (std::isnan(cell)) {
+            status = 3;
+        } else if (cell < 0.0f) {
+            cell = 0.0f;
+        } else if (cell > kCellStatusHigh) {
+            status = 1;
+        }
+        SensorFloat(channel, 24, cell);
+        SensorByte(channel, 24, status);
+    }
+    const std::uint32_t temperature_ok = DecodeFloat(channel, SensorMapCondCal, 1, &temperature);
+    if (temperature_ok != 0) {
+        SensorFloat(channel, 10, temperature);
+        SensorByte(channel, 18, SENSOR_MEM_ValueStatus(temperature, -40.0f, 200.0f));
+    }
+    const std::uint32_t flags_ok = DecodeInteger(channel, SensorMapCondCal, 2, &flags);
+    if (flags_ok != 0) {
+        std::uint16_t word = 0;
+        if ((flags & 1u << 12) != 0)
+            word = static_cast<std::uint16_t>(word + 1);
+        if ((flags & 1u << 11) != 0)
+            word = static_cast<std::uint16_t>(word + 0x10);
+        if ((flags & 1u << 10) != 0)
+            word = static_cast<std::uint16_t>(word + 4);
+        SensorU16(channel, 8, word);
+        SensorU16(channel, 7, 0);
+    }
+    if (DecodeCondPage13(channel, &page13) != 0)
+        SensorFloat(channel, 9, page13);
+    return cell_ok & temperature_ok & flags_ok;
+}
