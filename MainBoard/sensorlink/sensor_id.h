@@ -39,6 +39,14 @@ struct SensorMemIdentity {
     std::uint8_t flag_b;
     std::uint8_t two_gas;
     std::uint8_t gas_option;
+    // Memory-page sensors (sensor_mem_identity.h): the identity table's fields.
+    std::uint32_t valid;       // 1 when every identity field decoded
+    std::uint8_t class_byte;   // field 0; 226 after a failed identity read
+    std::uint8_t sub_range;    // field 3
+    std::uint16_t field7;      // field 7
+    std::uint8_t mem_variant;  // field 8
+    std::uint8_t option_byte;  // field 9; bit 0 the option bit
+    char field10[17];          // field 10, filled by read-all only
 };
 
 inline constexpr std::size_t SENSOR_ID_TABLE_ROWS = 2;
