@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "app_channel_machine.h"
 #include "app_data.h"
 #include "app_format.h"
+#include "app_topology.h"
 #include "sensor_map.h"
 #include "sensor_mem.h"
 
@@ -547,4 +549,269 @@ std::uint32_t SENSOR_MEM_LoadCondCal(std::uint8_t channel) {
     if (DecodeCondPage13(channel, &page13) != 0)
         SensorFloat(channel, 9, page13);
     return cell_ok & temperature_ok & flags_ok;
+}
+
+// ---- pH ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint8_t kPhFields = 28;
+constexpr std::uint8_t kPhHeader = 4;
+constexpr std::uint8_t kTypePh = 0;
+constexpr std::uint8_t kTypePh14 = 14;
+constexpr std::uint8_t kTypePh16 = 16;
+constexpr std::uint8_t kVersionReadsPage18 = 7;
+constexpr std::uint8_t kDefaultItem71 = 4;
+constexpr float kInvalidItem66 = 0.255f;
+constexpr float kType16Entry0Field15 = 7.0f;
+
+constexpr LogItems kPhLogItems[kPhFields] = {
+    {DD_TYPE_U16, {0, 13, 18, 23, 28}},
+    {DD_TYPE_U16, {1, 14, 19, 24, 29}},
+    Floats(42, 21),
+    Floats(43, 21),
+    Floats(44, 21),
+    {DD_TYPE_U16, {7, 10, 15, 20, 25}},
+    Floats(45, 21),
+    Floats(46, 21),
+    Floats(47, 21),
+    {DD_TYPE_U16, {8, 11, 16, 21, 26}},
+    Floats(53, 21),
+    Floats(54, 21),
+    Floats(55, 21),
+    {DD_TYPE_U16, {9, 12, 17, 22, 27}},
+    Floats(57, 21),
+    Floats(56, 21),
+    Floats(48, 21),
+    Floats(60, 21),
+    Floats(61, 21),
+    {DD_TYPE_BYTE, {10, 13, 16, 19, 22}},
+    {DD_TYPE_BYTE, {11, 14, 17, 20, 23}},
+    {DD_TYPE_STRING, {0x100, 0x101, 0x102, 0x103, 0x104}},
+    {DD_TYPE_U32, {0, 1, 2, 3, 4}},
+    {DD_TYPE_BYTE, {12, 15, 18, 21, 24}},
+    Floats(61, 21),
+    Floats(59, 21),
+    Floats(58, 21),
+    Floats(62, 21),
+};
+
+// Whether sensor_type reads log field k.
+bool PhLogReads(std::uint8_t sensor_type, std::uint8_t k) {
+    switch (k) {
+        case 18:
+            return sensor_type != kTypePh14;
+        case 24:
+            return sensor_type == kTypePh14;
+        case 25:
+        case 26:
+            return sensor_type == kTypePh16;
+        case 27:
+            return sensor_type == kTypePh;
+        default:
+            return true;
+    }
+}
+
+void PadText(char (&text)[9]) {
+    std::size_t length = std::strlen(text);
+    while (length < 8)
+        text[length++] = ' ';
+    text[8] = '\0';
+}
+
+}  // namespace
+
+std::uint8_t SENSOR_MEM_IsExtendedPh(std::uint8_t channel) {
+    const SensorRecord* record = APP_CHANNEL_GetSensorRecord(channel, nullptr);
+    if (record == nullptr)
+        return 0;
+    const std::uint8_t* block = record->installation;
+    return block[0] == 2 && block[1] == 1 && (block[2] == 1 || block[2] == 4);
+}
+
+std::uint32_t SENSOR_MEM_ReadStorePhCalData(std::uint8_t channel, std::uint8_t sensor_type,
+                                            std::uint8_t with_row12) {
+    const bool type16 = sensor_type == kTypePh16;
+    float values[15] = {};
+    std::uint32_t counter = 0;
+    std::uint32_t hours = 0;
+    std::uint32_t ok = 1;
+    for (std::uint8_t row : {0, 4, 6, 7}) {
+        ok &= DecodeFloat(channel, SensorMapPhCalData, row, &values[row]);
+    }
+    if (type16) {
+        ok &= DecodeInteger(channel, SensorMapPhCalData, 9, &counter);
+        ok &= DecodeFloat(channel, SensorMapPhCalData, 10, &values[5]);
+        ok &= DecodeInteger(channel, SensorMapPhCalData, 11, &hours);
+        ok &= DecodeFloat(channel, SensorMapPhCalData, 13, &values[3]);
+    } else {
+        ok &= DecodeFloat(channel, SensorMapPhCalData, 1, &values[1]);
+        ok &= DecodeInteger(channel, SensorMapPhCalData, 2, &counter);
+        ok &= DecodeFloat(channel, SensorMapPhCalData, 3, &values[3]);
+        ok &= DecodeFloat(channel, SensorMapPhCalData, 5, &values[5]);
+        ok &= DecodeInteger(channel, SensorMapPhCalData, 8, &hours);
+        if (sensor_type == kTypePh)
+            ok &= DecodeFloat(channel, SensorMapPhCalData, 14, &values[14]);
+    }
+    if (with_row12 != 0)
+        ok &= DecodeFloat(channel, SensorMapPhCalData, 12, &values[12]);
+    if (ok == 0)
+        return 0;
+    SensorFloat(channel, 24, values[0]);
+    if (!type16)
+        SensorFloat(channel, 25, values[1]);
+    SetItem(channel, DD_BLOCK_SENSOR, DD_TYPE_U32, 0, &counter, sizeof counter);
+    SensorFloat(channel, 26, values[3]);
+    SensorFloat(channel, 27, values[4]);
+    SensorFloat(channel, 28, values[5]);
+    SensorFloat(channel, 13, values[5]);
+    SensorFloat(channel, 29, values[6]);
+    SensorFloat(channel, 30, values[7]);
+    SensorU16(channel, 9, static_cast<std::uint16_t>(hours));
+    SensorFloat(channel, 15, static_cast<float>(hours) / 24.0f);
+    if (sensor_type == kTypePh)
+        SensorFloat(channel, 39, values[14]);
+    if (with_row12 != 0)
+        SensorFloat(channel, 9, values[12]);
+    return 1;
+}
+
+std::uint32_t SENSOR_MEM_ReadPhData(std::uint8_t channel) {
+    const std::uint8_t sensor_type = SENSOR_MEM_GetChannelType(channel);
+    const bool type16 = sensor_type == kTypePh16;
+    float temperature = 0.0f;
+    std::uint32_t words[6] = {};
+    std::uint32_t ok = DecodeFloat(channel, SensorMapPhData, 0, &temperature);
+    for (std::uint8_t row = 1; row <= 4; ++row) {
+        ok &= DecodeInteger(channel, SensorMapPhData, row, &words[row]);
+    }
+    std::uint8_t version = 0;
+    const bool versioned = SENSOR_MEM_DecodeField(channel, SensorMapIdentity[5], &version,
+                                                  sizeof version, nullptr) != 0 &&
+                           version >= kVersionReadsPage18;
+    words[5] = kDefaultItem71;
+    if (versioned && !type16)
+        ok &= DecodeInteger(channel, SensorMapPhData, 5, &words[5]);
+    float value65 = 0.0f;
+    float value66 = 0.0f;
+    std::uint32_t valid66 = 1;
+    if (type16) {
+        ok &= DecodeFloat(channel, SensorMapPhData, 6, &value65);
+        ok &= DecodeFloat(channel, SensorMapPhData, 7, &value66, &valid66);
+    }
+    if (ok == 0)
+        return 0;
+    SensorFloat(channel, 20, temperature);
+    SensorU16(channel, 6, static_cast<std::uint16_t>(words[1]));
+    SensorU16(channel, 1, static_cast<std::uint16_t>(words[2]));
+    SensorU16(channel, 0, static_cast<std::uint16_t>(words[3]));
+    SensorU16(channel, 2, static_cast<std::uint16_t>(words[4]));
+    SensorByte(channel, 71, static_cast<std::uint8_t>(words[5]));
+    if (type16) {
+        SensorFloat(channel, 65, value65);
+        SensorFloat(channel, 66, valid66 != 0 ? value66 : kInvalidItem66);
+    }
+    const std::uint32_t result = SENSOR_MEM_ReadStorePhCalData(channel, sensor_type, 0);
+    if (SENSOR_MEM_IsExtendedPh(channel) == 0)
+        return result;
+    float page30[4] = {};
+    std::uint32_t page30_ok = 1;
+    for (std::uint8_t row = 0; row < 4; ++row) {
+        page30_ok &= DecodeFloat(channel, SensorMapPhPage30, row, &page30[row]);
+    }
+    if (page30_ok == 0)
+        return 0;
+    for (std::uint8_t row = 0; row < 4; ++row) {
+        SensorFloat(channel, static_cast<std::uint16_t>(67 + row), page30[row]);
+    }
+    return 1;
+}
+
+std::uint32_t SENSOR_MEM_ReadPhLogInto(std::uint8_t channel, std::uint8_t sensor_type,
+                                       SensorMemLogRecord* log) {
+    if (log == nullptr)
+        return 0;
+    *log = {};
+    std::uint32_t date = 0;
+    std::uint32_t ok = DecodeInteger(channel, SensorMapPhLog, 0, &date);
+    log->date = static_cast<std::uint16_t>(date);
+    ok &= DecodeFloat(channel, SensorMapPhLog, 1, &log->header[1]);
+    log->header[1] = -log->header[1];
+    ok &= DecodeFloat(channel, SensorMapPhLog, 2, &log->header[2]);
+    if (SENSOR_MEM_IsExtendedPh(channel) != 0) {
+        ok &= DecodeFloat(channel, SensorMapPhLog, 3, &log->header[3]);
+    }
+    for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
+        SensorMemLogEntry& entry = log->entry[e];
+        for (std::uint8_t k = 0; k < kPhFields; ++k) {
+            if (!PhLogReads(sensor_type, k))
+                continue;
+            ok &= DecodeEntryField(channel, EntryRow(SensorMapPhLog, kPhHeader, kPhFields, e, k), k,
+                                   &entry);
+        }
+        entry.value[26] = -entry.value[26];
+        entry.date = static_cast<std::uint16_t>(entry.integer[0]);
+        entry.time = static_cast<std::uint16_t>(entry.integer[1]);
+        PadText(entry.text);
+    }
+    return ok;
+}
+
+void SENSOR_MEM_StorePhLog(std::uint8_t channel, const SensorMemLogRecord& log,
+                           std::uint8_t sensor_type) {
+    InfoFloat(channel, 38, log.header[1]);
+    InfoFloat(channel, 37, log.header[2]);
+    InfoU16(channel, 6, log.date);
+    InfoByte(channel, 5, SENSOR_MEM_IsValidHeaderDate(log.date));
+    if (SENSOR_MEM_IsExtendedPh(channel) != 0)
+        InfoFloat(channel, 41, log.header[3]);
+    LogItems items[kPhFields];
+    for (std::uint8_t k = 0; k < kPhFields; ++k) {
+        items[k] = kPhLogItems[k];
+        if (!PhLogReads(sensor_type, k))
+            items[k].type = kNone;
+    }
+    for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
+        SensorMemLogEntry entry = log.entry[e];
+        if (e == 0 && sensor_type == kTypePh16)
+            entry.value[15] = kType16Entry0Field15;
+        InfoByte(channel, kValidFlagItems[e], SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
+        StoreEntry(channel, entry, e, items, kPhFields, nullptr);
+    }
+}
+
+std::uint32_t SENSOR_MEM_ReadPhLog(std::uint8_t channel, std::uint8_t sensor_type) {
+    SensorMemLogRecord log;
+    if (SENSOR_MEM_ReadPhLogInto(channel, sensor_type, &log) == 0)
+        return 0;
+    SENSOR_MEM_StorePhLog(channel, log, sensor_type);
+    return 1;
+}
+
+std::uint32_t SENSOR_MEM_ReadPhUserData(std::uint8_t channel) {
+    if (SENSOR_MEM_IsExtendedPh(channel) == 0)
+        return 1;
+    std::uint32_t date = 0;
+    std::uint32_t time = 0;
+    char text[SENSOR_VALUE_MAX_TEXT + 1] = {};
+    float value147 = 0.0f;
+    float value148 = 0.0f;
+    std::uint32_t ok = DecodeInteger(channel, SensorMapPhUserData, 0, &date);
+    ok &= DecodeInteger(channel, SensorMapPhUserData, 1, &time);
+    ok &= SENSOR_MEM_DecodeField(channel, SensorMapPhUserData[2], text, sizeof text, nullptr);
+    ok &= DecodeFloat(channel, SensorMapPhUserData, 3, &value147);
+    ok &= DecodeFloat(channel, SensorMapPhUserData, 4, &value148);
+    if (ok == 0)
+        return 0;
+    InfoByte(channel, 29,
+             SENSOR_MEM_IsValidLogEntry(static_cast<std::uint16_t>(date),
+                                        static_cast<std::uint16_t>(time)));
+    InfoU16(channel, 30, static_cast<std::uint16_t>(date));
+    InfoU16(channel, 31, static_cast<std::uint16_t>(time));
+    text[9] = '\0';  // the string item takes the text's first 9 bytes
+    APP_DATA_SetString(APP_DATA_StringId(DD_BLOCK_SENSORINFO, 1, 5), channel, text);
+    InfoFloat(channel, 147, value147);
+    InfoFloat(channel, 148, value148);
+    return 1;
 }

@@ -1,7 +1,9 @@
 // Readers of the memory-page sensors' records: decode the rows of the memory map (sensor_map.h)
 // from a channel's page cache (sensor_mem.h) and store them into the channel's items of the data
-// dictionary, blocks 1 (sensor) and 3 (sensor information). Oxygen (types 1, 2, 3 and 15) and
-// conductivity (types 7, 8) sensors.
+// dictionary, blocks 1 (sensor) and 3 (sensor information). pH (types 0, 14, 16), oxygen (types
+// 1, 2, 3 and 15) and conductivity (types 7, 8) sensors. The type-dependent rows follow
+// SensorMemChannelType; extended pH sensors are told by the installation block of the channel's
+// SensorRecord.
 //
 // Every reader takes the channel number (0 or 1) and returns 1 when every field it decoded was
 // read, else 0. Where a record is stored only when all its fields decode, one failed field leaves
@@ -40,6 +42,32 @@ struct SensorMemLogRecord {
     float header[4];
     SensorMemLogEntry entry[SENSOR_MEM_LOG_MAX_ENTRIES];
 };
+
+// 1 when the installation block of channel's SensorRecord begins 2, 1, 1 or 2, 1, 4.
+std::uint8_t SENSOR_MEM_IsExtendedPh(std::uint8_t channel);
+
+// pH sensor data (items 20, 6, 1, 0, 2, 8-bit 71; type 16 also 65 and 66; nothing when a row
+// fails; item 71 is 4 without reading page 18 unless the version byte is 7 or more and the type
+// is not 16), then the calibration data (stored when its rows decode), then for extended pH
+// sensors the four values of page 30 (items 67-70, stored and result 1 only when all decode).
+std::uint32_t SENSOR_MEM_ReadPhData(std::uint8_t channel);
+// Calibration data by type (types 0, 14: rows 0-8, type 0 also row 14; type 16 rows 9, 10, 11
+// and 13 in place of 2, 5, 8 and 3, no row 1); with_row12 (the calibration load) adds row 12 ->
+// float item 9. Stored only when all rows read decode.
+std::uint32_t SENSOR_MEM_ReadStorePhCalData(std::uint8_t channel, std::uint8_t sensor_type,
+                                            std::uint8_t with_row12);
+// Calibration log of sensor_type: header (row 1 negated; row 3 for extended pH sensors) and
+// entries 0-4 (field 27 type 0 only, field 24 for type 14 in place of 18, fields 25 and 26 type
+// 16 only, 26 negated; texts padded with blanks to 8 characters). Stored only when everything
+// decoded; type 16 stores 7 as field 15 of entry 0.
+std::uint32_t SENSOR_MEM_ReadPhLog(std::uint8_t channel, std::uint8_t sensor_type);
+std::uint32_t SENSOR_MEM_ReadPhLogInto(std::uint8_t channel, std::uint8_t sensor_type,
+                                       SensorMemLogRecord* log);
+void SENSOR_MEM_StorePhLog(std::uint8_t channel, const SensorMemLogRecord& log,
+                           std::uint8_t sensor_type);
+// Extended pH sensors: user data of page 33 (information items 29-31, string 0x105, 147, 148),
+// stored when all five fields decode; other sensors result 1 at once.
+std::uint32_t SENSOR_MEM_ReadPhUserData(std::uint8_t channel);
 
 // Oxygen calibration record of page 16: slope (by the range bit; type 15 the float × 1e12),
 // second value, temperature, range bit, 16-bit value, flag bit.

@@ -366,3 +366,101 @@ TEST_F(SensorMemRead, ConductivityDataNeedsEveryRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// pH log by type: which of the alternative fields reaches items 61, 58, 62 and entry 0's field
+// 15; the entry and header date rules.
+TEST_F(SensorMemRead, PhLogFieldsByType) {
+    const auto& log = SensorMapPhLog;
+    auto row = [&](std::uint8_t e, std::uint8_t k) -> const SensorFieldDescriptor& {
+        return log[4 + 28 * e + k];
+    };
+    struct Case {
+        std::uint8_t type;
+        float item61;  // field 18 (x0.05) or, type 14, field 24 (x0.5) of raw 100
+        float item58;  // field 26, type 16 only, negated
+        float item62;  // field 27, type 0 only
+        float item56;  // entry 0 field 15: 7 for type 16
+    };
+    const Case kCases[] = {
+        {0, 5.0f, 0.0f, 300.0f, -1.89f},
+        {14, 50.0f, 0.0f, 0.0f, -1.89f},
+        {16, 5.0f, -23.0f, 0.0f, 7.0f},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE("type " + std::to_string(c.type));
+        SetUp();
+        SENSOR_MEM_SetChannelType(kChannel, c.type);
+        PutInteger(log[0], 3652);
+        PutInteger(row(0, 0), 3652);  // entry 0: (3652, 0) is no entry
+        PutInteger(row(1, 0), 3652);  // entry 1: (3652, 5) is one
+        PutInteger(row(1, 1), 5);
+        PutFloat(row(0, 18), 5.0f);  // raw 100; field 24 shares its bits
+        PutFloat(row(0, 26), 23.0f);
+        PutFloat(row(0, 15), -1.89f);
+        Load();
+        // Field 27 shares bits with 25 and 26: its raw value is what they left.
+        float field27 = 0.0f;
+        ASSERT_EQ(SENSOR_IMAGE_Get(image_.data(), image_.size(), row(0, 27), &field27,
+                                   sizeof field27, nullptr),
+                  1);
+        ASSERT_EQ(SENSOR_MEM_ReadPhLog(kChannel, c.type), 1);
+        EXPECT_EQ((Item<std::uint8_t>(3, DD_TYPE_BYTE, 5)), 0) << "header date 3652";
+        EXPECT_EQ((Item<std::uint16_t>(3, DD_TYPE_U16, 6)), 3652);
+        EXPECT_EQ((Item<std::uint8_t>(3, DD_TYPE_BYTE, 4)), 0) << "entry 0";
+        EXPECT_EQ((Item<std::uint8_t>(3, DD_TYPE_BYTE, 0)), 1) << "entry 1";
+        EXPECT_FLOAT_EQ(Float(3, 61), c.item61);
+        EXPECT_NEAR(Float(3, 58), c.item58, 0.005f);
+        EXPECT_FLOAT_EQ(Float(3, 62), c.type == 0 ? field27 : 0.0f);
+        EXPECT_NEAR(Float(3, 56), c.item56, 0.0006f);
+        char text[16] = {};
+        APP_DATA_GetString(APP_DATA_StringId(3, 1, 0), kChannel, text, sizeof text);
+        EXPECT_STREQ(text, "        ") << "an empty text padded with blanks";
+    }
+}
+
+TEST_F(SensorMemRead, PhDataItem71AndType16Values) {
+    struct Case {
+        std::uint8_t type;
+        std::uint8_t version;
+        bool page18_broken;
+        std::uint32_t result;
+        std::uint8_t item71;
+    };
+    const Case kCases[] = {
+        {0, 6, true, 1, 4},   // below version 7 page 18 is not read
+        {0, 7, false, 1, 9},  // read from page 18
+        {0, 7, true, 0, 0},   // read and failed: nothing stored
+        {16, 8, true, 1, 4},  // type 16 never reads it
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " version " + std::to_string(c.version));
+        SetUp();
+        SENSOR_MEM_SetChannelType(kChannel, c.type);
+        PutInteger(SensorMapIdentity[5], c.version);
+        PutInteger(SensorMapPhData[5], 9);
+        PutFloat(SensorMapPhData[0], 25.0f);
+        PutFloat(SensorMapPhData[6], 12.5f);
+        PutFloat(SensorMapPhData[7], 1e20f);
+        PutInteger(SensorMapPhCalData[8], 48);
+        PutInteger(SensorMapPhCalData[11], 72);
+        PutFloat(SensorMapPhCalData[14], 1.5f);
+        if (c.page18_broken)
+            image_[18 * 32 + 30] ^= 1;
+        Load();
+        EXPECT_EQ(SENSOR_MEM_ReadPhData(kChannel), c.result);
+        EXPECT_EQ((Item<std::uint8_t>(1, DD_TYPE_BYTE, 71)), c.item71);
+        if (c.result == 0) {
+            EXPECT_FLOAT_EQ(Float(1, 20), 0.0f);
+            continue;
+        }
+        EXPECT_FLOAT_EQ(Float(1, 20), 25.0f);
+        EXPECT_FLOAT_EQ(Float(1, 15), c.type == 16 ? 3.0f : 2.0f);
+        EXPECT_FLOAT_EQ(Float(1, 39), c.type == 0 ? 1.5f : 0.0f);
+        EXPECT_FLOAT_EQ(Float(1, 65), c.type == 16 ? 12.5f : 0.0f);
+        EXPECT_FLOAT_EQ(Float(1, 66), c.type == 16 ? 0.255f : 0.0f);
+    }
+}
+
+}  // namespace
