@@ -5,6 +5,7 @@
 #include "app_topology.h"
 #include "sensor_field.h"
 #include "sensor_mem.h"
+#include "sensor_mem_read.h"
 
 namespace {
 
@@ -22,8 +23,10 @@ const SensorMemDataBlockRow SensorMemDataBlockTable[SENSOR_MEM_DATA_BLOCKS] = {
      .length = kInstallLength,
      .encoder = nullptr,
      .decoder = SENSOR_MEM_DecodeInstallBlock},
-    // The packed pH calibration: no decoder yet, so the block is refused.
-    {.code = kPhCalCode, .length = kPhCalLength, .encoder = nullptr, .decoder = nullptr},
+    {.code = kPhCalCode,
+     .length = kPhCalLength,
+     .encoder = nullptr,
+     .decoder = SENSOR_MEM_DecodePackedPhCal},
 };
 
 std::uint8_t SENSOR_MEM_EncodeDataBlock(std::uint32_t index, std::uint8_t key, std::uint8_t* data,

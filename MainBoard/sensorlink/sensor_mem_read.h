@@ -15,6 +15,7 @@
 // never changes the firmware's cache.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // A calibration-log entry is valid when its date lies in 3652..37254 (1 January 2008 to
@@ -68,6 +69,41 @@ void SENSOR_MEM_StorePhLog(std::uint8_t channel, const SensorMemLogRecord& log,
 // Extended pH sensors: user data of page 33 (information items 29-31, string 0x105, 147, 148),
 // stored when all five fields decode; other sensors result 1 at once.
 std::uint32_t SENSOR_MEM_ReadPhUserData(std::uint8_t channel);
+
+// pH calibration record: calibration values 1-8 (value[1..8]), calibration bytes 1-9
+// (bytes[1..9]), the further value tail, a valid flag, and the 32-byte block area that
+// SENSOR_MEM_PackPhCalBlock fills.
+struct SensorMemPhCal {
+    float value[9];
+    std::uint8_t bytes[10];
+    float tail;
+    std::uint32_t valid;
+    std::uint8_t block[32];
+};
+// Record readers: layout A of page 16 (value 7 for type 16 only), layout B rows 0-9 of page 64
+// (values 6 and 7 stay, tail becomes 0) and rows 10-14 of page 65 (bytes 5-9).
+std::uint32_t SENSOR_MEM_ReadPhCal(std::uint8_t channel, SensorMemPhCal* record);
+std::uint32_t SENSOR_MEM_ReadPhCalB(std::uint8_t channel, SensorMemPhCal* record);
+std::uint32_t SENSOR_MEM_ReadPhCalBTail(std::uint8_t channel, SensorMemPhCal* record);
+// Stores values 1-6 (type 16: value 7 in place of value 3) with their status bytes. Result 1;
+// type 16: the class of value 7 (1 normal, 2 zero, 3 infinite, 4 not a number).
+std::uint8_t SENSOR_MEM_StorePhCal(std::uint8_t channel, std::uint8_t sensor_type,
+                                   const SensorMemPhCal& record);
+// Stores value 8, the tail (not for extended pH sensors) and calibration bytes 1-9 (extended pH
+// sensors 1-4) into 8-bit items 39-47.
+void SENSOR_MEM_StorePhCalTail(std::uint8_t channel, const SensorMemPhCal& record);
+
+// Packed pH calibration block (data block 194, 32 bytes): decodes its 16 rows at data[*offset]
+// into record and advances *offset by 32. Result 1; 0 (nothing changed) for short data.
+std::uint8_t SENSOR_MEM_UnpackPhCalBlock(const std::uint8_t* data, std::size_t data_size,
+                                         std::uint16_t* offset, SensorMemPhCal* record);
+// Type 0: clears record->block and encodes the record's members into it (the tail row stays 0).
+// Other types: nothing. Result 1 (0 for a missing record).
+std::uint8_t SENSOR_MEM_PackPhCalBlock(std::uint8_t sensor_type, SensorMemPhCal* record);
+// Decoder of data block 194: unpacks it and stores it for the channel of position key with the
+// channel's detected sensor type. Result 1; 0 for a key without a channel or short data.
+std::uint8_t SENSOR_MEM_DecodePackedPhCal(std::uint8_t key, const std::uint8_t* data,
+                                          std::size_t data_size, std::uint16_t* offset);
 
 // Oxygen calibration record of page 16: slope (by the range bit; type 15 the float × 1e12),
 // second value, temperature, range bit, 16-bit value, flag bit.

@@ -464,3 +464,91 @@ TEST_F(SensorMemRead, PhDataItem71AndType16Values) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SensorMemPhCalBlock, PackThenUnpackKeepsTheRecord) {
+    SensorMemPhCal record{};
+    const float kValues[9] = {0, -3.25f, 24.57f, 1e-3f, 1234.0f, -77.0f, 0, 0, 0.512f};
+    std::memcpy(record.value, kValues, sizeof kValues);
+    record.tail = 99.0f;
+    for (std::uint8_t b = 1; b <= 9; ++b)
+        record.bytes[b] = static_cast<std::uint8_t>(b * 17);
+    std::memset(record.block, 0xEE, sizeof record.block);
+    ASSERT_EQ(SENSOR_MEM_PackPhCalBlock(0, &record), 1);
+    EXPECT_EQ(record.block[31], 0) << "the unused last byte is cleared";
+
+    std::uint8_t data[40] = {};
+    std::memcpy(data + 4, record.block, 32);
+    std::uint16_t offset = 4;
+    SensorMemPhCal unpacked{};
+    ASSERT_EQ(SENSOR_MEM_UnpackPhCalBlock(data, sizeof data, &offset, &unpacked), 1);
+    EXPECT_EQ(offset, 36);
+    for (std::uint8_t v : {1, 3, 8})
+        EXPECT_EQ(unpacked.value[v], kValues[v]) << int{v};
+    EXPECT_NEAR(unpacked.value[2], 24.57f, 0.005f);
+    EXPECT_FLOAT_EQ(unpacked.value[4], 1234.0f);
+    EXPECT_FLOAT_EQ(unpacked.value[5], -77.0f);
+    EXPECT_FLOAT_EQ(unpacked.tail, 0.0f) << "the tail row is not sent";
+    EXPECT_EQ(std::memcmp(unpacked.bytes, record.bytes, sizeof record.bytes), 0);
+
+    offset = 9;
+    EXPECT_EQ(SENSOR_MEM_UnpackPhCalBlock(data, sizeof data, &offset, &unpacked), 0);
+    EXPECT_EQ(offset, 9);
+    SensorMemPhCal other{};
+    other.value[1] = 5.0f;
+    EXPECT_EQ(SENSOR_MEM_PackPhCalBlock(16, &other), 1);
+    EXPECT_EQ(other.block[0], 0) << "only type 0 packs";
+}
+
+TEST_F(SensorMemRead, PhCalibrationStoreStatusAndResult) {
+    struct Case {
+        std::uint8_t type;
+        float value7;
+        std::uint8_t status33;
+        std::uint8_t result;
+    };
+    const Case kCases[] = {
+        {16, NAN, 3, 4},    {16, INFINITY, 3, 3}, {16, 6553.6f, 1, 1}, {16, 0.0f, 2, 2},
+        {16, 100.0f, 0, 1}, {16, -1.0f, 2, 1},    {0, NAN, 1, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " value7 " + std::to_string(c.value7));
+        SetUp();
+        SensorMemPhCal record{};
+        record.value[1] = 2000.0f;
+        record.value[3] = 1600.0f;  // type 0: status 1
+        record.value[7] = c.value7;
+        EXPECT_EQ(SENSOR_MEM_StorePhCal(kChannel, c.type, record), c.result);
+        EXPECT_EQ((Item<std::uint8_t>(1, DD_TYPE_BYTE, 31)), 1);
+        EXPECT_EQ((Item<std::uint8_t>(1, DD_TYPE_BYTE, 33)), c.status33);
+    }
+}
+
+TEST_F(SensorMemRead, PhCalibrationLayouts) {
+    SENSOR_MEM_SetChannelType(kChannel, 16);
+    PutFloat(SensorMapPhCalA[4], -2.5f);
+    PutFloat(SensorMapPhCalA[0], 0.375f);
+    PutFloat(SensorMapPhCalA[6], 512.0f);
+    const float kPattern = 7.25f;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &kPattern, sizeof bits);
+    PutInteger(SensorMapPhCalB[2], bits);
+    PutInteger(SensorMapPhCalB[14], 0x99);
+    Load();
+    SensorMemPhCal record{};
+    ASSERT_EQ(SENSOR_MEM_ReadPhCal(kChannel, &record), 1);
+    EXPECT_FLOAT_EQ(record.value[1], -2.5f);
+    EXPECT_FLOAT_EQ(record.value[6], 0.375f);
+    EXPECT_FLOAT_EQ(record.value[7], 512.0f);
+    record.tail = 3.0f;
+    ASSERT_EQ(SENSOR_MEM_ReadPhCalB(kChannel, &record), 1);
+    ASSERT_EQ(SENSOR_MEM_ReadPhCalBTail(kChannel, &record), 1);
+    EXPECT_FLOAT_EQ(record.value[8], 7.25f);
+    EXPECT_FLOAT_EQ(record.value[6], 0.375f) << "layout B leaves value 6";
+    EXPECT_FLOAT_EQ(record.value[7], 512.0f) << "and value 7";
+    EXPECT_FLOAT_EQ(record.tail, 0.0f);
+    EXPECT_EQ(record.bytes[9], 0x99);
+}
+
+}  // namespace

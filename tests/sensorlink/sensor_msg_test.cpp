@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "sensor_mem_read.h"
+
 #include <bit>
 #include <cstring>
 #include <string>
@@ -541,7 +543,7 @@ TEST_F(SensorMsg, InstallationBlockFillsTheSensorRecord) {
     }
 }
 
-TEST_F(SensorMsg, BlockOfAnotherCodeOrWithoutDecoderTakesTheRetryRule) {
+TEST_F(SensorMsg, BlockOfAnotherCodeOrLengthTakesTheRetryRule) {
     Encode(2, kMemoryKey, 2, 204, SENSOR_MEM_BLOCK_INSTALL, 0, 1);
     Bytes other = {0, 194, 10};
     other.resize(13, 0);
@@ -549,10 +551,31 @@ TEST_F(SensorMsg, BlockOfAnotherCodeOrWithoutDecoderTakesTheRetryRule) {
     EXPECT_EQ(Decode(2, kMemoryKey, Reply(2, 204, other)), LINK_DECODE_FAILED);
 
     Encode(2, kMemoryKey, 2, 204, SENSOR_MEM_BLOCK_PH_CAL, 0, 0);
-    Bytes ph_cal = {0, 194, 32};
-    ph_cal.resize(35, 0);
-    EXPECT_EQ(Decode(2, kMemoryKey, Reply(2, 204, ph_cal)), LINK_DECODE_FAILED);
+    Bytes short_cal = {0, 194, 31};
+    short_cal.resize(34, 0);
+    EXPECT_EQ(Decode(2, kMemoryKey, Reply(2, 204, short_cal)), LINK_DECODE_FAILED);
     EXPECT_EQ(Encode(2, kMemoryKey, 2, 204, 2).built.length, 0u) << "no block 2";
+}
+
+// Block 194 carries the packed pH calibration: its values reach the channel's items.
+TEST_F(SensorMsg, PackedPhCalibrationBlockIsStored) {
+    SensorMemPhCal record{};
+    record.value[1] = 2000.0f;  // above 1500: status 1
+    record.value[2] = 25.0f;
+    record.bytes[9] = 0x5A;
+    ASSERT_EQ(SENSOR_MEM_PackPhCalBlock(0, &record), 1);
+    Encode(2, kMemoryKey, 2, 204, SENSOR_MEM_BLOCK_PH_CAL, 0, 0);
+    Bytes data = {0, 194, 32};
+    data.insert(data.end(), record.block, record.block + 32);
+    ASSERT_EQ(Decode(2, kMemoryKey, Reply(2, 204, data)), LINK_DECODE_ACCEPTED);
+    float value = 0.0f;
+    std::uint8_t status = 0;
+    ASSERT_EQ(APP_DATA_Get(APP_DATA_ItemId(1, 0, 31), kChannel, &value, sizeof value), 1);
+    ASSERT_EQ(APP_DATA_Get(APP_DATA_ItemId(1, 1, 31), kChannel, &status, sizeof status), 1);
+    EXPECT_FLOAT_EQ(value, 2000.0f);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(APP_DATA_Get(APP_DATA_ItemId(1, 1, 47), kChannel, &status, sizeof status), 1);
+    EXPECT_EQ(status, 0x5A);
 }
 
 // ---- Board identity -----------------------------------------------------------------------------
