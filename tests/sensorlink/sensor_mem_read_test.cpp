@@ -327,6 +327,31 @@ TEST_F(SensorMemRead, ConductivityLogClearsEntriesWithoutKeyValue) {
     EXPECT_EQ(date, 0);
 }
 
+// On a thread that reads the front end's image the cleared entry stays in the record only: that
+// thread never writes the firmware's cache.
+TEST_F(SensorMemRead, ConductivityLogWithImageFlagLeavesTheCache) {
+    SENSOR_MEM_SetChannelType(kChannel, 8);
+    PutInteger(SensorMapCondLog[3 + 16 * 3], 7000);
+    PutFloat(SensorMapCondLog[3 + 16 * 3 + 3], 1e20f);
+    Load();
+    const auto before = image_;
+    ASSERT_EQ(SENSOR_MEM_RegisterImageSlot(kChannel, image_.data(), image_.size()), 1);
+    SENSOR_MEM_SetUseSimImage(1);
+    SensorMemLogRecord log{};
+    const std::uint32_t result = SENSOR_MEM_ReadCondLogInto(kChannel, &log);
+    SENSOR_MEM_SetUseSimImage(0);
+    SENSOR_MEM_RegisterImageSlot(kChannel, nullptr, 0);
+    EXPECT_EQ(image_, before);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(log.entry[3].date, 0);
+    EXPECT_TRUE(Dirty().empty());
+    std::uint16_t date = 0;
+    ASSERT_EQ(
+        SENSOR_MEM_DecodeField(kChannel, SensorMapCondLog[3 + 16 * 3], &date, sizeof date, nullptr),
+        1);
+    EXPECT_EQ(date, 7000);
+}
+
 TEST_F(SensorMemRead, ConductivityCalibrationLoad) {
     struct Case {
         float cell;
