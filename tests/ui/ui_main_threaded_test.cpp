@@ -65,7 +65,7 @@ TEST(UiMainThreaded, CurrentScreenIdIsReadWhileScreensChange) {
     for (int k = 0; k < 50; ++k) {
         APP_QUEUE_TryPut(&GuiEventQueue, {EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
         UI_Main_Process();
-        APP_QUEUE_TryPut(&GuiEventQueue, {EVT_BACK, 1, 3, 0});
+        APP_QUEUE_TryPut(&GuiEventQueue, {EVT_BACK, SCREEN_STARTUP, 4, 0});
         UI_Main_Process();
     }
     done.store(true);
