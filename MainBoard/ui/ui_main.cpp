@@ -316,8 +316,11 @@ void UI_Main_SetTopScreen(ScreenWidget* screen) {
 
 std::uint32_t UI_Main_Initialize() {
     std::lock_guard lock(GUI_DisplayLock());
-    GUI_SetByteVariable(kStartupHiddenVariable, kHidden);                                   // 1
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_TICK, kUiTickPeriod, 1, nullptr, 0);                  // 2
+    GUI_SetByteVariable(kStartupHiddenVariable, kHidden);                   // 1
+    APP_TIMER_Start(APP_TIMER_SLOT_UI_TICK, kUiTickPeriod, 1, nullptr, 0);  // 2
+    if (const auto restart = APP_MAIN_GetServices().ui_idle_restart_timer; restart != nullptr) {
+        restart();
+    }
     APP_TIMER_Start(APP_TIMER_SLOT_ICON_BLINK, kIconBlinkPeriod, 1, GUI_IconBlinkTick, 1);  // 3
     ui_keys::Reset();                                                                       // 4
     APP_QUEUE_Reset(&GuiNotifyQueue);                                                       // 6
