@@ -1,7 +1,9 @@
 #include "ui_key_links.h"
 
 #include "app_hold.h"
+#include "app_screen.h"
 #include "app_timer.h"
+#include "app_touch.h"
 #include "gui_icon.h"
 
 namespace {
@@ -9,7 +11,7 @@ namespace {
 constexpr std::uint8_t kChannels = 2;
 constexpr std::uint32_t kHoldReleaseSeconds = 20;
 
-// Stand-ins until the key scanner and the channel machine publish theirs.
+// Stand-in until the channel machine publishes its prompt flags.
 std::uint8_t g_prompt_shown[kChannels];
 
 void ReleaseCalibrationHold(std::uint8_t mask);
@@ -18,13 +20,17 @@ void ReleaseCalibrationHold(std::uint8_t mask);
 
 namespace ui_keys {
 
-void Reset() {}
-
-bool TakeWord(std::uint32_t*) {
-    return false;
+void Reset() {
+    APP_KEY_Reset();
 }
 
-void PublishScreen(std::uint32_t) {}
+bool TakeWord(std::uint32_t* word) {
+    return APP_KEY_TakeWord(word) != 0;
+}
+
+void PublishScreen(std::uint32_t screen) {
+    APP_SCREEN_SetCurrent(screen);
+}
 
 void SetPromptShown(std::uint32_t channel) {
     if (channel < kChannels) {

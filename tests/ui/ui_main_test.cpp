@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_timer.h"
+#include "app_touch.h"
 #include "gui_display.h"
 #include "gui_icon.h"
 #include "gui_softkey.h"
@@ -327,6 +328,45 @@ TEST_F(UiMain, KeyWordsBecomeEvents) {
         EXPECT_EQ(std::memcmp(&g_delivered[0].event, &c.event, sizeof c.event), 0)
             << std::hex << g_delivered[0].event.code << " " << g_delivered[0].event.argument1 << " "
             << g_delivered[0].event.argument2;
+    }
+}
+
+// The front end's press through the key scanner (run by the UI step every 20 ms of virtual
+// 10 ms ticks) to the phases the top screen gets: a tap activates, a long hold repeats and ends
+// without activation.
+TEST_F(UiMain, TouchesThroughTheKeyScannerGivePhases) {
+    Open(SCREEN_HOME);
+    struct Case {
+        const char* name;
+        int release_tick;
+        std::vector<std::uint32_t> phases;
+    };
+    const Case kCases[] = {
+        {"tap", 30, {1, 0}},
+        {"hold for 1.1 s", 110, {1, 2, 2, 3}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_delivered.clear();
+        TouchKeyState& keys = *APP_TOUCH_GetKeyState();
+        keys.key_code.store(4200);
+        keys.key_state.store(KEY_STATE_HELD);
+        keys.hold_counter.store(30);
+        for (int tick = 1; tick <= 140; ++tick) {
+            if (tick == c.release_tick) {
+                keys.key_code.store(APP_KEY_NONE);
+            }
+            APP_TIMER_Tick();
+            Pass();
+        }
+        std::vector<std::uint32_t> phases;
+        for (const Delivered& d : g_delivered) {
+            if (d.event.code == EVT_KEY) {
+                EXPECT_EQ(d.event.argument1, 4200u);
+                phases.push_back(d.event.argument2);
+            }
+        }
+        EXPECT_EQ(phases, c.phases);
     }
 }
 
