@@ -1,5 +1,6 @@
 #include "ui_key_links.h"
 
+#include "app_channel_machine.h"
 #include "app_hold.h"
 #include "app_screen.h"
 #include "app_timer.h"
@@ -10,9 +11,6 @@ namespace {
 
 constexpr std::uint8_t kChannels = 2;
 constexpr std::uint32_t kHoldReleaseSeconds = 20;
-
-// Stand-in until the channel machine publishes its prompt flags.
-std::uint8_t g_prompt_shown[kChannels];
 
 void ReleaseCalibrationHold(std::uint8_t mask);
 
@@ -34,16 +32,18 @@ void PublishScreen(std::uint32_t screen) {
 
 void SetPromptShown(std::uint32_t channel) {
     if (channel < kChannels) {
-        g_prompt_shown[channel] = 1;
+        APP_CHANNEL_SetPromptShown(static_cast<std::uint8_t>(channel), 1);
     }
 }
 
 bool PromptShown(std::uint8_t channel) {
-    return channel < kChannels && g_prompt_shown[channel] != 0;
+    const ChannelMachineState* state = APP_CHANNEL_GetMachineState(channel);
+    return state != nullptr && state->prompt_shown != 0;
 }
 
-std::uint8_t ActiveMode(std::uint8_t) {
-    return 0;
+std::uint8_t ActiveMode(std::uint8_t channel) {
+    const ChannelMachineState* state = APP_CHANNEL_GetMachineState(channel);
+    return state != nullptr ? state->active_mode : 0;
 }
 
 void EndElectronicsCalibration(std::uint8_t channel) {
