@@ -64,6 +64,7 @@ constexpr std::uint32_t kGuiTaskStack = 4096;
 constexpr std::uint32_t kGuiTaskSlice = 10;
 constexpr std::uint16_t kGuiMailboxDepth = 2;
 constexpr std::uint8_t kGuiMessageSize = 12;
+constexpr std::uint32_t kGuiTaskWaitTicks = 1000;  // 1 s
 
 // Default touch calibration: screen point, raw point.
 struct TouchCorner {
@@ -180,6 +181,10 @@ bool APP_MAIN_IsRunning() {
     return g_application_running.load();
 }
 
+void APP_MAIN_SetRunning_i(bool running) {
+    g_application_running.store(running);
+}
+
 AppMemoryError APP_MAIN_GetMemoryError() {
     return g_memory_error.load(std::memory_order_acquire);
 }
@@ -275,13 +280,14 @@ void CreateGuiTask() {
                                   g_gui_mailbox_buffer);
     RtosTaskFunction body = g_services.gui_task != nullptr ? g_services.gui_task : GuiTaskFunction;
     RTOS_OSAL_WIN32_CreateTask(&g_gui_task, "GUI_Task", kGuiTaskPriority, body, nullptr,
-                               kGuiTaskStack, kGuiTaskSlice, nullptr);
+                               kGuiTaskStack, kGuiTaskSlice, &g_gui_mailbox);
 }
 
-// Nothing posts to the display task: all drawing happens in the main loop.
-void GuiTaskFunction(void*) {
+// Nothing posts to the display task: all drawing happens in the main loop. The wait is bounded so
+// that a cleared running flag ends the task within a second.
+void GuiTaskFunction(void* mailbox) {
     while (g_application_running.load()) {
-        RTOS_OSAL_WIN32_GetMailbox(&g_gui_mailbox, nullptr, RTOS_WAIT_FOREVER);
+        RTOS_OSAL_WIN32_GetMailbox(static_cast<RtosMailbox*>(mailbox), nullptr, kGuiTaskWaitTicks);
     }
 }
 

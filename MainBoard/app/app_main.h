@@ -30,7 +30,8 @@ struct AppMainServices {
     // Called on the front end's thread (APP_TOUCH_PointToKey).
     std::int32_t (*gui_touch_find_area)(std::int32_t raw_x, std::int32_t raw_y);
     void (*gui_load_page)(std::int32_t page);
-    // Body of "GUI_Task". None: the task waits on its mailbox while the application runs.
+    // Body of "GUI_Task", called with the task's mailbox (RtosMailbox*). None: the task waits on
+    // its mailbox, at most 1 s at a time, while the application runs.
     RtosTaskFunction gui_task;
     // UI start-up (UI rings, widget pools, idle timers, UI soft timers) and the UI step of each
     // pass (keys, one channel notification, one UI event).
@@ -98,6 +99,8 @@ void APP_MAIN_Shutdown();
 // The application running flag: set by APP_MAIN_Initialize, cleared by APP_MAIN_Shutdown. Any
 // thread.
 bool APP_MAIN_IsRunning();
+// Test back door: sets the running flag without the start-up.
+void APP_MAIN_SetRunning_i(bool running);
 
 // The application data start-up, in the order of its numbered steps: the parameter image and
 // store (instance n of the program opens its own image, app_eeprom.h; an image that another

@@ -9,6 +9,7 @@
 #include "gui_touch.h"
 #include "ui_db_services.h"
 #include "ui_display_line.h"
+#include "ui_main.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void UI_RegisterServices() {
 
     UI_DB_RegisterServices();
     UI_DisplayLine_RegisterServices();
+    UI_Main_RegisterServices();
 }
 
 namespace {

@@ -43,7 +43,7 @@ class UiServices : public settings_test::SettingsFixture {
     void SetUp() override {
         SettingsFixture::SetUp();
         AppMainServices main_services{};
-        main_services.ui_main_process = [] { settings_test::Record("ui_main_process"); };
+        main_services.sensor_controller_poll = [] { settings_test::Record("controller_poll"); };
         APP_MAIN_SetServices(&main_services);
         UI_RegisterServices();
         APP_SERVICES_RegisterSettings();  // as the start-up does
@@ -66,14 +66,17 @@ TEST_F(UiServices, RegistrationFillsOnlyTheUisEntries) {
     EXPECT_NE(main_services.gui_initialize, nullptr);
     EXPECT_NE(main_services.gui_touch_set_calibration_point, nullptr);
     EXPECT_NE(main_services.gui_load_page, nullptr);
-    ASSERT_NE(main_services.ui_main_process, nullptr) << "another layer's entry stays";
-    main_services.ui_main_process();
+    EXPECT_NE(main_services.ui_main_initialize, nullptr);
+    EXPECT_NE(main_services.ui_main_process, nullptr);
+    EXPECT_NE(main_services.gui_task, nullptr);
+    ASSERT_NE(main_services.sensor_controller_poll, nullptr) << "another layer's entry stays";
+    main_services.sensor_controller_poll();
 
     const AppSettingsServices& settings_services = APP_SETTINGS_GetServices();
     ASSERT_NE(settings_services.edit_copy_load_all, nullptr);
     settings_services.edit_copy_load_all();
     EXPECT_EQ(settings_test::g_calls,
-              (std::vector<std::string>{"ui_main_process", "edit_copy_load_all"}));
+              (std::vector<std::string>{"controller_poll", "edit_copy_load_all"}));
     EXPECT_NE(APP_LOG_GetDisplayLineHooks().read_line, nullptr);
 }
 

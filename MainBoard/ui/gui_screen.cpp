@@ -1,0 +1,268 @@
+#include "gui_screen.h"
+
+#include <cstring>
+
+#include "gui_page.h"
+#include "gui_softkey.h"
+#include "ui_codes.h"
+
+ShadeRect UiShadeRect{GUI_FULL_WINDOW_TOP_LEFT, GUI_FULL_WINDOW_BOTTOM_RIGHT};
+FrameSnapshot UiSnapshot{};
+
+namespace {
+
+constexpr std::uint8_t kShadeTable[16] = {4, 5, 6, 4, 4, 5, 6, 7, 8, 9, 10, 10, 8, 9, 10, 10};
+
+// The navigation items and the back key: touching them does not count as a touch of the screen.
+constexpr std::uint32_t kBackKey = 12332;
+constexpr std::uint32_t kNavigationFirst = 12353;
+constexpr std::uint32_t kNavigationLast = 12357;
+constexpr std::uint32_t kKeyboardBackItem = 12300;
+constexpr std::uint16_t kKeyboardBackElement = 4;
+
+struct Rect {
+    int x1, y1, x2, y2;
+};
+Rect Unpack(std::uint32_t top_left, std::uint32_t bottom_right);
+bool IsDirectedEvent(std::uint32_t code);
+void Deliver(ScreenWidget* screen, const AppEvent* event);
+void TakeSnapshot(ScreenWidget* keyboard);
+void ShadeSpan(int y, int x1, int x2);
+void Post(const AppEvent& event);
+
+}  // namespace
+
+ScreenWidget* GUI_CreateScreen(std::uint32_t id, std::uint32_t layout, WidgetHandlerFn handler,
+                               ScreenWidget* opener, std::uint32_t value, ScreenInitFn init,
+                               ScreenResultFn result) {
+    ScreenWidget* screen = GUI_TakeWidget<ScreenWidget>(GUI_POOL_SCREENS);
+    screen->header.id = id;
+    screen->header.enabled = 1;
+    screen->header.depth = 0;
+    screen->header.draw = GUI_DrawScreen;
+    screen->header.handler = handler != nullptr ? handler : GUI_ScreenHandler;
+    screen->header.release = GUI_ReleaseScreen;
+    screen->header.parent = opener != nullptr ? &opener->header : nullptr;
+    screen->value = value;
+    screen->focused_element = GUI_ELEMENT_NONE;
+    screen->layout = layout;
+    screen->full_screen = 1;
+    screen->result = result;
+    if (init != nullptr) {
+        init(screen);
+    }
+    UI_SoftKeyBar_Create(screen);
+    UiSoftKeyCycleIndex = 0;
+    return screen;
+}
+
+std::uint32_t GUI_ScreenHandler(WidgetHeader* widget, const AppEvent* event) {
+    ScreenWidget* screen = GUI_AsScreen(widget);
+    ScreenWidget* opener = GUI_AsScreen(widget->parent);
+    switch (event->code) {
+        case EVT_KEY:
+            if (event->argument1 != kBackKey &&
+                (event->argument1 < kNavigationFirst || event->argument1 > kNavigationLast)) {
+                screen->touched = 1;
+            }
+            GUI_Broadcast(widget, event);
+            break;
+        case EVT_TICK:
+            GUI_Broadcast(widget, event);
+            break;
+        case EVT_OPEN_SCREEN:
+        case EVT_RETURNED:
+        case EVT_CLOSE_OVERLAY:
+            if (event->argument1 == SCREEN_KEYBOARD && UiSnapshot.count == 0 && opener != nullptr &&
+                opener->full_screen == 0) {
+                TakeSnapshot(screen);
+            }
+            GUI_DrawScreen(widget);
+            break;
+        case EVT_BACK: {
+            const AppEvent uncover{EVT_UNCOVER, 0, 0, 0};
+            if (opener != nullptr && opener->redraw_opener != 0) {
+                GUI_Broadcast(&opener->header, &uncover);
+                GUI_DrawScreen(&opener->header);
+                Post({EVT_RETURNED, 0, 0, event->argument3});
+            } else {
+                GUI_Broadcast(widget, &uncover);
+                GUI_DrawScreen(widget);
+            }
+            break;
+        }
+        case EVT_DESTROY:
+            GUI_ReleaseTree(widget);
+            break;
+        case EVT_REFRESH:
+            GUI_Broadcast(widget, event);
+            GUI_DrawScreen(widget);
+            break;
+        case EVT_RETURN_RESULT:
+            if (opener != nullptr && opener->redraw_opener != 0) {
+                const AppEvent uncover{EVT_UNCOVER, 0, 0, 0};
+                GUI_Broadcast(&opener->header, &uncover);
+                GUI_DrawScreen(&opener->header);
+            }
+            Post({EVT_SET_VALUE, event->argument1, event->argument2, event->argument3});
+            break;
+        default:
+            if (IsDirectedEvent(event->code)) {
+                Deliver(screen, event);
+            }
+            break;
+    }
+    return 1;
+}
+
+std::uint32_t GUI_DrawScreen(WidgetHeader* widget) {
+    ScreenWidget* screen = GUI_AsScreen(widget);
+    UI_SoftKeyBar_RunLabels(UI_SoftKeyBar_Of(screen));
+    if (UiSnapshot.count != 0) {
+        const std::uint32_t recorded =
+            UiSnapshot.count <= GUI_SNAPSHOT_SCREENS ? UiSnapshot.count : GUI_SNAPSHOT_SCREENS;
+        for (std::uint32_t k = 0; k < recorded; ++k) {
+            if (UiSnapshot.ids[k] != widget->id) {
+                continue;
+            }
+            if (k == 0) {
+                // The popup the keyboard covered: the frame under it comes back as it was.
+                if (screen->focused_element == GUI_ELEMENT_NONE) {
+                    GUI_SelectDefaultItem(screen);
+                }
+                UI_Screen_RestoreSnapshot(screen);
+                GUI_LoadPage(static_cast<std::uint16_t>(screen->layout), screen->focused_element);
+            } else {
+                --UiSnapshot.count;  // the snapshot shows this screen
+            }
+            return 1;
+        }
+    }
+    const std::uint32_t id = widget->id;
+    const bool keeps_focus = id == SCREEN_HOME || id == SCREEN_HOME_MENU || id == SCREEN_TREND ||
+                             id == SCREEN_TREND_VIEW;
+    if (id == SCREEN_SENSOR_IDENT ||
+        (!keeps_focus && screen->focused_element == GUI_ELEMENT_NONE)) {
+        GUI_SelectDefaultItem(screen);
+    }
+    GUI_ShadeAroundRect(screen->window);
+    UiShadeRect = {screen->window[0], screen->window[1]};
+    GUI_LoadPage(static_cast<std::uint16_t>(screen->layout), screen->focused_element);
+    return 1;
+}
+
+std::uint32_t GUI_ReleaseScreen(WidgetHeader* screen) {
+    GUI_PoolRelease(screen);
+    return 1;
+}
+
+void GUI_SelectDefaultItem(ScreenWidget* screen) {
+    if (screen->header.id == SCREEN_KEYBOARD) {
+        screen->focused_item = kKeyboardBackItem;
+        screen->focused_element = kKeyboardBackElement;
+    }
+}
+
+std::uint32_t UI_Screen_RestoreSnapshot(ScreenWidget* screen) {
+    const Rect r = Unpack(screen->window[0], screen->window[1]);
+    if (r.x2 <= GUI_WIDTH + 1 && r.y2 <= GUI_HEIGHT) {
+        std::uint8_t* frame = GUI_GetFrameBuffer();
+        const std::uint8_t* saved = UiSnapshot.frame;
+        const int left_bytes = r.x1 / 2 + 1 < GUI_STRIDE ? r.x1 / 2 + 1 : GUI_STRIDE;
+        const int right_start = r.x2 / 2 < GUI_STRIDE ? r.x2 / 2 : GUI_STRIDE;
+        for (int y = 0; y < GUI_HEIGHT; ++y) {
+            std::uint8_t* row = frame + y * GUI_STRIDE;
+            const std::uint8_t* from = saved + y * GUI_STRIDE;
+            if (y <= r.y1 || y >= r.y2) {
+                std::memcpy(row, from, GUI_STRIDE);
+            } else {
+                std::memcpy(row, from, static_cast<std::size_t>(left_bytes));
+                std::memcpy(row + right_start, from + right_start,
+                            static_cast<std::size_t>(GUI_STRIDE - right_start));
+            }
+        }
+        GUI_MarkDirtyRect(0, 0, GUI_WIDTH - 1, GUI_HEIGHT - 1);
+    }
+    UiSnapshot.count = 0;
+    return 1;
+}
+
+std::uint32_t GUI_ShadeAroundRect(const std::uint32_t window[2]) {
+    const Rect inner = Unpack(window[0], window[1]);
+    const Rect outer = Unpack(UiShadeRect.top_left, UiShadeRect.bottom_right);
+    if (inner.x1 < outer.x1 || inner.y1 < outer.y1 || inner.x2 > outer.x2 || inner.y2 > outer.y2) {
+        return 1;
+    }
+    for (int y = outer.y1; y <= outer.y2; ++y) {
+        if (y <= inner.y1 || y >= inner.y2) {
+            ShadeSpan(y, outer.x1, outer.x2);
+        } else {
+            ShadeSpan(y, outer.x1, inner.x1);
+            ShadeSpan(y, inner.x2, outer.x2);
+        }
+    }
+    GUI_MarkDirtyRect(static_cast<std::int16_t>(outer.x1), static_cast<std::int16_t>(outer.y1),
+                      static_cast<std::int16_t>(outer.x2), static_cast<std::int16_t>(outer.y2));
+    return 1;
+}
+
+namespace {
+
+Rect Unpack(std::uint32_t top_left, std::uint32_t bottom_right) {
+    return {static_cast<int>(top_left & 0xFFFF), static_cast<int>(top_left >> 16),
+            static_cast<int>(bottom_right & 0xFFFF), static_cast<int>(bottom_right >> 16)};
+}
+
+// Events that name their widget in a (0: every widget).
+bool IsDirectedEvent(std::uint32_t code) {
+    return code == EVT_SET_VALUE || code == EVT_DISABLE ||
+           (code >= 0x100000E && code <= 0x1000019) || code == 0x100001B ||
+           (code >= 0x100001E && code <= 0x1000025) || code == EVT_CHECKLIST_TOGGLE ||
+           code == EVT_TREND_SAMPLE || (code >= EVT_SOFTKEY_RELEASE && code <= EVT_SOFTKEY_REPEAT);
+}
+
+void Deliver(ScreenWidget* screen, const AppEvent* event) {
+    if (event->argument1 == 0) {
+        GUI_Broadcast(&screen->header, event);
+        return;
+    }
+    WidgetHeader* target = GUI_FindWidget(&screen->header, event->argument1, GUI_MatchId);
+    if (target != nullptr && target->enabled != 0 && target->handler != nullptr) {
+        target->handler(target, event);
+    }
+}
+
+// Records the screens under the keyboard, from its opener down to the first full screen.
+void TakeSnapshot(ScreenWidget* keyboard) {
+    std::uint32_t count = 0;
+    for (WidgetHeader* s = keyboard->header.parent; s != nullptr && count < GUI_SNAPSHOT_SCREENS;
+         s = s->parent) {
+        UiSnapshot.ids[count++] = s->id;
+        if (GUI_AsScreen(s)->full_screen != 0) {
+            break;
+        }
+    }
+    UiSnapshot.count = count;
+    std::memcpy(UiSnapshot.frame, GUI_GetFrameBuffer(), GUI_FRAME_BYTES);
+}
+
+void ShadeSpan(int y, int x1, int x2) {
+    if (y < 0 || y >= GUI_HEIGHT) {
+        return;
+    }
+    std::uint8_t* row = GUI_GetFrameBuffer() + y * GUI_STRIDE;
+    for (int x = x1 < 0 ? 0 : x1; x <= x2 && x < GUI_WIDTH; ++x) {
+        std::uint8_t& byte = row[x / 2];
+        if ((x & 1) == 0) {
+            byte = static_cast<std::uint8_t>(kShadeTable[byte >> 4] << 4 | (byte & 0x0F));
+        } else {
+            byte = static_cast<std::uint8_t>((byte & 0xF0) | kShadeTable[byte & 0x0F]);
+        }
+    }
+}
+
+void Post(const AppEvent& event) {
+    APP_QUEUE_TryPut(&GuiEventQueue, event);
+}
+
+}  // namespace
