@@ -68,11 +68,11 @@ void StepDone(std::uint8_t channel) {
 
 // Requests job_memory or job_command for the channel's position by its protocol kind.
 void RequestByKind(std::uint8_t channel, std::uint16_t job_memory, std::uint16_t job_command) {
-    std::uint8_t key = APP_CHANNEL_RECORD_KEY_NONE;
-    const SensorRecord* sensor = APP_CHANNEL_GetSensorRecord(channel, &key);
+    const std::uint8_t key = APP_CHANNEL_GetSensorIndex(channel);
     if (key == APP_CHANNEL_RECORD_KEY_NONE) {
         return;
     }
+    const SensorRecord* sensor = APP_CHANNEL_GetSensorRecord(channel, nullptr);
     if (sensor->protocol_kind == LINK_KIND_MEMORY_SENSOR) {
         APP_LINK_QueueRequest(APP_LINK_MakeRequest(job_memory, LINK_KIND_MEMORY_SENSOR, key));
     } else if (sensor->protocol_kind == LINK_KIND_COMMAND_SENSOR) {
@@ -133,6 +133,8 @@ void Step1PhKind(std::uint8_t channel, std::uint8_t type, const SensorRecord& se
         (install[2] == 1 || install[2] == 4)) {
         SetSensorByte(77, channel, 0);
         const std::uint8_t variant = APP_CHANNEL_GetBoardVariant();
+        // The sensor-information block has no string item with this id yet: the write is
+        // refused until its string list grows one.
         APP_DATA_SetString(kItemDesignation, channel,
                            kDesignations[variant < std::size(kDesignations) ? variant : 0]);
         const std::uint16_t today = TodayDayNumber();
