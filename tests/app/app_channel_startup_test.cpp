@@ -19,7 +19,9 @@
 #include "app_hold.h"
 #include "app_link.h"
 #include "app_queue.h"
+#include "app_services.h"
 #include "app_setpoint.h"
+#include "app_settings.h"
 #include "app_timer.h"
 #include "app_topology.h"
 #include "vt_datetime.h"
@@ -396,6 +398,38 @@ TEST_F(AppChannelStartup, StepFourPolarizesAnOzoneSensorUnderAStartupHold) {
     Runtime().connection_state = CHANNEL_CONNECTION_NONE;
     APP_CHANNEL_PeriodicChecks();
     EXPECT_EQ(State().startup_flag, 0);
+}
+
+TEST_F(AppChannelStartup, AnOpticalO2SensorGetsEachNewModeRequestOnce) {
+    Record(kMemoryKey).candidate = 0;  // the command sensor is the one found
+    SetType(12);
+    CHANNEL_STATE[kChannel] = CHANNEL_STATE_RUNNING;
+    State().opt_o2_mode_request = 1;
+    APP_CHANNEL_PeriodicChecks();
+    EXPECT_EQ(Item<std::uint16_t>(SensorU16(17)), 6);
+    EXPECT_EQ(Waiting(kCommandPort), Jobs{59});
+    APP_LINK_Initialize();
+    APP_CHANNEL_PeriodicChecks();
+    EXPECT_TRUE(Waiting(kCommandPort).empty());  // sent already
+
+    // The settings' reset of the mode byte sends it again; mode 0 asks for 5.
+    APP_SETTINGS_SetServices(nullptr);
+    APP_SERVICES_RegisterSettings();
+    State().opt_o2_mode_request = 0;
+    State().opt_o2_mode_sent = 1;
+    APP_SETTINGS_GetServices().reset_opt_o2_mode(kChannel);
+    State().opt_o2_mode_request = 2;
+    APP_CHANNEL_PeriodicChecks();
+    EXPECT_EQ(Item<std::uint16_t>(SensorU16(17)), 5);
+    EXPECT_EQ(Waiting(kCommandPort), Jobs{59});
+    APP_SETTINGS_SetServices(nullptr);
+
+    // A configured fixed mode (byte item 33) leaves the sensor alone.
+    APP_LINK_Initialize();
+    SetItem(APP_DATA_ItemId(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 33), std::uint8_t{1});
+    State().opt_o2_mode_request = 1;
+    APP_CHANNEL_PeriodicChecks();
+    EXPECT_TRUE(Waiting(kCommandPort).empty());
 }
 
 }  // namespace
