@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -282,6 +284,99 @@ TEST_F(SensorSeq, OzoneStartupTimeoutEndsTheStartupFlagAfterFiveMinutes) {
     Seconds(1);
     EXPECT_EQ(State().startup_flag, 0);
     EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_OZONE_STARTUP + kChannel), 0);
+}
+
+// The channel machine with the sensor link's handlers: identification answers and the step
+// jobs' completions are injected as channel events.
+class SensorSeqStartup : public SensorSeq {
+  protected:
+    void SetUp() override {
+        Start(1, 0);
+        SENSOR_SEQ_RegisterHandlers();
+        char model[17] = "PHX-4000-12A";
+        char serial[16] = "0012345";
+        ASSERT_EQ(APP_CONFDATA_SetParam(394, kChannel, model, sizeof model), 1);
+        ASSERT_EQ(APP_CONFDATA_SetParam(393, kChannel, serial, sizeof serial), 1);
+        APP_CHANNEL_SetStartupDone(1);
+        APP_CHANNEL_ResetAll();
+    }
+    void TearDown() override {
+        APP_CHANNEL_SetEventHandler(nullptr);
+        APP_CHANNEL_SetStartupDone(0);
+        SensorSeq::TearDown();
+    }
+    // One dispatcher pass; the prompt screen's stand-in takes the prompts posted.
+    void Pass() {
+        APP_CHANNEL_Dispatch();
+        AppEvent note{};
+        while (APP_QUEUE_Take(&GuiNotifyQueue, &note) == 1) {
+            if (note.code != APP_CHANNEL_PROMPT_CLOSE) {
+                prompts_.push_back(note.code - APP_CHANNEL_PROMPT_FIRST);
+                APP_CHANNEL_SetPromptShown(kChannel, 1);
+                APP_CHANNEL_ClearPromptPosted(kChannel);
+            }
+        }
+    }
+    void Post(std::uint32_t code, std::uint32_t argument = 0) {
+        ASSERT_EQ(APP_QUEUE_TryPut(&ChannelEventRing[kChannel],
+                                   AppEvent{.code = code, .argument1 = argument}),
+                  1);
+        Pass();
+    }
+    // From the reset to the start-up steps: nothing at the analog position, the stored pH sensor
+    // at the memory-page one.
+    void Identify() {
+        Pass();
+        Post(CHANNEL_EVENT_IDENTIFY_ANSWER, 1);
+        SensorRecord& sensor = *APP_CHANNEL_GetPositionRecord(kMemoryKey);
+        sensor.sensor_type = 0;
+        std::strncpy(sensor.model, "PHX-4000-12A", sizeof sensor.model - 1);
+        std::strncpy(sensor.serial, "0012345", sizeof sensor.serial - 1);
+        APP_LINK_Initialize();
+        Post(CHANNEL_EVENT_IDENTIFY_ANSWER, 3);
+        for (int pass = 0; pass < 5 && CHANNEL_STATE[kChannel] != CHANNEL_STATE_STARTING; ++pass) {
+            Pass();
+        }
+        ASSERT_EQ(CHANNEL_STATE[kChannel], CHANNEL_STATE_STARTING);
+    }
+    // The jobs waiting at the memory-page position since the last call (the link worked them).
+    static Jobs Worked() {
+        Jobs jobs = Waiting(kMemoryPort);
+        APP_LINK_Initialize();
+        return jobs;
+    }
+    std::vector<std::uint32_t> prompts_;
+};
+
+TEST_F(SensorSeqStartup, AKnownPhSensorRunsItsStepsAndIsPolledEverySecond) {
+    Identify();
+    EXPECT_EQ(Worked(), (Jobs{32, 33, 38}));  // step 0
+    Post(CHANNEL_EVENT_STEP_DONE);
+    EXPECT_EQ(Worked(), Jobs{38});  // step 1
+    Post(CHANNEL_EVENT_STEP_DONE);
+    EXPECT_EQ(Worked(), Jobs{21});  // step 2
+    Post(CHANNEL_EVENT_STEP_DONE);  // step 3 goes on by itself at the first start, then step 6
+    Pass();
+    Pass();
+    EXPECT_EQ(CHANNEL_STATE[kChannel], CHANNEL_STATE_RUNNING);
+    EXPECT_EQ(std::count(prompts_.begin(), prompts_.end(), 4u), 0);
+    EXPECT_EQ(Worked(), Jobs{22});
+    for (int second = 0; second < 3; ++second) {
+        Seconds(1);
+        EXPECT_EQ(Worked(), Jobs{22});
+    }
+
+    // Found again after a reset, a sensor with a cycle counter is asked about it.
+    APP_CHANNEL_Reset(kChannel);
+    Identify();
+    SetItem(DD_BLOCK_SENSOR, DD_TYPE_U16, 5, std::uint16_t{3});
+    prompts_.clear();
+    for (int step = 0; step < 3; ++step) {
+        Post(CHANNEL_EVENT_STEP_DONE);
+    }
+    Pass();
+    EXPECT_EQ(CHANNEL_STATE[kChannel], CHANNEL_STATE_STARTING);
+    EXPECT_EQ(std::count(prompts_.begin(), prompts_.end(), 4u), 1);
 }
 
 }  // namespace
