@@ -72,10 +72,6 @@ void APP_CHANNEL_Dispatch() {
     APP_TIMER_RunExpired(kFirstStateTimer, kLastStateTimer);
 }
 
-void APP_CHANNEL_InitStartupState() {}
-
-void APP_CHANNEL_PeriodicChecks() {}
-
 namespace {
 
 void DispatchChannel(std::uint8_t channel, std::uint16_t waiting) {

@@ -138,8 +138,10 @@ std::uint8_t APP_CHANNEL_GetStartupDone();
 // main-loop soft timers with ids 39-46, then 35-36, run (the channels' poll and state timers).
 void APP_CHANNEL_Dispatch();
 
-// Start values of the channel requests and start-up steps: each channel's sensor-monitor record
-// counts from 86,400 s, and its start-up flag is 0. Start-up.
+// Start values of the channel requests and start-up steps: each channel's pH poll record counts
+// its high-temperature seconds from 86,400 s, its start-up flag is 0 and its first-start word 1
+// (the first step 3 after start-up asks no cycle-counter question for the same sensor). Poll
+// counters keep their values. Start-up.
 void APP_CHANNEL_InitStartupState();
 
 // Once per main-loop pass, for each channel (ChannelCount): the optical O2 mode request is sent to

@@ -173,8 +173,18 @@ void APP_CHANNEL_SelectStartupSteps(std::uint8_t channel);
 // (after the row of step 6, CHANNEL_EVENT_STEPS_DONE is posted; past the list nothing runs);
 // other events go to the step callback.
 void APP_CHANNEL_RunStep(std::uint8_t channel, const AppEvent& event);
-// The channel's own start-up steps 1-4, the step callback and the copy of the sensor's values
-// into the channel's configuration: they do nothing yet.
+// The channel's own start-up steps 1-4 (app_channel_startup.cpp):
+// 1: sensor bytes 20, 21 and the start-up flag cleared; pH kind (parameter 87) and a first
+//    installation's stamp (designation, date, update job); the values synchronised with the
+//    sensor by the comparison result and stored; TDL flags; then job 38 (memory-page) or 53.
+// 2: job 21 (memory-page) or 43 (command sensor).
+// 3: the cycle-counter question (prompt 4) for another sensor or after the first step 3 since
+//    start-up, when the sensor's 16-bit item 5 is not 0; the step timer (id 45 + channel) then
+//    requests job 35 / 52 each second while CHANNEL_STATE stays 4.
+// 4: an O3 sensor of sub-kind 2 gets prompt 18 and the step timer requests the polarisation jobs
+//    by the start-up flag until it is 0; other sensors go on at once.
+// The step callback takes the answers of prompts 4 and 18. APP_CHANNEL_CopySensorValues is in
+// app_channel_sensor.h.
 void APP_CHANNEL_StartupStep1(std::uint8_t channel);
 void APP_CHANNEL_StartupStep2(std::uint8_t channel);
 void APP_CHANNEL_StartupStep3(std::uint8_t channel);

@@ -173,12 +173,6 @@ void APP_CHANNEL_RunStep(std::uint8_t channel, const AppEvent& event) {
     }
 }
 
-void APP_CHANNEL_StartupStep1(std::uint8_t) {}
-void APP_CHANNEL_StartupStep2(std::uint8_t) {}
-void APP_CHANNEL_StartupStep3(std::uint8_t) {}
-void APP_CHANNEL_StartupStep4(std::uint8_t) {}
-void APP_CHANNEL_StepCallback(std::uint8_t, const AppEvent&) {}
-void APP_CHANNEL_CopySensorValues(std::uint8_t) {}
 
 namespace {
 

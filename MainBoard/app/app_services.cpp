@@ -2,6 +2,7 @@
 
 #include "app_alarm.h"
 #include "app_channel_machine.h"
+#include "app_channel_sensor.h"
 #include "app_digin.h"
 #include "app_hold.h"
 #include "app_setpoint.h"
@@ -18,6 +19,12 @@ SensorRecord* ChannelSensorRecord(std::uint8_t channel) {
     return key != APP_CHANNEL_RECORD_KEY_NONE ? sensor : nullptr;
 }
 
+void ResetOptO2Mode(std::uint8_t channel) {
+    if (ChannelSensorState* state = APP_CHANNEL_GetSensorState(channel)) {
+        state->opt_o2_mode_sent = 0;
+    }
+}
+
 }  // namespace
 
 void APP_SERVICES_RegisterSettings() {
@@ -29,5 +36,8 @@ void APP_SERVICES_RegisterSettings() {
     services.apply_touch_calibration = APP_TOUCH_ApplyCalibration;
     services.is_connected = APP_CHANNEL_IsSensorConnected;
     services.sensor_record = ChannelSensorRecord;
+    services.reset_opt_o2_mode = ResetOptO2Mode;
+    services.update_amp_delta = APP_CHANNEL_UpdateAmpDelta;
+    services.copy_sensor_values = APP_CHANNEL_CopySensorValues;
     APP_SETTINGS_SetServices(&services);
 }

@@ -7,6 +7,7 @@
 #include "sensor_job.h"
 #include "sensor_mem.h"
 #include "sensor_msg.h"
+#include "sensor_seq.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void SENSOR_LINK_RegisterServices() {
     services.clear_sensor_dirty_flags = ClearDirtyFlags;
     services.clear_sensor_refresh_pending = ClearRefreshPending;
     APP_MAIN_SetServices(&services);
+    SENSOR_SEQ_RegisterHandlers();
 }
 
 namespace {

@@ -1,0 +1,406 @@
+// The channel's own start-up steps 1-4, their step callback and step timer, and the channels'
+// per-pass checks.
+#include <cstdint>
+#include <cstring>
+
+#include "app_channel.h"
+#include "app_channel_machine.h"
+#include "app_channel_private.h"
+#include "app_channel_sensor.h"
+#include "app_clock.h"
+#include "app_confdata.h"
+#include "app_data.h"
+#include "app_hold.h"
+#include "app_link.h"
+#include "app_queue.h"
+#include "app_timer.h"
+
+namespace {
+
+using namespace channel_machine;
+
+constexpr std::uint32_t kParamPhKind = 87;  // element 2 x channel + mode
+constexpr std::uint32_t kParamAmpZero = 273;
+constexpr std::uint32_t kParamAmpSlope = 274;
+constexpr std::uint8_t kPhKindPhNa = 10;
+constexpr std::uint32_t kHighTempStartSeconds = 86400;
+constexpr std::uint16_t kCycleCounterLimit = 254;
+
+constexpr DataItemId kItemInstallDate = APP_DATA_ItemId(DD_BLOCK_SENSORINFO, DD_TYPE_U16, 32);
+constexpr DataItemId kItemDesignation = APP_DATA_StringId(DD_BLOCK_SENSORINFO, 0, 6);
+
+// The transmitter designation stamped into a sensor's first installation, by board variant.
+constexpr const char* kDesignations[] = {"K720-4T1", "K720-4T2", "K720-4T3", "K720-T1i",
+                                         "K720-T2i"};
+
+// Which tick the channel's step timer runs.
+enum class StepTick : std::uint8_t { None, CycleCounter, Polarization };
+StepTick g_step_tick[APP_CHANNEL_CHANNEL_MAX] = {};
+
+void StepTimerTick0();
+void StepTimerTick1();
+
+template <typename T>
+T Get(std::uint8_t block, std::uint8_t type, std::uint16_t index, std::uint8_t channel) {
+    T value{};
+    APP_DATA_Get(APP_DATA_ItemId(block, type, index), channel, &value, sizeof value);
+    return value;
+}
+template <typename T>
+void Set(std::uint8_t block, std::uint8_t type, std::uint16_t index, std::uint8_t channel,
+         T value) {
+    APP_DATA_Set(APP_DATA_ItemId(block, type, index), channel, &value, sizeof value);
+}
+void SetSensorByte(std::uint16_t index, std::uint8_t channel, std::uint8_t value) {
+    Set(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel, value);
+}
+float SensorFloat(std::uint16_t index, std::uint8_t channel) {
+    return Get<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel);
+}
+
+bool IsAmperometricO2(std::uint8_t type) {
+    return (type >= 1 && type <= 3) || type == 15;
+}
+
+void StepDone(std::uint8_t channel) {
+    APP_CHANNEL_PostEvent(channel, CHANNEL_EVENT_STEP_DONE);
+}
+
+// Requests job_memory or job_command for the channel's position by its protocol kind.
+void RequestByKind(std::uint8_t channel, std::uint16_t job_memory, std::uint16_t job_command) {
+    const std::uint8_t key = APP_CHANNEL_GetSensorIndex(channel);
+    if (key == APP_CHANNEL_RECORD_KEY_NONE) {
+        return;
+    }
+    const SensorRecord* sensor = APP_CHANNEL_GetSensorRecord(channel, nullptr);
+    if (sensor->protocol_kind == LINK_KIND_MEMORY_SENSOR) {
+        APP_LINK_QueueRequest(APP_LINK_MakeRequest(job_memory, LINK_KIND_MEMORY_SENSOR, key));
+    } else if (sensor->protocol_kind == LINK_KIND_COMMAND_SENSOR) {
+        APP_LINK_QueueRequest(APP_LINK_MakeRequest(job_command, LINK_KIND_COMMAND_SENSOR, key));
+    }
+}
+
+void ArmStepTimer(std::uint8_t channel, StepTick tick) {
+    g_step_tick[channel] = tick;
+    APP_TIMER_Start(APP_TIMER_SlotOfId(kStepTimerId + channel), 1, 1,
+                    channel == 0 ? StepTimerTick0 : StepTimerTick1, 0);
+}
+
+void StopStepTimer(std::uint8_t channel) {
+    g_step_tick[channel] = StepTick::None;
+    APP_TIMER_Stop(APP_TIMER_SlotOfId(kStepTimerId + channel));
+}
+
+// Today's day number; an implausible clock gives 1 January 2009.
+std::uint16_t TodayDayNumber() {
+    DateTime now{};
+    if (APP_CLOCK_GetNow(&now) == 1 && APP_CLOCK_IsValidDate(&now) == 1 && now.hour < 24 &&
+        now.minute < 60) {
+        return APP_CLOCK_DateToDayNumber(&now);
+    }
+    const DateTime fallback{.year = 2009,
+                            .reserved = 0,
+                            .marker = 1,
+                            .month = 1,
+                            .day = 1,
+                            .weekday = 4,
+                            .hour = 0,
+                            .minute = 0,
+                            .second = 0};
+    return APP_CLOCK_DateToDayNumber(&fallback);
+}
+
+// The pH class's part of step 1 (types 0 and 14).
+void Step1PhKind(std::uint8_t channel, std::uint8_t type, const SensorRecord& sensor) {
+    const std::uint32_t element = 2u * channel + (IsDigital(channel) ? 1u : 0u);
+    std::uint8_t kind = 0;
+    APP_CONFDATA_GetParam(kParamPhKind, element, &kind, sizeof kind);
+    std::uint8_t wanted = kind;
+    if (type == 14) {
+        wanted = kPhKindPhNa;
+    } else if (kind == kPhKindPhNa) {
+        wanted = 1;
+    }
+    if (wanted != kind) {
+        kind = wanted;
+        APP_CONFDATA_SetParam(kParamPhKind, element, &kind, sizeof kind);
+        APP_CONFDATA_SetSettingsDirty(1);
+    }
+    Set(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 1, channel, kind);
+
+    const std::uint8_t* install = sensor.installation;
+    if (IsDigital(channel) && install[0] == 2 && install[1] == 1 &&
+        (install[2] == 1 || install[2] == 4)) {
+        SetSensorByte(77, channel, 0);
+        const std::uint8_t variant = APP_CHANNEL_GetBoardVariant();
+        // The sensor-information block has no string item with this id yet: the write is
+        // refused until its string list grows one.
+        APP_DATA_SetString(kItemDesignation, channel,
+                           kDesignations[variant < std::size(kDesignations) ? variant : 0]);
+        const std::uint16_t today = TodayDayNumber();
+        APP_DATA_Set(kItemInstallDate, channel, &today, sizeof today);
+        APP_CHANNEL_RequestUpdateJob(channel);
+    }
+}
+
+// The value synchronisation of step 1 (types 0-3 and 12-16).
+void Step1Values(std::uint8_t channel, std::uint8_t type, const SensorRecord& sensor) {
+    const std::uint8_t comparison = Runtime(channel).comparison;
+    const bool same_model = comparison == 0 || comparison == 1;
+    if (same_model) {
+        APP_CHANNEL_SyncSensorPair(channel, 12, 13);
+        APP_CHANNEL_SyncSensorPair(channel, 14, 15);
+    } else {
+        Set(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 12, channel, SensorFloat(13, channel));
+        Set(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 14, channel, SensorFloat(15, channel));
+    }
+    if (IsAmperometricO2(type)) {
+        if (!same_model) {
+            const float zero = SensorFloat(47, channel);
+            const float slope = type == 15 ? -800.0f : -674.0f;
+            Set(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 34, channel, zero);
+            Set(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 41, channel, slope);
+            float stored = zero;
+            APP_CONFDATA_SetParam(kParamAmpZero, 2u * channel + 1, &stored, sizeof stored);
+            stored = slope;
+            APP_CONFDATA_SetParam(kParamAmpSlope, 2u * channel + 1, &stored, sizeof stored);
+            APP_CONFDATA_SetSettingsDirty(1);
+        }
+        APP_CHANNEL_UpdateAmpDelta(channel);
+        APP_CHANNEL_RequestUpdateJob(channel);
+    } else if (type == 13) {
+        if (same_model) {
+            APP_CHANNEL_SyncO3Params(channel);
+        } else {
+            for (std::uint16_t i = 0; i < 3; ++i) {
+                Set(DD_BLOCK_CONFIG, DD_TYPE_U16, static_cast<std::uint16_t>(17 + i), channel,
+                    Get<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16,
+                                       static_cast<std::uint16_t>(13 + i), channel));
+            }
+        }
+    }
+    APP_CHANNEL_StoreSensorSettings(channel);
+    if (sensor.sensor_type == 13 && sensor.sub_kind == 2) {
+        APP_CHANNEL_GetSensorState(channel)->startup_flag = 1;
+    }
+}
+
+void CycleCounterTick(std::uint8_t channel) {
+    if (CHANNEL_STATE[channel] != CHANNEL_STATE_STARTING) {
+        StopStepTimer(channel);
+        return;
+    }
+    RequestByKind(channel, 35, 52);
+}
+
+void PolarizationTick(std::uint8_t channel) {
+    if (CHANNEL_STATE[channel] != CHANNEL_STATE_STARTING) {
+        StopStepTimer(channel);
+        return;
+    }
+    std::uint8_t key = APP_CHANNEL_RECORD_KEY_NONE;
+    const SensorRecord* sensor = APP_CHANNEL_GetSensorRecord(channel, &key);
+    if (key == APP_CHANNEL_RECORD_KEY_NONE || sensor->protocol_kind != LINK_KIND_MEMORY_SENSOR) {
+        return;
+    }
+    const std::uint8_t flag = APP_CHANNEL_GetSensorState(channel)->startup_flag;
+    std::uint16_t job = 0;
+    switch (flag) {
+        case 0:
+            StopStepTimer(channel);
+            StepDone(channel);
+            return;
+        case 2:
+            job = 36;
+            break;
+        case 3:
+        case 4:
+            job = 37;
+            break;
+        case 1:
+        case 5:
+            job = 35;
+            break;
+        default:
+            job = 0;
+            break;
+    }
+    APP_LINK_QueueRequest(APP_LINK_MakeRequest(job, LINK_KIND_MEMORY_SENSOR, key));
+}
+
+void StepTimerTick(std::uint8_t channel) {
+    switch (g_step_tick[channel]) {
+        case StepTick::CycleCounter:
+            CycleCounterTick(channel);
+            break;
+        case StepTick::Polarization:
+            PolarizationTick(channel);
+            break;
+        case StepTick::None:
+            StopStepTimer(channel);
+            break;
+    }
+}
+
+void StepTimerTick0() {
+    StepTimerTick(0);
+}
+
+void StepTimerTick1() {
+    StepTimerTick(1);
+}
+
+bool CountsCycles(std::uint8_t type) {
+    return type <= 3 || type == 12 || (type >= 14 && type <= 16);
+}
+
+void SetHold(std::uint8_t category, std::uint8_t channel, bool on) {
+    const bool set = (APP_HOLD_GetCategoryMask(category) & ChannelBit(channel)) != 0;
+    if (on && !set) {
+        APP_HOLD_Set(category, ChannelBit(channel));
+    } else if (!on && set) {
+        APP_HOLD_Clear(category, ChannelBit(channel));
+    }
+}
+
+}  // namespace
+
+void APP_CHANNEL_StartupStep1(std::uint8_t channel) {
+    if (channel >= APP_CHANNEL_CHANNEL_MAX) {
+        return;
+    }
+    const std::uint8_t type = Runtime(channel).detected_type;
+    const SensorRecord sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
+    SetSensorByte(20, channel, 0);
+    SetSensorByte(21, channel, 0);
+    APP_CHANNEL_GetSensorState(channel)->startup_flag = 0;
+    if (type == 0 || type == 14) {
+        Step1PhKind(channel, type, sensor);
+    }
+    if (type <= 3 || (type >= 12 && type <= 16)) {
+        Step1Values(channel, type, sensor);
+    }
+    if (type == 21) {
+        SetSensorByte(49, channel, 0);
+        SetSensorByte(48, channel, 1);
+        APP_CHANNEL_RequestUpdateJob(channel);
+    }
+    RequestByKind(channel, 38, 53);
+}
+
+void APP_CHANNEL_StartupStep2(std::uint8_t channel) {
+    if (channel < APP_CHANNEL_CHANNEL_MAX) {
+        RequestByKind(channel, 21, 43);
+    }
+}
+
+void APP_CHANNEL_StartupStep3(std::uint8_t channel) {
+    if (channel >= APP_CHANNEL_CHANNEL_MAX) {
+        return;
+    }
+    ChannelSensorState& state = *APP_CHANNEL_GetSensorState(channel);
+    const std::uint8_t first_start = state.first_start;
+    state.first_start = 0;
+    const std::uint8_t type = Runtime(channel).detected_type;
+    const SensorRecord& sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
+    const bool cycle_question_type =
+        type != 4 && (type != 12 || ((sensor.variant[0] & 0x04) != 0 && sensor.sub_kind != 19));
+    if (cycle_question_type && (Runtime(channel).comparison != 0 || first_start == 0) &&
+        Get<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, 5, channel) != 0) {
+        APP_CHANNEL_PostPrompt(channel, 4);
+        ArmStepTimer(channel, StepTick::CycleCounter);
+        return;
+    }
+    StepDone(channel);
+}
+
+void APP_CHANNEL_StartupStep4(std::uint8_t channel) {
+    if (channel >= APP_CHANNEL_CHANNEL_MAX) {
+        return;
+    }
+    const SensorRecord& sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
+    if (sensor.sensor_type == 13 && sensor.sub_kind == 2) {
+        APP_CHANNEL_PostPrompt(channel, 18);
+        ArmStepTimer(channel, StepTick::Polarization);
+        return;
+    }
+    StepDone(channel);
+}
+
+void APP_CHANNEL_StepCallback(std::uint8_t channel, const AppEvent& event) {
+    if (channel >= APP_CHANNEL_CHANNEL_MAX) {
+        return;
+    }
+    ChannelSensorState& state = *APP_CHANNEL_GetSensorState(channel);
+    switch (event.code) {
+        case CHANNEL_EVENT_P4_A: {
+            StopStepTimer(channel);
+            const std::uint8_t type = Runtime(channel).configured_type;
+            const auto counter = Get<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, 2, channel);
+            if (CountsCycles(type) && counter < kCycleCounterLimit) {
+                Set(DD_BLOCK_SENSOR, DD_TYPE_U16, 2, channel,
+                    static_cast<std::uint16_t>(counter + 1));
+                if (type == 12) {
+                    SetSensorByte(67, channel, 2);
+                }
+                APP_CHANNEL_RequestStatisticsJob(channel);
+            }
+            StepDone(channel);
+            break;
+        }
+        case CHANNEL_EVENT_P4_B:
+            StopStepTimer(channel);
+            StepDone(channel);
+            break;
+        case CHANNEL_EVENT_P18_A:
+            APP_CHANNEL_PostPrompt(channel, 19);
+            state.startup_flag = 2;
+            break;
+        case CHANNEL_EVENT_P18_B:
+            APP_CHANNEL_PostPrompt(channel, 20);
+            state.startup_flag = 5;
+            break;
+        default:
+            break;
+    }
+}
+
+void APP_CHANNEL_InitStartupState() {
+    for (std::uint8_t channel = 0; channel < APP_CHANNEL_CHANNEL_MAX; ++channel) {
+        APP_CHANNEL_GetPhPollRecord(channel)->high_temp_seconds = kHighTempStartSeconds;
+        ChannelSensorState& state = *APP_CHANNEL_GetSensorState(channel);
+        state.startup_flag = 0;
+        state.first_start = 1;
+    }
+}
+
+void APP_CHANNEL_PeriodicChecks() {
+    std::uint8_t channels = APP_CHANNEL_GetCounts().ChannelCount;
+    if (channels > APP_CHANNEL_CHANNEL_MAX) {
+        channels = APP_CHANNEL_CHANNEL_MAX;
+    }
+    for (std::uint8_t channel = 0; channel < channels; ++channel) {
+        ChannelSensorState& state = *APP_CHANNEL_GetSensorState(channel);
+        const ChannelRuntime& runtime = Runtime(channel);
+        const bool connected = runtime.connection_state == CHANNEL_CONNECTION_ACCEPTED;
+        // Optical O2 mode. No calibration reports itself running yet, so the mode is never
+        // held back.
+        if (connected && CHANNEL_STATE[channel] == CHANNEL_STATE_RUNNING &&
+            APP_QUEUE_Count(&ChannelEventRing[channel]) == 0 && runtime.configured_type == 12 &&
+            Get<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 33, channel) == 0 &&
+            state.opt_o2_mode_request != state.opt_o2_mode_sent) {
+            state.opt_o2_mode_sent = state.opt_o2_mode_request;
+            Set(DD_BLOCK_SENSOR, DD_TYPE_U16, 17, channel,
+                static_cast<std::uint16_t>(state.opt_o2_mode_request == 1 ? 6 : 5));
+            APP_CHANNEL_RequestUpdateJob(channel);
+        }
+        // CO2 condition: no status condition reports itself yet, so it never holds.
+        if (connected && runtime.configured_type == 17) {
+            SetHold(HOLD_CO2_CONDITION, channel, false);
+        }
+        if (!connected) {
+            state.startup_flag = 0;
+        }
+        SetHold(HOLD_SENSOR_STARTUP, channel, state.startup_flag != 0);
+    }
+}
