@@ -211,4 +211,25 @@ TEST_F(SensorMemReadAll, Dispatchers) {
     EXPECT_EQ(SENSOR_MEM_LoadCalData(kChannel, 8), 1);
 }
 
+// The pH calibration load stores the calibration record of layout A with its status rule.
+TEST_F(SensorMemReadAll, PhCalibrationLoadStoresRecord) {
+    for (float value1 : {1000.0f, 2000.0f}) {
+        SetUp();
+        ASSERT_EQ(SENSOR_IMAGE_PutFloat(image_.data(), image_.size(), SensorMapPhCalA[4], value1),
+                  1);
+        Load();
+        EXPECT_EQ(SENSOR_MEM_LoadCalData(kChannel, 0), 1);
+        float stored = 0.0f;
+        std::uint8_t status = 9;
+        EXPECT_EQ(
+            APP_DATA_Get(APP_DATA_ItemId(1, DD_TYPE_FLOAT, 31), kChannel, &stored, sizeof stored),
+            1);
+        EXPECT_EQ(
+            APP_DATA_Get(APP_DATA_ItemId(1, DD_TYPE_BYTE, 31), kChannel, &status, sizeof status),
+            1);
+        EXPECT_FLOAT_EQ(stored, value1);
+        EXPECT_EQ(status, value1 > 1500.0f ? 1 : 0);
+    }
+}
+
 }  // namespace
