@@ -145,5 +145,5 @@ std::uint32_t SENSOR_MEM_ReadCondLogInto(std::uint8_t channel, SensorMemLogRecor
 void SENSOR_MEM_StoreCondLog(std::uint8_t channel, const SensorMemLogRecord& log);
 // Calibration load: cell value (item 24; a negative one stored as 0 with status 0), temperature
 // (item 10 and status 18), flag word (16-bit items 8 and 7), page-13 value (item 9). Result the
-// AND of the decodes.
+// AND of the cell, temperature and flag decodes; the page-13 value does not count.
 std::uint32_t SENSOR_MEM_LoadCondCal(std::uint8_t channel);
