@@ -57,8 +57,8 @@ inline constexpr std::uint32_t CHANNEL_EVENT_IDENTIFY_ANSWER = CHANNEL_EVENT_PRO
 inline constexpr std::uint32_t CHANNEL_EVENT_MODE_SET = 0x100006B;
 
 // Prompts into GuiNotifyQueue: {APP_CHANNEL_PROMPT_FIRST + n, 0, channel, 0} for prompt n (0-21);
-// APP_CHANNEL_PROMPT_CLOSE ends the channel's open prompt. (The UI's names of these codes are
-// CHANNEL_PROMPT_FIRST and CHANNEL_PROMPT_CLOSE.)
+// APP_CHANNEL_PROMPT_CLOSE ends the channel's open prompt. (ui_codes.h names these codes
+// CHANNEL_PROMPT_FIRST and EVT_SENSOR_CHANGED / CHANNEL_PROMPT_CLOSE from these constants.)
 inline constexpr std::uint32_t APP_CHANNEL_PROMPT_FIRST = 0x100006C;
 inline constexpr std::uint8_t APP_CHANNEL_PROMPT_COUNT = 22;
 inline constexpr std::uint32_t APP_CHANNEL_PROMPT_CLOSE = 0x100008D;

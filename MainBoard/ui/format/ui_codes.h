@@ -101,23 +101,24 @@ inline constexpr std::uint32_t EVT_CHECKLIST_TOGGLE = 0x1000038;  // a 12368, b 
 inline constexpr std::uint32_t EVT_TIMER3_TIMEOUT = 0x100003A;
 inline constexpr std::uint32_t EVT_SENSOR_JOB_DONE = 0x100003B;
 inline constexpr std::uint32_t EVT_TIMER2_TIMEOUT = 0x100003D;
-inline constexpr std::uint32_t EVT_TREND_SAMPLE = 0x1000043;      // a 12424
-inline constexpr std::uint32_t EVT_BOARD_COMM_ERROR = 0x1000044;  // a channel
+inline constexpr std::uint32_t EVT_TREND_SAMPLE = 0x1000043;                         // a 12424
+inline constexpr std::uint32_t EVT_BOARD_COMM_ERROR = APP_CHANNEL_BOARD_COMM_ERROR;  // a channel
 inline constexpr std::uint32_t EVT_MEA_UNITS_CHANGED = 0x100004B;
-inline constexpr std::uint32_t CHANNEL_PROMPT_FIRST = 0x100006C;  // b channel (GuiNotifyQueue)
-inline constexpr std::uint32_t EVT_DROPDOWN_RESET = 0x1000085;    // a WID_DROPDOWN
-inline constexpr std::uint32_t EVT_FOCUS_CHANGED = 0x1000087;     // b screen, c page element
-inline constexpr std::uint32_t EVT_SOFTKEY_RELEASE = 0x1000088;   // a WID_SOFTKEY_BAR, b key 0-3
-inline constexpr std::uint32_t EVT_SOFTKEY_PRESS = 0x1000089;     // a WID_SOFTKEY_BAR, b key 0-3
+inline constexpr std::uint32_t CHANNEL_PROMPT_FIRST = APP_CHANNEL_PROMPT_FIRST;  // b channel
+inline constexpr std::uint32_t EVT_DROPDOWN_RESET = 0x1000085;                   // a WID_DROPDOWN
+inline constexpr std::uint32_t EVT_FOCUS_CHANGED = 0x1000087;    // b screen, c page element
+inline constexpr std::uint32_t EVT_SOFTKEY_RELEASE = 0x1000088;  // a WID_SOFTKEY_BAR, b key 0-3
+inline constexpr std::uint32_t EVT_SOFTKEY_PRESS = 0x1000089;    // a WID_SOFTKEY_BAR, b key 0-3
 // EVT_SOFTKEY_LONG_RELEASE: a WID_SOFTKEY_BAR, b key 0-3
 inline constexpr std::uint32_t EVT_SOFTKEY_LONG_RELEASE = 0x100008A;
 inline constexpr std::uint32_t EVT_SOFTKEY_REPEAT = 0x100008B;  // a WID_SOFTKEY_BAR, b key 0-3
 inline constexpr std::uint32_t EVT_UNCOVER = 0x100008C;
-inline constexpr std::uint32_t EVT_SENSOR_CHANGED = 0x100008D;  // b channel (GuiNotifyQueue)
+inline constexpr std::uint32_t EVT_SENSOR_CHANGED = APP_CHANNEL_PROMPT_CLOSE;  // b channel
 
 // The channel prompts 0-21 (code CHANNEL_PROMPT_FIRST + prompt) and the end of the prompts
 // (EVT_SENSOR_CHANGED), b channel: from the channel state machine through GuiNotifyQueue.
-inline constexpr std::uint32_t CHANNEL_PROMPT_LAST = 0x1000081;
+inline constexpr std::uint32_t CHANNEL_PROMPT_LAST =
+    APP_CHANNEL_PROMPT_FIRST + APP_CHANNEL_PROMPT_COUNT - 1;
 inline constexpr std::uint32_t CHANNEL_PROMPT_COUNT =
     CHANNEL_PROMPT_LAST - CHANNEL_PROMPT_FIRST + 1;
 
