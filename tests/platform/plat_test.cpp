@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "plat_clock.h"
@@ -119,20 +120,54 @@ void CountCall(void* raw) {
 constexpr std::uint64_t kMs = 1000000;
 constexpr int kAllowedLag = 15;  // periods a loaded machine may leave undone at the stop
 
+// Watches a 1 ms periodic event from inside its calls: each call compares the periods accounted
+// for (calls made plus periods dropped) with the periods elapsed since the start. A timer on
+// absolute deadlines catches up whenever its thread runs, so some call late in the run finds the
+// two equal, however long the thread was kept off the processor; a timer that re-arms from the
+// moment of the call loses its wake-up latency every period and falls further behind each call.
+struct PaceProbe {
+    plat::DeadlineTimer* timer = nullptr;
+    int id = 0;
+    std::uint64_t start_ns = 0;
+    std::uint64_t judged_from_ns = 0;  // calls before this time are not judged
+    std::atomic<int> calls{0};
+    std::atomic<std::int64_t> ahead{0};  // most periods accounted beyond those elapsed
+    std::atomic<std::int64_t> least_lag{INT64_MAX};
+};
+
+void ProbeCall(void* raw) {
+    auto* probe = static_cast<PaceProbe*>(raw);
+    const std::int64_t made = probe->calls.fetch_add(1) + 1;
+    const std::uint64_t now = plat::MonotonicNs();
+    const auto elapsed = static_cast<std::int64_t>((now - probe->start_ns) / kMs);
+    const std::int64_t accounted =
+        made + static_cast<std::int64_t>(probe->timer->DroppedPeriods(probe->id));
+    if (accounted - elapsed > probe->ahead.load()) {
+        probe->ahead = accounted - elapsed;
+    }
+    if (now >= probe->judged_from_ns && elapsed - accounted < probe->least_lag.load()) {
+        probe->least_lag = elapsed - accounted;
+    }
+}
+
 TEST(PlatDeadlineTimer, PeriodicEventKeepsWallClockPace) {
-    Counter counter;
+    PaceProbe probe;
     plat::DeadlineTimer timer;
-    std::uint64_t start = plat::MonotonicNs();
-    int id = timer.Add(start + kMs, kMs, CountCall, &counter);
-    ASSERT_GT(id, 0);
+    probe.timer = &timer;
+    probe.start_ns = plat::MonotonicNs();
+    probe.judged_from_ns = probe.start_ns + 200 * kMs;
     ASSERT_TRUE(timer.Start("Ticker"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    probe.id = timer.Add(probe.start_ns + kMs, kMs, ProbeCall, &probe);
+    ASSERT_GT(probe.id, 0);
+    // Run until 200 calls were made after the judged span began (a loaded machine may take long).
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (probe.calls.load() < 400 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     timer.Stop();
-    int expected = static_cast<int>((plat::MonotonicNs() - start) / kMs);
-    // Absolute deadlines: the count follows elapsed time, whatever the scheduling jitter; it can
-    // only lag by the calls not yet made when the timer stops on a loaded machine.
-    EXPECT_LE(counter.calls.load(), expected + 1);
-    EXPECT_GE(counter.calls.load(), expected - kAllowedLag);
+    ASSERT_GE(probe.calls.load(), 400);
+    EXPECT_LE(probe.ahead.load(), 1);      // never a call before its deadline
+    EXPECT_LE(probe.least_lag.load(), 1);  // caught up with wall-clock time after 200 periods
 }
 
 TEST(PlatDeadlineTimer, LateCallsAreCaughtUpOneByOneUpToTheLimit) {
