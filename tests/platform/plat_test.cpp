@@ -118,7 +118,6 @@ void CountCall(void* raw) {
 }
 
 constexpr std::uint64_t kMs = 1000000;
-constexpr int kAllowedLag = 15;  // periods a loaded machine may leave undone at the stop
 
 // Watches a 1 ms periodic event from inside its calls: each call compares the periods accounted
 // for (calls made plus periods dropped) with the periods elapsed since the start. A timer on
@@ -129,7 +128,8 @@ struct PaceProbe {
     plat::DeadlineTimer* timer = nullptr;
     int id = 0;
     std::uint64_t start_ns = 0;
-    std::uint64_t judged_from_ns = 0;  // calls before this time are not judged
+    std::atomic<std::uint64_t> judged_from_ns{0};  // calls before this time are not judged
+    std::atomic<int> stall_ms{0};                  // one call sleeps this long, then it is reset
     std::atomic<int> calls{0};
     std::atomic<std::int64_t> ahead{0};  // most periods accounted beyond those elapsed
     std::atomic<std::int64_t> least_lag{INT64_MAX};
@@ -147,6 +147,10 @@ void ProbeCall(void* raw) {
     }
     if (now >= probe->judged_from_ns && elapsed - accounted < probe->least_lag.load()) {
         probe->least_lag = elapsed - accounted;
+    }
+    const int stall = probe->stall_ms.exchange(0);
+    if (stall > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(stall));
     }
 }
 
@@ -171,25 +175,30 @@ TEST(PlatDeadlineTimer, PeriodicEventKeepsWallClockPace) {
 }
 
 TEST(PlatDeadlineTimer, LateCallsAreCaughtUpOneByOneUpToTheLimit) {
-    Counter counter;
+    PaceProbe probe;
     plat::DeadlineTimer timer;
+    probe.timer = &timer;
+    probe.judged_from_ns = UINT64_MAX;
     ASSERT_TRUE(timer.Start("Ticker"));
     // The first deadline counts from the running thread, so a slow thread start is no lateness.
     // A stall of 20 periods leaves 80 periods of headroom below the limit for a loaded machine.
-    counter.stall_ms = 20;  // the first call falls 20 periods behind: all are caught up
-    std::uint64_t start = plat::MonotonicNs();
-    int id = timer.Add(start + kMs, kMs, CountCall, &counter);
+    probe.stall_ms = 20;  // the first call falls 20 periods behind: all are caught up
+    probe.start_ns = plat::MonotonicNs();
+    probe.id = timer.Add(probe.start_ns + kMs, kMs, ProbeCall, &probe);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_EQ(timer.DroppedPeriods(id), 0u);
-    counter.stall_ms = 250;  // beyond the catch-up limit: the excess is dropped, phase kept
-    std::this_thread::sleep_for(std::chrono::milliseconds(450));
+    EXPECT_EQ(timer.DroppedPeriods(probe.id), 0u);
+    // Beyond the catch-up limit: the excess is dropped and the phase kept, so once the stall is
+    // over the periods accounted for catch up with those elapsed.
+    probe.judged_from_ns = plat::MonotonicNs() + 300 * kMs;
+    probe.stall_ms = 250;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (probe.least_lag.load() > 1 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     timer.Stop();
-    std::uint64_t elapsed = (plat::MonotonicNs() - start) / kMs;
-    std::uint64_t dropped = timer.DroppedPeriods(id);
-    EXPECT_GT(dropped, 100u);
-    std::uint64_t accounted = counter.calls.load() + dropped;
-    EXPECT_LE(accounted, elapsed + 1);
-    EXPECT_GE(accounted + kAllowedLag, elapsed);
+    EXPECT_GT(timer.DroppedPeriods(probe.id), 100u);
+    EXPECT_LE(probe.ahead.load(), 1);
+    EXPECT_LE(probe.least_lag.load(), 1);
 }
 
 TEST(PlatDeadlineTimer, OneShotRunsOnceAndRemovedEventsStop) {
