@@ -43,7 +43,9 @@ function(corvane_add_test_program name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main
                                           corvane_options)
-    set(properties ENVIRONMENT "TZ=UTC" TIMEOUT 120)
+    # The time-out only stops a hung test; the process-level tests (kill loops, firmware programs)
+    # take minutes under the sanitizers on a loaded two-processor machine.
+    set(properties ENVIRONMENT "TZ=UTC" TIMEOUT 300)
     # Test folders go to a memory file system where there is one: the store's tests flush after
     # every write, which costs seconds per test on a disk shared with other builds. (A property
     # of its own: a list value would split the property pairs.)

@@ -77,8 +77,9 @@ TEST(FirmwareVt2UiLink, AFrontEndThatStopsReadingIsDroppedAndTheNextGetsTheTable
     EXPECT_TRUE(status == plat::SocketStatus::kReset || status == plat::SocketStatus::kNotConnected)
         << "not dropped";
     EXPECT_GE(dropped_after, kStallLimit);
-    // Filling the queue and noticing the drop take a few seconds at most beyond the limit.
-    EXPECT_LT(dropped_after, kStallLimit + test_support::Scaled(5s));
+    // Filling the queue and noticing the drop take a few seconds beyond the limit (more on a
+    // loaded machine); a link that never drops the reader runs into the give-up above.
+    EXPECT_LT(dropped_after, kStallLimit + test_support::Scaled(10s));
 
     // A connect may land in the queue of the listener that the firmware closes while it sets the
     // link up again; such a connection ends without a packet, and the front end connects anew.

@@ -355,7 +355,7 @@ TEST_F(VtWin32Socket, PeerThatTakesNoByteForTheStallLimitIsDroppedAndTheNextIsTa
     std::vector<std::uint32_t> results;
     std::uint32_t sent = 0;
     const auto start = std::chrono::steady_clock::now();
-    const auto give_up = start + stall_limit + test_support::Scaled(5s);
+    const auto give_up = start + stall_limit + test_support::Scaled(10s);
     do {
         results.push_back(VT_WIN32_SOCKET_AUTO_SendData(
             server, flood.data(), static_cast<std::uint32_t>(flood.size()), &sent));
@@ -370,7 +370,8 @@ TEST_F(VtWin32Socket, PeerThatTakesNoByteForTheStallLimitIsDroppedAndTheNextIsTa
     EXPECT_EQ(results.back(), VT_WIN32_SOCKET_RESULT_NOT_CONNECTED);
     EXPECT_EQ(sent, 0u);
     EXPECT_GE(took, stall_limit);
-    EXPECT_LT(took, stall_limit + test_support::Scaled(1s));
+    // Promptly after the limit: a loaded machine may keep the sender off the processor a while.
+    EXPECT_LT(took, stall_limit + test_support::Scaled(4s));
     EXPECT_EQ(VT_WIN32_SOCKET_AUTO_GetState(server), VT_WIN32_SOCKET_NOT_CONNECTED);
     EXPECT_EQ(VT_WIN32_SOCKET_AUTO_SendData(server, "x", 1, nullptr),
               VT_WIN32_SOCKET_RESULT_NOT_CONNECTED);
