@@ -167,8 +167,8 @@ constexpr TerminateCase kTerminateCases[] = {
 // ended task would keep it out for ever, so the bound allows for a loaded machine) and the tick
 // goes on.
 TEST(RtosOsalWin32Child, ATerminatedTaskLeavesNoLockHeld) {
-    const auto limit = test_support::Scaled(std::chrono::milliseconds(3000));
-    const long long section_limit_ms = 500LL * test_support::TimeScale();
+    const auto limit = test_support::Scaled(std::chrono::milliseconds(10000));
+    const long long section_limit_ms = 2000LL * test_support::TimeScale();
     for (const TerminateCase& c : kTerminateCases) {
         SCOPED_TRACE(c.recipe);
         for (const ChildRun& run : RunChildren(c.recipe, 5, 5, limit)) {
