@@ -27,7 +27,9 @@ constexpr std::uint32_t kHighTempStartSeconds = 86400;
 constexpr std::uint16_t kCycleCounterLimit = 254;
 
 constexpr DataItemId kItemInstallDate = APP_DATA_ItemId(DD_BLOCK_SENSORINFO, DD_TYPE_U16, 32);
-constexpr DataItemId kItemDesignation = APP_DATA_StringId(DD_BLOCK_SENSORINFO, 0, 6);
+// String 6 of an eight-character list: the text the selection writer puts into the sensor's
+// installation page together with the date above.
+constexpr DataItemId kItemDesignation = APP_DATA_StringId(DD_BLOCK_SENSORINFO, 1, 6);
 
 // The transmitter designation stamped into a sensor's first installation, by board variant.
 constexpr const char* kDesignations[] = {"K720-4T1", "K720-4T2", "K720-4T3", "K720-T1i",
@@ -133,8 +135,6 @@ void Step1PhKind(std::uint8_t channel, std::uint8_t type, const SensorRecord& se
         (install[2] == 1 || install[2] == 4)) {
         SetSensorByte(77, channel, 0);
         const std::uint8_t variant = APP_CHANNEL_GetBoardVariant();
-        // The sensor-information block has no string item with this id yet: the write is
-        // refused until its string list grows one.
         APP_DATA_SetString(kItemDesignation, channel,
                            kDesignations[variant < std::size(kDesignations) ? variant : 0]);
         const std::uint16_t today = TodayDayNumber();

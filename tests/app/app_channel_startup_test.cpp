@@ -294,6 +294,10 @@ TEST_F(AppChannelStartup, StepOneStampsAFirstInstallationAndSyncsOxygenValues) {
     APP_CHANNEL_StartupStep1(kChannel);
     EXPECT_EQ(Item<std::uint8_t>(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 77)), 0);
     EXPECT_EQ(Item<std::uint16_t>(0x3020020), 4018);  // 1 January 2009
+    char designation[16] = {};
+    APP_DATA_GetString(APP_DATA_StringId(DD_BLOCK_SENSORINFO, 1, 6), kChannel, designation,
+                       sizeof designation);
+    EXPECT_STREQ(designation, "K720-4T1");  // the text the selection writer sends the sensor
     EXPECT_EQ(Waiting(kMemoryPort), (Jobs{41, 38}));
 
     struct Case {
