@@ -304,6 +304,8 @@ bool APP_CHANNEL_IsGasO2Sensor(std::uint8_t channel) {
     return mark == 'G' || mark == 'g';
 }
 
+std::uint8_t CalRunningFlags[APP_CHANNEL_CHANNEL_MAX];
+
 void APP_CAL_CountTick() {
     ++g_cal_ticks;
 }

@@ -86,3 +86,9 @@ bool APP_CHANNEL_IsGasO2Sensor(std::uint8_t channel);
 // Soft-timer callback of the calibration start: adds 1 to the calibration tick counter.
 void APP_CAL_CountTick();
 std::uint32_t APP_CAL_GetTickCount();
+
+// CalRunningFlags: per channel, 1 while a calibration of the channel runs. The calibration screens
+// and wizards set it when a calibration starts and clear it when it ends or is left; the channel
+// checks, the temperature sources and the diagnostics only read it. Main-loop and UI task (the
+// kernel runs one task at a time); zero at start-up (APP_CHANNEL_InitStartupState).
+extern std::uint8_t CalRunningFlags[APP_CHANNEL_CHANNEL_MAX];

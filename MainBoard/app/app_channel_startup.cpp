@@ -371,6 +371,7 @@ void APP_CHANNEL_InitStartupState() {
         ChannelSensorState& state = *APP_CHANNEL_GetSensorState(channel);
         state.startup_flag = 0;
         state.first_start = 1;
+        CalRunningFlags[channel] = 0;
     }
 }
 
@@ -383,16 +384,19 @@ void APP_CHANNEL_PeriodicChecks() {
         ChannelSensorState& state = *APP_CHANNEL_GetSensorState(channel);
         const ChannelRuntime& runtime = Runtime(channel);
         const bool connected = runtime.connection_state == CHANNEL_CONNECTION_ACCEPTED;
-        // Optical O2 mode. No calibration reports itself running yet, so the mode is never
-        // held back.
+        // Optical O2 mode. During a calibration the sensor keeps its mode; the last sent mode is
+        // marked as none of the requests, so the request goes out again once it ends.
         if (connected && CHANNEL_STATE[channel] == CHANNEL_STATE_RUNNING &&
             APP_QUEUE_Count(&ChannelEventRing[channel]) == 0 && runtime.configured_type == 12 &&
-            Get<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 33, channel) == 0 &&
-            state.opt_o2_mode_request != state.opt_o2_mode_sent) {
-            state.opt_o2_mode_sent = state.opt_o2_mode_request;
-            Set(DD_BLOCK_SENSOR, DD_TYPE_U16, 17, channel,
-                static_cast<std::uint16_t>(state.opt_o2_mode_request == 1 ? 6 : 5));
-            APP_CHANNEL_RequestUpdateJob(channel);
+            Get<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 33, channel) == 0) {
+            if (CalRunningFlags[channel] != 0) {
+                state.opt_o2_mode_sent = 2;
+            } else if (state.opt_o2_mode_request != state.opt_o2_mode_sent) {
+                state.opt_o2_mode_sent = state.opt_o2_mode_request;
+                Set(DD_BLOCK_SENSOR, DD_TYPE_U16, 17, channel,
+                    static_cast<std::uint16_t>(state.opt_o2_mode_request == 1 ? 6 : 5));
+                APP_CHANNEL_RequestUpdateJob(channel);
+            }
         }
         // CO2 condition: no status condition reports itself yet, so it never holds.
         if (connected && runtime.configured_type == 17) {

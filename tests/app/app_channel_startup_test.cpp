@@ -436,4 +436,23 @@ TEST_F(AppChannelStartup, AnOpticalO2SensorGetsEachNewModeRequestOnce) {
     EXPECT_TRUE(Waiting(kCommandPort).empty());
 }
 
+// While a calibration of the channel runs, the sensor keeps its mode; when the calibration ends,
+// the mode requested last goes out again even though it was sent before the calibration.
+TEST_F(AppChannelStartup, AnOpticalO2SensorKeepsItsModeWhileACalibrationRuns) {
+    Record(kMemoryKey).candidate = 0;
+    SetType(12);
+    CHANNEL_STATE[kChannel] = CHANNEL_STATE_RUNNING;
+    State().opt_o2_mode_request = 1;
+    State().opt_o2_mode_sent = 1;
+    CalRunningFlags[kChannel] = 1;
+    APP_CHANNEL_PeriodicChecks();
+    EXPECT_TRUE(Waiting(kCommandPort).empty());
+    EXPECT_EQ(State().opt_o2_mode_sent, 2);
+
+    CalRunningFlags[kChannel] = 0;
+    APP_CHANNEL_PeriodicChecks();
+    EXPECT_EQ(Item<std::uint16_t>(SensorU16(17)), 6);
+    EXPECT_EQ(Waiting(kCommandPort), Jobs{59});
+}
+
 }  // namespace
