@@ -13,6 +13,7 @@
 #include "app_hold.h"
 #include "app_link.h"
 #include "app_queue.h"
+#include "app_settings_channel.h"
 #include "app_timer.h"
 
 namespace {
@@ -112,6 +113,33 @@ std::uint16_t TodayDayNumber() {
     return APP_CLOCK_DateToDayNumber(&fallback);
 }
 
+constexpr std::uint32_t kUnitOrp = 23;
+
+// A memory-page pH sensor of a family that measures no redox potential: installation block
+// source 1 with A = 1, B = 4, C = 1 on a sensor reporting type 0, or source 2 with A = 1, B = 1 or
+// 4 and bit 2 of the ninth byte clear.
+bool NeedsPhDefaults(const SensorRecord& sensor) {
+    const std::uint8_t* install = sensor.installation;
+    if (install[0] == 1) {
+        return sensor.sensor_type == 0 && install[1] == 1 && install[2] == 4 && install[4] == 1;
+    }
+    return install[0] == 2 && install[1] == 1 && (install[2] == 1 || install[2] == 4) &&
+           (install[8] & 0x04) == 0;
+}
+
+// A redox measurement left on such a sensor's channel (from a sensor connected before) cannot be
+// served: the channel gets the pH type's default measurements again.
+void RedefaultWithoutOrp(std::uint8_t channel) {
+    for (std::uint8_t slot = 0; slot < APP_SETTINGS_MEASUREMENTS; ++slot) {
+        const MeasurementEntry* entry = APP_SETTINGS_GetActiveMeasurement(channel, slot);
+        if (entry != nullptr && entry->unit_code == kUnitOrp) {
+            APP_SETTINGS_SetMeasurementDefaults(channel, 0);
+            APP_SETTINGS_ReapplyMeasurements(channel);
+            return;
+        }
+    }
+}
+
 // The pH class's part of step 1 (types 0 and 14).
 void Step1PhKind(std::uint8_t channel, std::uint8_t type, const SensorRecord& sensor) {
     const std::uint32_t element = 2u * channel + (IsDigital(channel) ? 1u : 0u);
@@ -130,6 +158,9 @@ void Step1PhKind(std::uint8_t channel, std::uint8_t type, const SensorRecord& se
     }
     Set(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 1, channel, kind);
 
+    if (type == 0 && IsDigital(channel) && NeedsPhDefaults(sensor)) {
+        RedefaultWithoutOrp(channel);
+    }
     const std::uint8_t* install = sensor.installation;
     if (IsDigital(channel) && install[0] == 2 && install[1] == 1 &&
         (install[2] == 1 || install[2] == 4)) {

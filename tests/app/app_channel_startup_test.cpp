@@ -22,6 +22,8 @@
 #include "app_services.h"
 #include "app_setpoint.h"
 #include "app_settings.h"
+#include "app_settings_channel.h"
+#include "app_settings_channel.h"
 #include "app_timer.h"
 #include "app_topology.h"
 #include "vt_datetime.h"
@@ -320,6 +322,37 @@ TEST_F(AppChannelStartup, StepOneStampsAFirstInstallationAndSyncsOxygenValues) {
         EXPECT_FLOAT_EQ(stored, c.slope);
         EXPECT_EQ(APP_CONFDATA_GetSettingsDirty(), 1u);
         EXPECT_EQ(Waiting(kMemoryPort), (Jobs{41, 38}));
+    }
+}
+
+// A memory-page pH sensor of a family without redox potential takes the pH defaults back when a
+// redox measurement is left on its channel; other installation blocks keep the user's choice.
+TEST_F(AppChannelStartup, StepOneGivesAPhSensorWithoutRedoxItsDefaultMeasurements) {
+    struct Case {
+        std::uint8_t install[9];
+        std::uint8_t reported_type;
+        bool redefaulted;
+    };
+    const Case cases[] = {
+        {{2, 1, 4, 0, 0, 0, 0, 0, 0}, 0, true},
+        {{2, 1, 1, 0, 0, 0, 0, 0, 0x04}, 0, false},  // ninth byte bit 2: redox present
+        {{1, 1, 4, 0, 1, 0, 0, 0, 0}, 0, true},
+        {{1, 1, 4, 0, 1, 0, 0, 0, 0}, 16, false},
+        {{1, 1, 4, 0, 0, 0, 0, 0, 0}, 0, false},
+        {{3, 1, 4, 0, 1, 0, 0, 0, 0}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<int>(c.install, c.install + 9)));
+        Start(1);
+        SetType(0);
+        Record(kMemoryKey).sensor_type = c.reported_type;
+        std::memcpy(Record(kMemoryKey).installation, c.install, sizeof c.install);
+        APP_SETTINGS_SetMeasurementDefaults(kChannel, 0);
+        APP_SETTINGS_GetMeasurementEntry(kChannel, 4 + 2)->unit_code = 23;  // digital mode, slot 2
+        APP_SETTINGS_RefreshActiveRecords(kChannel);
+        APP_CHANNEL_StartupStep1(kChannel);
+        EXPECT_EQ(APP_SETTINGS_GetActiveMeasurement(kChannel, 2)->unit_code,
+                  c.redefaulted ? 22u : 23u);
     }
 }
 
