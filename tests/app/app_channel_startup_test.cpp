@@ -23,7 +23,6 @@
 #include "app_setpoint.h"
 #include "app_settings.h"
 #include "app_settings_channel.h"
-#include "app_settings_channel.h"
 #include "app_timer.h"
 #include "app_topology.h"
 #include "vt_datetime.h"
