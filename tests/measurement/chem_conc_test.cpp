@@ -14,7 +14,8 @@ namespace {
 TEST(ChemConc, NaohAtKnownPoints) {
     EXPECT_TRUE(NearRelative(CHEM_ConcNaOH(0.053f, 25.0f), 0.98871f));
     EXPECT_TRUE(NearRelative(CHEM_ConcNaOH(0.053f, 50.0f), 0.69326f));
-    // 40 degC itself still takes the low-temperature set: continuous with the value just below.
+    // 40 degC itself still takes the low-temperature set: continuous with the value just below
+    // (the model above 40 gives about 0.7987 there).
     EXPECT_TRUE(NearRelative(CHEM_ConcNaOH(0.053f, 40.0f), CHEM_ConcNaOH(0.053f, 39.999f), 1e-4));
 }
 
