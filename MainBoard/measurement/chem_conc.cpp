@@ -32,6 +32,10 @@ constexpr float kNaohHigh[3][5] = {
     {0.000698024f, -5.16641e-05f, 1.01077e-06f, -8.36195e-09f, 2.55764e-11f},
 };
 
+// % NaOH from the intermediate m of the two upper sets, fifth power down to the constant.
+constexpr float kNaohFromM[6] = {8.38076e-12f,  -7.00818e-09f, 2.06374e-06f,
+                                 -0.000223095f, 0.0276369f,    -0.0881709f};
+
 // H2SO4 coefficients c0..c4, each a polynomial in T from the sixth power down to the constant.
 constexpr float kH2so4[5][7] = {
     {1.387274e-11f, -3.841696e-09f, 3.7502383e-07f, -1.331546e-05f, -5.3458225e-05f, 0.008936941f,
@@ -188,10 +192,7 @@ float FallingPoly(const float (&c)[N], float t) {
 
 float NaohFromMolality(const float b[3], float k) {
     const float m = b[0] + b[1] * k + b[2] * k * k;
-    return ((((8.38076e-12f * m - 7.00818e-09f) * m + 2.06374e-06f) * m - 0.000223095f) * m +
-            0.0276369f) *
-               m -
-           0.0881709f;
+    return FallingPoly(kNaohFromM, m);
 }
 
 }  // namespace

@@ -28,6 +28,10 @@ constexpr Poly6 kLambdaCl = {
 constexpr Poly6 kIonProduct = {{-1.5658486e-25f, 3.6979868e-23f, 1.0798414e-21f, 1.3230161e-19f,
                                 5.2969933e-18f, 1.1318482e-16f, 1.1561089e-15f}};
 
+// Natural water: the temperature factor's slope over T (degC).
+constexpr Poly6 kNaturalWater = {
+    {2.0787e-13f, -6.5201e-11f, 8.0286e-09f, -5.3271e-07f, 2.5081e-05f, -0.0010204f, 0.036689f}};
+
 // Conductivity at 25 degC of hydrochloric acid of concentration c (mol/L): s0 c^3 + s1 c^2 +
 // s2 c + s3, by concentration range (up to 3e-7, up to 1.2e-6, below 4e-6, above).
 struct CationSet {
@@ -311,12 +315,7 @@ float LinearComp(const CondCompRecord& record, std::uint8_t* status) {
 float NaturalWaterComp(CondCompRecord* record, std::uint8_t* status) {
     const float t = std::clamp(record->temperature, -10.0f, 100.0f);
     record->temperature = t;
-    const float f = ((((((2.0787e-13f * t - 6.5201e-11f) * t + 8.0286e-09f) * t - 5.3271e-07f) * t +
-                       2.5081e-05f) *
-                          t -
-                      0.0010204f) *
-                         t +
-                     0.036689f);
+    const float f = Evaluate(kNaturalWater, t);
     const double factor = 1.0 - (static_cast<double>(t) - 25.0) * static_cast<double>(f);
     const double value = record->value;
     const float r = static_cast<float>(record->direction != 0 ? value / factor : value * factor);
