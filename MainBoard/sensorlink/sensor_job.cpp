@@ -5,6 +5,7 @@
 #include "app_channel.h"
 #include "app_data.h"
 #include "app_queue.h"
+#include "sensor_job_mem.h"
 #include "sensor_msg.h"
 
 namespace {
@@ -89,6 +90,26 @@ constexpr LinkJobBuilderTable MakeBuilderTable() {
     table.builders[SENSOR_JOB_MARKER_2] = SENSOR_JOB_BuildMarker;
     table.builders[SENSOR_JOB_MARKER_0] = SENSOR_JOB_BuildMarker;
     table.builders[SENSOR_JOB_MEM_STEP_DONE] = SENSOR_JOB_BuildStepDone;
+    table.builders[SENSOR_JOB_MEM_FIRST_READ] = SENSOR_JOB_BuildMemFirstRead;
+    table.builders[SENSOR_JOB_MEM_CYCLIC_READ] = SENSOR_JOB_BuildMemCyclicRead;
+    table.builders[SENSOR_JOB_MEM_EXTRA_READ] = SENSOR_JOB_BuildMemExtraRead;
+    table.builders[SENSOR_JOB_MEM_HOURLY_READ] = SENSOR_JOB_BuildMemHourlyRead;
+    table.builders[SENSOR_JOB_MEM_DETECT] = SENSOR_JOB_BuildMemDetect;
+    table.builders[SENSOR_JOB_MEM_READ_IDENTITY] = SENSOR_JOB_BuildMemReadIdentity;
+    table.builders[SENSOR_JOB_MEM_READ_ID_PAGES] = SENSOR_JOB_BuildMemReadIdPages;
+    table.builders[SENSOR_JOB_MEM_READ_OPTION_BLOCK] = SENSOR_JOB_BuildMemReadOptionBlock;
+    table.builders[SENSOR_JOB_MEM_READ_INSTALLATION] = SENSOR_JOB_BuildMemReadInstallation;
+    table.builders[SENSOR_JOB_MEM_READ_INST_PAGES] = SENSOR_JOB_BuildMemReadInstPages;
+    table.builders[SENSOR_JOB_MEM_DETECT_ONLY] = SENSOR_JOB_BuildMemDetectOnly;
+    table.builders[SENSOR_JOB_MEM_READ_ALL] = SENSOR_JOB_BuildMemReadAll;
+    table.builders[SENSOR_JOB_MEM_READ_LOG] = SENSOR_JOB_BuildMemReadLog;
+    table.builders[SENSOR_JOB_WRITE_PARAMS_MEM] = SENSOR_JOB_BuildWriteParamsMem;
+    table.builders[SENSOR_JOB_MEM_PLAIN_READ] = SENSOR_JOB_BuildMemPlainRead;
+    table.builders[SENSOR_JOB_O3_START] = SENSOR_JOB_BuildO3Start;
+    table.builders[SENSOR_JOB_O3_STATE_READ] = SENSOR_JOB_BuildO3StateRead;
+    table.builders[SENSOR_JOB_WRITE_CAL_MEM] = SENSOR_JOB_BuildWriteCalMem;
+    table.builders[SENSOR_JOB_WRITE_STATS_MEM] = SENSOR_JOB_BuildWriteStatsMem;
+    table.builders[SENSOR_JOB_WRITE_VALUES_MEM] = SENSOR_JOB_BuildWriteValuesMem;
     table.builders[SENSOR_JOB_CMD_STEP_DONE] = SENSOR_JOB_BuildStepDone;
     return table;
 }
@@ -218,6 +239,7 @@ void SENSOR_JOB_Initialize() {
         ElecCalActiveFlags[channel][SENSOR_ELCAL_FLAG_WIZARD] = 0;
         ElecCalActiveFlags[channel][SENSOR_ELCAL_FLAG_METER] = 0;
     }
+    SENSOR_JOB_InitializeMem();
 }
 
 namespace {

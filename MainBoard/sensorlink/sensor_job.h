@@ -104,8 +104,9 @@ enum SensorJob : std::uint16_t {
 };
 static_assert(SENSOR_JOB_COUNT == APP_LINK_JOB_COUNT);
 
-// Builder of every job, indexed by job code: jobs 0-20 and the shared builders of 38, 42, 53 and
-// 60; the other entries are empty (the master uses such a request up without a message).
+// Builder of every job, indexed by job code: jobs 0-41 (21-41 in sensor_job_mem.h) and the shared
+// builders of 42, 53 and 60; the other entries are empty (the master uses such a request up
+// without a message).
 extern const LinkJobBuilderTable SensorJobBuilderTable;
 
 // SensorRefreshPending: per channel, 1 while a screen waits for the channel's digital sensor to
@@ -159,5 +160,6 @@ void SENSOR_JOB_AnalogDetectDone(std::uint8_t key, std::uint8_t outcome);
 // Job 19, outcome 0: CHANNEL_EVENT_STEP_DONE.
 void SENSOR_JOB_StepDoneOnSuccess(std::uint8_t key, std::uint8_t outcome);
 
-// Start values: SensorRefreshPending and ElecCalActiveFlags zero. Start-up; tests.
+// Start values: SensorRefreshPending and ElecCalActiveFlags zero, and those of the memory-page
+// jobs (SENSOR_JOB_InitializeMem). Start-up; tests.
 void SENSOR_JOB_Initialize();

@@ -63,13 +63,12 @@ Built Build(std::uint16_t job, std::uint8_t key, std::uint8_t kind) {
             std::vector<LinkJobItem>(items, items + std::min(count, APP_LINK_BUILD_MAX))};
 }
 
-TEST_F(SensorJobTest, TableHoldsBuildersOfJobsUpTo20AndTheSharedOnes) {
-    const std::set<std::uint16_t> built = {SENSOR_JOB_MARKER_1, SENSOR_JOB_MEM_STEP_DONE,
-                                           SENSOR_JOB_MARKER_2, SENSOR_JOB_CMD_STEP_DONE,
+TEST_F(SensorJobTest, TableHoldsBuildersOfJobsUpTo41AndTheSharedOnes) {
+    const std::set<std::uint16_t> built = {SENSOR_JOB_MARKER_2, SENSOR_JOB_CMD_STEP_DONE,
                                            SENSOR_JOB_MARKER_0};
     for (std::uint16_t job = 0; job < SENSOR_JOB_COUNT; ++job) {
         SCOPED_TRACE(job);
-        const bool expected = job < SENSOR_JOB_MARKER_1 || built.contains(job);
+        const bool expected = job <= SENSOR_JOB_WRITE_VALUES_MEM || built.contains(job);
         EXPECT_EQ(SensorJobBuilderTable.builders[job] != nullptr, expected);
     }
     EXPECT_EQ(SensorJobBuilderTable.builders[SENSOR_JOB_MARKER_0],
