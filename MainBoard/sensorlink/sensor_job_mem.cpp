@@ -62,8 +62,7 @@ bool IsExtended(const SensorRecord* record) {
 bool IsBlockSensor(const SensorRecord* record) {
     const std::uint8_t* block = record->installation;
     const std::uint16_t word = static_cast<std::uint16_t>(block[4] | block[5] << 8);
-    return block[0] == 1 && block[1] == 1 && block[2] == 4 && word == 1 &&
-           record->sensor_type == 0;
+    return block[0] == 1 && block[1] == 1 && block[2] == 4 && word == 1 && record->sensor_type == 0;
 }
 bool HasDiagnostics(std::uint8_t sensor_type) {
     return sensor_type <= 3 || (sensor_type >= 13 && sensor_type <= 16);
@@ -242,9 +241,8 @@ std::uint8_t SENSOR_JOB_BuildMemFirstRead(std::uint8_t key, std::uint8_t, std::u
     return 1;
 }
 
-std::uint8_t SENSOR_JOB_BuildMemCyclicRead(std::uint8_t key, std::uint8_t,
-                                           std::uint8_t* item_count, LinkJobItem* items,
-                                           std::uint16_t* hold_off) {
+std::uint8_t SENSOR_JOB_BuildMemCyclicRead(std::uint8_t key, std::uint8_t, std::uint8_t* item_count,
+                                           LinkJobItem* items, std::uint16_t* hold_off) {
     Items out(item_count, items, hold_off);
     const std::uint8_t channel = ChannelOf(key);
     if (channel != APP_CHANNEL_CHANNEL_NONE)
@@ -265,9 +263,8 @@ std::uint8_t SENSOR_JOB_BuildMemExtraRead(std::uint8_t key, std::uint8_t, std::u
     return 1;
 }
 
-std::uint8_t SENSOR_JOB_BuildMemHourlyRead(std::uint8_t key, std::uint8_t,
-                                           std::uint8_t* item_count, LinkJobItem* items,
-                                           std::uint16_t* hold_off) {
+std::uint8_t SENSOR_JOB_BuildMemHourlyRead(std::uint8_t key, std::uint8_t, std::uint8_t* item_count,
+                                           LinkJobItem* items, std::uint16_t* hold_off) {
     Items out(item_count, items, hold_off);
     if (ChannelOf(key) == APP_CHANNEL_CHANNEL_NONE)
         return 1;
@@ -349,9 +346,8 @@ std::uint8_t SENSOR_JOB_BuildMemReadInstPages(std::uint8_t key, std::uint8_t,
     return 1;
 }
 
-std::uint8_t SENSOR_JOB_BuildMemDetectOnly(std::uint8_t key, std::uint8_t,
-                                           std::uint8_t* item_count, LinkJobItem* items,
-                                           std::uint16_t* hold_off) {
+std::uint8_t SENSOR_JOB_BuildMemDetectOnly(std::uint8_t key, std::uint8_t, std::uint8_t* item_count,
+                                           LinkJobItem* items, std::uint16_t* hold_off) {
     Items out(item_count, items, hold_off);
     if (ChannelOf(key) != APP_CHANNEL_CHANNEL_NONE)
         out.Add(LINK_MSG_MEM_DETECT, 0, nullptr);
@@ -424,9 +420,8 @@ std::uint8_t SENSOR_JOB_BuildWriteParamsMem(std::uint8_t key, std::uint8_t,
     return 1;
 }
 
-std::uint8_t SENSOR_JOB_BuildMemPlainRead(std::uint8_t key, std::uint8_t,
-                                          std::uint8_t* item_count, LinkJobItem* items,
-                                          std::uint16_t* hold_off) {
+std::uint8_t SENSOR_JOB_BuildMemPlainRead(std::uint8_t key, std::uint8_t, std::uint8_t* item_count,
+                                          LinkJobItem* items, std::uint16_t* hold_off) {
     Items out(item_count, items, hold_off);
     const std::uint8_t channel = ChannelOf(key);
     if (channel != APP_CHANNEL_CHANNEL_NONE)
@@ -451,9 +446,8 @@ std::uint8_t SENSOR_JOB_BuildO3Start(std::uint8_t key, std::uint8_t, std::uint8_
     return 1;
 }
 
-std::uint8_t SENSOR_JOB_BuildO3StateRead(std::uint8_t key, std::uint8_t,
-                                         std::uint8_t* item_count, LinkJobItem* items,
-                                         std::uint16_t* hold_off) {
+std::uint8_t SENSOR_JOB_BuildO3StateRead(std::uint8_t key, std::uint8_t, std::uint8_t* item_count,
+                                         LinkJobItem* items, std::uint16_t* hold_off) {
     Items out(item_count, items, hold_off);
     const std::uint8_t channel = ChannelOf(key);
     if (channel != APP_CHANNEL_CHANNEL_NONE)
@@ -504,9 +498,8 @@ std::uint8_t SENSOR_JOB_BuildWriteCalMem(std::uint8_t key, std::uint8_t, std::ui
     return 1;
 }
 
-std::uint8_t SENSOR_JOB_BuildWriteStatsMem(std::uint8_t key, std::uint8_t,
-                                           std::uint8_t* item_count, LinkJobItem* items,
-                                           std::uint16_t* hold_off) {
+std::uint8_t SENSOR_JOB_BuildWriteStatsMem(std::uint8_t key, std::uint8_t, std::uint8_t* item_count,
+                                           LinkJobItem* items, std::uint16_t* hold_off) {
     Items out(item_count, items, hold_off);
     const std::uint8_t channel = ChannelOf(key);
     if (channel == APP_CHANNEL_CHANNEL_NONE)

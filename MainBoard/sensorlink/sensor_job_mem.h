@@ -86,8 +86,8 @@ std::uint8_t SENSOR_JOB_BuildWriteParamsMem(std::uint8_t key, std::uint8_t kind,
 std::uint8_t SENSOR_JOB_BuildMemPlainRead(std::uint8_t key, std::uint8_t kind,
                                           std::uint8_t* item_count, LinkJobItem* items,
                                           std::uint16_t* hold_off);  // 35
-std::uint8_t SENSOR_JOB_BuildO3Start(std::uint8_t key, std::uint8_t kind,
-                                     std::uint8_t* item_count, LinkJobItem* items,
+std::uint8_t SENSOR_JOB_BuildO3Start(std::uint8_t key, std::uint8_t kind, std::uint8_t* item_count,
+                                     LinkJobItem* items,
                                      std::uint16_t* hold_off);  // 36
 std::uint8_t SENSOR_JOB_BuildO3StateRead(std::uint8_t key, std::uint8_t kind,
                                          std::uint8_t* item_count, LinkJobItem* items,

@@ -198,11 +198,11 @@ constexpr std::uint8_t kNone = 0xFF;
 constexpr std::uint8_t kValidFlagItems[kEntries] = {4, 0, 1, 2, 3};
 
 constexpr LogItems Floats(std::uint16_t first, std::uint16_t step) {
-    return {DD_TYPE_FLOAT,
-            {first, static_cast<std::uint16_t>(first + step),
-             static_cast<std::uint16_t>(first + 2 * step),
-             static_cast<std::uint16_t>(first + 3 * step),
-             static_cast<std::uint16_t>(first + 4 * step)}};
+    return {
+        DD_TYPE_FLOAT,
+        {first, static_cast<std::uint16_t>(first + step),
+         static_cast<std::uint16_t>(first + 2 * step), static_cast<std::uint16_t>(first + 3 * step),
+         static_cast<std::uint16_t>(first + 4 * step)}};
 }
 
 constexpr LogItems kPhLogItems[28] = {
@@ -536,8 +536,8 @@ std::uint8_t MapContextMode(std::uint8_t value) {
 // Fields 19 and 16 of entry e from information byte and float items.
 std::uint32_t EncodePhPartial(std::uint8_t channel, std::uint8_t e, std::uint8_t byte_value,
                               float float_value) {
-    std::uint32_t ok = EncodeInteger(
-        channel, EntryRow(SensorMapPhLog, kPhHeader, kPhFields, e, 19), byte_value);
+    std::uint32_t ok =
+        EncodeInteger(channel, EntryRow(SensorMapPhLog, kPhHeader, kPhFields, e, 19), byte_value);
     ok &= EncodeFloat(channel, EntryRow(SensorMapPhLog, kPhHeader, kPhFields, e, 16), float_value);
     return ok;
 }
