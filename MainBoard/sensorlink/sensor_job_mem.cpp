@@ -408,6 +408,9 @@ std::uint8_t SENSOR_JOB_BuildWriteParamsMem(std::uint8_t key, std::uint8_t,
         case 15:
             SENSOR_MEM_WriteO2Params(channel);
             break;
+        case kTypeOzone:
+            SENSOR_MEM_WriteO3Params(channel);
+            break;
         default:
             break;
     }
@@ -481,8 +484,15 @@ std::uint8_t SENSOR_JOB_BuildWriteCalMem(std::uint8_t key, std::uint8_t, std::ui
         case 8:
             written = SENSOR_MEM_WriteCondCalibration(channel);
             break;
+        case kTypeOzone: {
+            SENSOR_MEM_NewO3LogEntry(channel);
+            const bool class18 = Record(key)->sub_kind == kOzoneClass18;
+            written = class18 ? SENSOR_MEM_RotateO3LogB(channel) : SENSOR_MEM_RotateO3Log(channel);
+            SENSOR_MEM_ReadLogByType(channel, type);  // the class's log read
+            break;
+        }
         default:
-            return 1;  // no writer (the ozone calibration writers are not built yet)
+            return 1;  // no writer
     }
     if (written == 0)
         return 1;

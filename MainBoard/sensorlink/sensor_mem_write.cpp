@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app_channel_machine.h"
 #include "app_channel_sensor.h"
 #include "app_clock.h"
 #include "app_data.h"
@@ -192,10 +193,10 @@ void StampUserAndSerial(std::uint8_t channel, std::uint16_t text_item) {
 // (strings: table << 8 | string). These mirror the log stores of the readers.
 struct LogItems {
     std::uint8_t type;
-    std::uint16_t items[kEntries];
+    std::uint16_t items[SENSOR_MEM_LOG_MAX_ENTRIES];
 };
 constexpr std::uint8_t kNone = 0xFF;
-constexpr std::uint8_t kValidFlagItems[kEntries] = {4, 0, 1, 2, 3};
+constexpr std::uint8_t kValidFlagItems[SENSOR_MEM_LOG_MAX_ENTRIES] = {4, 0, 1, 2, 3, 11, 12};
 
 constexpr LogItems Floats(std::uint16_t first, std::uint16_t step) {
     return {
@@ -278,6 +279,40 @@ constexpr LogItems kCondLogItems[16] = {
     {DD_TYPE_U32, {0, 1, 2, 3, 4}},
 };
 constexpr float kCondItemScale[16] = {1, 1, 1, 1, 1000, 1, 1000, 1, 1000, 1, 1000, 1, 1, 1, 1, 1};
+// Ozone, class 14 (five entries) and class 18 (seven entries).
+constexpr LogItems kO3LogItems[14] = {
+    {DD_TYPE_U16, {0, 3, 5, 7, 9}},
+    {DD_TYPE_U16, {1, 4, 6, 8, 10}},
+    Floats(38, 9),
+    Floats(39, 9),
+    Floats(40, 9),
+    Floats(41, 9),
+    Floats(42, 9),
+    Floats(43, 9),
+    Floats(44, 9),
+    Floats(45, 9),
+    {DD_TYPE_BYTE, {6, 7, 8, 9, 10}},
+    Floats(46, 9),
+    {DD_TYPE_STRING, {0x500, 0x501, 0x502, 0x503, 0x504}},
+    {DD_TYPE_U32, {0, 1, 2, 3, 4}},
+};
+constexpr LogItems kO3LogBItems[12] = {
+    {DD_TYPE_U16, {0, 3, 5, 7, 9, 11, 13}},
+    {DD_TYPE_U16, {1, 4, 6, 8, 10, 12, 14}},
+    {DD_TYPE_FLOAT, {38, 47, 56, 65, 74, 88, 95}},
+    {DD_TYPE_FLOAT, {39, 48, 57, 66, 75, 89, 96}},
+    {DD_TYPE_FLOAT, {40, 49, 58, 67, 76, 90, 97}},
+    {DD_TYPE_FLOAT, {41, 50, 59, 68, 77, 91, 98}},
+    {DD_TYPE_FLOAT, {42, 51, 60, 69, 78, 92, 99}},
+    {DD_TYPE_BYTE, {6, 7, 8, 9, 10, 13, 14}},
+    {DD_TYPE_FLOAT, {46, 55, 64, 73, 82, 93, 100}},
+    {DD_TYPE_STRING, {0x500, 0x501, 0x502, 0x503, 0x504, 0x505, 0x506}},
+    {DD_TYPE_U32, {0, 1, 2, 3, 4, 5, 6}},
+    {DD_TYPE_FLOAT, {83, 84, 85, 86, 87, 94, 101}},
+};
+constexpr std::uint8_t kO3Fields = 14;
+constexpr std::uint8_t kO3BFields = 12;
+constexpr std::uint8_t kO3Header = 3;
 
 constexpr std::uint8_t kPhFields = 28;
 constexpr std::uint8_t kPhHeader = 4;
@@ -452,28 +487,48 @@ std::uint32_t EncodeCondEntry(std::uint8_t channel, std::uint8_t e,
     return ok;
 }
 
-// The shift of a five-entry log (the new calibration is in entry 0's items): slots 2, 3, 4 from
-// entries 3, 4, 0; log mode 1 writes entries 0, 2, 3, 4 and fills entry 1 while it is invalid
-// (unless fill_entry1 is false); log mode 2 writes entries 2, 3, 4.
+std::uint32_t EncodeO3Entry(std::uint8_t channel, std::uint8_t e, const SensorMemLogEntry& entry) {
+    std::uint32_t ok = 1;
+    for (std::uint8_t k = 0; k < kO3Fields; ++k) {
+        ok &= EncodeEntryField(channel, EntryRow(SensorMapO3Log, kO3Header, kO3Fields, e, k), k,
+                               entry, entry.value[k]);
+    }
+    return ok;
+}
+
+std::uint32_t EncodeO3EntryB(std::uint8_t channel, std::uint8_t e, const SensorMemLogEntry& entry) {
+    std::uint32_t ok = 1;
+    for (std::uint8_t k = 0; k < kO3BFields; ++k) {
+        ok &= EncodeEntryField(channel, EntryRow(SensorMapO3LogB, kO3Header, kO3BFields, e, k), k,
+                               entry, entry.value[k]);
+    }
+    return ok;
+}
+
+// The shift of a log of entries entries (the new calibration is in entry 0's items): slots 2 ..
+// entries - 2 from entries 3 .. entries - 1 and the last slot from entry 0; log mode 1 writes
+// entry 0 and the history 2 .. entries - 1 and fills entry 1 while it is invalid (unless
+// fill_entry1 is false); log mode 2 writes the history only.
 template <typename Load, typename Encode>
-std::uint32_t Rotate(std::uint8_t channel, Load load, Encode encode, bool fill_entry1) {
+std::uint32_t Rotate(std::uint8_t channel, Load load, Encode encode, bool fill_entry1,
+                     std::uint8_t entries = kEntries) {
     SensorMemLogRecord log{};
-    load(3, 2, &log);
-    load(4, 3, &log);
-    load(0, 4, &log);
+    for (std::uint8_t slot = 2; slot + 1 < entries; ++slot)
+        load(static_cast<std::uint8_t>(slot + 1), slot, &log);
+    load(0, static_cast<std::uint8_t>(entries - 1), &log);
     std::uint32_t ok = 1;
     const std::uint8_t mode = LogMode();
     if (mode == 1) {
         load(0, 0, &log);
-        for (std::uint8_t e : {0, 2, 3, 4})
+        ok &= encode(0, log.entry[0]);
+    }
+    if (mode == 1 || mode == 2) {
+        for (std::uint8_t e = 2; e < entries; ++e)
             ok &= encode(e, log.entry[e]);
-        if (fill_entry1 && InfoByte(channel, kValidFlagItems[1]) == 0) {
-            load(0, 1, &log);
-            ok &= encode(1, log.entry[1]);
-        }
-    } else if (mode == 2) {
-        for (std::uint8_t e : {2, 3, 4})
-            ok &= encode(e, log.entry[e]);
+    }
+    if (mode == 1 && fill_entry1 && InfoByte(channel, kValidFlagItems[1]) == 0) {
+        load(0, 1, &log);
+        ok &= encode(1, log.entry[1]);
     }
     return ok;
 }
@@ -488,6 +543,22 @@ SensorMemLogEntry ClearedO2Entry() {
     entry.integer[9] = 2047;
     entry.integer[15] = 2047;
     return entry;
+}
+
+// Ozone entry cleared by a counter reset; its 8-bit field (field byte_field) is 1.
+SensorMemLogEntry ClearedO3Entry(std::uint8_t byte_field) {
+    SensorMemLogEntry entry{};
+    for (float& value : entry.value)
+        value = SENSOR_VALUE_INVALID;
+    entry.value[2] = 0.0f;
+    std::memcpy(entry.text, "--------", 9);
+    entry.integer[byte_field] = 1;
+    return entry;
+}
+
+bool IsClass18(std::uint8_t channel) {
+    const SensorRecord* record = APP_CHANNEL_GetSensorRecord(channel, nullptr);
+    return record != nullptr && record->sub_kind == 2;
 }
 
 // ---- pH tables of the writers ------------------------------------------------------------
@@ -1170,5 +1241,182 @@ std::uint32_t SENSOR_MEM_WritePhCalB(std::uint8_t channel, std::uint8_t flag,
                              record->bytes[byte]);
         }
     }
+    return ok;
+}
+
+// ---- ozone log ---------------------------------------------------------------------------------
+
+std::uint32_t SENSOR_MEM_WriteO3LogEntry(std::uint8_t channel, std::uint8_t entry,
+                                         SensorMemLogRecord* log) {
+    if (log == nullptr || entry >= kEntries)
+        return 0;
+    return EncodeO3Entry(channel, entry, log->entry[entry]);
+}
+
+std::uint32_t SENSOR_MEM_WriteO3LogEntryB(std::uint8_t channel, std::uint8_t entry,
+                                          SensorMemLogRecord* log) {
+    if (log == nullptr || entry >= SENSOR_MAP_O3B_ENTRIES)
+        return 0;
+    return EncodeO3EntryB(channel, entry, log->entry[entry]);
+}
+
+void SENSOR_MEM_LoadO3LogEntry(std::uint8_t channel, std::uint8_t entry, std::uint8_t slot,
+                               SensorMemLogRecord* log) {
+    if (log == nullptr || entry >= kEntries || slot >= SENSOR_MEM_LOG_MAX_ENTRIES)
+        return;
+    for (std::uint8_t k = 0; k < kO3Fields; ++k)
+        LoadEntryField(channel, kO3LogItems[k], entry, k, &log->entry[slot], 1.0f);
+}
+
+void SENSOR_MEM_LoadO3LogEntryB(std::uint8_t channel, std::uint8_t entry, std::uint8_t slot,
+                                SensorMemLogRecord* log) {
+    if (log == nullptr || entry >= SENSOR_MAP_O3B_ENTRIES || slot >= SENSOR_MEM_LOG_MAX_ENTRIES)
+        return;
+    for (std::uint8_t k = 0; k < kO3BFields; ++k)
+        LoadEntryField(channel, kO3LogBItems[k], entry, k, &log->entry[slot], 1.0f);
+}
+
+std::uint32_t SENSOR_MEM_ClearO3LogEntry(std::uint8_t channel, std::uint8_t entry) {
+    if (entry >= kEntries)
+        return 0;
+    const SensorMemLogEntry cleared = ClearedO3Entry(10);
+    StoreEntryItems(channel, cleared, entry, kO3LogItems, kO3Fields, nullptr);
+    return EncodeO3Entry(channel, entry, cleared);
+}
+
+std::uint32_t SENSOR_MEM_ClearO3LogEntryB(std::uint8_t channel, std::uint8_t entry) {
+    if (entry >= SENSOR_MAP_O3B_ENTRIES)
+        return 0;
+    const SensorMemLogEntry cleared = ClearedO3Entry(7);
+    StoreEntryItems(channel, cleared, entry, kO3LogBItems, kO3BFields, nullptr);
+    return EncodeO3EntryB(channel, entry, cleared);
+}
+
+std::uint32_t SENSOR_MEM_WriteO3Params(std::uint8_t channel) {
+    const bool class18 = IsClass18(channel);
+    const std::uint8_t reset_all = SensorByte(channel, 20);
+    std::uint32_t ok = 1;
+    if (reset_all == 1) {
+        const float slope = SensorFloat(channel, 44);
+        SetSensorFloat(channel, 42, slope);
+        ok &= PutFloat(channel, SensorMapO3CalData, 0, slope);
+        ok &= PutFloat(channel, SensorMapO3CalData, 1, 1.0f);
+        SetSensorFloat(channel, 43, 1.0f);
+        ok &= PutFloat(channel, SensorMapO3CalData, 3, 1.0f);
+    }
+    const float value = Adopt(channel, 12, 13);
+    ok &= PutFloat(channel, SensorMapO3CalData, 6, value);
+    if (SensorByte(channel, 21) == 1 || reset_all == 1) {
+        ok &= PutFloat(channel, SensorMapO3CalData, 4, value);
+        SetSensorFloat(channel, 45, value);
+        if (class18)
+            ok &= PutInteger(channel, SensorMapO3CalData, 12, 3);
+        ok &= PutFloat(channel, SensorMapO3CalData, 7, 1.0f);
+        ok &= PutFloat(channel, SensorMapO3CalData, 5, 1.0f);
+        SetSensorFloat(channel, 48, 1.0f);
+        SetSensorFloat(channel, 46, 1.0f);
+        ok &= PutFloat(channel, SensorMapO3CalData, 8, 0.0f);
+        const std::uint8_t entries = class18 ? SENSOR_MAP_O3B_ENTRIES : kEntries;
+        for (std::uint8_t entry = 1; entry < entries; ++entry) {
+            ok &= class18 ? SENSOR_MEM_ClearO3LogEntryB(channel, entry)
+                          : SENSOR_MEM_ClearO3LogEntry(channel, entry);
+        }
+    }
+    const float days = Adopt(channel, 14, 15);
+    const float whole_days = std::isnan(days) ? 0.0f : std::trunc(std::max(days, 0.0f));
+    const auto hours = static_cast<std::uint16_t>(whole_days * 24.0f);
+    SetSensorU16(channel, 9, hours);
+    if (class18)
+        ok &= PutFloat(channel, SensorMapO3CalData, 13, days);
+    else
+        ok &= PutInteger(channel, SensorMapO3CalData, 9, hours);
+    ok &= PutInteger(channel, SensorMapO3Data, 2, SensorU16(channel, 12));
+    for (std::uint8_t i = 0; i < 3; ++i) {
+        const std::uint16_t word = SensorU16(channel, static_cast<std::uint16_t>(13 + i));
+        if (word != 0)
+            ok &= PutFloat(channel, SensorMapO3Data, static_cast<std::uint8_t>(4 + i), word);
+    }
+    return ok;
+}
+
+void SENSOR_MEM_NewO3LogEntry(std::uint8_t channel) {
+    const bool class18 = IsClass18(channel);
+    const bool history_only = LogMode() == 2;
+    StampUserAndSerial(channel, 0x500);
+    const std::uint8_t kind = ContextByte(20);
+    SetInfoByte(channel, 6, kind);
+    SetInfoFloat(channel, 39, ContextFloat(0));
+    SetInfoFloat(channel, 38, ContextFloat(2));
+    const auto copy = [&](std::uint16_t first, std::uint16_t from) {
+        for (std::uint16_t i = 0; i < 3; ++i) {
+            SetInfoFloat(channel, static_cast<std::uint16_t>(first + i),
+                         InfoFloat(channel, static_cast<std::uint16_t>(from + i)));
+        }
+    };
+    if (kind == 2 || kind == 3) {
+        if (class18) {
+            SetInfoFloat(channel, 40, 0.0f);
+            SetInfoFloat(channel, 41, ContextFloat(9) * 1000.0f);
+            SetInfoFloat(channel, 42, ContextFloat(10));
+        } else {
+            SetInfoFloat(channel, 43, ContextFloat(11));
+            SetInfoFloat(channel, 44, ContextFloat(9) * 1000.0f);
+            SetInfoFloat(channel, 45, ContextFloat(10));
+            if (history_only)
+                copy(40, 76);
+        }
+    } else if (kind >= 4) {
+        for (std::uint16_t first : {40, 43}) {
+            SetInfoFloat(channel, first, ContextFloat(11));
+            SetInfoFloat(channel, static_cast<std::uint16_t>(first + 1), ContextFloat(9));
+            SetInfoFloat(channel, static_cast<std::uint16_t>(first + 2), ContextFloat(10));
+        }
+    } else {
+        SetInfoFloat(channel, 40, ContextFloat(11));
+        SetInfoFloat(channel, 41, ContextFloat(9) * 1000.0f);
+        SetInfoFloat(channel, 42, ContextFloat(10));
+        if (!class18 && history_only)
+            copy(43, 79);
+    }
+    SetInfoFloat(channel, 46, ContextFloat(12));
+    std::uint16_t date = 0;
+    std::uint16_t time = 0;
+    ClockStamp(&date, &time);
+    SetInfoU16(channel, 0, date);
+    SetInfoU16(channel, 1, time);
+    if (class18) {
+        float slope = 0.0f;
+        if (SENSOR_MEM_DecodeField(channel, SensorMapO3CalData[0], &slope, sizeof slope, nullptr) !=
+            0)
+            SetInfoFloat(channel, 83, slope);
+    }
+}
+
+std::uint32_t SENSOR_MEM_RotateO3Log(std::uint8_t channel) {
+    std::uint32_t ok = Rotate(
+        channel,
+        [&](std::uint8_t entry, std::uint8_t slot, SensorMemLogRecord* log) {
+            SENSOR_MEM_LoadO3LogEntry(channel, entry, slot, log);
+        },
+        [&](std::uint8_t entry, const SensorMemLogEntry& e) {
+            return EncodeO3Entry(channel, entry, e);
+        },
+        true);
+    ok &= PutFloat(channel, SensorMapO3CalData, 8, static_cast<float>(SensorU16(channel, 9)));
+    return ok;
+}
+
+std::uint32_t SENSOR_MEM_RotateO3LogB(std::uint8_t channel) {
+    std::uint32_t ok = Rotate(
+        channel,
+        [&](std::uint8_t entry, std::uint8_t slot, SensorMemLogRecord* log) {
+            SENSOR_MEM_LoadO3LogEntryB(channel, entry, slot, log);
+        },
+        [&](std::uint8_t entry, const SensorMemLogEntry& e) {
+            return EncodeO3EntryB(channel, entry, e);
+        },
+        true, SENSOR_MAP_O3B_ENTRIES);
+    ok &= PutFloat(channel, SensorMapO3CalData, 8, static_cast<float>(SensorU16(channel, 9)));
+    ok &= SENSOR_MEM_WriteO3CalGroup(channel, InfoByte(channel, 15));
     return ok;
 }

@@ -38,6 +38,12 @@ std::uint32_t SENSOR_MEM_WritePhParams(std::uint8_t channel, std::uint8_t sensor
 // Oxygen (types 1-3, 15): as pH into the oxygen calibration data; a reset request (8-bit 20 or 21)
 // zeroes the three counters, resets rows 4, 5, 7 and 8 and clears log entries 1-4.
 std::uint32_t SENSOR_MEM_WriteO2Params(std::uint8_t channel);
+// Ozone (type 13; class 18 = SensorRecord sub-kind 2, else class 14): a reset request (8-bit 20)
+// rewrites the slope rows from float 44; the value into row 6; a counter reset (8-bit 20 or 21)
+// resets rows 4, 5, 7, 8 (class 18 also row 12 = 3) and clears log entries 1-6 (class 18) or 1-4;
+// the interval as whole days x 24 into 16-bit item 9 and as days into row 13 (class 18) or hours
+// into row 9; 16-bit item 12 and, when not 0, items 13-15 into the sensor data.
+std::uint32_t SENSOR_MEM_WriteO3Params(std::uint8_t channel);
 
 // ---- Job 39: calibration ------------------------------------------------------------------------
 
@@ -74,6 +80,16 @@ std::uint32_t SENSOR_MEM_ClearO2LogEntry(std::uint8_t channel, std::uint8_t entr
 void SENSOR_MEM_NewCondLogEntry(std::uint8_t channel);
 std::uint32_t SENSOR_MEM_WriteCondCalibration(std::uint8_t channel);
 
+// Ozone: entry 0 from the context by calibration kind (context 8-bit 20) and class, clock stamp;
+// class 18 also stores calibration-data row 0 as information float 83. The rotations of class 14
+// (five entries) and class 18 (seven entries; then the calibration group moves on from
+// information 8-bit item 15), each with the hours field into calibration-data row 8.
+void SENSOR_MEM_NewO3LogEntry(std::uint8_t channel);
+std::uint32_t SENSOR_MEM_RotateO3Log(std::uint8_t channel);
+std::uint32_t SENSOR_MEM_RotateO3LogB(std::uint8_t channel);
+std::uint32_t SENSOR_MEM_ClearO3LogEntry(std::uint8_t channel, std::uint8_t entry);
+std::uint32_t SENSOR_MEM_ClearO3LogEntryB(std::uint8_t channel, std::uint8_t entry);
+
 // Class-18 ozone: the page-22 calibration group moves from group to (group + 1) % 9, which takes
 // information items 57 (limited to -2.5 and above), 56 (-6.25 .. 6.25) and 85 (4094 and below).
 std::uint32_t SENSOR_MEM_WriteO3CalGroup(std::uint8_t channel, std::uint8_t group);
@@ -95,6 +111,11 @@ std::uint32_t SENSOR_MEM_WriteO2LogEntry(std::uint8_t channel, std::uint8_t entr
                                          SensorMemLogRecord* log);
 std::uint32_t SENSOR_MEM_WriteCondLogEntry(std::uint8_t channel, std::uint8_t entry,
                                            SensorMemLogRecord* log);
+// Ozone class 14 (entries 0-4) and class 18 (entries 0-6).
+std::uint32_t SENSOR_MEM_WriteO3LogEntry(std::uint8_t channel, std::uint8_t entry,
+                                         SensorMemLogRecord* log);
+std::uint32_t SENSOR_MEM_WriteO3LogEntryB(std::uint8_t channel, std::uint8_t entry,
+                                          SensorMemLogRecord* log);
 // Loaders: the information items of entry into log->entry[slot] (the text 8 characters); pH reads
 // fields 16 and 27 for type 0 only, 25 and 26 for type 16 only; conductivity divides fields 4, 6,
 // 8 and 10 by 1000.
@@ -104,6 +125,10 @@ void SENSOR_MEM_LoadO2LogEntry(std::uint8_t channel, std::uint8_t entry, std::ui
                                SensorMemLogRecord* log);
 void SENSOR_MEM_LoadCondLogEntry(std::uint8_t channel, std::uint8_t entry, std::uint8_t slot,
                                  SensorMemLogRecord* log);
+void SENSOR_MEM_LoadO3LogEntry(std::uint8_t channel, std::uint8_t entry, std::uint8_t slot,
+                               SensorMemLogRecord* log);
+void SENSOR_MEM_LoadO3LogEntryB(std::uint8_t channel, std::uint8_t entry, std::uint8_t slot,
+                                SensorMemLogRecord* log);
 
 // ---- Front end ---------------------------------------------------------------------------------
 
