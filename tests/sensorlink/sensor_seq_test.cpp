@@ -88,6 +88,10 @@ class SensorSeq : public ::testing::Test {
         APP_CHANNEL_InitMachine();
         APP_CHANNEL_Reset(kChannel);
         APP_CHANNEL_InitStartupState();
+        // The hourly counters live for the program: start each case from 0.
+        APP_CHANNEL_GetPhPollRecord(kChannel)->poll_counter = 0;
+        APP_CHANNEL_GetSensorState(kChannel)->o2_poll_counter = 0;
+        APP_CHANNEL_GetSensorState(kChannel)->o3_poll_counter = 0;
         APP_QUEUE_Reset(&ChannelEventRing[kChannel]);
         APP_LINK_Initialize();
         CHANNEL_STATE[kChannel] = CHANNEL_STATE_RUNNING;
