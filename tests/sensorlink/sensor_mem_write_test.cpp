@@ -310,3 +310,85 @@ TEST_F(SensorMemWrite, FrontEndWriterLimitsAndSkipsNotANumber) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace sensor_mem_fixture;
+
+const SensorFieldDescriptor& O3GroupRow(std::uint8_t group, std::uint8_t field) {
+    return SensorMapO3LogB[SENSOR_MAP_O3B_FIRST_GROUP_ROW + 4 * group + field];
+}
+const SensorFieldDescriptor& O3EntryB(std::uint8_t entry, std::uint8_t k) {
+    return SensorMapO3LogB[3 + 12 * entry + k];
+}
+const SensorFieldDescriptor& O3Entry(std::uint8_t entry, std::uint8_t k) {
+    return SensorMapO3Log[3 + 14 * entry + k];
+}
+
+class SensorMemWriteOzone : public MemSensorTest {
+  protected:
+    void StartOzone(std::uint8_t sub_kind) {
+        Start(13);
+        Record().sub_kind = sub_kind;
+    }
+};
+
+// A class-18 calibration in log mode 1 with entry 1 invalid: the new entry goes into entries 0, 1
+// and 6, the old entries 3-6 move to 2-5, and the calibration group moves on.
+TEST_F(SensorMemWriteOzone, Class18RotationShiftsSevenEntries) {
+    StartOzone(2);
+    for (std::uint8_t e = 0; e < 7; ++e) {
+        PutI(O3EntryB(e, 0), e == 1 ? 0 : 5000 + e);
+        PutI(O3EntryB(e, 1), 60);
+        SetItem(DD_BLOCK_SENSORINFO, DD_TYPE_U16,
+                e == 0 ? 0 : static_cast<std::uint16_t>(1 + 2 * e),
+                static_cast<std::uint16_t>(e == 1 ? 0 : 5000 + e));
+        SetItem(DD_BLOCK_SENSORINFO, DD_TYPE_U16,
+                e == 0 ? 1 : static_cast<std::uint16_t>(2 + 2 * e), std::uint16_t{60});
+    }
+    PutI(O3GroupRow(3, 0), 1);
+    Load();
+    SetItem(DD_BLOCK_SENSORINFO, DD_TYPE_BYTE, 15, std::uint8_t{3});
+    SetItem(DD_BLOCK_SENSORINFO, DD_TYPE_BYTE, 0, std::uint8_t{0});  // entry 1 invalid
+    Context(DD_TYPE_BYTE, 11, std::uint8_t{1});
+    Context(DD_TYPE_BYTE, 20, std::uint8_t{1});
+    SENSOR_MEM_NewO3LogEntry(kChannel);
+    const std::uint16_t new_date = InfoW(0);
+    EXPECT_EQ(SENSOR_MEM_RotateO3LogB(kChannel), 1u);
+
+    const std::uint16_t dates[7] = {new_date, new_date, 5003, 5004, 5005, 5006, new_date};
+    for (std::uint8_t e = 0; e < 7; ++e)
+        EXPECT_EQ(CachedI(O3EntryB(e, 0)), dates[e]) << "entry " << int{e};
+    EXPECT_EQ(CachedI(O3GroupRow(3, 0)), 0u);
+    EXPECT_EQ(CachedI(O3GroupRow(4, 0)), 1u);
+}
+
+// A counter reset clears log entries 1-4 of a class-14 sensor and 1-6 of a class-18 sensor: the
+// key value reads invalid in the pages and in the items; entry 0 stays.
+TEST_F(SensorMemWriteOzone, CounterResetClearsTheLogOfTheClass) {
+    struct Case {
+        std::uint8_t sub_kind;
+        std::uint8_t entries;
+    };
+    for (const Case c : {Case{1, 5}, Case{2, 7}}) {
+        SCOPED_TRACE(int{c.sub_kind});
+        StartOzone(c.sub_kind);
+        const auto key = [&](std::uint8_t e) -> const SensorFieldDescriptor& {
+            return c.sub_kind == 2 ? O3EntryB(e, 3) : O3Entry(e, 3);
+        };
+        for (std::uint8_t e = 0; e < c.entries; ++e)
+            PutF(key(e), -1.0f);
+        Load();
+        SetItem(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 21, std::uint8_t{1});
+        EXPECT_EQ(SENSOR_MEM_WriteO3Params(kChannel), 1u);
+        for (std::uint8_t e = 0; e < c.entries; ++e) {
+            std::uint32_t valid = 2;
+            CachedF(key(e), &valid);
+            EXPECT_EQ(valid, e == 0 ? 1u : 0u) << "entry " << int{e};
+        }
+        EXPECT_GE(InfoF(48), SENSOR_VALUE_INVALID_FROM) << "entry 1's key value item";
+        EXPECT_EQ(CachedI(SensorMapO3CalData[12]), c.sub_kind == 2 ? 3u : 0u);
+    }
+}
+
+}  // namespace
