@@ -86,6 +86,36 @@ TEST_F(SensorMemWrite, PhCalibrationRotatesTheLogByLogMode) {
     }
 }
 
+// A calibration of kind 2 on a type-14 sensor updates fields 19 and 16 of the log only: in log
+// mode 1 the new values go into entries 0 and 4, old entries 3 and 4 move to 2 and 3, entry 1
+// stays; the items of entries 0, 2, 3 and 4 follow.
+TEST_F(SensorMemWrite, PartialPhUpdateShiftsTwoFields) {
+    Start(14);
+    for (std::uint8_t e = 0; e < 5; ++e) {
+        PutI(PhEntry(e, 19), e + 1);
+        PutF(PhEntry(e, 16), 100.0f * e);
+    }
+    Load();
+    ASSERT_EQ(SENSOR_MEM_ReadPhLog(kChannel, 14), 1u);
+    Context(DD_TYPE_BYTE, 6, std::uint8_t{2});
+    Context(DD_TYPE_BYTE, 11, std::uint8_t{1});
+    Context(DD_TYPE_BYTE, 23, std::uint8_t{9});
+    Context(DD_TYPE_FLOAT, 9, 777.0f);
+
+    EXPECT_EQ(SENSOR_MEM_WritePhCalibration(kChannel, 14), 1u);
+
+    const std::uint64_t bytes[5] = {9, 2, 4, 5, 9};
+    const float values[5] = {777.0f, 100.0f, 300.0f, 400.0f, 777.0f};
+    for (std::uint8_t e = 0; e < 5; ++e) {
+        SCOPED_TRACE(e);
+        EXPECT_EQ(CachedI(PhEntry(e, 19)), bytes[e]);
+        EXPECT_FLOAT_EQ(CachedF(PhEntry(e, 16)), values[e]);
+    }
+    EXPECT_EQ(InfoB(16), 4) << "entry 2's field 19";
+    EXPECT_FLOAT_EQ(InfoF(90), 300.0f) << "entry 2's field 16";
+    EXPECT_FLOAT_EQ(InfoF(132), 777.0f) << "entry 4's field 16";
+}
+
 // A sub-kind the pH calibration does not know ends the writer with 0 before anything is written.
 TEST_F(SensorMemWrite, UnknownPhSubKindWritesNothing) {
     Load();
