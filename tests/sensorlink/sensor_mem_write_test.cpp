@@ -276,6 +276,27 @@ TEST_F(SensorMemStamp, NewOxygenEntryStamp) {
     }
 }
 
+// The entry's user name is always eight characters: the anonymous user's "---" without a screen
+// installed, a short name padded, a long one cut.
+TEST_F(SensorMemWrite, UserNameOfNewEntriesHasEightCharacters) {
+    static const char* g_name = nullptr;
+    const SensorLinkServices services{
+        .user_name = [](char* name, std::size_t size) { std::strncpy(name, g_name, size); },
+        .setup_diagnostics = nullptr};
+    struct Case {
+        const char* name;  // none: no service installed
+        const char* entry_name;
+    };
+    for (const Case c :
+         {Case{nullptr, "---     "}, Case{"ANNA", "ANNA    "}, Case{"ALEXANDRINA", "ALEXANDR"}}) {
+        g_name = c.name;
+        SENSOR_LINK_SetServices(c.name != nullptr ? &services : nullptr);
+        char name[SENSOR_USER_NAME_LENGTH + 1] = {};
+        SENSOR_LINK_UserName(name);
+        EXPECT_STREQ(name, c.entry_name);
+    }
+}
+
 // Pending values are adopted only when they differ from the current one by more than 1e-9 and are
 // above 1e-9.
 TEST_F(SensorMemWrite, PendingValuesAdoptedOnlyWhenNewAndPositive) {
