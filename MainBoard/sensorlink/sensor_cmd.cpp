@@ -41,7 +41,7 @@ bool IsExactReply(const SensorCommandEntry& row, std::size_t payload_length);
 }  // namespace
 
 // SensorRequestSteps: frame kind 1, then 3, then 4, laid end to end. Steps 61-67 and 83-85 and
-// 87 set dictionary items before they build their command; they join with their builders.
+// 87 set dictionary items before they build their command.
 constexpr RequestStep SensorRequestSteps[] = {
     {1, 0, SENSOR_ID_RequestG124},
     {1, 1, SENSOR_ID_RequestG500},
@@ -129,13 +129,13 @@ constexpr RequestStep SensorRequestSteps[] = {
     {4, 58, nullptr},
     {4, 59, SENSOR_CO2HI_RequestS131},
     {4, 60, SENSOR_CO2HI_RequestS139},
-    {4, 61, nullptr},
-    {4, 62, nullptr},
-    {4, 63, nullptr},
-    {4, 64, nullptr},
-    {4, 65, nullptr},
-    {4, 66, nullptr},
-    {4, 67, nullptr},
+    {4, 61, SENSOR_CO2HI_RequestS134Mode1},
+    {4, 62, SENSOR_CO2HI_RequestS134Mode2},
+    {4, 63, SENSOR_CO2HI_RequestS127Mode6},
+    {4, 64, SENSOR_CO2HI_RequestS127Mode2},
+    {4, 65, SENSOR_CO2HI_RequestS127Mode1},
+    {4, 66, SENSOR_CO2HI_RequestS134Mode5},
+    {4, 67, SENSOR_CO2HI_RequestS127Mode8},
     {4, 68, SENSOR_CO2HI_RequestG133},
     {4, 69, nullptr},
     {4, 70, SENSOR_CO2HI_RequestS112},
@@ -152,11 +152,11 @@ constexpr RequestStep SensorRequestSteps[] = {
     {4, 80, SENSOR_TDL_RequestG131},
     {4, 81, SENSOR_TDL_RequestG135},
     {4, 82, SENSOR_TDL_RequestS131},
-    {4, 83, nullptr},
-    {4, 84, nullptr},
-    {4, 85, nullptr},
+    {4, 83, SENSOR_TDL_RequestS135Mode2},
+    {4, 84, SENSOR_TDL_RequestS127Mode1},
+    {4, 85, SENSOR_TDL_RequestS127Mode2},
     {4, 86, SENSOR_TDL_RequestS134},
-    {4, 87, nullptr},
+    {4, 87, SENSOR_TDL_RequestS127Mode3},
     {4, 88, SENSOR_TDL_RequestS112},
     {4, 89, SENSOR_TDL_RequestS112},
     {4, 90, SENSOR_TDL_RequestG133},

@@ -1,6 +1,5 @@
 // Command table of sensor type 17 (CO2 high range): its rows, one request function per command
-// and the reply handler. Parsers and builders join the rows as they are written. Application
-// task.
+// and the reply handler with the rows' parsers and builders. Application task.
 #pragma once
 
 #include <cstddef>
@@ -40,3 +39,21 @@ std::uint16_t SENSOR_CO2HI_RequestS131(std::uint8_t channel, std::uint8_t* paylo
                                        std::size_t payload_size);
 std::uint16_t SENSOR_CO2HI_RequestS139(std::uint8_t channel, std::uint8_t* payload,
                                        std::size_t payload_size);
+
+// The request steps that set the mode byte 0x1010026 first (and for "S134" the value item
+// 0x102000D from the item named): steps 61 (mode 1, 0x1020004), 62 (2, 0x1020003) and 66
+// (5, 0x102000B) send "S134"; steps 63, 64, 65 and 67 send "S127" with mode 6, 2, 1 and 8.
+std::uint16_t SENSOR_CO2HI_RequestS134Mode1(std::uint8_t channel, std::uint8_t* payload,
+                                            std::size_t payload_size);
+std::uint16_t SENSOR_CO2HI_RequestS134Mode2(std::uint8_t channel, std::uint8_t* payload,
+                                            std::size_t payload_size);
+std::uint16_t SENSOR_CO2HI_RequestS134Mode5(std::uint8_t channel, std::uint8_t* payload,
+                                            std::size_t payload_size);
+std::uint16_t SENSOR_CO2HI_RequestS127Mode6(std::uint8_t channel, std::uint8_t* payload,
+                                            std::size_t payload_size);
+std::uint16_t SENSOR_CO2HI_RequestS127Mode2(std::uint8_t channel, std::uint8_t* payload,
+                                            std::size_t payload_size);
+std::uint16_t SENSOR_CO2HI_RequestS127Mode1(std::uint8_t channel, std::uint8_t* payload,
+                                            std::size_t payload_size);
+std::uint16_t SENSOR_CO2HI_RequestS127Mode8(std::uint8_t channel, std::uint8_t* payload,
+                                            std::size_t payload_size);

@@ -1,6 +1,5 @@
 // Command table of sensor type 12 (optical O2): its rows, one request function per command
-// and the reply handler. Parsers and builders join the rows as they are written. Application
-// task.
+// and the reply handler with the rows' parsers and builders. Application task.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +11,20 @@
 inline constexpr std::size_t SENSOR_OPTO2_TABLE_ROWS = 21;
 // The table's rows in table order (constant data).
 std::span<const SensorCommandEntry> SENSOR_OPTO2_GetTable();
-// SENSOR_CMD_HandleReply over this table.
+// SENSOR_CMD_HandleReply over this table. The rows' parsers store into the channel's items
+// (block 2 items: the running calibration); the builders take from them and from the request
+// step of the channel's SensorCommandContext ("S127", "S134", "S126").
 std::uint8_t SENSOR_OPTO2_HandleReply(std::uint8_t channel, const std::uint8_t* payload,
                                       std::size_t payload_length, std::uint8_t* status);
+
+// OptO2HoldFlags of a channel: set while the sensor is switched off by mode 6 (bit 0, the mode
+// logic's) and while its temperature is over the limit of the mode-5 hold (bit 1, the periodic
+// read's). Kept per channel, as the hold acts on one channel's status word. 0 at the start.
+inline constexpr std::uint8_t OPTO2_HOLD_SWITCHED_OFF = 0x01;
+inline constexpr std::uint8_t OPTO2_HOLD_OVER_TEMPERATURE = 0x02;
+// The flags of channel (0 for a channel above 1); the setter changes nothing for such a channel.
+std::uint8_t SENSOR_OPTO2_GetHoldFlags(std::uint8_t channel);
+void SENSOR_OPTO2_SetHoldFlags(std::uint8_t channel, std::uint8_t flags);
 
 // One-command request functions (SensorRequestFunction): the code and the row's request data.
 std::uint16_t SENSOR_OPTO2_RequestG100(std::uint8_t channel, std::uint8_t* payload,

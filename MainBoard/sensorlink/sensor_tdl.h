@@ -1,6 +1,7 @@
 // Command table of sensor type 21 (TDL gas analyser): its rows, one request function per command
-// and the reply handler. Parsers and builders join the rows as they are written. Application
-// task.
+// and the reply handler with the rows' parsers and builders. "G153" replies are copied whole into
+// the instrument's TdlFileBlock (app_usblog.h); "S134" sends the application clock
+// (2009-01-01 00:00 while it reads invalid). Application task.
 #pragma once
 
 #include <cstddef>
@@ -46,3 +47,15 @@ std::uint16_t SENSOR_TDL_RequestS134(std::uint8_t channel, std::uint8_t* payload
                                      std::size_t payload_size);
 std::uint16_t SENSOR_TDL_RequestS150(std::uint8_t channel, std::uint8_t* payload,
                                      std::size_t payload_size);
+
+// The request steps that set the mode byte 0x101002B first: step 84, 85 and 87 send "S127" with
+// mode 1, 2 and 3; step 83 sends "S135" with mode 2 and the value item 0x102000F set from
+// 0x102000E.
+std::uint16_t SENSOR_TDL_RequestS127Mode1(std::uint8_t channel, std::uint8_t* payload,
+                                          std::size_t payload_size);
+std::uint16_t SENSOR_TDL_RequestS127Mode2(std::uint8_t channel, std::uint8_t* payload,
+                                          std::size_t payload_size);
+std::uint16_t SENSOR_TDL_RequestS127Mode3(std::uint8_t channel, std::uint8_t* payload,
+                                          std::size_t payload_size);
+std::uint16_t SENSOR_TDL_RequestS135Mode2(std::uint8_t channel, std::uint8_t* payload,
+                                          std::size_t payload_size);
