@@ -83,8 +83,13 @@ std::uint32_t SensorFieldReader::U32() {
     return value;
 }
 
+// Copied straight, not through the codec's 40-byte staging buffer: file blocks are longer.
 void SensorFieldReader::Bytes(void* out, std::uint8_t length) {
-    SENSOR_ReadField(SENSOR_FIELD_BYTES, out, length, data_, size_, &offset_, length);
+    if (out == nullptr || data_ == nullptr || offset_ > size_ || size_ - offset_ < length) {
+        return;
+    }
+    std::memcpy(out, data_ + offset_, length);
+    Skip(length);
 }
 
 void SensorFieldWriter::F32(DataItemId item) {

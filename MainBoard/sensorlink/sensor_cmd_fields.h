@@ -31,6 +31,7 @@ class SensorFieldReader {
     std::uint8_t U8();
     std::uint16_t U16();
     std::uint32_t U32();
+    // length bytes (up to 255) into out, copied as they are.
     void Bytes(void* out, std::uint8_t length);
 
     void Skip(std::uint16_t bytes) { offset_ = static_cast<std::uint16_t>(offset_ + bytes); }

@@ -1,6 +1,9 @@
 // Command table of sensor type 5 and 6 (digital conductivity): its rows, one request function per
-// command and the reply handler. Parsers and builders join the rows as they are written.
-// Application task.
+// command and the reply handler with the rows' parsers and builders. "G132" picks its calibration
+// record by the request step of the channel's SensorCommandContext (steps 2-7: group 1 records
+// 1-3, group 2 records 1-3), "G136" and "G142" pick by its argument byte (13-15; 17-20), "S142"
+// keeps coefficients only for sensor type 5 and puts the current date, time and user name
+// (SENSOR_LINK_UserName) into the record. Application task.
 #pragma once
 
 #include <cstddef>

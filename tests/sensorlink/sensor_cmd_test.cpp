@@ -57,12 +57,13 @@ TEST(SensorCmd, RequestStepsNameTheirCommands) {
         "G132", "G131", "G113", "G134", "G133", "G540", "G139", "-", "S131", "S139", "S134", "S134",
         "S134", "S133", "S127", "S127", "S127", "S134", "S540", "S510", "S112", "G129", "S112",
         "G132", "S136", "G132", "-", "S127", "S126",
-        // type 17; 61-67 set the mode first and are not built yet
-        "G133", "G131", "G134", "G139", "G023", "-", "S131", "S139", "-", "-", "-", "-", "-", "-",
-        "-", "G133", "-", "S112", "S112", "G112", "S112", "G133", "S112", "G133", "-",
-        // type 21; 83-85 and 87 set values first and are not built yet
-        "G133", "G132", "G131", "G135", "S131", "-", "-", "-", "S134", "-", "S112", "S112", "G133",
-        "G132", "G150", "G151", "G152", "G153", "S150", "-"};
+        // type 17; 61-67 set the mode first
+        "G133", "G131", "G134", "G139", "G023", "-", "S131", "S139", "S134", "S134", "S127", "S127",
+        "S127", "S134", "S127", "G133", "-", "S112", "S112", "G112", "S112", "G133", "S112", "G133",
+        "-",
+        // type 21; 83-85 and 87 set the mode first
+        "G133", "G132", "G131", "G135", "S131", "S135", "S127", "S127", "S134", "S127", "S112",
+        "S112", "G133", "G132", "G150", "G151", "G152", "G153", "S150", "-"};
     ASSERT_EQ(kStartup.size(), SENSOR_STEPS_STARTUP);
     ASSERT_EQ(kPeriodic.size(), SENSOR_STEPS_PERIODIC);
     ASSERT_EQ(kJob.size(), SENSOR_STEPS_JOB);
