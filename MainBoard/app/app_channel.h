@@ -145,7 +145,8 @@ void APP_CHANNEL_Dispatch();
 void APP_CHANNEL_InitStartupState();
 
 // Once per main-loop pass, for each channel (ChannelCount): the optical O2 mode request is sent to
-// a ready optical O2 sensor; the CO2 condition of a connected CO2 sensor sets or clears its hold;
+// a ready optical O2 sensor (while its calibration runs the mode is marked to be sent again);
+// status condition 35 of a connected CO2 sensor sets its CO2 hold, and clears it when it ends;
 // a channel that is not connected gets start-up flag 0; the start-up flag sets or clears the
 // channel's start-up hold.
 void APP_CHANNEL_PeriodicChecks();

@@ -9,6 +9,7 @@
 #include "app_confdata.h"
 #include "app_hold.h"
 #include "app_link.h"
+#include "app_temp.h"
 #include "app_timer.h"
 
 namespace {
@@ -147,6 +148,7 @@ std::uint8_t APP_CHANNEL_AcceptSensor(std::uint8_t channel) {
     result &= APP_CONFDATA_SetParam(kParamSerial, channel, serial, sizeof serial);
     APP_CONFDATA_SetSettingsDirty(1);
     APP_CHANNEL_CopySensorValues(channel);
+    APP_TEMP_ResetStatistics(channel);
     DiagRequest(kDiagSensorAccepted, channel);
     if ((APP_HOLD_GetCategoryMask(HOLD_SENSOR_CHANGE) & ChannelBit(channel)) != 0) {
         APP_HOLD_Clear(HOLD_SENSOR_CHANGE, ChannelBit(channel));

@@ -174,7 +174,8 @@ void APP_CHANNEL_SelectStartupSteps(std::uint8_t channel);
 // other events go to the step callback.
 void APP_CHANNEL_RunStep(std::uint8_t channel, const AppEvent& event);
 // The channel's own start-up steps 1-4 (app_channel_startup.cpp):
-// 1: sensor bytes 20, 21 and the start-up flag cleared; pH kind (parameter 87) and a first
+// 1: sensor bytes 20, 21 and the start-up flag cleared; for pH types 0 and 14 the glass and
+//    reference checks settle again (APP_DIAG_ClearPhLatches); pH kind (parameter 87) and a first
 //    installation's stamp (designation, date, update job); the values synchronised with the
 //    sensor by the comparison result and stored; TDL flags; then job 38 (memory-page) or 53.
 // 2: job 21 (memory-page) or 43 (command sensor).
@@ -247,7 +248,8 @@ std::uint8_t APP_CHANNEL_RecheckSensor(std::uint8_t channel);
 // 393 (serial) and, for type 21, 403 (variant byte).
 std::uint8_t APP_CHANNEL_CompareSensor(std::uint8_t channel);
 // Makes the sensor the channel's: configured type = detected type, APP_CHANNEL_SetSensorType,
-// model, serial and a command sensor's variant byte stored, settings dirty, diagnostics {7},
+// model, serial and a command sensor's variant byte stored, settings dirty, the channel's
+// temperature statistics cleared (APP_TEMP_ResetStatistics), diagnostics {7},
 // sensor-change hold cleared. The AND of the set-up and the parameter writes; the sensor is
 // accepted all the same.
 std::uint8_t APP_CHANNEL_AcceptSensor(std::uint8_t channel);

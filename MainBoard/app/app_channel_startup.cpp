@@ -8,8 +8,10 @@
 #include "app_channel_private.h"
 #include "app_channel_sensor.h"
 #include "app_clock.h"
+#include "app_cond.h"
 #include "app_confdata.h"
 #include "app_data.h"
+#include "app_diag.h"
 #include "app_hold.h"
 #include "app_link.h"
 #include "app_queue.h"
@@ -26,6 +28,8 @@ constexpr std::uint32_t kParamAmpSlope = 274;
 constexpr std::uint8_t kPhKindPhNa = 10;
 constexpr std::uint32_t kHighTempStartSeconds = 86400;
 constexpr std::uint16_t kCycleCounterLimit = 254;
+// The status condition that holds a CO2 sensor's channel.
+constexpr std::uint32_t kCo2HoldCondition = 35;
 
 constexpr DataItemId kItemInstallDate = APP_DATA_ItemId(DD_BLOCK_SENSORINFO, DD_TYPE_U16, 32);
 // String 6 of an eight-character list: the text the selection writer puts into the sensor's
@@ -306,6 +310,7 @@ void APP_CHANNEL_StartupStep1(std::uint8_t channel) {
     SetSensorByte(21, channel, 0);
     APP_CHANNEL_GetSensorState(channel)->startup_flag = 0;
     if (type == 0 || type == 14) {
+        APP_DIAG_ClearPhLatches(channel);
         Step1PhKind(channel, type, sensor);
     }
     if (type <= 3 || (type >= 12 && type <= 16)) {
@@ -429,9 +434,8 @@ void APP_CHANNEL_PeriodicChecks() {
                 APP_CHANNEL_RequestUpdateJob(channel);
             }
         }
-        // CO2 condition: no status condition reports itself yet, so it never holds.
         if (connected && runtime.configured_type == 17) {
-            SetHold(HOLD_CO2_CONDITION, channel, false);
+            SetHold(HOLD_CO2_CONDITION, channel, APP_COND_Any(&kCo2HoldCondition, 1, channel) != 0);
         }
         if (!connected) {
             state.startup_flag = 0;

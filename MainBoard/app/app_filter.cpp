@@ -199,6 +199,31 @@ FilterRing* APP_FILTER_GetRingC(std::uint8_t slot) {
     return slot < FILTER_C_SLOTS ? &g_set_c[slot] : nullptr;
 }
 
+std::uint8_t APP_FILTER_IsStable(const StabilityWindow* window) {
+    if (window == nullptr || window->samples == nullptr || window->divisor == 0) {
+        return 0;
+    }
+    const std::uint32_t n = window->size / window->divisor;
+    if (n == 0) {
+        return 0;
+    }
+    float max = -1e20f;
+    float min = 1e20f;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        max = std::max(max, window->samples[i]);
+        min = std::min(min, window->samples[i]);
+    }
+    float limit = 0.0f;
+    if (window->mode == FILTER_STABLE_FIXED) {
+        limit = window->limit;
+    } else if (window->mode == FILTER_STABLE_RELATIVE) {
+        limit = std::fabs(window->samples[(window->write_index + n - 1) % n]) / 256.0f;
+    }
+    const double spread = std::fabs(max - min);
+    const double tolerance = limit;
+    return tolerance > spread || std::fabs(spread - tolerance) < 1e-9 ? 1 : 0;
+}
+
 namespace {
 
 // Mean of n samples ending first_back samples before the newest, summed oldest first in single

@@ -86,3 +86,21 @@ void APP_FILTER_FeedSlot(const FilterFeed* feed);
 FilterRing* APP_FILTER_GetRingA(std::uint8_t channel, std::uint8_t slot);
 FilterRing* APP_FILTER_GetRingB(std::uint8_t channel, std::uint8_t slot);
 FilterRing* APP_FILTER_GetRingC(std::uint8_t slot);
+
+// StabilityWindow: the argument of APP_FILTER_IsStable, built by the calibration strategies.
+struct StabilityWindow {
+    std::uint8_t size;         // samples in the ring
+    std::uint8_t write_index;  // where the next sample goes; the newest lies just before it
+    std::uint8_t divisor;      // size / divisor samples are examined
+    const float* samples;      // the ring, the caller's
+    std::uint32_t mode;        // 0 fixed limit, 1 relative limit, any other value no tolerance
+    float limit;               // the fixed limit of mode 0
+};
+inline constexpr std::uint32_t FILTER_STABLE_FIXED = 0;
+inline constexpr std::uint32_t FILTER_STABLE_RELATIVE = 1;
+
+// 1 when the spread (largest minus smallest) of the first n = size / divisor samples is below the
+// limit or within 1e-9 of it, else 0. The limit is the window's (mode 0), the magnitude of the
+// newest sample, samples[(write index + n - 1) mod n], over 256 (mode 1), else 0. A window of no
+// samples (divisor 0 or n of 0) or without a ring is not stable: 0.
+std::uint8_t APP_FILTER_IsStable(const StabilityWindow* window);

@@ -16,6 +16,7 @@
 #include "app_clock.h"
 #include "app_confdata.h"
 #include "app_data.h"
+#include "app_diag.h"
 #include "app_digin.h"
 #include "app_eeprom.h"
 #include "app_filter.h"
@@ -31,6 +32,7 @@
 #include "app_setpoint.h"
 #include "app_settings.h"
 #include "app_settings_output.h"
+#include "app_temp.h"
 #include "app_timer.h"
 #include "app_topology.h"
 #include "app_usbfs.h"
@@ -550,6 +552,8 @@ void SetModuleStartValues() {
     APP_LOG_Initialize();
     app_main::ResetLoopState();
     APP_AOUT_Initialize();
+    APP_DIAG_Initialize();
+    APP_TEMP_Initialize();
     APP_PID_Initialize();
     APP_PULSE_Initialize();
 }

@@ -3,6 +3,7 @@
 #include "app_alarm.h"
 #include "app_channel_machine.h"
 #include "app_channel_sensor.h"
+#include "app_diag.h"
 #include "app_digin.h"
 #include "app_hold.h"
 #include "app_setpoint.h"
@@ -39,5 +40,6 @@ void APP_SERVICES_RegisterSettings() {
     services.reset_opt_o2_mode = ResetOptO2Mode;
     services.update_amp_delta = APP_CHANNEL_UpdateAmpDelta;
     services.copy_sensor_values = APP_CHANNEL_CopySensorValues;
+    services.diag_request = APP_DIAG_Request;
     APP_SETTINGS_SetServices(&services);
 }

@@ -16,6 +16,7 @@
 #include "app_alarm_private.h"
 #include "app_channel.h"
 #include "app_data.h"
+#include "app_diag.h"
 #include "app_hold.h"
 #include "app_main_test_support.h"
 #include "app_services.h"
@@ -748,8 +749,9 @@ TEST_F(AppAlarm, TheRegistrationFillsItsOwnEntriesAndKeepsTheOthers) {
     EXPECT_EQ(registered.is_connected, &APP_CHANNEL_IsSensorConnected);
     EXPECT_NE(registered.sensor_record, nullptr);
     EXPECT_NE(registered.sensor_record, services.sensor_record);
+    EXPECT_EQ(registered.diag_request, &APP_DIAG_Request);
     EXPECT_EQ(registered.edit_copy_load_all, services.edit_copy_load_all);
-    EXPECT_EQ(registered.diag_request, services.diag_request);
+    EXPECT_EQ(registered.publish_channel_label, services.publish_channel_label);
 }
 
 class AppAlarmStartUp : public app_main_test::StartUpFolder {

@@ -100,12 +100,14 @@ class AppChannelMachine : public ::testing::Test {
         APP_HOLD_Initialize(1);
         APP_SETPOINT_Initialize();
         PendingChannelMask = 0;
-        AppSettingsServices settings{};
+        // The application's registration first, then the diagnostics replaced by a recorder.
+        APP_SETTINGS_SetServices(nullptr);
+        APP_SERVICES_RegisterSettings();
+        AppSettingsServices settings = APP_SETTINGS_GetServices();
         settings.diag_request = [](std::uint32_t kind, std::uintptr_t argument) {
             g_calls.push_back("diag " + std::to_string(kind) + " " + std::to_string(argument));
         };
         APP_SETTINGS_SetServices(&settings);
-        APP_SERVICES_RegisterSettings();
         AppMainServices main{};
         main.clear_sensor_dirty_flags = [](std::uint8_t channel) {
             g_calls.push_back("dirty " + std::to_string(channel));
