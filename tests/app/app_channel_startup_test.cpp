@@ -16,13 +16,16 @@
 #include "app_clock.h"
 #include "app_confdata.h"
 #include "app_data.h"
+#include "app_diag.h"
 #include "app_hold.h"
 #include "app_link.h"
 #include "app_queue.h"
+#include "app_relay.h"
 #include "app_services.h"
 #include "app_setpoint.h"
 #include "app_settings.h"
 #include "app_settings_channel.h"
+#include "app_temp.h"
 #include "app_timer.h"
 #include "app_topology.h"
 #include "vt_datetime.h"
@@ -485,6 +488,81 @@ TEST_F(AppChannelStartup, AnOpticalO2SensorKeepsItsModeWhileACalibrationRuns) {
     APP_CHANNEL_PeriodicChecks();
     EXPECT_EQ(Item<std::uint16_t>(SensorU16(17)), 6);
     EXPECT_EQ(Waiting(kCommandPort), Jobs{59});
+}
+
+TEST_F(AppChannelStartup, ACo2SensorIsHeldWhileItsStatusConditionHolds) {
+    SetType(17);
+    const auto co2_held = [] { return (APP_HOLD_GetCategoryMask(HOLD_CO2_CONDITION) & 1) != 0; };
+    SetItem(SensorU16(7), std::uint16_t{0x0100});  // bit 8: condition 35
+    APP_CHANNEL_PeriodicChecks();
+    EXPECT_TRUE(co2_held());
+    SetItem(SensorU16(7), std::uint16_t{0x0080});
+    APP_CHANNEL_PeriodicChecks();
+    EXPECT_FALSE(co2_held());
+
+    // Another type, or a sensor that is not connected, is never held for it.
+    SetItem(SensorU16(7), std::uint16_t{0x0100});
+    SetType(16);
+    APP_CHANNEL_PeriodicChecks();
+    EXPECT_FALSE(co2_held());
+    SetType(17);
+    Runtime().connection_state = CHANNEL_CONNECTION_NONE;
+    APP_CHANNEL_PeriodicChecks();
+    EXPECT_FALSE(co2_held());
+}
+
+// The glass check of a digital pH sensor settles for 15 evaluations after start-up step 1.
+TEST_F(AppChannelStartup, StepOneOfAPhSensorLetsItsGlassCheckSettleAgain) {
+    APP_DIAG_Initialize();
+    std::memset(APP_RELAY_GetSensorEventMask(kChannel), 0, APP_RELAY_EVENT_MASK_BYTES);
+    APP_RELAY_GetSensorEventMask(kChannel)[0] = 0x80;  // bit 7: glass resistance
+    SetItem(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 48), std::uint8_t{0});
+    SetSensorF(41, 4.0f);  // error low
+    SetSensorF(10, 20.0f);
+    const auto evaluate = [] {
+        return APP_DIAG_EvaluateChannel(APP_DIAG_GetObject(), kChannel + 1);
+    };
+    struct Case {
+        std::uint8_t type;
+        std::uint8_t after_step1;
+    };
+    for (const Case& c : {Case{0, 0}, Case{16, 1}}) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        SetType(c.type);
+        for (int evaluation = 0; evaluation < 16; ++evaluation) {
+            evaluate();
+        }
+        ASSERT_EQ(evaluate(), 1);
+        APP_CHANNEL_StartupStep1(kChannel);
+        EXPECT_EQ(evaluate(), c.after_step1);
+    }
+}
+
+TEST_F(AppChannelStartup, CountedCyclesGoToTheSensorWithTheStatisticsJob) {
+    SetType(0);
+    APP_TEMP_Initialize();
+    SetItem(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 18), std::uint8_t{0});
+    SetSensorF(10, 130.0f);
+    const TempCycleSettings settings{.cip_threshold = 80.0f,
+                                     .sip_threshold = 120.0f,
+                                     .cip_hysteresis = 5.0f,
+                                     .sip_hysteresis = 5.0f,
+                                     .cip_limit = 50,
+                                     .sip_limit = 50,
+                                     .channel = kChannel,
+                                     .cip_duration = 1,
+                                     .sip_duration = 1};
+    for (int step = 0; step < 60; ++step) {
+        APP_TEMP_CountCycle(&settings);
+    }
+    EXPECT_EQ(Item<std::uint16_t>(SensorU16(1)), 1);
+    EXPECT_EQ(Waiting(kMemoryPort), Jobs{40});
+
+    // Accepting a sensor starts its statistics afresh.
+    ASSERT_NE(APP_TEMP_GetStatistics()->sip_locked[kChannel], 0u);
+    APP_CHANNEL_AcceptSensor(kChannel);
+    EXPECT_EQ(APP_TEMP_GetStatistics()->sip_locked[kChannel], 0u);
+    EXPECT_EQ(APP_TEMP_GetStatistics()->cip_locked[kChannel], 0u);
 }
 
 }  // namespace
