@@ -568,7 +568,7 @@ std::uint8_t CalibrationRequest(std::uint8_t channel, bool bit) {
     if (InstallationForm(channel) != Form::Second) {
         return 0;
     }
-    if (!bit || APP_CAL_IsRunning(channel) != 0) {
+    if (!bit || CalRunningFlags[channel] != 0) {
         Group(channel, 194, 0);
         return 0;
     }

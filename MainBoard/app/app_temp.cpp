@@ -39,7 +39,6 @@ constexpr std::uint32_t kMaximumWriteTicks = 60;
 constexpr std::uint8_t kSensorTypePh = 0;
 
 TempStatistics g_statistics{};
-std::uint8_t g_cal_running[APP_CHANNEL_CHANNEL_MAX] = {};
 
 template <typename T>
 T Get(std::uint8_t block, std::uint8_t type, std::uint16_t index, std::uint8_t channel) {
@@ -66,9 +65,6 @@ void StampMaximumDate(std::uint8_t channel);
 
 void APP_TEMP_Initialize() {
     g_statistics = TempStatistics{};
-    for (std::uint8_t& running : g_cal_running) {
-        running = 0;
-    }
 }
 
 TempStatistics* APP_TEMP_GetStatistics() {
@@ -85,16 +81,6 @@ void APP_TEMP_ResetStatistics(std::uint8_t channel) {
                                 s.cip_counted, s.cip_locked, s.ozone_locked, s.max_changed}) {
         word[channel] = 0;
     }
-}
-
-void APP_CAL_SetRunning(std::uint8_t channel, std::uint8_t running) {
-    if (channel < APP_CHANNEL_CHANNEL_MAX) {
-        g_cal_running[channel] = running;
-    }
-}
-
-std::uint8_t APP_CAL_IsRunning(std::uint8_t channel) {
-    return channel < APP_CHANNEL_CHANNEL_MAX ? g_cal_running[channel] : 0;
 }
 
 void APP_TEMP_UpdateChannel(std::uint8_t channel) {
@@ -355,7 +341,7 @@ float ByClass(std::uint8_t channel, float resistance, std::uint8_t element, std:
 
 // Calibrations of kinds 3 and 4 measure the element whatever the source.
 bool CalibrationMeasuresElement(std::uint8_t channel) {
-    if (APP_CAL_IsRunning(channel) == 0) {
+    if (CalRunningFlags[channel] == 0) {
         return false;
     }
     const auto kind = Get<std::uint8_t>(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, kCalKindItem, 0);

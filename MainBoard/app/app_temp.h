@@ -93,17 +93,12 @@ struct TempStatistics {
     std::uint32_t max_changed[2];   // 2 when sensor item 20 rose since the last write-out
 };
 
-// Start values: every statistics word and calibration-running flag 0. Start-up.
+// Start values: every statistics word 0. Start-up.
 void APP_TEMP_Initialize();
 // The statistics words; they live for the program. Application task.
 TempStatistics* APP_TEMP_GetStatistics();
 // All eleven words of channel 0..1 to 0; nothing for another channel.
 void APP_TEMP_ResetStatistics(std::uint8_t channel);
-
-// CalRunningFlags: one byte per channel, 1 while a calibration of the channel runs (the
-// calibration screens set and clear it). Get gives 0, Set ignores another channel.
-void APP_CAL_SetRunning(std::uint8_t channel, std::uint8_t running);
-std::uint8_t APP_CAL_IsRunning(std::uint8_t channel);
 
 // The process temperature of channel 0..1: sensor item 10 and its status (sensor byte item 18)
 // from APP_TEMP_FromResistance with the channel's resistance (sensor item 1) and source
@@ -120,7 +115,8 @@ void APP_TEMP_UpdateChannel(std::uint8_t channel);
 //   source-5 lookup that reaches an analog channel whose own source is 5 gives that channel's
 //   last temperature with status 3 (the pair would otherwise look each other up without end);
 //   any other source 0.0 with status 0.
-// Sources 4 and 5 act as 0 while the channel's calibration runs with calibration kind 3 or 4.
+// Sources 4 and 5 act as 0 while the channel's calibration runs (CalRunningFlags) with
+// calibration kind 3 or 4.
 // Sources 0-3 give 0.0 with the board's status when it marks the resistance. The NTC curve
 // (22 kilohm, Steinhart-Hart, plus the NTC offset) is valid from -30 to 140, the RTD curve (R x
 // factor + offset) from -40 to 200 degrees Celsius; a non-finite result has status 3. 0.0 with

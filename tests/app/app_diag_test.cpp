@@ -12,6 +12,7 @@
 #include "app_board.h"
 #include "app_channel.h"
 #include "app_channel_machine.h"
+#include "app_channel_sensor.h"
 #include "app_confdata.h"
 #include "app_data.h"
 #include "app_diag.h"
@@ -96,6 +97,7 @@ class AppDiag : public ::testing::Test {
             APP_CHANNEL_Reset(channel);
             APP_QUEUE_Reset(&ChannelEventRing[channel]);
             Connect(channel);
+            CalRunningFlags[channel] = 0;
         }
     }
     void TearDown() override {
@@ -446,10 +448,10 @@ TEST_F(AppDiag, AMemoryPagePhSensorReportsItsOwnStatusBytes) {
     EXPECT_FALSE(MessageActive(0, 163));
     Evaluate(0);
     EXPECT_TRUE(MessageActive(0, 163));
-    APP_CAL_SetRunning(0, 1);
+    CalRunningFlags[0] = 1;
     Evaluate(0);
     EXPECT_FALSE(MessageActive(0, 163)) << "a running calibration clears it";
-    APP_CAL_SetRunning(0, 0);
+    CalRunningFlags[0] = 0;
 
     // Without an installation form the rows do nothing.
     sensor->installation[0] = 0;

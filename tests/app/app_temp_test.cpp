@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app_channel.h"
+#include "app_channel_sensor.h"
 #include "app_clock.h"
 #include "app_data.h"
 #include "app_filter.h"
@@ -68,6 +69,7 @@ class AppTemp : public ::testing::Test {
             APP_QUEUE_Reset(&ChannelEventRing[channel]);
             CHANNEL_STATE[channel] = CHANNEL_STATE_RESET;
             *APP_CHANNEL_GetRuntime(channel) = ChannelRuntime{};
+            CalRunningFlags[channel] = 0;
         }
     }
     void TearDown() override { VT_RTC_SetWallClock_i(nullptr); }
@@ -154,7 +156,7 @@ TEST_F(AppTemp, ACalibrationOfTheElementMeasuresItWhateverTheSource) {
     std::uint8_t status = 0;
     EXPECT_EQ(APP_TEMP_FromResistance(0, 1000.0f, TEMP_SOURCE_FIXED, &status), 37.5f)
         << "no calibration runs";
-    APP_CAL_SetRunning(0, 1);
+    CalRunningFlags[0] = 1;
     EXPECT_EQ(APP_TEMP_FromResistance(0, 1000.0f, TEMP_SOURCE_FIXED, &status), 0.0f);
     EXPECT_EQ(APP_TEMP_FromResistance(0, 1000.0f, TEMP_SOURCE_OTHER_CHANNEL, &status), 0.0f);
     Put(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, 6, 0, std::uint8_t{2});
