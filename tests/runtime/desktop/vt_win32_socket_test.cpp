@@ -455,7 +455,8 @@ TEST_F(VtWin32Socket, NameAndAddressLimits) {
     EXPECT_STREQ(info.name, "FifteenCharName");
     EXPECT_STREQ(info.address, "127.100.100.100");
     EXPECT_EQ(info.port, 46107);
-    EXPECT_EQ(info.state, VtAutoSocketState::kListening);
+    // The socket's own thread takes up listening; on a loaded machine that may come a little later.
+    EXPECT_TRUE(Eventually([&] { return StateOf(handle) == VtAutoSocketState::kListening; }));
     EXPECT_TRUE(socket_test::Connect(46107, "127.100.100.100").IsOpen());
 
     desktop_test::ChildConsole console;
