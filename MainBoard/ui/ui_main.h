@@ -102,7 +102,8 @@ extern const std::uint32_t ScreenTableIds[UI_SCREEN_TABLE_ROWS];
 // The one writable field: the overlay builder of SCREEN_HOME_MENU's row (the access screen the
 // home screen chooses by the protection mode); none: no overlay.
 extern ScreenBuilderFn UiHomeMenuOverlay;
-// The builder of id: none for an id without a row or without a registered builder.
+// The builder of id: the registered tables first, then the toolkit's own screens (message box,
+// check list); none for an id without a row or without a builder.
 ScreenBuilderFn UI_ScreenTable_Builder(std::uint32_t id);
 ScreenBuilderFn UI_ScreenTable_Overlay(std::uint32_t id);
 
