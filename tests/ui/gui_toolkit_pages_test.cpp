@@ -16,6 +16,7 @@
 #include "gui_touch.h"
 #include "screen_test.h"
 #include "ui_codes.h"
+#include "ui_db_page_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 
@@ -180,6 +181,42 @@ TEST_F(GuiToolkitPages, DropDownsAndNote) {
     EXPECT_EQ(UiPageState.highlighted, 20);
     test_support::ExpectFrame("toolkit_note_popup");
     UI_Handle_Release(handle);
+}
+
+}  // namespace
+
+namespace {
+
+// Screens holding every general item (a tree takes at most 43 widgets besides the screen and its
+// soft-key bar, so two screens share the sheet): each item's normal element is a touch area of the
+// sheet and its highlight element (soft keys: none) a selectable object.
+TEST_F(GuiToolkitPages, EveryGeneralItemOnTheSheet) {
+    constexpr std::size_t kPerScreen = 43;
+    std::size_t checked = 0;
+    for (std::size_t first = 0; first < GUI_GENERAL_ITEMS; first += kPerScreen) {
+        GUI_InitializePools();
+        ScreenWidget* screen = GUI_CreateScreen(SCREEN_CAL_MENU, PAGE_ID_GENERAL_ITEMS, nullptr,
+                                                nullptr, 0, nullptr, nullptr);
+        for (std::size_t k = first; k < first + kPerScreen && k < GUI_GENERAL_ITEMS; ++k) {
+            GUI_CreateItem(&screen->header, 0, &ItemDescriptorTable[k], nullptr, nullptr, nullptr);
+        }
+        GUI_DrawScreen(&screen->header);
+        for (const MenuItemWidget* item : ShownItems(screen)) {
+            const ItemDescriptor* row = item->descriptor;
+            SCOPED_TRACE(row->id);
+            EXPECT_TRUE(HasTouchArea(row->element));
+            if (row->highlight != GUI_ELEMENT_NONE) {
+                EXPECT_GE(GUI_FindSelectable(static_cast<std::uint8_t>(row->highlight), -1), 0);
+            }
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, GUI_GENERAL_ITEMS);
+    // A hidden item leaves the sheet without its area.
+    *UI_Item_FindDescriptor(12463)->state = ITEM_STATE_HIDDEN;
+    GUI_LoadPage(PAGE_ID_GENERAL_ITEMS, GUI_FOCUS_NONE);
+    EXPECT_FALSE(HasTouchArea(UI_Item_FindDescriptor(12463)->element));
+    EXPECT_TRUE(HasTouchArea(UI_Item_FindDescriptor(12464)->element));
 }
 
 }  // namespace
