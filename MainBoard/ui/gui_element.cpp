@@ -319,7 +319,8 @@ void DropDownFill(DropDownWidget* list) {
         UiVar_dropdown_down_state = ITEM_STATE_HIDDEN;
     } else {
         UiVar_dropdown_up_state = list->top == list->first ? 1 : 0;
-        UiVar_dropdown_down_state = static_cast<std::uint32_t>(list->top + GUI_DROPDOWN_ROWS) >= end ? 1 : 0;
+        UiVar_dropdown_down_state =
+            static_cast<std::uint32_t>(list->top + GUI_DROPDOWN_ROWS) >= end ? 1 : 0;
     }
 }
 

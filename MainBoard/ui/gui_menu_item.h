@@ -114,9 +114,10 @@ struct NavInheritContext {
     ScreenWidget* screen;
     std::uint32_t count;
 };
-// A GUI_FindWidget predicate (key: the address of a NavInheritContext): a navigation item
+// The GUI_FindWidget predicate of UI_Item_InheritNavItems (the key is not used: a walk's key is
+// 32 bits wide, so the context is the one that function holds while it walks): a navigation item
 // 12353-12355 is copied whole into a new item appended to the context's screen and counted.
-// Always 2, so the walk visits every widget.
+// Always 2, so the walk visits every widget; outside that walk it does nothing.
 std::uint32_t UI_Item_InheritNavItem(WidgetHeader* widget, std::uint32_t key);
 // Copies the navigation items of `from`'s tree into `screen`; returns the count.
 std::uint32_t UI_Item_InheritNavItems(ScreenWidget* from, ScreenWidget* screen);

@@ -125,6 +125,9 @@ extern ScreenWidget* UiTopScreen;
 // The SCREEN_* id of the top screen (0 before the first); any thread.
 extern std::atomic<std::uint32_t> UiCurrentScreenId;
 extern std::uint8_t UiNotifyHold;
+// Other names of UiNotifyHold: set while a save is running (Cancel of the question does nothing).
+inline std::uint8_t& UiBusyFlag = UiNotifyHold;
+inline std::uint8_t& UiSaveWaitFlag = UiNotifyHold;
 extern std::uint8_t UiRedrawRequest;
 struct PromptRecord {
     std::uint32_t channel;
