@@ -338,3 +338,6 @@ std::uint8_t APP_CONFDATA_CopyPage_i(std::uint32_t page,
                                      std::span<std::uint8_t, APP_CONFDATA_PAGE_SIZE> out);
 // Commit phase: 0 idle, 1 bank A in progress, 2 bank B in progress.
 std::uint32_t APP_CONFDATA_GetCommitPhase_i();
+// Sets the commit result, then ConfDataStatus, as "ConfData_Task" does after a request (for the
+// screens' tests without the task). Any thread.
+void APP_CONFDATA_SetCommitState_i(std::uint8_t status, std::uint8_t result);

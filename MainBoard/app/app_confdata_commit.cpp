@@ -263,6 +263,11 @@ std::uint8_t APP_CONFDATA_GetCommitResult() {
     return g_result.load();
 }
 
+void APP_CONFDATA_SetCommitState_i(std::uint8_t status, std::uint8_t result) {
+    g_result = result;
+    g_status = status;
+}
+
 std::uint8_t APP_CONFDATA_CreateTask() {
     g_running = true;
     RTOS_OSAL_WIN32_CreateMailbox(&g_mailbox, sizeof(ConfDataMessage), APP_CONFDATA_MAILBOX_DEPTH,

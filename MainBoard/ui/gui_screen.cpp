@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "gui_menu_item.h"
 #include "gui_page.h"
 #include "gui_softkey.h"
+#include "gui_toolkit.h"
 #include "ui_codes.h"
 
 ShadeRect UiShadeRect{GUI_FULL_WINDOW_TOP_LEFT, GUI_FULL_WINDOW_BOTTOM_RIGHT};
@@ -19,6 +21,9 @@ constexpr std::uint32_t kNavigationFirst = 12353;
 constexpr std::uint32_t kNavigationLast = 12357;
 constexpr std::uint32_t kKeyboardBackItem = 12300;
 constexpr std::uint16_t kKeyboardBackElement = 4;
+constexpr std::uint32_t kListRowFirst = 12289;
+
+ScreenWidget* g_default_screen = nullptr;  // the screen GUI_SelectDefaultItem searches
 
 struct Rect {
     int x1, y1, x2, y2;
@@ -29,6 +34,7 @@ void Deliver(ScreenWidget* screen, const AppEvent* event);
 void TakeSnapshot(ScreenWidget* keyboard);
 void ShadeSpan(int y, int x1, int x2);
 void Post(const AppEvent& event);
+std::uint32_t IsFocusable(WidgetHeader* widget, std::uint32_t key);
 
 }  // namespace
 
@@ -160,6 +166,26 @@ void GUI_SelectDefaultItem(ScreenWidget* screen) {
     if (screen->header.id == SCREEN_KEYBOARD) {
         screen->focused_item = kKeyboardBackItem;
         screen->focused_element = kKeyboardBackElement;
+        return;
+    }
+    g_default_screen = screen;
+    WidgetHeader* found = GUI_FindWidget(&screen->header, 0, IsFocusable);
+    const ItemDescriptor* focus = nullptr;
+    if (found == nullptr) {
+        if (screen->full_screen == 0) {
+            return;
+        }
+        focus = UI_Item_FindDescriptor(kNavigationFirst);
+    } else if (found->id == WID_PAGED_LIST) {
+        const bool empty_messages =
+            screen->header.id == SCREEN_MESSAGES && UI_PagedList_Total(found) == 0;
+        focus = UI_Item_FindDescriptor(empty_messages ? kNavigationFirst : kListRowFirst);
+    } else {
+        focus = UI_Item_FindDescriptor(found->id);
+    }
+    if (focus != nullptr) {
+        screen->focused_item = focus->id;
+        screen->focused_element = static_cast<std::uint16_t>(focus->highlight);
     }
 }
 
@@ -263,6 +289,26 @@ void ShadeSpan(int y, int x1, int x2) {
 
 void Post(const AppEvent& event) {
     APP_QUEUE_TryPut(&GuiEventQueue, event);
+}
+
+// A general item other than the navigation items that is shown, the back key without a state
+// byte on a full screen, or the paged list.
+std::uint32_t IsFocusable(WidgetHeader* widget, std::uint32_t) {
+    if (widget->id == WID_PAGED_LIST) {
+        return 1;
+    }
+    if (widget->id >= kNavigationFirst && widget->id <= kNavigationLast) {
+        return 0;
+    }
+    const ItemDescriptor* row = UI_Item_FindDescriptor(widget->id);
+    if (row == nullptr || widget == &g_default_screen->header) {
+        return 0;
+    }
+    const auto* item = reinterpret_cast<const MenuItemWidget*>(widget);
+    if (item->state != nullptr) {
+        return *item->state == ITEM_STATE_SHOWN ? 1 : 0;
+    }
+    return widget->id == kBackKey && g_default_screen->full_screen != 0 ? 1 : 0;
 }
 
 }  // namespace

@@ -77,8 +77,10 @@ std::uint32_t GUI_ScreenHandler(WidgetHeader* screen, const AppEvent* event);
 std::uint32_t GUI_DrawScreen(WidgetHeader* screen);
 // Zeroes the screen's slot and returns it to the screen pool (its widgets are not touched).
 std::uint32_t GUI_ReleaseScreen(WidgetHeader* screen);
-// Chooses the focused item of a screen: SCREEN_KEYBOARD item 12300, element 4; other screens
-// keep their focus until the item tables come.
+// Chooses the focused item of a screen: SCREEN_KEYBOARD item 12300, element 4; otherwise the
+// first (breadth first) shown general item other than the navigation items, the back key 12332
+// without a state byte on a full screen, or the paged list (row 12289; 12353 on SCREEN_MESSAGES
+// with an empty list). Nothing found: 12353 on a full screen, no change on a popup.
 void GUI_SelectDefaultItem(ScreenWidget* screen);
 // Copies the snapshot back outside the screen's window (window within 321 x 240) and clears the
 // snapshot count in every case. Result 1.

@@ -348,6 +348,15 @@ SoftKeyBarWidget* UI_SoftKeyBar_Of(ScreenWidget* screen) {
     return reinterpret_cast<SoftKeyBarWidget*>(child);
 }
 
+void UI_SoftKeyBar_UseRow(ScreenWidget* screen, std::uint32_t owner) {
+    SoftKeyBarWidget* bar = UI_SoftKeyBar_Of(screen);
+    const SoftKeyLayoutRow* row = UI_SoftKey_FindLayout(owner);
+    if (bar != nullptr && row != nullptr) {
+        bar->row = row;
+        UI_SoftKeyBar_RunLabels(bar);
+    }
+}
+
 void UI_SoftKeyBar_RunLabels(SoftKeyBarWidget* bar) {
     if (bar != nullptr && bar->labels != nullptr) {
         bar->labels(bar);

@@ -99,6 +99,9 @@ const SoftKeyActionRow* UI_SoftKey_FindAction(std::uint8_t code);
 SoftKeyBarWidget* UI_SoftKeyBar_Create(ScreenWidget* screen);
 // The screen's bar (its first child with id WID_SOFTKEY_BAR), none without one.
 SoftKeyBarWidget* UI_SoftKeyBar_Of(ScreenWidget* screen);
+// Binds the screen's bar to owner's layout row (a popup's, or the screen's own id to return) and
+// runs its labels; nothing without a bar or a row.
+void UI_SoftKeyBar_UseRow(ScreenWidget* screen, std::uint32_t owner);
 // Runs the bar's label function (nothing for none).
 void UI_SoftKeyBar_RunLabels(SoftKeyBarWidget* bar);
 

@@ -6,7 +6,9 @@
 #include "app_main.h"
 #include "app_timer.h"
 #include "gui_display.h"
+#include "gui_element.h"
 #include "gui_icon.h"
+#include "gui_menu_item.h"
 #include "gui_page.h"
 #include "gui_softkey.h"
 #include "rtos_osal_win32.h"
@@ -39,6 +41,8 @@ std::uint16_t UiPromptCount = 0;
 namespace {
 
 constexpr std::uint16_t kStartupLayout = 3326;
+constexpr std::uint32_t kKeyboardBackItem = 12300;
+constexpr std::uint8_t kKeyboardBackElement = 4;
 constexpr std::uint16_t kStartupHiddenVariable = 569;
 constexpr std::uint8_t kHidden = 255;
 constexpr std::uint32_t kUiTickPeriod = 100;    // 10 ms steps: 1 s
@@ -230,8 +234,15 @@ void UI_Event_RouteWidgetKey(AppEvent* event) {
     }
 }
 
-std::uint8_t UI_Item_ElementForKey(std::uint32_t) {
-    return 0;
+std::uint8_t UI_Item_ElementForKey(std::uint32_t item) {
+    // The screens' own tables (home, concentration curve, keyboard) come with those screens;
+    // until then their items fall through to the general table.
+    if (UiTopScreen != nullptr && UiTopScreen->header.id == SCREEN_KEYBOARD &&
+        item == kKeyboardBackItem) {
+        return kKeyboardBackElement;
+    }
+    const ItemDescriptor* row = UI_Item_FindDescriptor(item);
+    return row != nullptr ? static_cast<std::uint8_t>(row->highlight & 0xFF) : 0;
 }
 
 // ---- Screens --------------------------------------------------------------------------------
@@ -254,6 +265,11 @@ ScreenBuilderFn UI_ScreenTable_Builder(std::uint32_t id) {
             if (g_screens.builders[t][k].id == id) {
                 return g_screens.builders[t][k].builder;
             }
+        }
+    }
+    for (const ScreenBuilderRow& row : UiToolkitScreens) {
+        if (row.id == id) {
+            return row.builder;
         }
     }
     return nullptr;

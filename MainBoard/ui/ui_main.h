@@ -102,7 +102,8 @@ extern const std::uint32_t ScreenTableIds[UI_SCREEN_TABLE_ROWS];
 // The one writable field: the overlay builder of SCREEN_HOME_MENU's row (the access screen the
 // home screen chooses by the protection mode); none: no overlay.
 extern ScreenBuilderFn UiHomeMenuOverlay;
-// The builder of id: none for an id without a row or without a registered builder.
+// The builder of id: the registered tables first, then the toolkit's own screens (message box,
+// check list); none for an id without a row or without a builder.
 ScreenBuilderFn UI_ScreenTable_Builder(std::uint32_t id);
 ScreenBuilderFn UI_ScreenTable_Overlay(std::uint32_t id);
 
@@ -124,6 +125,9 @@ extern ScreenWidget* UiTopScreen;
 // The SCREEN_* id of the top screen (0 before the first); any thread.
 extern std::atomic<std::uint32_t> UiCurrentScreenId;
 extern std::uint8_t UiNotifyHold;
+// Other names of UiNotifyHold: set while a save is running (Cancel of the question does nothing).
+inline std::uint8_t& UiBusyFlag = UiNotifyHold;
+inline std::uint8_t& UiSaveWaitFlag = UiNotifyHold;
 extern std::uint8_t UiRedrawRequest;
 struct PromptRecord {
     std::uint32_t channel;

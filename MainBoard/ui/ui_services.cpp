@@ -5,6 +5,7 @@
 
 #include "app_main.h"
 #include "gui_display.h"
+#include "gui_dynamic_text.h"
 #include "gui_page.h"
 #include "gui_touch.h"
 #include "ui_db_services.h"
@@ -28,6 +29,7 @@ void UI_RegisterServices() {
     APP_MAIN_SetServices(&main_services);
 
     UI_DB_RegisterServices();
+    UI_Text_RegisterServices();
     UI_DisplayLine_RegisterServices();
     UI_Main_RegisterServices();
 }

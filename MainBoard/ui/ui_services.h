@@ -6,7 +6,8 @@
 // gui_touch_set_calibration_point (the application core applies the stored corners through it)
 // and gui_load_page (GUI_LoadPage with no highlight). Each entry takes the display lock for its
 // call, so the start-up calls it outside a UI step. Also the logger's display-line hook
-// (UI_DisplayLine_RegisterServices) and the UI step's entries (UI_Main_RegisterServices:
-// ui_main_initialize, ui_main_process, gui_task). Before the firmware starts, from the thread that
-// starts it.
+// (UI_DisplayLine_RegisterServices), the run-time texts of the settings
+// (UI_Text_RegisterServices: publish_channel_label, set_runtime_text) and the UI step's entries
+// (UI_Main_RegisterServices: ui_main_initialize, ui_main_process, gui_task). Before the firmware
+// starts, from the thread that starts it.
 void UI_RegisterServices();

@@ -317,7 +317,9 @@ TEST_F(UiMain, KeyWordsBecomeEvents) {
         {95, {EVT_TIMER2_TIMEOUT, 0, 0, 0}},
         {12300, {EVT_KEYBOARD_PRESS, WID_KEYBOARD_EDITOR, 100, 0}},
         {12310 | 0x40000000, {EVT_KEYBOARD_DELETE, WID_KEYBOARD_EDITOR, 3, 0}},
-        {12510 | 0x80000000, {EVT_SOFTKEY_REPEAT, WID_SOFTKEY_BAR, 2, 0}},
+        {12510 | 0x80000000, {EVT_SOFTKEY_REPEAT, WID_SOFTKEY_BAR, 2, 99}},
+        // A general item carries its highlight element.
+        {12316 | 0x10000000, {EVT_KEY, 12316, 0, 30}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.word);

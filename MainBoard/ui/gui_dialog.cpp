@@ -1,0 +1,442 @@
+// The message box, the Yes/No/Cancel question and the check-list popup (gui_element.h).
+#include <algorithm>
+
+#include "app_confdata.h"
+#include "app_timer.h"
+#include "gui_element.h"
+#include "gui_page.h"
+#include "ui_codes.h"
+#include "ui_db_variables.h"
+
+namespace {
+
+constexpr std::uint8_t kIconWarning = 0;
+constexpr std::uint8_t kIconResult = 5;
+constexpr std::uint8_t kIconWait = 7;
+constexpr std::uint8_t kMessageBoxModeWait = 2;
+constexpr std::uint16_t kSavedMessages[] = {249, 254, 343, 346};
+constexpr std::uint32_t kCheckRowFirst = 12382;
+constexpr std::uint8_t kCheckLabelNone = 255;
+constexpr std::uint8_t kCheckMarkNone = 2;
+constexpr std::uint8_t kPageKeyInactive = 1;
+constexpr char16_t kNotSavedText[] = u"Settings could not be saved.";
+
+std::uint8_t* const kCheckLabels[GUI_CHECK_ROWS] = {
+    &UiVar_checklist_label_0, &UiVar_checklist_label_1, &UiVar_checklist_label_2,
+    &UiVar_checklist_label_3};
+std::uint8_t* const kCheckMarks[GUI_CHECK_ROWS] = {&UiVar_checklist_mark_0, &UiVar_checklist_mark_1,
+                                                   &UiVar_checklist_mark_2,
+                                                   &UiVar_checklist_mark_3};
+
+// The question dialog's held state: only one question is open at a time.
+ItemFn g_held_yes = nullptr;
+ItemFn g_confirm = nullptr;
+
+std::uint32_t InitDialog(ScreenWidget* screen);
+std::uint32_t InitQuestion(ScreenWidget* screen);
+std::uint32_t InitCheckList(ScreenWidget* screen);
+std::uint32_t RunHeldYes(MenuItemWidget* item);
+std::uint32_t FillNotSaved(ScreenWidget* screen);
+void ShowTemplateText(std::uint32_t id, std::uint16_t text_id);
+void LabelItem(MenuItemWidget* item, std::uint16_t text_id);
+ElementWidget* FindElement(ScreenWidget* screen, std::uint32_t id);
+MenuItemWidget* FindItem(WidgetHeader* from, std::uint32_t id);
+void FillCheckList(CheckListWidget* list);
+
+}  // namespace
+
+char16_t UiMessageBuffer[GUI_MESSAGE_BUFFER_UNITS];
+std::uint8_t UiMessageSelector = 0;
+std::uint8_t ChannelRereadPending[UI_REREAD_CHANNELS];
+AppEvent UiQuestionEvent{};
+
+const ScreenBuilderRow UiToolkitScreens[UI_TOOLKIT_SCREENS] = {
+    {SCREEN_MESSAGE_BOX, UI_ScreenMessageBox_Build},
+    {SCREEN_CHECK_LIST, UI_ScreenCheckList_Build},
+};
+
+// ---- Message box ------------------------------------------------------------------------------
+
+ScreenWidget* UI_ScreenMessageBox_Build(ScreenWidget* opener, std::uint32_t argument) {
+    // The fill callback travels as a handle; the message box is its only user.
+    auto fill = reinterpret_cast<ScreenFillFn>(UI_Handle_Resolve(argument));
+    UI_Handle_Release(argument);
+    ScreenWidget* screen = GUI_CreateScreen(SCREEN_MESSAGE_BOX, PAGE_MESSAGE_BOX, nullptr, opener,
+                                            0, nullptr, nullptr);
+    GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(ITEM_POPUP_BACK), UI_Item_OnBack,
+                   nullptr, nullptr);
+    UI_Widget_AddElement(&screen->header, 0, WID_MSG_ICON, nullptr, nullptr);
+    UI_Widget_AddElement(&screen->header, 0, WID_MSG_TITLE, nullptr, nullptr);
+    UI_Widget_AddElement(&screen->header, 0, WID_MSG_TEXT, nullptr, nullptr);
+    if (fill != nullptr) {
+        fill(screen);
+    }
+    const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
+    GUI_Broadcast(&screen->header, &refresh);
+    return screen;
+}
+
+void UI_MessageBox_Build(ScreenWidget* screen, std::uint32_t value) {
+    screen->value = value;
+    screen->layout = PAGE_MESSAGE_BOX_INLINE;
+    UI_Widget_AddElement(&screen->header, 0, WID_MSG_ICON, nullptr, nullptr);
+    UI_Widget_AddElement(&screen->header, 0, WID_MSG_TITLE, nullptr, nullptr);
+    UI_Widget_AddElement(&screen->header, 0, WID_MSG_TEXT, nullptr, nullptr);
+    GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(ITEM_MSG_BUTTON), UI_Item_OnBack,
+                   nullptr, nullptr);
+    ElementWidget* marker =
+        UI_Widget_AddElement(&screen->header, 0, WID_MSG_MARKER, nullptr, nullptr);
+    *marker->state = ITEM_STATE_HIDDEN;
+    const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
+    GUI_Broadcast(&screen->header, &refresh);
+    screen->focused_element = GUI_ELEMENT_NONE;
+}
+
+void UI_MessageBox_SetResultText(ScreenWidget* screen) {
+    UI_MessageBox_SetIcon(kIconResult);
+    const auto message = static_cast<std::uint16_t>(screen->value);
+    ShowTemplateText(WID_MSG_TEXT, message);
+    const bool saved = std::find(std::begin(kSavedMessages), std::end(kSavedMessages), message) !=
+                       std::end(kSavedMessages);
+    if (MenuItemWidget* button = FindItem(&screen->header, ITEM_MSG_BUTTON)) {
+        LabelItem(button, saved ? TEXT_ID_DONE : TEXT_ID_EXIT);
+        if (button->flag != nullptr) {
+            *button->flag = 0;
+        }
+    }
+}
+
+void UI_MessageBox_Show(std::uint16_t text_id) {
+    UI_MessageBox_SetIcon(kIconWait);
+    UiVar_msgbox_mode = kMessageBoxModeWait;
+    ShowTemplateText(WID_MSG_TITLE, text_id);
+    *UI_Element_FindTemplate(WID_MSG_MARKER)->state = ITEM_STATE_HIDDEN;
+    ShowTemplateText(WID_MSG_TEXT, TEXT_ID_PLEASE_WAIT);
+    const std::uint32_t window[2] = {GUI_PackPoint(47, 27), GUI_PackPoint(268, 207)};
+    GUI_ShadeAroundRect(window);
+    UiShadeRect = {window[0], window[1]};
+    GUI_LoadPage(PAGE_MESSAGE_BOX_INLINE, GUI_FOCUS_NONE);
+}
+
+void UI_MessageBox_ShowBufferText(WidgetHeader* widget) {
+    ElementWidget* message = FindElement(UI_Widget_ScreenOf(widget), WID_MSG_TEXT);
+    if (message == nullptr || message->text == nullptr) {
+        return;
+    }
+    GUI_CopyText16(message->text, ITEM_TEXT_UNITS, UiMessageBuffer);
+    if (*message->state == ITEM_STATE_HIDDEN) {
+        *message->state = ITEM_STATE_SHOWN;
+    }
+    UiRedrawRequest = 1;
+}
+
+void UI_MessageBox_SetIcon(std::uint8_t kind) {
+    *UI_Element_FindTemplate(WID_MSG_ICON)->state = kind;
+}
+
+std::uint32_t UI_MessageBox_InitNoAccess(ScreenWidget* screen) {
+    InitDialog(screen);
+    UI_MessageBox_SetIcon(kIconWarning);
+    const ElementTemplate* title = UI_Element_FindTemplate(WID_MSG_TITLE);
+    ShowTemplateText(WID_MSG_TITLE, *title->text_id);
+    ShowTemplateText(WID_MSG_TEXT, TEXT_ID_NO_ACCESS);
+    return 1;
+}
+
+std::uint32_t UI_MessageBox_FillRowMessage(ScreenWidget* screen) {
+    struct RowMessage {
+        std::uint16_t title;
+        std::uint16_t message;
+    };
+    constexpr RowMessage kMessages[] = {
+        {TEXT_ID_WARNING, TEXT_ID_NO_SENSOR_CONNECTED},
+        {TEXT_ID_NOTE, TEXT_ID_NO_PARAMETER_SETTINGS},
+        {TEXT_ID_NOTE, TEXT_ID_SENSOR_HAS_NO_ALARM},
+        {TEXT_ID_NOTE, TEXT_ID_SENSOR_HAS_NO_QDX_SETUP},
+        {TEXT_ID_NOTE, TEXT_ID_ONLY_ANALOG_CHANNEL},
+        {TEXT_ID_WARNING, TEXT_ID_NO_ACCESS},
+    };
+    InitDialog(screen);
+    UI_MessageBox_SetIcon(kIconWarning);
+    const RowMessage& row =
+        kMessages[UiMessageSelector < std::size(kMessages) ? UiMessageSelector : 0];
+    ShowTemplateText(WID_MSG_TITLE, row.title);
+    ShowTemplateText(WID_MSG_TEXT, row.message);
+    return 1;
+}
+
+std::uint32_t UI_MessageBox_OnPageDown(MenuItemWidget* item) {
+    APP_QUEUE_TryPut(&GuiEventQueue, {EVT_PAGE_DOWN, 0, 0, 0});
+    ++UiVar_page_number;
+    if (MenuItemWidget* up = FindItem(&UI_Widget_ScreenOf(&item->header)->header, ITEM_PAGE_UP)) {
+        if (up->header.enabled == 0) {
+            up->header.enabled = 1;
+            *up->state = ITEM_STATE_SHOWN;
+        }
+    }
+    UiRedrawRequest = 1;
+    if (UiVar_page_number == UiVar_page_count) {
+        item->header.enabled = 0;
+        *item->state = kPageKeyInactive;
+    }
+    return 1;
+}
+
+std::uint32_t UI_MessageBox_OnPageUp(MenuItemWidget* item) {
+    APP_QUEUE_TryPut(&GuiEventQueue, {EVT_PAGE_UP, 0, 0, 0});
+    --UiVar_page_number;
+    if (MenuItemWidget* down =
+            FindItem(&UI_Widget_ScreenOf(&item->header)->header, ITEM_PAGE_DOWN)) {
+        if (down->header.enabled == 0) {
+            down->header.enabled = 1;
+            *down->state = ITEM_STATE_SHOWN;
+        }
+    }
+    UiRedrawRequest = 1;
+    if (UiVar_page_number <= 1) {
+        item->header.enabled = 0;
+        *item->state = kPageKeyInactive;
+    }
+    return 1;
+}
+
+// ---- Question ---------------------------------------------------------------------------------
+
+ScreenWidget* UI_Dialog_AskYesNoCancel(const AppEvent* event, ScreenWidget* parent, ItemFn yes,
+                                       ItemFn no, ItemFn confirm) {
+    if (parent->touched == 0) {
+        return nullptr;
+    }
+    parent->redraw_opener = 0;
+    ScreenWidget* question = GUI_CreateScreen(SCREEN_QUESTION, PAGE_QUESTION, UI_Question_Handler,
+                                              parent, 0, InitQuestion, nullptr);
+    UiQuestionEvent = *event;
+    g_held_yes = yes;
+    g_confirm = confirm;
+    const auto held = reinterpret_cast<std::uintptr_t>(&UiQuestionEvent);
+    LabelItem(GUI_CreateItem(&question->header, held, UI_Item_FindDescriptor(ITEM_YES), RunHeldYes,
+                             nullptr, nullptr),
+              TEXT_ID_YES);
+    LabelItem(GUI_CreateItem(&question->header, held, UI_Item_FindDescriptor(ITEM_NO), no, nullptr,
+                             nullptr),
+              TEXT_ID_NO);
+    LabelItem(GUI_CreateItem(&question->header, 0, UI_Item_FindDescriptor(ITEM_CANCEL),
+                             UI_Item_OnCancel, nullptr, nullptr),
+              TEXT_ID_CANCEL);
+    const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
+    GUI_Broadcast(&question->header, &refresh);
+    return question;
+}
+
+std::uint32_t UI_Question_Handler(WidgetHeader* screen, const AppEvent* event) {
+    if (event->code == EVT_WAIT_TIMEOUT) {
+        UI_MessageBox_Show(TEXT_ID_SAVE_CHANGES);
+        return 1;
+    }
+    if (event->code != EVT_TICK || UiNotifyHold == 0 ||
+        APP_CONFDATA_GetConfDataStatus() != APP_CONFDATA_STATUS_FINISHED) {
+        return GUI_ScreenHandler(screen, event);
+    }
+    for (std::uint8_t pending : ChannelRereadPending) {
+        if (pending != 0) {
+            return 1;
+        }
+    }
+    APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+    // The result is written before the status, so it belongs to the commit just seen finished.
+    const bool saved = APP_CONFDATA_GetCommitResult() != 0;
+    MenuItemWidget* yes = FindItem(screen, ITEM_YES);
+    const std::uint32_t result = g_confirm != nullptr && yes != nullptr ? g_confirm(yes) : 1;
+    if (!saved) {
+        const std::uint32_t fill = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(FillNotSaved));
+        APP_QUEUE_TryPut(&GuiEventQueue, {EVT_OPEN_SCREEN, SCREEN_MESSAGE_BOX, 0, fill});
+    }
+    return result;
+}
+
+// ---- Check list -------------------------------------------------------------------------------
+
+ScreenWidget* UI_ScreenCheckList_Build(ScreenWidget* opener, std::uint32_t argument) {
+    const auto* request = reinterpret_cast<const CheckListRequest*>(UI_Handle_Resolve(argument));
+    if (request == nullptr) {
+        return nullptr;
+    }
+    ScreenWidget* screen =
+        GUI_CreateScreen(SCREEN_CHECK_LIST, PAGE_CHECK_LIST, UI_CheckList_ScreenHandler, opener,
+                         argument, InitCheckList, request->result);
+    CheckListWidget* list = GUI_TakeWidget<CheckListWidget>(GUI_POOL_CHECK_LISTS);
+    list->header.id = WID_CHECK_LIST;
+    list->header.enabled = 1;
+    list->header.handler = UI_CheckList_Handler;
+    list->header.release = GUI_ReleasePooled;
+    list->rows_per_page = GUI_CHECK_ROWS;
+    list->count = request->count;
+    list->rows = request->rows;
+    std::copy(std::begin(kCheckLabels), std::end(kCheckLabels), list->labels);
+    std::copy(std::begin(kCheckMarks), std::end(kCheckMarks), list->marks);
+    GUI_AppendChild(&screen->header, &list->header);
+    FillCheckList(list);
+
+    ElementWidget* title =
+        UI_Widget_AddElement(&screen->header, 0, WID_MSG_TITLE, nullptr, nullptr);
+    GUI_SetText(title->text, ITEM_TEXT_UNITS, request->title);
+    *title->text_id = request->title;
+    *title->state = request->title == TEXT_ID_EMPTY ? ITEM_STATE_HIDDEN : ITEM_STATE_SHOWN;
+    GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(ITEM_POPUP_BACK), UI_Item_OnBack,
+                   nullptr, nullptr);
+    if (request->count > GUI_CHECK_ROWS) {
+        GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(ITEM_PAGE_DOWN),
+                       UI_MessageBox_OnPageDown, nullptr, nullptr);
+        MenuItemWidget* up =
+            GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(ITEM_PAGE_UP),
+                           UI_MessageBox_OnPageUp, nullptr, nullptr);
+        up->header.enabled = 0;
+        *up->state = kPageKeyInactive;
+    }
+    const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
+    GUI_Broadcast(&screen->header, &refresh);
+    return screen;
+}
+
+std::uint32_t UI_CheckList_ScreenHandler(WidgetHeader* widget, const AppEvent* event) {
+    if (event->code == EVT_KEY && event->argument2 == UI_PHASE_SHORT_RELEASE &&
+        event->argument1 >= kCheckRowFirst && event->argument1 < kCheckRowFirst + GUI_CHECK_ROWS) {
+        ScreenWidget* screen = GUI_AsScreen(widget);
+        const ItemDescriptor* row = UI_Item_FindDescriptor(event->argument1);
+        screen->focused_item = event->argument1;
+        screen->focused_element = static_cast<std::uint16_t>(row->highlight);
+        GUI_HighlightElement(static_cast<std::int16_t>(row->highlight));
+        const AppEvent toggle{EVT_CHECKLIST_TOGGLE, WID_CHECK_LIST,
+                              event->argument1 - kCheckRowFirst, 0};
+        return GUI_ScreenHandler(widget, &toggle);
+    }
+    return GUI_ScreenHandler(widget, event);
+}
+
+std::uint32_t UI_CheckList_Handler(WidgetHeader* widget, const AppEvent* event) {
+    auto* list = reinterpret_cast<CheckListWidget*>(widget);
+    switch (event->code) {
+        case EVT_PAGE_DOWN:
+            if (list->top + list->rows_per_page < list->count) {
+                list->top = static_cast<std::uint8_t>(list->top + list->rows_per_page);
+                FillCheckList(list);
+            }
+            break;
+        case EVT_PAGE_UP:
+            if (list->top != 0) {
+                list->top = static_cast<std::uint8_t>(list->top - list->rows_per_page);
+                FillCheckList(list);
+            }
+            break;
+        case EVT_CHECKLIST_TOGGLE: {
+            const std::uint32_t row = event->argument2;
+            if (row >= GUI_CHECK_ROWS) {
+                break;
+            }
+            list->selected = static_cast<std::uint8_t>(row);
+            std::uint8_t& mark = *list->marks[row];
+            if (mark <= 1) {
+                mark = static_cast<std::uint8_t>(mark ^ 1);
+                if (list->top + row < list->count) {
+                    list->rows[list->top + row].mark = mark;
+                }
+            }
+            GUI_RedrawObjects();
+            break;
+        }
+        case EVT_DESTROY:
+            GUI_UnlinkAndRelease(widget);
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
+
+namespace {
+
+std::uint32_t InitDialog(ScreenWidget* screen) {
+    screen->window[0] = GUI_DIALOG_TOP_LEFT;
+    screen->window[1] = GUI_DIALOG_BOTTOM_RIGHT;
+    screen->full_screen = 0;
+    return 1;
+}
+
+std::uint32_t InitQuestion(ScreenWidget* screen) {
+    screen->window[0] = GUI_PackPoint(65, 74);
+    screen->window[1] = GUI_PackPoint(229, 181);
+    return 1;
+}
+
+std::uint32_t InitCheckList(ScreenWidget* screen) {
+    InitDialog(screen);
+    const auto* request =
+        reinterpret_cast<const CheckListRequest*>(UI_Handle_Resolve(screen->value));
+    const std::uint8_t count = request != nullptr ? request->count : 0;
+    std::uint8_t* indicator = UI_Element_FindTemplate(WID_MSG_ICON)->state;
+    if (count <= GUI_CHECK_ROWS) {
+        *indicator = 0;
+        return 1;
+    }
+    *indicator = 1;
+    UiVar_page_indicator = 1;
+    UiVar_page_number = 1;
+    UiVar_page_count = static_cast<std::uint8_t>((count + GUI_CHECK_ROWS - 1) / GUI_CHECK_ROWS);
+    return 1;
+}
+
+std::uint32_t RunHeldYes(MenuItemWidget* item) {
+    const ItemFn yes = g_held_yes;
+    g_held_yes = nullptr;
+    return yes != nullptr ? yes(item) : 0;
+}
+
+std::uint32_t FillNotSaved(ScreenWidget* screen) {
+    InitDialog(screen);
+    UI_MessageBox_SetIcon(kIconWarning);
+    ShowTemplateText(WID_MSG_TITLE, TEXT_ID_ERROR);
+    const ElementTemplate* message = UI_Element_FindTemplate(WID_MSG_TEXT);
+    GUI_CopyText16(message->text, ITEM_TEXT_UNITS, kNotSavedText);
+    *message->state = ITEM_STATE_SHOWN;
+    return 1;
+}
+
+// The text of text_id in a template's slot and buffer, shown unless it is the empty text.
+void ShowTemplateText(std::uint32_t id, std::uint16_t text_id) {
+    const ElementTemplate* row = UI_Element_FindTemplate(id);
+    *row->text_id = text_id;
+    GUI_SetText(row->text, ITEM_TEXT_UNITS, text_id);
+    *row->state = text_id == TEXT_ID_EMPTY ? ITEM_STATE_HIDDEN : ITEM_STATE_SHOWN;
+}
+
+void LabelItem(MenuItemWidget* item, std::uint16_t text_id) {
+    if (item->text_id != nullptr) {
+        *item->text_id = text_id;
+    }
+    GUI_SetText(item->text, ITEM_TEXT_UNITS, text_id);
+    if (item->state != nullptr) {
+        *item->state = ITEM_STATE_SHOWN;
+    }
+}
+
+ElementWidget* FindElement(ScreenWidget* screen, std::uint32_t id) {
+    if (screen == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<ElementWidget*>(UI_Widget_FindById(&screen->header, id));
+}
+
+MenuItemWidget* FindItem(WidgetHeader* from, std::uint32_t id) {
+    return reinterpret_cast<MenuItemWidget*>(UI_Widget_FindById(from, id));
+}
+
+void FillCheckList(CheckListWidget* list) {
+    for (std::uint8_t r = 0; r < GUI_CHECK_ROWS; ++r) {
+        const std::uint32_t row = list->top + r;
+        *list->labels[r] = row < list->count ? list->rows[row].label : kCheckLabelNone;
+        *list->marks[r] = row < list->count ? list->rows[row].mark : kCheckMarkNone;
+    }
+    GUI_RedrawObjects();
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The toolkit's popups on their layout pages: every shown item of an opened popup is a touch area
+// of the page under its normal element and a selectable object under its highlight element; the
+// pages against reference images; a touch on the question's Yes button gives the Yes item.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "app_main.h"
+#include "app_screen.h"
+#include "app_touch.h"
+#include "gui_element.h"
+#include "gui_page.h"
+#include "gui_test_support.h"
+#include "gui_touch.h"
+#include "screen_test.h"
+#include "ui_codes.h"
+#include "ui_db_page_ids.h"
+#include "ui_db_variables.h"
+#include "ui_main.h"
+
+namespace {
+
+constexpr std::uint16_t kDropEntries[] = {12, 13, 14, 15, 19, 20, 27, 252, 674};
+
+bool HasTouchArea(std::uint32_t element) {
+    for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
+        if (GUI_TouchAreas()[k].touch_id == element) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Items of the screen whose state shows them (no state byte: always shown).
+std::vector<const MenuItemWidget*> ShownItems(ScreenWidget* screen) {
+    std::vector<const MenuItemWidget*> shown;
+    for (WidgetHeader* w = screen->header.child; w != nullptr; w = w->next) {
+        const ItemDescriptor* row = UI_Item_FindDescriptor(w->id);
+        if (row == nullptr) {
+            continue;
+        }
+        const auto* item = reinterpret_cast<const MenuItemWidget*>(w);
+        if (item->state == nullptr || *item->state <= ITEM_STATE_PRESSED) {
+            shown.push_back(item);
+        }
+    }
+    return shown;
+}
+
+void ExpectItemsOnPage(const std::vector<std::uint32_t>& ids) {
+    for (std::uint32_t id : ids) {
+        SCOPED_TRACE(id);
+        const ItemDescriptor* row = UI_Item_FindDescriptor(id);
+        ASSERT_NE(row, nullptr);
+        EXPECT_TRUE(HasTouchArea(row->element));
+        EXPECT_GE(GUI_FindSelectable(static_cast<std::uint8_t>(row->highlight), -1), 0);
+    }
+}
+
+class GuiToolkitPages : public gui_test::GuiFixture {
+  protected:
+    void SetUp() override {
+        GuiFixture::SetUp();
+        GUI_InitializePools();
+        APP_QUEUE_Reset(&GuiEventQueue);
+        UiShadeRect = {GUI_FULL_WINDOW_TOP_LEFT, GUI_FULL_WINDOW_BOTTOM_RIGHT};
+        UI_Widget_ResetTemplates();
+        UiNotifyHold = 0;
+    }
+    // A white opener under the popups, so that the references show the dimming.
+    static ScreenWidget* Opener() {
+        GUI_FillRect(0, 0, GUI_WIDTH - 1, GUI_HEIGHT - 1, 15);
+        ScreenWidget* screen =
+            GUI_CreateScreen(SCREEN_CAL_MENU, 2226, nullptr, nullptr, 0, nullptr, nullptr);
+        screen->touched = 1;
+        return screen;
+    }
+    static void Check(ScreenWidget* screen, const char* reference) {
+        GUI_DrawScreen(&screen->header);
+        std::vector<std::uint32_t> ids;
+        for (const MenuItemWidget* item : ShownItems(screen)) {
+            ids.push_back(item->descriptor->id);
+        }
+        EXPECT_FALSE(ids.empty());
+        ExpectItemsOnPage(ids);
+        test_support::ExpectFrame(reference);
+    }
+};
+
+TEST_F(GuiToolkitPages, MessageBoxScreen) {
+    UiMessageSelector = 2;
+    const std::uint32_t fill =
+        UI_Handle_Make(reinterpret_cast<std::uintptr_t>(UI_MessageBox_FillRowMessage));
+    ScreenWidget* box = UI_ScreenTable_Builder(SCREEN_MESSAGE_BOX)(Opener(), fill);
+    Check(box, "toolkit_message_box_screen");
+}
+
+TEST_F(GuiToolkitPages, MessageBoxInAScreen) {
+    ScreenWidget* screen = Opener();
+    UI_MessageBox_Build(screen, 3177);
+    UI_MessageBox_SetResultText(screen);
+    screen->window[0] = GUI_DIALOG_TOP_LEFT;
+    screen->window[1] = GUI_DIALOG_BOTTOM_RIGHT;
+    Check(screen, "toolkit_message_box");
+}
+
+TEST_F(GuiToolkitPages, QuestionAndItsYesButton) {
+    const AppEvent back{EVT_BACK, 1, 3, 0};
+    ScreenWidget* question = UI_Dialog_AskYesNoCancel(&back, Opener(), nullptr, nullptr, nullptr);
+    ASSERT_NE(question, nullptr);
+    Check(question, "toolkit_question");
+
+    // The front end's touch on the Yes button's centre: its area gives the Yes item.
+    static std::atomic<std::int32_t> x{0};
+    static std::atomic<std::int32_t> y{0};
+    AppMainServices services = APP_MAIN_GetServices();
+    const AppMainServices saved = services;
+    services.gui_touch_find_area = [](std::int32_t px, std::int32_t py) -> std::int32_t {
+        for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
+            const TouchArea& a = GUI_TouchAreas()[k];
+            if (px >= a.x0 && px <= a.x1 && py >= a.y0 && py <= a.y1) {
+                return a.touch_id;
+            }
+        }
+        return -1;
+    };
+    APP_MAIN_SetServices(&services);
+    APP_SCREEN_SetCurrent(SCREEN_QUESTION);
+    EXPECT_EQ(APP_TOUCH_PointToKey(95, 155), ITEM_YES);
+    EXPECT_EQ(APP_TOUCH_PointToKey(199, 155), ITEM_CANCEL);
+    EXPECT_EQ(APP_TOUCH_PointToKey(10, 10), APP_KEY_NONE);
+    APP_MAIN_SetServices(&saved);
+}
+
+TEST_F(GuiToolkitPages, CheckList) {
+    static CheckListRow rows[6] = {{1, 1}, {2, 0}, {3, 1}, {4, 0}, {5, 0}, {6, 1}};
+    static CheckListRequest request{1304, 6, rows, nullptr};
+    const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request));
+    ScreenWidget* list = UI_ScreenTable_Builder(SCREEN_CHECK_LIST)(Opener(), handle);
+    ASSERT_NE(list, nullptr);
+    Check(list, "toolkit_check_list");
+    // The rows themselves are touch areas and selectable too.
+    ExpectItemsOnPage({12382, 12383, 12384, 12385});
+    UI_Handle_Release(handle);
+}
+
+// The drop-down over a screen, short and long, and the note popup.
+TEST_F(GuiToolkitPages, DropDownsAndNote) {
+    struct Case {
+        std::uint8_t count;
+        std::uint8_t selected;
+        const char* reference;
+        std::vector<std::uint32_t> items;
+    };
+    const std::vector<Case> cases = {
+        {3, 1, "toolkit_dropdown_short", {12295, 12296, 12297}},
+        {9, 6, "toolkit_dropdown_long", {12294, 12295, 12296, 12297, 12298, 12299}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reference);
+        GUI_InitializePools();
+        ScreenWidget* screen = Opener();
+        DropDownWidget* list = UI_Widget_AddDropDown(screen);
+        ChoiceList = {c.selected, c.count, 0, kDropEntries};
+        const AppEvent open{EVT_ENABLE, WID_DROPDOWN, 12344, 0};
+        list->header.handler(&list->header, &open);
+        ExpectItemsOnPage(c.items);
+        test_support::ExpectFrame(c.reference);
+    }
+
+    GUI_InitializePools();
+    ScreenWidget* screen = Opener();
+    NotePopupWidget* note = UI_Widget_AddNotePopup(screen);
+    static const std::uint16_t kTexts[2] = {1304, 3796};
+    const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(kTexts));
+    const AppEvent open{EVT_ENABLE, WID_NOTE_POPUP, 0, handle};
+    note->header.handler(&note->header, &open);
+    ExpectItemsOnPage({12375});
+    EXPECT_EQ(UiPageState.highlighted, 20);
+    test_support::ExpectFrame("toolkit_note_popup");
+    UI_Handle_Release(handle);
+}
+
+}  // namespace
+
+namespace {
+
+// Screens holding every general item (a tree takes at most 43 widgets besides the screen and its
+// soft-key bar, so two screens share the sheet): each item's normal element is a touch area of the
+// sheet and its highlight element (soft keys: none) a selectable object.
+TEST_F(GuiToolkitPages, EveryGeneralItemOnTheSheet) {
+    constexpr std::size_t kPerScreen = 43;
+    std::size_t checked = 0;
+    for (std::size_t first = 0; first < GUI_GENERAL_ITEMS; first += kPerScreen) {
+        GUI_InitializePools();
+        ScreenWidget* screen = GUI_CreateScreen(SCREEN_CAL_MENU, PAGE_ID_GENERAL_ITEMS, nullptr,
+                                                nullptr, 0, nullptr, nullptr);
+        for (std::size_t k = first; k < first + kPerScreen && k < GUI_GENERAL_ITEMS; ++k) {
+            GUI_CreateItem(&screen->header, 0, &ItemDescriptorTable[k], nullptr, nullptr, nullptr);
+        }
+        GUI_DrawScreen(&screen->header);
+        for (const MenuItemWidget* item : ShownItems(screen)) {
+            const ItemDescriptor* row = item->descriptor;
+            SCOPED_TRACE(row->id);
+            EXPECT_TRUE(HasTouchArea(row->element));
+            if (row->highlight != GUI_ELEMENT_NONE) {
+                EXPECT_GE(GUI_FindSelectable(static_cast<std::uint8_t>(row->highlight), -1), 0);
+            }
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, GUI_GENERAL_ITEMS);
+    // A hidden item leaves the sheet without its area.
+    *UI_Item_FindDescriptor(12463)->state = ITEM_STATE_HIDDEN;
+    GUI_LoadPage(PAGE_ID_GENERAL_ITEMS, GUI_FOCUS_NONE);
+    EXPECT_FALSE(HasTouchArea(UI_Item_FindDescriptor(12463)->element));
+    EXPECT_TRUE(HasTouchArea(UI_Item_FindDescriptor(12464)->element));
+}
+
+}  // namespace
