@@ -1,3 +1,5 @@
+#include "sensor_mem_read.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -5,7 +7,6 @@
 #include "app_topology.h"
 #include "sensor_map.h"
 #include "sensor_mem.h"
-#include "sensor_mem_read.h"
 #include "sensor_mem_read_private.h"
 
 using namespace sensor_mem_read;
@@ -20,7 +21,6 @@ constexpr std::uint8_t kO3BFields = 12;
 constexpr float kInvalidWide = 1020.0f;   // data rows 4 and 5 when invalid
 constexpr float kInvalidNarrow = 510.0f;  // data row 6 when invalid
 constexpr float kMaxHours = 65535.0f;     // the 16-bit hours item
-constexpr std::uint8_t kMeasRows = 25;
 
 struct SlopeLimits {
     float low;
