@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -28,7 +29,8 @@ struct HeldRange {
 std::mutex g_lock;
 ChannelCache g_cache[SENSOR_MEM_CHANNELS];
 std::uint8_t* g_images[SENSOR_MEM_CHANNELS];
-std::uint8_t g_channel_types[SENSOR_MEM_CHANNELS];
+// Written by read-all on the application task; the front end's record readers read it too.
+std::atomic<std::uint8_t> g_channel_types[SENSOR_MEM_CHANNELS];
 thread_local std::uint8_t t_use_sim_image = 0;
 
 // Pages that the front end's image mirrors: the decoder reads them unchecked.
@@ -68,8 +70,8 @@ void SENSOR_MEM_Initialize() {
     for (ChannelCache& cache : g_cache) {
         cache = ChannelCache{};
     }
-    for (std::uint8_t& type : g_channel_types) {
-        type = 0;
+    for (std::atomic<std::uint8_t>& type : g_channel_types) {
+        type.store(0, std::memory_order_relaxed);
     }
 }
 
@@ -255,12 +257,13 @@ std::uint8_t SENSOR_MEM_ClearDirty(std::uint8_t channel) {
 }
 
 std::uint8_t SENSOR_MEM_GetChannelType(std::uint8_t channel) {
-    return channel < SENSOR_MEM_CHANNELS ? g_channel_types[channel] : SENSOR_TYPE_UNSUPPORTED;
+    return channel < SENSOR_MEM_CHANNELS ? g_channel_types[channel].load(std::memory_order_relaxed)
+                                         : SENSOR_TYPE_UNSUPPORTED;
 }
 
 void SENSOR_MEM_SetChannelType(std::uint8_t channel, std::uint8_t sensor_type) {
     if (channel < SENSOR_MEM_CHANNELS) {
-        g_channel_types[channel] = sensor_type;
+        g_channel_types[channel].store(sensor_type, std::memory_order_relaxed);
     }
 }
 

@@ -107,7 +107,8 @@ std::uint8_t SENSOR_MEM_ClearDirty(std::uint8_t channel);
 
 // SensorMemChannelType: the sensor type that read-all found for channel (0-16, 0xE0-0xE2); 0 at
 // start. The getter gives SENSOR_TYPE_UNSUPPORTED for a channel above 1; the setter ignores it.
-// Application task.
+// Set on the application task; read there and by the record readers on the front end's thread
+// (an atomic byte).
 std::uint8_t SENSOR_MEM_GetChannelType(std::uint8_t channel);
 void SENSOR_MEM_SetChannelType(std::uint8_t channel, std::uint8_t sensor_type);
 

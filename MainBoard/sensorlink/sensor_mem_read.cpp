@@ -9,6 +9,9 @@
 #include "app_topology.h"
 #include "sensor_map.h"
 #include "sensor_mem.h"
+#include "sensor_mem_read_private.h"
+
+using namespace sensor_mem_read;
 
 namespace {
 
@@ -18,149 +21,6 @@ constexpr std::uint8_t kO2GasType = 15;
 constexpr float kO2SlopeLimit = -900000.0f;
 constexpr float kO2SlopeLimitType3 = -9999000.0f;
 constexpr float kCellStatusHigh = 1e8f;
-
-// Where one log field goes: item type and the item index of each entry (strings: table << 8 |
-// string).
-struct LogItems {
-    std::uint8_t type;
-    std::uint16_t items[SENSOR_MEM_LOG_MAX_ENTRIES];
-};
-constexpr std::uint8_t kNone = 0xFF;
-
-// ---- data dictionary ---------------------------------------------------------------------
-
-void SetItem(std::uint8_t channel, std::uint8_t block, std::uint8_t type, std::uint16_t index,
-             const void* value, std::size_t size) {
-    // A missing item of the data dictionary is skipped.
-    APP_DATA_Set(APP_DATA_ItemId(block, type, index), channel, value, size);
-}
-void SensorFloat(std::uint8_t channel, std::uint16_t index, float value) {
-    SetItem(channel, DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, &value, sizeof value);
-}
-void SensorByte(std::uint8_t channel, std::uint16_t index, std::uint8_t value) {
-    SetItem(channel, DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, &value, sizeof value);
-}
-void SensorU16(std::uint8_t channel, std::uint16_t index, std::uint16_t value) {
-    SetItem(channel, DD_BLOCK_SENSOR, DD_TYPE_U16, index, &value, sizeof value);
-}
-void InfoFloat(std::uint8_t channel, std::uint16_t index, float value) {
-    SetItem(channel, DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, index, &value, sizeof value);
-}
-void InfoByte(std::uint8_t channel, std::uint16_t index, std::uint8_t value) {
-    SetItem(channel, DD_BLOCK_SENSORINFO, DD_TYPE_BYTE, index, &value, sizeof value);
-}
-void InfoU16(std::uint8_t channel, std::uint16_t index, std::uint16_t value) {
-    SetItem(channel, DD_BLOCK_SENSORINFO, DD_TYPE_U16, index, &value, sizeof value);
-}
-void InfoU32(std::uint8_t channel, std::uint16_t index, std::uint32_t value) {
-    SetItem(channel, DD_BLOCK_SENSORINFO, DD_TYPE_U32, index, &value, sizeof value);
-}
-
-// ---- decoding ----------------------------------------------------------------------------
-
-template <std::size_t N>
-std::uint32_t DecodeFloat(std::uint8_t channel, const std::array<SensorFieldDescriptor, N>& table,
-                          std::uint8_t index, float* value, std::uint32_t* valid = nullptr) {
-    const SensorFieldDescriptor* row = SENSOR_MAP_FindRow(table, index);
-    return row != nullptr && SENSOR_MEM_DecodeField(channel, *row, value, sizeof *value, valid);
-}
-
-// Integer fields of kinds 2, 3 and 9 by their program width, widened.
-std::uint32_t DecodeRowInteger(std::uint8_t channel, const SensorFieldDescriptor& row,
-                               std::uint32_t* value) {
-    std::uint8_t bytes[8] = {};
-    if (SENSOR_MEM_DecodeField(channel, row, bytes, sizeof bytes, nullptr) == 0)
-        return 0;
-    std::uint64_t wide = 0;
-    std::memcpy(&wide, bytes, sizeof wide);
-    const std::size_t width = SENSOR_VALUE_Width(row.kind, row.bit_length);
-    if (width < 8)
-        wide &= (std::uint64_t{1} << (8 * width)) - 1;
-    *value = static_cast<std::uint32_t>(wide);
-    return 1;
-}
-template <std::size_t N>
-std::uint32_t DecodeInteger(std::uint8_t channel, const std::array<SensorFieldDescriptor, N>& table,
-                            std::uint8_t index, std::uint32_t* value) {
-    const SensorFieldDescriptor* row = SENSOR_MAP_FindRow(table, index);
-    return row != nullptr && DecodeRowInteger(channel, *row, value);
-}
-
-// Field k of a log entry into the entry: dates, times, integers, floats or the text.
-std::uint32_t DecodeEntryField(std::uint8_t channel, const SensorFieldDescriptor& row,
-                               std::uint8_t k, SensorMemLogEntry* entry) {
-    if (row.kind == SENSOR_KIND_TEXT) {
-        char text[SENSOR_VALUE_MAX_TEXT + 1] = {};
-        if (SENSOR_MEM_DecodeField(channel, row, text, sizeof text, nullptr) == 0)
-            return 0;
-        std::memcpy(entry->text, text, sizeof entry->text - 1);
-        entry->text[sizeof entry->text - 1] = '\0';
-        return 1;
-    }
-    if (row.kind == SENSOR_KIND_SCALED || row.kind == SENSOR_KIND_SIGNED16) {
-        return SENSOR_MEM_DecodeField(channel, row, &entry->value[k], sizeof(float), nullptr);
-    }
-    return DecodeRowInteger(channel, row, &entry->integer[k]);
-}
-
-template <std::size_t N>
-const SensorFieldDescriptor& EntryRow(const std::array<SensorFieldDescriptor, N>& table,
-                                      std::size_t header, std::size_t fields, std::uint8_t entry,
-                                      std::uint8_t k) {
-    return table[header + fields * entry + k];
-}
-
-bool IsInvalid(float value) {
-    return value >= SENSOR_VALUE_INVALID_FROM;
-}
-
-// Stores entry e of a log by its item map (fields whose map type is kNone are not stored).
-void StoreEntry(std::uint8_t channel, const SensorMemLogEntry& entry, std::uint8_t e,
-                const LogItems* items, std::size_t fields, const float* scale_by_field) {
-    for (std::size_t k = 0; k < fields; ++k) {
-        const LogItems& map = items[k];
-        const std::uint16_t index = map.items[e];
-        switch (map.type) {
-            case DD_TYPE_FLOAT: {
-                float value = entry.value[k];
-                if (scale_by_field != nullptr && !IsInvalid(value))
-                    value *= scale_by_field[k];
-                InfoFloat(channel, index, value);
-                break;
-            }
-            case DD_TYPE_BYTE:
-                InfoByte(channel, index, static_cast<std::uint8_t>(entry.integer[k]));
-                break;
-            case DD_TYPE_U16:
-                InfoU16(channel, index,
-                        static_cast<std::uint16_t>(k == 0   ? entry.date
-                                                   : k == 1 ? entry.time
-                                                            : entry.integer[k]));
-                break;
-            case DD_TYPE_U32:
-                InfoU32(channel, index, entry.integer[k]);
-                break;
-            case DD_TYPE_STRING:
-                APP_DATA_SetString(
-                    APP_DATA_StringId(DD_BLOCK_SENSORINFO, static_cast<std::uint8_t>(index >> 8),
-                                      static_cast<std::uint8_t>(index)),
-                    channel, entry.text);
-                break;
-            default:
-                break;
-        }
-    }
-}
-
-constexpr std::uint8_t kValidFlagItems[SENSOR_MEM_LOG_MAX_ENTRIES] = {4, 0, 1, 2, 3, 11, 12};
-
-constexpr LogItems Floats(std::uint16_t first, std::uint16_t step) {
-    return {
-        DD_TYPE_FLOAT,
-        {first, static_cast<std::uint16_t>(first + step),
-         static_cast<std::uint16_t>(first + 2 * step), static_cast<std::uint16_t>(first + 3 * step),
-         static_cast<std::uint16_t>(first + 4 * step)}};
-}
 
 // ---- oxygen ------------------------------------------------------------------------------
 
@@ -248,8 +108,108 @@ std::uint32_t DecodeCondPage13(std::uint8_t channel, float* value) {
     return DecodeFloat(channel, SensorMapCondPage13, 0, value);
 }
 
-// Encodes date and time 0 into an entry's two fields in the cache; skipped on a thread that reads
-// the front end's image.
+}  // namespace
+
+namespace sensor_mem_read {
+
+// ---- data dictionary ---------------------------------------------------------------------
+
+void SetItem(std::uint8_t channel, std::uint8_t block, std::uint8_t type, std::uint16_t index,
+             const void* value, std::size_t size) {
+    // A missing item of the data dictionary is skipped.
+    APP_DATA_Set(APP_DATA_ItemId(block, type, index), channel, value, size);
+}
+void SensorFloat(std::uint8_t channel, std::uint16_t index, float value) {
+    SetItem(channel, DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, &value, sizeof value);
+}
+void SensorByte(std::uint8_t channel, std::uint16_t index, std::uint8_t value) {
+    SetItem(channel, DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, &value, sizeof value);
+}
+void SensorU16(std::uint8_t channel, std::uint16_t index, std::uint16_t value) {
+    SetItem(channel, DD_BLOCK_SENSOR, DD_TYPE_U16, index, &value, sizeof value);
+}
+void InfoFloat(std::uint8_t channel, std::uint16_t index, float value) {
+    SetItem(channel, DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, index, &value, sizeof value);
+}
+void InfoByte(std::uint8_t channel, std::uint16_t index, std::uint8_t value) {
+    SetItem(channel, DD_BLOCK_SENSORINFO, DD_TYPE_BYTE, index, &value, sizeof value);
+}
+void InfoU16(std::uint8_t channel, std::uint16_t index, std::uint16_t value) {
+    SetItem(channel, DD_BLOCK_SENSORINFO, DD_TYPE_U16, index, &value, sizeof value);
+}
+void InfoU32(std::uint8_t channel, std::uint16_t index, std::uint32_t value) {
+    SetItem(channel, DD_BLOCK_SENSORINFO, DD_TYPE_U32, index, &value, sizeof value);
+}
+
+// ---- decoding ----------------------------------------------------------------------------
+
+std::uint32_t DecodeRowInteger(std::uint8_t channel, const SensorFieldDescriptor& row,
+                               std::uint32_t* value) {
+    std::uint8_t bytes[8] = {};
+    if (SENSOR_MEM_DecodeField(channel, row, bytes, sizeof bytes, nullptr) == 0)
+        return 0;
+    std::uint64_t wide = 0;
+    std::memcpy(&wide, bytes, sizeof wide);
+    const std::size_t width = SENSOR_VALUE_Width(row.kind, row.bit_length);
+    if (width < 8)
+        wide &= (std::uint64_t{1} << (8 * width)) - 1;
+    *value = static_cast<std::uint32_t>(wide);
+    return 1;
+}
+
+std::uint32_t DecodeEntryField(std::uint8_t channel, const SensorFieldDescriptor& row,
+                               std::uint8_t k, SensorMemLogEntry* entry) {
+    if (row.kind == SENSOR_KIND_TEXT) {
+        char text[SENSOR_VALUE_MAX_TEXT + 1] = {};
+        if (SENSOR_MEM_DecodeField(channel, row, text, sizeof text, nullptr) == 0)
+            return 0;
+        std::memcpy(entry->text, text, sizeof entry->text - 1);
+        entry->text[sizeof entry->text - 1] = '\0';
+        return 1;
+    }
+    if (row.kind == SENSOR_KIND_SCALED || row.kind == SENSOR_KIND_SIGNED16) {
+        return SENSOR_MEM_DecodeField(channel, row, &entry->value[k], sizeof(float), nullptr);
+    }
+    return DecodeRowInteger(channel, row, &entry->integer[k]);
+}
+
+void StoreEntry(std::uint8_t channel, const SensorMemLogEntry& entry, std::uint8_t e,
+                const LogItems* items, std::size_t fields, const float* scale_by_field) {
+    for (std::size_t k = 0; k < fields; ++k) {
+        const LogItems& map = items[k];
+        const std::uint16_t index = map.items[e];
+        switch (map.type) {
+            case DD_TYPE_FLOAT: {
+                float value = entry.value[k];
+                if (scale_by_field != nullptr && !IsInvalid(value))
+                    value *= scale_by_field[k];
+                InfoFloat(channel, index, value);
+                break;
+            }
+            case DD_TYPE_BYTE:
+                InfoByte(channel, index, static_cast<std::uint8_t>(entry.integer[k]));
+                break;
+            case DD_TYPE_U16:
+                InfoU16(channel, index,
+                        static_cast<std::uint16_t>(k == 0   ? entry.date
+                                                   : k == 1 ? entry.time
+                                                            : entry.integer[k]));
+                break;
+            case DD_TYPE_U32:
+                InfoU32(channel, index, entry.integer[k]);
+                break;
+            case DD_TYPE_STRING:
+                APP_DATA_SetString(
+                    APP_DATA_StringId(DD_BLOCK_SENSORINFO, static_cast<std::uint8_t>(index >> 8),
+                                      static_cast<std::uint8_t>(index)),
+                    channel, entry.text);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
 void ClearEntryInPages(std::uint8_t channel, const SensorFieldDescriptor& date_row,
                        const SensorFieldDescriptor& time_row) {
     if (SENSOR_MEM_GetUseSimImage() != 0)
@@ -259,7 +219,7 @@ void ClearEntryInPages(std::uint8_t channel, const SensorFieldDescriptor& date_r
     SENSOR_MEM_EncodeField(channel, time_row, &zero, sizeof zero);
 }
 
-}  // namespace
+}  // namespace sensor_mem_read
 
 std::uint8_t SENSOR_MEM_IsValidLogEntry(std::uint16_t date, std::uint16_t time) {
     return date >= kFirstValidDate && date <= kLastValidDate &&

@@ -1,18 +1,19 @@
 // Readers of the memory-page sensors' records: decode the rows of the memory map (sensor_map.h)
 // from a channel's page cache (sensor_mem.h) and store them into the channel's items of the data
 // dictionary, blocks 1 (sensor) and 3 (sensor information). pH (types 0, 14, 16), oxygen (types
-// 1, 2, 3 and 15) and conductivity (types 7, 8) sensors. The type-dependent rows follow
-// SensorMemChannelType; extended pH sensors are told by the installation block of the channel's
-// SensorRecord.
+// 1, 2, 3 and 15), ozone (type 13, classes 14 and 18) and conductivity (types 7, 8) sensors. The
+// type-dependent rows follow SensorMemChannelType; extended pH sensors are told by the
+// installation block of the channel's SensorRecord, the ozone class by its sub-kind.
 //
 // Every reader takes the channel number (0 or 1) and returns 1 when every field it decoded was
 // read, else 0. Where a record is stored only when all its fields decode, one failed field leaves
 // every item of that record untouched. Invalid kind-1 fields are no failure: they arrive as 1e20.
 //
-// Threads: the application task. The conductivity log read encodes cleared entries into the
-// cache (the pages become dirty and go to the sensor with the next write); on a thread that reads
-// from the front end's image (SENSOR_MEM_SetUseSimImage) that encode is skipped, so that thread
-// never changes the firmware's cache.
+// Threads: the application task. The front end's thread may call the record readers (they write
+// no items) with its image flag set (SENSOR_MEM_SetUseSimImage); they then read its image. The
+// ozone and conductivity log reads encode cleared entries into the cache (the pages become dirty
+// and go to the sensor with the next write); on a thread with the image flag set that encode is
+// skipped, so that thread never changes the firmware's cache.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +43,7 @@ struct SensorMemLogRecord {
     std::uint16_t date;
     float header[4];
     SensorMemLogEntry entry[SENSOR_MEM_LOG_MAX_ENTRIES];
+    std::uint16_t groups;  // class-18 ozone log: bit g set when group g of page 22 is active
 };
 
 // 1 when the installation block of channel's SensorRecord begins 2, 1, 1 or 2, 1, 4.
@@ -147,3 +149,62 @@ void SENSOR_MEM_StoreCondLog(std::uint8_t channel, const SensorMemLogRecord& log
 // (item 10 and status 18), flag word (16-bit items 8 and 7), page-13 value (item 9). Result the
 // AND of the cell, temperature and flag decodes; the page-13 value does not count.
 std::uint32_t SENSOR_MEM_LoadCondCal(std::uint8_t channel);
+
+// Ozone calibration record of page 16: slope (row 0 when the range bit is 1, else row 1),
+// second value, temperature, range bit.
+struct SensorMemO3Cal {
+    float slope;
+    float second;
+    float temperature;
+    std::uint8_t range_bit;
+    std::uint32_t valid;
+};
+// Record readers (write no items): the class-14 table, and the class-18 table with its own slope
+// rows.
+std::uint32_t SENSOR_MEM_ReadO3Cal(std::uint8_t channel, SensorMemO3Cal* record);
+std::uint32_t SENSOR_MEM_ReadO3CalType18(std::uint8_t channel, SensorMemO3Cal* record);
+// Ozone calibration data: rows 0-8 in value[row], and the hours: class 14 row 9; class 18 the
+// whole days of row 13 times 24 (saturating at 65535). Record reader; *data is written always.
+struct SensorMemO3CalData {
+    float value[9];
+    std::uint16_t hours;
+    std::uint32_t valid;
+};
+std::uint32_t SENSOR_MEM_ReadO3CalData(std::uint8_t channel, SensorMemO3CalData* data,
+                                       std::uint8_t class18);
+// Ozone measurement data of pages 0 and 1: the rows of the class in value[row] (class 14 rows
+// 0-17; class 18 rows 0, 3, 4, 7-15 and 17-24). Record reader; *meas is written always.
+struct SensorMemO3Meas {
+    float value[25];
+    std::uint32_t valid;
+};
+std::uint32_t SENSOR_MEM_ReadO3MeasData(std::uint8_t channel, SensorMemO3Meas* meas,
+                                        std::uint8_t class18);
+
+// The class of the storing ozone readers below is class 18 when the SensorRecord of position key
+// is type 13 with sub-kind 2, else class 14.
+// Sensor data (items 20, 6, 12, 11, 16-bit 13-15 from whole parts, 1020, 1020 and 510 for invalid
+// values, 59, class 18 also 60; nothing when a row fails), then the calibration data (items
+// 42-49, 13, 16-bit 9 and 15 = hours / 24; stored when all rows decode), whose result is returned.
+std::uint32_t SENSOR_MEM_ReadO3Data(std::uint8_t channel, std::uint8_t key);
+// Measurement data: items 21-28, 29 (row 0 x 0.001 when valid), 30-35, 37-39, class 18 also 40 and
+// 41; nothing when a row fails.
+std::uint32_t SENSOR_MEM_ReadO3Meas(std::uint8_t channel, std::uint8_t key);
+// Class-14 calibration log: header and entries 0-4; an entry whose key value (field 3) is invalid
+// gets date and time 0 in the record and in the cached pages (see the thread note above). Stored
+// (items 36, 37, 2, 5 and the entries) only when everything decoded.
+std::uint32_t SENSOR_MEM_ReadO3Log(std::uint8_t channel);
+std::uint32_t SENSOR_MEM_ReadO3LogInto(std::uint8_t channel, SensorMemLogRecord* log);
+void SENSOR_MEM_StoreO3Log(std::uint8_t channel, const SensorMemLogRecord& log);
+// Class-18 calibration log: header, entries 0-6 (a cleared entry's pages are encoded only when its
+// date or time is not 0 already) and the nine group-active bits of page 22. The store also writes
+// information item 15 = the number (0-8) of the first active group, 0 when none is.
+std::uint32_t SENSOR_MEM_ReadO3LogB(std::uint8_t channel);
+std::uint32_t SENSOR_MEM_ReadO3LogBInto(std::uint8_t channel, SensorMemLogRecord* log);
+void SENSOR_MEM_StoreO3LogB(std::uint8_t channel, const SensorMemLogRecord& log);
+// Calibration loads of class 14 and class 18: the record of page 16 (temperature -> item 10 and
+// its status -> 8-bit item 18; slope limited to -900000..24000, class 18 -8000000..140000,
+// x 0.001 -> item 57, 8-bit 39 = 0; second value -> item 50, 8-bit 32 = 0; all only when the
+// record decodes), then the calibration data of the class; returns the calibration-data result.
+std::uint32_t SENSOR_MEM_LoadO3Cal(std::uint8_t channel);
+std::uint32_t SENSOR_MEM_LoadO3CalB(std::uint8_t channel);

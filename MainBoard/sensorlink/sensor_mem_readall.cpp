@@ -23,6 +23,8 @@ constexpr std::uint8_t kClassO3B = 18;
 constexpr std::uint8_t kClassO2Gas = 16;
 constexpr std::uint8_t kRangeUnsupported = 3;
 constexpr std::uint8_t kVariantType14 = 13;
+constexpr std::uint8_t kSubKindClass14 = 1;
+constexpr std::uint8_t kSubKindClass18 = 2;
 
 constexpr std::uint8_t kTypePh = 0;
 constexpr std::uint8_t kTypeCondA = 7;
@@ -39,6 +41,10 @@ bool IsPhType(std::uint8_t type) {
 }
 bool IsO2Type(std::uint8_t type) {
     return (type >= 1 && type <= 3) || type == kTypeO2Gas;
+}
+// The ozone class of the channel's sensor, by the sub-kind read-all left in its SensorRecord.
+bool IsO3Class18(std::uint8_t channel) {
+    return APP_CHANNEL_GetSensorRecord(channel, nullptr)->sub_kind == kSubKindClass18;
 }
 
 // Installation block of the SensorRecord: {source, A, B, 0, C (2 bytes, low first), D (2 bytes),
@@ -167,10 +173,18 @@ std::uint8_t SENSOR_MEM_ReadAll(std::uint8_t channel, std::uint8_t key) {
                 result = SENSOR_MEM_ReadPhData(channel) & SENSOR_MEM_ReadPhLog(channel, kTypePh16);
                 break;
             case kClassO3:
-            case kClassO3B:
+            case kClassO3B: {
+                const bool class18 = identity.class_byte == kClassO3B;
                 type = kTypeO3;
-                record->sub_kind = identity.class_byte == kClassO3 ? 1 : 2;
+                record->sub_kind = class18 ? kSubKindClass18 : kSubKindClass14;
+                // The ozone readers take the class from the record: type and sub-kind go in
+                // before they run (the fill below writes the same type, or the unreadable one).
+                record->sensor_type = kTypeO3;
+                SENSOR_MEM_SetChannelType(channel, type);
+                result = SENSOR_MEM_ReadO3Data(channel, key) & SENSOR_MEM_ReadO3Meas(channel, key) &
+                         (class18 ? SENSOR_MEM_ReadO3LogB(channel) : SENSOR_MEM_ReadO3Log(channel));
                 break;
+            }
             case kClassO2Gas:
                 type = kTypeO2Gas;
                 SENSOR_MEM_SetChannelType(channel, type);
@@ -214,8 +228,11 @@ std::uint8_t SENSOR_MEM_LoadCalData(std::uint8_t channel, std::uint8_t sensor_ty
         return static_cast<std::uint8_t>(SENSOR_MEM_LoadO2Cal(channel, sensor_type) != 0);
     if (sensor_type == kTypeCondA || sensor_type == kTypeCond)
         return static_cast<std::uint8_t>(SENSOR_MEM_LoadCondCal(channel) != 0);
-    if (sensor_type == kTypeO3)
-        return 1;
+    if (sensor_type == kTypeO3) {
+        return static_cast<std::uint8_t>((IsO3Class18(channel)
+                                              ? SENSOR_MEM_LoadO3CalB(channel)
+                                              : SENSOR_MEM_LoadO3Cal(channel)) != 0);
+    }
     if (sensor_type >= SENSOR_TYPE_UNSUPPORTED && sensor_type <= SENSOR_TYPE_UNREADABLE)
         return 1;
     return 0;
@@ -223,7 +240,6 @@ std::uint8_t SENSOR_MEM_LoadCalData(std::uint8_t channel, std::uint8_t sensor_ty
 
 std::uint8_t SENSOR_MEM_ReadDataByType(std::uint8_t channel, std::uint8_t sensor_type,
                                        std::uint8_t key) {
-    static_cast<void>(key);
     std::uint32_t result = 1;
     if (IsPhType(sensor_type)) {
         result = SENSOR_MEM_ReadPhData(channel);
@@ -231,6 +247,8 @@ std::uint8_t SENSOR_MEM_ReadDataByType(std::uint8_t channel, std::uint8_t sensor
         result = SENSOR_MEM_ReadO2Data(channel);
     } else if (sensor_type == kTypeCond) {
         result = SENSOR_MEM_ReadCondData(channel);
+    } else if (sensor_type == kTypeO3) {
+        result = SENSOR_MEM_ReadO3Data(channel, key) & SENSOR_MEM_ReadO3Meas(channel, key);
     } else if (sensor_type == kTypeO2Gas) {
         result = SENSOR_MEM_ReadO2Data(channel) & SENSOR_MEM_ReadO2GasData(channel);
     }
@@ -245,6 +263,9 @@ std::uint8_t SENSOR_MEM_ReadLogByType(std::uint8_t channel, std::uint8_t sensor_
         result = SENSOR_MEM_ReadO2Log(channel);
     } else if (sensor_type == kTypeCond) {
         result = SENSOR_MEM_ReadCondLog(channel);
+    } else if (sensor_type == kTypeO3) {
+        result =
+            IsO3Class18(channel) ? SENSOR_MEM_ReadO3LogB(channel) : SENSOR_MEM_ReadO3Log(channel);
     }
     return static_cast<std::uint8_t>(result != 0);
 }

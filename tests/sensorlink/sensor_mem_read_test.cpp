@@ -577,3 +577,92 @@ TEST_F(SensorMemRead, PhCalibrationLayouts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Log entries set byte by byte and decoded into their items, worked by hand from the bit
+// numbering (bit 8b + i of a page; a field's least significant bit first): an even and an odd
+// entry of the pH and oxygen logs (two entries per three pages), and an entry of the class-18
+// ozone log (one per page).
+TEST_F(SensorMemRead, LogEntriesWorkedByHand) {
+    auto page = [&](std::size_t p) { return image_.data() + p * SENSOR_MEM_PAGE_SIZE; };
+    // pH entry 0 (page 3, continued on 4): date 3653 (0x0E45) at 3:1.0, time 61 at 3:3.0,
+    // field 20 = 9 at 3:15.0 (field 2 above it raw 0: -2.0), field 12 raw 600 (0x258) at 4:1.0
+    // (10.0 after x0.1 - 50).
+    page(3)[1] = 0x45;
+    page(3)[2] = 0x0E;
+    page(3)[3] = 0x3D;
+    page(3)[15] = 0x09;
+    page(4)[1] = 0x58;
+    page(4)[2] = 0x02;
+    // pH entry 1 (page 4, continued on 5): date 5000 (0x1388) at 4:16.0, time 720 (0x2D0) at
+    // 4:18.0, field 19 = 6 at 4:29.4, field 13 = 0xABC at 5:19.0.
+    page(4)[16] = 0x88;
+    page(4)[17] = 0x13;
+    page(4)[18] = 0xD0;
+    page(4)[19] = 0x02;
+    page(4)[29] = 0x60;
+    page(5)[19] = 0xBC;
+    page(5)[20] = 0x0A;
+    SENSOR_IMAGE_Seal(image_.data(), image_.size());
+    SENSOR_MEM_SetChannelType(kChannel, 0);
+    Load();
+    ASSERT_EQ(SENSOR_MEM_ReadPhLog(kChannel, 0), 1u);
+    EXPECT_EQ((Item<std::uint16_t>(3, DD_TYPE_U16, 0)), 3653);
+    EXPECT_EQ((Item<std::uint16_t>(3, DD_TYPE_U16, 1)), 61);
+    EXPECT_EQ((Item<std::uint8_t>(3, DD_TYPE_BYTE, 4)), 1);
+    EXPECT_EQ((Item<std::uint8_t>(3, DD_TYPE_BYTE, 11)), 9);
+    EXPECT_FLOAT_EQ(Float(3, 42), -2.0f);
+    EXPECT_NEAR(Float(3, 55), 10.0f, 1e-4f);
+    EXPECT_EQ((Item<std::uint16_t>(3, DD_TYPE_U16, 13)), 5000);
+    EXPECT_EQ((Item<std::uint16_t>(3, DD_TYPE_U16, 14)), 720);
+    EXPECT_EQ((Item<std::uint8_t>(3, DD_TYPE_BYTE, 0)), 1);
+    EXPECT_EQ((Item<std::uint8_t>(3, DD_TYPE_BYTE, 13)), 6);
+    EXPECT_EQ((Item<std::uint16_t>(3, DD_TYPE_U16, 12)), 0xABC);
+
+    // Oxygen entry 2 (page 6): date 4000 (0x0FA0), time 1, field 9 = 0x555 from 6:29.7 (its
+    // lowest bit at bit 7 of byte 29, the next eight in byte 30, the top two in byte 31).
+    // Entry 3 (page 7, continued on 8): date 4001, time 2, field 16 = 0xB at 8:28.2.
+    SetUp();
+    page(6)[1] = 0xA0;
+    page(6)[2] = 0x0F;
+    page(6)[3] = 0x01;
+    page(6)[29] = 0x80;
+    page(6)[30] = 0xAA;
+    page(6)[31] = 0x02;
+    page(7)[16] = 0xA1;
+    page(7)[17] = 0x0F;
+    page(7)[18] = 0x02;
+    page(8)[28] = 0x2C;
+    SENSOR_IMAGE_Seal(image_.data(), image_.size());
+    SENSOR_MEM_SetChannelType(kChannel, 1);
+    Load();
+    ASSERT_EQ(SENSOR_MEM_ReadO2Log(kChannel), 1u);
+    EXPECT_EQ((Item<std::uint16_t>(3, DD_TYPE_U16, 11)), 4000);
+    EXPECT_EQ((Item<std::uint16_t>(3, DD_TYPE_U16, 12)), 1);
+    EXPECT_EQ((Item<std::uint8_t>(3, DD_TYPE_BYTE, 1)), 1);
+    EXPECT_EQ((Item<std::uint16_t>(3, DD_TYPE_U16, 9)), 0x555);
+    EXPECT_EQ((Item<std::uint16_t>(3, DD_TYPE_U16, 15)), 4001);
+    EXPECT_EQ((Item<std::uint16_t>(3, DD_TYPE_U16, 16)), 2);
+    EXPECT_EQ((Item<std::uint8_t>(3, DD_TYPE_BYTE, 2)), 1);
+    EXPECT_EQ((Item<std::uint8_t>(3, DD_TYPE_BYTE, 9)), 0xB);
+
+    // Class-18 ozone entry 6 (page 9): date 3700 (0x0E74), time 3, field 7 = 5 from 9:26.6
+    // (two bits in byte 26, two in byte 27).
+    SetUp();
+    page(9)[1] = 0x74;
+    page(9)[2] = 0x0E;
+    page(9)[3] = 0x03;
+    page(9)[26] = 0x40;
+    page(9)[27] = 0x01;
+    SENSOR_IMAGE_Seal(image_.data(), image_.size());
+    SENSOR_MEM_SetChannelType(kChannel, 13);
+    Load();
+    ASSERT_EQ(SENSOR_MEM_ReadO3LogB(kChannel), 1u);
+    EXPECT_EQ((Item<std::uint16_t>(3, DD_TYPE_U16, 13)), 3700);
+    EXPECT_EQ((Item<std::uint16_t>(3, DD_TYPE_U16, 14)), 3);
+    EXPECT_EQ((Item<std::uint8_t>(3, DD_TYPE_BYTE, 12)), 1);
+    EXPECT_EQ((Item<std::uint8_t>(3, DD_TYPE_BYTE, 14)), 5);
+}
+
+}  // namespace

@@ -1,0 +1,387 @@
+#include "sensor_mem_read.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app_data.h"
+#include "app_topology.h"
+#include "sensor_map.h"
+#include "sensor_mem.h"
+#include "sensor_mem_read_private.h"
+
+using namespace sensor_mem_read;
+
+namespace {
+
+constexpr std::uint8_t kTypeO3 = 13;
+constexpr std::uint8_t kSubKindClass18 = 2;
+constexpr std::uint8_t kO3Header = 3;
+constexpr std::uint8_t kO3Fields = 14;
+constexpr std::uint8_t kO3BFields = 12;
+constexpr float kInvalidWide = 1020.0f;   // data rows 4 and 5 when invalid
+constexpr float kInvalidNarrow = 510.0f;  // data row 6 when invalid
+constexpr float kMaxHours = 65535.0f;     // the 16-bit hours item
+
+struct SlopeLimits {
+    float low;
+    float high;
+};
+constexpr SlopeLimits kSlopeClass14 = {-900000.0f, 24000.0f};
+constexpr SlopeLimits kSlopeClass18 = {-8000000.0f, 140000.0f};
+
+// Items of the class-14 log's fields 0-13.
+constexpr LogItems kO3LogItems[kO3Fields] = {
+    {DD_TYPE_U16, {0, 3, 5, 7, 9}},
+    {DD_TYPE_U16, {1, 4, 6, 8, 10}},
+    Floats(38, 9),
+    Floats(39, 9),
+    Floats(40, 9),
+    Floats(41, 9),
+    Floats(42, 9),
+    Floats(43, 9),
+    Floats(44, 9),
+    Floats(45, 9),
+    {DD_TYPE_BYTE, {6, 7, 8, 9, 10}},
+    Floats(46, 9),
+    {DD_TYPE_STRING, {0x500, 0x501, 0x502, 0x503, 0x504}},
+    {DD_TYPE_U32, {0, 1, 2, 3, 4}},
+};
+
+// Items of the class-18 log's fields 0-11, entries 0-6.
+constexpr LogItems kO3BLogItems[kO3BFields] = {
+    {DD_TYPE_U16, {0, 3, 5, 7, 9, 11, 13}},
+    {DD_TYPE_U16, {1, 4, 6, 8, 10, 12, 14}},
+    {DD_TYPE_FLOAT, {38, 47, 56, 65, 74, 88, 95}},
+    {DD_TYPE_FLOAT, {39, 48, 57, 66, 75, 89, 96}},
+    {DD_TYPE_FLOAT, {40, 49, 58, 67, 76, 90, 97}},
+    {DD_TYPE_FLOAT, {41, 50, 59, 68, 77, 91, 98}},
+    {DD_TYPE_FLOAT, {42, 51, 60, 69, 78, 92, 99}},
+    {DD_TYPE_BYTE, {6, 7, 8, 9, 10, 13, 14}},
+    {DD_TYPE_FLOAT, {46, 55, 64, 73, 82, 93, 100}},
+    {DD_TYPE_STRING, {0x500, 0x501, 0x502, 0x503, 0x504, 0x505, 0x506}},
+    {DD_TYPE_U32, {0, 1, 2, 3, 4, 5, 6}},
+    {DD_TYPE_FLOAT, {83, 84, 85, 86, 87, 94, 101}},
+};
+
+// Measurement rows of each class: the sensor item each read row goes to (0: read, not stored
+// by this table; row 0 goes to item 29 scaled).
+struct MeasTarget {
+    std::uint8_t row;
+    std::uint8_t item;
+};
+constexpr MeasTarget kMeasClass14[] = {
+    {1, 21},  {2, 22},  {3, 23},  {4, 24},  {5, 25},  {6, 26},  {7, 27},  {8, 28},  {9, 30},
+    {10, 31}, {11, 32}, {12, 33}, {13, 34}, {14, 35}, {15, 37}, {16, 38}, {17, 39},
+};
+constexpr MeasTarget kMeasClass18[] = {
+    {21, 21}, {22, 22}, {3, 23},  {4, 24},  {23, 25}, {24, 26}, {7, 27},
+    {8, 28},  {9, 30},  {10, 31}, {11, 32}, {12, 33}, {13, 34}, {14, 35},
+    {15, 37}, {20, 38}, {17, 39}, {18, 40}, {19, 41},
+};
+constexpr std::uint8_t kMeasItem29Row = 0;
+
+bool IsClass18(const SensorRecord* record) {
+    return record != nullptr && record->sensor_type == kTypeO3 &&
+           record->sub_kind == kSubKindClass18;
+}
+
+// A non-negative value's whole part as a 16-bit item (saturating at 65535).
+std::uint16_t WholePart(float value) {
+    if (!(value > 0.0f))
+        return 0;
+    return static_cast<std::uint16_t>(std::min(std::floor(value), kMaxHours));
+}
+
+void StoreO3CalData(std::uint8_t channel, const SensorMemO3CalData& data) {
+    SensorFloat(channel, 42, data.value[0]);
+    SensorFloat(channel, 43, data.value[1]);
+    SensorFloat(channel, 44, data.value[2]);
+    SensorFloat(channel, 45, data.value[4]);
+    SensorFloat(channel, 46, data.value[5]);
+    SensorFloat(channel, 47, data.value[6]);
+    SensorFloat(channel, 13, data.value[6]);
+    SensorFloat(channel, 48, data.value[7]);
+    SensorFloat(channel, 49, data.value[8]);
+    SensorU16(channel, 9, data.hours);
+    SensorFloat(channel, 15, static_cast<float>(data.hours) / 24.0f);
+}
+
+// Reads and stores the calibration data; its result.
+std::uint32_t ReadStoreO3CalData(std::uint8_t channel, bool class18) {
+    SensorMemO3CalData data{};
+    if (SENSOR_MEM_ReadO3CalData(channel, &data, class18 ? 1 : 0) == 0)
+        return 0;
+    StoreO3CalData(channel, data);
+    return 1;
+}
+
+template <std::size_t N>
+std::uint32_t ReadO3CalWith(std::uint8_t channel, const std::array<SensorFieldDescriptor, N>& table,
+                            SensorMemO3Cal* record) {
+    if (record == nullptr)
+        return 0;
+    std::uint32_t range = 0;
+    std::uint32_t ok = DecodeInteger(channel, table, 8, &range);
+    float slope = 0.0f;
+    float second = 0.0f;
+    float temperature = 0.0f;
+    ok &= DecodeFloat(channel, table, range != 0 ? 0 : 1, &slope);
+    ok &= DecodeFloat(channel, table, 2, &second);
+    ok &= DecodeFloat(channel, table, 3, &temperature);
+    record->slope = slope;
+    record->second = second;
+    record->temperature = temperature;
+    record->range_bit = static_cast<std::uint8_t>(range);
+    record->valid = ok;
+    return ok;
+}
+
+std::uint32_t LoadO3CalWith(std::uint8_t channel, bool class18) {
+    SensorMemO3Cal record{};
+    const std::uint32_t read = class18 ? SENSOR_MEM_ReadO3CalType18(channel, &record)
+                                       : SENSOR_MEM_ReadO3Cal(channel, &record);
+    if (read != 0) {
+        SensorFloat(channel, 10, record.temperature);
+        SensorByte(channel, 18, SENSOR_MEM_ValueStatus(record.temperature, -40.0f, 200.0f));
+        const SlopeLimits limits = class18 ? kSlopeClass18 : kSlopeClass14;
+        const float slope = std::clamp(record.slope, limits.low, limits.high);
+        SensorFloat(channel, 57, slope * 0.001f);
+        SensorByte(channel, 39, 0);
+        SensorFloat(channel, 50, record.second);
+        SensorByte(channel, 32, 0);
+    }
+    return ReadStoreO3CalData(channel, class18);
+}
+
+// Entry e's key value invalid: date and time 0 in the record, and (unless the thread reads the
+// front end's image) in the cached pages. only_when_set: leave pages whose date and time are 0
+// already.
+void ClearO3Entry(std::uint8_t channel, SensorMemLogEntry* entry,
+                  const SensorFieldDescriptor& date_row, const SensorFieldDescriptor& time_row,
+                  bool only_when_set) {
+    const bool set = entry->date != 0 || entry->time != 0;
+    entry->date = 0;
+    entry->time = 0;
+    if (set || !only_when_set)
+        ClearEntryInPages(channel, date_row, time_row);
+}
+
+void StoreO3Header(std::uint8_t channel, const SensorMemLogRecord& log) {
+    InfoFloat(channel, 36, log.header[1]);
+    InfoFloat(channel, 37, log.header[2]);
+    InfoU16(channel, 2, log.date);
+    InfoByte(channel, 5, SENSOR_MEM_IsValidHeaderDate(log.date));
+}
+
+template <std::size_t N>
+std::uint32_t ReadO3Header(std::uint8_t channel, const std::array<SensorFieldDescriptor, N>& table,
+                           SensorMemLogRecord* log) {
+    std::uint32_t date = 0;
+    std::uint32_t ok = DecodeInteger(channel, table, 0, &date);
+    log->date = static_cast<std::uint16_t>(date);
+    ok &= DecodeFloat(channel, table, 1, &log->header[1]);
+    ok &= DecodeFloat(channel, table, 2, &log->header[2]);
+    return ok;
+}
+
+}  // namespace
+
+std::uint32_t SENSOR_MEM_ReadO3Cal(std::uint8_t channel, SensorMemO3Cal* record) {
+    return ReadO3CalWith(channel, SensorMapO3Cal, record);
+}
+
+std::uint32_t SENSOR_MEM_ReadO3CalType18(std::uint8_t channel, SensorMemO3Cal* record) {
+    return ReadO3CalWith(channel, SensorMapO3CalClass18, record);
+}
+
+std::uint32_t SENSOR_MEM_ReadO3CalData(std::uint8_t channel, SensorMemO3CalData* data,
+                                       std::uint8_t class18) {
+    if (data == nullptr)
+        return 0;
+    SensorMemO3CalData read{};
+    std::uint32_t ok = 1;
+    for (std::uint8_t row = 0; row <= 8; ++row) {
+        ok &= DecodeFloat(channel, SensorMapO3CalData, row, &read.value[row]);
+    }
+    if (class18 != 0) {
+        // Days with one decimal: the whole days in hours.
+        float days = 0.0f;
+        ok &= DecodeFloat(channel, SensorMapO3CalData, 13, &days);
+        read.hours = WholePart(std::floor(days) * 24.0f);
+    } else {
+        std::uint32_t hours = 0;
+        ok &= DecodeInteger(channel, SensorMapO3CalData, 9, &hours);
+        read.hours = static_cast<std::uint16_t>(hours);
+    }
+    read.valid = ok;
+    *data = read;
+    return ok;
+}
+
+std::uint32_t SENSOR_MEM_ReadO3MeasData(std::uint8_t channel, SensorMemO3Meas* meas,
+                                        std::uint8_t class18) {
+    if (meas == nullptr)
+        return 0;
+    SensorMemO3Meas read{};
+    std::uint32_t ok =
+        DecodeFloat(channel, SensorMapO3Meas, kMeasItem29Row, &read.value[kMeasItem29Row]);
+    const MeasTarget* targets = class18 != 0 ? kMeasClass18 : kMeasClass14;
+    const std::size_t count = class18 != 0 ? std::size(kMeasClass18) : std::size(kMeasClass14);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t row = targets[i].row;
+        ok &= DecodeFloat(channel, SensorMapO3Meas, row, &read.value[row]);
+    }
+    read.valid = ok;
+    *meas = read;
+    return ok;
+}
+
+std::uint32_t SENSOR_MEM_ReadO3Data(std::uint8_t channel, std::uint8_t key) {
+    const bool class18 = IsClass18(APP_CHANNEL_GetPositionRecord(key));
+    float temperature = 0.0f;
+    std::uint32_t words[4] = {};
+    float whole[7] = {};
+    std::uint32_t valid[7] = {1, 1, 1, 1, 1, 1, 1};
+    float value59 = 0.0f;
+    float value60 = 0.0f;
+    std::uint32_t ok = DecodeFloat(channel, SensorMapO3Data, 0, &temperature);
+    for (std::uint8_t row = 1; row <= 3; ++row) {
+        ok &= DecodeInteger(channel, SensorMapO3Data, row, &words[row]);
+    }
+    for (std::uint8_t row = 4; row <= 6; ++row) {
+        ok &= DecodeFloat(channel, SensorMapO3Data, row, &whole[row], &valid[row]);
+    }
+    ok &= DecodeFloat(channel, SensorMapO3Data, 7, &value59);
+    ok &= DecodeFloat(channel, SensorMapO3Data, 8, &value60);
+    if (ok == 0)
+        return 0;
+    SensorFloat(channel, 20, temperature);
+    SensorU16(channel, 6, static_cast<std::uint16_t>(words[1]));
+    SensorU16(channel, 12, static_cast<std::uint16_t>(words[2]));
+    SensorU16(channel, 11, static_cast<std::uint16_t>(words[3]));
+    for (std::uint8_t row = 4; row <= 6; ++row) {
+        const float invalid = row == 6 ? kInvalidNarrow : kInvalidWide;
+        SensorU16(channel, static_cast<std::uint16_t>(13 + row - 4),
+                  WholePart(valid[row] != 0 ? whole[row] : invalid));
+    }
+    SensorFloat(channel, 59, value59);
+    if (class18)
+        SensorFloat(channel, 60, value60);
+    return ReadStoreO3CalData(channel, class18);
+}
+
+std::uint32_t SENSOR_MEM_ReadO3Meas(std::uint8_t channel, std::uint8_t key) {
+    const bool class18 = IsClass18(APP_CHANNEL_GetPositionRecord(key));
+    SensorMemO3Meas meas{};
+    if (SENSOR_MEM_ReadO3MeasData(channel, &meas, class18 ? 1 : 0) == 0)
+        return 0;
+    float item29 = meas.value[kMeasItem29Row];
+    if (!IsInvalid(item29))
+        item29 *= 0.001f;
+    SensorFloat(channel, 29, item29);
+    const MeasTarget* targets = class18 ? kMeasClass18 : kMeasClass14;
+    const std::size_t count = class18 ? std::size(kMeasClass18) : std::size(kMeasClass14);
+    for (std::size_t i = 0; i < count; ++i) {
+        SensorFloat(channel, targets[i].item, meas.value[targets[i].row]);
+    }
+    return 1;
+}
+
+std::uint32_t SENSOR_MEM_ReadO3LogInto(std::uint8_t channel, SensorMemLogRecord* log) {
+    if (log == nullptr)
+        return 0;
+    *log = {};
+    std::uint32_t ok = ReadO3Header(channel, SensorMapO3Log, log);
+    for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
+        SensorMemLogEntry& entry = log->entry[e];
+        for (std::uint8_t k = 0; k < kO3Fields; ++k) {
+            ok &= DecodeEntryField(channel, EntryRow(SensorMapO3Log, kO3Header, kO3Fields, e, k), k,
+                                   &entry);
+        }
+        entry.date = static_cast<std::uint16_t>(entry.integer[0]);
+        entry.time = static_cast<std::uint16_t>(entry.integer[1]);
+        if (IsInvalid(entry.value[3])) {
+            ClearO3Entry(channel, &entry, EntryRow(SensorMapO3Log, kO3Header, kO3Fields, e, 0),
+                         EntryRow(SensorMapO3Log, kO3Header, kO3Fields, e, 1), false);
+        }
+    }
+    return ok;
+}
+
+void SENSOR_MEM_StoreO3Log(std::uint8_t channel, const SensorMemLogRecord& log) {
+    StoreO3Header(channel, log);
+    for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
+        const SensorMemLogEntry& entry = log.entry[e];
+        InfoByte(channel, kValidFlagItems[e], SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
+        StoreEntry(channel, entry, e, kO3LogItems, kO3Fields, nullptr);
+    }
+}
+
+std::uint32_t SENSOR_MEM_ReadO3Log(std::uint8_t channel) {
+    SensorMemLogRecord log;
+    if (SENSOR_MEM_ReadO3LogInto(channel, &log) == 0)
+        return 0;
+    SENSOR_MEM_StoreO3Log(channel, log);
+    return 1;
+}
+
+std::uint32_t SENSOR_MEM_ReadO3LogBInto(std::uint8_t channel, SensorMemLogRecord* log) {
+    if (log == nullptr)
+        return 0;
+    *log = {};
+    std::uint32_t ok = ReadO3Header(channel, SensorMapO3LogB, log);
+    for (std::uint8_t e = 0; e < SENSOR_MAP_O3B_ENTRIES; ++e) {
+        SensorMemLogEntry& entry = log->entry[e];
+        for (std::uint8_t k = 0; k < kO3BFields; ++k) {
+            ok &= DecodeEntryField(channel, EntryRow(SensorMapO3LogB, kO3Header, kO3BFields, e, k),
+                                   k, &entry);
+        }
+        entry.date = static_cast<std::uint16_t>(entry.integer[0]);
+        entry.time = static_cast<std::uint16_t>(entry.integer[1]);
+        if (IsInvalid(entry.value[3])) {
+            ClearO3Entry(channel, &entry, EntryRow(SensorMapO3LogB, kO3Header, kO3BFields, e, 0),
+                         EntryRow(SensorMapO3LogB, kO3Header, kO3BFields, e, 1), true);
+        }
+    }
+    for (std::uint8_t g = 0; g < SENSOR_MAP_O3B_GROUPS; ++g) {
+        std::uint32_t active = 0;
+        ok &= DecodeRowInteger(channel, SensorMapO3LogB[SENSOR_MAP_O3B_FIRST_GROUP_ROW + 4 * g],
+                               &active);
+        if (active != 0)
+            log->groups = static_cast<std::uint16_t>(log->groups | 1u << g);
+    }
+    return ok;
+}
+
+void SENSOR_MEM_StoreO3LogB(std::uint8_t channel, const SensorMemLogRecord& log) {
+    StoreO3Header(channel, log);
+    for (std::uint8_t e = 0; e < SENSOR_MAP_O3B_ENTRIES; ++e) {
+        const SensorMemLogEntry& entry = log.entry[e];
+        InfoByte(channel, kValidFlagItems[e], SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
+        StoreEntry(channel, entry, e, kO3BLogItems, kO3BFields, nullptr);
+    }
+    std::uint8_t first = 0;
+    for (std::uint8_t g = 0; g < SENSOR_MAP_O3B_GROUPS; ++g) {
+        if ((log.groups & 1u << g) != 0) {
+            first = g;
+            break;
+        }
+    }
+    InfoByte(channel, 15, first);
+}
+
+std::uint32_t SENSOR_MEM_ReadO3LogB(std::uint8_t channel) {
+    SensorMemLogRecord log;
+    if (SENSOR_MEM_ReadO3LogBInto(channel, &log) == 0)
+        return 0;
+    SENSOR_MEM_StoreO3LogB(channel, log);
+    return 1;
+}
+
+std::uint32_t SENSOR_MEM_LoadO3Cal(std::uint8_t channel) {
+    return LoadO3CalWith(channel, false);
+}
+
+std::uint32_t SENSOR_MEM_LoadO3CalB(std::uint8_t channel) {
+    return LoadO3CalWith(channel, true);
+}

@@ -1,0 +1,91 @@
+// Helpers the memory-map readers share across their files (sensor_mem_read.cpp for pH, oxygen
+// and conductivity, sensor_mem_read_o3.cpp for ozone): item setters of the data dictionary,
+// decoding by field index, and the log entries' item maps. Application task, and the front end's
+// thread for the decoders (never the setters).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "app_data.h"
+#include "sensor_map.h"
+#include "sensor_mem.h"
+#include "sensor_mem_read.h"
+
+namespace sensor_mem_read {
+
+// Where one log field goes: item type and the item index of each entry (strings: table << 8 |
+// string); type kNone: not stored.
+struct LogItems {
+    std::uint8_t type;
+    std::uint16_t items[SENSOR_MEM_LOG_MAX_ENTRIES];
+};
+inline constexpr std::uint8_t kNone = 0xFF;
+// Information items of the entries' valid flags, entries 0-6.
+inline constexpr std::uint8_t kValidFlagItems[SENSOR_MEM_LOG_MAX_ENTRIES] = {4, 0, 1, 2, 3, 11, 12};
+
+// Float items first, first + step, ... for entries 0-4.
+constexpr LogItems Floats(std::uint16_t first, std::uint16_t step) {
+    return {
+        DD_TYPE_FLOAT,
+        {first, static_cast<std::uint16_t>(first + step),
+         static_cast<std::uint16_t>(first + 2 * step), static_cast<std::uint16_t>(first + 3 * step),
+         static_cast<std::uint16_t>(first + 4 * step)}};
+}
+
+// Typed setters of blocks 1 (sensor) and 3 (sensor information); a missing item is skipped.
+void SetItem(std::uint8_t channel, std::uint8_t block, std::uint8_t type, std::uint16_t index,
+             const void* value, std::size_t size);
+void SensorFloat(std::uint8_t channel, std::uint16_t index, float value);
+void SensorByte(std::uint8_t channel, std::uint16_t index, std::uint8_t value);
+void SensorU16(std::uint8_t channel, std::uint16_t index, std::uint16_t value);
+void InfoFloat(std::uint8_t channel, std::uint16_t index, float value);
+void InfoByte(std::uint8_t channel, std::uint16_t index, std::uint8_t value);
+void InfoU16(std::uint8_t channel, std::uint16_t index, std::uint16_t value);
+void InfoU32(std::uint8_t channel, std::uint16_t index, std::uint32_t value);
+
+// An invalid kind-1 field (all bits 1) as it arrives from the codec.
+inline bool IsInvalid(float value) {
+    return value >= SENSOR_VALUE_INVALID_FROM;
+}
+
+// Integer fields of kinds 2, 3 and 9 by their program width, widened.
+std::uint32_t DecodeRowInteger(std::uint8_t channel, const SensorFieldDescriptor& row,
+                               std::uint32_t* value);
+// Field k of a log entry into the entry: texts into text, kinds 1 and 4 into value[k], integers
+// into integer[k].
+std::uint32_t DecodeEntryField(std::uint8_t channel, const SensorFieldDescriptor& row,
+                               std::uint8_t k, SensorMemLogEntry* entry);
+// Stores entry e of a log by its item map (fields 0..fields-1; floats multiplied by
+// scale_by_field[k] when valid and the scale list is given). Dates and times come from the
+// entry's date and time members.
+void StoreEntry(std::uint8_t channel, const SensorMemLogEntry& entry, std::uint8_t e,
+                const LogItems* items, std::size_t fields, const float* scale_by_field);
+// Encodes date and time 0 into an entry's two fields in the cache; skipped on a thread that reads
+// the front end's image.
+void ClearEntryInPages(std::uint8_t channel, const SensorFieldDescriptor& date_row,
+                       const SensorFieldDescriptor& time_row);
+
+// Field index of table as a float (kinds 1, 4, 5, 6, 8); *valid as SENSOR_MEM_DecodeField.
+template <std::size_t N>
+std::uint32_t DecodeFloat(std::uint8_t channel, const std::array<SensorFieldDescriptor, N>& table,
+                          std::uint8_t index, float* value, std::uint32_t* valid = nullptr) {
+    const SensorFieldDescriptor* row = SENSOR_MAP_FindRow(table, index);
+    return row != nullptr && SENSOR_MEM_DecodeField(channel, *row, value, sizeof *value, valid);
+}
+template <std::size_t N>
+std::uint32_t DecodeInteger(std::uint8_t channel, const std::array<SensorFieldDescriptor, N>& table,
+                            std::uint8_t index, std::uint32_t* value) {
+    const SensorFieldDescriptor* row = SENSOR_MAP_FindRow(table, index);
+    return row != nullptr && DecodeRowInteger(channel, *row, value);
+}
+// Row of field k of entry e in a log table of header rows and fields per entry.
+template <std::size_t N>
+const SensorFieldDescriptor& EntryRow(const std::array<SensorFieldDescriptor, N>& table,
+                                      std::size_t header, std::size_t fields, std::uint8_t entry,
+                                      std::uint8_t k) {
+    return table[header + fields * entry + k];
+}
+
+}  // namespace sensor_mem_read
