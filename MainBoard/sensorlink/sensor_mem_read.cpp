@@ -26,31 +26,6 @@ constexpr float kCellStatusHigh = 1e8f;
 
 constexpr std::uint8_t kO2Fields = 25;
 constexpr std::uint8_t kO2Header = 4;
-// Items of oxygen log fields 0-21; type 15's fields 22, 23 and 24 go to those of 3, 5 and 11.
-constexpr LogItems kO2LogItems[22] = {
-    {DD_TYPE_U16, {0, 7, 11, 15, 19}},
-    {DD_TYPE_U16, {1, 8, 12, 16, 20}},
-    Floats(38, 15),
-    Floats(39, 15),
-    Floats(40, 15),
-    Floats(41, 15),
-    Floats(42, 15),
-    Floats(43, 15),
-    Floats(44, 15),
-    {DD_TYPE_U16, {3, 5, 9, 13, 17}},
-    Floats(45, 15),
-    Floats(46, 15),
-    Floats(47, 15),
-    Floats(48, 15),
-    Floats(49, 15),
-    {DD_TYPE_U16, {4, 6, 10, 14, 18}},
-    {DD_TYPE_BYTE, {6, 7, 8, 9, 10}},
-    Floats(50, 15),
-    Floats(51, 15),
-    {DD_TYPE_STRING, {0x401, 0x402, 0x403, 0x404, 0x405}},
-    Floats(52, 15),
-    {DD_TYPE_U32, {0, 1, 2, 3, 4}},
-};
 
 std::uint32_t ReadO2CalData(std::uint8_t channel, bool with_row10) {
     float values[11] = {};
@@ -84,25 +59,6 @@ std::uint32_t ReadO2CalData(std::uint8_t channel, bool with_row10) {
 
 constexpr std::uint8_t kCondFields = 16;
 constexpr std::uint8_t kCondHeader = 3;
-constexpr LogItems kCondLogItems[kCondFields] = {
-    {DD_TYPE_U16, {0, 7, 11, 15, 19}},
-    {DD_TYPE_U16, {1, 8, 12, 16, 20}},
-    Floats(38, 8),
-    Floats(39, 8),
-    Floats(40, 8),
-    Floats(41, 8),
-    Floats(42, 8),
-    {DD_TYPE_U16, {3, 5, 9, 13, 17}},
-    Floats(43, 8),
-    Floats(44, 8),
-    Floats(45, 8),
-    {DD_TYPE_U16, {4, 6, 10, 14, 18}},
-    {DD_TYPE_BYTE, {6, 7, 8, 9, 10}},
-    {DD_TYPE_BYTE, {11, 12, 13, 14, 15}},
-    {DD_TYPE_STRING, {0x300, 0x301, 0x302, 0x303, 0x304}},
-    {DD_TYPE_U32, {0, 1, 2, 3, 4}},
-};
-constexpr float kCondStoreScale[kCondFields] = {1, 1, 1, 1, 1000, 1, 1000, 1, 1000, 1, 1000};
 
 std::uint32_t DecodeCondPage13(std::uint8_t channel, float* value) {
     return DecodeFloat(channel, SensorMapCondPage13, 0, value);
@@ -459,7 +415,7 @@ void SENSOR_MEM_StoreCondLog(std::uint8_t channel, const SensorMemLogRecord& log
     for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
         const SensorMemLogEntry& entry = log.entry[e];
         InfoByte(channel, kValidFlagItems[e], SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
-        StoreEntry(channel, entry, e, kCondLogItems, kCondFields, kCondStoreScale);
+        StoreEntry(channel, entry, e, kCondLogItems, kCondFields, kCondLogScale);
     }
 }
 
@@ -524,37 +480,6 @@ constexpr std::uint8_t kVersionReadsPage18 = 7;
 constexpr std::uint8_t kDefaultItem71 = 4;
 constexpr float kInvalidItem66 = 0.255f;
 constexpr float kType16Entry0Field15 = 7.0f;
-
-constexpr LogItems kPhLogItems[kPhFields] = {
-    {DD_TYPE_U16, {0, 13, 18, 23, 28}},
-    {DD_TYPE_U16, {1, 14, 19, 24, 29}},
-    Floats(42, 21),
-    Floats(43, 21),
-    Floats(44, 21),
-    {DD_TYPE_U16, {7, 10, 15, 20, 25}},
-    Floats(45, 21),
-    Floats(46, 21),
-    Floats(47, 21),
-    {DD_TYPE_U16, {8, 11, 16, 21, 26}},
-    Floats(53, 21),
-    Floats(54, 21),
-    Floats(55, 21),
-    {DD_TYPE_U16, {9, 12, 17, 22, 27}},
-    Floats(57, 21),
-    Floats(56, 21),
-    Floats(48, 21),
-    Floats(60, 21),
-    Floats(61, 21),
-    {DD_TYPE_BYTE, {10, 13, 16, 19, 22}},
-    {DD_TYPE_BYTE, {11, 14, 17, 20, 23}},
-    {DD_TYPE_STRING, {0x100, 0x101, 0x102, 0x103, 0x104}},
-    {DD_TYPE_U32, {0, 1, 2, 3, 4}},
-    {DD_TYPE_BYTE, {12, 15, 18, 21, 24}},
-    Floats(61, 21),
-    Floats(59, 21),
-    Floats(58, 21),
-    Floats(62, 21),
-};
 
 // Whether sensor_type reads log field k.
 bool PhLogReads(std::uint8_t sensor_type, std::uint8_t k) {

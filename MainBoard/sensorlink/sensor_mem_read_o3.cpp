@@ -29,40 +29,6 @@ struct SlopeLimits {
 constexpr SlopeLimits kSlopeClass14 = {-900000.0f, 24000.0f};
 constexpr SlopeLimits kSlopeClass18 = {-8000000.0f, 140000.0f};
 
-// Items of the class-14 log's fields 0-13.
-constexpr LogItems kO3LogItems[kO3Fields] = {
-    {DD_TYPE_U16, {0, 3, 5, 7, 9}},
-    {DD_TYPE_U16, {1, 4, 6, 8, 10}},
-    Floats(38, 9),
-    Floats(39, 9),
-    Floats(40, 9),
-    Floats(41, 9),
-    Floats(42, 9),
-    Floats(43, 9),
-    Floats(44, 9),
-    Floats(45, 9),
-    {DD_TYPE_BYTE, {6, 7, 8, 9, 10}},
-    Floats(46, 9),
-    {DD_TYPE_STRING, {0x500, 0x501, 0x502, 0x503, 0x504}},
-    {DD_TYPE_U32, {0, 1, 2, 3, 4}},
-};
-
-// Items of the class-18 log's fields 0-11, entries 0-6.
-constexpr LogItems kO3BLogItems[kO3BFields] = {
-    {DD_TYPE_U16, {0, 3, 5, 7, 9, 11, 13}},
-    {DD_TYPE_U16, {1, 4, 6, 8, 10, 12, 14}},
-    {DD_TYPE_FLOAT, {38, 47, 56, 65, 74, 88, 95}},
-    {DD_TYPE_FLOAT, {39, 48, 57, 66, 75, 89, 96}},
-    {DD_TYPE_FLOAT, {40, 49, 58, 67, 76, 90, 97}},
-    {DD_TYPE_FLOAT, {41, 50, 59, 68, 77, 91, 98}},
-    {DD_TYPE_FLOAT, {42, 51, 60, 69, 78, 92, 99}},
-    {DD_TYPE_BYTE, {6, 7, 8, 9, 10, 13, 14}},
-    {DD_TYPE_FLOAT, {46, 55, 64, 73, 82, 93, 100}},
-    {DD_TYPE_STRING, {0x500, 0x501, 0x502, 0x503, 0x504, 0x505, 0x506}},
-    {DD_TYPE_U32, {0, 1, 2, 3, 4, 5, 6}},
-    {DD_TYPE_FLOAT, {83, 84, 85, 86, 87, 94, 101}},
-};
-
 // Measurement rows of each class: the sensor item each read row goes to (0: read, not stored
 // by this table; row 0 goes to item 29 scaled).
 struct MeasTarget {

@@ -11,28 +11,12 @@
 #include "app_data.h"
 #include "sensor_map.h"
 #include "sensor_mem.h"
+#include "sensor_mem_log_items.h"
 #include "sensor_mem_read.h"
 
 namespace sensor_mem_read {
 
-// Where one log field goes: item type and the item index of each entry (strings: table << 8 |
-// string); type kNone: not stored.
-struct LogItems {
-    std::uint8_t type;
-    std::uint16_t items[SENSOR_MEM_LOG_MAX_ENTRIES];
-};
-inline constexpr std::uint8_t kNone = 0xFF;
-// Information items of the entries' valid flags, entries 0-6.
-inline constexpr std::uint8_t kValidFlagItems[SENSOR_MEM_LOG_MAX_ENTRIES] = {4, 0, 1, 2, 3, 11, 12};
-
-// Float items first, first + step, ... for entries 0-4.
-constexpr LogItems Floats(std::uint16_t first, std::uint16_t step) {
-    return {
-        DD_TYPE_FLOAT,
-        {first, static_cast<std::uint16_t>(first + step),
-         static_cast<std::uint16_t>(first + 2 * step), static_cast<std::uint16_t>(first + 3 * step),
-         static_cast<std::uint16_t>(first + 4 * step)}};
-}
+using namespace sensor_mem_log;
 
 // Typed setters of blocks 1 (sensor) and 3 (sensor information); a missing item is skipped.
 void SetItem(std::uint8_t channel, std::uint8_t block, std::uint8_t type, std::uint16_t index,

@@ -12,7 +12,10 @@
 #include "app_settings_users.h"
 #include "sensor_map.h"
 #include "sensor_mem.h"
+#include "sensor_mem_log_items.h"
 #include "sensor_services.h"
+
+using namespace sensor_mem_log;
 
 namespace {
 
@@ -189,127 +192,8 @@ void StampUserAndSerial(std::uint8_t channel, std::uint16_t text_item) {
 
 // ---- logs --------------------------------------------------------------------------------
 
-// Where one log field lives in the information block: item type and the item of each entry
-// (strings: table << 8 | string). These mirror the log stores of the readers.
-struct LogItems {
-    std::uint8_t type;
-    std::uint16_t items[SENSOR_MEM_LOG_MAX_ENTRIES];
-};
-constexpr std::uint8_t kNone = 0xFF;
-constexpr std::uint8_t kValidFlagItems[SENSOR_MEM_LOG_MAX_ENTRIES] = {4, 0, 1, 2, 3, 11, 12};
+// The log item maps are shared with the readers (sensor_mem_log_items.h).
 
-constexpr LogItems Floats(std::uint16_t first, std::uint16_t step) {
-    return {
-        DD_TYPE_FLOAT,
-        {first, static_cast<std::uint16_t>(first + step),
-         static_cast<std::uint16_t>(first + 2 * step), static_cast<std::uint16_t>(first + 3 * step),
-         static_cast<std::uint16_t>(first + 4 * step)}};
-}
-
-constexpr LogItems kPhLogItems[28] = {
-    {DD_TYPE_U16, {0, 13, 18, 23, 28}},
-    {DD_TYPE_U16, {1, 14, 19, 24, 29}},
-    Floats(42, 21),
-    Floats(43, 21),
-    Floats(44, 21),
-    {DD_TYPE_U16, {7, 10, 15, 20, 25}},
-    Floats(45, 21),
-    Floats(46, 21),
-    Floats(47, 21),
-    {DD_TYPE_U16, {8, 11, 16, 21, 26}},
-    Floats(53, 21),
-    Floats(54, 21),
-    Floats(55, 21),
-    {DD_TYPE_U16, {9, 12, 17, 22, 27}},
-    Floats(57, 21),
-    Floats(56, 21),
-    Floats(48, 21),
-    Floats(60, 21),
-    Floats(61, 21),
-    {DD_TYPE_BYTE, {10, 13, 16, 19, 22}},
-    {DD_TYPE_BYTE, {11, 14, 17, 20, 23}},
-    {DD_TYPE_STRING, {0x100, 0x101, 0x102, 0x103, 0x104}},
-    {DD_TYPE_U32, {0, 1, 2, 3, 4}},
-    {DD_TYPE_BYTE, {12, 15, 18, 21, 24}},
-    Floats(61, 21),
-    Floats(59, 21),
-    Floats(58, 21),
-    Floats(62, 21),
-};
-constexpr LogItems kO2LogItems[22] = {
-    {DD_TYPE_U16, {0, 7, 11, 15, 19}},
-    {DD_TYPE_U16, {1, 8, 12, 16, 20}},
-    Floats(38, 15),
-    Floats(39, 15),
-    Floats(40, 15),
-    Floats(41, 15),
-    Floats(42, 15),
-    Floats(43, 15),
-    Floats(44, 15),
-    {DD_TYPE_U16, {3, 5, 9, 13, 17}},
-    Floats(45, 15),
-    Floats(46, 15),
-    Floats(47, 15),
-    Floats(48, 15),
-    Floats(49, 15),
-    {DD_TYPE_U16, {4, 6, 10, 14, 18}},
-    {DD_TYPE_BYTE, {6, 7, 8, 9, 10}},
-    Floats(50, 15),
-    Floats(51, 15),
-    {DD_TYPE_STRING, {0x401, 0x402, 0x403, 0x404, 0x405}},
-    Floats(52, 15),
-    {DD_TYPE_U32, {0, 1, 2, 3, 4}},
-};
-constexpr LogItems kCondLogItems[16] = {
-    {DD_TYPE_U16, {0, 7, 11, 15, 19}},
-    {DD_TYPE_U16, {1, 8, 12, 16, 20}},
-    Floats(38, 8),
-    Floats(39, 8),
-    Floats(40, 8),
-    Floats(41, 8),
-    Floats(42, 8),
-    {DD_TYPE_U16, {3, 5, 9, 13, 17}},
-    Floats(43, 8),
-    Floats(44, 8),
-    Floats(45, 8),
-    {DD_TYPE_U16, {4, 6, 10, 14, 18}},
-    {DD_TYPE_BYTE, {6, 7, 8, 9, 10}},
-    {DD_TYPE_BYTE, {11, 12, 13, 14, 15}},
-    {DD_TYPE_STRING, {0x300, 0x301, 0x302, 0x303, 0x304}},
-    {DD_TYPE_U32, {0, 1, 2, 3, 4}},
-};
-constexpr float kCondItemScale[16] = {1, 1, 1, 1, 1000, 1, 1000, 1, 1000, 1, 1000, 1, 1, 1, 1, 1};
-// Ozone, class 14 (five entries) and class 18 (seven entries).
-constexpr LogItems kO3LogItems[14] = {
-    {DD_TYPE_U16, {0, 3, 5, 7, 9}},
-    {DD_TYPE_U16, {1, 4, 6, 8, 10}},
-    Floats(38, 9),
-    Floats(39, 9),
-    Floats(40, 9),
-    Floats(41, 9),
-    Floats(42, 9),
-    Floats(43, 9),
-    Floats(44, 9),
-    Floats(45, 9),
-    {DD_TYPE_BYTE, {6, 7, 8, 9, 10}},
-    Floats(46, 9),
-    {DD_TYPE_STRING, {0x500, 0x501, 0x502, 0x503, 0x504}},
-    {DD_TYPE_U32, {0, 1, 2, 3, 4}},
-};
-constexpr LogItems kO3LogBItems[12] = {
-    {DD_TYPE_U16, {0, 3, 5, 7, 9, 11, 13}},
-    {DD_TYPE_U16, {1, 4, 6, 8, 10, 12, 14}},
-    {DD_TYPE_FLOAT, {38, 47, 56, 65, 74, 88, 95}},
-    {DD_TYPE_FLOAT, {39, 48, 57, 66, 75, 89, 96}},
-    {DD_TYPE_FLOAT, {40, 49, 58, 67, 76, 90, 97}},
-    {DD_TYPE_FLOAT, {41, 50, 59, 68, 77, 91, 98}},
-    {DD_TYPE_FLOAT, {42, 51, 60, 69, 78, 92, 99}},
-    {DD_TYPE_BYTE, {6, 7, 8, 9, 10, 13, 14}},
-    {DD_TYPE_FLOAT, {46, 55, 64, 73, 82, 93, 100}},
-    {DD_TYPE_STRING, {0x500, 0x501, 0x502, 0x503, 0x504, 0x505, 0x506}},
-    {DD_TYPE_U32, {0, 1, 2, 3, 4, 5, 6}},
-    {DD_TYPE_FLOAT, {83, 84, 85, 86, 87, 94, 101}},
-};
 constexpr std::uint8_t kO3Fields = 14;
 constexpr std::uint8_t kO3BFields = 12;
 constexpr std::uint8_t kO3Header = 3;
@@ -720,7 +604,7 @@ void SENSOR_MEM_LoadCondLogEntry(std::uint8_t channel, std::uint8_t entry, std::
     if (log == nullptr || entry >= kEntries || slot >= SENSOR_MEM_LOG_MAX_ENTRIES)
         return;
     for (std::uint8_t k = 0; k < kCondFields; ++k)
-        LoadEntryField(channel, kCondLogItems[k], entry, k, &log->entry[slot], kCondItemScale[k]);
+        LoadEntryField(channel, kCondLogItems[k], entry, k, &log->entry[slot], kCondLogScale[k]);
 }
 
 // ---- pH ----------------------------------------------------------------------------------------
@@ -1273,7 +1157,7 @@ void SENSOR_MEM_LoadO3LogEntryB(std::uint8_t channel, std::uint8_t entry, std::u
     if (log == nullptr || entry >= SENSOR_MAP_O3B_ENTRIES || slot >= SENSOR_MEM_LOG_MAX_ENTRIES)
         return;
     for (std::uint8_t k = 0; k < kO3BFields; ++k)
-        LoadEntryField(channel, kO3LogBItems[k], entry, k, &log->entry[slot], 1.0f);
+        LoadEntryField(channel, kO3BLogItems[k], entry, k, &log->entry[slot], 1.0f);
 }
 
 std::uint32_t SENSOR_MEM_ClearO3LogEntry(std::uint8_t channel, std::uint8_t entry) {
@@ -1288,7 +1172,7 @@ std::uint32_t SENSOR_MEM_ClearO3LogEntryB(std::uint8_t channel, std::uint8_t ent
     if (entry >= SENSOR_MAP_O3B_ENTRIES)
         return 0;
     const SensorMemLogEntry cleared = ClearedO3Entry(7);
-    StoreEntryItems(channel, cleared, entry, kO3LogBItems, kO3BFields, nullptr);
+    StoreEntryItems(channel, cleared, entry, kO3BLogItems, kO3BFields, nullptr);
     return EncodeO3EntryB(channel, entry, cleared);
 }
 
