@@ -27,37 +27,26 @@ ChannelSensorState g_state[APP_CHANNEL_CHANNEL_MAX] = {};
 PhPollRecord g_ph_poll[APP_CHANNEL_CHANNEL_MAX] = {};
 std::uint32_t g_cal_ticks = 0;
 
-template <typename T>
-T Get(std::uint8_t block, std::uint8_t type, std::uint16_t index, std::uint8_t channel) {
-    T value{};
-    APP_DATA_Get(APP_DATA_ItemId(block, type, index), channel, &value, sizeof value);
-    return value;
-}
-template <typename T>
-void Set(std::uint8_t block, std::uint8_t type, std::uint16_t index, std::uint8_t channel,
-         T value) {
-    APP_DATA_Set(APP_DATA_ItemId(block, type, index), channel, &value, sizeof value);
-}
 float Config(std::uint16_t index, std::uint8_t channel) {
-    return Get<float>(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, index, channel);
+    return APP_DATA_GetItem<float>(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, index, channel);
 }
 float Sensor(std::uint16_t index, std::uint8_t channel) {
-    return Get<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel);
+    return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel);
 }
 void SetConfig(std::uint16_t index, std::uint8_t channel, float value) {
-    Set(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, index, channel, value);
+    APP_DATA_SetItem(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, index, channel, value);
 }
 void SetSensor(std::uint16_t index, std::uint8_t channel, float value) {
-    Set(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel, value);
+    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel, value);
 }
 std::uint16_t Config16(std::uint16_t index, std::uint8_t channel) {
-    return Get<std::uint16_t>(DD_BLOCK_CONFIG, DD_TYPE_U16, index, channel);
+    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_CONFIG, DD_TYPE_U16, index, channel);
 }
 std::uint16_t Sensor16(std::uint16_t index, std::uint8_t channel) {
-    return Get<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel);
+    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel);
 }
 void SetSensor16(std::uint16_t index, std::uint8_t channel, std::uint16_t value) {
-    Set(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel, value);
+    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel, value);
 }
 
 std::uint8_t Request(std::uint8_t channel, const KindJobs& jobs, bool digital_only) {
@@ -195,13 +184,15 @@ void APP_CHANNEL_SyncO3Params(std::uint8_t channel) {
         const std::uint16_t sensor_item = static_cast<std::uint16_t>(13 + i);
         const std::uint16_t sensor = Sensor16(sensor_item, channel);
         if (configured == 0) {
-            Set(DD_BLOCK_CONFIG, DD_TYPE_U16, static_cast<std::uint16_t>(17 + i), channel, sensor);
+            APP_DATA_SetItem(DD_BLOCK_CONFIG, DD_TYPE_U16, static_cast<std::uint16_t>(17 + i),
+                             channel, sensor);
         } else if (configured != sensor) {
             SetSensor16(sensor_item, channel, configured);
             write = true;
         }
     }
-    const std::uint8_t mode = Get<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 23, channel);
+    const std::uint8_t mode =
+        APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 23, channel);
     if (Sensor16(12, channel) != mode) {
         SetSensor16(12, channel, mode);
         write = true;
@@ -248,7 +239,8 @@ void APP_CHANNEL_CopySensorValues(std::uint8_t channel) {
         floats({{54, 16}, {55, 17}});
     } else if (type == 13) {
         floats({{42, 12}, {43, 14}});
-        SetSensor16(12, channel, Get<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 23, channel));
+        SetSensor16(12, channel,
+                    APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 23, channel));
         for (std::uint16_t i = 0; i < 3; ++i) {
             const std::uint16_t value = Config16(static_cast<std::uint16_t>(17 + i), channel);
             if (value != 0) {

@@ -47,22 +47,11 @@ StepTick g_step_tick[APP_CHANNEL_CHANNEL_MAX] = {};
 void StepTimerTick0();
 void StepTimerTick1();
 
-template <typename T>
-T Get(std::uint8_t block, std::uint8_t type, std::uint16_t index, std::uint8_t channel) {
-    T value{};
-    APP_DATA_Get(APP_DATA_ItemId(block, type, index), channel, &value, sizeof value);
-    return value;
-}
-template <typename T>
-void Set(std::uint8_t block, std::uint8_t type, std::uint16_t index, std::uint8_t channel,
-         T value) {
-    APP_DATA_Set(APP_DATA_ItemId(block, type, index), channel, &value, sizeof value);
-}
 void SetSensorByte(std::uint16_t index, std::uint8_t channel, std::uint8_t value) {
-    Set(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel, value);
+    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel, value);
 }
 float SensorFloat(std::uint16_t index, std::uint8_t channel) {
-    return Get<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel);
+    return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel);
 }
 
 bool IsAmperometricO2(std::uint8_t type) {
@@ -160,7 +149,7 @@ void Step1PhKind(std::uint8_t channel, std::uint8_t type, const SensorRecord& se
         APP_CONFDATA_SetParam(kParamPhKind, element, &kind, sizeof kind);
         APP_CONFDATA_SetSettingsDirty(1);
     }
-    Set(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 1, channel, kind);
+    APP_DATA_SetItem(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 1, channel, kind);
 
     if (type == 0 && IsDigital(channel) && NeedsPhDefaults(sensor)) {
         RedefaultWithoutOrp(channel);
@@ -186,15 +175,15 @@ void Step1Values(std::uint8_t channel, std::uint8_t type, const SensorRecord& se
         APP_CHANNEL_SyncSensorPair(channel, 12, 13);
         APP_CHANNEL_SyncSensorPair(channel, 14, 15);
     } else {
-        Set(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 12, channel, SensorFloat(13, channel));
-        Set(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 14, channel, SensorFloat(15, channel));
+        APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 12, channel, SensorFloat(13, channel));
+        APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 14, channel, SensorFloat(15, channel));
     }
     if (IsAmperometricO2(type)) {
         if (!same_model) {
             const float zero = SensorFloat(47, channel);
             const float slope = type == 15 ? -800.0f : -674.0f;
-            Set(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 34, channel, zero);
-            Set(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 41, channel, slope);
+            APP_DATA_SetItem(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 34, channel, zero);
+            APP_DATA_SetItem(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 41, channel, slope);
             float stored = zero;
             APP_CONFDATA_SetParam(kParamAmpZero, 2u * channel + 1, &stored, sizeof stored);
             stored = slope;
@@ -208,9 +197,10 @@ void Step1Values(std::uint8_t channel, std::uint8_t type, const SensorRecord& se
             APP_CHANNEL_SyncO3Params(channel);
         } else {
             for (std::uint16_t i = 0; i < 3; ++i) {
-                Set(DD_BLOCK_CONFIG, DD_TYPE_U16, static_cast<std::uint16_t>(17 + i), channel,
-                    Get<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16,
-                                       static_cast<std::uint16_t>(13 + i), channel));
+                APP_DATA_SetItem(
+                    DD_BLOCK_CONFIG, DD_TYPE_U16, static_cast<std::uint16_t>(17 + i), channel,
+                    APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16,
+                                                    static_cast<std::uint16_t>(13 + i), channel));
             }
         }
     }
@@ -342,7 +332,7 @@ void APP_CHANNEL_StartupStep3(std::uint8_t channel) {
     const bool cycle_question_type =
         type != 4 && (type != 12 || ((sensor.variant[0] & 0x04) != 0 && sensor.sub_kind != 19));
     if (cycle_question_type && (Runtime(channel).comparison != 0 || first_start == 0) &&
-        Get<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, 5, channel) != 0) {
+        APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, 5, channel) != 0) {
         APP_CHANNEL_PostPrompt(channel, 4);
         ArmStepTimer(channel, StepTick::CycleCounter);
         return;
@@ -372,10 +362,11 @@ void APP_CHANNEL_StepCallback(std::uint8_t channel, const AppEvent& event) {
         case CHANNEL_EVENT_P4_A: {
             StopStepTimer(channel);
             const std::uint8_t type = Runtime(channel).configured_type;
-            const auto counter = Get<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, 2, channel);
+            const auto counter =
+                APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, 2, channel);
             if (CountsCycles(type) && counter < kCycleCounterLimit) {
-                Set(DD_BLOCK_SENSOR, DD_TYPE_U16, 2, channel,
-                    static_cast<std::uint16_t>(counter + 1));
+                APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_U16, 2, channel,
+                                 static_cast<std::uint16_t>(counter + 1));
                 if (type == 12) {
                     SetSensorByte(67, channel, 2);
                 }
@@ -424,12 +415,13 @@ void APP_CHANNEL_PeriodicChecks() {
         // marked as none of the requests, so the request goes out again once it ends.
         if (connected && CHANNEL_STATE[channel] == CHANNEL_STATE_RUNNING &&
             APP_QUEUE_Count(&ChannelEventRing[channel]) == 0 && runtime.configured_type == 12 &&
-            Get<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 33, channel) == 0) {
+            APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 33, channel) == 0) {
             if (CalRunningFlags[channel] != 0) {
                 state.opt_o2_mode_sent = 2;
             } else if (state.opt_o2_mode_request != state.opt_o2_mode_sent) {
                 state.opt_o2_mode_sent = state.opt_o2_mode_request;
-                Set(DD_BLOCK_SENSOR, DD_TYPE_U16, 17, channel,
+                APP_DATA_SetItem(
+                    DD_BLOCK_SENSOR, DD_TYPE_U16, 17, channel,
                     static_cast<std::uint16_t>(state.opt_o2_mode_request == 1 ? 6 : 5));
                 APP_CHANNEL_RequestUpdateJob(channel);
             }

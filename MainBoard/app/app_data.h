@@ -94,6 +94,22 @@ std::uint8_t APP_DATA_Set(DataItemId id, std::uint8_t channel, const void* value
 // a refused read leaves value untouched.
 std::uint8_t APP_DATA_Get(DataItemId id, std::uint8_t channel, void* value, std::size_t value_size);
 
+// Typed access by (block, type, index) for code that reads and writes many items of one channel:
+// the item's value, or T{} when the accessor refuses; the write's refusal is ignored, as the
+// caller's item ids are constants.
+template <typename T>
+T APP_DATA_GetItem(std::uint8_t block, std::uint8_t type, std::uint16_t index,
+                   std::uint8_t channel) {
+    T value{};
+    APP_DATA_Get(APP_DATA_ItemId(block, type, index), channel, &value, sizeof value);
+    return value;
+}
+template <typename T>
+void APP_DATA_SetItem(std::uint8_t block, std::uint8_t type, std::uint16_t index,
+                      std::uint8_t channel, T value) {
+    APP_DATA_Set(APP_DATA_ItemId(block, type, index), channel, &value, sizeof value);
+}
+
 // Length in bytes of string item id (type 4 of blocks 0-3), 0 when there is no such item.
 std::size_t APP_DATA_StringLength(DataItemId id);
 // Copies text into string item id of channel: characters up to its zero or the string's length;

@@ -53,23 +53,17 @@ ChannelCounters g_counters[APP_CHANNEL_CHANNEL_MAX] = {};
 
 // ---- Reading the channel's data -------------------------------------------------------------
 
-template <typename T>
-T Item(std::uint8_t block, std::uint8_t type, std::uint16_t index, std::uint8_t channel) {
-    T value{};
-    APP_DATA_Get(APP_DATA_ItemId(block, type, index), channel, &value, sizeof value);
-    return value;
-}
 float SensorF(std::uint16_t index, std::uint8_t channel) {
-    return Item<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel);
+    return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel);
 }
 std::uint8_t SensorB(std::uint16_t index, std::uint8_t channel) {
-    return Item<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel);
+    return APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel);
 }
 std::uint16_t SensorU16(std::uint16_t index, std::uint8_t channel) {
-    return Item<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel);
+    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel);
 }
 float InfoF(std::uint16_t index, std::uint8_t channel) {
-    return Item<float>(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, index, channel);
+    return APP_DATA_GetItem<float>(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, index, channel);
 }
 
 bool IsDigital(std::uint8_t channel) {

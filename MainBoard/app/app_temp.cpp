@@ -40,18 +40,6 @@ constexpr std::uint8_t kSensorTypePh = 0;
 
 TempStatistics g_statistics{};
 
-template <typename T>
-T Get(std::uint8_t block, std::uint8_t type, std::uint16_t index, std::uint8_t channel) {
-    T value{};
-    APP_DATA_Get(APP_DATA_ItemId(block, type, index), channel, &value, sizeof value);
-    return value;
-}
-template <typename T>
-void Set(std::uint8_t block, std::uint8_t type, std::uint16_t index, std::uint8_t channel,
-         T value) {
-    APP_DATA_Set(APP_DATA_ItemId(block, type, index), channel, &value, sizeof value);
-}
-
 std::uint8_t FindElementClass(float resistance, std::uint8_t stored);
 float Ntc(std::uint8_t channel, float resistance, std::uint8_t* status);
 float Rtd(std::uint8_t channel, float resistance, std::uint8_t* status);
@@ -87,12 +75,14 @@ void APP_TEMP_UpdateChannel(std::uint8_t channel) {
     if (channel >= APP_CHANNEL_CHANNEL_MAX) {
         return;
     }
-    const float resistance = Get<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kResistanceItem, channel);
-    const auto source = Get<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, kSourceItem, channel);
+    const float resistance =
+        APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kResistanceItem, channel);
+    const auto source =
+        APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, kSourceItem, channel);
     std::uint8_t status = kStatusOk;
     const float temperature = APP_TEMP_FromResistance(channel, resistance, source, &status);
-    Set(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kTemperatureItem, channel, temperature);
-    Set(DD_BLOCK_SENSOR, DD_TYPE_BYTE, kTempStatusItem, channel, status);
+    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kTemperatureItem, channel, temperature);
+    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_BYTE, kTempStatusItem, channel, status);
 }
 
 float APP_TEMP_FromResistance(std::uint8_t channel, float resistance, std::uint8_t source,
@@ -104,11 +94,12 @@ float APP_TEMP_FromResistance(std::uint8_t channel, float resistance, std::uint8
         out = kStatusInvalid;
         return 0.0f;
     }
-    const auto board = Get<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, kBoardStatusItem, channel);
+    const auto board =
+        APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, kBoardStatusItem, channel);
     const auto stored =
-        Get<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, kElementClassItem, channel);
+        APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, kElementClassItem, channel);
     const std::uint8_t element = FindElementClass(resistance, stored);
-    Set(DD_BLOCK_SENSOR, DD_TYPE_BYTE, kElementClassItem, channel, element);
+    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_BYTE, kElementClassItem, channel, element);
 
     if ((source == TEMP_SOURCE_FIXED || source == TEMP_SOURCE_OTHER_CHANNEL) &&
         CalibrationMeasuresElement(channel)) {
@@ -180,13 +171,16 @@ void APP_TEMP_CountCycle(const TempCycleSettings* settings) {
         return;
     }
     const std::uint8_t c = settings->channel;
-    const float temperature = Get<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kTemperatureItem, c);
-    if (Get<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, kTempStatusItem, c) == kStatusInvalid) {
+    const float temperature =
+        APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kTemperatureItem, c);
+    if (APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, kTempStatusItem, c) ==
+        kStatusInvalid) {
         return;
     }
     TempStatistics& s = g_statistics;
 
-    const auto old_cip = Get<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, kCipCountItem, c);
+    const auto old_cip =
+        APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, kCipCountItem, c);
     std::uint16_t cip = old_cip;
     const CycleDetector cip_detector{
         .value = temperature,
@@ -213,7 +207,8 @@ void APP_TEMP_CountCycle(const TempCycleSettings* settings) {
         s.cip_state[c] = 0;
     }
 
-    const auto old_sip = Get<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, kSipCountItem, c);
+    const auto old_sip =
+        APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, kSipCountItem, c);
     std::uint16_t sip = old_sip;
     const CycleDetector sip_detector{
         .value = temperature,
@@ -231,14 +226,14 @@ void APP_TEMP_CountCycle(const TempCycleSettings* settings) {
 
     s.cip_state[c] = PendingCipStep(c);
     if (s.cip_state[c] == 2) {
-        Set(DD_BLOCK_SENSOR, DD_TYPE_U16, kCipCountItem, c,
-            static_cast<std::uint16_t>(old_cip + s.cip_pending[c]));
+        APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_U16, kCipCountItem, c,
+                         static_cast<std::uint16_t>(old_cip + s.cip_pending[c]));
         APP_CHANNEL_RequestStatisticsJob(c);
         s.cip_state[c] = 0;
         s.cip_pending[c] = 0;
     }
     if (sip != old_sip) {
-        Set(DD_BLOCK_SENSOR, DD_TYPE_U16, kSipCountItem, c, sip);
+        APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_U16, kSipCountItem, c, sip);
         APP_CHANNEL_RequestStatisticsJob(c);
     }
 }
@@ -247,11 +242,13 @@ void APP_TEMP_TrackMaximum(std::uint8_t channel) {
     if (channel >= APP_CHANNEL_CHANNEL_MAX) {
         return;
     }
-    const float temperature = Get<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kTemperatureItem, channel);
-    const float maximum = Get<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kMaximumItem, channel);
+    const float temperature =
+        APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kTemperatureItem, channel);
+    const float maximum =
+        APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kMaximumItem, channel);
     const bool raised = temperature > maximum;
     if (raised) {
-        Set(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kMaximumItem, channel, temperature);
+        APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kMaximumItem, channel, temperature);
     }
     if (APP_CHANNEL_GetConfiguredType(channel) != kSensorTypePh) {
         if (raised) {
@@ -287,7 +284,7 @@ std::uint8_t FindElementClass(float resistance, std::uint8_t stored) {
 }
 
 float SensorInfo(std::uint16_t index, std::uint8_t channel) {
-    return Get<float>(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, index, channel);
+    return APP_DATA_GetItem<float>(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, index, channel);
 }
 
 // 22 kilohm NTC, Steinhart-Hart; each stated step rounded to single precision.
@@ -344,7 +341,8 @@ bool CalibrationMeasuresElement(std::uint8_t channel) {
     if (CalRunningFlags[channel] == 0) {
         return false;
     }
-    const auto kind = Get<std::uint8_t>(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, kCalKindItem, 0);
+    const auto kind =
+        APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, kCalKindItem, 0);
     return kind == 3 || kind == 4;
 }
 
@@ -352,22 +350,26 @@ float OtherChannel(std::uint8_t channel, std::uint8_t* status) {
     const std::uint8_t other = channel == 0 ? 1 : 0;
     ChannelConfig config{};
     APP_CHANNEL_GetConfig(other, &config);
-    const float last = Get<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kTemperatureItem, other);
+    const float last =
+        APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kTemperatureItem, other);
     if (config.sensor_mode == 1) {
         if (APP_CHANNEL_IsReady(other) != 0) {
-            *status = Get<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, kTempStatusItem, other);
+            *status = APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, kTempStatusItem,
+                                                     other);
         } else {
             *status = kStatusInvalid;
         }
         return last;
     }
-    const auto source = Get<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, kSourceItem, other);
+    const auto source =
+        APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, kSourceItem, other);
     if (source == TEMP_SOURCE_OTHER_CHANNEL) {
         // Both channels take the other's temperature: nothing measures one.
         *status = kStatusInvalid;
         return last;
     }
-    const float resistance = Get<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kResistanceItem, other);
+    const float resistance =
+        APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kResistanceItem, other);
     return APP_TEMP_FromResistance(other, resistance, source, status);
 }
 
@@ -397,7 +399,8 @@ std::uint32_t PendingCipStep(std::uint8_t c) {
 void StampMaximumDate(std::uint8_t channel) {
     DateTime now{};
     APP_CLOCK_GetNow(&now);  // an unset clock reads as the default date, 2009-01-01 00:00:00
-    Set(DD_BLOCK_SENSOR, DD_TYPE_U16, kMaximumDayItem, channel, APP_CLOCK_DateToDayNumber(&now));
+    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_U16, kMaximumDayItem, channel,
+                     APP_CLOCK_DateToDayNumber(&now));
 }
 
 }  // namespace

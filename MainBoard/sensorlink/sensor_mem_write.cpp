@@ -30,59 +30,47 @@ constexpr float kPhLogLow = -819.1f;
 
 // ---- data dictionary ---------------------------------------------------------------------
 
-template <typename T>
-T Get(std::uint8_t block, std::uint8_t type, std::uint16_t index, std::uint8_t channel) {
-    T value{};
-    APP_DATA_Get(APP_DATA_ItemId(block, type, index), channel, &value, sizeof value);
-    return value;
-}
-template <typename T>
-void Set(std::uint8_t block, std::uint8_t type, std::uint16_t index, std::uint8_t channel,
-         T value) {
-    APP_DATA_Set(APP_DATA_ItemId(block, type, index), channel, &value, sizeof value);
-}
-
 float SensorFloat(std::uint8_t channel, std::uint16_t index) {
-    return Get<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel);
+    return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel);
 }
 std::uint8_t SensorByte(std::uint8_t channel, std::uint16_t index) {
-    return Get<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel);
+    return APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel);
 }
 std::uint16_t SensorU16(std::uint8_t channel, std::uint16_t index) {
-    return Get<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel);
+    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel);
 }
 void SetSensorFloat(std::uint8_t channel, std::uint16_t index, float value) {
-    Set(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel, value);
+    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel, value);
 }
 void SetSensorByte(std::uint8_t channel, std::uint16_t index, std::uint8_t value) {
-    Set(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel, value);
+    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel, value);
 }
 void SetSensorU16(std::uint8_t channel, std::uint16_t index, std::uint16_t value) {
-    Set(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel, value);
+    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel, value);
 }
 float InfoFloat(std::uint8_t channel, std::uint16_t index) {
-    return Get<float>(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, index, channel);
+    return APP_DATA_GetItem<float>(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, index, channel);
 }
 std::uint8_t InfoByte(std::uint8_t channel, std::uint16_t index) {
-    return Get<std::uint8_t>(DD_BLOCK_SENSORINFO, DD_TYPE_BYTE, index, channel);
+    return APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_SENSORINFO, DD_TYPE_BYTE, index, channel);
 }
 std::uint16_t InfoU16(std::uint8_t channel, std::uint16_t index) {
-    return Get<std::uint16_t>(DD_BLOCK_SENSORINFO, DD_TYPE_U16, index, channel);
+    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSORINFO, DD_TYPE_U16, index, channel);
 }
 std::uint32_t InfoU32(std::uint8_t channel, std::uint16_t index) {
-    return Get<std::uint32_t>(DD_BLOCK_SENSORINFO, DD_TYPE_U32, index, channel);
+    return APP_DATA_GetItem<std::uint32_t>(DD_BLOCK_SENSORINFO, DD_TYPE_U32, index, channel);
 }
 void SetInfoFloat(std::uint8_t channel, std::uint16_t index, float value) {
-    Set(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, index, channel, value);
+    APP_DATA_SetItem(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, index, channel, value);
 }
 void SetInfoByte(std::uint8_t channel, std::uint16_t index, std::uint8_t value) {
-    Set(DD_BLOCK_SENSORINFO, DD_TYPE_BYTE, index, channel, value);
+    APP_DATA_SetItem(DD_BLOCK_SENSORINFO, DD_TYPE_BYTE, index, channel, value);
 }
 void SetInfoU16(std::uint8_t channel, std::uint16_t index, std::uint16_t value) {
-    Set(DD_BLOCK_SENSORINFO, DD_TYPE_U16, index, channel, value);
+    APP_DATA_SetItem(DD_BLOCK_SENSORINFO, DD_TYPE_U16, index, channel, value);
 }
 void SetInfoU32(std::uint8_t channel, std::uint16_t index, std::uint32_t value) {
-    Set(DD_BLOCK_SENSORINFO, DD_TYPE_U32, index, channel, value);
+    APP_DATA_SetItem(DD_BLOCK_SENSORINFO, DD_TYPE_U32, index, channel, value);
 }
 // String information item table << 8 | string.
 void SetInfoText(std::uint8_t channel, std::uint16_t item, const char* text) {
@@ -97,13 +85,13 @@ void InfoText(std::uint8_t channel, std::uint16_t item, char (&text)[9]) {
                        channel, text, sizeof text);
 }
 float ContextFloat(std::uint16_t index) {
-    return Get<float>(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, index, 0);
+    return APP_DATA_GetItem<float>(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, index, 0);
 }
 std::uint8_t ContextByte(std::uint16_t index) {
-    return Get<std::uint8_t>(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, index, 0);
+    return APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, index, 0);
 }
 std::uint16_t ContextU16(std::uint16_t index) {
-    return Get<std::uint16_t>(DD_BLOCK_CALCONTEXT, DD_TYPE_U16, index, 0);
+    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_CALCONTEXT, DD_TYPE_U16, index, 0);
 }
 std::uint8_t LogMode() {
     return ContextByte(11);
@@ -650,7 +638,7 @@ void SENSOR_MEM_NewPhLogEntry(std::uint8_t channel, std::uint8_t sensor_type) {
     SetInfoFloat(channel, 54, ContextFloat(25));
     SetInfoFloat(channel, 55, plain ? ContextFloat(38) : 25.0f);
     SetInfoU16(channel, 9, plain ? ContextU16(2) : 0);
-    const float configured = Get<float>(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 0, channel);
+    const float configured = APP_DATA_GetItem<float>(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 0, channel);
     SetInfoFloat(channel, 56, type16 ? 7.0f : configured);
     SetInfoFloat(channel, 57, type16 ? 0.0f : (7.0f - configured) * 59.16f);
     if (type16) {
@@ -809,7 +797,7 @@ std::uint32_t SENSOR_MEM_WritePhCalibration(std::uint8_t channel, std::uint8_t s
     } else if (kind == 3 || kind == 4) {
         mode = 5;
     }
-    Set(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, 19, 0, mode);
+    APP_DATA_SetItem(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, 19, 0, mode);
     switch (mode) {
         case 1:
         case 3:

@@ -48,18 +48,6 @@ std::uint8_t SlotOf(std::uint8_t base, std::uint8_t channel) {
     return static_cast<std::uint8_t>(base + channel);
 }
 
-template <typename T>
-T Get(std::uint8_t block, std::uint8_t type, std::uint16_t index, std::uint8_t channel) {
-    T value{};
-    APP_DATA_Get(APP_DATA_ItemId(block, type, index), channel, &value, sizeof value);
-    return value;
-}
-template <typename T>
-void Set(std::uint8_t block, std::uint8_t type, std::uint16_t index, std::uint8_t channel,
-         T value) {
-    APP_DATA_Set(APP_DATA_ItemId(block, type, index), channel, &value, sizeof value);
-}
-
 std::uint8_t DetectedType(std::uint8_t channel) {
     return APP_CHANNEL_GetRuntime(channel)->detected_type;
 }
@@ -127,7 +115,7 @@ void AnalogStart(std::uint8_t channel, AnalogKind kind) {
                                           std::pair{kParamPhAnalogB, std::uint16_t{66}}}) {
             float value = 0;
             APP_CONFDATA_GetParam(param, 2u * channel, &value, sizeof value);
-            Set(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, item, channel, value);
+            APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, item, channel, value);
         }
     }
     if (kind == AnalogKind::O3) {
@@ -135,17 +123,17 @@ void AnalogStart(std::uint8_t channel, AnalogKind kind) {
                                          -0.28f, -0.036f, -1.0f, 1.0f};
         std::uint16_t item = 21;
         for (const float value : kO3Defaults) {
-            Set(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, item++, channel, value);
+            APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, item++, channel, value);
         }
     }
     if (kind == AnalogKind::O2 || kind == AnalogKind::O3) {
         APP_CHANNEL_UpdateAmpDelta(channel);
     }
-    Set(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 13, channel, type);
+    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 13, channel, type);
     Request(channel, 19, LINK_KIND_ANALOG);
     Request(channel, 16, LINK_KIND_ANALOG);
     if (kind == AnalogKind::Ph || kind == AnalogKind::Cond) {
-        Set(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 8, channel, kAnalogNoValue);
+        APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 8, channel, kAnalogNoValue);
     }
 }
 
@@ -198,7 +186,7 @@ bool CountHour(std::uint8_t channel, std::uint16_t& counter) {
 
 void CountHighTemperature(std::uint8_t channel) {
     PhPollRecord& record = *APP_CHANNEL_GetPhPollRecord(channel);
-    const float temperature = Get<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 9, channel);
+    const float temperature = APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 9, channel);
     if (APP_CHANNEL_CompareValues(temperature, kHighTemperature) < 0) {
         return;
     }
@@ -255,7 +243,7 @@ void SENSOR_SEQ_Step0Command(std::uint8_t channel) {
 
 void SENSOR_SEQ_Step0Co2Hi(std::uint8_t channel) {
     if (channel < APP_CHANNEL_CHANNEL_MAX) {
-        Set(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 29, channel, std::uint8_t{0});
+        APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 29, channel, std::uint8_t{0});
         CommandStart(channel);
     }
 }
@@ -264,7 +252,7 @@ void SENSOR_SEQ_Step0Tdl(std::uint8_t channel) {
     if (channel >= APP_CHANNEL_CHANNEL_MAX) {
         return;
     }
-    Set(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 39, channel, std::uint8_t{0});
+    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 39, channel, std::uint8_t{0});
     Request(channel, 48, LINK_KIND_COMMAND_SENSOR);
     Request(channel, 49, LINK_KIND_COMMAND_SENSOR);
     const SensorRecord& sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
@@ -311,9 +299,9 @@ void SENSOR_SEQ_OptO2ModeTimeout(std::uint8_t channel) {
     if (channel >= APP_CHANNEL_CHANNEL_MAX) {
         return;
     }
-    const auto mode = Get<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 33, channel);
+    const auto mode = APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 33, channel);
     const std::uint16_t sensor_mode = mode == 1 ? 6 : mode == 2 ? 7 : 5;
-    Set(DD_BLOCK_SENSOR, DD_TYPE_U16, 17, channel, sensor_mode);
+    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_U16, 17, channel, sensor_mode);
     APP_CHANNEL_RequestUpdateJob(channel);
     APP_CHANNEL_PostEvent(channel, CHANNEL_EVENT_STEP_DONE);
 }
@@ -388,7 +376,7 @@ void SENSOR_SEQ_PollO2(std::uint8_t channel) {
     }
     std::uint16_t& counter = APP_CHANNEL_GetSensorState(channel)->o2_poll_counter;
     CountHour(channel, counter);
-    if (Get<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, 7, channel) == 1 &&
+    if (APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, 7, channel) == 1 &&
         counter < kO2FastCounter) {
         counter = kO2FastCounter;
     }
