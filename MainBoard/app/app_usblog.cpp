@@ -11,3 +11,5 @@ void APP_USBLOG_Initialize() {}
 TdlFileBlock& APP_USBLOG_GetTdlFileBlock() {
     return g_tdl_file_block;
 }
+
+void APP_USBLOG_OnChunk(std::uint8_t, const TdlFileBlock&) {}

@@ -27,3 +27,7 @@ struct TdlFileBlock {
 // The instrument's one block record (zero at the start); the sensor link's reply parser clears
 // and fills it. Lives for the program.
 TdlFileBlock& APP_USBLOG_GetTdlFileBlock();
+
+// A file block that a TDL sensor on channel answered (the completion of the chunk job hands over
+// the instrument's block record). Application task.
+void APP_USBLOG_OnChunk(std::uint8_t channel, const TdlFileBlock& block);

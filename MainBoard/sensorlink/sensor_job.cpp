@@ -5,6 +5,7 @@
 #include "app_channel.h"
 #include "app_data.h"
 #include "app_queue.h"
+#include "sensor_job_cmd.h"
 #include "sensor_job_mem.h"
 #include "sensor_msg.h"
 
@@ -111,6 +112,28 @@ constexpr LinkJobBuilderTable MakeBuilderTable() {
     table.builders[SENSOR_JOB_WRITE_STATS_MEM] = SENSOR_JOB_BuildWriteStatsMem;
     table.builders[SENSOR_JOB_WRITE_VALUES_MEM] = SENSOR_JOB_BuildWriteValuesMem;
     table.builders[SENSOR_JOB_CMD_STEP_DONE] = SENSOR_JOB_BuildStepDone;
+    table.builders[SENSOR_JOB_CMD_FIRST_READ] = SENSOR_JOB_BuildCmdFirstRead;
+    table.builders[SENSOR_JOB_CMD_CYCLIC_READ] = SENSOR_JOB_BuildCmdCyclicRead;
+    table.builders[SENSOR_JOB_CMD_IDENTIFY] = SENSOR_JOB_BuildCmdIdentify;
+    table.builders[SENSOR_JOB_CMD_VERSION] = SENSOR_JOB_BuildCmdVersion;
+    table.builders[SENSOR_JOB_CMD_IDENTIFY_ONLY] = SENSOR_JOB_BuildCmdIdentifyOnly;
+    table.builders[SENSOR_JOB_CMD_READ_SETTINGS] = SENSOR_JOB_BuildCmdReadSettings;
+    table.builders[SENSOR_JOB_CMD_READ_CALDATA] = SENSOR_JOB_BuildCmdReadCalData;
+    table.builders[SENSOR_JOB_CMD_FIRST_VALUES] = SENSOR_JOB_BuildCmdFirstValues;
+    table.builders[SENSOR_JOB_WRITE_PARAMS_CMD] = SENSOR_JOB_BuildWriteParamsCmd;
+    table.builders[SENSOR_JOB_CMD_PLAIN_READ] = SENSOR_JOB_BuildCmdPlainRead;
+    table.builders[SENSOR_JOB_COND_SAVE_ELCAL] = SENSOR_JOB_BuildCondSaveElCal;
+    table.builders[SENSOR_JOB_WRITE_CAL_CMD] = SENSOR_JOB_BuildWriteCalCmd;
+    table.builders[SENSOR_JOB_CMD_CAL_COMPUTE] = SENSOR_JOB_BuildCmdCalCompute;
+    table.builders[SENSOR_JOB_CMD_READ_CALINFO] = SENSOR_JOB_BuildCmdReadCalInfo;
+    table.builders[SENSOR_JOB_CMD_RESET_STATS] = SENSOR_JOB_BuildCmdResetStats;
+    table.builders[SENSOR_JOB_CMD_READ_STATS] = SENSOR_JOB_BuildCmdReadStats;
+    table.builders[SENSOR_JOB_COND_READ_G098] = SENSOR_JOB_BuildCondReadG098;
+    table.builders[SENSOR_JOB_TDL_FILE_OPEN] = SENSOR_JOB_BuildTdlFileOpen;
+    table.builders[SENSOR_JOB_TDL_FILE_STEP2] = SENSOR_JOB_BuildTdlFileStep2;
+    table.builders[SENSOR_JOB_TDL_FILE_STEP3] = SENSOR_JOB_BuildTdlFileStep3;
+    table.builders[SENSOR_JOB_TDL_FILE_CHUNK] = SENSOR_JOB_BuildTdlFileChunk;
+    table.builders[SENSOR_JOB_TDL_FILE_CLOSE] = SENSOR_JOB_BuildTdlFileClose;
     return table;
 }
 
@@ -240,6 +263,7 @@ void SENSOR_JOB_Initialize() {
         ElecCalActiveFlags[channel][SENSOR_ELCAL_FLAG_METER] = 0;
     }
     SENSOR_JOB_InitializeMem();
+    SENSOR_JOB_InitializeCmd();
 }
 
 namespace {

@@ -104,9 +104,8 @@ enum SensorJob : std::uint16_t {
 };
 static_assert(SENSOR_JOB_COUNT == APP_LINK_JOB_COUNT);
 
-// Builder of every job, indexed by job code: jobs 0-41 (21-41 in sensor_job_mem.h) and the shared
-// builders of 42, 53 and 60; the other entries are empty (the master uses such a request up
-// without a message).
+// Builder of every job, indexed by job code: jobs 0-41 (21-41 in sensor_job_mem.h), 43-66
+// (sensor_job_cmd.h) and the shared builders of 42, 53 and 60.
 extern const LinkJobBuilderTable SensorJobBuilderTable;
 
 // SensorRefreshPending: per channel, 1 while a screen waits for the channel's digital sensor to
@@ -160,6 +159,6 @@ void SENSOR_JOB_AnalogDetectDone(std::uint8_t key, std::uint8_t outcome);
 // Job 19, outcome 0: CHANNEL_EVENT_STEP_DONE.
 void SENSOR_JOB_StepDoneOnSuccess(std::uint8_t key, std::uint8_t outcome);
 
-// Start values: SensorRefreshPending and ElecCalActiveFlags zero, and those of the memory-page
-// jobs (SENSOR_JOB_InitializeMem). Start-up; tests.
+// Start values: SensorRefreshPending and ElecCalActiveFlags zero, and those of the memory-page and
+// command-sensor jobs (SENSOR_JOB_InitializeMem, SENSOR_JOB_InitializeCmd). Start-up; tests.
 void SENSOR_JOB_Initialize();
