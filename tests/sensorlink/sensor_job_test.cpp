@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <vector>
 
 #include "app_channel.h"
@@ -63,13 +62,10 @@ Built Build(std::uint16_t job, std::uint8_t key, std::uint8_t kind) {
             std::vector<LinkJobItem>(items, items + std::min(count, APP_LINK_BUILD_MAX))};
 }
 
-TEST_F(SensorJobTest, TableHoldsBuildersOfJobsUpTo41AndTheSharedOnes) {
-    const std::set<std::uint16_t> built = {SENSOR_JOB_MARKER_2, SENSOR_JOB_CMD_STEP_DONE,
-                                           SENSOR_JOB_MARKER_0};
+TEST_F(SensorJobTest, TableHoldsABuilderForEveryJobAndSharesTheMarkerAndStepDone) {
     for (std::uint16_t job = 0; job < SENSOR_JOB_COUNT; ++job) {
         SCOPED_TRACE(job);
-        const bool expected = job <= SENSOR_JOB_WRITE_VALUES_MEM || built.contains(job);
-        EXPECT_EQ(SensorJobBuilderTable.builders[job] != nullptr, expected);
+        EXPECT_NE(SensorJobBuilderTable.builders[job], nullptr);
     }
     EXPECT_EQ(SensorJobBuilderTable.builders[SENSOR_JOB_MARKER_0],
               SensorJobBuilderTable.builders[SENSOR_JOB_MARKER_1]);
