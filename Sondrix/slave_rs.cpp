@@ -15,6 +15,7 @@ constexpr std::size_t kCodeSize = 4;
 constexpr std::size_t kCheckSize = 2;
 constexpr std::size_t kRequestDataAt = 8;
 constexpr std::size_t kPassHeader = 2;  // u16 request length in front of the request
+constexpr std::uint16_t kPassJob = 1;
 constexpr std::uint8_t kStatusOk = 0;
 constexpr std::uint8_t kStatusFailed = 1;
 constexpr std::uint8_t kSelectorFirstSet = 1;
@@ -442,7 +443,7 @@ std::uint16_t WritePass(void* context, std::uint8_t, std::span<const std::uint8_
     job.state.store(SLAVE_JOB_IDLE, std::memory_order_relaxed);
     job.data.fill(0);
     job.result.store(0, std::memory_order_relaxed);
-    job.code = 1;
+    job.code = kPassJob;
     job.length = 0;
     board.rs485.job_answer = SlaveAnswerSlot{};
     const std::size_t length = data.size() < kPassHeader ? 0 : (data[0] << 8 | data[1]);
