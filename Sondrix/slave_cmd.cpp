@@ -3,6 +3,7 @@
 #include "slave_analog.h"
 #include "slave_board.h"
 #include "slave_ow.h"
+#include "slave_rs.h"
 
 namespace {
 
@@ -77,7 +78,11 @@ constexpr SlaveCommandEntry kOneWireCommands[] = {
      .read_length = 67},
 };
 constexpr SlaveCommandEntry kPassCommands[] = {
-    {.command = 300, .write_length = 258, .read_length = 259},
+    {.command = 300,
+     .write = slave_rs::WritePass,
+     .read = slave_rs::ReadPass,
+     .write_length = 258,
+     .read_length = 259},
 };
 constexpr SlaveCommandEntry kBoardCommands[] = {
     {.command = 404, .read = slave_board::ReadPresence, .write_length = 0, .read_length = 1},

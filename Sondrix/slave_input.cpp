@@ -5,6 +5,7 @@
 #include "slave_analog.h"
 #include "slave_main.h"
 #include "slave_ow.h"
+#include "slave_rs.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ bool IsOneWireType(int type) {
     return (type >= 0 && type <= 3) || type == 7 || type == 8 || (type >= 13 && type <= 16);
 }
 
+bool IsRs485Type(int type) {
+    return type == 5 || type == 6 || type == 12 || type == 17 || type == 21;
+}
+
 std::uint8_t ConnectAnalog(SlaveData& data, std::uint8_t page, SlaveEditCtrl edit_ctrl) {
     SLAVE_ANALOG_SetValues(data.analog, SLAVE_ANALOG_DEFAULTS);
     std::uint8_t result = 1;
@@ -46,15 +51,14 @@ std::uint8_t SLAVE_INPUT_Connect(SlaveData& data, std::uint8_t device_class, std
     if (device_class >= SLAVE_INPUT_CLASSES) {
         return 0;
     }
-    if (device_class == kClassRs485) {
-        return connect == 0 ? 1 : 0;
-    }
     SlaveSensorPorts& ports = data.ports;
     if (connect == 0) {
         ports.connected[device_class].store(0, std::memory_order_release);
         switch (device_class) {
             case kClassOneWire:
                 return SLAVE_OW_Connect(data.onewire, false, nullptr, from_host);
+            case kClassRs485:
+                return SLAVE_RS_Connect(data.rs485, false, nullptr, from_host);
             case kClassAnalog:
                 return 1;
             default:
@@ -66,6 +70,8 @@ std::uint8_t SLAVE_INPUT_Connect(SlaveData& data, std::uint8_t device_class, std
     switch (device_class) {
         case kClassOneWire:
             return SLAVE_OW_Connect(data.onewire, true, image_name, from_host);
+        case kClassRs485:
+            return SLAVE_RS_Connect(data.rs485, true, image_name, from_host);
         case kClassAnalog:
             return ConnectAnalog(data, page, edit_ctrl);
         default:  // kClassBoard
@@ -95,6 +101,10 @@ void SLAVE_INPUT_Set(SlaveData& data, int input_type, const void* values, const 
                 data.onewire, kC220Tag,
                 std::span(static_cast<const std::uint8_t*>(values) + kC220From, kC220Size));
         }
+        return;
+    }
+    if (IsRs485Type(input_type)) {
+        SLAVE_RS_UpdatePages(data.rs485, input_type, values);
         return;
     }
     if (input_type == SLAVE_INPUT_TYPE_ANALOG && values != nullptr) {

@@ -27,12 +27,12 @@ struct SlaveSensorPorts {
 };
 
 // Slave_ConnectSensor. Disconnect (connect 0): the class's flag cleared; class 2 drops the
-// one-wire sensor (its result), class 1 gives 1, class 0 gives 3. Connect: flag set and page kept;
-// class 2 connects the one-wire sensor from image_name (from_host: the host's texts) and gives its
-// result; class 1 sets the six analog defaults and reports them through edit_ctrl (page, editor
-// 1-6, kind 0, value, 0), giving the last report's answer (1 without a callback); class 0 gives 3.
-// Class 3 (no RS485 sensor yet): 0 on connect, 1 on disconnect, flag unchanged. A class above 3
-// gives 0 and changes nothing.
+// one-wire sensor and class 3 the RS485 table (their result), class 1 gives 1, class 0 gives 3.
+// Connect: flag set and page kept; class 2 connects the one-wire sensor and class 3 the RS485
+// sensor from image_name (from_host: the host's texts), giving its result; class 1 sets the six
+// analog defaults and reports them through edit_ctrl (page, editor 1-6, kind 0, value, 0), giving
+// the last report's answer (1 without a callback); class 0 gives 3. A class above 3 gives 0 and
+// changes nothing.
 std::uint8_t SLAVE_INPUT_Connect(SlaveData& data, std::uint8_t device_class, std::uint8_t connect,
                                  const char* image_name, std::uint8_t page, bool from_host,
                                  SlaveEditCtrl edit_ctrl);
@@ -44,7 +44,8 @@ void SLAVE_INPUT_Push(SlaveData& data, std::uint8_t device_class, int input_type
 // SLAVE_INPUT_Set, by input type. One-wire types (0-3, 7, 8, 13-16): image (64 bytes at 2048
 // when image_selector is 1, else 32 at 512) written into the one-wire image and saved; for type 0
 // with responses loaded, bytes 64-85 of values go over bytes 0-21 of the "C220" response (values
-// at least 86 bytes). Type 253: values is the analog block (slave_analog.h). Others: nothing. A
-// null values or image skips the part that reads it.
+// at least 86 bytes). RS485 types (5, 6, 12, 17, 21): SLAVE_RS_UpdatePages. Type 253: values is the
+// analog block (slave_analog.h). Others: nothing. A null values or image skips the part that reads
+// it.
 void SLAVE_INPUT_Set(SlaveData& data, int input_type, const void* values, const std::uint8_t* image,
                      int image_selector);

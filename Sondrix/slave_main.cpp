@@ -108,6 +108,7 @@ void SLAVE_MAIN_Step(SlaveBoard& board, SlaveData& data) {
         onewire.result.store(SLAVE_OW_RunJob(data.onewire, onewire), std::memory_order_relaxed);
         onewire.state.store(SLAVE_JOB_IDLE, std::memory_order_release);
     }
+    SLAVE_RS_StepJob(data.rs485, data.jobs.rs485);
 }
 
 void SLAVE_MAIN_InitLink(SlaveBoard& board, std::uint8_t board_number) {

@@ -17,6 +17,7 @@
 #include "slave_input.h"
 #include "slave_link.h"
 #include "slave_ow.h"
+#include "slave_rs.h"
 
 // Job states: written by the side that requests (1) and the worker (2, then 0).
 inline constexpr std::uint8_t SLAVE_JOB_IDLE = 0;
@@ -56,6 +57,7 @@ struct SlaveData {
     SlaveCalibration calibration;
     SlaveBoardCommandState commands;
     SlaveOneWire onewire;  // channel 0
+    SlaveRs485 rs485;      // channel 0
     SlaveAnalog analog;
     SlaveSensorPorts ports;
 };
@@ -64,8 +66,8 @@ struct SlaveData {
 // retries back to 3, and when nothing is pending any more save-complete and EEPROM-OK become 1; a
 // failure uses up a retry and clears save-complete, and the fourth in a row drops the write-back
 // and clears EEPROM-OK); then the board job (codes 1 and 2 complete with result 1); then a
-// requested one-wire job runs (state 2 while it runs, its result stored before state 0). Worker
-// thread.
+// requested one-wire job runs (state 2 while it runs, its result stored before state 0); then the
+// RS485 job's step (slave_rs.h). Worker thread.
 void SLAVE_MAIN_Step(SlaveBoard& board, SlaveData& data);
 
 // The link part of the start-up: own address from the board number, class map 2, link state

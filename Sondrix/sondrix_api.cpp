@@ -121,8 +121,8 @@ void Slave_SetInputSrcData(std::uint8_t device_class, int input_type, const void
     SLAVE_INPUT_Push(g_data, device_class, input_type, values, image, image_selector);
 }
 
-int Slave_TransRS485(std::uint8_t, std::uint16_t*, std::uint8_t*) {
-    return 0;
+int Slave_TransRS485(std::uint8_t channel, std::uint16_t* length, std::uint8_t* buffer) {
+    return SLAVE_RS_Trans(g_data.rs485, channel, length, buffer);
 }
 
 }  // extern "C"

@@ -68,8 +68,9 @@ SONDRIX_EXPORT std::uint8_t Slave_ConnectSensor(std::uint8_t device_class, std::
 SONDRIX_EXPORT void Slave_SetInputSrcData(std::uint8_t device_class, int input_type,
                                           const void* values, const std::uint8_t* image,
                                           int image_selector);
-// Answers a sensor request received on a real serial port: 1 with the answer in buffer and its
-// length in *length, or 0.
+// Answers a sensor request received on a real serial port from the connected RS485 sensor's table
+// (buffer of at least 256 bytes holding *length request bytes): 1 with the answer in buffer and
+// its length in *length, or 0 (no match, no table, a channel other than 0, a null argument).
 SONDRIX_EXPORT int Slave_TransRS485(std::uint8_t channel, std::uint16_t* length,
                                     std::uint8_t* buffer);
 

@@ -2,6 +2,7 @@
 // and from the program's own texts, commands through the board link, and value pushes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -172,3 +173,83 @@ TEST(SondrixSensors, AnalogInputReportsItsDefaultsAndAnswersThePushedValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// Request frames from sensor_frames.py (request G132 01 01, request G132 02 03, request G159).
+const Bytes kG132First = {0x03, 0x01, 0x00, 0x08, 0x47, 0x31, 0x33, 0x32, 0x01, 0x01, 0x84, 0xE2};
+const Bytes kG132Last = {0x03, 0x01, 0x00, 0x08, 0x47, 0x31, 0x33, 0x32, 0x02, 0x03, 0x87, 0xE0};
+
+std::string HexLine(const Bytes& bytes) {
+    std::string text;
+    char digits[3];
+    for (const std::uint8_t b : bytes) {
+        std::snprintf(digits, sizeof(digits), "%02x", b);
+        text += digits;
+    }
+    return text + "\r\n";
+}
+
+// A reply frame of code with data and status 0; the check bytes are not verified by the board.
+Bytes SensorReply(const char* code, const Bytes& data) {
+    Bytes frame(8 + data.size() + 3, 0);
+    frame[0] = 0x01;
+    frame[1] = 0x03;
+    frame[3] = static_cast<std::uint8_t>(frame.size() - 4);
+    frame[4] = static_cast<std::uint8_t>(code[0] - 'A' + 'a');
+    std::copy(code + 1, code + 4, frame.begin() + 5);
+    std::copy(data.begin(), data.end(), frame.begin() + 8);
+    frame[frame.size() - 2] = 0xC1;
+    frame[frame.size() - 1] = 0xC2;
+    return frame;
+}
+
+Bytes PassData(const Bytes& request) {
+    return Concat({0, static_cast<std::uint8_t>(request.size())}, request);
+}
+
+}  // namespace
+
+TEST(SondrixSensors, Rs485SensorAnswersThroughTheBoardAndTheSerialPath) {
+    BoardHarness board;
+    ASSERT_TRUE(board.Loaded()) << board.Error();
+    ASSERT_TRUE(board.Start(1));
+    ASSERT_TRUE(board.Sync());
+    const Bytes first = SensorReply("G132", Bytes(44, 0x11));
+    const Bytes last = SensorReply("G132", Bytes(44, 0x66));
+    const Bytes g159 = SensorReply("G159", Bytes(10, 0xEE));
+    const std::string text = "%G132%012%M000%\r\n" + HexLine(kG132First) + "%G132%055%S000%\r\n" +
+                             HexLine(first) + "%G132%055%S005%\r\n" + HexLine(last) +
+                             "%G132%012%M005%\r\n" + HexLine(kG132Last) + "%G159%021%\r\n" +
+                             HexLine(g159);
+    const auto path = board.Folder() / "COND_RXLII_1.txt";
+    std::ofstream(path, std::ios::binary) << text;
+    const auto& api = board.Api();
+    ASSERT_EQ(api.connect_sensor(3, 1, path.c_str(), 1), 1);
+
+    auto answer = board.Transact(3, 300, PassData(kG132Last));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->data, Concat({0, 0, 55}, last));
+    answer = board.Transact(3, 300, PassData(kG132First));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->data, Concat({0, 0, 55}, first));
+
+    std::array<float, 8> values = {12.5f, 25.0f};
+    api.set_input(3, 5, values.data(), nullptr, 0);
+    const Bytes g159_request = {0x03, 0x01, 0x00, 0x06, 'G', '1', '5', '9', 0x00, 0x00};
+    std::array<std::uint8_t, 256> buffer{};
+    std::copy(g159_request.begin(), g159_request.end(), buffer.begin());
+    auto length = static_cast<std::uint16_t>(g159_request.size());
+    ASSERT_EQ(api.trans_rs485(0, &length, buffer.data()), 1);
+    ASSERT_EQ(length, g159.size());
+    // 12.5 and 25.0 as big-endian floats, each followed by a zero status byte (worked by hand).
+    EXPECT_EQ(Bytes(buffer.begin() + 8, buffer.begin() + 18),
+              (Bytes{0x41, 0x48, 0, 0, 0, 0x41, 0xC8, 0, 0, 0}));
+    length = static_cast<std::uint16_t>(g159_request.size());
+    EXPECT_EQ(api.trans_rs485(1, &length, buffer.data()), 0);
+
+    ASSERT_EQ(api.connect_sensor(3, 0, nullptr, 1), 1);
+    length = static_cast<std::uint16_t>(g159_request.size());
+    std::copy(g159_request.begin(), g159_request.end(), buffer.begin());
+    EXPECT_EQ(api.trans_rs485(0, &length, buffer.data()), 0) << "no table after disconnecting";
+}
