@@ -70,6 +70,7 @@ struct Sources {
     std::map<std::string, std::size_t> family_by_name;
     std::map<std::string, Template> templates;
     std::map<std::string, Variable> variables;
+    std::vector<ItemTable> item_tables;  // items.yaml, for the pages' item looks
 };
 
 // Line of a node (1-based).

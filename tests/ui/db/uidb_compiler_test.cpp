@@ -113,6 +113,17 @@ std::string GreyIcon(std::uint8_t level, std::uint8_t odd_pixel, int height = 20
     return Png(20, height, 0, 8, samples);
 }
 
+// Looks for items: one that takes touch and select, one without select.
+constexpr const char* kLooks =
+    "templates:\n  look:\n    params: [touch, select]\n    items:\n"
+    "      - {type: box, x: 0, select: $select}\n      - {type: touch_area, x: 0, touch: $touch}\n"
+    "  bare:\n    params: [touch]\n    items:\n      - {type: touch_area, x: 0, touch: $touch}\n";
+
+// A page whose one item is item, with the looks.
+std::string ItemPage(const std::string& item) {
+    return "pages:\n" + Page("main", Items(1, item)) + kLooks;
+}
+
 // items.yaml with one item table T whose rows start with row.
 std::string Items1(const std::string& row) {
     return "item_tables:\n  - name: T\n    rows:\n      - " + row + "\n";
@@ -441,6 +452,26 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
          {{"items.yaml", Items1("{id: 1, element: 200}")}},
          "items.yaml:4",
          "needs a highlight of 0..127"},
+        {"item placed that no table holds",
+         {{"items.yaml", Items1("{id: 1, element: 3}")},
+          {"pages/a.yaml", ItemPage("{item: 7, use: look}")}},
+         "pages/a.yaml:4",
+         "item 7 is in no item table"},
+        {"item without a highlight placed with a look",
+         {{"items.yaml", Items1("{id: 1, element: 3, highlight: none}")},
+          {"pages/a.yaml", ItemPage("{item: 1, use: look}")}},
+         "pages/a.yaml:4",
+         "item 1 has no highlight element"},
+        {"item's touch id given by the page",
+         {{"items.yaml", Items1("{id: 1, element: 3}")},
+          {"pages/a.yaml", ItemPage("{item: 1, use: look, args: {touch: 9}}")}},
+         "pages/a.yaml:4",
+         "\"touch\" comes from the item's row"},
+        {"item look without a selection",
+         {{"items.yaml", Items1("{id: 1, element: 3}")},
+          {"pages/a.yaml", ItemPage("{item: 1, use: bare}")}},
+         "pages/a.yaml:4",
+         "the look of an item takes touch and select"},
         {"flag on a display element",
          {{"items.yaml",
            "element_tables:\n  - name: E\n    rows:\n      - {id: 1, flag: level}\n"}},
@@ -474,7 +505,15 @@ TEST_F(UidbCompiler, ItemTablesAreWrittenWithTheirBindings) {
                    "text: caption, state: level, flag: level}\n"
                    "      - {id: 12508, element: 91, kind: field, highlight: none}\n"
                    "element_tables:\n  - name: Elements\n    rows:\n"
-                   "      - {id: 12426, state: level}\n"}});
+                   "      - {id: 12426, state: level}\n"},
+                  // Placed on a page: keyed on the state byte, always shown, on a state the
+                  // screen binds.
+                  {"pages/a.yaml",
+                   std::string("pages:\n") +
+                       Page("main", Items(1, "{item: 12301, use: look, shown: {}, pressed: {}}")) +
+                       Page("other", Items(1, "{item: 12300, use: look}") +
+                                         Items(1, "{item: 12300, state: level, use: look}")) +
+                       kLooks}});
     std::string output;
     ASSERT_EQ(Run(sources, root_ / "out", output), 0) << output;
     const std::string inc = ReadAll(root_ / "out" / "db_items.inc");
