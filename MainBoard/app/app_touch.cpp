@@ -23,8 +23,9 @@ struct TouchKeyRow {
     std::uint32_t ui[kUiWords];
 };
 
-// TouchKeyMaps. The rows bind the areas of the page database to the UI's item ids; rows that
-// screens add go in the same form.
+// TouchKeyMaps. The rows bind the areas of the page database to the UI's item ids: each map holds
+// the rows of the UI's item table of the same screens, in its order, with area = the item's normal
+// page element (the UI's tests hold the two against each other).
 constexpr TouchKeyRow kHomeRows[] = {
     {.key_code = 0x1001, .area = 10}, {.key_code = 0x1002, .area = 11},
     {.key_code = 0x1003, .area = 12}, {.key_code = 0x1004, .area = 13},
@@ -34,6 +35,21 @@ constexpr TouchKeyRow kHomeRows[] = {
     {.key_code = 0x100B, .area = 20}, {.key_code = 0x100C, .area = 21},
     {.key_code = 0x100D, .area = 22}, {.key_code = 0x100E, .area = 23},
     {.key_code = 0x100F, .area = 24}, {.key_code = 0x1010, .area = 25},
+    {.key_code = 0x1011, .area = 40}, {.key_code = 0x1012, .area = 41},
+    {.key_code = 0x1013, .area = 42}, {.key_code = 0x1014, .area = 32},
+    {.key_code = 0x1015, .area = 31}, {.key_code = 0x1016, .area = 30},
+    {.key_code = 0x1017, .area = 33}, {.key_code = 0x1018, .area = 90},
+    {.key_code = 0x1019, .area = 60}, {.key_code = 0x101A, .area = 61},
+    {.key_code = 0x101B, .area = 62}, {.key_code = 0x101C, .area = 63},
+    {.key_code = 0x1029, .area = 64}, {.key_code = 0x102A, .area = 65},
+    {.key_code = 0x102F, .area = 26}, {.key_code = 0x1030, .area = 27},
+    {.key_code = 0x1031, .area = 7},  {.key_code = 0x1032, .area = 87},
+    {.key_code = 0x1039, .area = 50}, {.key_code = 0x103A, .area = 51},
+    {.key_code = 0x103B, .area = 52}, {.key_code = 0x103C, .area = 53},
+    {.key_code = 0x103D, .area = 54}, {.key_code = 0x103E, .area = 55},
+    {.key_code = 0x103F, .area = 56}, {.key_code = 0x1040, .area = 57},
+    {.key_code = 0x1041, .area = 34}, {.key_code = 0x1042, .area = 35},
+    {.key_code = 0x1043, .area = 36}, {.key_code = 0x1044, .area = 37},
 };
 constexpr TouchKeyRow kConcCurveRows[] = {
     {.key_code = 0x3065, .area = 50}, {.key_code = 0x3066, .area = 51},
@@ -57,9 +73,14 @@ constexpr TouchKeyRow kConcCurveRows[] = {
     {.key_code = 0x301F, .area = 33}, {.key_code = 0x3022, .area = 36},
 };
 constexpr TouchKeyRow kKeyboardRows[] = {
-    {.key_code = 0x300C, .area = 4}, {.key_code = 0x300D, .area = 5},
-    {.key_code = 0x300E, .area = 6}, {.key_code = 0x300F, .area = 7},
-    {.key_code = 0x3010, .area = 8},
+    {.key_code = 0x300C, .area = 4},  {.key_code = 0x300D, .area = 5},
+    {.key_code = 0x300E, .area = 6},  {.key_code = 0x300F, .area = 7},
+    {.key_code = 0x3010, .area = 8},  {.key_code = 0x3011, .area = 9},
+    {.key_code = 0x3012, .area = 10}, {.key_code = 0x3013, .area = 11},
+    {.key_code = 0x3014, .area = 12}, {.key_code = 0x3015, .area = 13},
+    {.key_code = 0x3016, .area = 14}, {.key_code = 0x3017, .area = 15},
+    {.key_code = 0x3018, .area = 16}, {.key_code = 0x3019, .area = 17},
+    {.key_code = 0x301A, .area = 18}, {.key_code = 0x301B, .area = 19},
 };
 // The general items of every screen: area = the item's normal page element.
 constexpr TouchKeyRow kGeneralRows[] = {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "app_screen.h"
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_page.h"
@@ -21,6 +22,18 @@ constexpr std::uint32_t kBackModeScreen = 4;
 
 NavInheritContext* g_inherit = nullptr;
 
+struct ScreenItemTable {
+    std::uint32_t screen;
+    std::span<const ItemDescriptor> rows;
+};
+constexpr ScreenItemTable kScreenTables[] = {
+    {SCREEN_HOME_MENU, HomeItemTable},       {SCREEN_HOME, HomeItemTable},
+    {SCREEN_TREND, HomeItemTable},           {SCREEN_TREND_VIEW, HomeItemTable},
+    {SCREEN_CONC_CURVE, ConcCurveItemTable}, {SCREEN_KEYBOARD, KeyboardItemTable},
+};
+
+const ItemDescriptor* FindRow(std::span<const ItemDescriptor> rows, std::uint32_t id);
+
 void Post(const AppEvent& event);
 std::uint32_t ReleaseItem(WidgetHeader* widget);
 void EmptyText(char16_t* text);
@@ -28,12 +41,21 @@ void EmptyText(char16_t* text);
 }  // namespace
 
 const ItemDescriptor* UI_Item_FindDescriptor(std::uint32_t id) {
-    for (const ItemDescriptor& row : ItemDescriptorTable) {
-        if (row.id == id) {
-            return &row;
+    return FindRow(ItemDescriptorTable, id);
+}
+
+std::span<const ItemDescriptor> UI_Item_ScreenTable(std::uint32_t screen) {
+    for (const ScreenItemTable& table : kScreenTables) {
+        if (table.screen == screen) {
+            return table.rows;
         }
     }
-    return nullptr;
+    return {};
+}
+
+const ItemDescriptor* UI_Item_FindScreenDescriptor(std::uint32_t screen, std::uint32_t id) {
+    const ItemDescriptor* row = FindRow(UI_Item_ScreenTable(screen), id);
+    return row != nullptr ? row : UI_Item_FindDescriptor(id);
 }
 
 MenuItemWidget* GUI_CreateItem(WidgetHeader* parent, std::uintptr_t value,
@@ -310,6 +332,15 @@ void EmptyText(char16_t* text) {
     if (text != nullptr) {
         text[0] = 0;
     }
+}
+
+const ItemDescriptor* FindRow(std::span<const ItemDescriptor> rows, std::uint32_t id) {
+    for (const ItemDescriptor& row : rows) {
+        if (row.id == id) {
+            return &row;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "gui_screen.h"
 #include "gui_widget.h"
@@ -41,11 +42,25 @@ struct ItemDescriptor {
     std::uint8_t* flag;
 };
 
-// The descriptor tables, searched linearly by item id.
+// The descriptor tables, searched linearly by item id: the general items of every screen, and
+// the tables of the screens with items of their own (the measurement, menu and trend screens; the
+// concentration curve; the keyboard). The application's touch key maps hold the same rows (area =
+// normal element).
 inline constexpr std::size_t GUI_GENERAL_ITEMS = 86;
+inline constexpr std::size_t GUI_HOME_ITEMS = 46;
+inline constexpr std::size_t GUI_CONC_CURVE_ITEMS = 38;
+inline constexpr std::size_t GUI_KEYBOARD_ITEMS = 16;
 extern const ItemDescriptor ItemDescriptorTable[GUI_GENERAL_ITEMS];
+extern const ItemDescriptor HomeItemTable[GUI_HOME_ITEMS];
+extern const ItemDescriptor ConcCurveItemTable[GUI_CONC_CURVE_ITEMS];
+extern const ItemDescriptor KeyboardItemTable[GUI_KEYBOARD_ITEMS];
 // The general item of id, none when it has no row.
 const ItemDescriptor* UI_Item_FindDescriptor(std::uint32_t id);
+// The own table of screen (SCREEN_HOME_MENU, SCREEN_HOME, SCREEN_TREND and SCREEN_TREND_VIEW:
+// HomeItemTable; SCREEN_CONC_CURVE; SCREEN_KEYBOARD); empty for every other screen.
+std::span<const ItemDescriptor> UI_Item_ScreenTable(std::uint32_t screen);
+// The row of id on screen: its own table first, then the general table; none when neither has it.
+const ItemDescriptor* UI_Item_FindScreenDescriptor(std::uint32_t screen, std::uint32_t id);
 
 struct MenuItemWidget;
 using ItemFn = std::uint32_t (*)(MenuItemWidget* item);

@@ -41,8 +41,6 @@ std::uint16_t UiPromptCount = 0;
 namespace {
 
 constexpr std::uint16_t kStartupLayout = 3326;
-constexpr std::uint32_t kKeyboardBackItem = 12300;
-constexpr std::uint8_t kKeyboardBackElement = 4;
 constexpr std::uint16_t kStartupHiddenVariable = 569;
 constexpr std::uint8_t kHidden = 255;
 constexpr std::uint32_t kUiTickPeriod = 100;    // 10 ms steps: 1 s
@@ -235,13 +233,9 @@ void UI_Event_RouteWidgetKey(AppEvent* event) {
 }
 
 std::uint8_t UI_Item_ElementForKey(std::uint32_t item) {
-    // The screens' own tables (home, concentration curve, keyboard) come with those screens;
-    // until then their items fall through to the general table.
-    if (UiTopScreen != nullptr && UiTopScreen->header.id == SCREEN_KEYBOARD &&
-        item == kKeyboardBackItem) {
-        return kKeyboardBackElement;
-    }
-    const ItemDescriptor* row = UI_Item_FindDescriptor(item);
+    const ItemDescriptor* row = UiTopScreen != nullptr
+                                    ? UI_Item_FindScreenDescriptor(UiTopScreen->header.id, item)
+                                    : UI_Item_FindDescriptor(item);
     return row != nullptr ? static_cast<std::uint8_t>(row->highlight & 0xFF) : 0;
 }
 

@@ -58,7 +58,8 @@ std::uint8_t UI_KeyFifo_Put(std::uint32_t code);
 // keys, the note button, the soft keys) into the event of the widget that owns it; other events
 // stay as they are.
 void UI_Event_RouteWidgetKey(AppEvent* event);
-// The highlight element of an item on the current screen; 0 until the item tables come.
+// The low byte of the highlight element of an item on the top screen (its own item table, then
+// the general one); 0 when no row has the item.
 std::uint8_t UI_Item_ElementForKey(std::uint32_t item);
 
 // ---- Screens --------------------------------------------------------------------------------

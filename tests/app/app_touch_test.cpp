@@ -75,8 +75,9 @@ TEST_F(AppTouch, PointGivesTheKeyOfTheCurrentScreensMapThenOfTheGeneralMap) {
         {SCREEN_CONC_CURVE, 0, 0x3041},   {SCREEN_HOME, 10, 0x1001},
         {SCREEN_HOME, 25, 0x1010},        {SCREEN_HOME_MENU, 17, 0x1008},
         {SCREEN_TREND, 10, 0x1001},       {SCREEN_TREND_VIEW, 25, 0x1010},
-        {SCREEN_HOME, 120, APP_KEY_NONE},  {SCREEN_KEYBOARD, 4, 0x300C},
-        {SCREEN_KEYBOARD, 8, 0x3010},     {SCREEN_KEYBOARD, 9, 0x3004},
+        {SCREEN_HOME, 120, APP_KEY_NONE}, {SCREEN_KEYBOARD, 4, 0x300C},
+        {SCREEN_KEYBOARD, 8, 0x3010},     {SCREEN_KEYBOARD, 19, 0x301B},
+        {SCREEN_KEYBOARD, 91, 0x30DC},    {SCREEN_HOME, 0, 0x3041},  // general map
         {kOtherScreen, 6, 0x3001},        {kOtherScreen, 10, 0x3005},
         {kOtherScreen, 2, 0x3043},        {kOtherScreen, 44, 0x302A},
         {kOtherScreen, 84, APP_KEY_NONE}, {kOtherScreen, 0x10006, 0x3001},  // low 16 bits

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,108 @@ TEST_F(GuiMenuItem, DescriptorTableAndGeneralTouchMapAgree) {
         EXPECT_EQ(APP_TOUCH_PointToKey(100, 100), row.id);
     }
     APP_MAIN_SetServices(&saved);
+}
+
+// The screens with items of their own: each table has its rows, unique ids and normal elements
+// (touch areas) and highlight elements 0-127 other than 99; the screens' key maps send each area to
+// its item, and the key's highlight element comes from the top screen's table, then the general
+// one.
+TEST_F(GuiMenuItem, ScreenTablesAgreeWithTheirTouchMapsAndKeyElements) {
+    struct Table {
+        std::uint32_t screen;
+        std::span<const ItemDescriptor> rows;
+        std::size_t count;
+    };
+    const Table tables[] = {
+        {SCREEN_HOME, HomeItemTable, 46},
+        {SCREEN_HOME_MENU, HomeItemTable, 46},
+        {SCREEN_TREND, HomeItemTable, 46},
+        {SCREEN_TREND_VIEW, HomeItemTable, 46},
+        {SCREEN_CONC_CURVE, ConcCurveItemTable, 38},
+        {SCREEN_KEYBOARD, KeyboardItemTable, 16},
+    };
+    static std::atomic<std::int32_t> area{-1};
+    AppMainServices services = APP_MAIN_GetServices();
+    const AppMainServices saved = services;
+    services.gui_touch_find_area = [](std::int32_t, std::int32_t) { return area.load(); };
+    APP_MAIN_SetServices(&services);
+    for (const Table& table : tables) {
+        SCOPED_TRACE(table.screen);
+        ASSERT_EQ(UI_Item_ScreenTable(table.screen).data(), table.rows.data());
+        EXPECT_EQ(table.rows.size(), table.count);
+        APP_SCREEN_SetCurrent(table.screen);
+        UiTopScreen = Screen(table.screen);
+        std::set<std::uint32_t> ids;
+        std::set<std::uint32_t> elements;
+        for (const ItemDescriptor& row : table.rows) {
+            SCOPED_TRACE(row.id);
+            EXPECT_TRUE(ids.insert(row.id).second);
+            EXPECT_TRUE(elements.insert(row.element).second);
+            EXPECT_LE(row.highlight, 127u);
+            EXPECT_NE(row.highlight, GUI_ELEMENT_NONE);
+            EXPECT_TRUE(row.kind == ITEM_KIND_BUTTON || row.kind == ITEM_KIND_FIELD);
+            area = static_cast<std::int32_t>(row.element);
+            EXPECT_EQ(APP_TOUCH_PointToKey(100, 100), row.id);
+            EXPECT_EQ(UI_Item_ElementForKey(row.id), row.highlight);
+            EXPECT_EQ(UI_Item_FindScreenDescriptor(table.screen, row.id), &row);
+        }
+        // An item of the general table only: its row there.
+        EXPECT_EQ(UI_Item_ElementForKey(12506), 81);
+        GUI_ReleaseScreen(&UiTopScreen->header);
+    }
+    APP_MAIN_SetServices(&saved);
+
+    // The rows and elements the screens and the layouts rely on.
+    struct Given {
+        std::uint32_t screen, id, element, kind;
+    };
+    constexpr Given kGiven[] = {
+        {SCREEN_HOME, 4097, 10, ITEM_KIND_BUTTON},
+        {SCREEN_HOME, 4112, 25, ITEM_KIND_BUTTON},
+        {SCREEN_HOME, 4113, 40, ITEM_KIND_BUTTON},
+        {SCREEN_HOME, 4116, 32, ITEM_KIND_BUTTON},
+        {SCREEN_HOME, 4120, 90, ITEM_KIND_BUTTON},
+        {SCREEN_HOME, 4143, 26, ITEM_KIND_BUTTON},
+        {SCREEN_HOME, 4145, 7, ITEM_KIND_BUTTON},
+        {SCREEN_HOME, 4146, 87, ITEM_KIND_BUTTON},
+        {SCREEN_HOME, 4153, 50, ITEM_KIND_BUTTON},
+        {SCREEN_HOME, 4156, 53, ITEM_KIND_BUTTON},
+        {SCREEN_CONC_CURVE, 12389, 50, ITEM_KIND_FIELD},
+        {SCREEN_CONC_CURVE, 12423, 84, ITEM_KIND_FIELD},
+        {SCREEN_CONC_CURVE, 12316, 30, ITEM_KIND_FIELD},
+        {SCREEN_CONC_CURVE, 12322, 36, ITEM_KIND_FIELD},
+        {SCREEN_KEYBOARD, 12300, 4, ITEM_KIND_BUTTON},
+        {SCREEN_KEYBOARD, 12301, 5, ITEM_KIND_FIELD},
+        {SCREEN_KEYBOARD, 12315, 19, ITEM_KIND_FIELD},
+    };
+    for (const Given& g : kGiven) {
+        SCOPED_TRACE(g.id);
+        const ItemDescriptor* row = UI_Item_FindScreenDescriptor(g.screen, g.id);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->element, g.element);
+        EXPECT_EQ(row->kind, g.kind);
+    }
+    // The value fields' keys by position: rows 2k and 2k + 1 the manual keys of field k, rows
+    // 42 + k its lifetime information.
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(HomeItemTable[2 * k].id, 4097 + 2 * k);
+        EXPECT_EQ(HomeItemTable[2 * k + 1].id, 4098 + 2 * k);
+        EXPECT_EQ(HomeItemTable[42 + k].id, 4161 + k);
+    }
+    // The keys of the keyboard and the cells show their own variables; the curve's fields are the
+    // general ones.
+    for (std::size_t k = 1; k < GUI_KEYBOARD_ITEMS; ++k) {
+        EXPECT_NE(KeyboardItemTable[k].text_id, nullptr);
+        EXPECT_NE(KeyboardItemTable[k].state, nullptr);
+    }
+    EXPECT_EQ(UI_Item_FindScreenDescriptor(SCREEN_CONC_CURVE, 12319)->state,
+              UI_Item_FindDescriptor(12319)->state);
+    // Another screen sees only the general table.
+    UiTopScreen = Screen(SCREEN_CAL_MENU);
+    EXPECT_EQ(UI_Item_ElementForKey(4113), 0);
+    EXPECT_EQ(UI_Item_ElementForKey(12300), 0);
+    EXPECT_EQ(UI_Item_ElementForKey(12316), 30);
+    EXPECT_TRUE(UI_Item_ScreenTable(SCREEN_CAL_MENU).empty());
 }
 
 // A field: press shows it pressed, the short release shows it normal, activates once and moves

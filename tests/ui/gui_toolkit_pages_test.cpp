@@ -131,6 +131,11 @@ TEST_F(GuiToolkitPages, QuestionAndItsYesButton) {
     EXPECT_EQ(APP_TOUCH_PointToKey(95, 155), ITEM_YES);
     EXPECT_EQ(APP_TOUCH_PointToKey(199, 155), ITEM_CANCEL);
     EXPECT_EQ(APP_TOUCH_PointToKey(10, 10), APP_KEY_NONE);
+    // A hidden button draws nothing and leaves no area; the others keep theirs.
+    *UI_Item_FindDescriptor(ITEM_YES)->state = ITEM_STATE_HIDDEN;
+    GUI_LoadPage(PAGE_ID_QUESTION, GUI_FOCUS_NONE);
+    EXPECT_EQ(APP_TOUCH_PointToKey(95, 155), APP_KEY_NONE);
+    EXPECT_EQ(APP_TOUCH_PointToKey(199, 155), ITEM_CANCEL);
     APP_MAIN_SetServices(&saved);
 }
 

@@ -425,6 +425,8 @@ Database CompileSources(const std::string& source_dir) {
         }
     }
 
+    sources.item_tables = ReadItemTables((root / "items.yaml").string(), sources.variables);
+
     std::vector<std::string> page_files;
     const fs::path pages = root / "pages";
     if (fs::is_directory(pages)) {
@@ -451,6 +453,7 @@ Database CompileSources(const std::string& source_dir) {
     }
     Database db = Compiler(sources).Run();
     db.pictures = std::move(pictures);
+    db.item_tables = sources.item_tables;
     // Every character of every text, in any language, is in the fonts' subset.
     std::set<char32_t> characters;
     for (const Text& text : sources.texts) {

@@ -70,6 +70,22 @@ struct Picture {
     std::vector<std::uint8_t> bytes;  // u16 width, u16 height, rows of 4-bit pixels
 };
 
+// A row of an item descriptor table or a display-element table; variable names empty: none.
+struct ItemRow {
+    std::uint32_t id = 0;
+    std::uint32_t element = 0;               // items only
+    bool field = false;                      // kind: field (1) or button (0); items only
+    int highlight = 0;                       // items only; kSelectionNone for none
+    std::string text_id, text, state, flag;  // elements have no flag
+};
+
+// One named constant table of items.yaml, written as `const <row type> <name>[<rows>]`.
+struct ItemTable {
+    std::string name;
+    bool elements = false;  // ElementTemplate rows, else ItemDescriptor rows
+    std::vector<ItemRow> rows;
+};
+
 struct Database {
     std::vector<std::vector<std::uint8_t>> records;  // kRecordCount records
     std::vector<std::uint16_t> keys;                 // kKeyCount keys
@@ -79,6 +95,7 @@ struct Database {
     std::map<std::string, int> family_counts;        // family name -> member count
     Fonts fonts;
     std::vector<Picture> pictures;  // by index; indices without a file show one white pixel
+    std::vector<ItemTable> item_tables;
 };
 
 // Characters every font holds besides the texts' own: printable ASCII and the unit symbols.
@@ -99,7 +116,8 @@ std::vector<Picture> ReadPictures(const std::string& source_dir);
 // Throws SourceError on the first fault.
 Database CompileSources(const std::string& source_dir);
 
-// The C++ outputs: one source with the tables and three headers, by file name.
+// The C++ outputs: one source with the tables, the headers, and <stem>_items.inc with the item
+// tables (only a comment when the sources have none), by file name.
 std::map<std::string, std::string> EmitDatabase(const Database& db, const std::string& stem,
                                                 const std::string& database_name,
                                                 const std::string& name_space);

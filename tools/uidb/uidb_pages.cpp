@@ -365,13 +365,18 @@ ItemSource ParseItem(const std::string& file, const YAML::Node& node) {
     return item;
 }
 
-void ExpandItems(const std::string& file, const YAML::Node& list, const Sources& sources,
+void ExpandItemLook(const std::string& file, const YAML::Node& node, Sources& sources,
+                    std::vector<ItemSource>& out, int depth);
+
+void ExpandItems(const std::string& file, const YAML::Node& list, Sources& sources,
                  std::vector<ItemSource>& out, int depth) {
     if (!list.IsSequence()) {
         throw SourceError(file, Line(list), "expected a list of items");
     }
     for (const YAML::Node& node : list) {
-        if (node.IsMap() && node["use"]) {
+        if (node.IsMap() && node["item"]) {
+            ExpandItemLook(file, node, sources, out, depth);
+        } else if (node.IsMap() && node["use"]) {
             const std::string name = Scalar<std::string>(file, node["use"], "use");
             const auto found = sources.templates.find(name);
             if (found == sources.templates.end()) {
@@ -432,6 +437,157 @@ void ExpandItems(const std::string& file, const YAML::Node& list, const Sources&
     }
 }
 
+// ---- Items of the descriptor tables ---------------------------------------------------------
+
+const ItemRow* FindItemRow(const Sources& sources, std::uint32_t id, const std::string& table) {
+    for (const ItemTable& t : sources.item_tables) {
+        if (t.elements || (!table.empty() && t.name != table)) {
+            continue;
+        }
+        for (const ItemRow& row : t.rows) {
+            if (row.id == id) {
+                return &row;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// {item: id, table, state, use: look, args, shown, pressed}: the look template with the args,
+// touch = the item's element, select = its highlight element and, when the look takes one, text =
+// its text variable (an item without one takes text from the args). With a state byte (the row's,
+// or `state` where the screen binds one) the look is a keyed family on it: 0 with the shown args, 1
+// with the pressed ones; other values draw nothing and register no touch area. Without one the
+// shown look is drawn always.
+void ExpandItemLook(const std::string& file, const YAML::Node& node, Sources& sources,
+                    std::vector<ItemSource>& out, int depth) {
+    const int line = Line(node);
+    const auto id = static_cast<std::uint32_t>(Integer(file, node["item"], "item", 1, 0xFFFFFFFF));
+    std::string table;
+    std::string state;
+    for (const auto& entry : node) {
+        const std::string key = entry.first.Scalar();
+        if (key == "table") {
+            table = Scalar<std::string>(file, entry.second, key);
+        } else if (key == "state") {
+            state = Scalar<std::string>(file, entry.second, key);
+        } else if (key != "item" && key != "use" && key != "args" && key != "shown" &&
+                   key != "pressed") {
+            throw SourceError(file, Line(entry.first), "unknown field \"" + key + "\"");
+        }
+    }
+    const std::string what = "item " + std::to_string(id);
+    const ItemRow* row = FindItemRow(sources, id, table);
+    if (row == nullptr) {
+        throw SourceError(file, line, what + " is in no item table");
+    }
+    if (row->highlight == kSelectionNone) {
+        throw SourceError(file, line, what + " has no highlight element");
+    }
+    if (!node["use"]) {
+        throw SourceError(file, line, what + " needs a look: use: <template>");
+    }
+    const std::string look = Scalar<std::string>(file, node["use"], "use");
+    const auto found = sources.templates.find(look);
+    if (found == sources.templates.end()) {
+        throw SourceError(file, line, "unknown template \"" + look + "\"");
+    }
+    const std::vector<std::string>& params = found->second.params;
+    const auto takes = [&](const char* param) {
+        return std::find(params.begin(), params.end(), param) != params.end();
+    };
+    if (!takes("touch") || !takes("select")) {
+        throw SourceError(file, line, "the look of an item takes touch and select");
+    }
+    // A screen may bind a text buffer of its own to an item without one (the drop-down rows).
+    const bool row_text = takes("text") && !row->text.empty();
+    if (takes("text") && !row_text && !(node["args"] && node["args"]["text"])) {
+        throw SourceError(file, line, what + " has no text for the look's text");
+    }
+    if (state.empty()) {
+        state = row->state;
+    }
+    // The look with the args and those of one state.
+    const auto look_node = [&](const char* state_args) {
+        YAML::Node args(YAML::NodeType::Map);
+        for (const char* part : {"args", state_args}) {
+            if (!node[part]) {
+                continue;
+            }
+            if (!node[part].IsMap()) {
+                throw SourceError(file, Line(node[part]), std::string(part) + " is a map");
+            }
+            for (const auto& arg : node[part]) {
+                const std::string name = arg.first.Scalar();
+                if (name == "touch" || name == "select" || (name == "text" && row_text)) {
+                    throw SourceError(file, Line(arg.first),
+                                      "\"" + name + "\" comes from the item's row");
+                }
+                args[name] = arg.second;
+            }
+        }
+        args["touch"] = row->element;
+        args["select"] = row->highlight;
+        if (row_text) {
+            args["text"] = row->text;
+        }
+        YAML::Node use(YAML::NodeType::Map);
+        use["use"] = look;
+        use["args"] = args;
+        YAML::Node list(YAML::NodeType::Sequence);
+        list.push_back(use);
+        return list;
+    };
+    const auto expand = [&](const char* state_args, std::vector<ItemSource>& items) {
+        try {
+            ExpandItems(file, look_node(state_args), sources, items, depth + 1);
+        } catch (const SourceError& error) {
+            throw SourceError(file, line, "in " + what + ": " + error.what());
+        }
+        for (ItemSource& item : items) {
+            item.file = file;
+            item.line = line;
+            item.record_line = line;
+        }
+    };
+    if (state.empty()) {
+        expand("shown", out);
+        return;
+    }
+    Family family;
+    family.name = "item_" + std::to_string(id) + "_look_" + std::to_string(sources.families.size());
+    family.file = file;
+    family.line = line;
+    if (sources.family_by_name.count(family.name) != 0 ||
+        sources.page_by_name.count(family.name) != 0) {
+        throw SourceError(file, line, "the look's name \"" + family.name + "\" is already used");
+    }
+    for (const auto& [key, state_args] : {std::pair{0, "shown"}, std::pair{1, "pressed"}}) {
+        Record record;
+        record.file = file;
+        record.line = line;
+        expand(state_args, record.items);
+        Member member;
+        member.line = line;
+        member.key = static_cast<std::uint16_t>(key);
+        member.inline_index = static_cast<int>(sources.records.size());
+        sources.records.push_back(std::move(record));
+        family.members.push_back(member);
+    }
+    YAML::Node include(YAML::NodeType::Map);
+    include["type"] = "include_by_key";
+    include["family"] = family.name;
+    include["var"] = state;
+    include["dynamic"] = true;
+    sources.family_by_name[family.name] = sources.families.size();
+    sources.families.push_back(std::move(family));
+    ItemSource item = ParseItem(file, include);
+    item.file = file;
+    item.line = line;
+    item.record_line = line;
+    out.push_back(std::move(item));
+}
+
 // ---- Page files ----------------------------------------------------------------------------
 
 void CheckName(const std::string& file, const YAML::Node& node, const std::string& name,
@@ -441,7 +597,7 @@ void CheckName(const std::string& file, const YAML::Node& node, const std::strin
     }
 }
 
-Record ReadRecord(const std::string& file, const YAML::Node& node, const Sources& sources) {
+Record ReadRecord(const std::string& file, const YAML::Node& node, Sources& sources) {
     Record record;
     record.file = file;
     record.line = Line(node);

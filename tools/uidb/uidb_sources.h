@@ -70,6 +70,7 @@ struct Sources {
     std::map<std::string, std::size_t> family_by_name;
     std::map<std::string, Template> templates;
     std::map<std::string, Variable> variables;
+    std::vector<ItemTable> item_tables;  // items.yaml, for the pages' item looks
 };
 
 // Line of a node (1-based).
@@ -80,5 +81,10 @@ YAML::Node LoadYaml(const std::string& path);
 void ReadTemplates(const std::string& file, const YAML::Node& list, Sources& sources);
 // The pages and families of a page file.
 void ReadPageFile(const std::string& file, Sources& sources);
+// The item and element tables of items.yaml (none when the file is absent), checked against the
+// variables: per table unique ids and normal elements, highlights 0..127 other than 99 (none is
+// written `none`), text-id slots u16, texts strings of 201 units, states and flags u8.
+std::vector<ItemTable> ReadItemTables(const std::string& path,
+                                      const std::map<std::string, Variable>& variables);
 
 }  // namespace uidb

@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kHeader = "id,key,en,zh,fr,de,it,es,pt,ru,ja,ko,note\n";
-constexpr const char* kOutputs[] = {"db.cpp", "db_text_ids.h", "db_page_ids.h", "db_variables.h"};
+constexpr const char* kOutputs[] = {"db.cpp", "db_text_ids.h", "db_page_ids.h", "db_variables.h",
+                                    "db_items.inc"};
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -110,6 +111,22 @@ std::string GreyIcon(std::uint8_t level, std::uint8_t odd_pixel, int height = 20
     std::vector<std::uint8_t> samples(static_cast<std::size_t>(20 * height), level);
     samples[2 * 20 + 3] = odd_pixel;
     return Png(20, height, 0, 8, samples);
+}
+
+// Looks for items: one that takes touch and select, one without select.
+constexpr const char* kLooks =
+    "templates:\n  look:\n    params: [touch, select]\n    items:\n"
+    "      - {type: box, x: 0, select: $select}\n      - {type: touch_area, x: 0, touch: $touch}\n"
+    "  bare:\n    params: [touch]\n    items:\n      - {type: touch_area, x: 0, touch: $touch}\n";
+
+// A page whose one item is item, with the looks.
+std::string ItemPage(const std::string& item) {
+    return "pages:\n" + Page("main", Items(1, item)) + kLooks;
+}
+
+// items.yaml with one item table T whose rows start with row.
+std::string Items1(const std::string& row) {
+    return "item_tables:\n  - name: T\n    rows:\n      - " + row + "\n";
 }
 
 class UidbCompiler : public ::testing::Test {
@@ -411,6 +428,55 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
                  "one", "one")}},
          "fonts.yaml:2",
          "rows of a glyph have one length"},
+        {"item bound to an unknown variable",
+         {{"items.yaml", Items1("{id: 1, element: 0, state: nope}")}},
+         "items.yaml:4",
+         "unknown variable \"nope\""},
+        {"item text that is not an item buffer",
+         {{"items.yaml", Items1("{id: 1, element: 0, text: level}")}},
+         "items.yaml:4",
+         "variable \"level\" of \"text\" must be a string of 201"},
+        {"two items on one element",
+         {{"items.yaml", Items1("{id: 1, element: 5}\n      - {id: 2, element: 5}")}},
+         "items.yaml:5",
+         "element 5 twice in T"},
+        {"two rows of one id",
+         {{"items.yaml", Items1("{id: 1, element: 5}\n      - {id: 1, element: 6}")}},
+         "items.yaml:5",
+         "id 1 twice in T"},
+        {"highlight 99 written as a number",
+         {{"items.yaml", Items1("{id: 1, element: 5, highlight: 99}")}},
+         "items.yaml:4",
+         "write `none`"},
+        {"element beyond the selection ids without a highlight",
+         {{"items.yaml", Items1("{id: 1, element: 200}")}},
+         "items.yaml:4",
+         "needs a highlight of 0..127"},
+        {"item placed that no table holds",
+         {{"items.yaml", Items1("{id: 1, element: 3}")},
+          {"pages/a.yaml", ItemPage("{item: 7, use: look}")}},
+         "pages/a.yaml:4",
+         "item 7 is in no item table"},
+        {"item without a highlight placed with a look",
+         {{"items.yaml", Items1("{id: 1, element: 3, highlight: none}")},
+          {"pages/a.yaml", ItemPage("{item: 1, use: look}")}},
+         "pages/a.yaml:4",
+         "item 1 has no highlight element"},
+        {"item's touch id given by the page",
+         {{"items.yaml", Items1("{id: 1, element: 3}")},
+          {"pages/a.yaml", ItemPage("{item: 1, use: look, args: {touch: 9}}")}},
+         "pages/a.yaml:4",
+         "\"touch\" comes from the item's row"},
+        {"item look without a selection",
+         {{"items.yaml", Items1("{id: 1, element: 3}")},
+          {"pages/a.yaml", ItemPage("{item: 1, use: bare}")}},
+         "pages/a.yaml:4",
+         "the look of an item takes touch and select"},
+        {"flag on a display element",
+         {{"items.yaml",
+           "element_tables:\n  - name: E\n    rows:\n      - {id: 1, flag: level}\n"}},
+         "items.yaml:4",
+         "unknown field \"flag\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,6 +489,48 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
         EXPECT_NE(output.find(c.message), std::string::npos) << output;
         EXPECT_FALSE(fs::exists(out)) << "wrote output";
     }
+}
+
+// The item and element tables come out as definitions with their row counts, bound variables by
+// storage name, the highlight defaulting to the element and none as 99.
+TEST_F(UidbCompiler, ItemTablesAreWrittenWithTheirBindings) {
+    const fs::path sources = Sources(
+        "items", {{"variables.yaml",
+                   "- {index: 1, name: level, type: u8}\n- {name: label, type: u16}\n"
+                   "- {name: caption, type: string, length: 201}\n"},
+                  {"items.yaml",
+                   "item_tables:\n  - name: Keys\n    rows:\n"
+                   "      - {id: 12300, element: 4}\n"
+                   "      - {id: 12301, element: 5, kind: field, highlight: 20, text_id: label, "
+                   "text: caption, state: level, flag: level}\n"
+                   "      - {id: 12508, element: 91, kind: field, highlight: none}\n"
+                   "element_tables:\n  - name: Elements\n    rows:\n"
+                   "      - {id: 12426, state: level}\n"},
+                  // Placed on a page: keyed on the state byte, always shown, on a state the
+                  // screen binds.
+                  {"pages/a.yaml",
+                   std::string("pages:\n") +
+                       Page("main", Items(1, "{item: 12301, use: look, shown: {}, pressed: {}}")) +
+                       Page("other", Items(1, "{item: 12300, use: look}") +
+                                         Items(1, "{item: 12300, state: level, use: look}")) +
+                       kLooks}});
+    std::string output;
+    ASSERT_EQ(Run(sources, root_ / "out", output), 0) << output;
+    const std::string inc = ReadAll(root_ / "out" / "db_items.inc");
+    for (const char* expected : {
+             "const ItemDescriptor Keys[3] = {\n",
+             "    {.id = 12300, .element = 4, .kind = ITEM_KIND_BUTTON, .highlight = 4},\n",
+             "    {.id = 12301, .element = 5, .kind = ITEM_KIND_FIELD, .highlight = 20, "
+             ".text_id = &UiVar_label, .text = UiVar_caption, .state = &UiVar_level, "
+             ".flag = &UiVar_level},\n",
+             "    {.id = 12508, .element = 91, .kind = ITEM_KIND_FIELD, .highlight = 99},\n",
+             "const ElementTemplate Elements[1] = {\n    {.id = 12426, .state = &UiVar_level},\n",
+         }) {
+        EXPECT_NE(inc.find(expected), std::string::npos) << expected << "\nin\n" << inc;
+    }
+    // Sources without items.yaml: a file with no table.
+    ASSERT_EQ(Run(Sources("no_items", {}), root_ / "plain", output), 0) << output;
+    EXPECT_EQ(ReadAll(root_ / "plain" / "db_items.inc").find("const "), std::string::npos);
 }
 
 // 4-bit and 8-bit grey give the same packed picture, with a page that shows it.
