@@ -1,0 +1,148 @@
+// Layouts and helpers shared by the measurement engine's modules and their tests: data items named
+// once as constant ids checked against the room of their dictionary area, typed reads into an
+// initialised local, the ring feeds, and the creators of the classes built so far.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "app_data.h"
+#include "app_filter.h"
+#include "mea_controller.h"
+
+namespace mea {
+
+// Room of the dictionary areas the engine uses (items per channel; as the data dictionary holds
+// them). An id outside its room does not compile.
+inline constexpr std::uint16_t kSensorFloats = 71;
+inline constexpr std::uint16_t kSensorBytes = 78;
+inline constexpr std::uint16_t kSensorU16s = 23;
+inline constexpr std::uint16_t kSensorU32s = 6;
+inline constexpr std::uint16_t kConfigFloats = 60;
+inline constexpr std::uint16_t kConfigU16s = 28;
+inline constexpr std::uint16_t kInfoFloats = 161;
+inline constexpr std::uint16_t kMeaValues = 10;
+inline constexpr std::uint16_t kMeaStatuses = 10;
+
+consteval DataItemId Checked(std::uint8_t block, std::uint8_t type, std::uint16_t index,
+                             std::uint16_t room) {
+    if (index >= room) {
+        throw std::out_of_range("data item outside its area");
+    }
+    return APP_DATA_ItemId(block, type, index);
+}
+consteval DataItemId SensorF(std::uint16_t n) {
+    return Checked(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, n, kSensorFloats);
+}
+consteval DataItemId SensorB(std::uint16_t n) {
+    return Checked(DD_BLOCK_SENSOR, DD_TYPE_BYTE, n, kSensorBytes);
+}
+consteval DataItemId SensorW(std::uint16_t n) {
+    return Checked(DD_BLOCK_SENSOR, DD_TYPE_U16, n, kSensorU16s);
+}
+consteval DataItemId SensorD(std::uint16_t n) {
+    return Checked(DD_BLOCK_SENSOR, DD_TYPE_U32, n, kSensorU32s);
+}
+consteval DataItemId ConfigF(std::uint16_t n) {
+    return Checked(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, n, kConfigFloats);
+}
+consteval DataItemId ConfigW(std::uint16_t n) {
+    return Checked(DD_BLOCK_CONFIG, DD_TYPE_U16, n, kConfigU16s);
+}
+consteval DataItemId InfoF(std::uint16_t n) {
+    return Checked(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, n, kInfoFloats);
+}
+// Measurement-block items of slot s (0-3) and diagnostic value i (4-9).
+constexpr DataItemId MeaValueId(std::uint8_t s) {
+    return MEA_ITEM_VALUE | s;
+}
+constexpr DataItemId MeaStatusId(std::uint8_t s) {
+    return MEA_ITEM_STATUS | s;
+}
+static_assert(MEA_DIAG_VALUE_FIRST + 5 < kMeaValues && MEA_SLOTS <= kMeaStatuses);
+
+// Typed reads: the value, or the zero of its type when the item cannot be read.
+template <typename T>
+T Get(DataItemId id, std::uint8_t channel) {
+    T value{};
+    APP_DATA_Get(id, channel, &value, sizeof value);
+    return value;
+}
+inline float GetF(DataItemId id, std::uint8_t channel) {
+    return Get<float>(id, channel);
+}
+inline std::uint8_t GetB(DataItemId id, std::uint8_t channel) {
+    return Get<std::uint8_t>(id, channel);
+}
+inline std::uint16_t GetW(DataItemId id, std::uint8_t channel) {
+    return Get<std::uint16_t>(id, channel);
+}
+inline std::uint32_t GetD(DataItemId id, std::uint8_t channel) {
+    return Get<std::uint32_t>(id, channel);
+}
+template <typename T>
+void Set(DataItemId id, std::uint8_t channel, T value) {
+    APP_DATA_Set(id, channel, &value, sizeof value);
+}
+inline void SetF(DataItemId id, std::uint8_t channel, float value) {
+    Set<float>(id, channel, value);
+}
+inline void SetB(DataItemId id, std::uint8_t channel, std::uint8_t value) {
+    Set<std::uint8_t>(id, channel, value);
+}
+// A slot's value and status.
+inline void WriteSlot(std::uint8_t channel, std::uint8_t slot, float value, std::uint8_t status) {
+    SetF(MeaValueId(slot), channel, value);
+    SetB(MeaStatusId(slot), channel, status);
+}
+
+// Finite: FMT_FloatClass 1 (normal or denormal) or 2 (zero).
+bool IsFinite(float value);
+// Status of a value against its range: 3 not finite, 2 below low, 1 above high, else 0.
+std::uint8_t RangeStatus(float value, float low, float high);
+
+// One ring feed: sensor float raw -> averaged, byte status raw -> averaged.
+struct FeedRow {
+    std::uint8_t ring;
+    std::uint8_t raw_value;
+    std::uint8_t raw_status;
+    std::uint8_t average_value;
+    std::uint8_t average_status;
+    float noise_floor;
+};
+// Feeds each row into the channel's measurement and calibration rings, in row order.
+template <std::size_t N>
+void FeedRings(std::uint8_t channel, const FeedRow (&rows)[N]);
+void FeedRing(std::uint8_t channel, const FeedRow& row);
+template <std::size_t N>
+void FeedRings(std::uint8_t channel, const FeedRow (&rows)[N]) {
+    for (const FeedRow& row : rows) {
+        FeedRing(channel, row);
+    }
+}
+
+// The channel's sensor interface is not the digital one.
+bool IsAnalog(std::uint8_t channel);
+
+// Creators of the classes built so far (mea_preprocessing.cpp, mea_health.cpp).
+void CreatePreprocessingPh();
+void CreatePreprocessingO2();
+void CreatePreprocessingO3();
+void CreatePreprocessingCond();
+void CreatePreprocessingO2Opt();
+void CreatePreprocessingCo2Hi();
+void CreatePreprocessingTdl();
+void CreateDli(std::uint32_t slot);
+void CreateTtm(std::uint32_t slot);
+void CreateAct(std::uint32_t slot);
+void CreateDliDays(std::uint32_t slot);
+void CreateDliPercent(std::uint32_t slot);
+void CreateTtmDays(std::uint32_t slot);
+void CreateTtmPercent(std::uint32_t slot);
+void CreateActDays(std::uint32_t slot);
+void CreateActPercent(std::uint32_t slot);
+void CreateAPlusB(std::uint32_t slot);
+void CreateAMinusB(std::uint32_t slot);
+void CreateADivideB(std::uint32_t slot);
+
+}  // namespace mea
