@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app_alarm.h"
-#include "app_diag.h"
 #include "app_channel.h"
 #include "app_data.h"
+#include "app_diag.h"
 #include "app_filter.h"
 #include "app_hold.h"
 #include "app_queue.h"
