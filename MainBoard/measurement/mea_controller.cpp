@@ -141,13 +141,13 @@ namespace {
 
 constexpr std::size_t kSelectableUnitRows = 68;
 constexpr bool UnitTableInOrder() {
-    if (UnitCreatorTable[0].code != 0 || UnitCreatorTable[0].create != nullptr) {
+    if (UnitCreatorTable[0].code != 0) {
         return false;
     }
     for (std::size_t row = 1; row < MEA_UNIT_ROWS; ++row) {
         const bool selectable = row <= kSelectableUnitRows;
         const UnitCreatorRow& r = UnitCreatorTable[row];
-        if (selectable != (r.code != 0) || selectable != (r.create != nullptr)) {
+        if (selectable != (r.code != 0)) {
             return false;
         }
         for (std::size_t other = 1; selectable && other < row; ++other) {
@@ -169,8 +169,7 @@ constexpr bool PreprocessingTableInOrder() {
     for (std::size_t row = 0; row < MEA_PREPROCESSING_ROWS; ++row) {
         const PreprocessingCreatorRow& r = PreprocessingCreatorTable[row];
         const bool used = row < std::size(kTypes);
-        if ((r.create != nullptr) != used || (used && r.sensor_type != kTypes[row]) ||
-            (!used && r.sensor_type != 0)) {
+        if (r.sensor_type != (used ? kTypes[row] : 0)) {
             return false;
         }
     }

@@ -211,3 +211,22 @@ TEST_F(MeaController, AnOperandBeyondTheChannelsInUseIsInvalidNotAnotherChannels
 }
 
 }  // namespace
+
+namespace {
+
+// Every selectable unit and every family with preprocessing has a creator; the spare rows none.
+TEST(MeaCreatorTables, SelectableRowsHaveCreatorsAndSpareRowsNone) {
+    for (std::size_t row = 0; row < MEA_UNIT_ROWS; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(UnitCreatorTable[row].create != nullptr, row >= 1 && row <= 68);
+    }
+    for (std::size_t row = 0; row < MEA_PREPROCESSING_ROWS; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(PreprocessingCreatorTable[row].create != nullptr, row <= 14);
+    }
+    for (const UnitCreatorRow& row : DiagUnitCreatorTable) {
+        EXPECT_NE(row.create, nullptr);
+    }
+}
+
+}  // namespace
