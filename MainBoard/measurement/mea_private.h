@@ -61,12 +61,13 @@ constexpr DataItemId MeaStatusId(std::uint8_t s) {
 }
 static_assert(MEA_DIAG_VALUE_FIRST + 5 < kMeaValues && MEA_SLOTS <= kMeaStatuses);
 
-// Typed reads: the value, or the zero of its type when the item cannot be read.
+// Typed access by item id through the dictionary's typed accessors: a read gives the zero of its
+// type when the item cannot be read.
 template <typename T>
 T Get(DataItemId id, std::uint8_t channel) {
-    T value{};
-    APP_DATA_Get(id, channel, &value, sizeof value);
-    return value;
+    return APP_DATA_GetItem<T>(static_cast<std::uint8_t>(id >> 24),
+                               static_cast<std::uint8_t>(id >> 16), static_cast<std::uint16_t>(id),
+                               channel);
 }
 inline float GetF(DataItemId id, std::uint8_t channel) {
     return Get<float>(id, channel);
@@ -82,7 +83,8 @@ inline std::uint32_t GetD(DataItemId id, std::uint8_t channel) {
 }
 template <typename T>
 void Set(DataItemId id, std::uint8_t channel, T value) {
-    APP_DATA_Set(id, channel, &value, sizeof value);
+    APP_DATA_SetItem<T>(static_cast<std::uint8_t>(id >> 24), static_cast<std::uint8_t>(id >> 16),
+                        static_cast<std::uint16_t>(id), channel, value);
 }
 inline void SetF(DataItemId id, std::uint8_t channel, float value) {
     Set<float>(id, channel, value);
