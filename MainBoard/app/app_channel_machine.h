@@ -83,6 +83,10 @@ inline constexpr std::uint8_t CHANNEL_SEQ_SENSOR_COUNT = CHANNEL_SEQ_STEP1;
 // a missing one does nothing.
 struct ChannelSequenceTable {
     ChannelStepFunction handlers[CHANNEL_SEQ_SENSOR_COUNT];
+    // The sensor type's parameter set-up of step 1 (channel, detected type), called for pH and
+    // pH/pNa (0, 14), optical O2 (12), CO2 high range (17) and TDL (21) sensors; its result is
+    // not used by the step. Missing: nothing.
+    std::uint8_t (*step1_params)(std::uint8_t channel, std::uint8_t type);
 };
 // Registers the table (copied; none clears it). Layers read it, set their entries and write it
 // back. Start-up; tests.
@@ -177,7 +181,8 @@ void APP_CHANNEL_RunStep(std::uint8_t channel, const AppEvent& event);
 // 1: sensor bytes 20, 21 and the start-up flag cleared; for pH types 0 and 14 the glass and
 //    reference checks settle again (APP_DIAG_ClearPhLatches); pH kind (parameter 87) and a first
 //    installation's stamp (designation, date, update job); the values synchronised with the
-//    sensor by the comparison result and stored; TDL flags; then job 38 (memory-page) or 53.
+//    sensor by the comparison result and stored; the sensor link's parameter set-up of the type
+//    (ChannelSequenceTable::step1_params); TDL flags; then job 38 (memory-page) or 53.
 // 2: job 21 (memory-page) or 43 (command sensor).
 // 3: the cycle-counter question (prompt 4) for another sensor or after the first step 3 since
 //    start-up, when the sensor's 16-bit item 5 is not 0; the step timer (id 45 + channel) then

@@ -133,6 +133,14 @@ void RedefaultWithoutOrp(std::uint8_t channel) {
     }
 }
 
+// The sensor link's parameter set-up of step 1 for the types that have one.
+void Step1Params(std::uint8_t channel, std::uint8_t type) {
+    const auto set_up = APP_CHANNEL_GetSequenceHandlers().step1_params;
+    if (set_up != nullptr) {
+        set_up(channel, type);
+    }
+}
+
 // The pH class's part of step 1 (types 0 and 14).
 void Step1PhKind(std::uint8_t channel, std::uint8_t type, const SensorRecord& sensor) {
     const std::uint32_t element = 2u * channel + (IsDigital(channel) ? 1u : 0u);
@@ -150,6 +158,7 @@ void Step1PhKind(std::uint8_t channel, std::uint8_t type, const SensorRecord& se
         APP_CONFDATA_SetSettingsDirty(1);
     }
     APP_DATA_SetItem(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 1, channel, kind);
+    Step1Params(channel, type);
 
     if (type == 0 && IsDigital(channel) && NeedsPhDefaults(sensor)) {
         RedefaultWithoutOrp(channel);
@@ -207,6 +216,9 @@ void Step1Values(std::uint8_t channel, std::uint8_t type, const SensorRecord& se
     APP_CHANNEL_StoreSensorSettings(channel);
     if (sensor.sensor_type == 13 && sensor.sub_kind == 2) {
         APP_CHANNEL_GetSensorState(channel)->startup_flag = 1;
+    }
+    if (type == 12) {
+        Step1Params(channel, type);
     }
 }
 
@@ -305,6 +317,9 @@ void APP_CHANNEL_StartupStep1(std::uint8_t channel) {
     }
     if (type <= 3 || (type >= 12 && type <= 16)) {
         Step1Values(channel, type, sensor);
+    }
+    if (type == 17 || type == 21) {
+        Step1Params(channel, type);
     }
     if (type == 21) {
         SetSensorByte(49, channel, 0);

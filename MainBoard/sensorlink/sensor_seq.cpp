@@ -1,4 +1,5 @@
 #include "sensor_seq.h"
+#include "sensor_sync.h"
 
 #include "app_alarm.h"
 #include "app_channel.h"
@@ -482,5 +483,6 @@ void SENSOR_SEQ_RegisterHandlers() {
     h[CHANNEL_SEQ_STEP6_TDL] = SENSOR_SEQ_Step6Tdl;
     h[CHANNEL_SEQ_STEP6_O3_ANALOG] = SENSOR_SEQ_Step6O3Analog;
     h[CHANNEL_SEQ_STEP6_O3_MEMORY] = SENSOR_SEQ_Step6O3Memory;
+    table.step1_params = SENSOR_SEQ_InitStep1Params;
     APP_CHANNEL_SetSequenceHandlers(&table);
 }

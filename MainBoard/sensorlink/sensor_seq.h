@@ -63,6 +63,7 @@ void SENSOR_SEQ_StateTimeoutTick(std::uint8_t channel);
 using SensorDownloadQuery = std::uint8_t (*)(std::uint8_t channel);
 void SENSOR_SEQ_SetDownloadQuery(SensorDownloadQuery query);
 
-// Fills the sensor link's entries of the channel's step handler table. Start-up (from the sensor
+// Fills the sensor link's entries of the channel's step handler table (with the step-1
+// parameter set-ups, SENSOR_SEQ_InitStep1Params). Start-up (from the sensor
 // link's registration); tests.
 void SENSOR_SEQ_RegisterHandlers();
