@@ -463,22 +463,49 @@ TEST_F(SensorSync, TdlParamsWriteEachChangedValue) {
 
 // ---- Step 1 -------------------------------------------------------------------------------------
 
-TEST_F(SensorSync, StartupStepOneRunsTheRegisteredSetUp) {
-    Start(21, kNewModel);
-    SENSOR_SEQ_RegisterHandlers();
-    SetSensor<std::uint16_t>(DD_TYPE_U16, 14, 33);
-    SetConfig<std::uint16_t>(DD_TYPE_U16, 27, 50);
-    APP_CHANNEL_StartupStep1(kChannel);
-    EXPECT_EQ(Config<std::uint16_t>(DD_TYPE_U16, 27), 33);
-    EXPECT_EQ(Param<std::uint16_t>(127), 33);
-
-    // Without the sensor link's entry step 1 leaves the values alone.
-    APP_CHANNEL_SetSequenceHandlers(nullptr);
-    Start(21, kNewModel);
-    SetSensor<std::uint16_t>(DD_TYPE_U16, 14, 33);
-    SetConfig<std::uint16_t>(DD_TYPE_U16, 27, 50);
-    APP_CHANNEL_StartupStep1(kChannel);
-    EXPECT_EQ(Config<std::uint16_t>(DD_TYPE_U16, 27), 50);
+TEST_F(SensorSync, StartupStepOneRunsTheRegisteredSetUpOfEachType) {
+    struct Case {
+        std::uint8_t type;
+        void (*prepare)();
+        bool (*done)();
+    };
+    const Case cases[] = {
+        {0,
+         [] {
+             SetVersion("7.0");
+             SetSensor<std::uint8_t>(DD_TYPE_BYTE, 71, 8);
+         },
+         [] { return Flag(71) == 4 && Flag(72) == 1; }},
+        {14,
+         [] {
+             SetVersion("7.0");
+             SetSensor<std::uint8_t>(DD_TYPE_BYTE, 71, 8);
+         },
+         [] { return Flag(71) == 4 && Flag(72) == 1; }},
+        {12, [] {}, [] { return Flag(62) == 1; }},
+        {17, [] {}, [] { return Flag(30) == 1; }},
+        {21,
+         [] {
+             SetSensor<std::uint16_t>(DD_TYPE_U16, 14, 12);
+             SetConfig<std::uint16_t>(DD_TYPE_U16, 27, 50);
+         },
+         [] { return Sensor<std::uint16_t>(DD_TYPE_U16, 14) == 50 && Flag(45) == 1; }},
+    };
+    for (const Case& c : cases) {
+        for (const bool registered : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << "type " << int{c.type} << ", registered " << registered);
+            APP_CHANNEL_SetSequenceHandlers(nullptr);
+            Start(c.type, kKnown);
+            if (registered) {
+                SENSOR_SEQ_RegisterHandlers();
+            }
+            c.prepare();
+            APP_CHANNEL_StartupStep1(kChannel);
+            EXPECT_EQ(c.done(), registered);
+            EXPECT_EQ(WriteRequested(), registered);
+        }
+    }
 }
 
 }  // namespace
