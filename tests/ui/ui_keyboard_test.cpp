@@ -9,6 +9,7 @@
 #include "app_timer.h"
 #include "gui_element.h"
 #include "gui_test_support.h"
+#include "screen_test.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
@@ -278,6 +279,39 @@ TEST_F(UiKeyboard, CheckFunctionNotes) {
     verdict = UI_KEYBOARD_ACCEPT;
     Send(EVT_KEYBOARD_ENTER, 14);
     EXPECT_TRUE(Posted(EVT_RETURN_RESULT)) << "5 is above the maximum, but the check decides";
+}
+
+// Page 792 in the capital, small-letter, number and prefix (selector 2: pressure units) layouts,
+// and the note popup over it.
+TEST_F(UiKeyboard, PageImages) {
+    request_.unit = 52;
+    request_.prefix = 11;
+    request_.selector = 2;
+    request_.maximum = 10.0;
+    const struct {
+        std::uint8_t kind;
+        std::uint8_t mode_presses;
+        const char* reference;
+    } cases[] = {
+        {UI_KEYBOARD_TEXT, 0, "keyboard_capitals"},
+        {UI_KEYBOARD_TEXT, 1, "keyboard_small"},
+        {UI_KEYBOARD_NUMBER, 0, "keyboard_number"},
+        {UI_KEYBOARD_NUMBER, 1, "keyboard_prefix"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        GUI_InitializePools();
+        opener_ = GUI_CreateScreen(SCREEN_CAL_MENU, 2226, nullptr, nullptr, 0, nullptr, nullptr);
+        Open(c.kind, u"12.5", 9);
+        for (std::uint8_t i = 0; i < c.mode_presses; ++i) {
+            Send(EVT_KEYBOARD_MODE, 4);
+        }
+        GUI_DrawScreen(&screen_->header);
+        test_support::ExpectFrame(c.reference);
+    }
+    Key(0);
+    Send(EVT_KEYBOARD_ENTER, 14);
+    test_support::ExpectFrame("keyboard_note");
 }
 
 }  // namespace
