@@ -119,10 +119,11 @@ Database Compiler::Run() {
     return db;
 }
 
-// Texts of option lists without an id get the lowest free ids, in source order, after the pages
-// took theirs (so adding a list never moves a page).
+// Texts of option lists without an id get the lowest free ids from 1, in source order, after the
+// pages took theirs (so adding a list never moves a page). Id 0 stays free: the screens read text
+// id 0 as "no text" (a value without an entry).
 void Compiler::AllocateTextIds() {
-    int next = 0;
+    int next = 1;
     for (std::size_t t = 0; t < s_.texts.size(); ++t) {
         Text& text = s_.texts[t];
         if (!text.needs_id || text.id >= 0) {
