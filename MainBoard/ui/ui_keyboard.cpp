@@ -88,6 +88,11 @@ constexpr KeyboardNoteRow kNotes[] = {
 // The two text ids the note popup shows; its handle travels in the note's EVT_ENABLE.
 std::uint16_t g_note_texts[2] = {};
 
+// Key k's row of KeyboardItemTable (row 0 is the back key).
+const ItemDescriptor& Key(const KeyboardEditorWidget* e, std::uint8_t k) {
+    return e->keys[1 + k];
+}
+
 std::uint8_t Limit(const KeyboardEditorWidget* e) {
     return std::min(e->request->max_length, kTextMaximum);
 }
@@ -144,8 +149,8 @@ std::uint8_t LabelOf(const KeyboardEditorWidget* e, std::uint8_t mode, std::uint
 }
 
 void SetLabel(const KeyboardEditorWidget* e, std::uint8_t key, std::uint8_t label) {
-    *e->keys[key].label = label;
-    *e->keys[key].state = label == H ? ITEM_STATE_HIDDEN : ITEM_STATE_SHOWN;
+    *Key(e, key).text_id = label;
+    *Key(e, key).state = label == H ? ITEM_STATE_HIDDEN : ITEM_STATE_SHOWN;
 }
 
 void ShowMode(const KeyboardEditorWidget* e, bool with_delete) {
@@ -254,9 +259,9 @@ std::uint8_t InputCharacter(KeyboardEditorWidget* e, std::uint8_t key) {
 }
 
 void OnChar(KeyboardEditorWidget* e, std::uint8_t key) {
-    *e->keys[key].state = ITEM_STATE_SHOWN;
-    *e->keys[kDeleteKey].label = KEY_LABEL_DELETE_INPUT;
-    Focus(e, e->keys[key].item);
+    *Key(e, key).state = ITEM_STATE_SHOWN;
+    *Key(e, kDeleteKey).text_id = KEY_LABEL_DELETE_INPUT;
+    Focus(e, Key(e, key).id);
     if (InputCharacter(e, key) != 0 &&
         (e->mode == KEYBOARD_MODE_DIGITS || e->kind == UI_KEYBOARD_NUMBER)) {
         Advance(e);
@@ -265,8 +270,8 @@ void OnChar(KeyboardEditorWidget* e, std::uint8_t key) {
 }
 
 void OnDelete(KeyboardEditorWidget* e, std::uint32_t phase) {
-    *e->keys[kDeleteKey].state = ITEM_STATE_SHOWN;
-    Highlight(e->keys[kDeleteKey].item);
+    *Key(e, kDeleteKey).state = ITEM_STATE_SHOWN;
+    Highlight(Key(e, kDeleteKey).id);
     if (e->first_input == 0) {
         e->first_input = 1;
         EmptyBoxes(e, 1, Limit(e));
@@ -278,7 +283,7 @@ void OnDelete(KeyboardEditorWidget* e, std::uint32_t phase) {
     }
     ReleaseTimer();
     if (phase == kDeleteShort) {
-        *e->keys[kDeleteKey].label = KEY_LABEL_DELETE_INPUT;
+        *Key(e, kDeleteKey).text_id = KEY_LABEL_DELETE_INPUT;
         SetBox(e, e->cursor, 0);
         if (e->cursor > 0) {
             --e->cursor;
@@ -292,7 +297,7 @@ void OnDelete(KeyboardEditorWidget* e, std::uint32_t phase) {
 }
 
 void OnMode(KeyboardEditorWidget* e) {
-    *e->keys[kModeKey].state = ITEM_STATE_SHOWN;
+    *Key(e, kModeKey).state = ITEM_STATE_SHOWN;
     const std::uint8_t old_mode = e->mode;
     if (e->kind == UI_KEYBOARD_NUMBER) {
         if (!HasPrefixLayout(e)) {
@@ -312,14 +317,14 @@ void OnMode(KeyboardEditorWidget* e) {
             Advance(e);
         }
     }
-    Focus(e, e->keys[kModeKey].item);
-    GUI_LoadPage(PAGE_KEYBOARD, UI_Item_ElementForKey(e->keys[kModeKey].item));
+    Focus(e, Key(e, kModeKey).id);
+    GUI_LoadPage(PAGE_KEYBOARD, UI_Item_ElementForKey(Key(e, kModeKey).id));
 }
 
 void OnEnter(KeyboardEditorWidget* e) {
-    *e->keys[kEnterKey].state = ITEM_STATE_SHOWN;
-    Highlight(e->keys[kEnterKey].item);
-    Focus(e, e->keys[kEnterKey].item);
+    *Key(e, kEnterKey).state = ITEM_STATE_SHOWN;
+    Highlight(Key(e, kEnterKey).id);
+    Focus(e, Key(e, kEnterKey).id);
     GUI_RedrawObjects();
     if (e->finish != nullptr) {
         e->finish(e);
@@ -394,11 +399,6 @@ void Initialize(KeyboardEditorWidget* e) {
     EmptyBoxes(e, copied, UI_KEYBOARD_BOXES);
     e->cursor = copied > 0 ? static_cast<std::uint8_t>(copied - 1) : 0;
     ShowMode(e, true);
-    for (const KeyboardKey& key : KeyboardKeys) {
-        if (*key.state != ITEM_STATE_HIDDEN) {
-            *key.state = ITEM_STATE_SHOWN;
-        }
-    }
 }
 
 }  // namespace
@@ -415,24 +415,6 @@ const KeyboardPageVariables KeyboardVariables = {
               UiVar_keyboard_box_3, UiVar_keyboard_box_4, UiVar_keyboard_box_5,
               UiVar_keyboard_box_6, UiVar_keyboard_box_7, UiVar_keyboard_box_8,
               UiVar_keyboard_box_9, UiVar_keyboard_box_10, UiVar_keyboard_box_11},
-};
-
-const KeyboardKey KeyboardKeys[UI_KEYBOARD_KEYS] = {
-    {12301, &UiVar_keyboard_key_0_label, &UiVar_keyboard_key_0_state},
-    {12302, &UiVar_keyboard_key_1_label, &UiVar_keyboard_key_1_state},
-    {12303, &UiVar_keyboard_key_2_label, &UiVar_keyboard_key_2_state},
-    {12304, &UiVar_keyboard_key_3_label, &UiVar_keyboard_key_3_state},
-    {12305, &UiVar_keyboard_key_4_label, &UiVar_keyboard_key_4_state},
-    {12306, &UiVar_keyboard_key_5_label, &UiVar_keyboard_key_5_state},
-    {12307, &UiVar_keyboard_key_6_label, &UiVar_keyboard_key_6_state},
-    {12308, &UiVar_keyboard_key_7_label, &UiVar_keyboard_key_7_state},
-    {12309, &UiVar_keyboard_key_8_label, &UiVar_keyboard_key_8_state},
-    {12310, &UiVar_keyboard_key_9_label, &UiVar_keyboard_key_9_state},
-    {12311, &UiVar_keyboard_key_10_label, &UiVar_keyboard_key_10_state},
-    {12312, &UiVar_keyboard_key_11_label, &UiVar_keyboard_key_11_state},
-    {12313, &UiVar_keyboard_key_12_label, &UiVar_keyboard_key_12_state},
-    {12314, &UiVar_keyboard_key_13_label, &UiVar_keyboard_key_13_state},
-    {12315, &UiVar_keyboard_key_14_label, &UiVar_keyboard_key_14_state},
 };
 
 const KeyboardNoteRow& UI_Keyboard_Note(std::uint16_t index) {
@@ -468,7 +450,7 @@ ScreenWidget* UI_ScreenKeyboard_Build(ScreenWidget* opener, std::uint32_t argume
     editor->mode =
         request->kind == UI_KEYBOARD_NUMBER ? KEYBOARD_MODE_NUMBER : KEYBOARD_MODE_CAPITALS;
     editor->cursor = 0;
-    editor->keys = KeyboardKeys;
+    editor->keys = KeyboardItemTable;
     editor->variables = &KeyboardVariables;
     editor->request = request;
     editor->finish = UI_Keyboard_CheckEntry;
@@ -491,9 +473,9 @@ std::uint32_t UI_KeyboardEditor_Handler(WidgetHeader* widget, const AppEvent* ev
             if (key == kBackKeyIndex) {
                 GUI_HighlightElement(kBackElement);
             } else if (character_key) {
-                *e->keys[key].state = ITEM_STATE_PRESSED;
-                Highlight(e->keys[key].item);
-                Focus(e, e->keys[key].item);
+                *Key(e, key).state = ITEM_STATE_PRESSED;
+                Highlight(Key(e, key).id);
+                Focus(e, Key(e, key).id);
                 GUI_RedrawObjects();
             }
             break;
@@ -501,8 +483,8 @@ std::uint32_t UI_KeyboardEditor_Handler(WidgetHeader* widget, const AppEvent* ev
             if (key == kBackKeyIndex) {
                 GUI_HighlightElement(-1);
             } else if (character_key) {
-                *e->keys[key].state = ITEM_STATE_SHOWN;
-                Focus(e, e->keys[key].item);
+                *Key(e, key).state = ITEM_STATE_SHOWN;
+                Focus(e, Key(e, key).id);
                 GUI_RedrawObjects();
             }
             break;

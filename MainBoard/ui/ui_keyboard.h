@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "gui_menu_item.h"
 #include "gui_screen.h"
 #include "gui_widget.h"
 
@@ -104,24 +105,17 @@ struct KeyboardPageVariables {
 };
 extern const KeyboardPageVariables KeyboardVariables;
 
-// A key: its item id, label and state page variables.
-struct KeyboardKey {
-    std::uint32_t item;
-    std::uint16_t* label;
-    std::uint8_t* state;
-};
-extern const KeyboardKey KeyboardKeys[UI_KEYBOARD_KEYS];
-
 struct KeyboardEditorWidget {
     WidgetHeader header;  // id WID_KEYBOARD_EDITOR
     std::uint32_t spare;
     std::uint8_t kind;
-    std::uint8_t mode;         // KeyboardMode
-    std::uint8_t tap;          // 0-2: the letter of the last key
-    std::uint8_t last_key;     // the last letter key
-    std::uint8_t cursor;       // the box under the cursor
-    std::uint8_t first_input;  // 0 until the first character, sign or delete
-    const KeyboardKey* keys;
+    std::uint8_t mode;           // KeyboardMode
+    std::uint8_t tap;            // 0-2: the letter of the last key
+    std::uint8_t last_key;       // the last letter key
+    std::uint8_t cursor;         // the box under the cursor
+    std::uint8_t first_input;    // 0 until the first character, sign or delete
+    const ItemDescriptor* keys;  // KeyboardItemTable: the back key, then keys 0-14
+                                 // (text_id: the key's label code, state: its state byte)
     const KeyboardPageVariables* variables;
     KeyboardRequest* request;
     std::uint32_t (*finish)(KeyboardEditorWidget* editor);

@@ -554,6 +554,8 @@ TEST_F(UidbCompiler, ItemTablesAreWrittenWithTheirBindings) {
     // Sources without items.yaml: a file with no table.
     ASSERT_EQ(Run(Sources("no_items", {}), root_ / "plain", output), 0) << output;
     EXPECT_EQ(ReadAll(root_ / "plain" / "db_items.inc").find("const "), std::string::npos);
+}
+
 // Option texts without an id get the lowest free record ids, one per distinct English text; a
 // keyed text keeps its pinned id; units.csv feeds the short and the long list; the table is
 // sorted by list id after its header row.
