@@ -7,6 +7,7 @@
 #include "gui_page.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
+#include "ui_keyboard.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ AppEvent UiQuestionEvent{};
 const ScreenBuilderRow UiToolkitScreens[UI_TOOLKIT_SCREENS] = {
     {SCREEN_MESSAGE_BOX, UI_ScreenMessageBox_Build},
     {SCREEN_CHECK_LIST, UI_ScreenCheckList_Build},
+    {SCREEN_KEYBOARD, UI_ScreenKeyboard_Build},
 };
 
 // ---- Message box ------------------------------------------------------------------------------

@@ -326,8 +326,8 @@ TEST_F(GuiMenuItem, TextCopiesStopAtTheirBuffers) {
     // Neither a database nor a dynamic id: unchanged.
     EXPECT_EQ(GUI_SetText(small, 5, 0x5000), 0u);
     EXPECT_EQ(Text(small), "xxxx");
-    // A record without text gives the empty text.
-    EXPECT_EQ(GUI_SetText(small, 5, 4000), 0u);
+    // A record without text (record 0 never holds one) gives the empty text.
+    EXPECT_EQ(GUI_SetText(small, 5, 0), 0u);
     EXPECT_EQ(Text(small), "");
 }
 

@@ -27,6 +27,8 @@ class Compiler {
 
     void PinIds();
     void AllocateIds();
+    void AllocateTextIds();
+    void ResolveOptionLists(Database& db) const;
     std::uint16_t ResolveVariable(const std::string& file, int line, const std::string& name);
     void ResolveItem(ItemSource& item);
     const std::vector<std::u16string>& TextStrings(const std::string& file, int line,
@@ -50,6 +52,7 @@ Database Compiler::Run() {
     key_set_.assign(kKeyCount, false);
     PinIds();
     AllocateIds();
+    AllocateTextIds();
     ResolveFamilies();
     for (Record& record : s_.records) {
         for (ItemSource& item : record.items) {
@@ -88,7 +91,9 @@ Database Compiler::Run() {
         std::vector<std::uint8_t>& bytes = db.records[text.id];
         bytes.assign(1, 1);
         EncodeItem(spec, bytes);
-        db.text_ids[text.key] = text.id;
+        if (text.named) {
+            db.text_ids[text.key] = text.id;
+        }
     }
     for (const Record& record : s_.records) {
         std::vector<std::uint8_t>& bytes = db.records[record.id];
@@ -110,7 +115,44 @@ Database Compiler::Run() {
     }
     std::sort(db.variables.begin(), db.variables.end(),
               [](const Variable& a, const Variable& b) { return a.index < b.index; });
+    ResolveOptionLists(db);
     return db;
+}
+
+// Texts of option lists without an id get the lowest free ids from 1, in source order, after the
+// pages took theirs (so adding a list never moves a page). Id 0 stays free: the screens read text
+// id 0 as "no text" (a value without an entry).
+void Compiler::AllocateTextIds() {
+    int next = 1;
+    for (std::size_t t = 0; t < s_.texts.size(); ++t) {
+        Text& text = s_.texts[t];
+        if (!text.needs_id || text.id >= 0) {
+            continue;
+        }
+        while (next < kRecordCount && (owner_[next] != -1 || text_of_id_[next] != -1)) {
+            ++next;
+        }
+        if (next == kRecordCount) {
+            throw SourceError(text.file, text.line, "no free record id for an option text");
+        }
+        text.id = next;
+        text_of_id_[next] = static_cast<int>(t);
+    }
+}
+
+void Compiler::ResolveOptionLists(Database& db) const {
+    for (const OptionListSource& list : s_.option_lists) {
+        OptionList out;
+        out.id = list.id;
+        for (const OptionEntrySource& entry : list.entries) {
+            const int id = entry.text >= 0 ? s_.texts[entry.text].id : entry.text_id;
+            out.entries.emplace_back(static_cast<std::uint16_t>(entry.value),
+                                     static_cast<std::uint16_t>(id));
+        }
+        db.option_lists.push_back(std::move(out));
+    }
+    std::sort(db.option_lists.begin(), db.option_lists.end(),
+              [](const OptionList& a, const OptionList& b) { return a.id < b.id; });
 }
 
 void Compiler::PinIds() {
@@ -447,6 +489,7 @@ Database CompileSources(const std::string& source_dir) {
     for (const std::string& file : page_files) {
         ReadPageFile(file, sources);
     }
+    ReadOptionLists(source_dir, sources);
     std::vector<Picture> pictures = ReadPictures(source_dir);
     for (const Picture& picture : pictures) {
         AddPicturePage(picture, sources);

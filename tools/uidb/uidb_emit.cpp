@@ -249,6 +249,35 @@ std::map<std::string, std::string> EmitDatabase(const Database& db, const std::s
     files[stem + "_fonts.h"] = faces.str();
     files[stem + "_items.inc"] = ItemTables(db, name_space);
 
+    // Option lists: a header row {0xFF, 0, list count}, then one row per list by id.
+    std::ostringstream options;
+    options << Header("Option lists: stored values and their text ids, by list id.");
+    options << "#ifndef UI_OPTION_LIST_DEFINED\n#define UI_OPTION_LIST_DEFINED\n"
+            << "struct OptionEntry {\n    std::uint16_t value;  // compared as a byte\n"
+            << "    std::uint16_t text_id;\n};\n"
+            << "struct OptionListRow {\n    std::uint8_t id;\n    std::uint8_t spare;\n"
+            << "    std::uint16_t count;\n    const OptionEntry* entries;\n};\n#endif\n\n";
+    OpenNamespace(options, name_space);
+    for (const OptionList& list : db.option_lists) {
+        options << "inline constexpr OptionEntry kOptionList" << list.id << "["
+                << list.entries.size() << "] = {\n";
+        for (const auto& [value, text_id] : list.entries) {
+            options << "    {" << value << ", " << text_id << "},\n";
+        }
+        options << "};\n";
+    }
+    options << "inline constexpr std::uint16_t UI_OPTION_LIST_COUNT = " << db.option_lists.size()
+            << ";\n"
+            << "inline constexpr OptionListRow OptionListTable[UI_OPTION_LIST_COUNT + 1] = {\n"
+            << "    {0xFF, 0, " << db.option_lists.size() << ", nullptr},\n";
+    for (const OptionList& list : db.option_lists) {
+        options << "    {" << list.id << ", 0, " << list.entries.size() << ", kOptionList"
+                << list.id << "},\n";
+    }
+    options << "};\n";
+    CloseNamespace(options, name_space);
+    files[stem + "_option_lists.h"] = options.str();
+
     // Records share their bytes when equal (every empty record is the one byte 0).
     std::vector<std::uint8_t> bytes;
     std::vector<std::uint32_t> offsets;

@@ -2,9 +2,10 @@
 //
 //   uidb <source-dir> <output-dir> <stem> <database-name> [<namespace>]
 //
-// Reads <source-dir>/texts.csv, variables.yaml, pages/*.yaml and fonts.yaml (with the face files
-// it names), checks them and writes <stem>.cpp (the tables, defining the UiDatabase
-// <database-name>) and <stem>_text_ids.h, <stem>_page_ids.h, <stem>_variables.h, <stem>_fonts.h,
+// Reads <source-dir>/texts.csv, variables.yaml, pages/*.yaml, option_lists.yaml, units.csv and
+// fonts.yaml (with the face files it names), checks them and writes <stem>.cpp (the tables,
+// defining the UiDatabase <database-name>) and <stem>_text_ids.h, <stem>_page_ids.h,
+// <stem>_variables.h, <stem>_fonts.h, <stem>_option_lists.h,
 // and <stem>.d, which names the face files read, for the build's dependencies. On any fault it
 // prints "file:line: error: ..." and writes nothing. A file whose content is unchanged is not
 // rewritten.

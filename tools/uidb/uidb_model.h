@@ -86,6 +86,12 @@ struct ItemTable {
     std::vector<ItemRow> rows;
 };
 
+// An option list ready for the table: {stored value, text id} per entry.
+struct OptionList {
+    int id = 0;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> entries;
+};
+
 struct Database {
     std::vector<std::vector<std::uint8_t>> records;  // kRecordCount records
     std::vector<std::uint16_t> keys;                 // kKeyCount keys
@@ -96,6 +102,7 @@ struct Database {
     Fonts fonts;
     std::vector<Picture> pictures;  // by index; indices without a file show one white pixel
     std::vector<ItemTable> item_tables;
+    std::vector<OptionList> option_lists;  // by list id
 };
 
 // Characters every font holds besides the texts' own: printable ASCII and the unit symbols.
@@ -116,8 +123,9 @@ std::vector<Picture> ReadPictures(const std::string& source_dir);
 // Throws SourceError on the first fault.
 Database CompileSources(const std::string& source_dir);
 
-// The C++ outputs: one source with the tables, the headers, and <stem>_items.inc with the item
-// tables (only a comment when the sources have none), by file name.
+// The C++ outputs: one source with the tables, the headers (text, page, variable ids, fonts,
+// option lists), and <stem>_items.inc with the item tables (only a comment when the sources have
+// none), by file name.
 std::map<std::string, std::string> EmitDatabase(const Database& db, const std::string& stem,
                                                 const std::string& database_name,
                                                 const std::string& name_space);

@@ -61,6 +61,20 @@ struct Template {
     YAML::Node items;
 };
 
+// An option list as written: entries name a text row (by index into Sources::texts) or a fixed
+// text id (the run-time texts).
+struct OptionEntrySource {
+    int value = 0;
+    int text = -1;     // index into Sources::texts, or
+    int text_id = -1;  // a fixed id
+};
+struct OptionListSource {
+    std::string file;
+    int line = 0;
+    int id = 0;
+    std::vector<OptionEntrySource> entries;
+};
+
 struct Sources {
     std::vector<Text> texts;
     std::map<std::string, std::size_t> text_by_key;
@@ -71,6 +85,7 @@ struct Sources {
     std::map<std::string, Template> templates;
     std::map<std::string, Variable> variables;
     std::vector<ItemTable> item_tables;  // items.yaml, for the pages' item looks
+    std::vector<OptionListSource> option_lists;
 };
 
 // Line of a node (1-based).
@@ -79,6 +94,9 @@ int Line(const YAML::Node& node);
 YAML::Node LoadYaml(const std::string& path);
 // The templates of a page file (all files' templates are read before any page).
 void ReadTemplates(const std::string& file, const YAML::Node& list, Sources& sources);
+// option_lists.yaml and units.csv under source_dir (either may be missing): the lists, and a
+// text row for every entry written as a text of its own.
+void ReadOptionLists(const std::string& source_dir, Sources& sources);
 // The pages and families of a page file.
 void ReadPageFile(const std::string& file, Sources& sources);
 // The item and element tables of items.yaml (none when the file is absent), checked against the

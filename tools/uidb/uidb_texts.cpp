@@ -333,4 +333,8 @@ std::vector<Variable> ReadVariables(const std::string& path, std::vector<int>& l
     return variables;
 }
 
+std::u16string DecodeUtf8(const std::string& path, int line, const std::string& text) {
+    return Utf16(path, line, text);
+}
+
 }  // namespace uidb

@@ -14,12 +14,16 @@ struct Text {
     int id = -1;  // -1: a text only layouts use
     std::string key;
     std::vector<std::u16string> strings;  // 1, or 10 with English in the empty cells
+    bool needs_id = false;  // a text of an option list: the compiler gives it a free id
+    bool named = true;      // false: made by the compiler, not named in the headers
 };
 
 // A name of a text, page, family, template or variable: lower-case letters, digits and _.
 bool IsName(const std::string& name);
 // texts.csv: the rows after the header, in file order.
 std::vector<Text> ReadTexts(const std::string& path);
+// UTF-8 text as UTF-16; invalid UTF-8 is a SourceError at path:line.
+std::u16string DecodeUtf8(const std::string& path, int line, const std::string& text);
 // variables.yaml: the entries in file order (index 0 when none is given); lines gets each
 // entry's line.
 std::vector<Variable> ReadVariables(const std::string& path, std::vector<int>& lines);

@@ -421,6 +421,29 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
           {"pages/b.yaml", "pages:\n" + Page("picture_a", Items(1, "{type: point}"))}},
          "pictures/22_a.png:1",
          "\"picture_a\" is already used"},
+        {"option entry with an unknown text key",
+         {{"option_lists.yaml", "- id: 3\n  entries:\n    - {value: 0, text: nothing}\n"}},
+         "option_lists.yaml:3",
+         "unknown text key \"nothing\""},
+        {"option list id twice",
+         {{"option_lists.yaml",
+           "- id: 3\n  entries: [{value: 0, en: A}]\n- id: 3\n"
+           "  entries: [{value: 1, en: B}]\n"}},
+         "option_lists.yaml:3",
+         "list id 3 twice"},
+        {"option entry with two texts",
+         {{"option_lists.yaml", "- id: 3\n  entries:\n    - {value: 0, en: A, text_id: 601}\n"}},
+         "option_lists.yaml:3",
+         "exactly one of en, text, text_id"},
+        {"stored value beyond a byte",
+         {{"option_lists.yaml", "- id: 3\n  entries:\n    - {value: 256, en: A}\n"}},
+         "option_lists.yaml:3",
+         "stored value 256 outside 0..255"},
+        {"unit code twice",
+         {{"units.csv", "code,short,long\n7,C,Celsius\n7,F,Fahrenheit\n"}},
+         "units.csv:3",
+         "unit code 7 given twice"},
+        {"units header", {{"units.csv", "code,name\n"}}, "units.csv:1", "the header must be"},
         {"bad glyph rows",
          {{"fonts.yaml",
            Fonts("  one: {fixed_advance: 5, line_height: 8, ascent: 6, underline: [7, 7], "
@@ -531,6 +554,42 @@ TEST_F(UidbCompiler, ItemTablesAreWrittenWithTheirBindings) {
     // Sources without items.yaml: a file with no table.
     ASSERT_EQ(Run(Sources("no_items", {}), root_ / "plain", output), 0) << output;
     EXPECT_EQ(ReadAll(root_ / "plain" / "db_items.inc").find("const "), std::string::npos);
+}
+
+// Option texts without an id get the lowest free record ids, one per distinct English text; a
+// keyed text keeps its pinned id; units.csv feeds the short and the long list; the table is
+// sorted by list id after its header row.
+TEST_F(UidbCompiler, OptionListsGetTextIdsAndATable) {
+    const fs::path sources = Sources(
+        "options",
+        {{"texts.csv", std::string(kHeader) + "1,hello,Hello,,,,,,,,,,\n0,zero,Zero,,,,,,,,,,\n"
+                                              ",later,Later,,,,,,,,,,\n"},
+         {"units.csv", "code,short,long\n7,°C,Celsius\n9,,Nine\n"},
+         {"option_lists.yaml",
+          "- id: 16\n  units: long\n  entries: []\n"
+          "- id: 2\n  entries:\n    - {value: 0, en: No}\n    - {value: 1, text: hello}\n"
+          "    - {value: 2, text: later}\n    - {value: 3, text_id: 0xFFF7}\n"
+          "    - {value: 4, en: No}\n"
+          "- id: 1\n  units: short\n  entries: []\n"}});
+    std::string output;
+    ASSERT_EQ(Run(sources, root_ / "out", output), 0) << output;
+    const std::string table = ReadAll(root_ / "out" / "db_option_lists.h");
+    // Ids 0 and 1 are pinned; the free ids go in source order: the keyed "later" (texts.csv) 2,
+    // then the made texts as the lists name them: "Celsius" 3, "Nine" 4, "No" 5, "°C" 6.
+    EXPECT_NE(table.find("kOptionList2[5] = {\n    {0, 5},\n    {1, 1},\n    {2, 2},\n"
+                         "    {3, 65527},\n    {4, 5},\n};"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("kOptionList1[1] = {\n    {7, 6},\n};"), std::string::npos) << table;
+    EXPECT_NE(table.find("kOptionList16[2] = {\n    {7, 3},\n    {9, 4},\n};"), std::string::npos)
+        << table;
+    EXPECT_NE(table.find("{0xFF, 0, 3, nullptr},\n    {1, 0, 1, kOptionList1},\n"
+                         "    {2, 0, 5, kOptionList2},\n    {16, 0, 2, kOptionList16},"),
+              std::string::npos)
+        << table;
+    const std::string ids = ReadAll(root_ / "out" / "db_text_ids.h");
+    EXPECT_NE(ids.find("TEXT_ID_LATER = 2;"), std::string::npos) << ids;
+    EXPECT_EQ(ids.find("OPTION_TEXT"), std::string::npos) << "made texts stay unnamed";
 }
 
 // 4-bit and 8-bit grey give the same packed picture, with a page that shows it.

@@ -1,0 +1,317 @@
+// The on-screen keyboard: multi-tap letters against a virtual 2-s character timer, deletes,
+// numbers with sign, point and prefix, the entry check with its notes, and back.
+#include "ui_keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app_timer.h"
+#include "gui_element.h"
+#include "gui_test_support.h"
+#include "screen_test.h"
+#include "ui_codes.h"
+#include "ui_db_text_ids.h"
+#include "ui_db_variables.h"
+#include "ui_main.h"
+
+namespace {
+
+constexpr std::uint8_t kDelete = 9;
+constexpr std::uint32_t kTarget = 12289;
+
+class UiKeyboard : public gui_test::GuiFixture {
+  protected:
+    void SetUp() override {
+        GuiFixture::SetUp();
+        GUI_InitializePools();
+        APP_QUEUE_Reset(&GuiEventQueue);
+        APP_TIMER_Stop(APP_TIMER_SLOT_WIDGET_DELAY);
+        UiVar_note_line_2[0] = 0;
+        opener_ = GUI_CreateScreen(SCREEN_CAL_MENU, 2226, nullptr, nullptr, 0, nullptr, nullptr);
+    }
+    void TearDown() override {
+        APP_TIMER_Stop(APP_TIMER_SLOT_WIDGET_DELAY);
+        UI_Handle_Release(handle_);
+    }
+
+    void Open(std::uint8_t kind, const char16_t* initial, std::uint8_t max_length = 12) {
+        std::u16string(initial).copy(buffer_, 15);
+        request_.item = kTarget;
+        request_.kind = kind;
+        request_.title = TEXT_ID_NOTE;
+        request_.max_length = max_length;
+        request_.value = buffer_;
+        handle_ = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request_));
+        screen_ = UI_ScreenKeyboard_Build(opener_, handle_);
+        ASSERT_NE(screen_, nullptr);
+        editor_ = reinterpret_cast<KeyboardEditorWidget*>(
+            UI_Widget_FindById(&screen_->header, WID_KEYBOARD_EDITOR));
+        ASSERT_NE(editor_, nullptr);
+        APP_QUEUE_Reset(&GuiEventQueue);
+    }
+    void Send(std::uint32_t code, std::uint32_t b = 0) {
+        const AppEvent event{code, WID_KEYBOARD_EDITOR, b, 0};
+        editor_->header.handler(&editor_->header, &event);
+    }
+    void Key(std::uint8_t k) {
+        Send(EVT_KEYBOARD_CHAR, k);
+        Tick();  // presses in a row come within the 2 s
+    }
+    void Tick() { APP_TIMER_TickRange(APP_TIMER_SLOT_WIDGET_DELAY, APP_TIMER_SLOT_WIDGET_DELAY); }
+    // 2 s without a key: the expiry reaches the editor as the UI step delivers it.
+    void Pause() {
+        Tick();
+        Tick();
+        if (APP_TIMER_IsExpired(APP_TIMER_SLOT_WIDGET_DELAY) != 0) {
+            APP_TIMER_Stop(APP_TIMER_SLOT_WIDGET_DELAY);
+            Send(EVT_KEYBOARD_TIMEOUT);
+        }
+    }
+    std::u16string Entry() const {
+        char16_t text[UI_KEYBOARD_BOXES + 1];
+        UI_Keyboard_ReadEntry(editor_, text, sizeof text / sizeof text[0]);
+        return text;
+    }
+    std::u16string NoteMessage() const { return UiVar_note_line_2; }
+    bool Posted(std::uint32_t code, AppEvent* out = nullptr) {
+        AppEvent event{};
+        while (APP_QUEUE_Take(&GuiEventQueue, &event) != 0) {
+            if (event.code == code) {
+                if (out != nullptr) {
+                    *out = event;
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
+    ScreenWidget* opener_ = nullptr;
+    ScreenWidget* screen_ = nullptr;
+    KeyboardEditorWidget* editor_ = nullptr;
+    KeyboardRequest request_{};
+    char16_t buffer_[16] = {};
+    std::uint32_t handle_ = 0;
+};
+
+// Key 0, a pause, key 0 twice within 2 s: "AB". After the pause a short delete takes the B back
+// (cursor on box 1); a long delete empties everything.
+TEST_F(UiKeyboard, MultiTapLettersAndDeletes) {
+    Open(UI_KEYBOARD_TEXT, u"");
+    Key(0);
+    Pause();
+    Key(0);
+    Key(0);
+    EXPECT_EQ(Entry(), u"AB");
+    Pause();
+    EXPECT_EQ(editor_->cursor, 2);
+    Send(EVT_KEYBOARD_DELETE, 0);
+    EXPECT_EQ(Entry(), u"A");
+    EXPECT_EQ(editor_->cursor, 1);
+    EXPECT_EQ(UiVar_keyboard_key_9_label, KEY_LABEL_DELETE_INPUT);
+
+    Key(1);
+    Pause();
+    EXPECT_EQ(Entry(), u"AD");
+    Send(EVT_KEYBOARD_DELETE, 3);
+    EXPECT_EQ(Entry(), u"");
+    EXPECT_EQ(editor_->cursor, 0);
+}
+
+// Three taps select C; another key commits it and starts M in the next box. The first key
+// replaces an initial entry.
+TEST_F(UiKeyboard, AnotherKeyCommitsTheLetter) {
+    Open(UI_KEYBOARD_TEXT, u"OLD");
+    EXPECT_EQ(Entry(), u"OLD");
+    EXPECT_EQ(editor_->cursor, 2);
+    Key(0);
+    Key(0);
+    Key(0);
+    Key(5);
+    EXPECT_EQ(Entry(), u"CM");
+}
+
+// The mode key cycles the text layouts and relabels the keys (hidden keys get state 255); in
+// digit mode each digit moves the cursor on.
+TEST_F(UiKeyboard, ModesOfAText) {
+    Open(UI_KEYBOARD_TEXT, u"");
+    EXPECT_EQ(UiVar_keyboard_key_0_label, KEY_LABEL_CAPITALS);
+    Send(EVT_KEYBOARD_MODE, 4);
+    EXPECT_EQ(UiVar_keyboard_key_0_label, KEY_LABEL_SMALL);
+    EXPECT_EQ(UiVar_keyboard_key_12_state, ITEM_STATE_HIDDEN);
+    Key(0);
+    Send(EVT_KEYBOARD_MODE, 4);  // the pending letter is kept and the cursor moves on
+    EXPECT_EQ(editor_->mode, KEYBOARD_MODE_DIGITS);
+    EXPECT_EQ(UiVar_keyboard_key_12_state, ITEM_STATE_SHOWN);
+    Key(0);
+    Key(13);
+    EXPECT_EQ(Entry(), u"a10");
+    Send(EVT_KEYBOARD_MODE, 4);
+    EXPECT_EQ(editor_->mode, KEYBOARD_MODE_CAPITALS);
+}
+
+// Back posts {EVT_BACK, 1, 3, item} and leaves the request's buffer as it was.
+TEST_F(UiKeyboard, BackLeavesTheBuffer) {
+    Open(UI_KEYBOARD_TEXT, u"KEEP");
+    Key(0);
+    Send(EVT_KEYBOARD_BACK, 100);
+    AppEvent back{};
+    ASSERT_TRUE(Posted(EVT_BACK, &back));
+    EXPECT_EQ(back.argument1, 1u);
+    EXPECT_EQ(back.argument2, 3u);
+    EXPECT_EQ(back.argument3, kTarget);
+    EXPECT_EQ(std::u16string(buffer_), u"KEEP");
+    EXPECT_EQ(APP_TIMER_IsActive(APP_TIMER_SLOT_WIDGET_DELAY), 0);
+}
+
+// An initial entry longer than the maximum length: only that many characters are taken.
+TEST_F(UiKeyboard, InitialEntryIsCutToTheMaximumLength) {
+    Open(UI_KEYBOARD_TEXT, u"ABCDEFGHIJKLMNO", 3);
+    EXPECT_EQ(Entry(), u"ABC");
+    EXPECT_EQ(editor_->cursor, 2);
+    EXPECT_EQ(UiVar_keyboard_box_3[0], 0);
+    Open(UI_KEYBOARD_TEXT, u"ABCDEFGHIJKLMNO", 40);
+    EXPECT_EQ(Entry(), u"ABCDEFGHIJKL");
+}
+
+// Enter: a blank entry and a number above the maximum are refused with their notes and the
+// keyboard stays; an accepted text goes into the buffer with EVT_RETURN_RESULT.
+TEST_F(UiKeyboard, EntryCheckNotes) {
+    Open(UI_KEYBOARD_NUMBER, u"", 9);
+    request_.maximum = 14.0;
+    request_.minimum = 0.0;
+    Send(EVT_KEYBOARD_ENTER, 14);
+    EXPECT_EQ(NoteMessage(), u"Please enter a value. Blank entries are not permitted.");
+    Key(0);
+    Key(6);
+    EXPECT_EQ(Entry(), u"15");
+    Send(EVT_KEYBOARD_ENTER, 14);
+    EXPECT_EQ(NoteMessage(), u"Invalid Entry.  Value is too high.");
+    EXPECT_FALSE(Posted(EVT_RETURN_RESULT));
+    request_.minimum = 1.0;
+    Send(EVT_KEYBOARD_DELETE, 3);
+    Key(13);
+    EXPECT_EQ(Entry(), u"0");
+    Send(EVT_KEYBOARD_ENTER, 14);
+    EXPECT_EQ(NoteMessage(), u"Invalid Entry.  Value is too low.");
+    EXPECT_FALSE(Posted(EVT_RETURN_RESULT));
+}
+
+TEST_F(UiKeyboard, AcceptedEntryReturnsTheResult) {
+    Open(UI_KEYBOARD_TEXT, u"X", 5);
+    Key(6);
+    Key(6);
+    Send(EVT_KEYBOARD_ENTER, 14);
+    AppEvent result{};
+    ASSERT_TRUE(Posted(EVT_RETURN_RESULT, &result));
+    EXPECT_EQ(result.argument1, kTarget);
+    EXPECT_EQ(std::u16string(buffer_), u"Q");
+}
+
+// The sign key puts '-' before "12", then turns it into '+'; a second point is refused.
+TEST_F(UiKeyboard, SignAndPoint) {
+    Open(UI_KEYBOARD_NUMBER, u"", 9);
+    Key(0);
+    Key(1);
+    Key(3);
+    EXPECT_EQ(Entry(), u"-12");
+    Key(3);
+    EXPECT_EQ(Entry(), u"+12");
+    Key(8);
+    Key(5);
+    Key(8);
+    Key(6);
+    EXPECT_EQ(Entry(), u"+12.45");
+}
+
+// Unit 32 (sensor current) in prefix 5 ("µ"): "2" is 2000 nA, above a maximum of 1000. The
+// prefix layout of selector 0 offers M to n; choosing "µ" sets page variable 372.
+TEST_F(UiKeyboard, PrefixScalesTheNumber) {
+    request_.unit = 32;
+    request_.prefix = 6;
+    request_.selector = 0;
+    request_.maximum = 1000.0;
+    request_.minimum = 0.0;
+    Open(UI_KEYBOARD_NUMBER, u"", 9);
+    EXPECT_EQ(UiVar_keyboard_prefix, 6);
+    Send(EVT_KEYBOARD_MODE, 4);
+    EXPECT_EQ(editor_->mode, KEYBOARD_MODE_PREFIX);
+    EXPECT_EQ(UiVar_keyboard_key_0_label, KEY_LABEL_PREFIX + 1);
+    EXPECT_EQ(UiVar_keyboard_key_5_label, KEY_LABEL_PREFIX + 5);
+    EXPECT_EQ(UiVar_keyboard_key_7_state, ITEM_STATE_HIDDEN);
+    EXPECT_EQ(UiVar_keyboard_key_10_state, ITEM_STATE_HIDDEN);
+    Key(5);
+    EXPECT_EQ(UiVar_keyboard_prefix, 5);
+    Send(EVT_KEYBOARD_MODE, 4);
+    Key(1);
+    Send(EVT_KEYBOARD_ENTER, 14);
+    EXPECT_EQ(NoteMessage(), u"Invalid Entry.  Value is too high.");
+
+    // Without a prefix layout the mode key keeps the number layout.
+    request_.selector = UI_KEYBOARD_NO_PREFIX_LAYOUT;
+    Open(UI_KEYBOARD_NUMBER, u"", 9);
+    Send(EVT_KEYBOARD_MODE, 4);
+    EXPECT_EQ(editor_->mode, KEYBOARD_MODE_NUMBER);
+}
+
+// A check function replaces the range check; its results 8 and 10 have notes of their own and
+// any other unknown index shows the out-of-range note.
+TEST_F(UiKeyboard, CheckFunctionNotes) {
+    static std::uint16_t verdict = 0;
+    request_.check = [](KeyboardEditorWidget*) -> std::uint16_t { return verdict; };
+    request_.maximum = 0.0;
+    const struct {
+        std::uint16_t verdict;
+        const char16_t* message;
+    } cases[] = {
+        {8, u"Invalid Entry.  Value is out of range."},
+        {10, u"Invalid Entry.  Zero is not allowed."},
+        {3, u"Wrong password. Please re-enter password."},
+        {77, u"Invalid Entry.  Value is out of range."},
+    };
+    Open(UI_KEYBOARD_NUMBER, u"5", 9);
+    for (const auto& c : cases) {
+        verdict = c.verdict;
+        Send(EVT_KEYBOARD_ENTER, 14);
+        EXPECT_EQ(NoteMessage(), c.message) << c.verdict;
+    }
+    verdict = UI_KEYBOARD_ACCEPT;
+    Send(EVT_KEYBOARD_ENTER, 14);
+    EXPECT_TRUE(Posted(EVT_RETURN_RESULT)) << "5 is above the maximum, but the check decides";
+}
+
+// Page 792 in the capital, small-letter, number and prefix (selector 2: pressure units) layouts,
+// and the note popup over it.
+TEST_F(UiKeyboard, PageImages) {
+    request_.unit = 52;
+    request_.prefix = 11;
+    request_.selector = 2;
+    request_.maximum = 10.0;
+    const struct {
+        std::uint8_t kind;
+        std::uint8_t mode_presses;
+        const char* reference;
+    } cases[] = {
+        {UI_KEYBOARD_TEXT, 0, "keyboard_capitals"},
+        {UI_KEYBOARD_TEXT, 1, "keyboard_small"},
+        {UI_KEYBOARD_NUMBER, 0, "keyboard_number"},
+        {UI_KEYBOARD_NUMBER, 1, "keyboard_prefix"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        GUI_InitializePools();
+        opener_ = GUI_CreateScreen(SCREEN_CAL_MENU, 2226, nullptr, nullptr, 0, nullptr, nullptr);
+        Open(c.kind, u"12.5", 9);
+        for (std::uint8_t i = 0; i < c.mode_presses; ++i) {
+            Send(EVT_KEYBOARD_MODE, 4);
+        }
+        GUI_DrawScreen(&screen_->header);
+        test_support::ExpectFrame(c.reference);
+    }
+    Key(0);
+    Send(EVT_KEYBOARD_ENTER, 14);
+    test_support::ExpectFrame("keyboard_note");
+}
+
+}  // namespace
