@@ -13,12 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "app_channel.h"
+#include "app_data.h"
 #include "sensor_cmd.h"
 #include "sensor_cond.h"
 #include "sensor_frame.h"
 #include "sensor_id.h"
 #include "sensor_image_names.h"
+#include "sensor_mem.h"
 #include "sensor_mem_read.h"
+#include "sensor_mem_readall.h"
 #include "sensor_texts.h"
 #include "slave_rs.h"
 #include "slave_text.h"
@@ -102,6 +106,11 @@ constexpr RoleRow kRoles[] = {
     {17154, 17154, SensorTextKind::OneWireCommands, 0, "D00A C220"},
     {17168, 17169, SensorTextKind::OneWireCommands, 0, "D00A C220"},
     {17183, 17183, SensorTextKind::Document, 0, ""},
+    {17127, 17132, SensorTextKind::Image, 0, ""},
+    {17137, 17153, SensorTextKind::Image, 0, ""},
+    {17165, 17167, SensorTextKind::Image, 0, ""},
+    {17170, 17182, SensorTextKind::Image, 0, ""},
+    {17188, 17189, SensorTextKind::Image, 0, ""},
 };
 
 const RoleRow* RoleOf(std::string_view name) {
@@ -153,6 +162,9 @@ TEST(SensorTexts, EachNameHasItsRolesKindTagsAndSizes) {
         const RoleRow* role = RoleOf(name);
         ASSERT_NE(role, nullptr) << name;
         EXPECT_EQ(SENSOR_TEXTS_KindOf(name), role->kind) << name;
+        if (role->kind == SensorTextKind::Image) {
+            continue;  // no sections
+        }
         const std::vector<Section> sections = SectionsOf(Text(name));
         EXPECT_EQ(TagListOf(sections), role->tags) << name;
         if (role->kind == SensorTextKind::OneWireCommands) {
@@ -361,6 +373,81 @@ TEST(SensorTexts, OneWireCommandFilesHoldTheInstallationAndCalibrationBlocks) {
         EXPECT_EQ(offset, 32u);
         EXPECT_FLOAT_EQ(record.value[1], 7.0f);
         EXPECT_FLOAT_EQ(record.value[3], 100.0f);
+    }
+}
+
+std::vector<std::string_view> ImageNames() {
+    std::vector<std::string_view> names;
+    for (std::string_view name : SENSOR_TEXTS_Names()) {
+        if (SENSOR_TEXTS_KindOf(name) == SensorTextKind::Image) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// Images come in the shipped sizes only and in the form the board writes them back; the board
+// reads them whole.
+TEST(SensorTextImages, ShippedSizesInTheBoardsOwnForm) {
+    ASSERT_FALSE(ImageNames().empty());
+    for (std::string_view name : ImageNames()) {
+        const std::string text = Text(name);
+        const std::size_t size = SENSOR_TEXTS_ImageRole(name)->size;
+        if (name.starts_with("Unknown_")) {
+            EXPECT_EQ(size, 512u) << name;
+        } else {
+            EXPECT_TRUE(size == 547 || size == 1024 || size == 1027) << name << " " << size;
+            EXPECT_GE(size, 17u * 32) << name;  // the live page is there
+        }
+        EXPECT_LE(text.size(), 51199u) << name;
+        std::vector<std::uint8_t> image(8192, 0xEE);
+        ASSERT_EQ(SLAVE_TEXT_ReadImage(text, image), size) << name;
+        std::string written(3 * size, '\0');
+        ASSERT_EQ(SLAVE_TEXT_WriteImage({image.data(), size}, written), written.size());
+        EXPECT_EQ(written, text) << name;
+    }
+}
+
+// The firmware's read-all, fed with the image's pages, finds the type the name stands for.
+TEST(SensorTextImages, ReadAllIdentifiesTheNamedType) {
+    constexpr std::uint8_t kChannel = 0;
+    constexpr std::uint8_t kKey = 1;
+    struct Case {
+        const char* prefix;
+        std::uint8_t type;
+        std::uint8_t sub_kind;
+    };
+    const Case cases[] = {{"COND_", 8, 0},
+                          {"DO_", 1, 0},
+                          {"O3_Vexon8277i", 13, 1},
+                          {"O3_Vexon8297i", 13, 2},
+                          {"Unknown_", 0xE0, 0}};
+    for (std::string_view name : ImageNames()) {
+        const Case* expected = nullptr;
+        for (const Case& c : cases) {
+            if (name.starts_with(c.prefix)) {
+                expected = &c;
+            }
+        }
+        ASSERT_NE(expected, nullptr) << name;
+        std::vector<std::uint8_t> image(8192, 0);
+        SLAVE_TEXT_ReadImage(Text(name), image);
+        APP_DATA_Initialize();
+        SENSOR_MEM_Initialize();
+        SensorRecord* record = APP_CHANNEL_GetPositionRecord(kKey);
+        ASSERT_NE(record, nullptr);
+        *record = SensorRecord{};
+        for (std::uint16_t page = 0; page < SENSOR_MEM_MAIN_PAGES; ++page) {
+            ASSERT_EQ(SENSOR_MEM_StorePage(kChannel, page, image.data() + page * 32, 32), 1);
+        }
+        SENSOR_MEM_ClearDirty(kChannel);
+        EXPECT_EQ(SENSOR_MEM_ReadAll(kChannel, kKey), 1) << name;
+        EXPECT_EQ(record->sensor_type, expected->type) << name;
+        EXPECT_EQ(record->sensor_type, SENSOR_TEXTS_ImageRole(name)->sensor_type) << name;
+        EXPECT_EQ(record->sub_kind, expected->sub_kind) << name;
+        if (expected->type != 0xE0) {
+            EXPECT_EQ(std::string(record->model), ModelOf(name)) << name;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "sensor_frame.h"
+#include "sensor_image.h"
 #include "sensor_image_names.h"
 #include "sensor_map.h"
 #include "sensor_value.h"
@@ -219,6 +220,103 @@ constexpr std::string_view kReadMe =
     "Names are <kind>_<model>_<page>.txt; the page is the sensor page (1 or 3) that uses the\r\n"
     "file. Edit values with care: answers must keep their length.\r\n";
 
+// ---- Sensor images -----------------------------------------------------------------------------
+
+// A memory-page sensor by name: the identity its image carries and the record tables the
+// firmware reads for that class (they decide the image's size).
+struct ImageRoleRow {
+    std::string_view prefix;
+    std::uint8_t sensor_class;  // identity field 0
+    std::uint8_t range;         // identity field 3
+    std::string_view tables;    // the kind word of the record tables read, "" for none
+    std::uint8_t sensor_type;   // what identification makes of it
+};
+
+constexpr std::uint8_t kTypeUnsupported = 0xE0;
+constexpr ImageRoleRow kImageRoles[] = {
+    {"COND_Vexon3477i_1", 5, 0, "conductivity", 8},
+    {"COND_Vexon3477i_3", 5, 0, "conductivity", 8},
+    {"DO_Vexon8527i_1", 3, 0, "oxygen", 1},
+    {"DO_Vexon8527i_3", 3, 0, "oxygen", 1},
+    {"DO_Vexon8077i_1", 3, 0, "oxygen", 1},
+    {"DO_Vexon8077i_3", 3, 0, "oxygen", 1},
+    {"DO_Vexon8027i_1", 3, 0, "oxygen", 1},
+    {"DO_Vexon8027i_3", 3, 0, "oxygen", 1},
+    {"DO_Vexon8027i_New", 3, 0, "oxygen", 1},
+    {"DO_Vexon8022i_1", 3, 0, "oxygen", 1},
+    {"DO_Vexon8022i_3", 3, 0, "oxygen", 1},
+    {"DO_QRD947_1", 3, 0, "oxygen", 1},
+    {"DO_QRD947_3", 3, 0, "oxygen", 1},
+    {"O3_Vexon8277i_1", 14, 0, "ozone", 13},
+    {"O3_Vexon8277i_3", 14, 0, "ozone", 13},
+    {"O3_Vexon8297i_1", 18, 0, "ozone", 13},
+    {"O3_Vexon8297i_3", 18, 0, "ozone", 13},
+    // No identity at all: the firmware cannot tell what it is.
+    {"Unknown_OneWire_Sensor_1", 0, 0, "", kTypeUnsupported},
+    {"Unknown_OneWire_Sensor_3", 0, 0, "", kTypeUnsupported},
+};
+
+constexpr std::size_t kUnknownImageBytes = 512;
+constexpr std::size_t kImageSizes[] = {547, 1024, 1027};
+constexpr std::uint16_t kIdentityPages[] = {0, 1, 2, 15};
+constexpr std::uint16_t kLivePage = 16;
+
+const ImageRoleRow* FindImageRole(std::string_view name);
+std::string_view ModelOf(std::string_view stem);
+
+// The smallest shipped size that holds every page the firmware reads for the role.
+std::size_t ImageSizeOf(const ImageRoleRow& row) {
+    if (row.tables.empty()) {
+        return kUnknownImageBytes;
+    }
+    std::uint16_t last = kLivePage;
+    for (std::uint16_t page : kIdentityPages) {
+        last = std::max(last, page);
+    }
+    for (std::size_t t = 0; t < SENSOR_MAP_TABLE_COUNT; ++t) {
+        const SensorMapTable& table = SensorMapTables[t];
+        if (!std::string_view(table.name).starts_with(row.tables)) {
+            continue;
+        }
+        for (std::size_t i = 0; i < table.count; ++i) {
+            last = std::max<std::uint16_t>(last, table.rows[i].page);
+        }
+    }
+    const std::size_t needed = (static_cast<std::size_t>(last) + 1) * SENSOR_MEM_PAGE_SIZE;
+    for (std::size_t size : kImageSizes) {
+        if (size >= needed) {
+            return size;
+        }
+    }
+    return SENSOR_IMAGE_BYTES;
+}
+
+std::string BuildImage(const ImageRoleRow& row) {
+    std::vector<std::uint8_t> image(SENSOR_IMAGE_BYTES, 0);
+    if (row.sensor_class != 0) {
+        const std::string model(ModelOf(row.prefix));
+        const std::uint64_t serial = 100001 + static_cast<std::uint64_t>(&row - kImageRoles);
+        SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[0], row.sensor_class);
+        SENSOR_IMAGE_PutText(image.data(), image.size(), SensorMapIdentity[1], model.c_str());
+        SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[2], serial);
+        SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[3], row.range);
+        SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[4], 52206710);
+        SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[5], 12);
+        SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[6], 10);
+        SENSOR_IMAGE_Seal(image.data(), image.size());
+    }
+    image.resize(ImageSizeOf(row));
+    std::string text;
+    text.reserve(image.size() * 3);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (std::uint8_t byte : image) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+        text += ' ';
+    }
+    return text;
+}
+
 std::string_view Stem(std::string_view name) {
     return name.ends_with(".txt") ? name.substr(0, name.size() - 4) : std::string_view{};
 }
@@ -226,6 +324,16 @@ std::string_view Stem(std::string_view name) {
 const ReplyRoleRow* FindReplyRole(std::string_view name) {
     const std::string_view stem = Stem(name);
     for (const ReplyRoleRow& row : kReplyRoles) {
+        if (row.prefix == stem) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+const ImageRoleRow* FindImageRole(std::string_view name) {
+    const std::string_view stem = Stem(name);
+    for (const ImageRoleRow& row : kImageRoles) {
         if (row.prefix == stem) {
             return &row;
         }
@@ -460,6 +568,9 @@ std::optional<SensorTextKind> SENSOR_TEXTS_KindOf(std::string_view name) {
     if (IsOneWireName(name)) {
         return SensorTextKind::OneWireCommands;
     }
+    if (FindImageRole(name) != nullptr) {
+        return SensorTextKind::Image;
+    }
     if (name == kReadMeName) {
         return SensorTextKind::Document;
     }
@@ -474,12 +585,23 @@ std::optional<SensorReplyRole> SENSOR_TEXTS_ReplyRole(std::string_view name) {
     return SensorReplyRole{row->sensor_type, row->tags};
 }
 
+std::optional<SensorImageRole> SENSOR_TEXTS_ImageRole(std::string_view name) {
+    const ImageRoleRow* row = FindImageRole(name);
+    if (row == nullptr) {
+        return std::nullopt;
+    }
+    return SensorImageRole{row->sensor_type, row->sensor_class, ImageSizeOf(*row)};
+}
+
 std::optional<std::string> SENSOR_TEXTS_Build(std::string_view name) {
     if (const ReplyRoleRow* row = FindReplyRole(name)) {
         return BuildReplyTable(*row);
     }
     if (IsOneWireName(name)) {
         return BuildOneWire(name);
+    }
+    if (const ImageRoleRow* row = FindImageRole(name)) {
+        return BuildImage(*row);
     }
     if (name == kReadMeName) {
         return std::string(kReadMe);

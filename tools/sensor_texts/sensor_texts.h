@@ -1,9 +1,9 @@
-// The shipped sensor texts, built from tables at build time: one-wire command files, the reply
-// tables of the command sensors and the read-me document. Every text is a pure function of its
-// name, so two runs give the same bytes. Reply sections are a header line ("%TAG%NNN%" or, for a
-// recorded exchange, "%TAG%NNN%M000%" / "%TAG%NNN%S000%") and a line of upper-case hex pairs each
-// followed by a blank, both ending in CR LF. Links the common frame codec and the sensor map only.
-// Pure; any thread.
+// The shipped sensor texts, built from tables at build time: sensor images, one-wire command
+// files, the reply tables of the command sensors and the read-me document. Every text is a pure
+// function of its name, so two runs give the same bytes. Reply sections are a header line
+// ("%TAG%NNN%" or, for a recorded exchange, "%TAG%NNN%M000%" / "%TAG%NNN%S000%") and a line of
+// upper-case hex pairs each followed by a blank, both ending in CR LF. Links the common frame codec
+// and the sensor map only. Pure; any thread.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,7 @@
 #include <vector>
 
 enum class SensorTextKind : std::uint8_t {
+    Image,            // a memory-page sensor's memory, "%02x " per byte
     OneWireCommands,  // sections "D00A" and "C220"
     ReplyTable,       // recorded frames of a command sensor
     Document,         // plain text, no sensor text
@@ -34,12 +35,21 @@ struct SensorReplyRole {
     std::span<const SensorReplyTag> tags;
 };
 
+// A memory-page sensor's image by role.
+struct SensorImageRole {
+    std::uint8_t sensor_type;   // what the firmware's identification makes of it
+    std::uint8_t sensor_class;  // identity field 0
+    std::size_t size;           // bytes in the text
+};
+
 // The texts this generator builds, in name-map order.
 std::vector<std::string_view> SENSOR_TEXTS_Names();
 // The kind of a built text, or nothing for a name it does not build.
 std::optional<SensorTextKind> SENSOR_TEXTS_KindOf(std::string_view name);
 // The reply-table role of name, or nothing when name is no reply table.
 std::optional<SensorReplyRole> SENSOR_TEXTS_ReplyRole(std::string_view name);
+// The image role of name, or nothing when name is no image this generator builds.
+std::optional<SensorImageRole> SENSOR_TEXTS_ImageRole(std::string_view name);
 // The whole text of name, or nothing for a name it does not build.
 std::optional<std::string> SENSOR_TEXTS_Build(std::string_view name);
 
