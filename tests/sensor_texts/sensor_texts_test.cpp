@@ -21,6 +21,7 @@
 #include "sensor_id.h"
 #include "sensor_image_names.h"
 #include "sensor_mem.h"
+#include "sensor_mem_identity.h"
 #include "sensor_mem_read.h"
 #include "sensor_mem_readall.h"
 #include "sensor_texts.h"
@@ -395,6 +396,8 @@ TEST(SensorTextImages, ShippedSizesInTheBoardsOwnForm) {
         const std::size_t size = SENSOR_TEXTS_ImageRole(name)->size;
         if (name.starts_with("Unknown_")) {
             EXPECT_EQ(size, 512u) << name;
+        } else if (name.find("QDX97") != std::string_view::npos) {
+            EXPECT_EQ(size, 8192u) << name;
         } else {
             EXPECT_TRUE(size == 547 || size == 1024 || size == 1027) << name << " " << size;
             EXPECT_GE(size, 17u * 32) << name;  // the live page is there
@@ -417,10 +420,8 @@ TEST(SensorTextImages, ReadAllIdentifiesTheNamedType) {
         std::uint8_t type;
         std::uint8_t sub_kind;
     };
-    const Case cases[] = {{"COND_", 8, 0},
-                          {"DO_", 1, 0},
-                          {"O3_Vexon8277i", 13, 1},
-                          {"O3_Vexon8297i", 13, 2},
+    const Case cases[] = {{"COND_", 8, 0},          {"DO_", 1, 0}, {"O3_Vexon8277i", 13, 1},
+                          {"O3_Vexon8297i", 13, 2}, {"PH", 0, 0},  {"pNa_", 14, 0},
                           {"Unknown_", 0xE0, 0}};
     for (std::string_view name : ImageNames()) {
         const Case* expected = nullptr;
@@ -440,7 +441,23 @@ TEST(SensorTextImages, ReadAllIdentifiesTheNamedType) {
         for (std::uint16_t page = 0; page < SENSOR_MEM_MAIN_PAGES; ++page) {
             ASSERT_EQ(SENSOR_MEM_StorePage(kChannel, page, image.data() + page * 32, 32), 1);
         }
+        for (std::uint16_t page : {33, 34, 64, 65, 66}) {
+            ASSERT_EQ(SENSOR_MEM_StorePage(kChannel, page, image.data() + page * 32, 32), 1);
+        }
         SENSOR_MEM_ClearDirty(kChannel);
+        // The start-up reads the installation page first; only the extended pH sensors fill it.
+        std::uint8_t block[12] = {};
+        std::uint8_t count = 0;
+        std::uint16_t pages[8] = {};
+        const bool extended = name.find("QDX97") != std::string_view::npos;
+        EXPECT_EQ(SENSOR_MEM_ReadInstallPage(kChannel, block, &count, pages, std::size(pages)),
+                  extended ? 1 : 0)
+            << name;
+        if (extended) {
+            EXPECT_EQ(block[0], 2);
+            EXPECT_EQ(count, 3u);  // pages 30, 33 and 34
+            std::copy(std::begin(block), std::end(block), record->installation);
+        }
         EXPECT_EQ(SENSOR_MEM_ReadAll(kChannel, kKey), 1) << name;
         EXPECT_EQ(record->sensor_type, expected->type) << name;
         EXPECT_EQ(record->sensor_type, SENSOR_TEXTS_ImageRole(name)->sensor_type) << name;

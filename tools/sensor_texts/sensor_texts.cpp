@@ -230,6 +230,8 @@ struct ImageRoleRow {
     std::uint8_t range;         // identity field 3
     std::string_view tables;    // the kind word of the record tables read, "" for none
     std::uint8_t sensor_type;   // what identification makes of it
+    std::uint8_t variant = 0;   // identity field 8
+    bool extended = false;      // installation page 29 marks an extended pH sensor
 };
 
 constexpr std::uint8_t kTypeUnsupported = 0xE0;
@@ -251,6 +253,23 @@ constexpr ImageRoleRow kImageRoles[] = {
     {"O3_Vexon8277i_3", 14, 0, "ozone", 13},
     {"O3_Vexon8297i_1", 18, 0, "ozone", 13},
     {"O3_Vexon8297i_3", 18, 0, "ozone", 13},
+    {"PHORP_QDX97_1", 1, 0, "pH", 0, 0, true},
+    {"PH_Selvane3_1", 1, 0, "pH", 0},
+    {"PH_Selvane3_3", 1, 0, "pH", 0},
+    {"PH_Vexon1477i_1", 1, 0, "pH", 0},
+    {"PH_Vexon1477i_3", 1, 0, "pH", 0},
+    {"PH_Vexon1927i-P1_1", 1, 0, "pH", 0},
+    {"PH_Vexon1927i-P1_3", 1, 0, "pH", 0},
+    {"PH_Vexon1927i_1", 1, 0, "pH", 0},
+    {"PH_Vexon1927i_3", 1, 0, "pH", 0},
+    {"PH_Vexon6987i-T1_1", 1, 0, "pH", 0},
+    {"PH_Vexon6987i-T1_3", 1, 0, "pH", 0},
+    {"PH_Vexon6987i_1", 1, 0, "pH", 0},
+    {"PH_Vexon6987i_3", 1, 0, "pH", 0},
+    {"PH_QDX97_1", 1, 0, "pH", 0, 0, true},
+    // A pH sensor with a sodium glass: variant 13 makes it the pH/pNa type.
+    {"pNa_Vexon6527i_1", 1, 0, "pH", 14, 13},
+    {"pNa_Vexon6527i_3", 1, 0, "pH", 14, 13},
     // No identity at all: the firmware cannot tell what it is.
     {"Unknown_OneWire_Sensor_1", 0, 0, "", kTypeUnsupported},
     {"Unknown_OneWire_Sensor_3", 0, 0, "", kTypeUnsupported},
@@ -269,13 +288,20 @@ std::size_t ImageSizeOf(const ImageRoleRow& row) {
     if (row.tables.empty()) {
         return kUnknownImageBytes;
     }
+    if (row.extended) {
+        return SENSOR_IMAGE_BYTES;  // live values in pages 64 and 65
+    }
     std::uint16_t last = kLivePage;
     for (std::uint16_t page : kIdentityPages) {
         last = std::max(last, page);
     }
     for (std::size_t t = 0; t < SENSOR_MAP_TABLE_COUNT; ++t) {
         const SensorMapTable& table = SensorMapTables[t];
-        if (!std::string_view(table.name).starts_with(row.tables)) {
+        const std::string_view name = table.name;
+        // Pages that only extended pH sensors carry.
+        const bool extended_only =
+            name == "pH calibration B" || name == "pH page 30" || name == "pH user data";
+        if (!name.starts_with(row.tables) || extended_only) {
             continue;
         }
         for (std::size_t i = 0; i < table.count; ++i) {
@@ -303,6 +329,15 @@ std::string BuildImage(const ImageRoleRow& row) {
         SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[4], 52206710);
         SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[5], 12);
         SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[6], 10);
+        SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[8], row.variant);
+        if (row.extended) {
+            // Installation page: A 1, B 1, C 1 and the serial number the sensor was fitted with.
+            const std::uint64_t install[] = {1, 1, 1, 0, 0, 0, 0, 0, 2000000000 + serial};
+            for (std::size_t i = 0; i < std::size(install); ++i) {
+                SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapInstallPage[i],
+                                        install[i]);
+            }
+        }
         SENSOR_IMAGE_Seal(image.data(), image.size());
     }
     image.resize(ImageSizeOf(row));
