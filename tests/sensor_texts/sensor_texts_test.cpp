@@ -7,6 +7,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -334,9 +335,13 @@ TEST(SensorTexts, TheBoardLoadsEveryReplyTableWithinItsLimits) {
 // The conductivity table on the board: each G132 request gets its own record, and a value push
 // lands in the G159 answer.
 TEST(SensorTexts, ConductivityTableAnswersOnTheBoard) {
+    // The board connects by file name, relative to the working folder.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(SENSOR_TEXTS_DIR);
     SlaveRs485 rs;
-    SLAVE_RS_ParseTable(Generated("COND_RXLII_1.txt"), rs.table);
-    rs.table.loaded = true;
+    const std::uint8_t connected = SLAVE_RS_Connect(rs, true, "COND_RXLII_1.txt", false);
+    std::filesystem::current_path(before);
+    ASSERT_EQ(connected, 1);
     const std::uint8_t selectors[6][2] = {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}};
     for (const auto& selector : selectors) {
         std::vector<std::uint8_t> request = SENSOR_TEXTS_RequestFrame("G132", selector);

@@ -449,7 +449,7 @@ std::vector<std::uint8_t> IdentityData(const ReplyRoleRow& row) {
 constexpr std::string_view kDiagFiles[] = {"DIAG0001", "DIAG0002", "DIAG0003", "DIAG0004"};
 constexpr std::string_view kDiagNewFile = "DIAG0005";
 constexpr std::string_view kDiagDate = "01/15/26";
-constexpr std::size_t kDiagPiece = 200;
+constexpr std::size_t kDiagChunk = 200;
 
 std::vector<std::uint8_t> AnswerData(const SensorReplyTag& tag, const ReplyRoleRow& row) {
     const std::string_view code = tag.code;
@@ -475,9 +475,9 @@ std::vector<std::uint8_t> AnswerData(const SensorReplyTag& tag, const ReplyRoleR
     } else if (code == "G153") {
         PutText(data, 0, 8, kDiagFiles[0]);
         PutBigEndian(data, 8, 0, 4);
-        PutBigEndian(data, 12, kDiagPiece, 2);
+        PutBigEndian(data, 12, kDiagChunk, 2);
         data[14] = 0;
-        for (std::size_t i = 0; i < kDiagPiece; ++i) {
+        for (std::size_t i = 0; i < kDiagChunk; ++i) {
             data[15 + i] = static_cast<std::uint8_t>(i);
         }
     }
