@@ -73,10 +73,29 @@ std::string Text(std::string_view name) {
     return SENSOR_TEXTS_Build(name).value_or("");
 }
 
-// The model part of a shipped name ("COND_RXLII-P1_1.txt" gives "RXLII-P1").
+// The model text a sensor of a shipped name reports.
 std::string ModelOf(std::string_view name) {
     const std::size_t first = name.find('_');
     const std::size_t last = name.rfind('_');
+    const std::string base(name.substr(0, last));
+    static const std::pair<const char*, const char*> kReported[] = {
+        {"COND_RXLII", "Kondrix"},
+        {"COND_RXLII-P1", "Kondrix-P1"},
+        {"TDL_1CH", "1CH_TDL"},
+        {"TDL_2CH", "2CH_TDL"},
+        {"PH_Selvane3", "Lumbra"},
+        {"PH_QDX97", "zOZOR97"},
+        {"PHORP_QDX97", "zOVOVIDI97"},
+        {"O3_Vexon8277i", "SimVexon8277i"},
+        {"O3_Vexon8297i", "clarO3"},
+        {"DO_Vexon8027i", "Vexon8027i G"},
+        {"DO_Vexon8022i", "Vexon8022i G"},
+    };
+    for (const auto& [stem, model] : kReported) {
+        if (base == stem) {
+            return model;
+        }
+    }
     return std::string(name.substr(first + 1, last - first - 1));
 }
 
@@ -425,9 +444,12 @@ TEST(SensorTextImages, ReadAllIdentifiesTheNamedType) {
         std::uint8_t type;
         std::uint8_t sub_kind;
     };
-    const Case cases[] = {{"COND_", 8, 0},          {"DO_", 1, 0}, {"O3_Vexon8277i", 13, 1},
-                          {"O3_Vexon8297i", 13, 2}, {"PH", 0, 0},  {"pNa_", 14, 0},
-                          {"Unknown_", 0xE0, 0}};
+    // The types the front end's model table gives each kind of sensor.
+    const Case cases[] = {
+        {"COND_", 8, 0},          {"DO_Vexon8527i", 1, 0},  {"DO_Vexon8077i", 2, 0},
+        {"DO_QRD947", 2, 0},      {"DO_Vexon8027i", 3, 0},  {"DO_Vexon8022i", 15, 0},
+        {"O3_Vexon8277i", 13, 1}, {"O3_Vexon8297i", 13, 2}, {"PH", 0, 0},
+        {"pNa_", 14, 0},          {"CO2_", 16, 0},          {"Unknown_", 0xE0, 0}};
     for (std::string_view name : ImageNames()) {
         const Case* expected = nullptr;
         for (const Case& c : cases) {

@@ -240,15 +240,23 @@ constexpr ImageRoleRow kImageRoles[] = {
     {"COND_Vexon3477i_3", 5, 0, "conductivity", 8},
     {"DO_Vexon8527i_1", 3, 0, "oxygen", 1},
     {"DO_Vexon8527i_3", 3, 0, "oxygen", 1},
-    {"DO_Vexon8077i_1", 3, 0, "oxygen", 1},
-    {"DO_Vexon8077i_3", 3, 0, "oxygen", 1},
-    {"DO_Vexon8027i_1", 3, 0, "oxygen", 1},
-    {"DO_Vexon8027i_3", 3, 0, "oxygen", 1},
-    {"DO_Vexon8027i_New", 3, 0, "oxygen", 1},
-    {"DO_Vexon8022i_1", 3, 0, "oxygen", 1},
-    {"DO_Vexon8022i_3", 3, 0, "oxygen", 1},
-    {"DO_QRD947_1", 3, 0, "oxygen", 1},
-    {"DO_QRD947_3", 3, 0, "oxygen", 1},
+    {"DO_Vexon8077i_1", 3, 1, "oxygen", 2},
+    {"DO_Vexon8077i_3", 3, 1, "oxygen", 2},
+    {"DO_Vexon8027i_1", 3, 2, "oxygen", 3},
+    {"DO_Vexon8027i_3", 3, 2, "oxygen", 3},
+    {"DO_Vexon8027i_New", 3, 2, "oxygen", 3},
+    // The oxygen gas sensor.
+    {"DO_Vexon8022i_1", 16, 0, "oxygen", 15},
+    {"DO_Vexon8022i_3", 16, 0, "oxygen", 15},
+    {"DO_QRD947_1", 3, 1, "oxygen", 2},
+    {"DO_QRD947_3", 3, 1, "oxygen", 2},
+    // The CO2 electrode is a pH-type sensor of its own class.
+    {"CO2_Vexon2777i-T1_1", 9, 0, "pH", 16},
+    {"CO2_Vexon2777i-T1_3", 9, 0, "pH", 16},
+    {"CO2_Vexon2777i-T2_1", 9, 0, "pH", 16},
+    {"CO2_Vexon2777i-T2_3", 9, 0, "pH", 16},
+    {"CO2_Vexon2777i_1", 9, 0, "pH", 16},
+    {"CO2_Vexon2777i_3", 9, 0, "pH", 16},
     {"O3_Vexon8277i_1", 14, 0, "ozone", 13},
     {"O3_Vexon8277i_3", 14, 0, "ozone", 13},
     {"O3_Vexon8297i_1", 18, 0, "ozone", 13},
@@ -381,10 +389,35 @@ bool IsOneWireName(std::string_view name) {
            std::end(kOneWireNames);
 }
 
-// The model part of a name: between the first and the last underscore of its stem.
+// Model texts that differ from the model part of the file name: the names the sensor reports.
+struct ModelName {
+    std::string_view base;  // the name without its page number
+    std::string_view model;
+};
+constexpr ModelName kModelNames[] = {
+    {"COND_RXLII", "Kondrix"},
+    {"COND_RXLII-P1", "Kondrix-P1"},
+    {"TDL_1CH", "1CH_TDL"},
+    {"TDL_2CH", "2CH_TDL"},
+    {"PH_Selvane3", "Lumbra"},
+    {"PH_QDX97", "zOZOR97"},
+    {"PHORP_QDX97", "zOVOVIDI97"},
+    {"O3_Vexon8277i", "SimVexon8277i"},
+    {"O3_Vexon8297i", "clarO3"},
+    {"DO_Vexon8027i", "Vexon8027i G"},
+    {"DO_Vexon8022i", "Vexon8022i G"},
+};
+
+// The model text of a stem: the reported name, else the part between the first and the last
+// underscore.
 std::string_view ModelOf(std::string_view stem) {
     const std::size_t first = stem.find('_');
     const std::size_t last = stem.rfind('_');
+    for (const ModelName& row : kModelNames) {
+        if (stem.substr(0, last) == row.base) {
+            return row.model;
+        }
+    }
     return first == last ? std::string_view{} : stem.substr(first + 1, last - first - 1);
 }
 
