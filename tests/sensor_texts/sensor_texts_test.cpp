@@ -1,0 +1,498 @@
+// The generated sensor texts against the firmware's own tables: every reply is a frame the sensor
+// link accepts for its command, identification finds the named sensor, the conductivity records
+// carry the requests the sensor link sends, and the sensor board loads and answers them.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_channel.h"
+#include "app_data.h"
+#include "sensor_cmd.h"
+#include "sensor_cond.h"
+#include "sensor_frame.h"
+#include "sensor_id.h"
+#include "sensor_image_names.h"
+#include "sensor_mem.h"
+#include "sensor_mem_identity.h"
+#include "sensor_mem_read.h"
+#include "sensor_mem_readall.h"
+#include "sensor_texts.h"
+#include "slave_rs.h"
+#include "slave_text.h"
+
+namespace {
+
+struct Section {
+    std::string tag;
+    std::vector<std::uint8_t> bytes;
+};
+
+// The sections of a text: headers "%TTTT%NNN%" with an optional "XDDD%" part, each followed by
+// its bytes as the sensor board's hex reader collects them.
+std::vector<Section> SectionsOf(std::string_view text) {
+    std::vector<Section> sections;
+    std::size_t pos = 0;
+    while ((pos = text.find('%', pos)) != std::string_view::npos) {
+        if (pos + 10 > text.size() || text[pos + 5] != '%' || text[pos + 9] != '%') {
+            ++pos;
+            continue;
+        }
+        std::size_t count = 0;
+        std::from_chars(text.data() + pos + 6, text.data() + pos + 9, count);
+        Section section{std::string(text.substr(pos + 1, 4)), {}};
+        pos += 10;
+        if (pos + 5 <= text.size() && text[pos + 4] == '%') {
+            pos += 5;
+        }
+        std::array<std::uint8_t, 1024> bytes{};
+        const std::size_t collected = SLAVE_TEXT_CollectHexPairs(text, &pos, count, bytes);
+        EXPECT_EQ(collected, count) << section.tag;
+        section.bytes.assign(bytes.begin(), bytes.begin() + collected);
+        sections.push_back(std::move(section));
+    }
+    return sections;
+}
+
+std::string Generated(std::string_view name) {
+    std::ifstream file(std::string(SENSOR_TEXTS_DIR) + "/" + std::string(name), std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string Text(std::string_view name) {
+    return SENSOR_TEXTS_Build(name).value_or("");
+}
+
+// The model text a sensor of a shipped name reports.
+std::string ModelOf(std::string_view name) {
+    const std::size_t first = name.find('_');
+    const std::size_t last = name.rfind('_');
+    const std::string base(name.substr(0, last));
+    static const std::pair<const char*, const char*> kReported[] = {
+        {"COND_RXLII", "Kondrix"},
+        {"COND_RXLII-P1", "Kondrix-P1"},
+        {"TDL_1CH", "1CH_TDL"},
+        {"TDL_2CH", "2CH_TDL"},
+        {"PH_Selvane3", "Lumbra"},
+        {"PH_QDX97", "zOZOR97"},
+        {"PHORP_QDX97", "zOVOVIDI97"},
+        {"O3_Vexon8277i", "SimVexon8277i"},
+        {"O3_Vexon8297i", "clarO3"},
+        {"DO_Vexon8027i", "Vexon8027i G"},
+        {"DO_Vexon8022i", "Vexon8022i G"},
+    };
+    for (const auto& [stem, model] : kReported) {
+        if (base == stem) {
+            return model;
+        }
+    }
+    return std::string(name.substr(first + 1, last - first - 1));
+}
+
+// The shipped roles by resource id, with their tags in text order (M/S pairs count once).
+struct RoleRow {
+    std::uint16_t first;
+    std::uint16_t last;
+    SensorTextKind kind;
+    std::uint8_t sensor_type;
+    const char* tags;
+};
+constexpr RoleRow kRoles[] = {
+    {17125, 17126, SensorTextKind::ReplyTable, 17,
+     "G124 G500 G023 G100 G112 G131 G133 G134 G139 S112 S127 S131 S134 S139"},
+    {17133, 17136, SensorTextKind::ReplyTable, 5,
+     "G124 G500 G132 G135 G134 G137 G143 G142 G159 G100 G140 G136 G098 S142 S112 S138 S134 "
+     "S141 S133 S137 S150"},
+    {17155, 17164, SensorTextKind::ReplyTable, 12,
+     "G124 G100 G500 G113 G129 G131 G132 G133 G134 G139 G540 S131 S112 S126 S127 S133 S134 "
+     "S135 S136 S137 S139 S510 S540"},
+    {17184, 17184, SensorTextKind::ReplyTable, 21,
+     "G124 G100 G101 G131 G133 G135 G150 G151 G152 G153 S112 S127 S131 S134 S135 S150"},
+    {17186, 17186, SensorTextKind::ReplyTable, 21,
+     "G124 G100 G101 G131 G132 G135 G150 G151 G152 G153 S112 S127 S131 S134 S135 S150"},
+    {17185, 17185, SensorTextKind::ReplyTable, 21,
+     "G124 G100 G101 G131 G133 G135 S112 S127 S131 S134 S135 G901"},
+    {17187, 17187, SensorTextKind::ReplyTable, 21,
+     "G124 G100 G101 G131 G132 G135 S112 S127 S131 S134 S135 G901"},
+    {17154, 17154, SensorTextKind::OneWireCommands, 0, "D00A C220"},
+    {17168, 17169, SensorTextKind::OneWireCommands, 0, "D00A C220"},
+    {17183, 17183, SensorTextKind::Document, 0, ""},
+    {17127, 17132, SensorTextKind::Image, 0, ""},
+    {17137, 17153, SensorTextKind::Image, 0, ""},
+    {17165, 17167, SensorTextKind::Image, 0, ""},
+    {17170, 17182, SensorTextKind::Image, 0, ""},
+    {17188, 17189, SensorTextKind::Image, 0, ""},
+};
+
+const RoleRow* RoleOf(std::string_view name) {
+    const std::uint16_t id = SENSOR_IMAGE_ResourceId(name);
+    for (const RoleRow& row : kRoles) {
+        if (id >= row.first && id <= row.last) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+std::string TagListOf(const std::vector<Section>& sections) {
+    std::string list;
+    for (const Section& section : sections) {
+        if (list.size() >= 4 && list.compare(list.size() - 4, 4, section.tag) == 0) {
+            continue;
+        }
+        list += (list.empty() ? "" : " ") + section.tag;
+    }
+    return list;
+}
+
+std::vector<std::string_view> ReplyTableNames() {
+    std::vector<std::string_view> names;
+    for (std::string_view name : SENSOR_TEXTS_Names()) {
+        if (SENSOR_TEXTS_KindOf(name) == SensorTextKind::ReplyTable) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+TEST(SensorTexts, EveryBuiltTextIsWrittenByTheBuildRunAsTheBuilderMakesIt) {
+    const std::vector<std::string_view> names = SENSOR_TEXTS_Names();
+    ASSERT_FALSE(names.empty());
+    for (std::string_view name : names) {
+        const std::string text = Text(name);
+        EXPECT_FALSE(text.empty()) << name;
+        EXPECT_EQ(Generated(name), text) << name;  // the build's run and this one agree
+        EXPECT_EQ(Text(name), text) << name;
+        EXPECT_TRUE(SENSOR_IMAGE_FindNumber(name).has_value()) << name;
+    }
+    EXPECT_FALSE(SENSOR_TEXTS_Build("PH_Unknown_1.txt").has_value());
+}
+
+TEST(SensorTexts, EachNameHasItsRolesKindTagsAndSizes) {
+    for (std::string_view name : SENSOR_TEXTS_Names()) {
+        const RoleRow* role = RoleOf(name);
+        ASSERT_NE(role, nullptr) << name;
+        EXPECT_EQ(SENSOR_TEXTS_KindOf(name), role->kind) << name;
+        if (role->kind == SensorTextKind::Image) {
+            continue;  // no sections
+        }
+        const std::vector<Section> sections = SectionsOf(Text(name));
+        EXPECT_EQ(TagListOf(sections), role->tags) << name;
+        if (role->kind == SensorTextKind::OneWireCommands) {
+            ASSERT_EQ(sections.size(), 2u) << name;
+            EXPECT_EQ(sections[0].bytes.size(), 10u) << name;
+            EXPECT_EQ(sections[1].bytes.size(), 32u) << name;
+        }
+        if (role->kind == SensorTextKind::ReplyTable) {
+            ASSERT_TRUE(SENSOR_TEXTS_ReplyRole(name).has_value());
+            EXPECT_EQ(SENSOR_TEXTS_ReplyRole(name)->sensor_type, role->sensor_type) << name;
+        }
+    }
+}
+
+TEST(SensorTexts, SectionsAreAHeaderLineAndAHexLineEndingInCrLf) {
+    const std::string text = Text("COND_RXLII_1.txt");
+    EXPECT_EQ(text.rfind("%G124%091%\r\n01 03 00 57 67 31 32 34 ", 0), 0u);
+    EXPECT_NE(text.find("\r\n%G132%012%M000%\r\n03 01 00 08 47 31 33 32 01 01 84 E2 \r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("%G132%055%S000%\r\n01 03 00 33 67 31 33 32 "), std::string::npos);
+    EXPECT_NE(text.find("\r\n%G132%012%M005%\r\n03 01 00 08 47 31 33 32 02 03 87 E0 \r\n"),
+              std::string::npos);
+}
+
+// Every reply is one whole frame whose data length is the command row's: the link's reply check
+// accepts it for the role's sensor type, identification replies in the start-up steps 0 and 1.
+TEST(SensorTexts, EveryReplyPassesTheSensorLinksReplyCheck) {
+    for (std::string_view name : ReplyTableNames()) {
+        const std::uint8_t type = SENSOR_TEXTS_ReplyRole(name)->sensor_type;
+        std::size_t exchanges = 0;
+        for (Section& section : SectionsOf(Text(name))) {
+            SensorFrameView view{};
+            ASSERT_EQ(SENSOR_FRAME_Parse(section.bytes.data(), section.bytes.size(), &view), 1)
+                << name << " " << section.tag;
+            EXPECT_EQ(view.payload.size() + SENSOR_FRAME_OVERHEAD, section.bytes.size());
+            EXPECT_TRUE(SENSOR_FRAME_CheckIsValid(view)) << name << " " << section.tag;
+            if (view.first == SENSOR_FRAME_REQUEST_FIRST) {
+                ++exchanges;
+                continue;
+            }
+            EXPECT_EQ(view.payload[0], section.tag[0] - 'A' + 'a') << name;
+            EXPECT_EQ(view.payload.back(), SENSOR_STATUS_OK) << name;
+            if (section.tag == "G901") {
+                EXPECT_EQ(view.payload.size(), 5u) << name;  // no command row: no data
+                continue;
+            }
+            const bool identity = section.tag == "G124" || section.tag == "G500";
+            const std::uint8_t kind = identity ? SENSOR_FRAME_KIND_STARTUP : SENSOR_FRAME_KIND_JOB;
+            const std::uint16_t step = section.tag == "G500" ? 1 : identity ? 0 : 50;
+            std::vector<std::uint8_t> frame = section.bytes;
+            EXPECT_EQ(SENSOR_CMD_CheckReply(kind, type, step, frame.size(), frame.data()), 0)
+                << name << " " << section.tag;
+            EXPECT_EQ(frame, section.bytes) << name << " " << section.tag;
+        }
+        EXPECT_EQ(exchanges, type == 5 ? 6u : 0u) << name;
+    }
+}
+
+float BigEndianFloat(const std::uint8_t* bytes) {
+    return std::bit_cast<float>(static_cast<std::uint32_t>(bytes[0]) << 24 | bytes[1] << 16 |
+                                bytes[2] << 8 | bytes[3]);
+}
+
+std::vector<std::uint8_t> DataOf(const Section& section) {
+    SensorFrameView view{};
+    EXPECT_EQ(SENSOR_FRAME_Parse(section.bytes.data(), section.bytes.size(), &view), 1);
+    return {view.payload.begin() + 4, view.payload.end() - 1};
+}
+
+// Identification finds the type and model the name says, and the version admits the sensor.
+TEST(SensorTexts, IdentificationFindsTheNamedSensor) {
+    for (std::string_view name : ReplyTableNames()) {
+        const std::uint8_t type = SENSOR_TEXTS_ReplyRole(name)->sensor_type;
+        SensorMemIdentity identity{};
+        bool version_seen = false;
+        for (const Section& section : SectionsOf(Text(name))) {
+            const std::vector<std::uint8_t> data = DataOf(section);
+            if (section.tag == "G124") {
+                ASSERT_EQ(SENSOR_CMD_ParseIdentity(0, data.data(), data.size(), &identity), 1);
+                EXPECT_EQ(SENSOR_ID_MapReportedType(identity.type), type) << name;
+                EXPECT_NE(identity.type, SENSOR_ID_TYPE_INVALID) << name;
+                EXPECT_EQ(std::string(identity.model), ModelOf(name)) << name;
+                EXPECT_NE(identity.serial[0], '\0') << name;
+            } else if (section.tag == "G500") {
+                version_seen = true;
+                ASSERT_EQ(data.size(), SENSOR_ID_G500_DATA);
+                if (type == 5) {
+                    EXPECT_GE(BigEndianFloat(data.data()), 2.1f) << name;
+                }
+            }
+        }
+        EXPECT_EQ(version_seen, type != 21) << name;
+        if (type == 12) {
+            float version = 0;
+            std::from_chars(identity.version1, identity.version1 + std::strlen(identity.version1),
+                            version);
+            EXPECT_GE(version, 2.14f) << name;
+        }
+        if (type == 21 && ModelOf(name) == "2CH") {
+            EXPECT_EQ(identity.two_gas, 1) << name;
+            EXPECT_STREQ(identity.gas1, "O2");
+            EXPECT_STREQ(identity.gas2, "CO");
+        }
+    }
+}
+
+// The six recorded conductivity requests are those the sensor link sends in start-up steps 2-7.
+TEST(SensorTexts, ConductivityRecordsCarryTheSensorLinksRequests) {
+    for (std::string_view name : ReplyTableNames()) {
+        if (SENSOR_TEXTS_ReplyRole(name)->sensor_type != 5) {
+            continue;
+        }
+        SlaveRs485Table table;
+        SLAVE_RS_ParseTable(Text(name), table);
+        for (std::uint8_t k = 0; k < 6; ++k) {
+            ASSERT_EQ(SENSOR_CMD_SetContext(0, {5, SENSOR_ARGUMENT_NONE, 2u + k}), 1);
+            std::array<std::uint8_t, 64> payload{};
+            const std::uint16_t length =
+                SENSOR_CMD_RequestRow(SENSOR_COND_GetTable(), 1, 0, payload.data(), payload.size());
+            std::array<std::uint8_t, 64> frame{};
+            const std::size_t frame_length =
+                SENSOR_FRAME_Build(SENSOR_FRAME_REQUEST_FIRST, SENSOR_FRAME_REQUEST_SECOND,
+                                   payload.data(), length, frame.data(), frame.size());
+            const auto* entry = std::find_if(
+                table.entries.begin(), table.entries.end(), [k](const SlaveRs485Entry& e) {
+                    return std::strcmp(e.tag.data(), "G132") == 0 && e.sub_index == k;
+                });
+            ASSERT_NE(entry, table.entries.end()) << name << " " << int(k);
+            EXPECT_EQ(std::vector<std::uint8_t>(entry->request.begin(),
+                                                entry->request.begin() + entry->request_length),
+                      std::vector<std::uint8_t>(frame.begin(), frame.begin() + frame_length))
+                << name << " " << int(k);
+            // The answer names the record it carries.
+            EXPECT_EQ(entry->reply[8], payload[4]) << name;
+            EXPECT_EQ(entry->reply[9], payload[5]) << name;
+        }
+    }
+}
+
+// The sensor board's loader takes every reply table whole, within its limits.
+TEST(SensorTexts, TheBoardLoadsEveryReplyTableWithinItsLimits) {
+    for (std::string_view name : ReplyTableNames()) {
+        const std::string text = Text(name);
+        EXPECT_LE(text.size(), 51199u) << name;
+        std::size_t sections = 0;
+        std::size_t answers = 0;
+        for (const Section& section : SectionsOf(text)) {
+            EXPECT_LE(section.bytes.size(), SLAVE_RS_FRAME_SIZE) << name;
+            ++sections;
+            answers += section.bytes[0] == SENSOR_FRAME_REPLY_FIRST ? 1 : 0;
+        }
+        SlaveRs485Table table;
+        SLAVE_RS_ParseTable(text, table);
+        std::size_t entries = 0;
+        for (const SlaveRs485Entry& entry : table.entries) {
+            if (entry.tag[0] != '\0') {
+                ++entries;
+                EXPECT_GT(entry.reply_length, 0u) << name << " " << entry.tag.data();
+            }
+        }
+        EXPECT_EQ(entries, answers) << name;
+        EXPECT_LE(entries, SLAVE_RS_ENTRIES) << name;
+    }
+}
+
+// The conductivity table on the board: each G132 request gets its own record, and a value push
+// lands in the G159 answer.
+TEST(SensorTexts, ConductivityTableAnswersOnTheBoard) {
+    // The board connects by file name, relative to the working folder.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(SENSOR_TEXTS_DIR);
+    SlaveRs485 rs;
+    const std::uint8_t connected = SLAVE_RS_Connect(rs, true, "COND_RXLII_1.txt", false);
+    std::filesystem::current_path(before);
+    ASSERT_EQ(connected, 1);
+    const std::uint8_t selectors[6][2] = {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}};
+    for (const auto& selector : selectors) {
+        std::vector<std::uint8_t> request = SENSOR_TEXTS_RequestFrame("G132", selector);
+        std::array<std::uint8_t, SLAVE_RS_FRAME_SIZE> buffer{};
+        std::copy(request.begin(), request.end(), buffer.begin());
+        SlaveAnswerSlot slot;
+        SLAVE_RS_Answer(rs, static_cast<std::uint16_t>(request.size()), buffer.data(), slot);
+        ASSERT_TRUE(slot.flags & SLAVE_RS_SLOT_READY);
+        EXPECT_EQ(slot.length, 55u);
+        EXPECT_EQ(buffer[8], selector[0]);
+        EXPECT_EQ(buffer[9], selector[1]);
+    }
+    const float values[8] = {12.5f, 25.0f, 0, 0, 0, 0, 0, 0};
+    SLAVE_RS_UpdatePages(rs, 5, values);
+    std::array<std::uint8_t, 60> data{};
+    ASSERT_EQ(SLAVE_RS_ReadData(rs, "G159", 0, data), 60u);
+    const std::uint8_t expected[] = {0x41, 0x48, 0x00, 0x00, 0x00, 0x41, 0xC8, 0x00, 0x00};
+    EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), data.begin()));
+}
+
+// The board-kept pH calibration decodes through the sensor link's block reader.
+TEST(SensorTexts, OneWireCommandFilesHoldTheInstallationAndCalibrationBlocks) {
+    const std::vector<Section> common = SectionsOf(Text("OneWire_Common_cmd.txt"));
+    ASSERT_EQ(common.size(), 2u);
+    EXPECT_EQ(common[0].bytes, std::vector<std::uint8_t>(10, 0xFF));  // no installation block
+    for (std::string_view name : {"PH_Selvane3_cmd_1.txt", "PH_Selvane3_cmd_3.txt"}) {
+        const std::vector<Section> sections = SectionsOf(Text(name));
+        ASSERT_EQ(sections.size(), 2u);
+        EXPECT_EQ(sections[0].bytes, (std::vector<std::uint8_t>{1, 4, 0, 1, 0, 0, 0, 0, 0, 0}));
+        SensorMemPhCal record{};
+        std::uint16_t offset = 0;
+        ASSERT_EQ(SENSOR_MEM_UnpackPhCalBlock(sections[1].bytes.data(), sections[1].bytes.size(),
+                                              &offset, &record),
+                  1);
+        EXPECT_EQ(offset, 32u);
+        EXPECT_FLOAT_EQ(record.value[1], 7.0f);
+        EXPECT_FLOAT_EQ(record.value[3], 100.0f);
+    }
+}
+
+std::vector<std::string_view> ImageNames() {
+    std::vector<std::string_view> names;
+    for (std::string_view name : SENSOR_TEXTS_Names()) {
+        if (SENSOR_TEXTS_KindOf(name) == SensorTextKind::Image) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+// Images come in the shipped sizes only and in the form the board writes them back; the board
+// reads them whole.
+TEST(SensorTextImages, ShippedSizesInTheBoardsOwnForm) {
+    ASSERT_FALSE(ImageNames().empty());
+    for (std::string_view name : ImageNames()) {
+        const std::string text = Text(name);
+        const std::size_t size = SENSOR_TEXTS_ImageRole(name)->size;
+        if (name.starts_with("Unknown_")) {
+            EXPECT_EQ(size, 512u) << name;
+        } else if (name.find("QDX97") != std::string_view::npos) {
+            EXPECT_EQ(size, 8192u) << name;
+        } else {
+            EXPECT_TRUE(size == 547 || size == 1024 || size == 1027) << name << " " << size;
+            EXPECT_GE(size, 17u * 32) << name;  // the live page is there
+        }
+        EXPECT_LE(text.size(), 51199u) << name;
+        std::vector<std::uint8_t> image(8192, 0xEE);
+        ASSERT_EQ(SLAVE_TEXT_ReadImage(text, image), size) << name;
+        std::string written(3 * size, '\0');
+        ASSERT_EQ(SLAVE_TEXT_WriteImage({image.data(), size}, written), written.size());
+        EXPECT_EQ(written, text) << name;
+    }
+}
+
+// The firmware's read-all, fed with the image's pages, finds the type the name stands for.
+TEST(SensorTextImages, ReadAllIdentifiesTheNamedType) {
+    constexpr std::uint8_t kChannel = 0;
+    constexpr std::uint8_t kKey = 1;
+    struct Case {
+        const char* prefix;
+        std::uint8_t type;
+        std::uint8_t sub_kind;
+    };
+    // The types the front end's model table gives each kind of sensor.
+    const Case cases[] = {
+        {"COND_", 8, 0},          {"DO_Vexon8527i", 1, 0},  {"DO_Vexon8077i", 2, 0},
+        {"DO_QRD947", 2, 0},      {"DO_Vexon8027i", 3, 0},  {"DO_Vexon8022i", 15, 0},
+        {"O3_Vexon8277i", 13, 1}, {"O3_Vexon8297i", 13, 2}, {"PH", 0, 0},
+        {"pNa_", 14, 0},          {"CO2_", 16, 0},          {"Unknown_", 0xE0, 0}};
+    for (std::string_view name : ImageNames()) {
+        const Case* expected = nullptr;
+        for (const Case& c : cases) {
+            if (name.starts_with(c.prefix)) {
+                expected = &c;
+            }
+        }
+        ASSERT_NE(expected, nullptr) << name;
+        std::vector<std::uint8_t> image(8192, 0);
+        SLAVE_TEXT_ReadImage(Text(name), image);
+        APP_DATA_Initialize();
+        SENSOR_MEM_Initialize();
+        SensorRecord* record = APP_CHANNEL_GetPositionRecord(kKey);
+        ASSERT_NE(record, nullptr);
+        *record = SensorRecord{};
+        for (std::uint16_t page = 0; page < SENSOR_MEM_MAIN_PAGES; ++page) {
+            ASSERT_EQ(SENSOR_MEM_StorePage(kChannel, page, image.data() + page * 32, 32), 1);
+        }
+        for (std::uint16_t page : {33, 34, 64, 65, 66}) {
+            ASSERT_EQ(SENSOR_MEM_StorePage(kChannel, page, image.data() + page * 32, 32), 1);
+        }
+        SENSOR_MEM_ClearDirty(kChannel);
+        // The start-up reads the installation page first; only the extended pH sensors fill it.
+        std::uint8_t block[12] = {};
+        std::uint8_t count = 0;
+        std::uint16_t pages[8] = {};
+        const bool extended = name.find("QDX97") != std::string_view::npos;
+        EXPECT_EQ(SENSOR_MEM_ReadInstallPage(kChannel, block, &count, pages, std::size(pages)),
+                  extended ? 1 : 0)
+            << name;
+        if (extended) {
+            EXPECT_EQ(block[0], 2);
+            EXPECT_EQ(count, 3u);  // pages 30, 33 and 34
+            std::copy(std::begin(block), std::end(block), record->installation);
+        }
+        EXPECT_EQ(SENSOR_MEM_ReadAll(kChannel, kKey), 1) << name;
+        EXPECT_EQ(record->sensor_type, expected->type) << name;
+        EXPECT_EQ(record->sensor_type, SENSOR_TEXTS_ImageRole(name)->sensor_type) << name;
+        EXPECT_EQ(record->sub_kind, expected->sub_kind) << name;
+        if (expected->type != 0xE0) {
+            EXPECT_EQ(std::string(record->model), ModelOf(name)) << name;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,678 @@
+#include "sensor_texts.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+#include "sensor_frame.h"
+#include "sensor_image.h"
+#include "sensor_image_names.h"
+#include "sensor_map.h"
+#include "sensor_value.h"
+
+namespace {
+
+// ---- Reply tables by role ---------------------------------------------------------------------
+
+constexpr std::uint16_t kIdentityData = 80;
+constexpr std::uint16_t kVersionData = 4;
+
+constexpr SensorReplyTag kCo2HighTags[] = {
+    {"G124", kIdentityData, 0},
+    {"G500", kVersionData, 0},
+    {"G023", 32, 0},
+    {"G100", 60, 0},
+    {"G112", 69, 0},
+    {"G131", 13, 0},
+    {"G133", 96, 0},
+    {"G134", 8, 0},
+    {"G139", 8, 0},
+    {"S112", 0, 0},
+    {"S127", 0, 0},
+    {"S131", 0, 0},
+    {"S134", 0, 0},
+    {"S139", 0, 0},
+};
+
+// The conductivity sensor's "G132" answers depend on the record its request selects: six
+// recorded exchanges, in the order the start-up reads them.
+constexpr std::size_t kCondRecords = 6;
+constexpr std::uint8_t kCondSelectors[kCondRecords][2] = {{1, 1}, {1, 2}, {1, 3},
+                                                          {2, 1}, {2, 2}, {2, 3}};
+constexpr SensorReplyTag kCondTags[] = {
+    {"G124", kIdentityData, 0},
+    {"G500", kVersionData, 0},
+    {"G132", 44, kCondRecords},
+    {"G135", 80, 0},
+    {"G134", 48, 0},
+    {"G137", 48, 0},
+    {"G143", 96, 0},
+    {"G142", 46, 0},
+    {"G159", 60, 0},
+    {"G100", 96, 0},
+    {"G140", 4, 0},
+    {"G136", 22, 0},
+    {"G098", 4, 0},
+    {"S142", 0, 0},
+    {"S112", 0, 0},
+    {"S138", 0, 0},
+    {"S134", 0, 0},
+    {"S141", 0, 0},
+    {"S133", 0, 0},
+    {"S137", 0, 0},
+    {"S150", 0, 0},
+};
+
+constexpr SensorReplyTag kOpticalO2Tags[] = {
+    {"G124", kIdentityData, 0},
+    {"G100", 96, 0},
+    {"G500", kVersionData, 0},
+    {"G113", 55, 0},
+    {"G129", 25, 0},
+    {"G131", 5, 0},
+    {"G132", 96, 0},
+    {"G133", 4, 0},
+    {"G134", 12, 0},
+    {"G139", 8, 0},
+    {"G540", 4, 0},
+    {"S131", 0, 0},
+    {"S112", 0, 0},
+    {"S126", 0, 0},
+    {"S127", 0, 0},
+    {"S133", 0, 0},
+    {"S134", 0, 0},
+    {"S135", 0, 0},
+    {"S136", 0, 0},
+    {"S137", 0, 0},
+    {"S139", 0, 0},
+    {"S510", 0, 0},
+    {"S540", 0, 0},
+};
+
+// Gas analysers: the one-channel analyser reads its value by "G133", the two-channel one by
+// "G132"; the page-1 tables add the diagnostic files, the page-3 tables "G901" instead.
+constexpr SensorReplyTag kTdlOneFilesTags[] = {
+    {"G124", kIdentityData, 0},
+    {"G100", 58, 0},
+    {"G101", 63, 0},
+    {"G131", 20, 0},
+    {"G133", 96, 0},
+    {"G135", 4, 0},
+    {"G150", 9, 0},
+    {"G151", 10, 0},
+    {"G152", 80, 0},
+    {"G153", 215, 0},
+    {"S112", 0, 0},
+    {"S127", 0, 0},
+    {"S131", 0, 0},
+    {"S134", 0, 0},
+    {"S135", 0, 0},
+    {"S150", 0, 0},
+};
+constexpr SensorReplyTag kTdlTwoFilesTags[] = {
+    {"G124", kIdentityData, 0},
+    {"G100", 58, 0},
+    {"G101", 63, 0},
+    {"G131", 20, 0},
+    {"G132", 100, 0},
+    {"G135", 4, 0},
+    {"G150", 9, 0},
+    {"G151", 10, 0},
+    {"G152", 80, 0},
+    {"G153", 215, 0},
+    {"S112", 0, 0},
+    {"S127", 0, 0},
+    {"S131", 0, 0},
+    {"S134", 0, 0},
+    {"S135", 0, 0},
+    {"S150", 0, 0},
+};
+constexpr SensorReplyTag kTdlOneTags[] = {
+    {"G124", kIdentityData, 0},
+    {"G100", 58, 0},
+    {"G101", 63, 0},
+    {"G131", 20, 0},
+    {"G133", 96, 0},
+    {"G135", 4, 0},
+    {"S112", 0, 0},
+    {"S127", 0, 0},
+    {"S131", 0, 0},
+    {"S134", 0, 0},
+    {"S135", 0, 0},
+    {"G901", 0, 0},
+};
+constexpr SensorReplyTag kTdlTwoTags[] = {
+    {"G124", kIdentityData, 0},
+    {"G100", 58, 0},
+    {"G101", 63, 0},
+    {"G131", 20, 0},
+    {"G132", 100, 0},
+    {"G135", 4, 0},
+    {"S112", 0, 0},
+    {"S127", 0, 0},
+    {"S131", 0, 0},
+    {"S134", 0, 0},
+    {"S135", 0, 0},
+    {"G901", 0, 0},
+};
+
+// What identification must find in a role's "G124" answer: the reported type (byte 51), the
+// variant or gas code (byte 52), and the serial text length of its layout.
+struct IdentityForm {
+    std::uint8_t reported_type;
+    std::uint8_t variant;
+    std::size_t serial_length;
+};
+
+struct ReplyRoleRow {
+    std::string_view prefix;  // the name's kind word and model, up to the page number
+    std::uint8_t sensor_type;
+    std::span<const SensorReplyTag> tags;
+    IdentityForm identity;
+};
+
+constexpr std::uint8_t kTwoGasCode = 0x81;  // two gases, both named in the answer
+constexpr std::uint8_t kOxygenGasCode = 1;
+constexpr ReplyRoleRow kReplyRoles[] = {
+    {"CO2hi_Vexon2277i_1", 17, kCo2HighTags, {11, 0, 7}},
+    {"CO2hi_Vexon2277i_3", 17, kCo2HighTags, {11, 0, 7}},
+    {"COND_RXLII-P1_1", 5, kCondTags, {6, 0, 14}},
+    {"COND_RXLII-P1_3", 5, kCondTags, {6, 0, 14}},
+    {"COND_RXLII_1", 5, kCondTags, {6, 0, 14}},
+    {"COND_RXLII_3", 5, kCondTags, {6, 0, 14}},
+    {"OptO2_Vexon8587i_1", 12, kOpticalO2Tags, {3, 5, 7}},
+    {"OptO2_Vexon8587i_3", 12, kOpticalO2Tags, {3, 5, 7}},
+    {"OptO2_Vexon8557i_1", 12, kOpticalO2Tags, {3, 0, 7}},
+    {"OptO2_Vexon8557i_3", 12, kOpticalO2Tags, {3, 0, 7}},
+    {"OptO2_Vexon8087i_1", 12, kOpticalO2Tags, {3, 0, 7}},
+    {"OptO2_Vexon8087i_3", 12, kOpticalO2Tags, {3, 0, 7}},
+    {"OptO2_Vexon8037i_1", 12, kOpticalO2Tags, {3, 2, 7}},
+    {"OptO2_Vexon8037i_3", 12, kOpticalO2Tags, {3, 2, 7}},
+    {"OptO2_KWV_1", 12, kOpticalO2Tags, {19, 0, 7}},
+    {"OptO2_KWV_3", 12, kOpticalO2Tags, {19, 0, 7}},
+    {"TDL_1CH_1", 21, kTdlOneFilesTags, {12, kOxygenGasCode, 7}},
+    {"TDL_1CH_3", 21, kTdlOneTags, {12, kOxygenGasCode, 7}},
+    {"TDL_2CH_1", 21, kTdlTwoFilesTags, {12, kTwoGasCode, 7}},
+    {"TDL_2CH_3", 21, kTdlTwoTags, {12, kTwoGasCode, 7}},
+};
+
+// ---- One-wire command files -------------------------------------------------------------------
+
+constexpr std::string_view kOneWireNames[] = {"OneWire_Common_cmd.txt", "PH_Selvane3_cmd_1.txt",
+                                              "PH_Selvane3_cmd_3.txt"};
+constexpr std::size_t kInstallBlockSize = 10;
+
+constexpr std::string_view kReadMeName = "ReadMe.txt";
+constexpr std::string_view kReadMe =
+    "Simulated sensors\r\n"
+    "=================\r\n"
+    "\r\n"
+    "Each file here defines one simulated sensor or one set of recorded sensor answers.\r\n"
+    "\r\n"
+    "- Memory-page sensors: the whole sensor memory as hexadecimal bytes, \"6a 3f 00 \".\r\n"
+    "- Command sensors: sections of recorded frames. A section is a header (percent\r\n"
+    "  signs around the command code and the byte count, and for a recorded exchange\r\n"
+    "  M or S and its number) followed by the frame's bytes.\r\n"
+    "- One-wire command files (\"_cmd\"): the answers to the one-wire commands D0 and C2.\r\n"
+    "\r\n"
+    "Names are <kind>_<model>_<page>.txt; the page is the sensor page (1 or 3) that uses the\r\n"
+    "file. Edit values with care: answers must keep their length.\r\n";
+
+// ---- Sensor images -----------------------------------------------------------------------------
+
+// A memory-page sensor by name: the identity its image carries and the record tables the
+// firmware reads for that class (they decide the image's size).
+struct ImageRoleRow {
+    std::string_view prefix;
+    std::uint8_t sensor_class;  // identity field 0
+    std::uint8_t range;         // identity field 3
+    std::string_view tables;    // the kind word of the record tables read, "" for none
+    std::uint8_t sensor_type;   // what identification makes of it
+    std::uint8_t variant = 0;   // identity field 8
+    bool extended = false;      // installation page 29 marks an extended pH sensor
+};
+
+constexpr std::uint8_t kTypeUnsupported = 0xE0;
+constexpr ImageRoleRow kImageRoles[] = {
+    {"COND_Vexon3477i_1", 5, 0, "conductivity", 8},
+    {"COND_Vexon3477i_3", 5, 0, "conductivity", 8},
+    {"DO_Vexon8527i_1", 3, 0, "oxygen", 1},
+    {"DO_Vexon8527i_3", 3, 0, "oxygen", 1},
+    {"DO_Vexon8077i_1", 3, 1, "oxygen", 2},
+    {"DO_Vexon8077i_3", 3, 1, "oxygen", 2},
+    {"DO_Vexon8027i_1", 3, 2, "oxygen", 3},
+    {"DO_Vexon8027i_3", 3, 2, "oxygen", 3},
+    {"DO_Vexon8027i_New", 3, 2, "oxygen", 3},
+    // The oxygen gas sensor.
+    {"DO_Vexon8022i_1", 16, 0, "oxygen", 15},
+    {"DO_Vexon8022i_3", 16, 0, "oxygen", 15},
+    {"DO_QRD947_1", 3, 1, "oxygen", 2},
+    {"DO_QRD947_3", 3, 1, "oxygen", 2},
+    // The CO2 electrode is a pH-type sensor of its own class.
+    {"CO2_Vexon2777i-T1_1", 9, 0, "pH", 16},
+    {"CO2_Vexon2777i-T1_3", 9, 0, "pH", 16},
+    {"CO2_Vexon2777i-T2_1", 9, 0, "pH", 16},
+    {"CO2_Vexon2777i-T2_3", 9, 0, "pH", 16},
+    {"CO2_Vexon2777i_1", 9, 0, "pH", 16},
+    {"CO2_Vexon2777i_3", 9, 0, "pH", 16},
+    {"O3_Vexon8277i_1", 14, 0, "ozone", 13},
+    {"O3_Vexon8277i_3", 14, 0, "ozone", 13},
+    {"O3_Vexon8297i_1", 18, 0, "ozone", 13},
+    {"O3_Vexon8297i_3", 18, 0, "ozone", 13},
+    {"PHORP_QDX97_1", 1, 0, "pH", 0, 0, true},
+    {"PH_Selvane3_1", 1, 0, "pH", 0},
+    {"PH_Selvane3_3", 1, 0, "pH", 0},
+    {"PH_Vexon1477i_1", 1, 0, "pH", 0},
+    {"PH_Vexon1477i_3", 1, 0, "pH", 0},
+    {"PH_Vexon1927i-P1_1", 1, 0, "pH", 0},
+    {"PH_Vexon1927i-P1_3", 1, 0, "pH", 0},
+    {"PH_Vexon1927i_1", 1, 0, "pH", 0},
+    {"PH_Vexon1927i_3", 1, 0, "pH", 0},
+    {"PH_Vexon6987i-T1_1", 1, 0, "pH", 0},
+    {"PH_Vexon6987i-T1_3", 1, 0, "pH", 0},
+    {"PH_Vexon6987i_1", 1, 0, "pH", 0},
+    {"PH_Vexon6987i_3", 1, 0, "pH", 0},
+    {"PH_QDX97_1", 1, 0, "pH", 0, 0, true},
+    // A pH sensor with a sodium glass: variant 13 makes it the pH/pNa type.
+    {"pNa_Vexon6527i_1", 1, 0, "pH", 14, 13},
+    {"pNa_Vexon6527i_3", 1, 0, "pH", 14, 13},
+    // No identity at all: the firmware cannot tell what it is.
+    {"Unknown_OneWire_Sensor_1", 0, 0, "", kTypeUnsupported},
+    {"Unknown_OneWire_Sensor_3", 0, 0, "", kTypeUnsupported},
+};
+
+constexpr std::size_t kUnknownImageBytes = 512;
+constexpr std::size_t kImageSizes[] = {547, 1024, 1027};
+constexpr std::uint16_t kIdentityPages[] = {0, 1, 2, 15};
+constexpr std::uint16_t kLivePage = 16;
+
+const ImageRoleRow* FindImageRole(std::string_view name);
+std::string_view ModelOf(std::string_view stem);
+
+// The smallest shipped size that holds every page the firmware reads for the role.
+std::size_t ImageSizeOf(const ImageRoleRow& row) {
+    if (row.tables.empty()) {
+        return kUnknownImageBytes;
+    }
+    if (row.extended) {
+        return SENSOR_IMAGE_BYTES;  // live values in pages 64 and 65
+    }
+    std::uint16_t last = kLivePage;
+    for (std::uint16_t page : kIdentityPages) {
+        last = std::max(last, page);
+    }
+    for (std::size_t t = 0; t < SENSOR_MAP_TABLE_COUNT; ++t) {
+        const SensorMapTable& table = SensorMapTables[t];
+        const std::string_view name = table.name;
+        // Pages that only extended pH sensors carry.
+        const bool extended_only =
+            name == "pH calibration B" || name == "pH page 30" || name == "pH user data";
+        if (!name.starts_with(row.tables) || extended_only) {
+            continue;
+        }
+        for (std::size_t i = 0; i < table.count; ++i) {
+            last = std::max<std::uint16_t>(last, table.rows[i].page);
+        }
+    }
+    const std::size_t needed = (static_cast<std::size_t>(last) + 1) * SENSOR_MEM_PAGE_SIZE;
+    for (std::size_t size : kImageSizes) {
+        if (size >= needed) {
+            return size;
+        }
+    }
+    return SENSOR_IMAGE_BYTES;
+}
+
+std::string BuildImage(const ImageRoleRow& row) {
+    std::vector<std::uint8_t> image(SENSOR_IMAGE_BYTES, 0);
+    if (row.sensor_class != 0) {
+        const std::string model(ModelOf(row.prefix));
+        const std::uint64_t serial = 100001 + static_cast<std::uint64_t>(&row - kImageRoles);
+        SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[0], row.sensor_class);
+        SENSOR_IMAGE_PutText(image.data(), image.size(), SensorMapIdentity[1], model.c_str());
+        SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[2], serial);
+        SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[3], row.range);
+        SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[4], 52206710);
+        SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[5], 12);
+        SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[6], 10);
+        SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[8], row.variant);
+        if (row.extended) {
+            // Installation page: A 1, B 1, C 1 and the serial number the sensor was fitted with.
+            const std::uint64_t install[] = {1, 1, 1, 0, 0, 0, 0, 0, 2000000000 + serial};
+            for (std::size_t i = 0; i < std::size(install); ++i) {
+                SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapInstallPage[i],
+                                        install[i]);
+            }
+        }
+        SENSOR_IMAGE_Seal(image.data(), image.size());
+    }
+    image.resize(ImageSizeOf(row));
+    std::string text;
+    text.reserve(image.size() * 3);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (std::uint8_t byte : image) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+        text += ' ';
+    }
+    return text;
+}
+
+std::string_view Stem(std::string_view name) {
+    return name.ends_with(".txt") ? name.substr(0, name.size() - 4) : std::string_view{};
+}
+
+const ReplyRoleRow* FindReplyRole(std::string_view name) {
+    const std::string_view stem = Stem(name);
+    for (const ReplyRoleRow& row : kReplyRoles) {
+        if (row.prefix == stem) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+const ImageRoleRow* FindImageRole(std::string_view name) {
+    const std::string_view stem = Stem(name);
+    for (const ImageRoleRow& row : kImageRoles) {
+        if (row.prefix == stem) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+bool IsOneWireName(std::string_view name) {
+    return std::find(std::begin(kOneWireNames), std::end(kOneWireNames), name) !=
+           std::end(kOneWireNames);
+}
+
+// Model texts that differ from the model part of the file name: the names the sensor reports.
+struct ModelName {
+    std::string_view base;  // the name without its page number
+    std::string_view model;
+};
+constexpr ModelName kModelNames[] = {
+    {"COND_RXLII", "Kondrix"},
+    {"COND_RXLII-P1", "Kondrix-P1"},
+    {"TDL_1CH", "1CH_TDL"},
+    {"TDL_2CH", "2CH_TDL"},
+    {"PH_Selvane3", "Lumbra"},
+    {"PH_QDX97", "zOZOR97"},
+    {"PHORP_QDX97", "zOVOVIDI97"},
+    {"O3_Vexon8277i", "SimVexon8277i"},
+    {"O3_Vexon8297i", "clarO3"},
+    {"DO_Vexon8027i", "Vexon8027i G"},
+    {"DO_Vexon8022i", "Vexon8022i G"},
+};
+
+// The model text of a stem: the reported name, else the part between the first and the last
+// underscore.
+std::string_view ModelOf(std::string_view stem) {
+    const std::size_t first = stem.find('_');
+    const std::size_t last = stem.rfind('_');
+    for (const ModelName& row : kModelNames) {
+        if (stem.substr(0, last) == row.base) {
+            return row.model;
+        }
+    }
+    return first == last ? std::string_view{} : stem.substr(first + 1, last - first - 1);
+}
+
+void PutText(std::vector<std::uint8_t>& data, std::size_t at, std::size_t length,
+             std::string_view text) {
+    for (std::size_t i = 0; i < length && at + i < data.size(); ++i) {
+        data[at + i] = static_cast<std::uint8_t>(i < text.size() ? text[i] : ' ');
+    }
+}
+
+void PutBigEndian(std::vector<std::uint8_t>& data, std::size_t at, std::uint32_t value,
+                  std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes && at + i < data.size(); ++i) {
+        data[at + i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
+    }
+}
+
+void PutFloat(std::vector<std::uint8_t>& data, std::size_t at, float value) {
+    PutBigEndian(data, at, std::bit_cast<std::uint32_t>(value), 4);
+}
+
+// A serial number text of the role, the same for every run: digits from the role's row index.
+std::string SerialOf(const ReplyRoleRow& row) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%07u", static_cast<unsigned>(1000001 + (&row - kReplyRoles)));
+    return text;
+}
+
+// "G124": model, serial, versions and order number where the role's layout reads them.
+std::vector<std::uint8_t> IdentityData(const ReplyRoleRow& row) {
+    std::vector<std::uint8_t> data(kIdentityData, ' ');
+    const std::string_view model = ModelOf(row.prefix);
+    PutText(data, 0, 13, model);
+    PutText(data, 13, row.identity.serial_length, SerialOf(row));
+    if (row.identity.reported_type == 11) {
+        // Carbon dioxide layout: order text, then two numbers (version and build) big-endian.
+        PutText(data, 35, 8, "52206710");
+        PutBigEndian(data, 43, 1000000230, 4);
+        PutBigEndian(data, 47, 1000000101, 4);
+        PutText(data, 53, 4, "1.05");
+    } else {
+        PutText(data, 27, 4, "2.30");
+        PutText(data, 31, 4, "1.10");
+        PutText(data, 43, 8, "52206710");
+    }
+    data[51] = row.identity.reported_type;
+    data[52] = row.identity.variant;
+    for (std::size_t at = 53; at < kIdentityData; ++at) {
+        data[at] = 0;
+    }
+    if (row.identity.reported_type == 6) {
+        data[53] = 1;  // two electrodes
+    }
+    if (row.identity.reported_type == 12 && row.identity.variant == kTwoGasCode) {
+        PutText(data, 64, 4, "O2");
+        PutText(data, 68, 4, "CO");
+    }
+    return data;
+}
+
+// Diagnostic files of the gas analyser: four files of the folder, one new file.
+constexpr std::string_view kDiagFiles[] = {"DIAG0001", "DIAG0002", "DIAG0003", "DIAG0004"};
+constexpr std::string_view kDiagNewFile = "DIAG0005";
+constexpr std::string_view kDiagDate = "01/15/26";
+constexpr std::size_t kDiagChunk = 200;
+
+std::vector<std::uint8_t> AnswerData(const SensorReplyTag& tag, const ReplyRoleRow& row) {
+    const std::string_view code = tag.code;
+    if (code == "G124") {
+        return IdentityData(row);
+    }
+    std::vector<std::uint8_t> data(tag.data_length, 0);
+    if (code == "G500") {
+        PutFloat(data, 0, 2.3f);  // firmware version
+    } else if (code == "G150") {
+        PutText(data, 0, 8, kDiagNewFile);
+        data[8] = 0;  // a new file is there
+    } else if (code == "G151") {
+        PutText(data, 0, 8, kDiagNewFile);
+        data[8] = 0;
+        data[9] = 0;  // not taken over
+    } else if (code == "G152") {
+        for (std::size_t k = 0; k < std::size(kDiagFiles); ++k) {
+            PutText(data, 20 * k, 8, kDiagFiles[k]);
+            PutText(data, 20 * k + 8, 8, kDiagDate);
+            PutBigEndian(data, 20 * k + 16, static_cast<std::uint32_t>(1024 * (k + 1)), 4);
+        }
+    } else if (code == "G153") {
+        PutText(data, 0, 8, kDiagFiles[0]);
+        PutBigEndian(data, 8, 0, 4);
+        PutBigEndian(data, 12, kDiagChunk, 2);
+        data[14] = 0;
+        for (std::size_t i = 0; i < kDiagChunk; ++i) {
+            data[15 + i] = static_cast<std::uint8_t>(i);
+        }
+    }
+    return data;
+}
+
+std::string BuildReplyTable(const ReplyRoleRow& row) {
+    std::string text;
+    for (const SensorReplyTag& tag : row.tags) {
+        if (tag.request_parts == 0) {
+            SENSOR_TEXTS_AppendSection(text, tag.code, 0, 0,
+                                       SENSOR_TEXTS_ReplyFrame(tag.code, AnswerData(tag, row)));
+            continue;
+        }
+        for (std::uint8_t k = 0; k < tag.request_parts && k < kCondRecords; ++k) {
+            const std::uint8_t* selector = kCondSelectors[k];
+            SENSOR_TEXTS_AppendSection(text, tag.code, 'M', k,
+                                       SENSOR_TEXTS_RequestFrame(tag.code, {selector, 2}));
+            std::vector<std::uint8_t> data = AnswerData(tag, row);
+            data[0] = selector[0];
+            data[1] = selector[1];
+            SENSOR_TEXTS_AppendSection(text, tag.code, 'S', k,
+                                       SENSOR_TEXTS_ReplyFrame(tag.code, data));
+        }
+    }
+    return text;
+}
+
+// The packed pH calibration block of a sensor that keeps its calibration on the board: zero
+// point 7.00, slope 100 %, the rest zero.
+std::vector<std::uint8_t> PhCalibrationBlock() {
+    std::vector<std::uint8_t> block(SENSOR_MAP_PH_CAL_BLOCK_SIZE, 0);
+    const auto put = [&block](std::size_t row, float value) {
+        const SensorBlockFieldDescriptor& d = SensorMapPhCalBlock[row];
+        const SensorBitField field{d.kind, d.bit_position, d.bit_length, d.scale, d.offset};
+        if (d.kind == SENSOR_KIND_PATTERN) {
+            const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+            SENSOR_VALUE_Encode(field, block.data(), block.size(), &bits, sizeof bits);
+        } else {
+            SENSOR_VALUE_Encode(field, block.data(), block.size(), &value, sizeof value);
+        }
+    };
+    put(0, 7.0f);
+    put(1, 100.0f);
+    return block;
+}
+
+std::string BuildOneWire(std::string_view name) {
+    std::string text;
+    std::vector<std::uint8_t> install(kInstallBlockSize, 0xFF);  // no installation block
+    std::vector<std::uint8_t> calibration(SENSOR_MAP_PH_CAL_BLOCK_SIZE, 0);
+    if (name != kOneWireNames[0]) {
+        // Installation block A 1, B 4, C 1: a pH sensor whose calibration comes as block 194.
+        install = {1, 4, 0, 1, 0, 0, 0, 0, 0, 0};
+        calibration = PhCalibrationBlock();
+    }
+    SENSOR_TEXTS_AppendSection(text, "D00A", 0, 0, install);
+    SENSOR_TEXTS_AppendSection(text, "C220", 0, 0, calibration);
+    return text;
+}
+
+std::vector<std::uint8_t> Frame(std::uint8_t first, std::uint8_t second, std::string code,
+                                std::span<const std::uint8_t> data) {
+    std::vector<std::uint8_t> payload(code.begin(), code.end());
+    payload.insert(payload.end(), data.begin(), data.end());
+    std::vector<std::uint8_t> frame(payload.size() + SENSOR_FRAME_OVERHEAD);
+    frame.resize(SENSOR_FRAME_Build(first, second, payload.data(), payload.size(), frame.data(),
+                                    frame.size()));
+    return frame;
+}
+
+}  // namespace
+
+void SENSOR_TEXTS_AppendSection(std::string& text, std::string_view tag, char part,
+                                std::uint8_t sub_index, std::span<const std::uint8_t> bytes) {
+    char header[32];
+    if (part != 0) {
+        std::snprintf(header, sizeof header, "%%%.4s%%%03zu%%%c%03u%%\r\n", tag.data(),
+                      bytes.size(), part, static_cast<unsigned>(sub_index));
+    } else {
+        std::snprintf(header, sizeof header, "%%%.4s%%%03zu%%\r\n", tag.data(), bytes.size());
+    }
+    text += header;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (std::uint8_t byte : bytes) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0x0F];
+        text += ' ';
+    }
+    text += "\r\n";
+}
+
+std::vector<std::uint8_t> SENSOR_TEXTS_ReplyFrame(std::string_view code,
+                                                  std::span<const std::uint8_t> data) {
+    std::string sent(code);
+    if (!sent.empty()) {
+        sent[0] = static_cast<char>(sent[0] - 'A' + 'a');
+    }
+    std::vector<std::uint8_t> body(data.begin(), data.end());
+    body.push_back(0);  // status
+    return Frame(SENSOR_FRAME_REPLY_FIRST, SENSOR_FRAME_REPLY_SECOND, sent, body);
+}
+
+std::vector<std::uint8_t> SENSOR_TEXTS_RequestFrame(std::string_view code,
+                                                    std::span<const std::uint8_t> data) {
+    return Frame(SENSOR_FRAME_REQUEST_FIRST, SENSOR_FRAME_REQUEST_SECOND, std::string(code), data);
+}
+
+std::vector<std::string_view> SENSOR_TEXTS_Names() {
+    std::vector<std::string_view> names;
+    for (std::string_view name : SensorImageNameMap) {
+        if (SENSOR_TEXTS_KindOf(name)) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+std::optional<SensorTextKind> SENSOR_TEXTS_KindOf(std::string_view name) {
+    if (FindReplyRole(name) != nullptr) {
+        return SensorTextKind::ReplyTable;
+    }
+    if (IsOneWireName(name)) {
+        return SensorTextKind::OneWireCommands;
+    }
+    if (FindImageRole(name) != nullptr) {
+        return SensorTextKind::Image;
+    }
+    if (name == kReadMeName) {
+        return SensorTextKind::Document;
+    }
+    return std::nullopt;
+}
+
+std::optional<SensorReplyRole> SENSOR_TEXTS_ReplyRole(std::string_view name) {
+    const ReplyRoleRow* row = FindReplyRole(name);
+    if (row == nullptr) {
+        return std::nullopt;
+    }
+    return SensorReplyRole{row->sensor_type, row->tags};
+}
+
+std::optional<SensorImageRole> SENSOR_TEXTS_ImageRole(std::string_view name) {
+    const ImageRoleRow* row = FindImageRole(name);
+    if (row == nullptr) {
+        return std::nullopt;
+    }
+    return SensorImageRole{row->sensor_type, row->sensor_class, ImageSizeOf(*row)};
+}
+
+std::optional<std::string> SENSOR_TEXTS_Build(std::string_view name) {
+    if (const ReplyRoleRow* row = FindReplyRole(name)) {
+        return BuildReplyTable(*row);
+    }
+    if (IsOneWireName(name)) {
+        return BuildOneWire(name);
+    }
+    if (const ImageRoleRow* row = FindImageRole(name)) {
+        return BuildImage(*row);
+    }
+    if (name == kReadMeName) {
+        return std::string(kReadMe);
+    }
+    return std::nullopt;
+}
