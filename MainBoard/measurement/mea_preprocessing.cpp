@@ -114,11 +114,9 @@ Membrane ReferenceCompensated(float raw, float temperature) {
 bool Measured(float resistance) {
     return APP_CHANNEL_CompareValues(resistance, kNotMeasured) != 0;
 }
-// A digital pH sensor that compensates its membrane resistances itself: kind bytes 2, 1, 1 or 4.
+// A digital pH sensor that compensates its membrane resistances itself.
 bool CompensatesItself(std::uint8_t channel) {
-    const SensorRecord& sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
-    const std::uint8_t* kind = sensor.installation;
-    return kind[0] == 2 && kind[1] == 1 && (kind[2] == 1 || kind[2] == 4);
+    return IsDigitalPhClass1(DigitalPhKind(channel));
 }
 
 class Preprocessing : public Sensor_UnitMeasurement {

@@ -126,7 +126,19 @@ void FeedRings(std::uint8_t channel, const FeedRow (&rows)[N]) {
 // The channel's sensor interface is not the digital one.
 bool IsAnalog(std::uint8_t channel);
 
-// Creators of the classes built so far (mea_preprocessing.cpp, mea_health.cpp).
+// Digital pH sensors by the kind bytes of the channel's SensorRecord installation block: class 1
+// (2, 1, 1 or 4; with redox when its feature byte has kRedoxFeature), class 2 (1, 1, 4, reported
+// type 0 and kind word 1).
+enum class DigitalPh : std::uint8_t { None, Class1, Class1Redox, Class2 };
+inline constexpr std::uint8_t kKindWordByte = 4;
+inline constexpr std::uint8_t kFeatureByte = 8;
+inline constexpr std::uint8_t kRedoxFeature = 0x04;
+DigitalPh DigitalPhKind(std::uint8_t channel);
+constexpr bool IsDigitalPhClass1(DigitalPh kind) {
+    return kind == DigitalPh::Class1 || kind == DigitalPh::Class1Redox;
+}
+
+// Creators of the classes built so far (mea_preprocessing.cpp, mea_health.cpp, mea_units_*.cpp).
 void CreatePreprocessingPh();
 void CreatePreprocessingO2();
 void CreatePreprocessingO3();
@@ -146,5 +158,13 @@ void CreateActPercent(std::uint32_t slot);
 void CreateAPlusB(std::uint32_t slot);
 void CreateAMinusB(std::uint32_t slot);
 void CreateADivideB(std::uint32_t slot);
+void CreateCelsius(std::uint32_t slot);
+void CreateFahrenheit(std::uint32_t slot);
+void CreatePh(std::uint32_t slot);
+void CreateOrp(std::uint32_t slot);
+void CreateVolts(std::uint32_t slot);
+void CreateGlassResistance(std::uint32_t slot);
+void CreateReferenceResistance(std::uint32_t slot);
+void CreatePhReferenceResistance(std::uint32_t slot);
 
 }  // namespace mea
