@@ -20,6 +20,7 @@ inline constexpr std::uint16_t kSensorU16s = 23;
 inline constexpr std::uint16_t kSensorU32s = 6;
 inline constexpr std::uint16_t kConfigFloats = 60;
 inline constexpr std::uint16_t kConfigU16s = 28;
+inline constexpr std::uint16_t kConfigBytes = 40;
 inline constexpr std::uint16_t kInfoFloats = 161;
 inline constexpr std::uint16_t kMeaValues = 10;
 inline constexpr std::uint16_t kMeaStatuses = 10;
@@ -45,6 +46,9 @@ consteval DataItemId SensorD(std::uint16_t n) {
 }
 consteval DataItemId ConfigF(std::uint16_t n) {
     return Checked(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, n, kConfigFloats);
+}
+consteval DataItemId ConfigB(std::uint16_t n) {
+    return Checked(DD_BLOCK_CONFIG, DD_TYPE_BYTE, n, kConfigBytes);
 }
 consteval DataItemId ConfigW(std::uint16_t n) {
     return Checked(DD_BLOCK_CONFIG, DD_TYPE_U16, n, kConfigU16s);
@@ -166,5 +170,20 @@ void CreateVolts(std::uint32_t slot);
 void CreateGlassResistance(std::uint32_t slot);
 void CreateReferenceResistance(std::uint32_t slot);
 void CreatePhReferenceResistance(std::uint32_t slot);
+void CreateResistivity(std::uint32_t slot);
+void CreateConductivity(std::uint32_t slot);
+void CreateConductivityPerMetre(std::uint32_t slot);
+void CreateResistivityUncompensated(std::uint32_t slot);
+void CreateConductivityUncompensated(std::uint32_t slot);
+void CreateConductivityPerMetreUncompensated(std::uint32_t slot);
+void CreateTdsCaCO3(std::uint32_t slot);
+void CreateTdsNaCl(std::uint32_t slot);
+void CreateH2SO4(std::uint32_t slot);
+void CreateHCl(std::uint32_t slot);
+void CreateNaOH(std::uint32_t slot);
+void CreateNaCl(std::uint32_t slot);
+void CreateHNO3(std::uint32_t slot);
+void CreateH3PO4(std::uint32_t slot);
+void CreateConcCurve(std::uint32_t slot);
 
 }  // namespace mea

@@ -4,23 +4,14 @@
 
 #include <cstdint>
 
-#include "app_board.h"
-#include "app_channel_machine.h"
-#include "mea_test_support.h"
+#include "mea_units_test_support.h"
 
 namespace {
 
-class MeaUnitsPh : public mea_test::MeaFixture {
+class MeaUnitsPh : public mea_test::UnitFixture {
   protected:
     void SetUp() override {
-        MeaFixture::SetUp();
-        APP_BOARD_ClearRecords();
-        APP_CHANNEL_InitMachine();
-        APP_CHANNEL_Reset(0);
-        Channel(0, 0, 1, CHANNEL_STATE_RUNNING);
-        std::uint8_t key = APP_CHANNEL_RECORD_KEY_NONE;
-        sensor_ = APP_CHANNEL_GetSensorRecord(0, &key);
-        ASSERT_NE(key, APP_CHANNEL_RECORD_KEY_NONE);
+        UnitFixture::SetUp();
         // Calibrated pH electrode, ideal slope, no solution compensation.
         SetConfig(0, 7.0f);
         SetConfig(1, 0.0f);
@@ -33,42 +24,6 @@ class MeaUnitsPh : public mea_test::MeaFixture {
         SetSensorStatus(32, 0);
         SetSensorStatus(45, 0);
     }
-    static void SetConfig(std::uint8_t n, float value) {
-        Put(APP_DATA_ItemId(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, n), 0, value);
-    }
-    // Kind bytes of the installation block; class 1 is 2, 1, 4 and class 2 is 1, 1, 4 with kind
-    // word 1 and reported type 0.
-    void Kind(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t word = 0,
-              std::uint8_t feature = 0) {
-        sensor_->installation[0] = a;
-        sensor_->installation[1] = b;
-        sensor_->installation[2] = c;
-        sensor_->installation[4] = word;
-        sensor_->installation[8] = feature;
-        sensor_->sensor_type = 0;
-    }
-    void Class1(std::uint8_t feature = 0) { Kind(2, 1, 4, 0, feature); }
-    void Class2() { Kind(1, 1, 4, 1); }
-    // Runs the unit of code in slot 2 of channel 0, of the given sensor type.
-    static void Run(std::uint32_t code, std::uint8_t type = 0) {
-        std::size_t row = 1;
-        while (row < MEA_UNIT_ROWS && UnitCreatorTable[row].code != code) {
-            ++row;
-        }
-        ASSERT_LT(row, MEA_UNIT_ROWS) << code;
-        MeaCurrentChannel = 0;
-        MeaCurrentSensorType = type;
-        WriteSlot(-99.0f, 99);
-        UnitCreatorTable[row].create(2);
-    }
-    static void WriteSlot(float value, std::uint8_t status) {
-        Put(MEA_ITEM_VALUE | 2u, 0, value);
-        Put(MEA_ITEM_STATUS | 2u, 0, status);
-    }
-    static float Value() { return SlotValue(0, 2); }
-    static std::uint8_t Status() { return SlotStatus(0, 2); }
-
-    SensorRecord* sensor_ = nullptr;
 };
 
 TEST_F(MeaUnitsPh, PhFollowsTheElectrodeModel) {
