@@ -119,6 +119,45 @@ bool CompensatesItself(std::uint8_t channel) {
     return IsDigitalPhClass1(DigitalPhKind(channel));
 }
 
+constexpr float kAnalogPermeability[6] = {1.0f, -0.0032f, 0.0002f, 8e-6f, -1.3e-6f, -3.3e-8f};
+
+}  // namespace
+
+bool mea::OzoneConcentration(std::uint8_t channel, bool analog, float current, float temperature,
+                             float* concentration) {
+    float sensitivity = GetF(InfoF(0x27), channel);
+    const float zero = GetF(InfoF(0x26), channel);
+    if (!(sensitivity < 0.0f)) {
+        sensitivity = -1e-6f;
+    }
+    if (!IsFinite(temperature) || temperature < 5.0f || temperature > 50.0f) {
+        return false;
+    }
+    float c[6];
+    for (std::uint8_t i = 0; i < 6; ++i) {
+        c[i] = analog ? kAnalogPermeability[i]
+                      : GetF(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT,
+                                             static_cast<std::uint16_t>(30 + i)),
+                             channel);
+    }
+    const auto permeability = [&c](float x) {
+        return ((((c[5] * x + c[4]) * x + c[3]) * x + c[2]) * x + c[1]) * x + c[0];
+    };
+    const SensorRecord& sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
+    float x = 0.0f;
+    if (!analog && sensor.sensor_type == 13 && sensor.sub_kind == 2) {
+        x = (current - zero) * permeability(25.0f) / permeability(temperature) / sensitivity;
+    } else {
+        x = (current / permeability(temperature - 25.0f) - zero) / sensitivity;
+    }
+    const float k = (8.735832f - 0.035575948f * temperature) /
+                    (1.0f + 0.0283339f * temperature + 0.00029447f * temperature * temperature);
+    *concentration = k * x / 4.146306f * 0.001f;
+    return true;
+}
+
+namespace {
+
 class Preprocessing : public Sensor_UnitMeasurement {
   public:
     Preprocessing(std::uint8_t channel, std::uint8_t sensor_type)
@@ -222,42 +261,10 @@ class Preprocessing_O3 final : public Preprocessing {
 
   private:
     static constexpr float kAnalogLimit = 5.0f;
-    static constexpr float kAnalogPermeability[6] = {1.0f,  -0.0032f, 0.0002f,
-                                                     8e-6f, -1.3e-6f, -3.3e-8f};
 
-    // False (no concentration) for a temperature outside 5..50 degC.
     bool Concentration(bool analog, float* concentration) const {
-        const float current = GetF(SensorF(57), channel_);
-        const float temperature = GetF(kTemperature, channel_);
-        float sensitivity = GetF(InfoF(0x27), channel_);
-        const float zero = GetF(InfoF(0x26), channel_);
-        if (!(sensitivity < 0.0f)) {
-            sensitivity = -1e-6f;
-        }
-        if (!IsFinite(temperature) || temperature < 5.0f || temperature > 50.0f) {
-            return false;
-        }
-        float c[6];
-        for (std::uint8_t i = 0; i < 6; ++i) {
-            c[i] = analog ? kAnalogPermeability[i]
-                          : GetF(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT,
-                                                 static_cast<std::uint16_t>(30 + i)),
-                                 channel_);
-        }
-        const auto permeability = [&c](float x) {
-            return ((((c[5] * x + c[4]) * x + c[3]) * x + c[2]) * x + c[1]) * x + c[0];
-        };
-        const SensorRecord& sensor = *APP_CHANNEL_GetSensorRecord(channel_, nullptr);
-        float x = 0.0f;
-        if (!analog && sensor.sensor_type == 13 && sensor.sub_kind == 2) {
-            x = (current - zero) * permeability(25.0f) / permeability(temperature) / sensitivity;
-        } else {
-            x = (current / permeability(temperature - 25.0f) - zero) / sensitivity;
-        }
-        const float k = (8.735832f - 0.035575948f * temperature) /
-                        (1.0f + 0.0283339f * temperature + 0.00029447f * temperature * temperature);
-        *concentration = k * x / 4.146306f * 0.001f;
-        return true;
+        return OzoneConcentration(channel_, analog, GetF(SensorF(57), channel_),
+                                  GetF(kTemperature, channel_), concentration);
     }
 
     void CountOzoneCycle(float concentration) {

@@ -142,6 +142,11 @@ constexpr bool IsDigitalPhClass1(DigitalPh kind) {
     return kind == DigitalPh::Class1 || kind == DigitalPh::Class1Redox;
 }
 
+// Dissolved ozone (mg/L) of an ozone sensor's current at T with the channel's calibration; false
+// (nothing written) for T outside 5..50 degC or not finite.
+bool OzoneConcentration(std::uint8_t channel, bool analog, float current, float temperature,
+                        float* concentration);
+
 // Creators of the classes built so far (mea_preprocessing.cpp, mea_health.cpp, mea_units_*.cpp).
 void CreatePreprocessingPh();
 void CreatePreprocessingO2();
@@ -185,5 +190,16 @@ void CreateNaCl(std::uint32_t slot);
 void CreateHNO3(std::uint32_t slot);
 void CreateH3PO4(std::uint32_t slot);
 void CreateConcCurve(std::uint32_t slot);
+void CreateDissolvedO2(std::uint32_t slot);
+void CreateO2GasPpm(std::uint32_t slot);
+void CreateO2VolumePercent(std::uint32_t slot);
+void CreateO2Current(std::uint32_t slot);
+void CreateO2Saturation(std::uint32_t slot);
+void CreatePercentO2(std::uint32_t slot);
+void CreateO2Hpa(std::uint32_t slot);
+void CreateO2MmHg(std::uint32_t slot);
+void CreatePercentO2Gas(std::uint32_t slot);
+void CreateDissolvedO3(std::uint32_t slot);
+void CreateO3Current(std::uint32_t slot);
 
 }  // namespace mea
