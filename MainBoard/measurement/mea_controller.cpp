@@ -116,11 +116,11 @@ constexpr UnitCreatorRow UnitCreatorTable[MEA_UNIT_ROWS] = {
     {28, CreateAct},
     {72, CreateGlassResistance},
     {71, CreatePhReferenceResistance},
-    {73, UnitNotBuilt},
-    {74, UnitNotBuilt},
-    {75, UnitNotBuilt},
-    {76, UnitNotBuilt},
-    {77, UnitNotBuilt},
+    {73, CreateCo2Hpa},
+    {74, CreateCo2Hpa},
+    {75, CreateCo2MmHg},
+    {76, CreateCo2Saturation},
+    {77, CreateCo2MgPerL},
     {29, CreateDissolvedO2},
     {30, CreateO2GasPpm},
     {31, CreateO2VolumePercent},
@@ -131,12 +131,12 @@ constexpr UnitCreatorRow UnitCreatorTable[MEA_UNIT_ROWS] = {
     {121, CreateO2Hpa},
     {120, CreateO2Hpa},
     {122, CreateO2MmHg},
-    {56, UnitNotBuilt},
+    {56, CreateProcessPressure},
     {51, CreatePercentO2Gas},
-    {52, UnitNotBuilt},
-    {64, UnitNotBuilt},
-    {119, UnitNotBuilt},
-    {123, UnitNotBuilt},
+    {52, CreatePressureMbar},
+    {64, CreatePressureMbar},
+    {119, CreatePressureMmHg},
+    {123, CreateCapLife},
     {53, CreateDissolvedO3},
     {55, CreateO3Current},
     {54, CreateDissolvedO3},
@@ -158,17 +158,17 @@ constexpr UnitCreatorRow UnitCreatorTable[MEA_UNIT_ROWS] = {
     {18, CreateH3PO4},
     {19, UnitNotBuilt},
     {40, CreateConductivityPerMetreUncompensated},
-    {78, UnitNotBuilt},
-    {110, UnitNotBuilt},
-    {79, UnitNotBuilt},
-    {111, UnitNotBuilt},  // first gas, ppm
-    {112, UnitNotBuilt},  // second gas, ppm
-    {113, UnitNotBuilt},  // first gas, %V
-    {114, UnitNotBuilt},  // second gas, %V
-    {115, UnitNotBuilt},
-    {116, UnitNotBuilt},
-    {117, UnitNotBuilt},
-    {118, UnitNotBuilt},
+    {78, CreateCo2GramsPerLitre},
+    {110, CreateCo2GramsPer100Ml},
+    {79, CreateCo2VolumesPerVolume},
+    {111, CreateGas1Ppm},      // first gas, ppm
+    {112, CreateGas2Ppm},      // second gas, ppm
+    {113, CreateGas1Percent},  // first gas, %V
+    {114, CreateGas2Percent},  // second gas, %V
+    {115, CreateAnalyserKpa},
+    {116, CreateAnalyserPsi},
+    {117, CreateTransmission},
+    {118, CreateNsl},
     // rows 69-123: {0, none}
 };
 

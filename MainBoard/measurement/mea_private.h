@@ -201,5 +201,24 @@ void CreateO2MmHg(std::uint32_t slot);
 void CreatePercentO2Gas(std::uint32_t slot);
 void CreateDissolvedO3(std::uint32_t slot);
 void CreateO3Current(std::uint32_t slot);
+void CreateCo2Hpa(std::uint32_t slot);
+void CreateCo2MmHg(std::uint32_t slot);
+void CreateCo2Saturation(std::uint32_t slot);
+void CreateCo2MgPerL(std::uint32_t slot);
+void CreateCo2GramsPerLitre(std::uint32_t slot);
+void CreateCo2GramsPer100Ml(std::uint32_t slot);
+void CreateCo2VolumesPerVolume(std::uint32_t slot);
+void CreateGas1Ppm(std::uint32_t slot);
+void CreateGas2Ppm(std::uint32_t slot);
+void CreateGas1Percent(std::uint32_t slot);
+void CreateGas2Percent(std::uint32_t slot);
+void CreateTransmission(std::uint32_t slot);
+void CreateNsl(std::uint32_t slot);
+void CreateAnalyserKpa(std::uint32_t slot);
+void CreateAnalyserPsi(std::uint32_t slot);
+void CreatePressureMbar(std::uint32_t slot);
+void CreatePressureMmHg(std::uint32_t slot);
+void CreateProcessPressure(std::uint32_t slot);
+void CreateCapLife(std::uint32_t slot);
 
 }  // namespace mea
