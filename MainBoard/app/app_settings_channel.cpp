@@ -159,7 +159,7 @@ constexpr settings::FieldRow kEntryRows[] = {
     settings::Field<&MeasurementEntry::display>(kParamDisplay),
     settings::Field<&MeasurementEntry::avg_mode>(kParamAvgMode),
     settings::Field<&MeasurementEntry::p83>(kParam83),
-    settings::Field<&MeasurementEntry::p75>(kParam75),
+    settings::Field<&MeasurementEntry::source_channel>(kParam75),
     settings::Field<&MeasurementEntry::operand_a>(kParamOperandA),
     settings::Field<&MeasurementEntry::operand_b>(kParamOperandB),
     settings::Field<&MeasurementEntry::avg_depth>(kParamAvgDepth),

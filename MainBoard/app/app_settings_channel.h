@@ -32,7 +32,7 @@ struct MeasurementEntry {
     std::uint8_t display;       // 72: 0-3
     std::uint8_t avg_mode;      // 73: averaging mode 0-5 (MEA_ITEM_AVG_MODE)
     std::uint8_t p83;           // 83: 0-9
-    std::uint8_t p75;           // 75: 0-1
+    std::uint8_t source_channel;  // 75: second channel of the two-channel units, 0-1
     std::uint8_t operand_a;     // 74: measurement code 0-15 (a slot in the active records)
     std::uint8_t operand_b;     // 76: likewise
     std::uint8_t avg_depth;     // 84: averaging depth 0-180 (MEA_ITEM_AVG_DEPTH)

@@ -17,10 +17,6 @@ using namespace mea;
 
 namespace {
 
-// Unit classes that later work brings: the row is resolved and its averaged inputs are written,
-// but nothing converts the slot yet.
-void UnitNotBuilt(std::uint32_t) {}
-
 constexpr std::uint8_t kNoItem = 0xFF;
 
 // Averaged inputs: the sensor float item each ring's average goes to, by sensor family.
@@ -146,8 +142,8 @@ constexpr UnitCreatorRow UnitCreatorTable[MEA_UNIT_ROWS] = {
     {4, CreateConductivityPerMetre},
     {5, CreateResistivityUncompensated},
     {6, CreateConductivityUncompensated},
-    {9, UnitNotBuilt},
-    {10, UnitNotBuilt},
+    {9, CreateCalculatedPh},
+    {10, CreateCalculatedCo2},
     {11, CreateTdsCaCO3},
     {12, CreateTdsNaCl},
     {13, CreateH2SO4},
@@ -156,7 +152,7 @@ constexpr UnitCreatorRow UnitCreatorTable[MEA_UNIT_ROWS] = {
     {16, CreateNaCl},
     {17, CreateHNO3},
     {18, CreateH3PO4},
-    {19, UnitNotBuilt},
+    {19, CreateRejection},
     {40, CreateConductivityPerMetreUncompensated},
     {78, CreateCo2GramsPerLitre},
     {110, CreateCo2GramsPer100Ml},

@@ -220,5 +220,12 @@ void CreatePressureMbar(std::uint32_t slot);
 void CreatePressureMmHg(std::uint32_t slot);
 void CreateProcessPressure(std::uint32_t slot);
 void CreateCapLife(std::uint32_t slot);
+void CreateRejection(std::uint32_t slot);
+void CreateCalculatedPh(std::uint32_t slot);
+void CreateCalculatedCo2(std::uint32_t slot);
+
+// CO2 (ppm) by the conductivity it adds to pure water (uS/cm), linear between the rows of the
+// CO2 table: 0 below its first row, 20 from its last.
+float MEA_Co2FromConductivity(float conductivity);
 
 }  // namespace mea
