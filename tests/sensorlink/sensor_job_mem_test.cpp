@@ -107,7 +107,8 @@ class SensorJobMem : public MemSensorTest {
                 data.push_back(static_cast<std::uint8_t>(item.argument));
                 break;
             case LINK_MSG_MEM_READ_BLOCK:  // the board holds no installation data
-                data.insert(data.end(), {208, 10});
+                data.push_back(208);
+                data.push_back(10);
                 data.insert(data.end(), 10, 0xFF);
                 break;
             default:
