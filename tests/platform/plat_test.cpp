@@ -126,7 +126,7 @@ constexpr std::uint64_t kMs = 1000000;
 // moment of the call loses its wake-up latency every period and falls further behind each call.
 struct PaceProbe {
     plat::DeadlineTimer* timer = nullptr;
-    int id = 0;
+    std::atomic<int> id{0};  // set after Add, while the first calls may already run
     std::uint64_t start_ns = 0;
     std::atomic<std::uint64_t> judged_from_ns{0};  // calls before this time are not judged
     std::atomic<int> stall_ms{0};                  // one call sleeps this long, then it is reset
@@ -142,7 +142,7 @@ void ProbeCall(void* raw) {
     const std::uint64_t now = plat::MonotonicNs();
     const auto elapsed = static_cast<std::int64_t>((now - probe->start_ns) / kMs);
     const std::int64_t accounted =
-        made + static_cast<std::int64_t>(probe->timer->DroppedPeriods(probe->id));
+        made + static_cast<std::int64_t>(probe->timer->DroppedPeriods(probe->id.load()));
     if (accounted - elapsed > probe->ahead.load()) {
         probe->ahead = accounted - elapsed;
     }
@@ -166,7 +166,7 @@ TEST(PlatDeadlineTimer, PeriodicEventKeepsWallClockPace) {
     probe.judged_from_ns = probe.start_ns + 200 * kMs;
     ASSERT_TRUE(timer.Start("Ticker"));
     probe.id = timer.Add(probe.start_ns + kMs, kMs, ProbeCall, &probe);
-    ASSERT_GT(probe.id, 0);
+    ASSERT_GT(probe.id.load(), 0);
     // Run until 200 calls were made after the judged span began (a loaded machine may take long).
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (probe.calls.load() < 400 && std::chrono::steady_clock::now() < give_up) {
@@ -193,7 +193,7 @@ TEST(PlatDeadlineTimer, LateCallsAreCaughtUpOneByOneUpToTheLimit) {
     // Nothing dropped, unless a loaded machine kept the timer thread away far beyond the stall
     // (then the catch-up limit rightly applies and this phase proves nothing).
     if (probe.most_lag.load() < 50) {
-        EXPECT_EQ(timer.DroppedPeriods(probe.id), 0u);
+        EXPECT_EQ(timer.DroppedPeriods(probe.id.load()), 0u);
     }
     // Beyond the catch-up limit: the excess is dropped and the phase kept, so once the stall is
     // over the periods accounted for catch up with those elapsed.
@@ -204,7 +204,7 @@ TEST(PlatDeadlineTimer, LateCallsAreCaughtUpOneByOneUpToTheLimit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     timer.Stop();
-    EXPECT_GT(timer.DroppedPeriods(probe.id), 100u);
+    EXPECT_GT(timer.DroppedPeriods(probe.id.load()), 100u);
     EXPECT_LE(probe.ahead.load(), 1);
     EXPECT_LE(probe.least_lag.load(), 1);
 }
