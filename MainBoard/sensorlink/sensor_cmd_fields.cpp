@@ -187,6 +187,16 @@ std::uint16_t SENSOR_ReadDateRecord(SensorFieldReader& reader, const SensorDateI
     return day;
 }
 
+std::uint8_t SENSOR_ReadDatedPairs(SensorFieldReader& reader,
+                                   std::span<const SensorDatedPair> records) {
+    for (const SensorDatedPair& record : records) {
+        SENSOR_ReadDateRecord(reader, record.date);
+        reader.F32(record.first);
+        reader.F32(record.second);
+    }
+    return 1;
+}
+
 DateTime SENSOR_ClockNow() {
     DateTime now{};
     APP_CLOCK_GetNow(&now);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "app_clock.h"
 #include "sensor_param.h"
@@ -105,6 +106,17 @@ struct SensorDateItems {
 // Reads a date text at the reader's offset into items.text and stores its day number, and its
 // validity when items.valid is not 0. Result: the day number.
 std::uint16_t SENSOR_ReadDateRecord(SensorFieldReader& reader, const SensorDateItems& items);
+
+// A calibration-history record of the optical O2 and CO2 sensors: a date record and two floats.
+struct SensorDatedPair {
+    SensorDateItems date;
+    DataItemId first;
+    DataItemId second;
+};
+// Reads the records one after the other, each {date text, float, float}, from the reader's
+// offset. Result: 1.
+std::uint8_t SENSOR_ReadDatedPairs(SensorFieldReader& reader,
+                                   std::span<const SensorDatedPair> records);
 
 // The clock as the sensors are told it: the runtime's clock, or 2009-01-01 00:00 when it reads
 // invalid.

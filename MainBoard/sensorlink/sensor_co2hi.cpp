@@ -11,12 +11,7 @@ constexpr std::uint8_t kCalibrationPressure = 3;
 constexpr std::uint8_t kUnitMmHg = 79;
 
 // The six date records of "G133", 16 bytes each: date text, two floats.
-struct DateRecord {
-    SensorDateItems date;
-    DataItemId first;
-    DataItemId second;
-};
-constexpr DateRecord kDateRecords[] = {
+constexpr SensorDatedPair kDateRecords[] = {
     {{0x3040801, 0x3020002, 0}, 0x3000024, 0x3000025},
     {{0x3040800, 0x3020000, 0}, 0x3000026, 0x3000027},
     {{0x3040802, 0x3020004, 0x3010000}, 0x3000028, 0x3000029},
@@ -248,7 +243,7 @@ std::uint8_t SENSOR_CO2HI_ParseG131(std::uint8_t channel, const std::uint8_t* da
 std::uint8_t SENSOR_CO2HI_ParseG132(std::uint8_t channel, const std::uint8_t* data,
                                     std::size_t size) {
     SensorFieldReader reader(channel, data, size);
-    for (const DateRecord& record : kDateRecords) {
+    for (const SensorDatedPair& record : kDateRecords) {
         reader.Text(record.date.text, SENSOR_DATE_TEXT_LENGTH);
         reader.Skip(6);
         reader.F32(record.first);
@@ -261,12 +256,7 @@ std::uint8_t SENSOR_CO2HI_ParseG132(std::uint8_t channel, const std::uint8_t* da
 std::uint8_t SENSOR_CO2HI_ParseG133(std::uint8_t channel, const std::uint8_t* data,
                                     std::size_t size) {
     SensorFieldReader reader(channel, data, size);
-    for (const DateRecord& record : kDateRecords) {
-        SENSOR_ReadDateRecord(reader, record.date);
-        reader.F32(record.first);
-        reader.F32(record.second);
-    }
-    return 1;
+    return SENSOR_ReadDatedPairs(reader, kDateRecords);
 }
 
 std::uint8_t SENSOR_CO2HI_ParseG134(std::uint8_t channel, const std::uint8_t* data,

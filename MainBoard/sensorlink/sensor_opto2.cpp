@@ -28,12 +28,7 @@ constexpr ValueItems kO2Values[] = {
 constexpr DataItemId kTemperatures[] = {0x100000A, 0x1000034, 0x1000014, 0x1000015};
 
 // The six date records of "G132", 16 bytes each: date text, two floats.
-struct DateRecord {
-    SensorDateItems date;
-    DataItemId first;
-    DataItemId second;
-};
-constexpr DateRecord kDateRecords[] = {
+constexpr SensorDatedPair kDateRecords[] = {
     {{0x3040701, 0x3020002, 0}, 0x3000024, 0x3000025},
     {{0x3040700, 0x3020000, 0}, 0x3000026, 0x3000027},
     {{0x3040702, 0x3020004, 0x3010000}, 0x3000028, 0x3000029},
@@ -399,12 +394,7 @@ std::uint8_t SENSOR_OPTO2_ParseG540(std::uint8_t channel, const std::uint8_t* da
 std::uint8_t SENSOR_OPTO2_ParseG132(std::uint8_t channel, const std::uint8_t* data,
                                     std::size_t size) {
     SensorFieldReader reader(channel, data, size);
-    for (const DateRecord& record : kDateRecords) {
-        SENSOR_ReadDateRecord(reader, record.date);
-        reader.F32(record.first);
-        reader.F32(record.second);
-    }
-    return 1;
+    return SENSOR_ReadDatedPairs(reader, kDateRecords);
 }
 
 // Calibration-context items (block 2) are the one running calibration's: the channel is ignored.
