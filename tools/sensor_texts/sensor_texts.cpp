@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -325,6 +326,307 @@ std::size_t ImageSizeOf(const ImageRoleRow& row) {
     return SENSOR_IMAGE_BYTES;
 }
 
+// ---- Recorded values ---------------------------------------------------------------------------
+
+// The calibration history every generated sensor carries, newest first: calendar dates and times
+// of day. Log entry e and recorded record e take row e.
+struct CalibrationDate {
+    int year;
+    unsigned month;
+    unsigned day;
+    std::uint16_t minutes;  // of the day
+};
+constexpr CalibrationDate kCalibrationDates[] = {
+    {2025, 11, 4, 9 * 60 + 42}, {2025, 9, 16, 14 * 60 + 5},  {2025, 7, 29, 10 * 60 + 18},
+    {2025, 6, 10, 8 * 60 + 51}, {2025, 4, 22, 15 * 60 + 33}, {2025, 3, 5, 11 * 60 + 27},
+};
+constexpr const char* kCalibrationUsers[] = {"ADMIN",    "SERVICE", "ADMIN",
+                                             "OPERATOR", "ADMIN",   "SERVICE"};
+
+// Day number of a calendar date, counted from 1 January 1998 as the sensors keep it.
+std::uint16_t DayNumber(const CalibrationDate& date) {
+    using namespace std::chrono;
+    const sys_days day = year{date.year} / month{date.month} / std::chrono::day{date.day};
+    const sys_days first = year{1998} / January / 1;
+    return static_cast<std::uint16_t>((day - first).count());
+}
+
+// A sensor's calibration as recorded: zero point and slope of a pH electrode (in mV per pH,
+// negative), offset of the readings.
+constexpr float kNernstSlope = -59.16f;  // mV per pH at 25 degC
+constexpr float kZeroPointPh = 7.0f;
+constexpr float kRoomTemperature = 25.0f;  // degC
+// Slope and offset of log entry e: the electrode ages, so older entries had the steeper slope.
+float PhSlopeOfEntry(std::size_t e) {
+    return kNernstSlope * (0.985f + 0.003f * static_cast<float>(e));
+}
+float PhOffsetOfEntry(std::size_t e) {
+    return -3.5f + 0.8f * static_cast<float>(e);  // mV at the zero point
+}
+
+// Writer of one image through the memory map's rows.
+class ImageWriter {
+  public:
+    explicit ImageWriter(std::vector<std::uint8_t>& image) : image_(image) {}
+    template <std::size_t N>
+    void Float(const std::array<SensorFieldDescriptor, N>& table, std::uint8_t row, float value) {
+        SENSOR_IMAGE_PutFloat(image_.data(), image_.size(), *SENSOR_MAP_FindRow(table, row), value);
+    }
+    template <std::size_t N>
+    void Integer(const std::array<SensorFieldDescriptor, N>& table, std::uint8_t row,
+                 std::uint64_t value) {
+        SENSOR_IMAGE_PutInteger(image_.data(), image_.size(), *SENSOR_MAP_FindRow(table, row),
+                                value);
+    }
+    template <std::size_t N>
+    void Text(const std::array<SensorFieldDescriptor, N>& table, std::uint8_t row,
+              const char* text) {
+        SENSOR_IMAGE_PutText(image_.data(), image_.size(), *SENSOR_MAP_FindRow(table, row), text);
+    }
+    // Date and time (fields 0 and 1) and the operator's text of log entry e.
+    template <std::size_t N>
+    void Dated(const std::array<SensorFieldDescriptor, N>& table, std::size_t header,
+               std::size_t fields, std::size_t e, std::uint8_t text_field) {
+        Integer(table, Row(header, fields, e, 0), DayNumber(kCalibrationDates[e]));
+        Integer(table, Row(header, fields, e, 1), kCalibrationDates[e].minutes);
+        Text(table, Row(header, fields, e, text_field), kCalibrationUsers[e]);
+    }
+    static std::uint8_t Row(std::size_t header, std::size_t fields, std::size_t e, std::size_t k) {
+        return static_cast<std::uint8_t>(header + fields * e + k);
+    }
+
+  private:
+    std::vector<std::uint8_t>& image_;
+};
+
+// Operating data shared by the pH and oxygen sensors' page 10 and 11: the highest temperature
+// seen, operating hours and the counts of cleaning, sterilisation and autoclave cycles.
+template <std::size_t N>
+void PutOperatingData(ImageWriter& out, const std::array<SensorFieldDescriptor, N>& table) {
+    out.Float(table, 0, 92.5f);
+    out.Integer(table, 1, 1850);
+    out.Integer(table, 2, 14);
+    out.Integer(table, 3, 6);
+    out.Integer(table, 4, 2);
+}
+
+// pH family (pH, pH/pNa, CO2 electrode): live values, and a history of five two-point
+// calibrations with buffers 7.00 and 4.01 (and a check in 9.21) at room temperature.
+void PutPhValues(ImageWriter& out, const ImageRoleRow& row) {
+    PutOperatingData(out, SensorMapPhData);
+    out.Integer(SensorMapPhData, 5, 4);
+    if (row.sensor_type == 16) {
+        out.Float(SensorMapPhData, 6, 0.0f);    // salinity
+        out.Float(SensorMapPhData, 7, 0.005f);  // bicarbonate, mol/L
+    }
+    out.Integer(SensorMapPhCalData, 8, 720);   // calibration interval, hours
+    out.Integer(SensorMapPhCalData, 11, 720);  // the same for the CO2 electrode
+    // Live values: electrode potential at pH 7.25, temperature, redox potential, glass (MOhm) and
+    // reference (kOhm) resistances.
+    const float potential = PhOffsetOfEntry(0) + PhSlopeOfEntry(0) * 0.25f;
+    if (row.extended) {
+        const auto pattern = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+        out.Integer(SensorMapPhCalB, 0, pattern(potential));
+        out.Integer(SensorMapPhCalB, 3, pattern(kRoomTemperature));
+        out.Integer(SensorMapPhCalB, 1, pattern(220.0f));
+        out.Integer(SensorMapPhCalB, 4, pattern(250.0f));
+        out.Integer(SensorMapPhCalB, 5, pattern(12.0f));
+    } else {
+        out.Float(SensorMapPhCalA, 4, potential);
+        out.Float(SensorMapPhCalA, 5, kRoomTemperature);
+        out.Float(SensorMapPhCalA, 2, 220.0f);
+        out.Float(SensorMapPhCalA, 1, 250.0f);
+        out.Float(SensorMapPhCalA, 3, 12.0f);
+    }
+    // Log header: date, slope (kept positive) and zero point of the last calibration.
+    constexpr std::size_t kHeader = SensorMapPhLogHeader.size();
+    constexpr std::size_t kFields = SensorMapPhLogEntry.size();
+    out.Integer(SensorMapPhLog, 0, DayNumber(kCalibrationDates[0]));
+    out.Float(SensorMapPhLog, 1, -PhSlopeOfEntry(0));
+    out.Float(SensorMapPhLog, 2, kZeroPointPh - PhOffsetOfEntry(0) / PhSlopeOfEntry(0));
+    if (row.extended) {
+        out.Float(SensorMapPhLog, 3, 0.0f);
+        out.Float(SensorMapPhPage30, 0, 0.0f);
+        out.Float(SensorMapPhPage30, 1, 0.0f);
+        // The user's record: when and by whom the sensor was put into service.
+        out.Integer(SensorMapPhUserData, 0, DayNumber(kCalibrationDates[4]));
+        out.Integer(SensorMapPhUserData, 1, kCalibrationDates[4].minutes);
+        out.Text(SensorMapPhUserData, 2, kCalibrationUsers[4]);
+        out.Float(SensorMapPhUserData, 3, kRoomTemperature);
+        out.Float(SensorMapPhUserData, 4, 0.0f);
+    }
+    for (std::size_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
+        out.Dated(SensorMapPhLog, kHeader, kFields, e, 21);
+        const float slope = PhSlopeOfEntry(e);
+        const float offset = PhOffsetOfEntry(e);
+        // Points (pH, mV, degC) in fields 2-4, 6-8 and 10-12.
+        const float buffers[] = {7.0f, 4.01f, 9.21f};
+        const std::uint8_t first_field[] = {2, 6, 10};
+        for (std::size_t p = 0; p < 3; ++p) {
+            const std::uint8_t k = first_field[p];
+            out.Float(SensorMapPhLog, ImageWriter::Row(kHeader, kFields, e, k), buffers[p]);
+            out.Float(SensorMapPhLog, ImageWriter::Row(kHeader, kFields, e, k + 1u),
+                      offset + slope * (buffers[p] - kZeroPointPh));
+            out.Float(SensorMapPhLog, ImageWriter::Row(kHeader, kFields, e, k + 2u),
+                      kRoomTemperature);
+        }
+        out.Float(SensorMapPhLog, ImageWriter::Row(kHeader, kFields, e, 15), kZeroPointPh);
+        out.Float(SensorMapPhLog, ImageWriter::Row(kHeader, kFields, e, 14), 0.0f);
+        out.Float(SensorMapPhLog, ImageWriter::Row(kHeader, kFields, e, 16), 0.0f);
+        out.Integer(SensorMapPhLog, ImageWriter::Row(kHeader, kFields, e, 20), 1);  // two points
+    }
+}
+
+// Amperometric oxygen sensors: the slope by range (nA in air; the page keeps pA), a small zero
+// current, air pressure, and five air calibrations.
+struct OxygenRange {
+    std::uint8_t type;
+    float slope_na;
+};
+constexpr OxygenRange kOxygenRanges[] = {{1, -62.0f}, {2, -340.0f}, {3, -4100.0f}, {15, -2.4f}};
+
+void PutOxygenValues(ImageWriter& out, const ImageRoleRow& row) {
+    float slope = kOxygenRanges[0].slope_na;
+    for (const OxygenRange& range : kOxygenRanges) {
+        if (range.type == row.sensor_type) {
+            slope = range.slope_na;
+        }
+    }
+    const bool gas = row.sensor_type == 15;
+    PutOperatingData(out, SensorMapO2Data);
+    out.Integer(SensorMapO2CalData, 9, 1440);  // calibration interval, hours
+    // Page 16: slope (range bit set), temperature, air pressure in 0.1 hPa.
+    out.Integer(SensorMapO2Cal, 10, 1);
+    if (gas) {
+        out.Float(SensorMapO2Cal, 2, slope * 1e-9f);  // read back x 1e12: pA
+    } else {
+        out.Float(SensorMapO2Cal, 0, slope * 1000.0f);
+    }
+    out.Float(SensorMapO2Cal, 5, kRoomTemperature);
+    out.Integer(SensorMapO2Cal, 6, 10132);
+    // Log: header and entries, slope in nA (type 15: pA) and zero current in pA.
+    constexpr std::size_t kHeader = SensorMapO2LogHeader.size();
+    constexpr std::size_t kFields = SensorMapO2LogEntry.size();
+    const float log_slope = gas ? slope * 1000.0f : slope;
+    out.Integer(SensorMapO2Log, 0, DayNumber(kCalibrationDates[0]));
+    out.Float(SensorMapO2Log, gas ? 3 : 1, log_slope);
+    out.Float(SensorMapO2Log, 2, 40.0f);
+    for (std::size_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
+        const auto row_of = [&](std::size_t k) { return ImageWriter::Row(kHeader, kFields, e, k); };
+        out.Dated(SensorMapO2Log, kHeader, kFields, e, 19);
+        const float aged = log_slope * (1.0f + 0.02f * static_cast<float>(e));
+        out.Float(SensorMapO2Log, row_of(2), 40.0f + 10.0f * static_cast<float>(e));
+        out.Float(SensorMapO2Log, row_of(gas ? 22 : 3), aged);
+        out.Float(SensorMapO2Log, row_of(gas ? 23 : 5), 0.0f);
+        out.Float(SensorMapO2Log, row_of(gas ? 24 : 11), 0.0f);
+        out.Float(SensorMapO2Log, row_of(6), kRoomTemperature);
+        out.Float(SensorMapO2Log, row_of(12), kRoomTemperature);
+        out.Float(SensorMapO2Log, row_of(7), 1013.0f);  // air pressure, hPa
+        out.Float(SensorMapO2Log, row_of(13), 1013.0f);
+    }
+}
+
+// Ozone sensors: slope in pA per the page's range (nA on the log's scale x 1e-5 uA), zero
+// offset, and the calibration history of the class.
+void PutOzoneValues(ImageWriter& out, const ImageRoleRow& row) {
+    const bool class18 = row.sensor_class == 18;
+    const float slope_pa = class18 ? -150000.0f : -40000.0f;
+    const auto& cal = class18 ? SensorMapO3CalClass18 : SensorMapO3Cal;
+    out.Integer(cal, 8, 1);
+    out.Float(cal, 0, slope_pa);
+    out.Float(cal, 2, 0.0f);
+    out.Float(cal, 3, kRoomTemperature);
+    out.Float(SensorMapO3Data, 0, 92.5f);
+    out.Integer(SensorMapO3Data, 1, 1850);
+    if (class18) {
+        out.Float(SensorMapO3CalData, 13, 60.0f);  // calibration interval, days
+    } else {
+        out.Integer(SensorMapO3CalData, 9, 1440);  // hours
+    }
+    const float slope_ua = slope_pa * 1e-6f;
+    out.Integer(SensorMapO3LogHeader, 0, DayNumber(kCalibrationDates[0]));
+    out.Float(SensorMapO3LogHeader, 1, slope_ua);
+    out.Float(SensorMapO3LogHeader, 2, 0.002f);
+    const std::size_t entries = class18 ? SENSOR_MAP_O3B_ENTRIES : SENSOR_MAP_LOG_ENTRIES;
+    for (std::size_t e = 0; e < entries; ++e) {
+        const float aged = slope_ua * (1.0f + 0.03f * static_cast<float>(e));
+        const float offset = 0.002f + 0.001f * static_cast<float>(e);
+        const std::size_t date_row = e < std::size(kCalibrationDates) ? e : 0;
+        if (class18) {
+            constexpr std::size_t kHeader = SensorMapO3LogHeader.size();
+            constexpr std::size_t kFields = SensorMapO3LogBEntry.size();
+            const auto row_of = [&](std::size_t k) {
+                return ImageWriter::Row(kHeader, kFields, e, k);
+            };
+            // Entries 5 and 6 hold no calibration yet.
+            if (e >= std::size(kCalibrationDates) - 1) {
+                continue;
+            }
+            out.Dated(SensorMapO3LogB, kHeader, kFields, date_row, 9);
+            out.Float(SensorMapO3LogB, row_of(2), offset);
+            out.Float(SensorMapO3LogB, row_of(3), aged);
+            out.Float(SensorMapO3LogB, row_of(5), 0.0f);
+            out.Float(SensorMapO3LogB, row_of(6), kRoomTemperature);
+            out.Float(SensorMapO3LogB, row_of(8), 0.0f);
+        } else {
+            constexpr std::size_t kHeader = SensorMapO3LogHeader.size();
+            constexpr std::size_t kFields = SensorMapO3LogEntry.size();
+            const auto row_of = [&](std::size_t k) {
+                return ImageWriter::Row(kHeader, kFields, e, k);
+            };
+            out.Dated(SensorMapO3Log, kHeader, kFields, e, 12);
+            out.Float(SensorMapO3Log, row_of(2), offset);
+            out.Float(SensorMapO3Log, row_of(3), aged);
+            out.Float(SensorMapO3Log, row_of(5), 0.0f);
+            out.Float(SensorMapO3Log, row_of(6), kRoomTemperature);
+            out.Float(SensorMapO3Log, row_of(8), 0.0f);
+            out.Float(SensorMapO3Log, row_of(9), kRoomTemperature);
+        }
+    }
+}
+
+// Conductivity sensors: the cell constant (per cm) on page 16 and in every calibration, checked
+// in a 1413 uS/cm standard at room temperature.
+constexpr float kCellConstant = 0.1f;
+void PutConductivityValues(ImageWriter& out) {
+    out.Float(SensorMapCondData, 0, 92.5f);
+    out.Integer(SensorMapCondData, 1, 1850);
+    out.Float(SensorMapCondCal, 0, kCellConstant * 1.002f);
+    out.Float(SensorMapCondCal, 1, kRoomTemperature);
+    out.Integer(SensorMapCondCal, 2, 0);
+    constexpr std::size_t kHeader = SensorMapCondLogHeader.size();
+    constexpr std::size_t kFields = SensorMapCondLogEntry.size();
+    out.Integer(SensorMapCondLog, 0, DayNumber(kCalibrationDates[0]));
+    out.Float(SensorMapCondLog, 1, kCellConstant * 1.002f);
+    out.Float(SensorMapCondLog, 2, 0.0f);
+    for (std::size_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
+        const auto row_of = [&](std::size_t k) { return ImageWriter::Row(kHeader, kFields, e, k); };
+        out.Dated(SensorMapCondLog, kHeader, kFields, e, 14);
+        const float cell = kCellConstant * (1.002f - 0.001f * static_cast<float>(e));
+        out.Float(SensorMapCondLog, row_of(2), 0.0f);
+        out.Float(SensorMapCondLog, row_of(3), cell);
+        out.Float(SensorMapCondLog, row_of(4), 1.41e-3f);  // read back x 1000: mS/cm
+        out.Float(SensorMapCondLog, row_of(5), kRoomTemperature);
+        out.Float(SensorMapCondLog, row_of(6), 1.413e-3f);  // the standard
+        out.Float(SensorMapCondLog, row_of(8), 1.41e-3f);
+        out.Float(SensorMapCondLog, row_of(9), kRoomTemperature);
+        out.Float(SensorMapCondLog, row_of(10), 1.413e-3f);
+    }
+}
+
+void PutFamilyValues(std::vector<std::uint8_t>& image, const ImageRoleRow& row) {
+    ImageWriter out(image);
+    if (row.tables == "pH") {
+        PutPhValues(out, row);
+    } else if (row.tables == "oxygen") {
+        PutOxygenValues(out, row);
+    } else if (row.tables == "ozone") {
+        PutOzoneValues(out, row);
+    } else if (row.tables == "conductivity") {
+        PutConductivityValues(out);
+    }
+}
+
 std::string BuildImage(const ImageRoleRow& row) {
     std::vector<std::uint8_t> image(SENSOR_IMAGE_BYTES, 0);
     if (row.sensor_class != 0) {
@@ -346,6 +648,7 @@ std::string BuildImage(const ImageRoleRow& row) {
                                         install[i]);
             }
         }
+        PutFamilyValues(image, row);
         SENSOR_IMAGE_Seal(image.data(), image.size());
     }
     image.resize(ImageSizeOf(row));
