@@ -781,11 +781,84 @@ std::vector<std::uint8_t> IdentityData(const ReplyRoleRow& row) {
     return data;
 }
 
+constexpr std::size_t kDateTextSize = 8;  // "yy/mm/dd"
+
 // Diagnostic files of the gas analyser: four files of the folder, one new file.
 constexpr std::string_view kDiagFiles[] = {"DIAG0001", "DIAG0002", "DIAG0003", "DIAG0004"};
 constexpr std::string_view kDiagNewFile = "DIAG0005";
 constexpr std::string_view kDiagDate = "01/15/26";
 constexpr std::size_t kDiagChunk = 200;
+
+// Calibration records kept by date text: {"yy/mm/dd", [status], first, second} one after the
+// other; the first value is the calibration point, the second the temperature it was taken at.
+struct DatedLayout {
+    std::uint8_t sensor_type;
+    std::string_view code;
+    std::uint8_t records;
+    std::uint8_t without_status;  // the first records carry no status byte
+    bool status;
+    float point;
+};
+constexpr DatedLayout kDatedLayouts[] = {
+    {12, "G132", 6, 6, false, 100.0f},  // air, % saturation
+    {17, "G133", 6, 6, false, 0.0f},    // zero gas
+    {21, "G132", 6, 2, true, 20.9f},    // span gas, % O2
+    {21, "G133", 6, 6, false, 20.9f},
+};
+// A calibration status the analyser keeps for a valid calibration.
+constexpr std::uint8_t kTdlCalibrationDone = 0x03;
+
+std::string DateText(const CalibrationDate& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d/%02u/%02u", date.year % 100, date.month, date.day);
+    return text;
+}
+
+void PutDatedRecords(std::vector<std::uint8_t>& data, const DatedLayout& layout) {
+    std::size_t at = 0;
+    for (std::uint8_t k = 0; k < layout.records; ++k) {
+        PutText(data, at, kDateTextSize, DateText(kCalibrationDates[k]));
+        at += kDateTextSize;
+        if (layout.status && k >= layout.without_status) {
+            data[at++] = kTdlCalibrationDone;
+        }
+        PutFloat(data, at, layout.point);
+        PutFloat(data, at + 4, kRoomTemperature);
+        at += 8;
+    }
+}
+
+// Where a role's periodic reads carry the temperature (bytes into the data).
+struct TemperatureAt {
+    std::uint8_t sensor_type;
+    std::string_view code;
+    std::size_t offset;
+};
+constexpr TemperatureAt kTemperatureFields[] = {
+    {5, "G100", 5},   {5, "G159", 5},   {12, "G100", 48}, {17, "G100", 36},
+    {17, "G112", 36}, {21, "G100", 28}, {21, "G101", 28},
+};
+
+// The conductivity sensor's six calibration records (selector, six floats, eight zero bytes,
+// day number, minutes, operator): group 1 the cell (cell constant per cm, zero offset, reference
+// temperature, temperature coefficient in % per degC), group 2 the temperature probe (gain 1,
+// no offset).
+void PutConductivityRecord(std::vector<std::uint8_t>& data, std::size_t k) {
+    const bool cell = kCondSelectors[k][0] == 1;
+    const float values[6] = {
+        cell ? kCellConstant * (1.002f - 0.001f * static_cast<float>(k)) : 1.0f,
+        0.0f,
+        kRoomTemperature,
+        cell ? 2.0f : 0.0f,
+        0.0f,
+        0.0f};
+    for (std::size_t i = 0; i < 6; ++i) {
+        PutFloat(data, 2 + 4 * i, values[i]);
+    }
+    PutBigEndian(data, 34, DayNumber(kCalibrationDates[k]), 2);
+    PutBigEndian(data, 36, kCalibrationDates[k].minutes, 2);
+    PutText(data, 38, 6, kCalibrationUsers[k]);
+}
 
 std::vector<std::uint8_t> AnswerData(const SensorReplyTag& tag, const ReplyRoleRow& row) {
     const std::string_view code = tag.code;
@@ -793,6 +866,16 @@ std::vector<std::uint8_t> AnswerData(const SensorReplyTag& tag, const ReplyRoleR
         return IdentityData(row);
     }
     std::vector<std::uint8_t> data(tag.data_length, 0);
+    for (const DatedLayout& layout : kDatedLayouts) {
+        if (layout.sensor_type == row.sensor_type && layout.code == code) {
+            PutDatedRecords(data, layout);
+        }
+    }
+    for (const TemperatureAt& field : kTemperatureFields) {
+        if (field.sensor_type == row.sensor_type && field.code == code) {
+            PutFloat(data, field.offset, kRoomTemperature);
+        }
+    }
     if (code == "G500") {
         PutFloat(data, 0, 2.3f);  // firmware version
     } else if (code == "G150") {
@@ -835,6 +918,7 @@ std::string BuildReplyTable(const ReplyRoleRow& row) {
             std::vector<std::uint8_t> data = AnswerData(tag, row);
             data[0] = selector[0];
             data[1] = selector[1];
+            PutConductivityRecord(data, k);
             SENSOR_TEXTS_AppendSection(text, tag.code, 'S', k,
                                        SENSOR_TEXTS_ReplyFrame(tag.code, data));
         }
