@@ -6,10 +6,12 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "sensor_frame.h"
 #include "sensor_id.h"
 #include "sensor_image_names.h"
+#include "sensor_map.h"
 #include "sensor_mem.h"
 #include "sensor_mem_identity.h"
 #include "sensor_mem_read.h"
@@ -496,3 +499,159 @@ TEST(SensorTextImages, ReadAllIdentifiesTheNamedType) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::uint8_t kChannel = 0;
+constexpr std::uint8_t kKey = 1;
+
+// Loads name's image into channel 0's page cache as the one-wire reads leave it, and lets the
+// firmware's read-all identify it. The record of position 1 is the channel's.
+SensorRecord* LoadImage(std::string_view name) {
+    std::vector<std::uint8_t> image(8192, 0);
+    SLAVE_TEXT_ReadImage(Text(name), image);
+    APP_DATA_Initialize();
+    SENSOR_MEM_Initialize();
+    SensorRecord* record = APP_CHANNEL_GetPositionRecord(kKey);
+    *record = SensorRecord{};
+    for (std::uint16_t page = 0; page < SENSOR_MEM_MAIN_PAGES; ++page) {
+        SENSOR_MEM_StorePage(kChannel, page, image.data() + page * 32, 32);
+    }
+    for (std::uint16_t page : {33, 34, 64, 65, 66}) {
+        SENSOR_MEM_StorePage(kChannel, page, image.data() + page * 32, 32);
+    }
+    SENSOR_MEM_ClearDirty(kChannel);
+    std::uint8_t block[12] = {};
+    std::uint8_t count = 0;
+    std::uint16_t pages[8] = {};
+    if (SENSOR_MEM_ReadInstallPage(kChannel, block, &count, pages, std::size(pages)) == 1) {
+        std::copy(std::begin(block), std::end(block), record->installation);
+    }
+    EXPECT_EQ(SENSOR_MEM_ReadAll(kChannel, kKey), 1) << name;
+    return record;
+}
+
+// A calibration history as the firmware reads it: every entry dated validly, newest first, the
+// header dated as the newest entry.
+void ExpectDatedHistory(const SensorMemLogRecord& log, std::size_t entries, std::string_view name) {
+    EXPECT_EQ(SENSOR_MEM_IsValidHeaderDate(log.date), 1) << name;
+    EXPECT_EQ(log.date, log.entry[0].date) << name;
+    for (std::size_t e = 0; e < entries; ++e) {
+        EXPECT_EQ(SENSOR_MEM_IsValidLogEntry(log.entry[e].date, log.entry[e].time), 1)
+            << name << " entry " << e;
+        EXPECT_LT(log.entry[e].time, 24 * 60) << name;
+        EXPECT_NE(log.entry[e].text[0], ' ') << name << " entry " << e << " names its operator";
+        if (e > 0) {
+            EXPECT_LT(log.entry[e].date, log.entry[e - 1].date) << name << " entry " << e;
+        }
+    }
+}
+
+}  // namespace
+
+// The values beyond identity, read back by the firmware's own record and log readers: a pH
+// electrode near zero point 7 and 100 % slope, oxygen and ozone slopes inside the firmware's
+// warning bands, a conductivity cell constant, room temperature, dated histories.
+TEST(SensorTextImages, RecordsAndLogsReadAsPlausibleCalibrations) {
+    for (std::string_view name : ImageNames()) {
+        if (name.starts_with("Unknown_")) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        SensorRecord* record = LoadImage(name);
+        const std::uint8_t type = record->sensor_type;
+        SensorMemLogRecord log{};
+        if (type == 0 || type == 14 || type == 16) {
+            SensorMemPhCal live{};
+            // The extended sensors keep their live values in layout B.
+            ASSERT_EQ(name.find("QDX97") != std::string_view::npos
+                          ? SENSOR_MEM_ReadPhCalB(kChannel, &live)
+                          : SENSOR_MEM_ReadPhCal(kChannel, &live),
+                      1);
+            EXPECT_NEAR(live.value[2], 25.0f, 0.01f);  // temperature
+            EXPECT_NEAR(live.value[1], -18.0f, 1.0f);  // mV at pH 7.25
+            EXPECT_GT(live.value[4], 50.0f);           // glass resistance
+            ASSERT_EQ(SENSOR_MEM_ReadPhLogInto(kChannel, type, &log), 1);
+            ExpectDatedHistory(log, SENSOR_MAP_LOG_ENTRIES, name);
+            EXPECT_NEAR(log.header[1] / -59.16f * 100.0f, 98.5f, 0.5f);  // slope, %
+            EXPECT_NEAR(log.header[2], 7.0f, 0.1f);                      // zero point
+            for (const SensorMemLogEntry& entry : std::span(log.entry, SENSOR_MAP_LOG_ENTRIES)) {
+                // Two points: buffers 7.00 and 4.01 at 25 degC.
+                EXPECT_NEAR(entry.value[2], 7.0f, 0.002f);
+                EXPECT_NEAR(entry.value[6], 4.01f, 0.002f);
+                EXPECT_NEAR(entry.value[4], 25.0f, 0.05f);
+                EXPECT_NEAR(entry.value[8], 25.0f, 0.05f);
+                const float slope = (entry.value[7] - entry.value[3]) / (4.01f - 7.0f);
+                EXPECT_GT(slope / -59.16f * 100.0f, 95.0f);
+                EXPECT_LT(slope / -59.16f * 100.0f, 102.0f);
+                EXPECT_NEAR(entry.value[15], 7.0f, 0.002f);
+                EXPECT_EQ(entry.integer[20], 1u) << "two-point method";
+            }
+        } else if (type == 1 || type == 2 || type == 3 || type == 15) {
+            SensorMemO2Cal cal{};
+            ASSERT_EQ(SENSOR_MEM_ReadO2Cal(kChannel, &cal), 1);
+            EXPECT_NEAR(cal.temperature, 25.0f, 0.01f);
+            EXPECT_EQ(cal.value16, 10132u);  // air pressure, 0.1 hPa
+            // Slopes in nA inside the warning bands of the types (type 15: pA, negative).
+            struct Band {
+                std::uint8_t type;
+                float low, high;
+            };
+            const Band bands[] = {{1, -90, -35}, {2, -460, -250}, {3, -5000, -3000}};
+            ASSERT_EQ(SENSOR_MEM_ReadO2LogInto(kChannel, &log), 1);
+            ExpectDatedHistory(log, SENSOR_MAP_LOG_ENTRIES, name);
+            for (const Band& band : bands) {
+                if (band.type == type) {
+                    EXPECT_GT(cal.slope / 1000.0f, band.low);
+                    EXPECT_LT(cal.slope / 1000.0f, band.high);
+                    EXPECT_GT(log.header[1], band.low);
+                    EXPECT_LT(log.header[1], band.high);
+                    for (const SensorMemLogEntry& entry :
+                         std::span(log.entry, SENSOR_MAP_LOG_ENTRIES)) {
+                        EXPECT_GT(entry.value[3], band.low);
+                        EXPECT_LT(entry.value[3], band.high);
+                    }
+                }
+            }
+            EXPECT_LT(cal.slope, 0.0f);
+            EXPECT_NEAR(log.entry[0].value[6], 25.0f, 0.05f);
+            EXPECT_NEAR(log.entry[0].value[7], 1013.0f, 0.5f);
+        } else if (type == 13) {
+            const bool class18 = record->sub_kind == 2;
+            SensorMemO3Cal cal{};
+            ASSERT_EQ(class18 ? SENSOR_MEM_ReadO3CalType18(kChannel, &cal)
+                              : SENSOR_MEM_ReadO3Cal(kChannel, &cal),
+                      1);
+            EXPECT_NEAR(cal.temperature, 25.0f, 0.01f);
+            EXPECT_FLOAT_EQ(cal.second, 0.0f);
+            EXPECT_LT(cal.slope, 0.0f);
+            EXPECT_GT(cal.slope, class18 ? -8000000.0f : -900000.0f);
+            ASSERT_EQ(class18 ? SENSOR_MEM_ReadO3LogBInto(kChannel, &log)
+                              : SENSOR_MEM_ReadO3LogInto(kChannel, &log),
+                      1);
+            ExpectDatedHistory(log, SENSOR_MAP_LOG_ENTRIES, name);
+            // The log keeps the slope in uA, the page in pA.
+            EXPECT_NEAR(log.header[1] * 1e6f, cal.slope, std::abs(cal.slope) * 0.01f);
+            EXPECT_NEAR(log.entry[0].value[6], 25.0f, 0.05f);
+        } else {
+            ASSERT_EQ(type, 8);
+            ASSERT_EQ(SENSOR_MEM_LoadCondCal(kChannel), 1);
+            float cell = 0;
+            float temperature = 0;
+            APP_DATA_Get(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 24), kChannel, &cell,
+                         sizeof cell);
+            APP_DATA_Get(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 10), kChannel,
+                         &temperature, sizeof temperature);
+            EXPECT_NEAR(cell, 0.1f, 0.001f);
+            EXPECT_NEAR(temperature, 25.0f, 0.01f);
+            ASSERT_EQ(SENSOR_MEM_ReadCondLogInto(kChannel, &log), 1);
+            ExpectDatedHistory(log, SENSOR_MAP_LOG_ENTRIES, name);
+            EXPECT_NEAR(log.header[1], cell, 1e-4f);
+            for (const SensorMemLogEntry& entry : std::span(log.entry, SENSOR_MAP_LOG_ENTRIES)) {
+                EXPECT_NEAR(entry.value[3], 0.1f, 0.001f);  // cell constant
+                EXPECT_NEAR(entry.value[5], 25.0f, 0.01f);
+                EXPECT_NEAR(entry.value[6], 1.413e-3f, 2e-5f);  // the standard
+            }
+        }
+    }
+}
