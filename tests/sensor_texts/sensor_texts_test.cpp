@@ -19,6 +19,7 @@
 #include "app_channel.h"
 #include "app_data.h"
 #include "sensor_cmd.h"
+#include "sensor_cmd_fields.h"
 #include "sensor_cond.h"
 #include "sensor_frame.h"
 #include "sensor_id.h"
@@ -324,6 +325,74 @@ TEST(SensorTexts, ConductivityRecordsCarryTheSensorLinksRequests) {
             // The answer names the record it carries.
             EXPECT_EQ(entry->reply[8], payload[4]) << name;
             EXPECT_EQ(entry->reply[9], payload[5]) << name;
+        }
+    }
+}
+
+template <typename T>
+T ItemOf(DataItemId id) {
+    T value{};
+    APP_DATA_Get(id, 0, &value, sizeof value);
+    return value;
+}
+
+// Every recorded answer runs through the sensor link's data-reply handler of its type; the kept
+// calibration records come out validly dated, newest first, and the periodic reads report room
+// temperature.
+TEST(SensorTexts, RecordedAnswersReadAsDatedCalibrationsAtRoomTemperature) {
+    for (std::string_view name : ReplyTableNames()) {
+        SCOPED_TRACE(name);
+        const std::uint8_t type = SENSOR_TEXTS_ReplyRole(name)->sensor_type;
+        APP_DATA_Initialize();
+        std::uint16_t record = 0;
+        bool two_channel = false;
+        for (Section& section : SectionsOf(Text(name))) {
+            if (section.tag == "G124" || section.tag == "G500" || section.tag == "G901" ||
+                section.bytes[0] == SENSOR_FRAME_REQUEST_FIRST) {
+                continue;
+            }
+            if (type == 5 && section.tag == "G132") {
+                // The start-up step names the record the answer is read into.
+                ASSERT_EQ(SENSOR_CMD_SetContext(0, {5, SENSOR_ARGUMENT_NONE, 2u + record++}), 1);
+            }
+            two_channel = two_channel || (type == 21 && section.tag == "G132");
+            EXPECT_EQ(
+                SENSOR_CMD_HandleDataReply(0, type, section.bytes.data(), section.bytes.size()),
+                SENSOR_STATUS_OK)
+                << section.tag;
+        }
+        // Day items of the six records in the order the sensor keeps them.
+        std::vector<DataItemId> days = {0x3020002, 0x3020000, 0x3020004,
+                                        0x3020006, 0x3020008, 0x302000A};
+        if (type == 5) {
+            days = {0x3020002, 0x3020000, 0x3020018, 0x3020006, 0x3020004, 0x3020008};
+            EXPECT_NEAR(ItemOf<float>(0x3000024), 0.1f, 0.001f) << "cell constant";
+            EXPECT_FLOAT_EQ(ItemOf<float>(0x300004F), 1.0f) << "temperature probe gain";
+            EXPECT_FLOAT_EQ(ItemOf<float>(0x100001A), 25.0f);
+        } else {
+            EXPECT_FLOAT_EQ(ItemOf<float>(0x100000A), 25.0f);
+        }
+        if (type == 21) {
+            days = two_channel ? std::vector<DataItemId>{0x3020002, 0x3020004, 0x3020008,
+                                                         0x302000A, 0x302000C, 0x302000E}
+                               : std::vector<DataItemId>{0x3020002, 0x3020000, 0x3020006,
+                                                         0x3020008, 0x302000A, 0x302000C};
+            const DataItemId first_valid = two_channel ? 0x3010001 : 0x3010000;
+            for (DataItemId valid = first_valid; valid <= first_valid + 3; ++valid) {
+                EXPECT_EQ(ItemOf<std::uint8_t>(valid), 1) << std::hex << valid;
+            }
+        }
+        if (type == 12 || type == 17) {
+            for (DataItemId valid = 0x3010000; valid <= 0x3010003; ++valid) {
+                EXPECT_EQ(ItemOf<std::uint8_t>(valid), 1) << std::hex << valid;
+            }
+        }
+        for (std::size_t k = 0; k < days.size(); ++k) {
+            const std::uint16_t day = ItemOf<std::uint16_t>(days[k]);
+            EXPECT_EQ(SENSOR_IsValidDay(day), 1) << k;
+            if (k > 0) {
+                EXPECT_LT(day, ItemOf<std::uint16_t>(days[k - 1])) << k;
+            }
         }
     }
 }
