@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,6 +38,18 @@ T Item(DataItemId id) {
     T value{};
     APP_DATA_Get(id, kChannel, &value, sizeof value);
     return value;
+}
+
+// A frame as the texts write it: upper-case hex pairs, each followed by a blank, then CR LF.
+std::string HexLine(const Bytes& bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string line;
+    for (const std::uint8_t byte : bytes) {
+        line += kDigits[byte >> 4];
+        line += kDigits[byte & 0x0F];
+        line += ' ';
+    }
+    return line + "\r\n";
 }
 
 class GeneratedCondOnTheBoard : public ::testing::Test {
@@ -114,6 +127,7 @@ TEST_F(GeneratedCondOnTheBoard, StartUpAndValueReadRunThroughTheBoardLink) {
                               {0x3020004, 0x3020005}, {0x3020008, 0x3020009}};
     const std::uint8_t selectors[6][2] = {{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}};
     std::vector<std::uint16_t> days;
+    const std::string text = SENSOR_TEXTS_Build("COND_RXLII_1.txt").value_or("");
     for (std::uint16_t k = 0; k < 6; ++k) {
         SCOPED_TRACE(k);
         Bytes frame;
@@ -122,6 +136,10 @@ TEST_F(GeneratedCondOnTheBoard, StartUpAndValueReadRunThroughTheBoardLink) {
                            &frame),
                   LINK_DECODE_ACCEPTED);
         ASSERT_GE(frame.size(), 10u);
+        char header[24];
+        std::snprintf(header, sizeof header, "%%G132%%%03zu%%S%03u%%\r\n", frame.size(),
+                      static_cast<unsigned>(k));
+        EXPECT_NE(text.find(header + HexLine(frame)), std::string::npos) << "its own record";
         EXPECT_EQ(frame[8], selectors[k][0]);
         EXPECT_EQ(frame[9], selectors[k][1]);
         const std::uint16_t day = Item<std::uint16_t>(records[k].day);

@@ -453,7 +453,7 @@ TEST(SensorTexts, ConductivityTableAnswersOnTheBoard) {
     EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), data.begin()));
 }
 
-// The board-kept pH calibration decodes through the sensor link's block reader.
+// The board-kept pH record decodes through the sensor link's block reader.
 TEST(SensorTexts, OneWireCommandFilesHoldTheInstallationAndCalibrationBlocks) {
     const std::vector<Section> common = SectionsOf(Text("OneWire_Common_cmd.txt"));
     ASSERT_EQ(common.size(), 2u);
@@ -468,8 +468,13 @@ TEST(SensorTexts, OneWireCommandFilesHoldTheInstallationAndCalibrationBlocks) {
                                               &offset, &record),
                   1);
         EXPECT_EQ(offset, 32u);
-        EXPECT_FLOAT_EQ(record.value[1], 7.0f);
-        EXPECT_FLOAT_EQ(record.value[3], 100.0f);
+        // The record the images keep on page 16: potential and redox potential in mV, room
+        // temperature, glass and reference resistances.
+        EXPECT_NEAR(record.value[1], -18.0f, 1.0f);
+        EXPECT_NEAR(record.value[2], 25.0f, 0.01f);
+        EXPECT_FLOAT_EQ(record.value[3], 220.0f);
+        EXPECT_FLOAT_EQ(record.value[4], 250.0f);
+        EXPECT_FLOAT_EQ(record.value[5], 12.0f);
     }
 }
 

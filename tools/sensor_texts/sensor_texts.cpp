@@ -410,6 +410,21 @@ void PutOperatingData(ImageWriter& out, const std::array<SensorFieldDescriptor, 
     out.Integer(table, 4, 2);
 }
 
+// A pH sensor's live record (calibration values 1-5 of page 16, layout B or block 194): the
+// electrode potential at pH 7.25 (mV), temperature (degC), redox potential (mV), glass (MOhm) and
+// reference (kOhm) resistances.
+struct PhLiveValues {
+    float potential;
+    float temperature;
+    float redox;
+    float glass;
+    float reference;
+};
+PhLiveValues PhLive() {
+    return {PhOffsetOfEntry(0) + PhSlopeOfEntry(0) * 0.25f, kRoomTemperature, 220.0f, 250.0f,
+            12.0f};
+}
+
 // pH family (pH, pH/pNa, CO2 electrode): live values, and a history of five two-point
 // calibrations with buffers 7.00 and 4.01 (and a check in 9.21) at room temperature.
 void PutPhValues(ImageWriter& out, const ImageRoleRow& row) {
@@ -421,22 +436,20 @@ void PutPhValues(ImageWriter& out, const ImageRoleRow& row) {
     }
     out.Integer(SensorMapPhCalData, 8, 720);   // calibration interval, hours
     out.Integer(SensorMapPhCalData, 11, 720);  // the same for the CO2 electrode
-    // Live values: electrode potential at pH 7.25, temperature, redox potential, glass (MOhm) and
-    // reference (kOhm) resistances.
-    const float potential = PhOffsetOfEntry(0) + PhSlopeOfEntry(0) * 0.25f;
+    const PhLiveValues live = PhLive();
     if (row.extended) {
         const auto pattern = [](float value) { return std::bit_cast<std::uint32_t>(value); };
-        out.Integer(SensorMapPhCalB, 0, pattern(potential));
-        out.Integer(SensorMapPhCalB, 3, pattern(kRoomTemperature));
-        out.Integer(SensorMapPhCalB, 1, pattern(220.0f));
-        out.Integer(SensorMapPhCalB, 4, pattern(250.0f));
-        out.Integer(SensorMapPhCalB, 5, pattern(12.0f));
+        out.Integer(SensorMapPhCalB, 0, pattern(live.potential));
+        out.Integer(SensorMapPhCalB, 3, pattern(live.temperature));
+        out.Integer(SensorMapPhCalB, 1, pattern(live.redox));
+        out.Integer(SensorMapPhCalB, 4, pattern(live.glass));
+        out.Integer(SensorMapPhCalB, 5, pattern(live.reference));
     } else {
-        out.Float(SensorMapPhCalA, 4, potential);
-        out.Float(SensorMapPhCalA, 5, kRoomTemperature);
-        out.Float(SensorMapPhCalA, 2, 220.0f);
-        out.Float(SensorMapPhCalA, 1, 250.0f);
-        out.Float(SensorMapPhCalA, 3, 12.0f);
+        out.Float(SensorMapPhCalA, 4, live.potential);
+        out.Float(SensorMapPhCalA, 5, live.temperature);
+        out.Float(SensorMapPhCalA, 2, live.redox);
+        out.Float(SensorMapPhCalA, 1, live.glass);
+        out.Float(SensorMapPhCalA, 3, live.reference);
     }
     // Log header: date, slope (kept positive) and zero point of the last calibration.
     constexpr std::size_t kHeader = SensorMapPhLogHeader.size();
@@ -926,8 +939,8 @@ std::string BuildReplyTable(const ReplyRoleRow& row) {
     return text;
 }
 
-// The packed pH calibration block of a sensor that keeps its calibration on the board: zero
-// point 7.00, slope 100 %, the rest zero.
+// The packed pH calibration block (block 194) of a sensor whose record comes from the board in
+// place of page 16: the same live record the images carry, the rest zero.
 std::vector<std::uint8_t> PhCalibrationBlock() {
     std::vector<std::uint8_t> block(SENSOR_MAP_PH_CAL_BLOCK_SIZE, 0);
     const auto put = [&block](std::size_t row, float value) {
@@ -940,8 +953,12 @@ std::vector<std::uint8_t> PhCalibrationBlock() {
             SENSOR_VALUE_Encode(field, block.data(), block.size(), &value, sizeof value);
         }
     };
-    put(0, 7.0f);
-    put(1, 100.0f);
+    const PhLiveValues live = PhLive();
+    put(0, live.potential);
+    put(1, live.redox);
+    put(4, live.temperature);
+    put(5, live.glass);
+    put(6, live.reference);
     return block;
 }
 
