@@ -399,8 +399,8 @@ class ImageWriter {
     std::vector<std::uint8_t>& image_;
 };
 
-// Operating data shared by the pH and oxygen sensors' page 10 and 11: the highest temperature
-// seen, operating hours and the counts of cleaning, sterilisation and autoclave cycles.
+// Operating data the pH and oxygen sensors share on pages 10 and 11: a temperature (degC), an
+// hours counter and three cycle counters.
 template <std::size_t N>
 void PutOperatingData(ImageWriter& out, const std::array<SensorFieldDescriptor, N>& table) {
     out.Float(table, 0, 92.5f);
@@ -434,7 +434,7 @@ void PutPhValues(ImageWriter& out, const ImageRoleRow& row) {
         out.Float(SensorMapPhData, 6, 0.0f);    // salinity
         out.Float(SensorMapPhData, 7, 0.005f);  // bicarbonate, mol/L
     }
-    out.Integer(SensorMapPhCalData, 8, 720);   // calibration interval, hours
+    out.Integer(SensorMapPhCalData, 8, 720);   // hours (the firmware keeps the days too)
     out.Integer(SensorMapPhCalData, 11, 720);  // the same for the CO2 electrode
     const PhLiveValues live = PhLive();
     if (row.extended) {
@@ -507,7 +507,7 @@ void PutOxygenValues(ImageWriter& out, const ImageRoleRow& row) {
     }
     const bool gas = row.sensor_type == 15;
     PutOperatingData(out, SensorMapO2Data);
-    out.Integer(SensorMapO2CalData, 9, 1440);  // calibration interval, hours
+    out.Integer(SensorMapO2CalData, 9, 1440);  // hours
     // Page 16: slope (range bit set), temperature, air pressure in 0.1 hPa.
     out.Integer(SensorMapO2Cal, 10, 1);
     if (gas) {
@@ -539,8 +539,8 @@ void PutOxygenValues(ImageWriter& out, const ImageRoleRow& row) {
     }
 }
 
-// Ozone sensors: slope in pA per the page's range (nA on the log's scale x 1e-5 uA), zero
-// offset, and the calibration history of the class.
+// Ozone sensors: the slope (pA on page 16, uA in the log), no zero offset on the page, and the
+// calibration history of the class.
 void PutOzoneValues(ImageWriter& out, const ImageRoleRow& row) {
     const bool class18 = row.sensor_class == 18;
     const float slope_pa = class18 ? -150000.0f : -40000.0f;
@@ -552,30 +552,25 @@ void PutOzoneValues(ImageWriter& out, const ImageRoleRow& row) {
     out.Float(SensorMapO3Data, 0, 92.5f);
     out.Integer(SensorMapO3Data, 1, 1850);
     if (class18) {
-        out.Float(SensorMapO3CalData, 13, 60.0f);  // calibration interval, days
+        out.Float(SensorMapO3CalData, 13, 60.0f);  // days
     } else {
-        out.Integer(SensorMapO3CalData, 9, 1440);  // hours
+        out.Integer(SensorMapO3CalData, 9, 1440);  // hours, the same 60 days
     }
     const float slope_ua = slope_pa * 1e-6f;
     out.Integer(SensorMapO3LogHeader, 0, DayNumber(kCalibrationDates[0]));
     out.Float(SensorMapO3LogHeader, 1, slope_ua);
     out.Float(SensorMapO3LogHeader, 2, 0.002f);
-    const std::size_t entries = class18 ? SENSOR_MAP_O3B_ENTRIES : SENSOR_MAP_LOG_ENTRIES;
-    for (std::size_t e = 0; e < entries; ++e) {
+    // Five calibrations; the class-18 log's entries 5 and 6 stay empty.
+    for (std::size_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
         const float aged = slope_ua * (1.0f + 0.03f * static_cast<float>(e));
         const float offset = 0.002f + 0.001f * static_cast<float>(e);
-        const std::size_t date_row = e < std::size(kCalibrationDates) ? e : 0;
         if (class18) {
             constexpr std::size_t kHeader = SensorMapO3LogHeader.size();
             constexpr std::size_t kFields = SensorMapO3LogBEntry.size();
             const auto row_of = [&](std::size_t k) {
                 return ImageWriter::Row(kHeader, kFields, e, k);
             };
-            // Entries 5 and 6 hold no calibration yet.
-            if (e >= std::size(kCalibrationDates) - 1) {
-                continue;
-            }
-            out.Dated(SensorMapO3LogB, kHeader, kFields, date_row, 9);
+            out.Dated(SensorMapO3LogB, kHeader, kFields, e, 9);
             out.Float(SensorMapO3LogB, row_of(2), offset);
             out.Float(SensorMapO3LogB, row_of(3), aged);
             out.Float(SensorMapO3LogB, row_of(5), 0.0f);
