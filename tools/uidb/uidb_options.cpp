@@ -1,8 +1,9 @@
 // option_lists.yaml and units.csv: the option lists that give stored byte values their texts.
 //
 // option_lists.yaml is a list of {id, entries, units}. An entry is {value, en} (an English text
-// of its own), {value, text} (a key of texts.csv) or {value, text_id} (a fixed id, for the
-// run-time texts). units: short or long appends one entry per row of units.csv that has that
+// of its own), {value, text} (a key of texts.csv), {value, text_id} (a fixed id, for the
+// run-time texts) or {value, index} (a number the screens read as it stands, such as the message
+// index of a diagnostic code; stored in the text id's place). units: short or long appends one entry per row of units.csv that has that
 // column, in file order. units.csv: header "code,short,long", then one row per unit code.
 #include <filesystem>
 #include <fstream>
@@ -174,17 +175,20 @@ void OptionReader::ReadLists(const std::string& path) {
             const int line = Line(entry);
             OptionEntrySource source;
             source.value = Number(path, entry["value"], "stored value", 0, 255);
-            const int given =
-                (entry["en"] ? 1 : 0) + (entry["text"] ? 1 : 0) + (entry["text_id"] ? 1 : 0);
+            const int given = (entry["en"] ? 1 : 0) + (entry["text"] ? 1 : 0) +
+                              (entry["text_id"] ? 1 : 0) + (entry["index"] ? 1 : 0);
             if (given != 1) {
-                throw SourceError(path, line, "an entry gives exactly one of en, text, text_id");
+                throw SourceError(path, line,
+                                  "an entry gives exactly one of en, text, text_id, index");
             }
             if (entry["en"]) {
                 source.text = TextOf(path, line, entry["en"].as<std::string>());
             } else if (entry["text"]) {
                 source.text = KeyedText(path, line, entry["text"].as<std::string>());
-            } else {
+            } else if (entry["text_id"]) {
                 source.text_id = Number(path, entry["text_id"], "text id", 0, 0xFFFE);
+            } else {
+                source.text_id = Number(path, entry["index"], "index", 0, 0xFFFF);
             }
             list.entries.push_back(source);
         }
