@@ -15,6 +15,18 @@ inline constexpr std::uint8_t UI_OPTION_LIST_UNITS = 1;
 inline constexpr std::uint8_t UI_OPTION_LIST_CHANNELS = 6;
 inline constexpr std::uint8_t UI_OPTION_LIST_CHANNEL_LABELS = 13;
 inline constexpr std::uint8_t UI_OPTION_LIST_PREFIXES = 0;
+// Unit symbols and names by calibration unit code (not a UnitCode); each name of list 17 has a
+// text record of its own, so UI_OptionList_ValueOf turns a chosen name back into its code.
+inline constexpr std::uint8_t UI_OPTION_LIST_CAL_UNIT_SYMBOLS = 2;
+inline constexpr std::uint8_t UI_OPTION_LIST_CAL_UNITS = 17;
+inline constexpr std::uint8_t UI_OPTION_LIST_UNITS_LONG = 16;
+// Prefix letters by prefix code 1-6 (M, k, none, m, µ, n).
+inline constexpr std::uint8_t UI_OPTION_LIST_PREFIX_LETTERS = 37;
+// Diagnostic code -> message index 1..n (a number, not a text id) of the optical oxygen, CO2 hi
+// and gas analyser diagnostic pages.
+inline constexpr std::uint8_t UI_OPTION_LIST_DIAG_OPTICAL_O2 = 35;
+inline constexpr std::uint8_t UI_OPTION_LIST_DIAG_CO2 = 36;
+inline constexpr std::uint8_t UI_OPTION_LIST_DIAG_GAS = 39;
 
 // The row of list id, searched from the row after the header; none when there is none.
 const OptionListRow* UI_OptionList_Find(std::uint8_t list);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,100 @@ TEST_F(UiTextHelpers, OptionListsGiveTheirTexts) {
     for (std::uint16_t r = 2; r <= UI_OPTION_LIST_COUNT; ++r) {
         EXPECT_LT(OptionListTable[r - 1].id, OptionListTable[r].id);
     }
+}
+
+// The table holds every list id 0-40 once; every unit code 0-123 has a long name for the set-up
+// screens, and a short one except the gas analyser's codes 111-114, whose names the screens
+// build at run time (list 16 points at those run-time texts).
+TEST_F(UiTextHelpers, OptionTableHoldsEveryListAndEveryUnitCode) {
+    ASSERT_EQ(OptionListTable[0].count, 41);
+    for (std::uint8_t list = 0; list <= 40; ++list) {
+        ASSERT_NE(UI_OptionList_Find(list), nullptr) << "list " << int{list};
+    }
+    for (std::uint8_t code = 0; code <= 123; ++code) {
+        const bool gas = code >= 111 && code <= 114;
+        EXPECT_EQ(UI_OptionList_TextOf(UI_OPTION_LIST_UNITS, code) == 0, gas) << int{code};
+        EXPECT_NE(UI_OptionList_TextOf(16, code), 0) << int{code};
+    }
+    EXPECT_EQ(UI_OptionList_TextOf(16, 111), 0xFFE6);
+    EXPECT_EQ(UI_OptionList_TextOf(16, 114), 0xFFE3);
+    // Units the keyboard and the set-up pages name by code.
+    const struct {
+        std::uint8_t list, code;
+        std::u16string text;
+    } cases[] = {
+        {1, 124, u"days"},     {1, 130, u"Ω"},    {1, 133, u"mA"},
+        {1, 134, u"hrs"},      {1, 135, u"sec"},  {1, 136, u"%/°C"},
+        {1, 137, u"minutes"},  {1, 138, u"ppb"},  {1, 140, u"nA"},
+        {1, 142, u"KΩ"},       {1, 143, u"MΩ"},   {1, 157, u"g/L"},
+        {1, 158, u"mol/L"},    {1, 164, u"mm"},   {1, 145, u"TDS (CaCO₃)"},
+        {1, 147, u"CO₂ Calc"}, {1, 23, u"V ORP"}, {16, 41, u"GPM"},
+        {2, 1, u"pH"},         {2, 2, u"mV ORP"}, {2, 3, u"°C"},
+        {2, 4, u"°F"},         {2, 20, u"%"},     {2, 27, u"S/cm"},
+        {2, 29, u"mV"},        {2, 32, u"Ω"},     {2, 44, u"V"},
+        {2, 45, u"MΩ"},        {2, 46, u"kΩ"},    {2, 47, u"nA"},
+        {17, 2, u"ORP"},       {17, 13, u"ppbC"}, {17, 74, u"g100ml"},
+        {37, 4, u"m"},         {37, 5, u"µ"},     {37, 6, u"n"},
+    };
+    for (const auto& c : cases) {
+        char16_t text[32] = {};
+        GUI_SetText(text, std::size(text), UI_OptionList_TextOf(c.list, c.code));
+        EXPECT_EQ(std::u16string(text), c.text) << int{c.list} << "/" << int{c.code};
+    }
+    EXPECT_EQ(UI_OptionList_TextOf(37, 3), TEXT_ID_EMPTY);
+}
+
+// The calibration set-up turns a chosen unit text back into its code by searching list 17, so
+// every code 1-82 must come back from its own text, also where names repeat (three "hPa"); the
+// unit pickers' pinned texts belong to their codes, the gas units are run-time texts. List 2
+// names the same codes.
+TEST_F(UiTextHelpers, CalibrationUnitTextsLeadBackToTheirCodes) {
+    ASSERT_EQ(UI_OptionList_Find(17)->count, 82);
+    ASSERT_EQ(UI_OptionList_Find(2)->count, 82);
+    for (std::uint8_t code = 1; code <= 82; ++code) {
+        const std::uint16_t text = UI_OptionList_TextOf(17, code);
+        ASSERT_NE(text, 0) << int{code};
+        EXPECT_EQ(UI_OptionList_ValueOf(17, text), code) << int{code};
+        EXPECT_NE(UI_OptionList_TextOf(2, code), 0) << int{code};
+    }
+    const struct {
+        std::uint8_t code;
+        std::uint16_t text_id;
+    } pinned[] = {{5, 2656},  {6, 2612},    {7, 2690},    {8, 2691},    {35, 2588},
+                  {36, 2630}, {37, 2641},   {41, 2645},   {79, 2735},   {80, 2736},
+                  {82, 2738}, {75, 0xFFE6}, {76, 0xFFE5}, {77, 0xFFE4}, {78, 0xFFE3}};
+    for (const auto& p : pinned) {
+        EXPECT_EQ(UI_OptionList_TextOf(17, p.code), p.text_id) << int{p.code};
+    }
+    EXPECT_EQ(std::u16string(GUI_LookupText(2737)), u"hPa");
+    EXPECT_EQ(UI_OptionList_ValueOf(17, 2641), 37);  // the CO2 sensor's hPa, not the first one
+}
+
+// The diagnostic pages read a code's message index from lists 35 (optical oxygen), 36 (CO2 hi)
+// and 39 (gas analyser): each index 1..n once, a code outside the list 0.
+TEST_F(UiTextHelpers, DiagnosticCodesGiveTheirMessageIndex) {
+    const struct {
+        std::uint8_t list, first_code, count;
+    } lists[] = {{35, 7, 20}, {36, 27, 20}, {39, 60, 28}};
+    for (const auto& l : lists) {
+        ASSERT_EQ(UI_OptionList_Find(l.list)->count, l.count);
+        std::vector<int> seen(l.count + 1, 0);
+        for (int code = l.first_code; code < l.first_code + l.count; ++code) {
+            const std::uint16_t index =
+                UI_OptionList_TextOf(l.list, static_cast<std::uint8_t>(code));
+            ASSERT_GE(index, 1);
+            ASSERT_LE(index, l.count);
+            ++seen[index];
+        }
+        EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), 1), l.count) << int{l.list};
+        EXPECT_EQ(UI_OptionList_TextOf(l.list, static_cast<std::uint8_t>(l.first_code - 1)), 0);
+    }
+    EXPECT_EQ(UI_OptionList_TextOf(35, 9), 1);
+    EXPECT_EQ(UI_OptionList_TextOf(35, 7), 7);
+    EXPECT_EQ(UI_OptionList_TextOf(35, 8), 20);
+    EXPECT_EQ(UI_OptionList_TextOf(35, 26), 19);
+    EXPECT_EQ(UI_OptionList_TextOf(36, 46), 20);
+    EXPECT_EQ(UI_OptionList_TextOf(39, 87), 28);
 }
 
 // With fewer than 2 entries nothing opens; with 5 the drop-down opens on the item's text.

@@ -3,8 +3,9 @@
 // option_lists.yaml is a list of {id, entries, units}. An entry is {value, en} (an English text
 // of its own), {value, text} (a key of texts.csv), {value, text_id} (a fixed id, for the
 // run-time texts) or {value, index} (a number the screens read as it stands, such as the message
-// index of a diagnostic code; stored in the text id's place). units: short or long appends one entry per row of units.csv that has that
-// column, in file order. units.csv: header "code,short,long", then one row per unit code.
+// index of a diagnostic code; stored in the text id's place). units: short or long appends one
+// entry per row of units.csv that has that column, in file order. units.csv: header
+// "code,short,long", then one row per unit code.
 #include <filesystem>
 #include <fstream>
 #include <set>

@@ -435,6 +435,10 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
          {{"option_lists.yaml", "- id: 3\n  entries:\n    - {value: 0, en: A, text_id: 601}\n"}},
          "option_lists.yaml:3",
          "exactly one of en, text, text_id"},
+        {"index beyond 16 bits",
+         {{"option_lists.yaml", "- id: 35\n  entries:\n    - {value: 8, index: 65536}\n"}},
+         "option_lists.yaml:3",
+         "index 65536 outside 0..65535"},
         {"stored value beyond a byte",
          {{"option_lists.yaml", "- id: 3\n  entries:\n    - {value: 256, en: A}\n"}},
          "option_lists.yaml:3",
@@ -557,8 +561,8 @@ TEST_F(UidbCompiler, ItemTablesAreWrittenWithTheirBindings) {
 }
 
 // Option texts without an id get the lowest free record ids, one per distinct English text; a
-// keyed text keeps its pinned id; units.csv feeds the short and the long list; the table is
-// sorted by list id after its header row.
+// keyed text keeps its pinned id; units.csv feeds the short and the long list; an index stays a
+// number; the table is sorted by list id after its header row.
 TEST_F(UidbCompiler, OptionListsGetTextIdsAndATable) {
     const fs::path sources = Sources(
         "options",
@@ -570,7 +574,8 @@ TEST_F(UidbCompiler, OptionListsGetTextIdsAndATable) {
           "- id: 2\n  entries:\n    - {value: 0, en: No}\n    - {value: 1, text: hello}\n"
           "    - {value: 2, text: later}\n    - {value: 3, text_id: 0xFFF7}\n"
           "    - {value: 4, en: No}\n"
-          "- id: 1\n  units: short\n  entries: []\n"}});
+          "- id: 1\n  units: short\n  entries: []\n"
+          "- id: 35\n  entries:\n    - {value: 8, index: 20}\n"}});
     std::string output;
     ASSERT_EQ(Run(sources, root_ / "out", output), 0) << output;
     const std::string table = ReadAll(root_ / "out" / "db_option_lists.h");
@@ -583,10 +588,13 @@ TEST_F(UidbCompiler, OptionListsGetTextIdsAndATable) {
     EXPECT_NE(table.find("kOptionList1[1] = {\n    {7, 6},\n};"), std::string::npos) << table;
     EXPECT_NE(table.find("kOptionList16[2] = {\n    {7, 3},\n    {9, 4},\n};"), std::string::npos)
         << table;
-    EXPECT_NE(table.find("{0xFF, 0, 3, nullptr},\n    {1, 0, 1, kOptionList1},\n"
-                         "    {2, 0, 5, kOptionList2},\n    {16, 0, 2, kOptionList16},"),
+    EXPECT_NE(table.find("{0xFF, 0, 4, nullptr},\n    {1, 0, 1, kOptionList1},\n"
+                         "    {2, 0, 5, kOptionList2},\n    {16, 0, 2, kOptionList16},\n"
+                         "    {35, 0, 1, kOptionList35},"),
               std::string::npos)
         << table;
+    // An index is kept as it stands and makes no text.
+    EXPECT_NE(table.find("kOptionList35[1] = {\n    {8, 20},\n};"), std::string::npos) << table;
     const std::string ids = ReadAll(root_ / "out" / "db_text_ids.h");
     EXPECT_NE(ids.find("TEXT_ID_LATER = 2;"), std::string::npos) << ids;
     EXPECT_EQ(ids.find("OPTION_TEXT"), std::string::npos) << "made texts stay unnamed";
