@@ -65,6 +65,16 @@ ScriptedBoard::Bytes WithWrongSequence(const ScriptedBoard::Bytes& answer) {
     return wrong;
 }
 
+// The default reply: the request's four-byte header with status 0.
+ScriptedBoard::Bytes HeaderReply(const ScriptedBoard::Bytes& request) {
+    ScriptedBoard::Bytes header(request.begin(),
+                                request.begin() + std::min<std::size_t>(request.size(), 4));
+    if (header.size() == 4) {
+        header[3] = 0;
+    }
+    return header;
+}
+
 bool IsJobMessage(std::uint16_t id) {
     return (id >= kMsgMemDetect && id <= kMsgMemReadBlock) || id == kMsgCommand;
 }
@@ -83,14 +93,7 @@ void PutFloat(ScriptedBoard::Bytes* bytes, float value) {
 
 }  // namespace
 
-ScriptedBoard::ScriptedBoard(std::uint8_t address)
-    : address_(address), responder_([](const Bytes& request) {
-          Bytes header(request.begin(), request.begin() + std::min<std::size_t>(request.size(), 4));
-          if (header.size() == 4) {
-              header[3] = 0;
-          }
-          return header;
-      }) {
+ScriptedBoard::ScriptedBoard(std::uint8_t address) : address_(address), responder_(HeaderReply) {
     std::lock_guard guard(g_boards_lock);
     g_boards.push_back(this);
     const LinkTransmitTable transmit{.send_buffer = Transmit};
@@ -310,6 +313,11 @@ ScriptedSensorBoard::ScriptedSensorBoard(std::uint8_t address, std::uint8_t boar
         std::lock_guard guard(script_lock_);
         return busy_first_jobs_ && IsJobMessage(MessageId(request));
     });
+}
+
+ScriptedSensorBoard::~ScriptedSensorBoard() {
+    SetBusyFirst(nullptr);
+    SetResponder(HeaderReply);
 }
 
 void ScriptedSensorBoard::SetImage(const Image& image) {

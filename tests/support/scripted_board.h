@@ -140,6 +140,8 @@ class ScriptedSensorBoard : public ScriptedBoard {
     using Image = std::array<std::uint8_t, kImageBytes>;
 
     explicit ScriptedSensorBoard(std::uint8_t address = 0x11, std::uint8_t board = 0);
+    // Hands the answers back to ScriptedBoard's defaults before the script goes away.
+    ~ScriptedSensorBoard();
 
     // The memory-page sensor's memory (page p at byte 32 p). Copy in, read back.
     void SetImage(const Image& image);
