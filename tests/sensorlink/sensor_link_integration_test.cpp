@@ -40,7 +40,6 @@ using test_support::ScriptedSensorBoard;
 constexpr std::uint8_t kChannel = 0;
 constexpr std::uint8_t kMemoryKey = 1;
 constexpr std::uint8_t kCommandKey = 2;
-constexpr std::uint8_t kCommandPort = 3;
 constexpr std::uint32_t kPassLimit = 6000;  // 60 s of firmware time
 constexpr std::uint32_t kPassesPerLinkTick = 2;
 
@@ -180,8 +179,7 @@ class SensorLinkIntegration : public app_main_test::StartUpFolder {
     std::vector<std::uint32_t> prompts_;
 };
 
-// ---- Memory-page sensor
-// --------------------------------------------------------------------------
+// ---- Memory-page sensor ------------------------------------------------------------------------
 
 constexpr char kPhModel[] = "PHX-4000-12A";
 constexpr char kPhSerial[] = "A000000042";  // serial number 42 on page 29
@@ -367,7 +365,7 @@ TEST_F(MemorySensorIntegration, SilentBoardIsLostAfterThreeSeconds) {
                 2.0 * kPassesPerLinkTick);
 }
 
-// ---- Command sensor --------------------------------------------------------------------------
+// ---- Command sensor ----------------------------------------------------------------------------
 
 constexpr char kCondModel[] = "COND-2E";
 constexpr char kCondSerial[] = "00000000012345";

@@ -67,9 +67,8 @@ class ScriptedBoard {
     // (empty: no answer). The board's state follows the request all the same.
     void QueueAnswer(Bytes bytes);
 
-    // ---- What happened
-    // --------------------------------------------------------------------------- Every frame the
-    // master sent to this board, in order.
+    // ---- What happened --------------------------------------------------------------------------
+    // Every frame the master sent to this board, in order.
     std::vector<Bytes> Sent() const;
     // The complete request messages received, in order (retransmissions not repeated).
     std::vector<Bytes> Requests() const;
@@ -116,12 +115,12 @@ class ScriptedBoard {
 // The sensor board's own answers to the board messages, on a ScriptedBoard (link address 0x11 by
 // default, board index 0 of the topology). Every message gets its reply header (status 0) and
 // data:
-// - 100-107 (analog input): zeros of the reply length; 101 reads AnalogOhms() as value 1 (an
-//   open input by default, so no analog sensor is found);
+// - 100-107 (analog input): zeros of the reply length; 101 reads SetAnalogOhms' value as value
+//   1 (an open input by default, so no analog sensor is found);
 // - 200 detect: a present sensor (family byte 0x28) unless SetMemorySensorPresent(false);
-//   201 writes the page into Image(), 202 reads it from there; 203 stores a data block, 204
-//   serves the block of the requested code from Blocks() (block 208: ten 0xFF bytes, no
-//   installation data), zeros for a code without block;
+//   201 writes the page into the sensor image, 202 reads it from there; 203 stores a data
+//   block, 204 serves the block of the requested code (SetBlock; block 208 is ten 0xFF bytes
+//   unless set: no installation data), zeros for a code without block;
 // - 300: the reply frame SetCommandReply gave for the request's four-character code (as the
 //   request carries it), as {status 0, length, frame}; a code without reply gets the fallback's
 //   frame, or one of the toggled code and status 8 (never an empty final answer);
@@ -162,7 +161,7 @@ class ScriptedSensorBoard : public ScriptedBoard {
     // The board messages (port, id) received, in order.
     std::vector<std::pair<std::uint8_t, std::uint16_t>> Messages() const;
 
-    // ---- Faults ------------------------------------------------------------------------------
+    // ---- Faults ---------------------------------------------------------------------------------
     // The status byte before the data of 200-204 and 300 answers (0: none).
     void SetSensorStatus(std::uint8_t status);
     // The next answers to 300 claim extra bytes more than they carry in their length field.
