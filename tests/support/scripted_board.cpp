@@ -2,18 +2,53 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstring>
 #include <utility>
 
+#include "app_board.h"
 #include "app_link.h"
 #include "app_link_frame.h"
 #include "app_main.h"
 #include "app_timer.h"
+#include "sensor_frame.h"
 
 namespace test_support {
 
 namespace {
 
 constexpr std::uint8_t kLinkPort = 0;
+
+// Board message ids and reply data lengths the sensor board answers.
+constexpr std::uint16_t kMsgAnalogRead = 101;
+constexpr std::uint16_t kMsgMemDetect = 200;
+constexpr std::uint16_t kMsgMemWritePage = 201;
+constexpr std::uint16_t kMsgMemReadPage = 202;
+constexpr std::uint16_t kMsgMemWriteBlock = 203;
+constexpr std::uint16_t kMsgMemReadBlock = 204;
+constexpr std::uint16_t kMsgCommand = 300;
+constexpr std::uint16_t kMsgIdentity = 406;
+constexpr std::size_t kHeader = 4;
+constexpr std::size_t kPageSize = 32;
+constexpr std::uint8_t kCommandFailed = 8;
+
+struct ReplyLength {
+    std::uint16_t id;
+    std::uint16_t length;
+};
+constexpr ReplyLength kReplyLengths[] = {
+    {100, 0}, {101, 32}, {102, 1}, {103, 1}, {104, 0},  {105, 13}, {106, 92}, {107, 0}, {404, 1},
+    {405, 1}, {406, 79}, {407, 0}, {408, 1}, {409, 33}, {410, 1},  {411, 1},  {412, 1},
+};
+
+// Offsets of the identity reply's data.
+constexpr std::size_t kIdentityAtTextA = 1;
+constexpr std::size_t kIdentityAtTextB = 18;
+constexpr std::size_t kIdentityAtVersion = 29;
+constexpr std::size_t kIdentityAtMemoryState = 53;
+constexpr std::size_t kIdentityAtCompat = 67;
+constexpr char kBoardVersion[] = "0.1.01";
+constexpr char kCompatVersion[] = "0.0.01";
 
 std::mutex g_boards_lock;
 std::vector<ScriptedBoard*> g_boards;
@@ -30,16 +65,35 @@ ScriptedBoard::Bytes WithWrongSequence(const ScriptedBoard::Bytes& answer) {
     return wrong;
 }
 
+// The default reply: the request's four-byte header with status 0.
+ScriptedBoard::Bytes HeaderReply(const ScriptedBoard::Bytes& request) {
+    ScriptedBoard::Bytes header(request.begin(),
+                                request.begin() + std::min<std::size_t>(request.size(), 4));
+    if (header.size() == 4) {
+        header[3] = 0;
+    }
+    return header;
+}
+
+bool IsJobMessage(std::uint16_t id) {
+    return (id >= kMsgMemDetect && id <= kMsgMemReadBlock) || id == kMsgCommand;
+}
+
+std::uint16_t MessageId(const ScriptedBoard::Bytes& request) {
+    return request.size() >= 3 ? static_cast<std::uint16_t>(request[1] << 8 | request[2]) : 0;
+}
+
+void PutFloat(ScriptedBoard::Bytes* bytes, float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes->push_back(static_cast<std::uint8_t>(bits >> shift));
+    }
+}
+
 }  // namespace
 
-ScriptedBoard::ScriptedBoard(std::uint8_t address)
-    : address_(address), responder_([](const Bytes& request) {
-          Bytes header(request.begin(), request.begin() + std::min<std::size_t>(request.size(), 4));
-          if (header.size() == 4) {
-              header[3] = 0;
-          }
-          return header;
-      }) {
+ScriptedBoard::ScriptedBoard(std::uint8_t address) : address_(address), responder_(HeaderReply) {
     std::lock_guard guard(g_boards_lock);
     g_boards.push_back(this);
     const LinkTransmitTable transmit{.send_buffer = Transmit};
@@ -81,6 +135,11 @@ void ScriptedBoard::SetResponder(Responder responder) {
 
 void ScriptedBoard::ReplyWith(Bytes payload) {
     SetResponder([payload = std::move(payload)](const Bytes&) { return payload; });
+}
+
+void ScriptedBoard::SetBusyFirst(std::function<bool(const Bytes& request)> busy_first) {
+    std::lock_guard guard(lock_);
+    busy_first_ = std::move(busy_first);
 }
 
 void ScriptedBoard::QueueAnswer(Bytes bytes) {
@@ -185,6 +244,9 @@ void ScriptedBoard::Receive(const std::uint8_t* frame, std::size_t length) {
         }
         requests_.push_back(message_);
         reply_ = responder_(message_);
+        if (busy_first_ && busy_first_(message_)) {
+            ++busy_;
+        }
         message_.clear();
         reply_offset_ = 0;
         reply_pending_ = busy_ != 0;
@@ -239,6 +301,225 @@ void ScriptedBoard::Queue(Bytes answer) {
         answer = WithWrongSequence(answer);
     }
     pending_.push_back(std::move(answer));
+}
+
+// ---- ScriptedSensorBoard ---------------------------------------------------------------------
+
+ScriptedSensorBoard::ScriptedSensorBoard(std::uint8_t address, std::uint8_t board)
+    : ScriptedBoard(address), board_(board) {
+    blocks_[208] = Bytes(10, 0xFF);
+    SetResponder([this](const Bytes& request) { return Reply(request); });
+    SetBusyFirst([this](const Bytes& request) {
+        std::lock_guard guard(script_lock_);
+        return busy_first_jobs_ && IsJobMessage(MessageId(request));
+    });
+}
+
+ScriptedSensorBoard::~ScriptedSensorBoard() {
+    SetBusyFirst(nullptr);
+    SetResponder(HeaderReply);
+}
+
+void ScriptedSensorBoard::SetImage(const Image& image) {
+    std::lock_guard guard(script_lock_);
+    image_ = image;
+}
+
+ScriptedSensorBoard::Image ScriptedSensorBoard::GetImage() const {
+    std::lock_guard guard(script_lock_);
+    return image_;
+}
+
+void ScriptedSensorBoard::SetBlock(std::uint8_t code, Bytes data) {
+    std::lock_guard guard(script_lock_);
+    blocks_[code] = std::move(data);
+}
+
+ScriptedBoard::Bytes ScriptedSensorBoard::GetBlock(std::uint8_t code) const {
+    std::lock_guard guard(script_lock_);
+    const auto found = blocks_.find(code);
+    return found != blocks_.end() ? found->second : Bytes{};
+}
+
+void ScriptedSensorBoard::SetMemorySensorPresent(bool present) {
+    std::lock_guard guard(script_lock_);
+    present_ = present;
+}
+
+void ScriptedSensorBoard::SetAnalogOhms(float ohms) {
+    std::lock_guard guard(script_lock_);
+    analog_ohms_ = ohms;
+}
+
+void ScriptedSensorBoard::SetCommandReply(const std::string& code, Bytes frame) {
+    std::lock_guard guard(script_lock_);
+    command_replies_[code] = std::move(frame);
+}
+
+void ScriptedSensorBoard::SetCommandFallback(
+    std::function<Bytes(const std::string& code)> fallback) {
+    std::lock_guard guard(script_lock_);
+    command_fallback_ = std::move(fallback);
+}
+
+std::vector<std::string> ScriptedSensorBoard::CommandCodes() const {
+    std::lock_guard guard(script_lock_);
+    return command_codes_;
+}
+
+std::vector<std::pair<std::uint8_t, std::uint16_t>> ScriptedSensorBoard::Messages() const {
+    std::lock_guard guard(script_lock_);
+    return messages_;
+}
+
+void ScriptedSensorBoard::SetSensorStatus(std::uint8_t status) {
+    std::lock_guard guard(script_lock_);
+    sensor_status_ = status;
+}
+
+void ScriptedSensorBoard::LieAboutLength(std::uint32_t answers, std::uint16_t extra) {
+    std::lock_guard guard(script_lock_);
+    lying_answers_ = answers;
+    lying_extra_ = extra;
+}
+
+void ScriptedSensorBoard::SetBusyFirstForJobs(bool busy_first) {
+    std::lock_guard guard(script_lock_);
+    busy_first_jobs_ = busy_first;
+}
+
+ScriptedBoard::Bytes ScriptedSensorBoard::Reply(const Bytes& request) {
+    if (request.size() < kHeader) {
+        return request;  // the master never sends this; echo it rather than answer nothing
+    }
+    Bytes reply(request.begin(), request.begin() + kHeader);
+    reply[3] = 0;
+    const std::uint16_t id = MessageId(request);
+    std::lock_guard guard(script_lock_);
+    messages_.emplace_back(request[0], id);
+    if (id >= kMsgMemDetect && id <= kMsgMemReadBlock) {
+        return MemoryReply(id, request, std::move(reply));
+    }
+    if (id == kMsgCommand) {
+        return CommandReply(request, std::move(reply));
+    }
+    if (id == kMsgIdentity) {
+        return IdentityReply(std::move(reply));
+    }
+    if (id == kMsgAnalogRead) {
+        reply.push_back(0);
+        for (const int index : {0, 5, 1, 4, 2, 3}) {
+            PutFloat(&reply, index == 1 ? analog_ohms_ : 0.0F);
+            reply.push_back(0);
+        }
+        reply.push_back(0);
+        return reply;
+    }
+    for (const ReplyLength& row : kReplyLengths) {
+        if (row.id == id) {
+            reply.resize(kHeader + row.length, 0);
+        }
+    }
+    return reply;
+}
+
+// {status, ...} of 200-204. Caller holds the script lock.
+ScriptedBoard::Bytes ScriptedSensorBoard::MemoryReply(std::uint16_t id, const Bytes& request,
+                                                      Bytes reply) {
+    const std::uint8_t first = request.size() > kHeader ? request[kHeader] : 0;
+    const std::uint8_t second = request.size() > kHeader + 1 ? request[kHeader + 1] : 0;
+    reply.push_back(sensor_status_);
+    switch (id) {
+        case kMsgMemDetect:
+            reply.insert(reply.end(),
+                         {static_cast<std::uint8_t>(present_ ? 0x28 : 0), 1, 2, 3, 4, 5, 6, 7});
+            break;
+        case kMsgMemWritePage:  // {count, page, 32 bytes}
+            if (sensor_status_ == 0 && request.size() >= kHeader + 2 + kPageSize) {
+                std::copy_n(request.begin() + kHeader + 2, kPageSize,
+                            image_.begin() + second * kPageSize);
+            }
+            reply.insert(reply.end(), {first, second});
+            break;
+        case kMsgMemReadPage:  // {count, page}
+            reply.insert(reply.end(), {first, second});
+            reply.insert(reply.end(), image_.begin() + second * kPageSize,
+                         image_.begin() + (second + 1) * kPageSize);
+            break;
+        case kMsgMemWriteBlock:  // {code, length, data}
+            if (sensor_status_ == 0 && request.size() >= kHeader + 2 + second) {
+                blocks_[first] =
+                    Bytes(request.begin() + kHeader + 2, request.begin() + kHeader + 2 + second);
+            }
+            reply.insert(reply.end(), {first, second});
+            break;
+        default: {  // 204 {code, length}
+            Bytes block = blocks_.count(first) != 0 ? blocks_[first] : Bytes{};
+            block.resize(second, 0);
+            reply.insert(reply.end(), {first, second});
+            reply.insert(reply.end(), block.begin(), block.end());
+            break;
+        }
+    }
+    return reply;
+}
+
+// {status, length, reply frame} of 300; the request data is {length, request frame}. Caller
+// holds the script lock.
+ScriptedBoard::Bytes ScriptedSensorBoard::CommandReply(const Bytes& request, Bytes reply) {
+    constexpr std::size_t kCodeAt = kHeader + 2 + 4;  // length, frame start, frame length
+    std::string code;
+    if (request.size() >= kCodeAt + SENSOR_FRAME_CODE_SIZE) {
+        code.assign(request.begin() + kCodeAt, request.begin() + kCodeAt + SENSOR_FRAME_CODE_SIZE);
+    }
+    command_codes_.push_back(code);
+    Bytes frame;
+    const auto found = command_replies_.find(code);
+    if (found != command_replies_.end()) {
+        frame = found->second;
+    } else if (command_fallback_) {
+        frame = command_fallback_(code);
+    }
+    if (frame.empty()) {
+        Bytes payload(code.begin(), code.end());
+        payload.resize(SENSOR_FRAME_CODE_SIZE, ' ');
+        const char letter = static_cast<char>(payload[0]);
+        payload[0] = static_cast<std::uint8_t>(std::isupper(static_cast<unsigned char>(letter))
+                                                   ? std::tolower(letter)
+                                                   : std::toupper(letter));
+        payload.push_back(kCommandFailed);
+        frame.resize(payload.size() + SENSOR_FRAME_OVERHEAD);
+        frame.resize(SENSOR_FRAME_Build(SENSOR_FRAME_REPLY_FIRST, SENSOR_FRAME_REPLY_SECOND,
+                                        payload.data(), payload.size(), frame.data(),
+                                        frame.size()));
+    }
+    std::size_t claimed = frame.size();
+    if (lying_answers_ != 0) {
+        --lying_answers_;
+        claimed += lying_extra_;
+    }
+    reply.push_back(sensor_status_);
+    reply.push_back(static_cast<std::uint8_t>(claimed >> 8));
+    reply.push_back(static_cast<std::uint8_t>(claimed));
+    reply.insert(reply.end(), frame.begin(), frame.end());
+    return reply;
+}
+
+// The identity the board check accepts. Caller holds the script lock.
+ScriptedBoard::Bytes ScriptedSensorBoard::IdentityReply(Bytes reply) const {
+    Bytes data(79, 0);
+    data[0] = 2;  // the sensor board
+    if (const BoardRecord* record = APP_BOARD_GetRecord(board_); record != nullptr) {
+        std::memcpy(data.data() + kIdentityAtTextA, record->accepted_text_a,
+                    sizeof record->accepted_text_a);
+        std::memcpy(data.data() + kIdentityAtTextB, record->accepted_text_b,
+                    sizeof record->accepted_text_b);
+    }
+    std::memcpy(data.data() + kIdentityAtVersion, kBoardVersion, sizeof kBoardVersion - 1);
+    data[kIdentityAtMemoryState] = 1;
+    std::memcpy(data.data() + kIdentityAtCompat, kCompatVersion, sizeof kCompatVersion - 1);
+    reply.insert(reply.end(), data.begin(), data.end());
+    return reply;
 }
 
 }  // namespace test_support

@@ -24,11 +24,14 @@
 // belongs to the test's thread.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace test_support {
@@ -57,13 +60,15 @@ class ScriptedBoard {
     void SetResponder(Responder responder);
     // Every complete request message is answered with payload.
     void ReplyWith(Bytes payload);
+    // Complete request messages for which busy_first holds are answered "not ready" once before
+    // the reply (as a board answers the messages it runs as jobs); none: never.
+    void SetBusyFirst(std::function<bool(const Bytes& request)> busy_first);
     // The next request is answered with bytes as they stand instead of the board's own answer
     // (empty: no answer). The board's state follows the request all the same.
     void QueueAnswer(Bytes bytes);
 
-    // ---- What happened
-    // --------------------------------------------------------------------------- Every frame the
-    // master sent to this board, in order.
+    // ---- What happened --------------------------------------------------------------------------
+    // Every frame the master sent to this board, in order.
     std::vector<Bytes> Sent() const;
     // The complete request messages received, in order (retransmissions not repeated).
     std::vector<Bytes> Requests() const;
@@ -93,6 +98,7 @@ class ScriptedBoard {
     std::vector<Bytes> requests_;
     std::deque<Bytes> scripted_answers_;
     Responder responder_;
+    std::function<bool(const Bytes&)> busy_first_;
     Bytes message_;  // request message being received
     Bytes reply_;    // reply being answered
     Bytes last_answer_;
@@ -104,6 +110,87 @@ class ScriptedBoard {
     bool silent_ = false;
     bool status_ = false;
     bool reply_pending_ = false;  // a busy answer was given; the reply goes to a later poll
+};
+
+// The sensor board's own answers to the board messages, on a ScriptedBoard (link address 0x11 by
+// default, board index 0 of the topology). Every message gets its reply header (status 0) and
+// data:
+// - 100-107 (analog input): zeros of the reply length; 101 reads SetAnalogOhms' value as value
+//   1 (an open input by default, so no analog sensor is found);
+// - 200 detect: a present sensor (family byte 0x28) unless SetMemorySensorPresent(false);
+//   201 writes the page into the sensor image, 202 reads it from there; 203 stores a data
+//   block, 204 serves the block of the requested code (SetBlock; block 208 is ten 0xFF bytes
+//   unless set: no installation data), zeros for a code without block;
+// - 300: the reply frame SetCommandReply gave for the request's four-character code (as the
+//   request carries it), as {status 0, length, frame}; a code without reply gets the fallback's
+//   frame, or one of the toggled code and status 8 (never an empty final answer);
+// - 406: the identity the start-up expects (the accepted texts of parameters 11-14 as the board
+//   record holds them when asked, version "0.1.01", compatibility version "0.0.01", memory good);
+//   404, 405, 408, 410-412 one byte 0, 409 33 zeros, 407 nothing.
+// 200-204 and 300 are answered "not ready" once before their reply. Faults: see the script
+// calls below, and ScriptedBoard's (silence, busy answers, wrong sequence numbers, status bit).
+//
+// Threads: the answers run on the master's thread under the board's lock; the script and the
+// image are also guarded by the sensor board's own lock, so the test's thread may change them
+// between passes.
+class ScriptedSensorBoard : public ScriptedBoard {
+  public:
+    static constexpr std::size_t kImageBytes = 8192;
+    using Image = std::array<std::uint8_t, kImageBytes>;
+
+    explicit ScriptedSensorBoard(std::uint8_t address = 0x11, std::uint8_t board = 0);
+    // Hands the answers back to ScriptedBoard's defaults before the script goes away.
+    ~ScriptedSensorBoard();
+
+    // The memory-page sensor's memory (page p at byte 32 p). Copy in, read back.
+    void SetImage(const Image& image);
+    Image GetImage() const;
+    // The data blocks of 203/204 by block code.
+    void SetBlock(std::uint8_t code, Bytes data);
+    Bytes GetBlock(std::uint8_t code) const;
+    void SetMemorySensorPresent(bool present);
+    void SetAnalogOhms(float ohms);
+    // Reply frame (whole command frame, e.g. from the sensor-text generator's reply builder) to
+    // every 300 request whose code is code.
+    void SetCommandReply(const std::string& code, Bytes frame);
+    // Reply frame to a 300 request whose code has no reply of its own (none, or an empty frame:
+    // the failed-status frame).
+    void SetCommandFallback(std::function<Bytes(const std::string& code)> fallback);
+    // The codes of the 300 requests received, in order.
+    std::vector<std::string> CommandCodes() const;
+    // The board messages (port, id) received, in order.
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> Messages() const;
+
+    // ---- Faults ---------------------------------------------------------------------------------
+    // The status byte before the data of 200-204 and 300 answers (0: none).
+    void SetSensorStatus(std::uint8_t status);
+    // The next answers to 300 claim extra bytes more than they carry in their length field.
+    void LieAboutLength(std::uint32_t answers, std::uint16_t extra);
+    // Whether 200-204 and 300 are answered "not ready" once first (default true).
+    void SetBusyFirstForJobs(bool busy_first);
+
+    // The reply to one complete request message (what the board answers through ScriptedBoard).
+    Bytes Reply(const Bytes& request);
+
+  private:
+    Bytes MemoryReply(std::uint16_t id, const Bytes& request, Bytes reply);
+    Bytes CommandReply(const Bytes& request, Bytes reply);
+    Bytes IdentityReply(Bytes reply) const;
+
+    const std::uint8_t board_;
+    mutable std::mutex script_lock_;
+    Image image_{};
+    std::map<std::uint8_t, Bytes> blocks_;
+    std::map<std::string, Bytes> command_replies_;
+    std::function<Bytes(const std::string&)> command_fallback_;
+    std::vector<std::string> command_codes_;
+    std::vector<std::pair<std::uint8_t, std::uint16_t>> messages_;
+    float analog_ohms_ = 500000.0F;
+    std::uint8_t sensor_status_ = 0;
+    std::uint32_t lying_answers_ = 0;
+    std::uint16_t lying_extra_ = 0;
+    bool present_ = true;
+    bool busy_first_jobs_ = true;
 };
 
 }  // namespace test_support
