@@ -20,16 +20,17 @@ using mea_test::g_alarms;
 class CalContext : public cal_test::CalFixture {};
 
 TEST_F(CalContext, ADisconnectedBoardAnswersEveryCommandWithOneCommErrorAndRunsNothing) {
-    APP_BOARD_SetConnected(APP_CHANNEL_GetBoardIndex(1), 0);
-    Channel(1, 7, 1, CHANNEL_STATE_RUNNING);
+    ASSERT_LT(APP_CHANNEL_GetBoardIndex(0), APP_CHANNEL_BOARD_NONE);
+    APP_BOARD_SetConnected(APP_CHANNEL_GetBoardIndex(0), 0);
+    Channel(0, 7, 1, CHANNEL_STATE_RUNNING);
     CalWord(CAL_ITEM_PASS_COUNT, 9);
     for (std::uint32_t code : {CAL_CMD_START + 0, CAL_CMD_CALMEA, CAL_CMD_RECORDPOINT, CAL_CMD_DOCAL,
                                CAL_CMD_SAVECAL, CAL_CMD_GETCALINFO, CAL_CMD_LEAVE,
                                CAL_CMD_PREPARECAL, 0x4000Cu}) {
         SCOPED_TRACE(code);
         g_alarms.clear();
-        Command(code, 1);
-        EXPECT_EQ(Events(), (std::vector<Event>{{EVT_BOARD_COMM_ERROR, 1}}));
+        Command(code, 0);
+        EXPECT_EQ(Events(), (std::vector<Event>{{EVT_BOARD_COMM_ERROR, 0}}));
         EXPECT_TRUE(Commands().empty());
         EXPECT_TRUE(g_alarms.empty());
     }
