@@ -24,9 +24,9 @@ TEST_F(CalContext, ADisconnectedBoardAnswersEveryCommandWithOneCommErrorAndRunsN
     APP_BOARD_SetConnected(APP_CHANNEL_GetBoardIndex(0), 0);
     Channel(0, 7, 1, CHANNEL_STATE_RUNNING);
     CalWord(CAL_ITEM_PASS_COUNT, 9);
-    for (std::uint32_t code : {CAL_CMD_START + 0, CAL_CMD_CALMEA, CAL_CMD_RECORDPOINT, CAL_CMD_DOCAL,
-                               CAL_CMD_SAVECAL, CAL_CMD_GETCALINFO, CAL_CMD_LEAVE,
-                               CAL_CMD_PREPARECAL, 0x4000Cu}) {
+    for (std::uint32_t code :
+         {CAL_CMD_START + 0, CAL_CMD_CALMEA, CAL_CMD_RECORDPOINT, CAL_CMD_DOCAL, CAL_CMD_SAVECAL,
+          CAL_CMD_GETCALINFO, CAL_CMD_LEAVE, CAL_CMD_PREPARECAL, 0x4000Cu}) {
         SCOPED_TRACE(code);
         g_alarms.clear();
         Command(code, 0);
@@ -171,9 +171,9 @@ TEST_F(CalContext, RecordAcceptsOrRejectsByPointsModeAndInputStatus) {
         std::uint32_t expected;
     };
     const Case kCases[] = {
-        {7, 0, 1, false, EVT_CAL_POINT_FAILED},  {9, 0, 1, false, EVT_CAL_POINT_FAILED},
-        {1, 3, 1, false, EVT_CAL_POINT_FAILED},  {8, 0, 1, false, EVT_CAL_POINT_RECORDED},
-        {0, 3, 3, true, EVT_CAL_POINT_FAILED},   {0, 3, 1, true, EVT_CAL_POINT_RECORDED},
+        {7, 0, 1, false, EVT_CAL_POINT_FAILED},   {9, 0, 1, false, EVT_CAL_POINT_FAILED},
+        {1, 3, 1, false, EVT_CAL_POINT_FAILED},   {8, 0, 1, false, EVT_CAL_POINT_RECORDED},
+        {0, 3, 3, true, EVT_CAL_POINT_FAILED},    {0, 3, 1, true, EVT_CAL_POINT_RECORDED},
         {0, 3, 3, false, EVT_CAL_POINT_RECORDED}, {6, 0, 1, false, EVT_CAL_POINT_RECORDED},
     };
     for (const Case& c : kCases) {
@@ -279,8 +279,8 @@ TEST_F(CalInfo, TwoPointEntriesGiveSlopeOffsetAndZeroPoint) {
     }
     EXPECT_EQ(Info(91), 123.0f) << "an absent history entry is left alone";
     EXPECT_EQ(Read<float>(mea::ConfigF(0), 0), 7.0f);
-    EXPECT_EQ(g_alarms, (std::vector<std::pair<std::uint32_t, std::uintptr_t>>{
-                            {ALARM_CMD_CHECK_VALUES, 0}}));
+    EXPECT_EQ(g_alarms,
+              (std::vector<std::pair<std::uint32_t, std::uintptr_t>>{{ALARM_CMD_CHECK_VALUES, 0}}));
 
     // A zero slope shows zero point 0 and 0 %.
     SetInfo(45, 4.01f);

@@ -254,8 +254,8 @@ TEST_F(CalSave, TheSavedReportWaitsForACommitThatStoredEveryPage) {
     EXPECT_EQ(pass(), (std::vector<Event>{{EVT_CAL_SAVED, 0}}));
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
-    EXPECT_EQ(g_alarms, (std::vector<std::pair<std::uint32_t, std::uintptr_t>>{
-                            {ALARM_CMD_CHECK_VALUES, 0}}));
+    EXPECT_EQ(g_alarms,
+              (std::vector<std::pair<std::uint32_t, std::uintptr_t>>{{ALARM_CMD_CHECK_VALUES, 0}}));
 
     // A failed commit is reported as such; the value checks still run.
     g_alarms.clear();
@@ -286,10 +286,11 @@ TEST_F(CalSave, DigitalSaveQueuesTheJobOfTheProtocolKind) {
     Command(CAL_CMD_SAVECAL);
     sensor_->protocol_kind = LINK_KIND_COMMAND_SENSOR;
     Command(CAL_CMD_SAVECAL);
-    EXPECT_EQ(g_requests,
-              (std::vector<LinkRequest>{
-                  APP_LINK_MakeRequest(SENSOR_JOB_WRITE_CAL_MEM, LINK_KIND_MEMORY_SENSOR, index),
-                  APP_LINK_MakeRequest(SENSOR_JOB_WRITE_CAL_CMD, LINK_KIND_COMMAND_SENSOR, index)}));
+    EXPECT_EQ(
+        g_requests,
+        (std::vector<LinkRequest>{
+            APP_LINK_MakeRequest(SENSOR_JOB_WRITE_CAL_MEM, LINK_KIND_MEMORY_SENSOR, index),
+            APP_LINK_MakeRequest(SENSOR_JOB_WRITE_CAL_CMD, LINK_KIND_COMMAND_SENSOR, index)}));
     EXPECT_TRUE(Events().empty()) << "the job's completion reports";
     EXPECT_EQ(APP_CONFDATA_GetSettingsDirty(), 0u);
     EXPECT_TRUE(Commands().empty());

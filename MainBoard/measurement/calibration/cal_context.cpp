@@ -189,9 +189,8 @@ bool Cal_State_CalMea::Measure(std::uint8_t channel) {
                 case 1:
                     return second_point();
                 case 2:
-                    return type != 0 ||
-                           run(CAL_FindStrategies(0),
-                               [&](auto& s) { return s.MeasureThirdPoint(channel); });
+                    return type != 0 || run(CAL_FindStrategies(0),
+                                            [&](auto& s) { return s.MeasureThirdPoint(channel); });
                 default:
                     return true;
             }
@@ -336,8 +335,8 @@ void Cal_State_GetCalInfo::Execute(Sensor_Calibration_Context&, std::uint8_t cha
             true);
     }
     const mea::DigitalPh kind = mea::DigitalPhKind(channel);
-    const bool compensates_itself = (sensor_type_ == 0 && kind == mea::DigitalPh::Class2) ||
-                                    mea::IsDigitalPhClass1(kind);
+    const bool compensates_itself =
+        (sensor_type_ == 0 && kind == mea::DigitalPh::Class2) || mea::IsDigitalPhClass1(kind);
     if (!compensates_itself) {
         AlarmPostHook(ALARM_CMD_CHECK_VALUES, channel);
     }

@@ -1,7 +1,9 @@
 // The calculation and save states.
+#include <iterator>
+
 #include "app_alarm.h"
-#include "app_channel_sensor.h"
 #include "app_channel_machine.h"
+#include "app_channel_sensor.h"
 #include "app_confdata.h"
 #include "app_topology.h"
 #include "cal_context.h"
@@ -61,7 +63,10 @@ void Cal_State_DoCal::HereAndNow(std::uint8_t channel, bool temperature) {
             },
             fallback);
     };
-    auto check = [&] { return run(chosen, [&](auto& s) { return s.CheckResult(channel); }, true); };
+    auto check = [&] {
+        return run(
+            chosen, [&](auto& s) { return s.CheckResult(channel); }, true);
+    };
     const bool inputs_bad = GetB(CAL_ITEM_INPUT_STATUS, 0) != 0;
     const std::uint16_t seconds = CalElapsedSeconds;
     switch (GetB(CAL_ITEM_POINTS_MODE, 0)) {
@@ -75,8 +80,8 @@ void Cal_State_DoCal::HereAndNow(std::uint8_t channel, bool temperature) {
             if (type == 0) {
                 SetW(CAL_ITEM_POINT3_SECONDS, seconds);
             }
-            const bool done =
-                run(chosen, [&](auto& s) { return s.CalculateOnePoint(channel); }, true);
+            const bool done = run(
+                chosen, [&](auto& s) { return s.CalculateOnePoint(channel); }, true);
             Computed(done && check(), true);
             return;
         }
@@ -89,10 +94,11 @@ void Cal_State_DoCal::HereAndNow(std::uint8_t channel, bool temperature) {
             if (type == 0) {
                 SetW(CAL_ITEM_POINT3_SECONDS, seconds);
             }
-            const bool asked = temperature || type == 0 || type == 14 || type == 16 ||
-                               (type >= 5 && type <= 8);
+            const bool asked =
+                temperature || type == 0 || type == 14 || type == 16 || (type >= 5 && type <= 8);
             const bool done =
-                !asked || run(chosen, [&](auto& s) { return s.CalculateTwoPoint(channel); }, true);
+                !asked || run(
+                              chosen, [&](auto& s) { return s.CalculateTwoPoint(channel); }, true);
             const bool checked = check();
             Computed(done && checked, true);
             return;
@@ -101,8 +107,8 @@ void Cal_State_DoCal::HereAndNow(std::uint8_t channel, bool temperature) {
             SetW(CAL_ITEM_POINT1_SECONDS, 0);
             SetW(CAL_ITEM_POINT2_SECONDS, 0);
             SetW(CAL_ITEM_POINT3_SECONDS, 0);
-            const bool done =
-                run(own, [&](auto& s) { return s.CalculateProcess(channel); }, true);
+            const bool done = run(
+                own, [&](auto& s) { return s.CalculateProcess(channel); }, true);
             const bool checked = check();
             Computed(done && checked, true);
             return;
@@ -118,7 +124,8 @@ void Cal_State_DoCal::HereAndNow(std::uint8_t channel, bool temperature) {
             }
             const bool done =
                 (type != 0 && type != 14) ||
-                run(own, [&](auto& s) { return s.CalculateThreePoint(channel); }, true);
+                run(
+                    own, [&](auto& s) { return s.CalculateThreePoint(channel); }, true);
             const bool checked = check();
             Computed(done && checked, true);
             return;
@@ -150,7 +157,8 @@ void Cal_State_DoCal::ByTheSensor(const AppEvent& command, std::uint8_t channel)
             std::uint8_t code = CAL_REQUEST_DONE;
             switch (GetB(CAL_ITEM_POINTS_MODE, 0)) {
                 case CAL_MODE_ONE_POINT:
-                    run([&](auto& s) { return (code = s.RequestOnePoint(channel, 0)), true; }, true);
+                    run([&](auto& s) { return (code = s.RequestOnePoint(channel, 0)), true; },
+                        true);
                     break;
                 case CAL_MODE_TWO_POINT:
                     if (sensor_type_ == 12) {
@@ -253,35 +261,41 @@ void AwaitAnalogCommit(std::uint8_t channel) {
     AwaitCommit(channel);
 }
 
-void Outcome(std::uint8_t channel, std::uint32_t code, std::uint32_t argument) {
-    static_cast<void>(channel);
+void NoAnswer(std::uint8_t channel) {
     CAL_ReleaseWaitTimer();
-    CAL_PostResult(code, argument);
+    CAL_PostResult(EVT_BOARD_COMM_ERROR, channel);
 }
+void Refused(std::uint8_t) {
+    SaveFailed();
+}
+void Saved(std::uint8_t) {
+    CAL_ReleaseWaitTimer();
+    CAL_PostResult(EVT_CAL_SAVED);
+}
+void Nothing(std::uint8_t) {}
+
+// The save step by the command's status (rows) and the channel's interface (columns).
+using SaveStep = void (*)(std::uint8_t channel);
+struct SaveStepRow {
+    SaveStep analog;
+    SaveStep digital;
+};
+constexpr SaveStepRow kSaveSteps[] = {
+    {SaveAnalog, SaveDigital},     // CAL_STATUS_RUN
+    {NoAnswer, NoAnswer},          // CAL_STATUS_NO_ANSWER
+    {Refused, Refused},            // CAL_STATUS_REJECTED
+    {Saved, Saved},                // CAL_STATUS_DONE
+    {AwaitAnalogCommit, Nothing},  // CAL_STATUS_WAIT_COMMIT
+};
+static_assert(std::size(kSaveSteps) == CAL_STATUS_WAIT_COMMIT + 1);
 
 }  // namespace
 
 void Cal_State_SaveCal::Execute(Sensor_Calibration_Context& context, std::uint8_t channel) {
-    const bool digital = CAL_IsDigital(channel);
-    switch (context.Command().argument2) {
-        case CAL_STATUS_RUN:
-            digital ? SaveDigital(channel) : SaveAnalog(channel);
-            break;
-        case CAL_STATUS_NO_ANSWER:
-            Outcome(channel, EVT_BOARD_COMM_ERROR, channel);
-            break;
-        case CAL_STATUS_REJECTED:
-            Outcome(channel, EVT_CAL_SAVE_FAILED, 0);
-            break;
-        case CAL_STATUS_DONE:
-            Outcome(channel, EVT_CAL_SAVED, 0);
-            break;
-        case CAL_STATUS_WAIT_COMMIT:
-            if (!digital) {
-                AwaitAnalogCommit(channel);
-            }
-            break;
-        default:
-            break;
+    const std::uint32_t status = context.Command().argument2;
+    if (status >= std::size(kSaveSteps)) {
+        return;
     }
+    const SaveStepRow& row = kSaveSteps[status];
+    (CAL_IsDigital(channel) ? row.digital : row.analog)(channel);
 }

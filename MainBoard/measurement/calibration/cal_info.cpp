@@ -1,9 +1,9 @@
 // The information and preparation strategies, and the strategy choice table.
 #include <algorithm>
 
+#include "app_format.h"
 #include "cal_items.h"
 #include "cal_strategy.h"
-#include "app_format.h"
 
 namespace {
 

@@ -27,14 +27,14 @@ constexpr std::uint16_t kParamIsoPh = 89;
 
 // Where a row's value comes from.
 enum class Source : std::uint8_t {
-    kUser,           // the user's name (9 bytes)
-    kDate,           // day number (16 bits)
-    kTime,           // minutes since midnight (16 bits)
-    kCal,            // calibration float item
-    kCalCelsius,     // calibration float item, a degF calibration converted to degC
-    kIsoPh,          // the routine's isothermal pH
-    kSlopePercent,   // slope (calibration float 17) against the nominal slope
-    kZeroPoint,      // isothermal pH (limited to -2..20) - offset / slope
+    kUser,          // the user's name (9 bytes)
+    kDate,          // day number (16 bits)
+    kTime,          // minutes since midnight (16 bits)
+    kCal,           // calibration float item
+    kCalCelsius,    // calibration float item, a degF calibration converted to degC
+    kIsoPh,         // the routine's isothermal pH
+    kSlopePercent,  // slope (calibration float 17) against the nominal slope
+    kZeroPoint,     // isothermal pH (limited to -2..20) - offset / slope
 };
 // When a row is written.
 enum class When : std::uint8_t { kAlways, kNotProcess, kTwoPoint };
@@ -106,16 +106,16 @@ void WriteRows(std::uint8_t channel, const SaveRow (&rows)[N], const SaveValues&
                 Store<std::uint16_t>(row, channel, values.stamp.minutes);
                 break;
             case Source::kCal:
-                Store<float>(row, channel, mea::GetF(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT,
-                                                                     DD_TYPE_FLOAT, row.item),
-                                                     0));
+                Store<float>(
+                    row, channel,
+                    mea::GetF(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, row.item), 0));
                 break;
             case Source::kCalCelsius:
-                Store<float>(row, channel,
-                             Celsius(mea::GetF(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT,
-                                                               row.item),
-                                               0),
-                                     values.fahrenheit));
+                Store<float>(
+                    row, channel,
+                    Celsius(
+                        mea::GetF(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, row.item), 0),
+                        values.fahrenheit));
                 break;
             case Source::kIsoPh:
                 Store<float>(row, channel, values.iso_ph);
@@ -175,10 +175,8 @@ constexpr SaveRow kCo2Rows[] = {
 // Oxygen and ozone: one group of seven parameters from base B (B+3 and B+4 not written here).
 template <std::uint16_t B, DataItemId User>
 constexpr SaveRow kOxygenRows[] = {
-    {B, Source::kUser, 0, User, kNone},
-    {B + 1, Source::kCal, 0, InfoF(39), kNone},
-    {B + 2, Source::kCal, 2, InfoF(38), kNone},
-    {B + 5, Source::kDate, 0, InfoW(0), kNone},
+    {B, Source::kUser, 0, User, kNone},         {B + 1, Source::kCal, 0, InfoF(39), kNone},
+    {B + 2, Source::kCal, 2, InfoF(38), kNone}, {B + 5, Source::kDate, 0, InfoW(0), kNone},
     {B + 6, Source::kTime, 0, InfoW(1), kNone},
 };
 template <std::uint16_t B>
@@ -193,10 +191,8 @@ constexpr SaveRow kCondRows[] = {
 };
 // Temperature: the group by calibration byte 23 (3, or any other value).
 constexpr SaveRow kTempRowsLevel3[] = {
-    {173, Source::kUser, 0, InfoText(0, 0), kNone},
-    {175, Source::kCal, 21, InfoF(2), kNone},
-    {176, Source::kCalCelsius, 7, InfoF(3), kNone},
-    {178, Source::kDate, 0, InfoW(2), kNone},
+    {173, Source::kUser, 0, InfoText(0, 0), kNone}, {175, Source::kCal, 21, InfoF(2), kNone},
+    {176, Source::kCalCelsius, 7, InfoF(3), kNone}, {178, Source::kDate, 0, InfoW(2), kNone},
     {179, Source::kTime, 0, InfoW(3), kNone},
 };
 constexpr SaveRow kTempRowsOther[] = {
