@@ -29,7 +29,8 @@ bool CAL_SaveTemperature(std::uint8_t channel);
 // configured analog sensor type. False when the type has no routine (nothing written).
 bool CAL_SaveAnalog(std::uint8_t channel);
 
-// Date and time of a stamp from date_time, or from 2009-01-01 00:00 when it is not valid.
+// The stamp of a save: the clock read twice (date, then time), each read replaced by
+// 2009-01-01 00:00 when the clock is not valid.
 struct CalStamp {
     std::uint16_t day;
     std::uint16_t minutes;
