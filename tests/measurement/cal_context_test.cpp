@@ -337,3 +337,26 @@ TEST_F(CalInfo, PreparationCopiesTheLastBuffersForThePhFamilyOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CalStrategyChoice, EverySelectorHasOneRowAndOtherTypesNone) {
+    for (unsigned selector = 0; selector < 256; ++selector) {
+        int rows = 0;
+        for (const CalStrategyRow& row : CalStrategyTable) {
+            rows += row.selector == selector ? 1 : 0;
+        }
+        const bool expected = selector <= 21 || selector == CAL_SELECT_ANALOG_TEMP;
+        EXPECT_EQ(rows, expected ? 1 : 0) << selector;
+    }
+    const CalStrategyRow& none = CAL_FindStrategies(22);
+    EXPECT_EQ(none.info, nullptr);
+    EXPECT_EQ(none.prepare, nullptr);
+    EXPECT_EQ(none.measure, nullptr);
+    EXPECT_EQ(none.calculate, nullptr);
+    for (std::uint8_t type : {0, 14, 16}) {
+        EXPECT_NE(CAL_FindStrategies(type).info, nullptr) << int{type};
+    }
+}
+
+}  // namespace
