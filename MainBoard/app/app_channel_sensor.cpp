@@ -25,7 +25,6 @@ constexpr KindJobs kMarkerJobs{42, 60, 20};
 
 ChannelSensorState g_state[APP_CHANNEL_CHANNEL_MAX] = {};
 PhPollRecord g_ph_poll[APP_CHANNEL_CHANNEL_MAX] = {};
-std::uint32_t g_cal_ticks = 0;
 
 float Config(std::uint16_t index, std::uint8_t channel) {
     return APP_DATA_GetItem<float>(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, index, channel);
@@ -298,10 +297,12 @@ bool APP_CHANNEL_IsGasO2Sensor(std::uint8_t channel) {
 
 std::uint8_t CalRunningFlags[APP_CHANNEL_CHANNEL_MAX];
 
+std::uint16_t CalElapsedSeconds = 0;
+
 void APP_CAL_CountTick() {
-    ++g_cal_ticks;
+    ++CalElapsedSeconds;  // wraps at 16 bits
 }
 
 std::uint32_t APP_CAL_GetTickCount() {
-    return g_cal_ticks;
+    return CalElapsedSeconds;
 }

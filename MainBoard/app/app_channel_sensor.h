@@ -83,7 +83,10 @@ void APP_CHANNEL_StoreSensorSettings(std::uint8_t channel);
 // Detected type 15, or types 1-3 whose model text has 'G' or 'g' as 12th character.
 bool APP_CHANNEL_IsGasO2Sensor(std::uint8_t channel);
 
-// Soft-timer callback of the calibration start: adds 1 to the calibration tick counter.
+// CalElapsedSeconds: seconds since the last calibration start, cleared by the start and counted
+// by APP_CAL_CountTick, the callback of the start's soft timer (main loop), wrapping at 16 bits.
+extern std::uint16_t CalElapsedSeconds;
+// Soft-timer callback of the calibration start: adds 1 to CalElapsedSeconds.
 void APP_CAL_CountTick();
 std::uint32_t APP_CAL_GetTickCount();
 

@@ -9,6 +9,7 @@
 #include "app_format.h"
 #include "app_main.h"
 #include "app_topology.h"
+#include "cal_context.h"
 #include "mea_private.h"
 #include "sensor_services.h"
 #include "ui_codes.h"
@@ -226,7 +227,10 @@ static_assert(PreprocessingTableInOrder());
 
 // ---- Controller ---------------------------------------------------------------------------------
 
-void Sensor_Controller::Run(const AppEvent&) {}
+void Sensor_Controller::Run(const AppEvent& command) {
+    Sensor_Calibration_Context context;
+    context.Handle(command);
+}
 
 void Sensor_Controller::Poll() {
     AppEvent event{};

@@ -32,8 +32,8 @@ class AppRunner_Interface {
 // The measurement controller; no data of its own.
 class Sensor_Controller : public AppRunner_Interface {
   public:
-    // A calibration command of class 0. Sensor calibration is not built yet: the command is
-    // consumed without effect.
+    // A calibration command of class 0: runs it in a Sensor_Calibration_Context built on the
+    // stack (cal_context.h).
     void Run(const AppEvent& command) override;
     // At most one configuration event, then at most one measurement trigger; other codes taken
     // from those rings are dropped.
