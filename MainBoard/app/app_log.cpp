@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app_alarm.h"
 #include "app_clock.h"
@@ -96,6 +97,7 @@ SettingsCopy g_copy;
 std::uint8_t g_last_minute = kNoMinute;
 std::uint32_t g_minute_count;
 std::uint8_t g_print_line;
+std::string g_print_log_path = APP_LOG_PRINT_FILE;
 
 SettingsCopy CopyOf(const LoggerSettings& settings);
 LogLineReading ReadLine(std::uint8_t code);
@@ -446,6 +448,10 @@ void APP_LOG_PrintLog() {
     }
 }
 
+void APP_LOG_SetPrintLogPath_i(const char* path) {
+    g_print_log_path = path != nullptr ? path : APP_LOG_PRINT_FILE;
+}
+
 void APP_LOG_PrintLine(std::uint8_t code) {
     const std::uint8_t channel = code / 4;
     ChannelConfig config{};
@@ -625,7 +631,7 @@ void Clear(std::uint32_t command, std::uint16_t record) {
 // file is written. A failed write loses that text only.
 void AppendPrintLog(const char* text, std::size_t length) {
     RTOS_OSAL_WIN32_BlockingCall([&] {
-        std::FILE* file = std::fopen(APP_LOG_PRINT_FILE, "ab");
+        std::FILE* file = std::fopen(g_print_log_path.c_str(), "ab");
         if (file != nullptr) {
             std::fwrite(text, 1, length, file);
             std::fclose(file);

@@ -172,3 +172,5 @@ void APP_LOG_UsbStep();
 void APP_LOG_PrintLog();
 // Appends the print line of measurement code (channel x 4 + slot) to "PrintLog.txt".
 void APP_LOG_PrintLine(std::uint8_t code);
+// Test back door: the print log's host path (none: "PrintLog.txt" in the working directory).
+void APP_LOG_SetPrintLogPath_i(const char* path);
