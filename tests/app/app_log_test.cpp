@@ -360,7 +360,7 @@ TEST_F(AppLog, ThePrintLogAppendsABlockLineByLine) {
         APP_LOG_PrintLog();
     }
     EXPECT_EQ(APP_LOG_GetPrintPort(0)->busy, 0);
-    // The label of seven characters is written whole; so is a line over 29 characters.
+    // A label of seven characters is written whole.
     EXPECT_EQ(ReadText(folder_ / "PrintLog.txt"),
               "\r\n05/Mar/2024 10:15\r\nCh Label  Measurement\r\n"
               "1  pH-1   7.0     pH\r\n"

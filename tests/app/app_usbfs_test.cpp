@@ -164,6 +164,14 @@ TEST_F(AppUsbfs, AStickFolderThatCannotBeWrittenAnswers3) {
     fs::create_directories(Stick() / "HV_2024" / "00000001.csv");  // a folder in the file's place
     EXPECT_EQ(Run(USBFS_OP_CREATE, kFile), APP_USBFS_RESULT_DAMAGED);
     EXPECT_EQ(Run(USBFS_OP_APPEND, kFile), APP_USBFS_RESULT_DAMAGED);
+
+    // A file that opens but takes no data (the device that is always full): the write or the
+    // close fails, which is no success.
+    if (fs::exists("/dev/full")) {
+        APP_USBFS_SetStickFolder("/dev");
+        EXPECT_EQ(Run(USBFS_OP_CREATE, ".\\USBStick\\full"), APP_USBFS_RESULT_DAMAGED);
+        EXPECT_EQ(Run(USBFS_OP_APPEND, ".\\USBStick\\full"), APP_USBFS_RESULT_DAMAGED);
+    }
 }
 
 TEST_F(AppUsbfs, HostPathsStayInTheStickFolder) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app_board.h"
 #include "app_channel.h"
 #include "app_channel_machine.h"
 #include "app_data.h"
@@ -26,6 +27,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::uint8_t kBoard = 0;
+constexpr std::uint8_t kMemoryKey = 1;
+constexpr std::uint8_t kCommandPort = 3;
 
 std::vector<UsbFsRequest> g_requests;
 bool g_mailbox_full = false;
@@ -51,18 +56,22 @@ class AppUsblog : public ::testing::Test {
         APP_TIMER_Initialize();
         ASSERT_EQ(APP_CHANNEL_SetBoardType(BOARD_TYPE_SENSOR, 0), 1);
         ASSERT_EQ(APP_CHANNEL_SetupBoard(), 1);
+        APP_BOARD_ClearRecords();
         ASSERT_EQ(APP_CONFDATA_InitImage(), 1);
         APP_DATA_Initialize();
         APP_QUEUE_Initialize();
-        APP_LINK_Initialize();
-        APP_CHANNEL_InitMachine();
         ChannelConfig config{.label = "TDL",
                              .sensor_type_analog = 21,
                              .sensor_type_digital = 21,
                              .sensor_mode = 1,
                              .option = 0};
         ASSERT_EQ(APP_CHANNEL_SetConfig(0, config), 1);
+        APP_CHANNEL_InitMachine();
+        APP_CHANNEL_Reset(0);
+        APP_CHANNEL_InitStartupState();
+        APP_LINK_Initialize();
         CHANNEL_STATE[0] = CHANNEL_STATE_RUNNING;
+        APP_CHANNEL_GetPositionRecord(kMemoryKey)->candidate = 0;  // the command sensor counts
         APP_CHANNEL_GetRuntime(0)->connection_state = CHANNEL_CONNECTION_ACCEPTED;
         APP_USBFS_SetStickFolder((folder_ / "USBStick").string());
         APP_USBFS_SetSink_i(Collect);
@@ -163,6 +172,9 @@ TEST_F(AppUsblog, ALargeFileFillsBothBuffersInTurn) {
 TEST_F(AppUsblog, EachChunkIsAskedForByPositionAndLength) {
     APP_USBLOG_Start(1000, "abc");
     EXPECT_EQ(APP_USBLOG_IsRunning(0), 1);
+    std::uint16_t jobs[APP_LINK_REQUEST_SLOTS] = {};
+    ASSERT_EQ(APP_LINK_GetWaitingJobs_i(kBoard, kCommandPort, jobs, std::size(jobs)), 1u);
+    EXPECT_EQ(jobs[0], 65);
     struct Expect {
         std::uint32_t position;
         std::uint16_t length;
