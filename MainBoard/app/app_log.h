@@ -1,7 +1,20 @@
-// CSV data logger and print log. So far the logger settings and counters that the settings
-// loaders fill (app_settings_output.h); the logger builds on them.
+// CSV data logger and print log. In CSV mode a line of up to eight measurements goes every
+// logging interval into one of two 9000-byte buffers; once a minute the filled buffer is handed to
+// the USB-stick task (app_usbfs.h) as a create or append request for
+// ".\USBStick\HV_<year>\<8 digits>.csv". A file grows to 10 MiB; then, and after a lost stick, the
+// next number starts a new file with its header. The file number survives restarts in parameter
+// 397. The logger keeps the stick messages 425 (full) and 426 (not recognised) current. In print
+// mode a block of lines is appended to "PrintLog.txt" in the working directory every print
+// interval.
+//
+// CSV files are read by other programs: fields end with ',', lines with "\r\n"; numbers are
+// printed with the entry's decimals, independent of the locale, -0 as 0, a field shorter than six
+// characters followed by spaces.
+//
+// Threads: application task ("T_ApplMain"); the USB task writes LoggerState::request_result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr std::uint8_t APP_LOG_CODES = 8;
@@ -87,17 +100,77 @@ struct LogDisplayLineHooks {
 void APP_LOG_SetDisplayLineHooks(const LogDisplayLineHooks* hooks);
 const LogDisplayLineHooks& APP_LOG_GetDisplayLineHooks();
 
+inline constexpr std::size_t APP_LOG_BUFFER_SIZE = 9000;
+inline constexpr std::uint32_t APP_LOG_FILE_LIMIT = 0xA00000;       // bytes, then a new file
+inline constexpr std::uint32_t APP_LOG_FILE_NUMBER_MAX = 99999998;  // then 0 again
+inline constexpr std::size_t APP_LOG_PATH_SIZE = 50;
+inline constexpr char APP_LOG_PRINT_FILE[] = "PrintLog.txt";
+
+// LoggerState::handover_state.
+enum LoggerHandOverState : std::uint8_t {
+    APP_LOG_USB_IDLE = 0,
+    APP_LOG_USB_PENDING = 1,  // a buffer is with the USB task
+    APP_LOG_USB_WAITING = 2,  // for a stick
+    APP_LOG_USB_ERROR = 3,
+    APP_LOG_USB_FULL = 4,
+};
+
+// The logger's record. The two buffers are contiguous: the sensor file download borrows them
+// while no logging runs (app_usblog.h).
+struct LoggerState {
+    std::uint8_t logging_active;  // set and cleared by the logging screen
+    std::uint8_t handover_state;  // LoggerHandOverState
+    std::uint8_t file_open;       // 1 once the current file exists
+    std::uint8_t current_buffer;  // 0 or 1: the buffer being filled
+    std::uint8_t second_counter;  // runs of APP_LOG_UsbStep, reset every 60
+    std::uint8_t request_result;  // 255 while the USB task works on the hand-over
+    std::uint8_t busy;            // 1 from a hand-over until its result is taken
+    std::uint32_t file_number;    // the file's name is this + 1
+    std::uint16_t day_number;     // of the last hand-over
+    std::uint8_t buffers[2][APP_LOG_BUFFER_SIZE];
+    std::uint32_t fill[2];           // bytes in each buffer
+    std::uint32_t header_length[2];  // bytes of the header line at the start of each buffer
+    char path[APP_LOG_PATH_SIZE];    // the hand-over's path, kept while the USB task reads it
+    std::uint32_t last_length;       // bytes of the last hand-over
+    std::uint32_t file_bytes;        // bytes written to the current file
+};
+LoggerState* APP_LOG_GetState();
+
+// The unit text of a CSV unit field for unit_code: "None" for 0, "%PID1" / "%PID2" for 148 / 149,
+// the unit table's entry for 1-123, "" for any other code.
+const char* APP_LOG_UnitName(std::uint32_t unit_code);
+// The value and unit fields of a reading as CSV and print lines show them (no separator). none
+// counts as a line without unit. Returns the text's length.
+std::size_t APP_LOG_ValueField(const LogLineReading* reading, char* out, std::size_t out_size);
+std::size_t APP_LOG_UnitField(const LogLineReading* reading, char* out, std::size_t out_size);
+
 // Start values: both print ports free, the print state idle (value at the last change 99), the
 // line pacing armed (slot 7, 130 x 10 ms, one-shot, polled) and the logging gate armed (slot 32,
 // 60 s, one-shot, polled: the first log one minute after the start). Start-up.
 void APP_LOG_Initialize();
-// Compares the logger settings with the logger's copy and takes over a change (see the logger
-// description above); once per logging step.
+// Compares the logger settings with the logger's copy and takes over a change: leaving CSV mode
+// clears the logging-active flag and hands the current buffer over (unless a hand-over is
+// pending); the print block restarts, slot 32 is re-armed with 1 s, the CSV state becomes 1 in
+// CSV mode. While no file is open and no hand-over is pending, the file number is taken from
+// parameter 397. Once per logging step.
 void APP_LOG_SyncSettings();
-// The CSV step: writes the file header when needed, then a data line when the gate has expired.
+// The CSV step: counts the changes of the clock's minute; at the logging interval (CSV interval
+// minutes, x 60 for hours) writes the header into an empty buffer, then one data line.
 void APP_LOG_CsvHeader();
-// Hands a full CSV buffer to the USB-stick task and follows its result; once per expiry of slot
-// 54.
+// Appends one data line to the current buffer: the date-and-time part and the value part each
+// only when it fits.
+void APP_LOG_CsvLine();
+// Hands the current buffer to the USB task (create with the header, or append without it) and
+// switches to the other buffer. Returns 0 handed over, 1 nothing to hand over, 2 mailbox full.
+std::uint8_t APP_LOG_CsvHandOver();
+// One second of the USB side: takes the hand-over's result, hands over once a minute, follows the
+// stick and keeps the stick messages current. Runs when slot 54 expires (arms the slot itself
+// while CSV logging runs or a hand-over is pending); call it in every pass.
 void APP_LOG_UsbStep();
-// The print log: a block header when the gate has expired, then one line per expiry of slot 7.
+// The print log: a block header when slot 32 has expired, then one line per expiry of slot 7.
+// Appends to "PrintLog.txt" in the working directory, as a blocking call on a kernel task.
 void APP_LOG_PrintLog();
+// Appends the print line of measurement code (channel x 4 + slot) to "PrintLog.txt".
+void APP_LOG_PrintLine(std::uint8_t code);
+// Test back door: the print log's host path (none: "PrintLog.txt" in the working directory).
+void APP_LOG_SetPrintLogPath_i(const char* path);

@@ -1,20 +1,39 @@
 #include "app_usbfs.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "app_log.h"
 #include "rtos_osal_win32.h"
 
 namespace {
 
 static_assert(sizeof(UsbFsRequest) <= 255, "a mailbox message is at most 255 bytes");
 
+// The parts of a producer's path after the stick folder; empty when it is refused.
+std::vector<std::string> SplitStickPath(const char* path);
+std::uint8_t Refusal(const UsbFsRequest& request);
+std::uint8_t CarryOut(const UsbFsRequest& request);
+std::uint8_t Write(const std::vector<std::string>& parts, const UsbFsRequest& request);
+bool MakeFolder(const std::string& folder);
+
 RtosTaskControlBlock g_task;
 RtosMailbox g_mailbox;
 UsbFsRequest g_mailbox_buffer[APP_USBFS_MAILBOX_DEPTH];
+bool g_mailbox_ready = false;
+UsbFsSink g_sink = nullptr;
+UsbStickSwitches g_switches;
+std::string g_stick_folder = APP_USBFS_DEFAULT_FOLDER;
 
 }  // namespace
 
 std::uint8_t APP_USBFS_CreateTask() {
     RTOS_OSAL_WIN32_CreateMailbox(&g_mailbox, sizeof(UsbFsRequest), APP_USBFS_MAILBOX_DEPTH,
                                   g_mailbox_buffer);
+    g_mailbox_ready = true;
     const std::uint32_t failed = RTOS_OSAL_WIN32_CreateTask(
         &g_task, "ApplMain_USBFS_Task", APP_USBFS_TASK_PRIORITY, APP_USBFS_TaskFunction, nullptr,
         APP_USBFS_TASK_STACK, APP_USBFS_TASK_SLICE, nullptr);
@@ -25,5 +44,184 @@ void APP_USBFS_TaskFunction(void*) {
     for (;;) {
         UsbFsRequest request{};
         RTOS_OSAL_WIN32_GetMailbox(&g_mailbox, &request, RTOS_WAIT_FOREVER);
+        APP_USBFS_HandleRequest(&request);
     }
 }
+
+UsbStickSwitches& APP_USBFS_GetStickSwitches() {
+    return g_switches;
+}
+
+UsbStickState APP_USBFS_GetStickState() {
+    return UsbStickState{.connected = g_switches.connected.load(std::memory_order_acquire),
+                         .logging = APP_LOG_GetState()->logging_active};
+}
+
+void APP_USBFS_SetStickFolder(const std::string& folder) {
+    g_stick_folder = folder.empty() ? std::string(APP_USBFS_DEFAULT_FOLDER) : folder;
+}
+
+const std::string& APP_USBFS_GetStickFolder() {
+    return g_stick_folder;
+}
+
+std::string APP_USBFS_HostPath(const char* path) {
+    const std::vector<std::string> parts = SplitStickPath(path);
+    if (parts.empty()) {
+        return {};
+    }
+    std::string host = g_stick_folder;
+    for (const std::string& part : parts) {
+        host += '/';
+        host += part;
+    }
+    return host;
+}
+
+std::uint8_t APP_USBFS_PutRequest(const UsbFsRequest* request) {
+    if (request == nullptr) {
+        return 0;
+    }
+    if (g_sink != nullptr) {
+        return g_sink(request);
+    }
+    if (!g_mailbox_ready) {
+        return 0;
+    }
+    return RTOS_OSAL_WIN32_PutMailbox(&g_mailbox, request, 0) ? 1 : 0;
+}
+
+void APP_USBFS_HandleRequest(const UsbFsRequest* request) {
+    if (request == nullptr || request->result == nullptr) {
+        return;
+    }
+    const std::uint8_t refusal = Refusal(*request);
+    if (refusal != 0) {
+        *request->result = refusal;
+        return;
+    }
+    *request->result = APP_USBFS_RESULT_BUSY;
+    const std::uint8_t result = CarryOut(*request);
+    *request->result = result;
+}
+
+void APP_USBFS_SetSink_i(UsbFsSink sink) {
+    g_sink = sink;
+}
+
+namespace {
+
+std::vector<std::string> SplitStickPath(const char* path) {
+    if (path == nullptr) {
+        return {};
+    }
+    const std::string_view text(path);
+    constexpr std::string_view prefix = APP_USBFS_STICK_PREFIX;
+    if (text.size() > APP_USBFS_PATH_MAX || text.size() <= prefix.size() + 1 ||
+        text.substr(0, prefix.size()) != prefix || text[prefix.size()] != '\\') {
+        return {};
+    }
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : text.substr(prefix.size() + 1)) {
+        if (c == '\\' || c == '/') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    for (const std::string& p : parts) {
+        if (p.empty() || p == "." || p == "..") {
+            return {};
+        }
+    }
+    return parts;
+}
+
+// The result of a request refused before any file is touched; 0 when it is accepted.
+std::uint8_t Refusal(const UsbFsRequest& request) {
+    if (request.length == 0 || request.path == nullptr || request.path[0] == '\0' ||
+        request.data == nullptr ||
+        (request.operation == USBFS_OP_CREATE && request.create_permission == 0)) {
+        return APP_USBFS_RESULT_REFUSED;
+    }
+    if (SplitStickPath(request.path).empty()) {
+        return APP_USBFS_RESULT_REFUSED;
+    }
+    return 0;
+}
+
+std::uint8_t CarryOut(const UsbFsRequest& request) {
+    if (request.operation > USBFS_OP_EXISTS) {
+        return APP_USBFS_RESULT_BUSY;
+    }
+    if (g_switches.connected.load(std::memory_order_acquire) == 0) {
+        return APP_USBFS_RESULT_NO_STICK;
+    }
+    if (request.operation != USBFS_OP_EXISTS) {
+        if (g_switches.full.load(std::memory_order_acquire) != 0) {
+            return APP_USBFS_RESULT_FULL;
+        }
+        if (g_switches.damaged.load(std::memory_order_acquire) != 0) {
+            return APP_USBFS_RESULT_DAMAGED;
+        }
+    }
+    if (request.operation == USBFS_OP_STATUS) {
+        return APP_USBFS_RESULT_DONE;
+    }
+    const std::vector<std::string> parts = SplitStickPath(request.path);
+    return RTOS_OSAL_WIN32_BlockingCall([&]() -> std::uint8_t {
+        if (request.operation == USBFS_OP_EXISTS) {
+            std::FILE* file = std::fopen(APP_USBFS_HostPath(request.path).c_str(), "rb");
+            if (file == nullptr) {
+                return APP_USBFS_RESULT_MISSING;
+            }
+            std::fclose(file);
+            return APP_USBFS_RESULT_EXISTS;
+        }
+        return Write(parts, request);
+    });
+}
+
+// Creates the stick folder and each folder of the path, then creates or appends the file. A short
+// write or a failed close counts as a file that could not be written.
+std::uint8_t Write(const std::vector<std::string>& parts, const UsbFsRequest& request) {
+    std::string host = g_stick_folder;
+    if (!MakeFolder(host)) {
+        return APP_USBFS_RESULT_DAMAGED;
+    }
+    for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
+        host += '/';
+        host += parts[k];
+        if (!MakeFolder(host)) {
+            return APP_USBFS_RESULT_DAMAGED;
+        }
+    }
+    host += '/';
+    host += parts.back();
+    std::FILE* file = nullptr;
+    if (request.operation == USBFS_OP_APPEND) {
+        file = std::fopen(host.c_str(), "ab+");
+    }
+    if (file == nullptr) {
+        file = std::fopen(host.c_str(), "wb+");
+    }
+    if (file == nullptr) {
+        return APP_USBFS_RESULT_DAMAGED;
+    }
+    const std::size_t written = std::fwrite(request.data, 1, request.length, file);
+    const int closed = std::fclose(file);
+    return written == request.length && closed == 0 ? APP_USBFS_RESULT_DONE
+                                                    : APP_USBFS_RESULT_DAMAGED;
+}
+
+// True when folder exists as a folder afterwards.
+bool MakeFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    return !error && std::filesystem::is_directory(folder, error);
+}
+
+}  // namespace

@@ -1,10 +1,23 @@
-// USB-stick file task: every file access to the stick (the folder "USBStick" beside the program)
-// goes through the kernel task "ApplMain_USBFS_Task", so the main loop never waits for a file.
-// Producers put a UsbFsRequest into the task's mailbox without waiting and poll the request's
-// result byte afterwards.
+// USB-stick file task: every file access to the stick goes through the kernel task
+// "ApplMain_USBFS_Task", so the main loop never waits for a file. Producers put a UsbFsRequest
+// into the task's mailbox without waiting and poll the request's result byte afterwards.
+//
+// Paths: producers write the firmware's texts, beginning with the stick folder ".\USBStick" and
+// separated by '\' (".\USBStick\HV_2024\00000001.csv"). Only this task turns them into host paths:
+// ".\USBStick" becomes the stick folder (a setting, default "USBStick" in the working directory)
+// and '\' becomes '/'. A path that does not begin with ".\USBStick\", that has an empty, "." or
+// ".." part, or that is longer than 49 characters is refused (result 5): nothing is written outside
+// the stick folder, and a long path is never cut into another file's name.
+//
+// Threads: the task's file I/O runs as a blocking call (the run token released); the result byte
+// is written afterwards, holding the token, so producers on other kernel tasks read it plainly.
+// The stick switches are written by the front end's thread (atomics).
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 inline constexpr std::uint8_t APP_USBFS_TASK_PRIORITY = 156;
 inline constexpr std::uint32_t APP_USBFS_TASK_STACK = 4096;
@@ -32,8 +45,8 @@ inline constexpr std::uint8_t APP_USBFS_RESULT_MISSING = 7;
 // is no longer 255. (The fields are those of the firmware's 32-byte message; addresses are full
 // width here, so the mailbox message is the size of this record.)
 struct UsbFsRequest {
-    std::uint32_t operation;  // UsbFsOperation
-    const char* path;         // relative to the program folder, starting with the stick folder
+    std::uint32_t operation;          // UsbFsOperation
+    const char* path;                 // ".\USBStick\..." (see above), zero-terminated
     std::uint32_t create_permission;  // operation 1 is refused while 0
     const std::uint8_t* data;
     std::uint32_t length;  // bytes
@@ -49,3 +62,46 @@ std::uint8_t APP_USBFS_CreateTask();
 // out, writing the result byte (a request without a result byte is ignored; one with length 0,
 // an empty path, no data, or a create without permission gets 5). Never returns.
 void APP_USBFS_TaskFunction(void* argument);
+
+// The longest path the task accepts (the firmware's 50-byte name buffer).
+inline constexpr std::size_t APP_USBFS_PATH_MAX = 49;
+// The stick folder as producers name it.
+inline constexpr char APP_USBFS_STICK_PREFIX[] = ".\\USBStick";
+inline constexpr char APP_USBFS_DEFAULT_FOLDER[] = "USBStick";
+
+// The front end's three stick switches. Written by the front end (any thread), read by the task
+// and the logger without a lock. A stick is connected at the start: the folder is always there.
+struct UsbStickSwitches {
+    std::atomic<std::uint8_t> connected{1};
+    std::atomic<std::uint8_t> full{0};
+    std::atomic<std::uint8_t> damaged{0};
+};
+UsbStickSwitches& APP_USBFS_GetStickSwitches();
+
+// What the screens show of the stick: a byte set while a stick is connected and the data
+// logger's state byte (its logging-active flag: 1 while logging runs). Application task.
+struct UsbStickState {
+    std::uint8_t connected;
+    std::uint8_t logging;
+};
+UsbStickState APP_USBFS_GetStickState();
+
+// Sets the host folder that ".\USBStick" stands for (relative to the working directory or
+// absolute); empty restores "USBStick". Start-up, before the task runs; tests.
+void APP_USBFS_SetStickFolder(const std::string& folder);
+const std::string& APP_USBFS_GetStickFolder();
+// The host path of a producer's path, or empty when the task refuses it (see above).
+std::string APP_USBFS_HostPath(const char* path);
+
+// Puts request into the task's mailbox without waiting. Returns 1 queued, 0 when the mailbox is
+// full or does not exist yet (the producer retries later) or for none. Application task.
+std::uint8_t APP_USBFS_PutRequest(const UsbFsRequest* request);
+// Carries out one request as the task does and writes its result byte (nothing for none or a
+// request without result byte). A kernel task gives up the run token during the file I/O. The
+// task's body; tests.
+void APP_USBFS_HandleRequest(const UsbFsRequest* request);
+
+// Test back door: a sink that takes the requests APP_USBFS_PutRequest would queue (its result is
+// PutRequest's); none restores the mailbox.
+using UsbFsSink = std::uint8_t (*)(const UsbFsRequest* request);
+void APP_USBFS_SetSink_i(UsbFsSink sink);

@@ -4,6 +4,7 @@
 
 #include "app_link.h"
 #include "app_main.h"
+#include "app_usblog.h"
 #include "sensor_job.h"
 #include "sensor_mem.h"
 #include "sensor_msg.h"
@@ -27,6 +28,7 @@ void SENSOR_LINK_RegisterServices() {
     services.clear_sensor_refresh_pending = ClearRefreshPending;
     APP_MAIN_SetServices(&services);
     SENSOR_SEQ_RegisterHandlers();
+    SENSOR_SEQ_SetDownloadQuery(APP_USBLOG_IsRunning);
 }
 
 namespace {

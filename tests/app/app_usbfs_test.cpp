@@ -1,0 +1,243 @@
+// "ApplMain_USBFS_Task": the result codes of every operation under the stick switches, files and
+// folders it makes in a temporary stick folder, paths that would leave the stick folder, and the
+// task itself on the kernel serving a request from another task.
+#include "app_usbfs.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "confdata_test_support.h"
+#include "kernel_harness.h"
+#include "rtos_osal_win32.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::uint8_t kData[] = {'a', 'b', 'c', '\r', '\n'};
+
+std::string ReadText(const fs::path& path) {
+    const std::vector<std::uint8_t> bytes = confdata_test::ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class AppUsbfs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = confdata_test::UniqueFolder("app_usbfs");
+        ASSERT_FALSE(folder_.empty());
+        APP_USBFS_SetStickFolder((folder_ / "USBStick").string());
+        SetSwitches(1, 0, 0);
+    }
+    void TearDown() override {
+        APP_USBFS_SetStickFolder("");
+        SetSwitches(1, 0, 0);
+        confdata_test::RemoveFolder(folder_);
+    }
+    static void SetSwitches(std::uint8_t connected, std::uint8_t full, std::uint8_t damaged) {
+        UsbStickSwitches& switches = APP_USBFS_GetStickSwitches();
+        switches.connected = connected;
+        switches.full = full;
+        switches.damaged = damaged;
+    }
+    static std::uint8_t Run(std::uint32_t operation, const char* path,
+                            const std::uint8_t* data = kData, std::uint32_t length = sizeof kData,
+                            std::uint32_t permission = 1) {
+        std::uint8_t result = 77;
+        const UsbFsRequest request{.operation = operation,
+                                   .path = path,
+                                   .create_permission = permission,
+                                   .data = data,
+                                   .length = length,
+                                   .result = &result,
+                                   .spare = {}};
+        APP_USBFS_HandleRequest(&request);
+        return result;
+    }
+    fs::path Stick() const { return folder_ / "USBStick"; }
+
+    fs::path folder_;
+};
+
+struct ResultCase {
+    const char* name;
+    std::uint8_t connected, full, damaged;
+    std::uint32_t operation;
+    const char* path;
+    bool data;
+    std::uint32_t length;
+    std::uint32_t permission;
+    std::uint8_t expected;
+};
+
+constexpr const char* kFile = ".\\USBStick\\HV_2024\\00000001.csv";
+// 49 characters: the longest path taken whole.
+constexpr char kLongest[] = ".\\USBStick\\abcdefghij\\abcdefghij\\abcdefghij\\abc.c";
+constexpr char kTooLong[] = ".\\USBStick\\abcdefghij\\abcdefghij\\abcdefghij\\abcd.c";
+static_assert(sizeof kLongest - 1 == 49 && sizeof kTooLong - 1 == 50);
+
+TEST_F(AppUsbfs, AnswersEachRequestWithItsResultCode) {
+    const ResultCase cases[] = {
+        {"no stick: status", 0, 0, 0, USBFS_OP_STATUS, kFile, true, 5, 1, 1},
+        {"no stick: create", 0, 0, 0, USBFS_OP_CREATE, kFile, true, 5, 1, 1},
+        {"no stick: append", 0, 0, 0, USBFS_OP_APPEND, kFile, true, 5, 1, 1},
+        {"no stick: exists", 0, 0, 0, USBFS_OP_EXISTS, kFile, true, 5, 1, 1},
+        {"full: status", 1, 1, 0, USBFS_OP_STATUS, kFile, true, 5, 1, 2},
+        {"full: create", 1, 1, 0, USBFS_OP_CREATE, kFile, true, 5, 1, 2},
+        {"full: append", 1, 1, 0, USBFS_OP_APPEND, kFile, true, 5, 1, 2},
+        {"full: exists looks at the file", 1, 1, 0, USBFS_OP_EXISTS, kFile, true, 5, 1, 7},
+        {"damaged: status", 1, 0, 1, USBFS_OP_STATUS, kFile, true, 5, 1, 3},
+        {"damaged: create", 1, 0, 1, USBFS_OP_CREATE, kFile, true, 5, 1, 3},
+        {"damaged: append", 1, 0, 1, USBFS_OP_APPEND, kFile, true, 5, 1, 3},
+        {"good stick: status", 1, 0, 0, USBFS_OP_STATUS, kFile, true, 5, 1, 0},
+        {"missing file", 1, 0, 0, USBFS_OP_EXISTS, kFile, true, 5, 1, 7},
+        {"length 0", 1, 0, 0, USBFS_OP_CREATE, kFile, true, 0, 1, 5},
+        {"length 0 before the stick", 0, 0, 0, USBFS_OP_STATUS, kFile, true, 0, 1, 5},
+        {"empty path", 1, 0, 0, USBFS_OP_CREATE, "", true, 5, 1, 5},
+        {"no path", 1, 0, 0, USBFS_OP_CREATE, nullptr, true, 5, 1, 5},
+        {"no data", 1, 0, 0, USBFS_OP_APPEND, kFile, false, 5, 1, 5},
+        {"create without permission", 1, 0, 0, USBFS_OP_CREATE, kFile, true, 5, 0, 5},
+        {"append needs no permission", 1, 0, 0, USBFS_OP_APPEND, kFile, true, 5, 0, 0},
+        {"unknown operation", 1, 0, 0, 9, kFile, true, 5, 1, 255},
+        {"unknown operation, no stick", 0, 0, 0, 9, kFile, true, 5, 1, 255},
+        {"'..' part", 1, 0, 0, USBFS_OP_CREATE, ".\\USBStick\\..\\x.csv", true, 5, 1, 5},
+        {"'..' with '/'", 1, 0, 0, USBFS_OP_CREATE, ".\\USBStick\\a/../../x", true, 5, 1, 5},
+        {"'.' part", 1, 0, 0, USBFS_OP_CREATE, ".\\USBStick\\.\\x.csv", true, 5, 1, 5},
+        {"empty part", 1, 0, 0, USBFS_OP_CREATE, ".\\USBStick\\\\x.csv", true, 5, 1, 5},
+        {"other folder", 1, 0, 0, USBFS_OP_CREATE, ".\\Other\\x.csv", true, 5, 1, 5},
+        {"stick folder's prefix only", 1, 0, 0, USBFS_OP_CREATE, ".\\USBStickX\\x", true, 5, 1, 5},
+        {"the stick folder itself", 1, 0, 0, USBFS_OP_CREATE, ".\\USBStick", true, 5, 1, 5},
+        {"exists outside", 1, 0, 0, USBFS_OP_EXISTS, ".\\USBStick\\..\\..\\etc", true, 5, 1, 5},
+        {"49 characters", 1, 0, 0, USBFS_OP_CREATE, kLongest, true, 5, 1, 0},
+        {"50 characters", 1, 0, 0, USBFS_OP_CREATE, kTooLong, true, 5, 1, 5},
+    };
+    for (const ResultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetSwitches(c.connected, c.full, c.damaged);
+        EXPECT_EQ(Run(c.operation, c.path, c.data ? kData : nullptr, c.length, c.permission),
+                  c.expected);
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "x.csv"));
+    EXPECT_FALSE(fs::exists(Stick() / "abcdefghij" / "abcdefghij" / "abcdefghij" / "abcd.c"));
+    EXPECT_EQ(ReadText(Stick() / "abcdefghij" / "abcdefghij" / "abcdefghij" / "abc.c"), "abc\r\n");
+}
+
+TEST_F(AppUsbfs, ARequestWithoutResultByteIsIgnored) {
+    const UsbFsRequest request{.operation = USBFS_OP_CREATE,
+                               .path = kFile,
+                               .create_permission = 1,
+                               .data = kData,
+                               .length = sizeof kData,
+                               .result = nullptr,
+                               .spare = {}};
+    APP_USBFS_HandleRequest(&request);
+    EXPECT_FALSE(fs::exists(Stick()));
+}
+
+TEST_F(AppUsbfs, CreatesFoldersTruncatesAndAppends) {
+    const char* path = ".\\USBStick\\first\\second\\data.txt";
+    EXPECT_EQ(Run(USBFS_OP_EXISTS, path), APP_USBFS_RESULT_MISSING);
+    EXPECT_EQ(Run(USBFS_OP_APPEND, path), APP_USBFS_RESULT_DONE) << "append creates";
+    EXPECT_TRUE(fs::is_directory(Stick() / "first" / "second"));
+    EXPECT_EQ(Run(USBFS_OP_APPEND, path, kData, 3), APP_USBFS_RESULT_DONE);
+    EXPECT_EQ(ReadText(Stick() / "first" / "second" / "data.txt"), "abc\r\nabc");
+    EXPECT_EQ(Run(USBFS_OP_EXISTS, path), APP_USBFS_RESULT_EXISTS);
+
+    EXPECT_EQ(Run(USBFS_OP_CREATE, path, kData + 1, 2), APP_USBFS_RESULT_DONE);
+    EXPECT_EQ(ReadText(Stick() / "first" / "second" / "data.txt"), "bc") << "create truncates";
+}
+
+TEST_F(AppUsbfs, AStickFolderThatCannotBeWrittenAnswers3) {
+    std::ofstream(folder_ / "plain-file") << "x";
+    APP_USBFS_SetStickFolder((folder_ / "plain-file" / "USBStick").string());
+    EXPECT_EQ(Run(USBFS_OP_CREATE, kFile), APP_USBFS_RESULT_DAMAGED);
+    EXPECT_EQ(Run(USBFS_OP_APPEND, kFile), APP_USBFS_RESULT_DAMAGED);
+    EXPECT_EQ(Run(USBFS_OP_EXISTS, kFile), APP_USBFS_RESULT_MISSING);
+
+    APP_USBFS_SetStickFolder((folder_ / "USBStick").string());
+    fs::create_directories(Stick() / "HV_2024" / "00000001.csv");  // a folder in the file's place
+    EXPECT_EQ(Run(USBFS_OP_CREATE, kFile), APP_USBFS_RESULT_DAMAGED);
+    EXPECT_EQ(Run(USBFS_OP_APPEND, kFile), APP_USBFS_RESULT_DAMAGED);
+
+    // A file that opens but takes no data (the device that is always full): the write or the
+    // close fails, which is no success.
+    if (fs::exists("/dev/full")) {
+        APP_USBFS_SetStickFolder("/dev");
+        EXPECT_EQ(Run(USBFS_OP_CREATE, ".\\USBStick\\full"), APP_USBFS_RESULT_DAMAGED);
+        EXPECT_EQ(Run(USBFS_OP_APPEND, ".\\USBStick\\full"), APP_USBFS_RESULT_DAMAGED);
+    }
+}
+
+TEST_F(AppUsbfs, HostPathsStayInTheStickFolder) {
+    APP_USBFS_SetStickFolder("/media/stick");
+    struct Case {
+        const char* path;
+        const char* host;
+    };
+    const Case cases[] = {
+        {".\\USBStick\\HV_2024\\00000001.csv", "/media/stick/HV_2024/00000001.csv"},
+        {".\\USBStick\\ab.zip", "/media/stick/ab.zip"},
+        {".\\USBStick\\..\\ab.zip", ""},
+        {".\\USBStick\\a\\..", ""},
+        {"USBStick\\ab.zip", ""},
+        {".\\USBStick\\", ""},
+        {nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path != nullptr ? c.path : "none");
+        EXPECT_EQ(APP_USBFS_HostPath(c.path), c.host);
+    }
+    APP_USBFS_SetStickFolder("");
+    EXPECT_EQ(APP_USBFS_GetStickFolder(), "USBStick");
+}
+
+RtosTaskControlBlock g_producer;
+std::atomic<int> g_seen{-1};
+std::uint8_t g_result = 0;
+char g_path[] = ".\\USBStick\\task\\out.txt";
+
+// Stands in for the application task: queues a request without waiting and polls its result.
+void Producer(void*) {
+    g_result = APP_USBFS_RESULT_BUSY;
+    const UsbFsRequest request{.operation = USBFS_OP_CREATE,
+                               .path = g_path,
+                               .create_permission = 1,
+                               .data = kData,
+                               .length = sizeof kData,
+                               .result = &g_result,
+                               .spare = {}};
+    if (APP_USBFS_PutRequest(&request) == 0) {
+        g_seen = 1000;
+    }
+    while (g_seen < 0) {
+        if (g_result != APP_USBFS_RESULT_BUSY) {
+            g_seen = g_result;
+        }
+        RTOS_OSAL_WIN32_Delay(1);
+    }
+    RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+}
+
+TEST_F(AppUsbfs, TheTaskServesARequestFromAnotherTask) {
+    g_seen = -1;
+    kernel_test::KernelHarness kernel;
+    ASSERT_EQ(APP_USBFS_CreateTask(), 1);
+    RTOS_OSAL_WIN32_CreateTask(&g_producer, "Producer", 100, Producer, nullptr, 0, 10, nullptr);
+    kernel.Start();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (g_seen < 0 && std::chrono::steady_clock::now() < end) {
+        kernel.Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kernel.Stop();
+    EXPECT_EQ(g_seen, APP_USBFS_RESULT_DONE);
+    EXPECT_EQ(ReadText(Stick() / "task" / "out.txt"), "abc\r\n");
+}
+
+}  // namespace
