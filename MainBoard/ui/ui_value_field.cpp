@@ -186,10 +186,6 @@ void AssignedOutputs(const PidSettings& s, bool* first, bool* second) {
 }
 
 bool RuntimeManual() {
-    const PidRecord* record = APP_PID_GetRecord();
-    if (record != nullptr && record->settings != nullptr) {
-        return record->settings->mode == 1;
-    }
     return APP_PID_GetSettings()->mode == 1;
 }
 
@@ -931,11 +927,14 @@ void FormatLifetime(DisplayLine* line, ValueFieldWidget* field) {
         }
         dashes[4] = '\0';
         std::snprintf(text_b, sizeof text_b, "%s days", dashes);
-        GUI_SetBar(text_b, vars.bar, bar_slot);
+        std::uint8_t drawn = *vars.bar;
+        GUI_SetBar(text_b, &drawn, bar_slot);
         *vars.bar = static_cast<std::uint8_t>(100 + counter);
         return;
     }
-    GUI_SetBar(text_b, vars.bar, bar_slot);
+    // The bar variable keeps 100 - percentage; the segments are the bar's own.
+    std::uint8_t drawn = *vars.bar;
+    GUI_SetBar(text_b, &drawn, bar_slot);
     if (digital_ph && DiagWaitCounter[slot] == 0 && *vars.bar == 100) {
         DiagWaitCounter[slot] = 1;
         UiPageReloadRequest = 1;
