@@ -75,10 +75,8 @@ TEST_F(UiServices, RegistrationFillsOnlyTheUisEntries) {
 
     const AppSettingsServices& settings_services = APP_SETTINGS_GetServices();
     EXPECT_EQ(settings_services.edit_copy_load_all, UI_EditCopy_LoadChannels) << "the UI's entry";
-    ASSERT_NE(settings_services.digin_reconfigure, nullptr) << "another layer's entry stays";
-    settings_services.digin_reconfigure();
-    EXPECT_EQ(settings_test::g_calls,
-              (std::vector<std::string>{"controller_poll", "digin_reconfigure"}));
+    EXPECT_NE(settings_services.pid_bind_display_line, nullptr);
+    EXPECT_EQ(settings_test::g_calls, (std::vector<std::string>{"controller_poll"}));
     EXPECT_NE(APP_LOG_GetDisplayLineHooks().read_line, nullptr);
 }
 
