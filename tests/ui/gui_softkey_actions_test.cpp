@@ -9,9 +9,12 @@
 #include "app_screen.h"
 #include "gui_element.h"
 #include "gui_menu_item.h"
+#include "gui_page.h"
 #include "gui_softkey.h"
 #include "gui_test_support.h"
+#include "screen_test.h"
 #include "ui_codes.h"
+#include "ui_db_page_ids.h"
 #include "ui_main.h"
 
 namespace {
@@ -234,6 +237,32 @@ TEST_F(SoftKeys, HomeLabelsAndKeys) {
     bar = UI_SoftKeyBar_Of(screen);
     EXPECT_EQ(bar->cells[1].item, 4117u);
     EXPECT_EQ(bar->cells[1].action, 0x23);
+}
+
+// The bar of a menu screen: focus, page down, back and enter faces, the first key pressed; then
+// the wizard's captioned keys.
+TEST_F(SoftKeys, BarLooks) {
+    ScreenWidget* screen = Screen(SCREEN_CONFIG_MENU, PAGE_ID_SOFTKEY_BAR);
+    const AppEvent press{EVT_SOFTKEY_PRESS, WID_SOFTKEY_BAR, 0, 0};
+    SoftKeyBarWidget* bar = UI_SoftKeyBar_Of(screen);
+    bar->header.handler(&bar->header, &press);
+    GUI_DrawScreen(&screen->header);
+    test_support::ExpectFrame("softkey_bar_menu");
+
+    GUI_InitializePools();
+    GUI_Initialize();
+    GUI_SetByteVariable(155, 5);
+    screen = Screen(SCREEN_CAL_WIZARD, 366);
+    const std::uint16_t captions[] = {20, 19, 6, 12};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        MenuItemWidget* button = Item(screen, 12469 + i);
+        *button->state = 0;
+        *button->text_id = captions[i];
+    }
+    UI_SoftKeyBar_RunLabels(UI_SoftKeyBar_Of(screen));
+    screen->layout = PAGE_ID_SOFTKEY_BAR;
+    GUI_LoadPage(PAGE_ID_SOFTKEY_BAR, GUI_FOCUS_NONE);
+    test_support::ExpectFrame("softkey_bar_wizard");
 }
 
 }  // namespace

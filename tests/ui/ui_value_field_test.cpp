@@ -14,11 +14,15 @@
 #include "app_hold.h"
 #include "app_pid.h"
 #include "app_screen.h"
+#include "app_startup_state.h"
 #include "fmt_number.h"
 #include "gui_display.h"
 #include "gui_dynamic_text.h"
+#include "gui_page.h"
 #include "gui_widget.h"
+#include "screen_test.h"
 #include "settings_test_support.h"
+#include "ui_db_page_ids.h"
 #include "ui_main.h"
 
 namespace {
@@ -309,6 +313,54 @@ TEST(PidManualStep, BothOutputsCrossZero) {
         EXPECT_EQ(side, c.new_side) << c.value;
         EXPECT_EQ(APP_PID_GetRecord()->output_side, c.new_side);
     }
+}
+
+// The four looks on one page: a normal line (kind 0), an uncompensated conductivity line (kind
+// 2), a polarisation countdown (kind 6) and a lifetime line; then a placeholder.
+TEST_F(ValueFieldTest, LooksOnThePage) {
+    static const MeasurementEntry kPpm{.unit_code = 1, .second_code = 0, .display = 2};
+    static const MeasurementEntry kConductivity{.unit_code = 3, .second_code = 0, .display = 2};
+    static const MeasurementEntry kDli{.unit_code = 26, .second_code = 0, .display = 1};
+    SetType(0, 0);
+    SetType(1, 5);
+    const std::uint8_t off = 0;
+    APP_DATA_Set(0x0010008u + 1, 1, &off, 1);
+    DisplayLineTable[0].entry = &kPpm;
+    DisplayLineTable[0].status = 0;
+    DisplayLineTable[0].value = 4.25f;
+    DisplayLineTable[5].entry = &kConductivity;
+    DisplayLineTable[5].status = 0;
+    DisplayLineTable[5].value = 0.0012f;
+    DisplayLineTable[2].entry = &kPpm;
+    DisplayLineTable[3].entry = &kDli;
+    DisplayLineTable[3].status = 0;
+    DisplayLineTable[3].value = 45.3f;
+    DisplayLineTable[3].diagnostic_value = 85.0f;
+    DisplayLine* order[4] = {&DisplayLineTable[0], &DisplayLineTable[5], &DisplayLineTable[2],
+                             &DisplayLineTable[3]};
+    DisplayLine* const* limit = &order[3];
+    std::uint16_t minutes = 12;
+    for (std::uint8_t k = 0; k < 4; ++k) {
+        auto* field = GUI_CreateValueField(&screen_->header, WID_VALUE_FIELD_1 + k, k);
+        if (k == 2) {
+            APP_CHANNEL_GetStartupRecord(0)->state = CHANNEL_STARTUP_POLARISING_1;
+            APP_DATA_Set(0x102000A, 0, &minutes, sizeof minutes);
+        }
+        UI_ValueField_Bind(field, order, limit, 1);
+        if (k == 2) {
+            EXPECT_EQ(field->kind, VALUE_KIND_POLARISING);
+            APP_CHANNEL_GetStartupRecord(0)->state = 0;
+        }
+    }
+    EXPECT_EQ(Shown(ValueFieldTemplateTable[2].value_text), u"12");
+    GUI_LoadPage(PAGE_ID_VALUE_FIELDS, GUI_FOCUS_NONE);
+    test_support::ExpectFrame("value_fields_kinds");
+
+    DisplayLineTable[0].status = 3;
+    GUI_FormatValueField(&DisplayLineTable[0], reinterpret_cast<ValueFieldWidget*>(
+                                                   UI_Widget_FindById(&screen_->header, 4121)));
+    GUI_LoadPage(PAGE_ID_VALUE_FIELDS, GUI_FOCUS_NONE);
+    test_support::ExpectFrame("value_fields_placeholder");
 }
 
 TEST(OpticalO2Mode, LowBitsOfTheVariant) {
