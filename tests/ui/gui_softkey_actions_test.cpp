@@ -43,7 +43,18 @@ class SoftKeys : public gui_test::GuiFixture {
         UI_Widget_ResetTemplates();
         MorePageDirection = 0;
     }
-    void TearDown() override { GUI_InitializePools(); }
+    void TearDown() override {
+        for (std::uint16_t variable : {155, 403, 405, 406, 780}) {
+            GUI_SetByteVariable(variable, 0);
+        }
+        for (SoftKeyCell& cell : SoftKeyCells) {
+            cell.item = 255;  // the cells are shared by every bar
+        }
+        UiTopScreen = nullptr;
+        UiCurrentScreenId = 0;
+        APP_QUEUE_Reset(&GuiEventQueue);
+        GUI_InitializePools();
+    }
 
     ScreenWidget* Screen(std::uint32_t id, std::uint32_t layout) {
         ScreenWidget* screen = GUI_CreateScreen(id, layout, nullptr, nullptr, 0, nullptr, nullptr);
@@ -246,7 +257,8 @@ TEST_F(SoftKeys, BarLooks) {
     const AppEvent press{EVT_SOFTKEY_PRESS, WID_SOFTKEY_BAR, 0, 0};
     SoftKeyBarWidget* bar = UI_SoftKeyBar_Of(screen);
     bar->header.handler(&bar->header, &press);
-    GUI_DrawScreen(&screen->header);
+    GUI_Initialize();
+    GUI_LoadPage(PAGE_ID_SOFTKEY_BAR, GUI_FOCUS_NONE);
     test_support::ExpectFrame("softkey_bar_menu");
 
     GUI_InitializePools();

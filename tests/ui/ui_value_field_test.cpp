@@ -19,6 +19,7 @@
 #include "gui_display.h"
 #include "gui_dynamic_text.h"
 #include "gui_page.h"
+#include "gui_softkey.h"
 #include "gui_widget.h"
 #include "screen_test.h"
 #include "settings_test_support.h"
@@ -47,6 +48,10 @@ class ValueFieldTest : public settings_test::SettingsFixture {
         screen_ = GUI_CreateScreen(SCREEN_HOME, 2520, nullptr, nullptr, 0, nullptr, nullptr);
     }
     void TearDown() override {
+        for (SoftKeyCell& cell : SoftKeyCells) {
+            cell.item = 255;  // the home screen's labels set the shared cells
+        }
+        *APP_CHANNEL_GetStartupRecord(0) = ChannelStartupState{};
         GUI_InitializePools();
         SettingsFixture::TearDown();
     }
