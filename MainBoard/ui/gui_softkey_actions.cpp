@@ -490,7 +490,7 @@ std::uint32_t UI_SoftKey_NextInList(ScreenWidget* screen) {
     std::uint32_t list[16];
     const std::uint8_t n = LayoutList(screen, list);
     if (n == 0) {
-        return UiSoftKeyCycleIndex;
+        return screen->focused_item;  // nothing to move to
     }
     for (std::uint8_t i = 0; i < n; ++i) {
         if (list[i] == screen->focused_item) {
@@ -652,6 +652,29 @@ void UI_SoftKey_DropDownPrevious(SoftKeyBarWidget* bar) {
 void UI_SoftKey_DropDownEnter(SoftKeyBarWidget* bar) {
     DropDownWidget* list = OpenDropDown(bar);
     if (list == nullptr) {
+        return;
+    }
+    constexpr std::uint32_t kUpArrow = 12294;
+    constexpr std::uint32_t kDownArrow = 12299;
+    const ItemDescriptor* up = UI_Item_FindDescriptor(kUpArrow);
+    const ItemDescriptor* down = UI_Item_FindDescriptor(kDownArrow);
+    if (up != nullptr && list->highlight == up->highlight) {
+        PostItem(kUpArrow);
+        const std::uint8_t visible = VisibleRows(list);
+        HighlightDropRow(list, static_cast<std::uint8_t>(visible > 0 ? visible - 1 : 0));
+        if (list->selected > list->first) {
+            --list->selected;
+        }
+        UI_SoftKey_SelectLayoutDropDown(&list->header);
+        return;
+    }
+    if (down != nullptr && list->highlight == down->highlight) {
+        PostItem(kDownArrow);
+        HighlightDropRow(list, 0);
+        if (list->selected + 1 < list->first + list->count) {
+            ++list->selected;
+        }
+        UI_SoftKey_SelectLayoutDropDown(&list->header);
         return;
     }
     const std::uint8_t row = HighlightRow(list);
