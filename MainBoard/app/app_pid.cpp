@@ -104,6 +104,12 @@ float APP_PID_GetManualValue() {
     return g_pid.manual_value;
 }
 
+void APP_PID_SetOutputSide(std::uint8_t side) {
+    if (side <= 2) {
+        g_pid.record.output_side = side;
+    }
+}
+
 void APP_PID_Initialize() {
     g_pid.working = PidSettings{};
     g_pid.record = {.direction_state = kPositiveOutput,

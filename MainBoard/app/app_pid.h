@@ -63,6 +63,9 @@ const PidRecord* APP_PID_GetRecord();
 // value into it). Set by the controller screens.
 void APP_PID_SetManualValue(float value);
 float APP_PID_GetManualValue();
+// The run-time side byte (PidRecord::output_side: 0 none, 1 first output, 2 second), set by the
+// manual adjustment of an output that acts on both sides. Values above 2 are ignored.
+void APP_PID_SetOutputSide(std::uint8_t side);
 
 // Start values: direction state 0, no output, integral 0, error ring empty, the working copy of the
 // settings cleared and the pulse bookkeeping of the four relays reset (the pulse outputs themselves

@@ -8,20 +8,56 @@
 #include "ui_main.h"
 #include "vt_win32_exit.h"
 
-// Actions that are not built yet stay empty: such a key shows its icon and does nothing.
+// Codes without an action show their icon and do nothing.
 const SoftKeyActionRow SoftKeyActionTable[GUI_SOFTKEY_ACTION_ROWS] = {
-    {0xFF, 0xFF, nullptr}, {0x00, 0x00, nullptr}, {0x01, 0x01, nullptr}, {0x02, 0x02, nullptr},
-    {0x03, 0x03, nullptr}, {0x04, 0x04, nullptr}, {0x05, 0x05, nullptr}, {0x06, 0x06, nullptr},
-    {0x07, 0x07, nullptr}, {0x08, 0x08, nullptr}, {0x09, 0x09, nullptr}, {0x0A, 0x0A, nullptr},
-    {0x0B, 0x0B, nullptr}, {0x0C, 0x02, nullptr}, {0x0D, 0x03, nullptr}, {0x0F, 0x0F, nullptr},
-    {0x10, 0x04, nullptr}, {0x11, 0x02, nullptr}, {0x12, 0x03, nullptr}, {0x13, 0x02, nullptr},
-    {0x14, 0x03, nullptr}, {0x15, 0x11, nullptr}, {0x16, 0x12, nullptr}, {0x17, 0x13, nullptr},
-    {0x18, 0x14, nullptr}, {0x19, 0x15, nullptr}, {0x1A, 0x09, nullptr}, {0x1B, 0x16, nullptr},
-    {0x1C, 0x17, nullptr}, {0x1D, 0x18, nullptr}, {0x1E, 0x19, nullptr}, {0x1F, 0x13, nullptr},
-    {0x20, 0x0A, nullptr}, {0x21, 0x00, nullptr}, {0x22, 0x0A, nullptr}, {0x23, 0xFF, nullptr},
-    {0x24, 0xFF, nullptr}, {0x25, 0x02, nullptr}, {0x26, 0x03, nullptr}, {0x27, 0x05, nullptr},
-    {0x28, 0x1A, nullptr}, {0x29, 0x04, nullptr}, {0x2A, 0x07, nullptr}, {0x2B, 0x08, nullptr},
-    {0x2C, 0x04, nullptr}, {0x2D, 0x1B, nullptr}, {0x2E, 0x1C, nullptr}, {0x2F, 0x08, nullptr},
+    {0xFF, 0xFF, nullptr},
+    {0x00, 0x00, nullptr},
+    {0x01, 0x01, nullptr},
+    {0x02, 0x02, UI_SoftKey_FocusNext},
+    {0x03, 0x03, nullptr},
+    {0x04, 0x04, UI_SoftKey_Enter},
+    {0x05, 0x05, UI_SoftKey_Back},
+    {0x06, 0x06, UI_SoftKey_KeyboardBack},
+    {0x07, 0x07, UI_SoftKey_Yes},
+    {0x08, 0x08, UI_SoftKey_No},
+    {0x09, 0x09, UI_SoftKey_Cancel},
+    {0x0A, 0x0A, UI_SoftKey_PageDown},
+    {0x0B, 0x0B, nullptr},
+    {0x0C, 0x02, UI_SoftKey_DropDownNext},
+    {0x0D, 0x03, UI_SoftKey_DropDownPrevious},
+    {0x0F, 0x0F, UI_SoftKey_DropDownChoose},
+    {0x10, 0x04, UI_SoftKey_DropDownEnter},
+    {0x11, 0x02, UI_SoftKey_KeyboardNext},
+    {0x12, 0x03, UI_SoftKey_KeyboardPrevious},
+    {0x13, 0x02, UI_SoftKey_FocusNextButton},
+    {0x14, 0x03, nullptr},
+    {0x15, 0x11, UI_SoftKey_PostCell},
+    {0x16, 0x12, UI_SoftKey_PostCell},
+    {0x17, 0x13, UI_SoftKey_PostCell},
+    {0x18, 0x14, UI_SoftKey_PostCell},
+    {0x19, 0x15, UI_SoftKey_PostCell},
+    {0x1A, 0x09, UI_SoftKey_PostCell},
+    {0x1B, 0x16, UI_SoftKey_PostCell},
+    {0x1C, 0x17, UI_SoftKey_PostCell},
+    {0x1D, 0x18, UI_SoftKey_PostCell},
+    {0x1E, 0x19, UI_SoftKey_PostCell},
+    {0x1F, 0x13, UI_SoftKey_PostCell},
+    {0x20, 0x0A, UI_SoftKey_MorePage},
+    {0x21, 0x00, UI_SoftKey_ConcCurveNext},
+    {0x22, 0x0A, UI_SoftKey_MorePageKeepFocus},
+    {0x23, 0xFF, UI_SoftKey_PostCell},
+    {0x24, 0xFF, UI_SoftKey_KeyPadTest},
+    {0x25, 0x02, UI_SoftKey_PressCell},
+    {0x26, 0x03, UI_SoftKey_PressCell},
+    {0x27, 0x05, UI_SoftKey_PostCell},
+    {0x28, 0x1A, UI_SoftKey_PostCell},
+    {0x29, 0x04, UI_SoftKey_PostCell},
+    {0x2A, 0x07, UI_SoftKey_PostCell},
+    {0x2B, 0x08, UI_SoftKey_PostCell},
+    {0x2C, 0x04, UI_SoftKey_NoteButton},
+    {0x2D, 0x1B, UI_SoftKey_MorePage},
+    {0x2E, 0x1C, UI_SoftKey_PostCell},
+    {0x2F, 0x08, UI_SoftKey_Cancel},
 };
 
 const SoftKeyLayoutRow SoftKeyLayoutTable[GUI_SOFTKEY_LAYOUT_ROWS] = {
@@ -328,7 +364,8 @@ SoftKeyBarWidget* UI_SoftKeyBar_Create(ScreenWidget* screen) {
     bar->header.handler = UI_SoftKeyBar_Handler;
     bar->header.release = UI_SoftKeyBar_Release;
     bar->value = screen->value;
-    bar->labels = UI_SoftKeyBar_DefaultLabels;
+    bar->header.handler = UI_SoftKey_KeyHandler(row->keys);
+    bar->labels = UI_SoftKey_LabelFunction(row->labels);
     bar->action = UI_SoftKeyBar_DefaultAction;
     bar->cells = SoftKeyCells;
     bar->actions = SoftKeyActionTable;
@@ -353,7 +390,11 @@ void UI_SoftKeyBar_UseRow(ScreenWidget* screen, std::uint32_t owner) {
     const SoftKeyLayoutRow* row = UI_SoftKey_FindLayout(owner);
     if (bar != nullptr && row != nullptr) {
         bar->row = row;
-        UI_SoftKeyBar_RunLabels(bar);
+        if (owner == screen->header.id) {
+            UI_SoftKeyBar_RunLabels(bar);
+        } else {
+            UI_SoftKeyBar_DefaultLabels(bar);
+        }
     }
 }
 

@@ -121,3 +121,81 @@ std::uint32_t UI_SoftKeyBar_Release(WidgetHeader* bar);
 // A byte page variable by number; writes to a variable without storage are lost, reads give 0.
 void GUI_SetByteVariable(std::uint16_t index, std::uint8_t value);
 std::uint8_t GUI_GetByteVariable(std::uint16_t index);
+
+// ---- Actions, labels and key handlers ---------------------------------------------------------
+
+// 1 after the "more" key reached the last page (it pages back), 0 after the first.
+extern std::uint8_t MorePageDirection;
+// The pressure set-up's shared byte: 1 shortens the focus list of its layout 188.
+extern std::uint8_t UiPressureSetupShared;
+
+// Posts {EVT_KEY, item, short release, the top screen's focused element}, translated, into
+// GuiEventQueue (dropped when full); nothing for 255.
+void UI_SoftKey_PostKey(std::uint32_t item);
+// The rewrite of UI_Event_RouteWidgetKey for the toolkit's items 12289-12352; other ids stay.
+void UI_SoftKey_TranslateKey(AppEvent* event);
+// Unless the labels are frozen: runs the bar's label function and, when an icon changed, the
+// draw function of the bar's screen.
+void UI_SoftKey_Refresh(SoftKeyBarWidget* bar);
+// The popup's row while it is enabled, else the screen's own (the popup rows get the default
+// labels, the screen's row its label function).
+void UI_SoftKey_SelectLayoutDropDown(WidgetHeader* dropdown);
+void UI_SoftKey_SelectLayoutNote(WidgetHeader* note);
+
+// Focus walks. Tree: after the focused item (list rows step through the list first), depth first
+// over the screen's widgets (at most GUI_WALK_LIMIT pending; more stops the program), the first
+// enabled shown item of the general table, 12354, the back key on a popup, or the paged list;
+// 12353 when none. List: the layout's candidate list, the id after the focused one, wrapping.
+std::uint32_t UI_SoftKey_NextInTree(ScreenWidget* screen);
+std::uint32_t UI_SoftKey_NextInList(ScreenWidget* screen);
+
+// The actions of SoftKeyActionTable.
+void UI_SoftKey_FocusNext(SoftKeyBarWidget* bar);
+void UI_SoftKey_FocusNextButton(SoftKeyBarWidget* bar);
+void UI_SoftKey_Enter(SoftKeyBarWidget* bar);
+void UI_SoftKey_Back(SoftKeyBarWidget* bar);          // {EVT_BACK, 1, 3, 0}
+void UI_SoftKey_KeyboardBack(SoftKeyBarWidget* bar);  // posts 12300
+void UI_SoftKey_Yes(SoftKeyBarWidget* bar);           // posts 12463
+void UI_SoftKey_No(SoftKeyBarWidget* bar);            // posts 12464
+void UI_SoftKey_Cancel(SoftKeyBarWidget* bar);        // posts 12465
+void UI_SoftKey_NoteButton(SoftKeyBarWidget* bar);    // posts 12352
+// Posts EVT_PAGE_DOWN; unless variable 430 is set the focus goes to the screen's first
+// qualifying item; the page counter (405, 403) advances, back to 1 past the page count (406).
+void UI_SoftKey_PageDown(SoftKeyBarWidget* bar);
+// Pages forward (12357) to the last page, then back (12356) to the first; the first form also
+// clears the focused element.
+void UI_SoftKey_MorePage(SoftKeyBarWidget* bar);
+void UI_SoftKey_MorePageKeepFocus(SoftKeyBarWidget* bar);
+void UI_SoftKey_DropDownNext(SoftKeyBarWidget* bar);
+void UI_SoftKey_DropDownPrevious(SoftKeyBarWidget* bar);
+void UI_SoftKey_DropDownEnter(SoftKeyBarWidget* bar);
+void UI_SoftKey_DropDownChoose(SoftKeyBarWidget* bar);
+void UI_SoftKey_KeyboardNext(SoftKeyBarWidget* bar);
+void UI_SoftKey_KeyboardPrevious(SoftKeyBarWidget* bar);
+void UI_SoftKey_ConcCurveNext(SoftKeyBarWidget* bar);
+void UI_SoftKey_PostCell(SoftKeyBarWidget* bar);    // posts the current key's item
+void UI_SoftKey_PressCell(SoftKeyBarWidget* bar);   // posts it as pressed (phase 1)
+void UI_SoftKey_KeyPadTest(SoftKeyBarWidget* bar);  // test flag 994 + key
+
+// Label functions: each starts from the default labels.
+void UI_SoftKey_LabelsMenu(SoftKeyBarWidget* bar);
+void UI_SoftKey_LabelsPaged(SoftKeyBarWidget* bar);
+void UI_SoftKey_LabelsMessages(SoftKeyBarWidget* bar);
+void UI_SoftKey_LabelsConcCurve(SoftKeyBarWidget* bar);
+void UI_SoftKey_LabelsFileTransfer(SoftKeyBarWidget* bar);
+void UI_SoftKey_LabelsWizard(SoftKeyBarWidget* bar);
+void UI_SoftKey_LabelsWizardIdle(SoftKeyBarWidget* bar);
+// Measurement and trend screens by layout (2509, 2510, 2520-2523): the items the keys stand for.
+void UI_SoftKey_LabelsHome(SoftKeyBarWidget* bar);
+// The action code of a wizard button's caption text id (0: none 0xFF; unknown: 0x01).
+std::uint8_t UI_SoftKey_WizardAction(std::uint16_t caption);
+
+// SCREEN_HOME: every soft-key event posts the key's item with its phase. SCREEN_HOME_MENU: the
+// same unless variable 780 is 1; then keys 0-1 post (a long release as a short one) and keys 2-3
+// run their action on release.
+std::uint32_t UI_SoftKey_HomeKeys(WidgetHeader* bar, const AppEvent* event);
+std::uint32_t UI_SoftKey_HomeMenuKeys(WidgetHeader* bar, const AppEvent* event);
+
+// The functions a layout row names.
+SoftKeyLabelFn UI_SoftKey_LabelFunction(SoftKeyLabels labels);
+WidgetHandlerFn UI_SoftKey_KeyHandler(SoftKeyKeys keys);

@@ -10,6 +10,7 @@
 #include "gui_touch.h"
 #include "ui_db_services.h"
 #include "ui_display_line.h"
+#include "ui_edit_copy.h"
 #include "ui_main.h"
 
 namespace {
@@ -31,6 +32,7 @@ void UI_RegisterServices() {
     UI_DB_RegisterServices();
     UI_Text_RegisterServices();
     UI_DisplayLine_RegisterServices();
+    UI_EditCopy_RegisterServices();
     UI_Main_RegisterServices();
 }
 

@@ -19,6 +19,7 @@
 #include "gui_display.h"
 #include "gui_touch.h"
 #include "settings_test_support.h"
+#include "ui_edit_copy.h"
 
 namespace {
 
@@ -73,10 +74,9 @@ TEST_F(UiServices, RegistrationFillsOnlyTheUisEntries) {
     main_services.sensor_controller_poll();
 
     const AppSettingsServices& settings_services = APP_SETTINGS_GetServices();
-    ASSERT_NE(settings_services.edit_copy_load_all, nullptr);
-    settings_services.edit_copy_load_all();
-    EXPECT_EQ(settings_test::g_calls,
-              (std::vector<std::string>{"controller_poll", "edit_copy_load_all"}));
+    EXPECT_EQ(settings_services.edit_copy_load_all, UI_EditCopy_LoadChannels) << "the UI's entry";
+    EXPECT_NE(settings_services.pid_bind_display_line, nullptr);
+    EXPECT_EQ(settings_test::g_calls, (std::vector<std::string>{"controller_poll"}));
     EXPECT_NE(APP_LOG_GetDisplayLineHooks().read_line, nullptr);
 }
 
