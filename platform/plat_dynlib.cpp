@@ -128,8 +128,8 @@ LibraryImageResult DynamicLibrary::OpenImage(std::span<const std::uint8_t> image
             continue;
         }
         const std::string path = folder + "/libSondrix.so";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              0700);
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
         if (fd < 0) {
             ::rmdir(folder.c_str());
             continue;

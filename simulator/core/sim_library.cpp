@@ -110,7 +110,9 @@ SimLibraryLookup SIM_LIBRARY_Lookup(const std::string& program_folder,
     return state.lookup;
 }
 
-std::uint32_t SimGetSfxFlag() { return g_sfx_flag.load(std::memory_order_acquire); }
+std::uint32_t SimGetSfxFlag() {
+    return g_sfx_flag.load(std::memory_order_acquire);
+}
 
 bool SIM_LIBRARY_Bind() {
     std::string folder;

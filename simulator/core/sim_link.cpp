@@ -120,12 +120,16 @@ VtTimerElement g_time_base_element{};
 std::atomic<void (*)(int)> g_receive_observer{nullptr};
 
 // A plain sleep would keep the kernel's run token (and every other task) for the whole frame.
-void SleepAsBlockingCall(std::uint32_t ms) { RTOS_OSAL_WIN32_BlockingSleep(ms); }
+void SleepAsBlockingCall(std::uint32_t ms) {
+    RTOS_OSAL_WIN32_BlockingSleep(ms);
+}
 
 void ArmSend() {
     VT_TIMER_SetTimeout(&g_send_element, SIMLINK_SendNextBytes, kCarrierTicks, true, false);
 }
-void CancelSend() { VT_TIMER_CancelTimeout(&g_send_element); }
+void CancelSend() {
+    VT_TIMER_CancelTimeout(&g_send_element);
+}
 void ArmTimeBase() {
     VT_TIMER_SetTimeout(&g_time_base_element, SIMLINK_OnTimeout, kCarrierTicks, true, false);
 }
@@ -144,9 +148,13 @@ void SIMLINK_SendBuffer(std::uint16_t length, const std::uint8_t* frame) {
     Carrier().Send(length, frame);
 }
 
-void SIMLINK_SendNextBytes() { Carrier().SendNextBytes(); }
+void SIMLINK_SendNextBytes() {
+    Carrier().SendNextBytes();
+}
 
-void SIMLINK_OnTimeout() { Carrier().OnTimeout(); }
+void SIMLINK_OnTimeout() {
+    Carrier().OnTimeout();
+}
 
 int SIMLINK_OnReceiveByte(int byte) {
     void (*observer)(int) = g_receive_observer.load(std::memory_order_acquire);

@@ -32,7 +32,7 @@ struct SimLinkTimerHooks {
     void (*sleep_ms)(std::uint32_t ms);  // the 1 ms spacing of the handed-over bytes
     void (*arm_send)();                  // (re)arms the send timer: SendNextBytes in 10 ms
     void (*cancel_send)();
-    void (*arm_time_base)();             // arms the time base: OnTimeout every 10 ms
+    void (*arm_time_base)();  // arms the time base: OnTimeout every 10 ms
 };
 
 inline constexpr std::uint16_t SIMLINK_RECEIVE_MAX = LINK_RX_BUFFER_SIZE;  // 312 bytes

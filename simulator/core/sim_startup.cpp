@@ -179,7 +179,9 @@ SimPollResult SimStartupPoll() {
     return SimPollResult::kStarted;
 }
 
-int SimPollExitCode() { return g_poll_exit_code.load(std::memory_order_relaxed); }
+int SimPollExitCode() {
+    return g_poll_exit_code.load(std::memory_order_relaxed);
+}
 
 void SimRunHeadless(const SimStartOptions& options) {
     // Kept for the firmware thread, which outlives this call's caller in principle.

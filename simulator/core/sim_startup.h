@@ -40,8 +40,7 @@ struct SimFirmwareTable {
     std::uint8_t (*get_start_state)();  // 0 not ready, 1 store loaded, 2 store initialised
     std::uint8_t (*get_board_type)();   // 1: a sensor board
     // (ParamId, element or 255, out, out's size) -> 1 valid, 0 invalid.
-    std::uint8_t (*get_param)(std::uint32_t id, std::uint32_t element, void* out,
-                              std::size_t size);
+    std::uint8_t (*get_param)(std::uint32_t id, std::uint32_t element, void* out, std::size_t size);
 };
 // The firmware's own accessors.
 SimFirmwareTable SimDefaultFirmwareTable();
@@ -71,10 +70,10 @@ bool SimFirmwareHasReturned();
 int SimFirmwareExitCode();
 
 enum class SimPollResult {
-    kWaiting,   // start state 0: poll again in 500 ms
-    kStarted,   // reported once: create the pages, start the display and sensor timers
-    kRunning,   // start-up was reported before
-    kExit,      // the stored image is not acceptable: end with SimPollExitCode()
+    kWaiting,  // start state 0: poll again in 500 ms
+    kStarted,  // reported once: create the pages, start the display and sensor timers
+    kRunning,  // start-up was reported before
+    kExit,     // the stored image is not acceptable: end with SimPollExitCode()
 };
 // One start-up poll (every 500 ms until it reports kStarted): once the start state is 1 or 2,
 // checks the stored version (state 1 only), binds the library when the board type is 1, and

@@ -29,15 +29,23 @@ SONDRIX_EXPORT const char* FakeSondrix_Log() {
     copy = g_log;
     return copy.c_str();
 }
-SONDRIX_EXPORT SondrixReceiveCallback FakeSondrix_ReceiveCallback() { return g_receive; }
-SONDRIX_EXPORT SondrixEditCtrlCallback FakeSondrix_EditCtrlCallback() { return g_edit_ctrl; }
+SONDRIX_EXPORT SondrixReceiveCallback FakeSondrix_ReceiveCallback() {
+    return g_receive;
+}
+SONDRIX_EXPORT SondrixEditCtrlCallback FakeSondrix_EditCtrlCallback() {
+    return g_edit_ctrl;
+}
 
 void* Slave_Start_Handle(std::uint8_t* board_number) {
     Record("start " + std::to_string(board_number != nullptr ? *board_number : -1));
     return &g_log;
 }
-void Slave_SetByte(int value) { Record("byte " + std::to_string(value)); }
-std::uint8_t Slave_GetByte(void) { return 0; }
+void Slave_SetByte(int value) {
+    Record("byte " + std::to_string(value));
+}
+std::uint8_t Slave_GetByte(void) {
+    return 0;
+}
 std::uint8_t Slave_TimeOut(void) {
     Record("tick");
     return 0;
@@ -68,6 +76,8 @@ std::uint8_t Slave_ConnectSensor(std::uint8_t, std::uint8_t, const char*, std::u
     return 0;
 }
 void Slave_SetInputSrcData(std::uint8_t, int, const void*, const std::uint8_t*, int) {}
-int Slave_TransRS485(std::uint8_t, std::uint16_t*, std::uint8_t*) { return 0; }
+int Slave_TransRS485(std::uint8_t, std::uint16_t*, std::uint8_t*) {
+    return 0;
+}
 
 }  // extern "C"

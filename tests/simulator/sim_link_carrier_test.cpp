@@ -23,11 +23,21 @@ bool g_time_base_armed = false;
 std::vector<Handed> g_handed;
 int g_library_ticks = 0;
 
-void FakeSleep(std::uint32_t ms) { g_now_ms += ms; }
-void ArmSend() { g_send_armed = true; }
-void CancelSend() { g_send_armed = false; }
-void ArmTimeBase() { g_time_base_armed = true; }
-void RecordByte(int value) { g_handed.push_back({g_now_ms, static_cast<std::uint8_t>(value)}); }
+void FakeSleep(std::uint32_t ms) {
+    g_now_ms += ms;
+}
+void ArmSend() {
+    g_send_armed = true;
+}
+void CancelSend() {
+    g_send_armed = false;
+}
+void ArmTimeBase() {
+    g_time_base_armed = true;
+}
+void RecordByte(int value) {
+    g_handed.push_back({g_now_ms, static_cast<std::uint8_t>(value)});
+}
 std::uint8_t CountTick() {
     ++g_library_ticks;
     return 0;

@@ -31,7 +31,9 @@ std::set<std::string> Listing(const fs::path& folder) {
     return names;
 }
 
-fs::path TempRoot() { return std::getenv("TMPDIR"); }
+fs::path TempRoot() {
+    return std::getenv("TMPDIR");
+}
 
 std::vector<std::string> g_messages;
 void RecordMessage(const char* caption, const char* text) {
@@ -107,12 +109,12 @@ TEST_P(EmbeddedCopy, IsLoadedWithoutLeavingAnythingBehind) {
     EXPECT_TRUE(g_messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, EmbeddedCopy,
-    ::testing::Values(PlaceCase{"MemoryFile", true, true},
-                      PlaceCase{"PrivateTempFolder", false, true},
-                      PlaceCase{"PrivateFolderBesideTheProgram", false, false}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, EmbeddedCopy,
+                         ::testing::Values(PlaceCase{"MemoryFile", true, true},
+                                           PlaceCase{"PrivateTempFolder", false, true},
+                                           PlaceCase{"PrivateFolderBesideTheProgram", false,
+                                                     false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(SpineFolder, NoPlaceForTheCopyEndsWithTheMessageAnd253) {
     options_.library_places.memory_file = false;
@@ -142,8 +144,12 @@ TEST_F(SpineFolder, DamagedCopyIsAFailedLoadWithItsReasonOnStderrAndTheRunGoesOn
 std::uint8_t g_start_state = 0;
 std::uint8_t g_board_type = 1;
 char g_version[5] = "V003";
-std::uint8_t StartState() { return g_start_state; }
-std::uint8_t BoardType() { return g_board_type; }
+std::uint8_t StartState() {
+    return g_start_state;
+}
+std::uint8_t BoardType() {
+    return g_board_type;
+}
 std::uint8_t Param(std::uint32_t id, std::uint32_t element, void* out, std::size_t size) {
     if (id == 17 && element == 255 && size >= 4) {
         std::memcpy(out, g_version, 4);
