@@ -83,6 +83,7 @@ class CarrierTest : public ::testing::Test {
         port_->receive_count.store(0);
         port_->receive_state.store(0);
     }
+    // frame must stay until its last byte is out, as the master's does.
     void SendFrame(const Bytes& frame) {
         port_->transmit_position.store(0);
         port_->transmit_length.store(static_cast<std::uint16_t>(frame.size()));
@@ -119,7 +120,8 @@ TEST_F(CarrierTest, AnswerStartsAtTheFrameStartAndDropsNoiseBeforeIt) {
 }
 
 TEST_F(CarrierTest, FrameIsCompleteOnTheThirdTickAfterItsLastByte) {
-    SendFrame({0x01});  // starts the time base
+    const Bytes frame{0x01};
+    SendFrame(frame);  // starts the time base
     Tick();             // the rest of the (one-byte) frame
     Receive({0x01, 0x02, 0x10, 0x11});
     Tick();
@@ -184,7 +186,8 @@ TEST_F(CarrierTest, FrameLeavesFirstByteAtOnceTheRestFromTenMillisecondsLaterOne
 
 TEST_F(CarrierTest, WithoutTheLibrarySendsFinishOnTimeAndTheTimeBaseStillCloses) {
     carrier_.SetSink(SimLinkByteSink{nullptr, nullptr});
-    SendFrame(Bytes(20, 0x01));
+    const Bytes frame(20, 0x01);
+    SendFrame(frame);
     const std::uint32_t started = g_now_ms;
     Tick();
     EXPECT_TRUE(g_handed.empty());
