@@ -129,8 +129,14 @@ void SimulationThreadProc(void* argument) {
 }
 
 bool SimStartFirmware(const SimStartOptions& options) {
-    return Firmware().thread.Start("Simulation", 0, SimulationThreadProc,
-                                   const_cast<SimStartOptions*>(&options));
+    FirmwareThread& firmware = Firmware();
+    if (!firmware.thread.Start("Simulation", 0, SimulationThreadProc,
+                               const_cast<SimStartOptions*>(&options))) {
+        return false;
+    }
+    // Never joined: its end is told through the returned flag, and the process ends after it.
+    firmware.thread.Detach();
+    return true;
 }
 
 bool SimFirmwareHasReturned() {

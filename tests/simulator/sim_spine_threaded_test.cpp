@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -30,8 +31,11 @@ std::mutex g_mutex;
 std::vector<Bytes> g_sent;
 Bytes g_received;
 void (*g_forward)(std::uint16_t, const std::uint8_t*) = nullptr;
+// BoardConnected of board 0 as the master saw it at its latest send (read on its own task).
+std::atomic<std::uint32_t> g_connected{0};
 
 void RecordSend(std::uint16_t length, const std::uint8_t* frame) {
+    g_connected.store(APP_BOARD_GetConnected(0), std::memory_order_relaxed);
     {
         const std::lock_guard lock(g_mutex);
         g_sent.emplace_back(frame, frame + length);
@@ -85,7 +89,8 @@ TEST(SimSpine, FirmwareSynchronisesWithTheBuiltInBoardOverTheCarrier) {
     EXPECT_EQ(result, SimPollResult::kStarted);
     EXPECT_NE(SimGetLibraryEntries().start_handle, nullptr);
 
-    EXPECT_TRUE(WaitFor([] { return APP_BOARD_GetConnected(0) == 1; },
+    // Once connected the master asks for the board's identification, so it sends again.
+    EXPECT_TRUE(WaitFor([] { return g_connected.load(std::memory_order_relaxed) == 1; },
                         test_support::Scaled(std::chrono::milliseconds(3s))));
     {
         // Sync frames of the four sequence numbers and the board's answers (worked out by
