@@ -1,10 +1,47 @@
 #include "plat_dynlib.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace plat {
+
+namespace {
+
+// Writes all of image to fd; false with errno's text in error on a failure.
+bool WriteWhole(int fd, std::span<const std::uint8_t> image, std::string* error) {
+    std::size_t done = 0;
+    while (done < image.size()) {
+        const ssize_t written = ::write(fd, image.data() + done, image.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            *error = std::string("cannot write the library copy: ") +
+                     (written < 0 ? std::strerror(errno) : "nothing written");
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+std::string TempBase(const LibraryImagePlaces& places) {
+    if (!places.temp_base.empty()) {
+        return places.temp_base;
+    }
+    const char* variable = std::getenv("TMPDIR");
+    return variable != nullptr && variable[0] != '\0' ? variable : "/tmp";
+}
+
+}  // namespace
 
 bool CanLoadLibrary(const char* path) {
     if (path == nullptr) {
@@ -61,6 +98,58 @@ bool DynamicLibrary::Open(const char* path) {
     }
     error_.clear();
     return true;
+}
+
+LibraryImageResult DynamicLibrary::OpenImage(std::span<const std::uint8_t> image,
+                                             const LibraryImagePlaces& places) {
+    Close();
+    if (places.memory_file) {
+        const int fd = ::memfd_create("Sondrix", MFD_CLOEXEC);
+        if (fd >= 0) {
+            std::string error;
+            if (!WriteWhole(fd, image, &error)) {
+                ::close(fd);
+                error_ = error;
+                return LibraryImageResult::kLoadFailed;
+            }
+            const std::string path = "/proc/self/fd/" + std::to_string(fd);
+            const bool loaded = Open(path.c_str());
+            ::close(fd);  // the loader keeps its own mapping
+            return loaded ? LibraryImageResult::kLoaded : LibraryImageResult::kLoadFailed;
+        }
+    }
+    std::vector<std::string> bases{TempBase(places)};
+    if (!places.last_folder.empty()) {
+        bases.push_back(places.last_folder);
+    }
+    for (const std::string& base : bases) {
+        std::string folder = base + "/sondrix.XXXXXX";
+        if (::mkdtemp(folder.data()) == nullptr) {
+            continue;
+        }
+        const std::string path = folder + "/libSondrix.so";
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+        if (fd < 0) {
+            ::rmdir(folder.c_str());
+            continue;
+        }
+        std::string error;
+        const bool written = WriteWhole(fd, image, &error);
+        const bool closed = ::close(fd) == 0;
+        bool loaded = false;
+        if (written && closed) {
+            loaded = Open(path.c_str());
+        } else {
+            error_ = written ? "cannot write the library copy: " + std::string(std::strerror(errno))
+                             : error;
+        }
+        ::unlink(path.c_str());
+        ::rmdir(folder.c_str());
+        return loaded ? LibraryImageResult::kLoaded : LibraryImageResult::kLoadFailed;
+    }
+    error_ = "no memory file and no private folder could be made for the library";
+    return LibraryImageResult::kNoPlace;
 }
 
 void* DynamicLibrary::Symbol(const char* name) const {

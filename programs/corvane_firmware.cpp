@@ -1,13 +1,22 @@
-// The transmitter firmware as a process of its own, without a window: see the runtime's command
-// line (--help) for instances, start-up reason, restart and the front-end link.
-#include "mea_controller.h"
-#include "sensor_link.h"
-#include "ui_services.h"
-#include "vt_win32_main.h"
+// The transmitter firmware as a process of its own, without a window, with its sensor board: the
+// simulator's spine (simulator/core) runs the firmware on a thread, binds the sensor-board library
+// and carries the board link. The command line is the runtime's (--help): instances, start-up
+// reason, restart and the front-end link.
+#include <filesystem>
+#include <string>
+
+#include "plat_process.h"
+#include "plat_signals.h"
+#include "sim_startup.h"
 
 int main(int argc, char** argv) {
-    UI_RegisterServices();
-    SENSOR_LINK_RegisterServices();
-    MEA_RegisterServices();
-    return VT_WIN32_Main(argc, argv);
+    // Before any thread exists: the console signals go to the runtime's signal thread only.
+    plat::BlockConsoleSignals();
+    SimStartOptions options;
+    options.program_path = plat::ExecutablePath();
+    options.program_folder = std::filesystem::path(options.program_path).parent_path().string();
+    for (int index = 1; index < argc; ++index) {
+        options.runtime_options.emplace_back(argv[index]);
+    }
+    SimRunHeadless(options);
 }

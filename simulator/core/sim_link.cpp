@@ -1,0 +1,179 @@
+#include "sim_link.h"
+
+#include "rtos_osal_win32.h"
+#include "vt_timer.h"
+
+SimLinkCarrier::SimLinkCarrier(LinkPortRecord* port, const SimLinkTimerHooks& hooks)
+    : port_(port), hooks_(hooks) {}
+
+void SimLinkCarrier::SetSink(const SimLinkByteSink& sink) {
+    set_byte_.store(sink.set_byte, std::memory_order_release);
+    time_out_.store(sink.time_out, std::memory_order_release);
+}
+
+void SimLinkCarrier::HandOver(std::uint8_t byte) const {
+    void (*set_byte)(int) = set_byte_.load(std::memory_order_acquire);
+    if (set_byte != nullptr) {
+        set_byte(byte);
+    }
+}
+
+void SimLinkCarrier::Send(std::uint16_t length, const std::uint8_t* frame) {
+    bool arm_time_base = false;
+    {
+        const std::lock_guard lock(send_mutex_);
+        frame_ = frame;
+        length_ = frame != nullptr ? length : 0;
+        next_ = 0;
+        if (!time_base_armed_) {
+            time_base_armed_ = true;
+            arm_time_base = true;
+        }
+    }
+    if (length_ > 0) {
+        HandOver(frame[0]);
+        const std::lock_guard lock(send_mutex_);
+        next_ = 1;
+    }
+    hooks_.arm_send();
+    if (arm_time_base) {
+        hooks_.arm_time_base();
+    }
+}
+
+void SimLinkCarrier::SendNextBytes() {
+    hooks_.cancel_send();
+    for (;;) {
+        std::uint8_t byte = 0;
+        {
+            const std::lock_guard lock(send_mutex_);
+            if (next_ >= length_) {
+                length_ = 0;
+                next_ = 0;
+                break;
+            }
+            byte = frame_[next_++];
+        }
+        HandOver(byte);
+        hooks_.sleep_ms(1);
+    }
+    port_->transmit_position.store(0, std::memory_order_release);
+    port_->transmit_length.store(0, std::memory_order_release);
+}
+
+std::uint8_t SimLinkCarrier::OnTimeout() {
+    std::uint8_t (*time_out)() = time_out_.load(std::memory_order_acquire);
+    if (time_out != nullptr) {
+        time_out();
+    }
+    const std::lock_guard lock(receive_mutex_);
+    std::uint8_t timer = port_->inter_byte_timer.load(std::memory_order_relaxed);
+    if (timer != 0) {
+        if (timer == 1) {
+            port_->receive_state.fetch_or(LINK_RECEIVE_READY, std::memory_order_release);
+        }
+        --timer;
+        port_->inter_byte_timer.store(timer, std::memory_order_relaxed);
+    }
+    return timer;
+}
+
+int SimLinkCarrier::OnReceiveByte(int value) {
+    const auto byte = static_cast<std::uint8_t>(value);
+    const std::lock_guard lock(receive_mutex_);
+    if ((port_->receive_state.load(std::memory_order_acquire) & LINK_RECEIVE_READY) != 0) {
+        return 0;  // the complete frame waits for the master
+    }
+    std::uint16_t count = port_->receive_count.load(std::memory_order_relaxed);
+    if (count == 0 && byte != 0x01) {
+        port_->inter_byte_timer.store(0, std::memory_order_relaxed);
+        return 0;
+    }
+    if (count == 1 && byte != 0x02) {
+        if (byte != 0x01) {
+            port_->receive_count.store(0, std::memory_order_relaxed);
+            port_->inter_byte_timer.store(0, std::memory_order_relaxed);
+            return 0;
+        }
+        count = 0;  // a second 0x01 starts the frame again
+    }
+    port_->receive_buffer[count] = byte;
+    ++count;
+    port_->receive_count.store(count, std::memory_order_relaxed);
+    if (count >= SIMLINK_RECEIVE_MAX) {
+        port_->inter_byte_timer.store(0, std::memory_order_relaxed);
+        port_->receive_state.fetch_or(LINK_RECEIVE_READY, std::memory_order_release);
+    } else {
+        port_->inter_byte_timer.store(SIMLINK_RECEIVE_TICKS, std::memory_order_relaxed);
+    }
+    return SIMLINK_RECEIVE_MAX;
+}
+
+// ---- The program's carrier ---------------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kCarrierTicks = 10;  // 1 tick = 1 ms
+
+VtTimerElement g_send_element{};
+VtTimerElement g_time_base_element{};
+std::atomic<void (*)(int)> g_receive_observer{nullptr};
+
+// A plain sleep would keep the kernel's run token (and every other task) for the whole frame.
+void SleepAsBlockingCall(std::uint32_t ms) {
+    RTOS_OSAL_WIN32_BlockingSleep(ms);
+}
+
+void ArmSend() {
+    VT_TIMER_SetTimeout(&g_send_element, SIMLINK_SendNextBytes, kCarrierTicks, true, false);
+}
+void CancelSend() {
+    VT_TIMER_CancelTimeout(&g_send_element);
+}
+void ArmTimeBase() {
+    VT_TIMER_SetTimeout(&g_time_base_element, SIMLINK_OnTimeout, kCarrierTicks, true, false);
+}
+
+SimLinkCarrier& Carrier() {
+    // Never destroyed: the library's worker may hand in a byte while the process ends.
+    static SimLinkCarrier* carrier = new SimLinkCarrier(
+        APP_LINK_GetPortRecord(0),
+        SimLinkTimerHooks{SleepAsBlockingCall, ArmSend, CancelSend, ArmTimeBase});
+    return *carrier;
+}
+
+}  // namespace
+
+void SIMLINK_SendBuffer(std::uint16_t length, const std::uint8_t* frame) {
+    Carrier().Send(length, frame);
+}
+
+void SIMLINK_SendNextBytes() {
+    Carrier().SendNextBytes();
+}
+
+void SIMLINK_OnTimeout() {
+    Carrier().OnTimeout();
+}
+
+int SIMLINK_OnReceiveByte(int byte) {
+    void (*observer)(int) = g_receive_observer.load(std::memory_order_acquire);
+    if (observer != nullptr) {
+        observer(byte);
+    }
+    return Carrier().OnReceiveByte(byte);
+}
+
+void SIMLINK_SetLibrary(void (*set_byte)(int), std::uint8_t (*time_out)()) {
+    Carrier().SetSink(SimLinkByteSink{set_byte, time_out});
+}
+
+void SIMLINK_RegisterTransmit() {
+    LinkTransmitTable table = APP_LINK_GetTransmit();
+    table.send_buffer = SIMLINK_SendBuffer;
+    APP_LINK_SetTransmit(&table);
+}
+
+void SIMLINK_SetReceiveObserver(void (*observer)(int byte)) {
+    g_receive_observer.store(observer, std::memory_order_release);
+}
