@@ -26,7 +26,9 @@ RtosSemaphore g_to_b;
 std::atomic<std::uint32_t> g_count{0};
 std::uint32_t g_idle_ticks = 0;
 
-void IdleHook() { RTOS_OSAL_WIN32_BlockingSleep(1); }
+void IdleHook() {
+    RTOS_OSAL_WIN32_BlockingSleep(1);
+}
 
 void Tick(void*) {
     RTOS_OSAL_WIN32_EnterIRQ();
@@ -45,6 +47,13 @@ void RunKernel(Setup setup) {
     ticker.Start("VT_Ticker");
     RTOS_OSAL_WIN32_StartKernel();
     ticker.Stop();
+}
+
+// Task switches of the last kernel run per hand-off (the few switches of start-up and of the tick
+// are in it, so the figure lies a hair above the exact count).
+double SwitchesPerHandOff() {
+    return static_cast<double>(RTOS_OSAL_WIN32_GetTaskSwitchCount_i()) /
+           static_cast<double>(g_count.load());
 }
 
 // Both tasks at priority 20: A gives B's semaphore and waits on its own, B does the reverse.
@@ -76,6 +85,7 @@ void BM_EqualPriorityHandOff(benchmark::State& state) {
     }
     state.counters["hand_offs_per_s"] =
         benchmark::Counter(g_count.load(), benchmark::Counter::kIsRate);
+    state.counters["switches_per_hand_off"] = SwitchesPerHandOff();
 }
 BENCHMARK(BM_EqualPriorityHandOff)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -105,6 +115,7 @@ void BM_PreemptingGive(benchmark::State& state) {
     }
     state.counters["hand_offs_per_s"] =
         benchmark::Counter(g_count.load(), benchmark::Counter::kIsRate);
+    state.counters["switches_per_hand_off"] = SwitchesPerHandOff();
 }
 BENCHMARK(BM_PreemptingGive)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -827,6 +827,14 @@ bool RTOS_OSAL_WIN32_IsQuiescent_i() {
            idle->in_blocking_call;
 }
 
+std::uint64_t RTOS_OSAL_WIN32_GetTaskSwitchCount_i() {
+    Kernel* const kernel = KernelOrNull();
+    if (kernel == nullptr) {
+        return 0;
+    }
+    return kernel->k.task_switches.load(std::memory_order_relaxed);
+}
+
 // ---- Switch points and blocking calls
 // ---------------------------------------------------------------
 

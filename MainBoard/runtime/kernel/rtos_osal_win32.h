@@ -235,6 +235,9 @@ bool RTOS_OSAL_WIN32_IsInInterruptContext_i();
 // Test back door: true while the kernel runs, the idle task is the running task and it waits in a
 // blocking call, so every other task waits too. Any thread.
 bool RTOS_OSAL_WIN32_IsQuiescent_i();
+// Task switches since the kernel was initialised (the running task changed to another task,
+// the idle task included). Any thread; exact only while the kernel is quiescent or stopped.
+std::uint64_t RTOS_OSAL_WIN32_GetTaskSwitchCount_i();
 
 // ---- Switch points and blocking calls ----------------------------------------------------------
 //

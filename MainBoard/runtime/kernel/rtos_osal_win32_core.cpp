@@ -226,6 +226,7 @@ Decision Schedule(KernelState& k) {
             k.running = head;
             head->slice_end = k.tick + head->time_slice;
             decision.resumed = head;
+            k.task_switches.fetch_add(1, std::memory_order_relaxed);
         }
         return decision;
     }
@@ -240,6 +241,7 @@ Decision Schedule(KernelState& k) {
         head->slice_end = k.tick + head->time_slice;
         decision.resumed = head;
         decision.preempted = running;
+        k.task_switches.fetch_add(1, std::memory_order_relaxed);
     } else if (head == nullptr || head->effective_priority > running->effective_priority) {
         running->slice_end = k.tick + running->time_slice;
     }

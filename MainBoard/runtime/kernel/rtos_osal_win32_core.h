@@ -6,6 +6,7 @@
 // "self" is always the running task that makes the call (the head of the running list).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "rtos_osal_win32.h"
@@ -25,6 +26,9 @@ struct KernelState {
     // The timer the countdown walk visits next while a callback runs: a timer unlinked by the
     // callback moves it on, so the walk never touches a timer deleted meanwhile.
     RtosTimer* timer_walk_next = nullptr;
+    // Times the running task changed to another task (a task switch). Atomic: the benchmarks and
+    // tests read it from threads that do not hold the token.
+    std::atomic<std::uint64_t> task_switches{0};
 };
 
 // ---- Lists ------------------------------------------------------------------------------------

@@ -245,11 +245,16 @@ void RTOS_OSAL_WIN32_SignalSemaphore(RtosSemaphore* semaphore) {
         return;
     }
     RTOS_OSAL_WIN32_AcquireMutex(&semaphore->mutex);
+    // The count, the wake and the release of the semaphore's mutex take effect in one pass: a
+    // more urgent waiter woken by the signal runs once, with the mutex free, instead of running
+    // into the mutex the giver still holds and bouncing back and forth (two task switches per
+    // hand-off instead of four).
+    Kernel& kernel = TheKernel();
     RTOS_OSAL_WIN32_LockKernel_i();
     ++semaphore->count;
-    RTOS_OSAL_WIN32_UnlockKernel_i();
-    RTOS_OSAL_WIN32_SignalEvent(&semaphore->event, false);
-    RTOS_OSAL_WIN32_ReleaseMutex(&semaphore->mutex);
+    core::SignalEvent(kernel.k, &semaphore->event, false);
+    core::ReleaseMutex(kernel.k, Self(), &semaphore->mutex);
+    Request();
 }
 
 bool RTOS_OSAL_WIN32_WaitSemaphore(RtosSemaphore* semaphore, std::uint32_t timeout) {

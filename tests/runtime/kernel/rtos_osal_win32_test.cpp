@@ -233,6 +233,104 @@ TEST_F(RtosOsalWin32, SemaphoreOfTwoLetsTwoWaitsThroughAndHoldsTheThird) {
     EXPECT_EQ(g_log.Entries(), (Entries{"unit 1@0", "unit 2@0", "unit 3@2"}));
 }
 
+// A give or put that readies a more urgent waiter switches to it once and back once: the waiter
+// runs with the object's mutex already free instead of blocking on it.
+TEST_F(RtosOsalWin32, GiveThatReadiesAMoreUrgentWaiterCostsTwoTaskSwitches) {
+    static RtosEvent go;
+    static RtosSemaphore semaphore;
+    static RtosMailbox mailbox;
+    static std::uint32_t slots[4];
+    static std::atomic<bool> use_mailbox{false};
+    static std::atomic<std::uint64_t> switches{0};
+    for (bool through_mailbox : {false, true}) {
+        SCOPED_TRACE(through_mailbox ? "mailbox put" : "semaphore give");
+        use_mailbox = through_mailbox;
+        g_log = {};
+        KernelHarness kernel;
+        RTOS_OSAL_WIN32_CreateEvent(&go);
+        RTOS_OSAL_WIN32_CreateSemaphore(&semaphore, 0);
+        RTOS_OSAL_WIN32_CreateMailbox(&mailbox, sizeof slots[0], 4, slots);
+        RTOS_OSAL_WIN32_CreateTask(
+            &g_a, "Waiter", 5,
+            [](void*) {
+                for (;;) {
+                    std::uint32_t message = 0;
+                    if (use_mailbox) {
+                        RTOS_OSAL_WIN32_GetMailbox(&mailbox, &message, RTOS_WAIT_FOREVER);
+                    } else {
+                        RTOS_OSAL_WIN32_WaitSemaphore(&semaphore, RTOS_WAIT_FOREVER);
+                    }
+                    g_log.Add("took " + std::to_string(message));
+                }
+            },
+            nullptr, 0, 10, nullptr);
+        RTOS_OSAL_WIN32_CreateTask(
+            &g_b, "Giver", 20,
+            [](void*) {
+                for (std::uint32_t i = 1;; ++i) {
+                    RTOS_OSAL_WIN32_WaitEvent(&go, RTOS_WAIT_FOREVER);
+                    std::uint64_t before = RTOS_OSAL_WIN32_GetTaskSwitchCount_i();
+                    if (use_mailbox) {
+                        RTOS_OSAL_WIN32_PutMailbox(&mailbox, &i, RTOS_WAIT_FOREVER);
+                    } else {
+                        RTOS_OSAL_WIN32_SignalSemaphore(&semaphore);
+                    }
+                    switches = RTOS_OSAL_WIN32_GetTaskSwitchCount_i() - before;
+                }
+            },
+            nullptr, 0, 10, nullptr);
+        kernel.Start();
+        for (int round = 1; round <= 3; ++round) {
+            switches = 0;
+            kernel.InInterrupt([] { RTOS_OSAL_WIN32_SignalEvent(&go, false); });
+            EXPECT_EQ(switches.load(), 2u) << "round " << round;
+        }
+        EXPECT_EQ(g_log.Entries(), through_mailbox ? (Entries{"took 1@0", "took 2@0", "took 3@0"})
+                                                   : (Entries{"took 0@0", "took 0@0", "took 0@0"}));
+    }
+}
+
+// Two tasks of equal priority that hand a semaphore back and forth: one switch per hand-off.
+TEST_F(RtosOsalWin32, EqualPriorityHandOffCostsOneTaskSwitch) {
+    static RtosEvent go;
+    static RtosSemaphore to_ping;
+    static RtosSemaphore to_pong;
+    static std::atomic<std::uint64_t> switches{0};
+    KernelHarness kernel;
+    RTOS_OSAL_WIN32_CreateEvent(&go);
+    RTOS_OSAL_WIN32_CreateSemaphore(&to_ping, 0);
+    RTOS_OSAL_WIN32_CreateSemaphore(&to_pong, 0);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_a, "Ping", 20,
+        [](void*) {
+            for (;;) {
+                RTOS_OSAL_WIN32_WaitEvent(&go, RTOS_WAIT_FOREVER);
+                std::uint64_t before = RTOS_OSAL_WIN32_GetTaskSwitchCount_i();
+                RTOS_OSAL_WIN32_SignalSemaphore(&to_pong);
+                RTOS_OSAL_WIN32_WaitSemaphore(&to_ping, RTOS_WAIT_FOREVER);
+                switches = RTOS_OSAL_WIN32_GetTaskSwitchCount_i() - before;
+            }
+        },
+        nullptr, 0, 10, nullptr);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_b, "Pong", 20,
+        [](void*) {
+            for (;;) {
+                RTOS_OSAL_WIN32_WaitSemaphore(&to_pong, RTOS_WAIT_FOREVER);
+                g_log.Add("pong");
+                RTOS_OSAL_WIN32_SignalSemaphore(&to_ping);
+            }
+        },
+        nullptr, 0, 10, nullptr);
+    kernel.Start();
+    for (int round = 1; round <= 3; ++round) {
+        switches = 0;
+        kernel.InInterrupt([] { RTOS_OSAL_WIN32_SignalEvent(&go, false); });
+        EXPECT_EQ(switches.load(), 2u) << "round " << round << ": two hand-offs, one switch each";
+    }
+    EXPECT_EQ(g_log.Entries(), (Entries{"pong@0", "pong@0", "pong@0"}));
+}
+
 TEST_F(RtosOsalWin32, KernelTimerFiresOnTheCountdownAfterItsPeriod) {
     static RtosTimer timer;
     static RtosTimer restarted;
