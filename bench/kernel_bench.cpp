@@ -1,11 +1,13 @@
-// Kernel figures: task switches per second, tick rate against the wall clock and the processor
-// time of an idle kernel. Each benchmark starts the kernel on the benchmark thread, lets its tasks
-// run and stops it again.
+// Kernel figures: task switches per second (argument 1: with 40 more blocked tasks and 200 more
+// events, mutexes and timers, as the firmware has), tick rate against the wall clock and the
+// processor time of an idle kernel. Each benchmark starts the kernel on the benchmark thread, lets
+// its tasks run and stops it again.
 //
 //   kernel_bench                                 all figures (the idle run takes 60 s)
 //   CORVANE_IDLE_SECONDS=10 kernel_bench         a shorter idle run
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +51,39 @@ void RunKernel(Setup setup) {
     ticker.Stop();
 }
 
+// The firmware's load on the kernel: tasks that wait and objects that exist while two tasks hand
+// off. A hand-off must cost the same with or without them (argument 1 adds them).
+constexpr int kExtraTasks = 40;
+constexpr int kExtraObjects = 200;
+std::array<RtosTaskControlBlock, kExtraTasks> g_extra_tasks;
+std::array<RtosEvent, kExtraObjects> g_extra_events;
+std::array<RtosMutex, kExtraObjects> g_extra_mutexes;
+std::array<RtosTimer, kExtraObjects> g_extra_timers;
+
+void WaitForever(void* event) {
+    RTOS_OSAL_WIN32_WaitEvent(static_cast<RtosEvent*>(event), RTOS_WAIT_FOREVER);
+}
+
+void NoCallback(void*) {}
+
+// Creates the extra objects (timers running with a period far beyond the run) and the extra
+// tasks, each blocked on an event of its own.
+void AddLoad(bool loaded) {
+    if (!loaded) {
+        return;
+    }
+    for (int i = 0; i < kExtraObjects; ++i) {
+        RTOS_OSAL_WIN32_CreateEvent(&g_extra_events[i]);
+        RTOS_OSAL_WIN32_CreateMutex(&g_extra_mutexes[i]);
+        RTOS_OSAL_WIN32_CreateTimer(&g_extra_timers[i], NoCallback, 10'000'000 + i, nullptr);
+        RTOS_OSAL_WIN32_StartTimer(&g_extra_timers[i]);
+    }
+    for (int i = 0; i < kExtraTasks; ++i) {
+        RTOS_OSAL_WIN32_CreateTask(&g_extra_tasks[i], "Extra", static_cast<std::uint8_t>(30 + i),
+                                   WaitForever, nullptr, 0, 10, &g_extra_events[i]);
+    }
+}
+
 // Task switches of the last kernel run per hand-off (the few switches of start-up and of the tick
 // are in it, so the figure lies a hair above the exact count).
 double SwitchesPerHandOff() {
@@ -76,7 +111,8 @@ void PongTask(void*) {
 void BM_EqualPriorityHandOff(benchmark::State& state) {
     for (auto _ : state) {
         g_count = 0;
-        RunKernel([] {
+        RunKernel([&] {
+            AddLoad(state.range(0) != 0);
             RTOS_OSAL_WIN32_CreateSemaphore(&g_to_a, 0);
             RTOS_OSAL_WIN32_CreateSemaphore(&g_to_b, 0);
             RTOS_OSAL_WIN32_CreateTask(&g_task_a, "Ping", 20, PingTask, nullptr, 0, 10, nullptr);
@@ -87,7 +123,12 @@ void BM_EqualPriorityHandOff(benchmark::State& state) {
         benchmark::Counter(g_count.load(), benchmark::Counter::kIsRate);
     state.counters["switches_per_hand_off"] = SwitchesPerHandOff();
 }
-BENCHMARK(BM_EqualPriorityHandOff)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EqualPriorityHandOff)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A (priority 5) waits on a semaphore that B (priority 20) gives: every give pre-empts B.
 void WaiterTask(void*) {
@@ -107,7 +148,8 @@ void GiverTask(void*) {
 void BM_PreemptingGive(benchmark::State& state) {
     for (auto _ : state) {
         g_count = 0;
-        RunKernel([] {
+        RunKernel([&] {
+            AddLoad(state.range(0) != 0);
             RTOS_OSAL_WIN32_CreateSemaphore(&g_to_a, 0);
             RTOS_OSAL_WIN32_CreateTask(&g_task_a, "Waiter", 5, WaiterTask, nullptr, 0, 10, nullptr);
             RTOS_OSAL_WIN32_CreateTask(&g_task_b, "Giver", 20, GiverTask, nullptr, 0, 10, nullptr);
@@ -117,7 +159,12 @@ void BM_PreemptingGive(benchmark::State& state) {
         benchmark::Counter(g_count.load(), benchmark::Counter::kIsRate);
     state.counters["switches_per_hand_off"] = SwitchesPerHandOff();
 }
-BENCHMARK(BM_PreemptingGive)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreemptingGive)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Every task idle for a while: ticks per wall-clock second and processor time used.
 void StopperTask(void*) {

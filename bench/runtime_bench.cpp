@@ -6,11 +6,14 @@
 //   runtime_bench                                 all figures (the idle run takes 60 s)
 //   CORVANE_IDLE_SECONDS=10 runtime_bench         a shorter idle run
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -47,6 +50,53 @@ std::uint32_t IdleSeconds() {
     return text != nullptr ? static_cast<std::uint32_t>(std::atoi(text)) : 60;
 }
 
+// Context switches (voluntary and forced) of every thread of this process by thread name; threads
+// of equal name are added up.
+std::map<std::string, std::uint64_t> SwitchesByThread() {
+    std::map<std::string, std::uint64_t> switches;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(entry.path() / "comm"), name);
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                switches[name] += std::stoull(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return switches;
+}
+
+std::uint64_t ThreadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
+           static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+// The yardstick of the at-rest figure: a bare thread that sleeps to 1 ms deadlines and does
+// nothing else. Percent of one core it uses.
+double BareDeadlineSleeperCpuPct(std::uint32_t seconds) {
+    double pct = 0;
+    std::thread sleeper([&] {
+        const std::uint64_t cpu0 = ThreadCpuNs();
+        const std::uint64_t wall0 = plat::MonotonicNs();
+        std::uint64_t deadline = wall0;
+        for (std::uint32_t i = 0; i < seconds * 1000; ++i) {
+            deadline += 1000000;
+            timespec at{static_cast<time_t>(deadline / 1000000000u),
+                        static_cast<long>(deadline % 1000000000u)};
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
+            }
+        }
+        pct = 100.0 * static_cast<double>(ThreadCpuNs() - cpu0) /
+              static_cast<double>(plat::MonotonicNs() - wall0);
+    });
+    sleeper.join();
+    return pct;
+}
+
 void BM_FirmwareAtRest(benchmark::State& state) {
     const std::uint32_t seconds = IdleSeconds();
     double cpu_pct = 0;
@@ -60,14 +110,27 @@ void BM_FirmwareAtRest(benchmark::State& state) {
         std::uint64_t cpu0 = plat::ProcessCpuNs();
         std::uint32_t tick0 = RTOS_OSAL_WIN32_OSGetTickValue();
         std::uint32_t pass0 = APP_MAIN_GetPassCount_i();
+        const auto switches0 = SwitchesByThread();
         plat::SleepMs(seconds * 1000);
+        const auto switches1 = SwitchesByThread();
         double wall_s = static_cast<double>(plat::MonotonicNs() - wall0) / 1e9;
         cpu_pct = 100.0 * static_cast<double>(plat::ProcessCpuNs() - cpu0) / 1e9 / wall_s;
         ticks_per_s = (RTOS_OSAL_WIN32_OSGetTickValue() - tick0) / wall_s;
         passes_per_s = (APP_MAIN_GetPassCount_i() - pass0) / wall_s;
+        std::fprintf(stderr, "wake-ups per second per thread at rest:\n");
+        for (const auto& [name, count] : switches1) {
+            auto before = switches0.find(name);
+            const std::uint64_t base =
+                before != switches0.end() && before->second <= count ? before->second : count;
+            std::fprintf(stderr, "  %-24s %9.1f\n", name.c_str(),
+                         static_cast<double>(count - base) / wall_s);
+        }
         VT_MAIN_Restart(VT_SYSTEM_EXIT);
         firmware.join();
     }
+    const double sleeper_pct = BareDeadlineSleeperCpuPct(seconds < 10 ? seconds : 10);
+    state.counters["bare_1ms_sleeper_cpu_pct"] = sleeper_pct;
+    state.counters["at_rest_per_bare_sleeper"] = sleeper_pct > 0 ? cpu_pct / sleeper_pct : 0;
     state.counters["cpu_pct_of_core"] = cpu_pct;
     state.counters["ticks_per_s"] = ticks_per_s;
     state.counters["tick_error_pct"] = (ticks_per_s - 1000.0) / 10.0;

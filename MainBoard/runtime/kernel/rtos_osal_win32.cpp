@@ -525,7 +525,7 @@ void RTOS_OSAL_WIN32_SetTaskPriority(RtosTaskControlBlock* task, std::uint8_t pr
     RTOS_OSAL_WIN32_LockKernel_i();
     RtosTaskControlBlock* target = SelfOrCaller(task);
     if (target != nullptr) {
-        target->base_priority = priority;
+        core::SetBasePriority(TheKernel().k, target, priority);
     }
     Request();
 }

@@ -152,7 +152,13 @@ void InitTask(KernelState& k, RtosTaskControlBlock* task, const char* name, std:
     InsertByPriority(&k.ready, task);
 }
 
+void SetBasePriority(KernelState& k, RtosTaskControlBlock* task, std::uint8_t priority) {
+    task->base_priority = priority;
+    k.priorities_stale = true;
+}
+
 void UpdatePriorities(KernelState& k) {
+    k.priorities_stale = false;
     ResetPriorities(k.delayed);
     ResetPriorities(k.ready);
     ResetPriorities(k.running);
@@ -199,7 +205,10 @@ Decision Schedule(KernelState& k) {
         }
     }
 
-    for (RtosTaskControlBlock** at = &k.delayed; *at != nullptr;) {
+    // A timed wait falls due only when the tick moves on (its end lies in the future when it
+    // begins) or when its task is resumed; otherwise the delayed list is not walked.
+    for (RtosTaskControlBlock** at = &k.delayed;
+         k.delays_checked_tick != k.tick && *at != nullptr;) {
         RtosTaskControlBlock* task = *at;
         if (task->timed_wait && task->wake_tick <= k.tick && task->suspend_count == 0) {
             *at = task->next;
@@ -215,7 +224,11 @@ Decision Schedule(KernelState& k) {
         }
     }
 
-    UpdatePriorities(k);
+    k.delays_checked_tick = k.tick;
+
+    if (k.priorities_stale) {
+        UpdatePriorities(k);
+    }
 
     Decision decision;
     RtosTaskControlBlock* head = k.ready;
@@ -262,6 +275,7 @@ void ResumeTask(KernelState& k, RtosTaskControlBlock* task) {
     if (task->suspend_count > 0) {
         --task->suspend_count;
     }
+    k.delays_checked_tick = UINT64_MAX;
     if (task->suspend_count == 0 && task->timed_wait == 0 && task->awaited_event == nullptr &&
         task->awaited_mutex == nullptr && Unlink(&k.delayed, task)) {
         InsertByPriority(&k.ready, task);
@@ -269,6 +283,7 @@ void ResumeTask(KernelState& k, RtosTaskControlBlock* task) {
 }
 
 void DetachTask(KernelState& k, RtosTaskControlBlock* task) {
+    k.priorities_stale = true;
     Unlink(&k.running, task);
     Unlink(&k.delayed, task);
     Unlink(&k.ready, task);
@@ -389,6 +404,7 @@ std::uint32_t BeginAcquireMutex(KernelState& k, RtosTaskControlBlock* self, Rtos
     InsertWaiterByPriority(&mutex->waiters, self);
     BlockSelf(k, self);
     self->awaited_mutex = mutex;
+    k.priorities_stale = true;  // the owner inherits
     return 0;
 }
 
@@ -402,10 +418,16 @@ ReleaseResult ReleaseMutex(KernelState& k, RtosTaskControlBlock* self, RtosMutex
     }
     RtosTaskControlBlock* waiter = mutex->waiters;
     if (waiter == nullptr) {
+        // Without waiters the mutex passed nothing on; an owner that inherits through another
+        // mutex keeps that, but is recomputed to be safe.
+        if (self != nullptr && self->effective_priority != self->base_priority) {
+            k.priorities_stale = true;
+        }
         mutex->count = 0;
         mutex->owner = nullptr;
         return ReleaseResult::kRequest;
     }
+    k.priorities_stale = true;
     mutex->waiters = waiter->next_waiter;
     waiter->next_waiter = nullptr;
     ReleaseWaiter(k, waiter);

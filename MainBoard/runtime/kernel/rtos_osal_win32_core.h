@@ -26,6 +26,15 @@ struct KernelState {
     // The timer the countdown walk visits next while a callback runs: a timer unlinked by the
     // callback moves it on, so the walk never touches a timer deleted meanwhile.
     RtosTimer* timer_walk_next = nullptr;
+    // Set by every change that may alter an effective priority or the inheritance along a mutex
+    // chain (a task blocks on a mutex, a mutex with waiters or with an inheriting owner is
+    // released or handed over, a task is detached, a base priority changes): the next pass
+    // recomputes the priorities. Every other change keeps the lists in order as it makes it, so a
+    // pass costs the same however many tasks and objects exist.
+    bool priorities_stale = false;
+    // The tick at which the pass last looked for due timed waits; a resumed task makes it look
+    // again (a timed wait that fell due while the task was suspended).
+    std::uint64_t delays_checked_tick = UINT64_MAX;
     // Times the running task changed to another task (a task switch). Atomic: the benchmarks and
     // tests read it from threads that do not hold the token.
     std::atomic<std::uint64_t> task_switches{0};
@@ -49,6 +58,9 @@ bool Contains(const RtosTaskControlBlock* list, const RtosTaskControlBlock* task
 void InitTask(KernelState& k, RtosTaskControlBlock* task, const char* name, std::uint8_t priority,
               std::uint32_t time_slice);
 
+// Sets a task's base priority; the next pass recomputes the effective priorities.
+void SetBasePriority(KernelState& k, RtosTaskControlBlock* task, std::uint8_t priority);
+
 // Resets effective priorities, re-sorts the lists and passes the priority of every task that
 // waits for a mutex on to the mutex's owner, along chains of any length; re-sorts the waiter
 // lists of all registered events and mutexes.
@@ -60,7 +72,7 @@ struct Decision {
 };
 
 // One scheduling pass: drops tasks whose thread has ended, wakes timed waits that are due,
-// updates priorities and decides which task runs.
+// updates priorities (when a change made them stale) and decides which task runs.
 Decision Schedule(KernelState& k);
 
 void SuspendTask(KernelState& k, RtosTaskControlBlock* task);

@@ -135,6 +135,41 @@ TEST_F(RtosOsalWin32Core, InheritanceChainResolvesInOnePass) {
     EXPECT_EQ(middle->effective_priority, 5u);  // top still waits for first
 }
 
+// The pass recomputes priorities only after a change that can alter them; each such change must
+// still take effect at the next pass.
+TEST_F(RtosOsalWin32Core, PriorityChangesTakeEffectAtTheNextPass) {
+    RtosTaskControlBlock* a = AddTask("a", 10);
+    RtosTaskControlBlock* b = AddTask("b", 20);
+    RtosTaskControlBlock* c = AddTask("c", 30);
+    RtosMutex mutex{};
+    rtos::core::RegisterMutex(k_, &mutex);
+    rtos::core::Schedule(k_);
+    ASSERT_EQ(k_.running, a);
+
+    // A raised base priority reorders the ready list and pre-empts.
+    rtos::core::SetBasePriority(k_, c, 5);
+    rtos::core::Decision d = rtos::core::Schedule(k_);
+    EXPECT_EQ(d.resumed, c);
+    EXPECT_EQ(Names(k_.ready), (std::vector<std::string>{"a", "b"}));
+
+    // c owns the mutex and drops back below b; a blocks on the mutex and c inherits a's 10.
+    ASSERT_EQ(rtos::core::BeginAcquireMutex(k_, c, &mutex), 1u);
+    rtos::core::SetBasePriority(k_, c, 30);
+    rtos::core::Schedule(k_);
+    ASSERT_EQ(k_.running, a);
+    ASSERT_EQ(rtos::core::BeginAcquireMutex(k_, a, &mutex), 0u);
+    rtos::core::Schedule(k_);
+    EXPECT_EQ(c->effective_priority, 10u);
+    EXPECT_EQ(k_.running, c);
+
+    // The waiter is detached: the inherited priority goes at the next pass, b runs.
+    rtos::core::DetachTask(k_, a);
+    rtos::core::Schedule(k_);
+    EXPECT_EQ(c->effective_priority, 30u);
+    EXPECT_EQ(k_.running, b);
+    EXPECT_EQ(Names(k_.ready), (std::vector<std::string>{"c"}));
+}
+
 TEST_F(RtosOsalWin32Core, MutexTakenThreeTimesAndReleasedTwiceIsStillOwned) {
     RtosTaskControlBlock* owner = AddTask("owner", 10);
     RtosTaskControlBlock* waiter = AddTask("waiter", 5);
