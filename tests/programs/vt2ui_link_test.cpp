@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,7 +62,9 @@ TEST(FirmwareVt2UiLink, AFrontEndThatStopsReadingIsDroppedAndTheNextGetsTheTable
     firmware.Start({"-sp:46411", "-r:n"});
     Vt2UiFrontEnd stalled;
     stalled.FixReceiveBuffer(4096);
-    ASSERT_TRUE(stalled.Connect(kPort, 20s)) << firmware.Output();
+    // The stall is counted from the firmware's side of the connection: the first packet shows it
+    // has taken the connection up.
+    ASSERT_TRUE(stalled.ConnectAndStart(kPort, kFirmwareVersion, 20s)) << firmware.Output();
 
     const auto connected = std::chrono::steady_clock::now();
     const auto give_up = connected + test_support::Scaled(30s);
@@ -81,26 +82,20 @@ TEST(FirmwareVt2UiLink, AFrontEndThatStopsReadingIsDroppedAndTheNextGetsTheTable
     // loaded machine); a link that never drops the reader runs into the give-up above.
     EXPECT_LT(dropped_after, kStallLimit + test_support::Scaled(10s));
 
-    // A connect may land in the queue of the listener that the firmware closes while it sets the
-    // link up again; such a connection ends without a packet, and the front end connects anew.
-    std::optional<Vt2UiFrontEnd> next;
-    const auto end = std::chrono::steady_clock::now() + test_support::Scaled(10s);
-    bool table_started = false;
-    while (!table_started && std::chrono::steady_clock::now() < end) {
-        next.emplace();
-        table_started = next->Connect(kPort, test_support::Scaled(5s)) &&
-                        next->WaitFor(kFirmwareVersion, "", 1s);
-    }
-    ASSERT_TRUE(table_started) << firmware.Output();
-    ASSERT_TRUE(next->WaitFor(kPortValues, "10 FFFFFFFF", test_support::Scaled(5s)));
-    const std::vector<Vt2UiPacket>& table = next->Received();
+    // The next front end is taken up once the firmware has set the link up again and gets the
+    // table it asks for.
+    Vt2UiFrontEnd next;
+    ASSERT_TRUE(next.ConnectAndStart(kPort, kFirmwareVersion, test_support::Scaled(20s)))
+        << firmware.Output();
+    ASSERT_TRUE(next.WaitFor(kPortValues, "10 FFFFFFFF", test_support::Scaled(10s)));
+    const std::vector<Vt2UiPacket>& table = next.Received();
     ASSERT_GE(table.size(), kTablePackets);
     EXPECT_EQ(table[0].type, kFirmwareVersion);
     EXPECT_EQ(table[0].payload, "\"2.18.0.20220531\"");
 
     // The link works both ways again.
-    next->Send(0x450003, "01 2.5");
-    EXPECT_TRUE(next->WaitFor(0x450003, "01 2.500000e+00", 5s));
+    next.Send(0x450003, "01 2.5");
+    EXPECT_TRUE(next.WaitFor(0x450003, "01 2.500000e+00", 5s));
 }
 
 }  // namespace

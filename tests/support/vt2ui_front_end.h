@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -89,12 +90,12 @@ class Vt2UiFrontEnd {
         }
     }
 
-    // Reads packets until one of type (and payload, when given) arrives or the limit passes;
-    // every packet read is kept in Received().
+    // Reads packets until one of type (and payload, when given) arrives, the limit passes or the
+    // firmware ends the connection; every packet read is kept in Received().
     bool WaitFor(std::uint32_t type, const std::string& payload, std::chrono::milliseconds limit) {
         const auto end = std::chrono::steady_clock::now() + limit;
         std::size_t checked = 0;
-        while (std::chrono::steady_clock::now() < end) {
+        while (std::chrono::steady_clock::now() < end && !ended_) {
             for (; checked < received_.size(); ++checked) {
                 const Vt2UiPacket& packet = received_[checked];
                 if (packet.type == type && (payload.empty() || packet.payload == payload)) {
@@ -105,6 +106,35 @@ class Vt2UiFrontEnd {
         }
         return false;
     }
+
+    // Connects, asks for the whole table (command 1, as a front end does when it joins) and waits
+    // for its first packet, of first_type; Received() then begins with it. A connection can land
+    // in the queue of a listener the firmware is about to close (it sets the link up again) and
+    // ends without a packet; such a connection is made anew.
+    bool ConnectAndStart(std::uint16_t port, std::uint32_t first_type,
+                         std::chrono::milliseconds limit) {
+        constexpr std::uint32_t kResendAll = 1;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            Reset();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (!Connect(port, left) || TrySend(kResendAll, "") != plat::SocketStatus::kDone) {
+                continue;
+            }
+            if (WaitFor(first_type, "", left)) {
+                const auto first = std::find_if(
+                    received_.begin(), received_.end(),
+                    [first_type](const Vt2UiPacket& packet) { return packet.type == first_type; });
+                received_.erase(received_.begin(), first);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // True once the firmware has closed or reset the connection.
+    bool Ended() const { return ended_; }
 
     const std::vector<Vt2UiPacket>& Received() const { return received_; }
 
@@ -124,14 +154,28 @@ class Vt2UiFrontEnd {
     void ReadSome() {
         char chunk[4096];
         std::size_t count = 0;
-        if (plat::TcpReceive(socket_, chunk, sizeof chunk, &count) == plat::SocketStatus::kDone &&
-            count > 0) {
+        const plat::SocketStatus status = plat::TcpReceive(socket_, chunk, sizeof chunk, &count);
+        if (status == plat::SocketStatus::kDone && count > 0) {
             bytes_.append(chunk, count);
             while (TakePacket()) {
             }
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return;
         }
+        if (status != plat::SocketStatus::kWouldBlock) {
+            ended_ = true;  // closed (0 bytes) or reset
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    void Reset() {
+        if (socket_ != plat::kNoSocket) {
+            plat::TcpClose(socket_);
+            socket_ = plat::kNoSocket;
+        }
+        bytes_.clear();
+        received_.clear();
+        ended_ = false;
     }
 
     static std::uint8_t Crc8(const std::string& bytes) {
@@ -173,6 +217,7 @@ class Vt2UiFrontEnd {
     std::size_t receive_buffer_ = 0;
     std::string bytes_;
     std::vector<Vt2UiPacket> received_;
+    bool ended_ = false;
 };
 
 }  // namespace test_support
