@@ -1,5 +1,6 @@
 // The strategy choice table: for each sensor type (and the temperature calibration of an analog
 // input) its information, preparation, measuring and calculation strategies.
+#include "cal_ph.h"
 #include "cal_strategy.h"
 
 namespace {
@@ -9,6 +10,8 @@ using Prep = PrepareCal_Sensor_Strategy_Interface;
 
 constexpr auto kPhInfo = CAL_BuildStrategy<Info_, GetCalInfo_Sensor_PH>;
 constexpr auto kPhPrep = CAL_BuildStrategy<Prep, PrepareCal_Sensor_PH>;
+constexpr auto kPhMea = CAL_BuildStrategy<CalMea_Sensor_Strategy_Interface, CalMea_Sensor_PH>;
+constexpr auto kPhCalc = CAL_BuildStrategy<DoCal_Sensor_Strategy_Interface, DoCal_Sensor_PH>;
 constexpr auto kO2Prep = CAL_BuildStrategy<Prep, PrepareCal_Sensor_O2>;
 constexpr auto kCondPrep = CAL_BuildStrategy<Prep, PrepareCal_Sensor_COND>;
 constexpr auto kO2OptPrep = CAL_BuildStrategy<Prep, PrepareCal_Sensor_O2OPT>;
@@ -23,7 +26,7 @@ constexpr CalStrategyRow kNoStrategies{0, nullptr, nullptr, nullptr, nullptr};
 // The measuring and calculation entries are filled as their strategies are built.
 const CalStrategyRow CalStrategyTable[CAL_STRATEGY_ROWS] = {
     {CAL_SELECT_ANALOG_TEMP, nullptr, kTempPrep, nullptr, nullptr},
-    {0, kPhInfo, kPhPrep, nullptr, nullptr},
+    {0, kPhInfo, kPhPrep, kPhMea, kPhCalc},
     {1, nullptr, kO2Prep, nullptr, nullptr},
     {2, nullptr, kO2Prep, nullptr, nullptr},
     {3, nullptr, kO2Prep, nullptr, nullptr},
@@ -37,9 +40,9 @@ const CalStrategyRow CalStrategyTable[CAL_STRATEGY_ROWS] = {
     {11, nullptr, nullptr, nullptr, nullptr},
     {12, nullptr, kO2OptPrep, nullptr, nullptr},
     {13, nullptr, kO3Prep, nullptr, nullptr},
-    {14, kPhInfo, kPhPrep, nullptr, nullptr},
+    {14, kPhInfo, kPhPrep, kPhMea, kPhCalc},
     {15, nullptr, kO2Prep, nullptr, nullptr},
-    {16, kPhInfo, kPhPrep, nullptr, nullptr},
+    {16, kPhInfo, kPhPrep, kPhMea, kPhCalc},
     {17, nullptr, kCo2HiPrep, nullptr, nullptr},
     {18, nullptr, nullptr, nullptr, nullptr},
     {19, nullptr, nullptr, nullptr, nullptr},
