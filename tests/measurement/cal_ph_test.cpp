@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "app_filter.h"
+#include "app_main.h"
 #include "cal_ph.h"
 #include "cal_readers.h"
 #include "cal_test_support.h"
+#include "sensor_job.h"
 #include "ui_codes.h"
 
 namespace {
@@ -631,3 +633,77 @@ TEST_F(CalPhHistory, OtherSensorsGetNoRecord) {
 }
 
 }  // namespace
+
+// ---- A whole calibration through the main loop ------------------------------------------------
+
+std::vector<LinkRequest> g_link_requests;
+
+class CalPhFlow : public CalPh {
+  protected:
+    void SetUp() override {
+        CalPh::SetUp();
+        g_link_requests.clear();
+        CAL_SetLinkQueue_i([](LinkRequest request) -> std::uint8_t {
+            g_link_requests.push_back(request);
+            return 1;
+        });
+        APP_MAIN_SetServices(nullptr);
+        MEA_RegisterServices();
+    }
+    void TearDown() override {
+        APP_MAIN_SetServices(nullptr);
+        SENSOR_LINK_SetServices(nullptr);
+        CalPh::TearDown();
+    }
+    // One main-loop pass that takes command (as the screens post it); returns its events.
+    static std::vector<Event> Post(std::uint32_t code, std::uint32_t status = CAL_STATUS_RUN) {
+        EXPECT_EQ(APP_QUEUE_Put(&CalCommandQueue, AppEvent{code, 0, status, CAL_CLASS_SENSOR}), 1);
+        APP_MAIN_Cycle();
+        return Events();
+    }
+    // The sensor reports mv and its own pH at 25 degC.
+    static void Reports(float mv, float ph) {
+        Input(0, mv);
+        Input(1, 25.0f);
+        Sensor(36, ph);
+    }
+    // Measuring passes, one a second with fresh data, until the point is ready.
+    static void MeasureUntilReady() {
+        for (int second = 0; second < 60 && Ready() == 0; ++second) {
+            APP_QUEUE_PutDataReady(AppEvent{PERIODIC_TRIGGER, 0, 0, 0}, 0);
+            EXPECT_TRUE(Post(CAL_CMD_CALMEA).empty());
+        }
+        EXPECT_EQ(Ready(), 1);
+    }
+};
+
+TEST_F(CalPhFlow, TwoPointCalibrationOfAnExtendedSensorFromStartToSave) {
+    Class1();  // kind 2/1/4: applies its own pH and keeps a history
+    sensor_->protocol_kind = LINK_KIND_MEMORY_SENSOR;
+    const std::uint8_t index = APP_CHANNEL_GetSensorIndex(0);
+    PhCalibration(CAL_MODE_TWO_POINT, 1);
+    CalByte(CAL_ITEM_STABILITY, 1);
+
+    EXPECT_TRUE(Post(CAL_CMD_PREPARECAL).empty());
+    Reports(0.0f, 7.00f);
+    EXPECT_EQ(Post(CAL_CMD_START), (std::vector<Event>{{EVT_CAL_STARTED, 0}}));
+    MeasureUntilReady();
+    EXPECT_EQ(PassCount(), 20);
+    EXPECT_EQ(Post(CAL_CMD_RECORDPOINT), (std::vector<Event>{{EVT_CAL_POINT_RECORDED, 0}}));
+
+    Reports(176.9f, 4.01f);
+    EXPECT_EQ(Post(CAL_CMD_START + 1), (std::vector<Event>{{EVT_CAL_STARTED, 0}}));
+    MeasureUntilReady();
+    EXPECT_EQ(Post(CAL_CMD_RECORDPOINT), (std::vector<Event>{{EVT_CAL_POINT_RECORDED, 0}}));
+    EXPECT_FLOAT_EQ(F(CalF(10)), 7.00f);
+    EXPECT_FLOAT_EQ(F(CalF(11)), 4.01f);
+
+    EXPECT_EQ(Post(CAL_CMD_DOCAL), (std::vector<Event>{{EVT_CAL_COMPUTED, 0}}));
+    EXPECT_NEAR(F(CalF(17)), -59.164f, 0.01f);
+    EXPECT_NEAR(F(CalF(16)), 0.0f, 0.01f);
+
+    EXPECT_TRUE(Post(CAL_CMD_SAVECAL).empty()) << "the sensor job reports";
+    EXPECT_EQ(g_link_requests, (std::vector<LinkRequest>{APP_LINK_MakeRequest(
+                                   SENSOR_JOB_WRITE_CAL_MEM, LINK_KIND_MEMORY_SENSOR, index)}));
+    EXPECT_EQ(Post(CAL_CMD_SAVECAL, CAL_STATUS_DONE), (std::vector<Event>{{EVT_CAL_SAVED, 0}}));
+}
