@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "app_clock.h"
 #include "app_filter.h"
 #include "app_main.h"
 #include "cal_ph.h"
@@ -16,6 +18,7 @@
 #include "cal_test_support.h"
 #include "sensor_job.h"
 #include "ui_codes.h"
+#include "vt_rtc.h"
 
 namespace {
 
@@ -563,7 +566,7 @@ TEST(CalPhSerial, SerialValueOfTheLetterAndTheDigits) {
         {"F123456789", 11, 5123456789},
         {"C12x45", 11, 2000000012},
         {"A1234567890123", 11, 1234567890},  // only the 11 bytes count
-        {"", 11, 0},
+        {"", 11, 191000000000},              // an unset serial: the letter reads as byte 0
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(CAL_SerialValue(c.text, c.length), c.value) << c.text;
@@ -610,6 +613,11 @@ TEST_F(CalPhHistory, RecordOfASelfCalibratingSensor) {
     EXPECT_EQ(Dword(6), 0u);
     EXPECT_EQ(InfoByte(25), 4) << "two-point manual";
 
+    Serial("B0000000012");  // all 11 bytes used, no closing zero
+    ASSERT_TRUE(calc_.CalculateTwoPoint(0));
+    EXPECT_EQ(Dword(5), 1000000012u);
+    EXPECT_EQ(Dword(6), 0u);
+
     CalByte(CAL_ITEM_UNIT, 2);
     CalByte(CAL_ITEM_POINTS_MODE, CAL_MODE_ONE_POINT);
     Cal(CalF(8), 220.0f);
@@ -633,6 +641,70 @@ TEST_F(CalPhHistory, OtherSensorsGetNoRecord) {
 }
 
 }  // namespace
+
+// ---- Shared reader rules ----------------------------------------------------------------------
+
+class CalReaders : public CalPh {
+  protected:
+    void TearDown() override {
+        VT_RTC_SetWallClock_i(nullptr);
+        CalPh::TearDown();
+    }
+    static void Clock(std::uint16_t year, std::uint8_t month, std::uint8_t day, std::uint8_t hour,
+                      std::uint8_t minute) {
+        VT_RTC_SetWallClock_i([]() -> std::int64_t { return 1'700'000'000'000; });
+        VtDateTime record{.date = {.day = day, .month = month, .year = year},
+                          .time = {.hour = hour, .minute = minute, .second = 0, .hundredths = 0}};
+        VT_RTC_SetClock(&record);
+    }
+    static std::string Text(DataItemId id) {
+        char text[16] = {};
+        APP_DATA_GetString(id, 0, text, sizeof text);
+        return text;
+    }
+};
+
+TEST_F(CalReaders, ReferenceSyncAndTheProcessRule) {
+    Cal(kReference, 3.0f);
+    Cal(kReferenceEdit, 4.0f);
+    CAL_SyncReference(1);
+    EXPECT_FLOAT_EQ(F(kReferenceEdit), 3.0f);
+    Cal(kReferenceEdit, 5.0f);
+    CAL_SyncReference(0);
+    EXPECT_FLOAT_EQ(F(kReference), 5.0f);
+
+    Cal(kValue, 8.5f);
+    CalByte(kValueStatus, 0);
+    CalByte(CAL_ITEM_POINTS_MODE, CAL_MODE_ONE_POINT);
+    CAL_FollowProcessReference();
+    EXPECT_FLOAT_EQ(F(kReferenceEdit), 5.0f) << "only in a Process calibration";
+    CalByte(CAL_ITEM_POINTS_MODE, CAL_MODE_PROCESS);
+    CAL_FollowProcessReference();
+    EXPECT_FLOAT_EQ(F(kReferenceEdit), 8.5f);
+    CalByte(kValueStatus, 1);
+    CAL_FollowProcessReference();
+    EXPECT_FLOAT_EQ(F(kReferenceEdit), 0.0f);
+}
+
+TEST_F(CalReaders, DateAndTimeStampsFallBackTo2009WhenTheClockIsInvalid) {
+    const DataItemId date = APP_DATA_StringId(DD_BLOCK_CALCONTEXT, 2, 1);
+    const DataItemId time = APP_DATA_StringId(DD_BLOCK_CALCONTEXT, 2, 2);
+    Clock(2024, 3, 1, 10, 15);
+    CAL_StampDateTimeTexts(date, time);
+    EXPECT_EQ(Text(date), "24/03/01");
+    EXPECT_EQ(Text(time), "10:15");
+    const CalClock now = CAL_StampDateTime();
+    EXPECT_EQ(now.minutes, 615);
+    EXPECT_EQ(Item<std::uint16_t>(CAL_ITEM_TIME), 615);
+    EXPECT_EQ(Item<std::uint16_t>(CAL_ITEM_DATE), now.day_number);
+
+    Clock(2005, 6, 1, 12, 30);  // before the clock's first valid year
+    CAL_StampDateTimeTexts(date, time);
+    EXPECT_EQ(Text(date), "09/01/01");
+    EXPECT_EQ(Text(time), "00:00");
+    EXPECT_EQ(CAL_ReadClock().day_number, APP_CLOCK_DEFAULT_DAY_NUMBER);
+    EXPECT_EQ(CAL_ReadClock().minutes, 0);
+}
 
 // ---- A whole calibration through the main loop ------------------------------------------------
 

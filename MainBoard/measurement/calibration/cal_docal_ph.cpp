@@ -308,7 +308,7 @@ std::uint8_t CAL_PhMethod(std::uint8_t unit, std::uint8_t points_mode, std::uint
 }
 
 std::int64_t CAL_SerialValue(const char* serial, std::size_t length) {
-    if (serial == nullptr || length == 0 || serial[0] == '\0') {
+    if (serial == nullptr || length == 0) {
         return 0;
     }
     const auto letter = static_cast<std::uint8_t>(static_cast<unsigned char>(serial[0]) - 65u);
