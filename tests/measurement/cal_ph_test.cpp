@@ -557,19 +557,17 @@ TEST_F(CalPhCalc, PhProcessTakesTheReferenceAsTheBuffer) {
 TEST(CalPhSerial, SerialValueOfTheLetterAndTheDigits) {
     struct Case {
         const char* text;
-        std::size_t length;
         std::int64_t value;
     };
     const Case kCases[] = {
-        {"A123456789", 11, 123456789},
-        {"B123456789", 11, 1123456789},
-        {"F123456789", 11, 5123456789},
-        {"C12x45", 11, 2000000012},
-        {"A1234567890123", 11, 1234567890},  // only the 11 bytes count
-        {"", 11, 191000000000},              // an unset serial: the letter reads as byte 0
+        {"A123456789", 123456789}, {"B123456789", 1123456789},     {"F123456789", 5123456789},
+        {"C12x45", 2000000012},    {"A1234567890123", 1234567890},  // only the 11 bytes count
+        {"", 191000000000},  // an unset serial: the letter reads as byte 0
     };
     for (const Case& c : kCases) {
-        EXPECT_EQ(CAL_SerialValue(c.text, c.length), c.value) << c.text;
+        char serial[11] = {};  // as the parameter store hands it over
+        std::memcpy(serial, c.text, std::min(std::strlen(c.text), sizeof serial));
+        EXPECT_EQ(CAL_SerialValue(serial, sizeof serial), c.value) << c.text;
     }
 }
 
