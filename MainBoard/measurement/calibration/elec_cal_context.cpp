@@ -92,9 +92,8 @@ const ElecCalSelectionRow* ELEC_CAL_Select(std::uint8_t cal_class, std::uint8_t 
                                            std::uint8_t sensor_type) {
     const std::uint32_t type_bit = sensor_type < 32 ? 1u << sensor_type : 0u;
     for (const ElecCalSelectionRow& row : ElecCalSelection) {
-        if (row.cal_class == cal_class && source >= row.source_first &&
-            source <= row.source_last && (row.sensor_types == kAnyType ||
-                                          (row.sensor_types & type_bit) != 0)) {
+        if (row.cal_class == cal_class && source >= row.source_first && source <= row.source_last &&
+            (row.sensor_types == kAnyType || (row.sensor_types & type_bit) != 0)) {
             return &row;
         }
     }

@@ -129,8 +129,8 @@ void CAL_ElecAinSave(std::uint8_t index, std::uint8_t) {
         SaveFailed();
         return;
     }
-    *record = AinCalRecord{GetF(kResultGain, 0), GetF(kResultOffset, 0), GetF(kRef0, 0),
-                           GetF(kRef1, 0)};
+    *record =
+        AinCalRecord{GetF(kResultGain, 0), GetF(kResultOffset, 0), GetF(kRef0, 0), GetF(kRef1, 0)};
     if (APP_SETTINGS_SaveAinCal(record, index) == 0) {
         SaveFailed();
         return;
@@ -158,8 +158,8 @@ void CAL_ElecAoutSave(std::uint8_t index, std::uint8_t) {
         SaveFailed();
         return;
     }
-    *record = AoutCalRecord{GetF(kResultGain, 0), GetF(kResultOffset, 0), GetF(kRef0, 0),
-                            GetF(kRef1, 0)};
+    *record =
+        AoutCalRecord{GetF(kResultGain, 0), GetF(kResultOffset, 0), GetF(kRef0, 0), GetF(kRef1, 0)};
     if (APP_SETTINGS_SaveAoutCal(record, index, APP_AOUT_DUTY_RANGE) == 0) {
         SaveFailed();
         return;

@@ -23,21 +23,21 @@ using mea::SetF;
 // ---- Items --------------------------------------------------------------------------------------
 
 // Shared by both families.
-constexpr DataItemId kReading = CalF(4);         // current reading
-constexpr DataItemId kReadingStatus = CalB(8);   // status of the reading
-constexpr DataItemId kInputStatus = CalB(9);     // CAL_ITEM_INPUT_STATUS
-constexpr DataItemId kEditedRef = CalF(6);       // reference the user edits for the point
-constexpr DataItemId kResultGain = CalF(0);      // board: gain; cell: linear coefficient
-constexpr DataItemId kResultSquare = CalF(1);    // cell: square coefficient
-constexpr DataItemId kResultOffset = CalF(2);    // offset
-constexpr std::uint16_t kPointFloats0 = 7;       // C:float 7-9: board references, cell readings
+constexpr DataItemId kReading = CalF(4);        // current reading
+constexpr DataItemId kReadingStatus = CalB(8);  // status of the reading
+constexpr DataItemId kInputStatus = CalB(9);    // CAL_ITEM_INPUT_STATUS
+constexpr DataItemId kEditedRef = CalF(6);      // reference the user edits for the point
+constexpr DataItemId kResultGain = CalF(0);     // board: gain; cell: linear coefficient
+constexpr DataItemId kResultSquare = CalF(1);   // cell: square coefficient
+constexpr DataItemId kResultOffset = CalF(2);   // offset
+constexpr std::uint16_t kPointFloats0 = 7;      // C:float 7-9: board references, cell readings
 // Board tables and the current input.
-constexpr DataItemId kBoardLastRef = CalF(5);    // copy of the edited reference, last pass
-constexpr std::uint16_t kBoardReading0 = 10;     // C:float 10-12: readings of points 0-2
-constexpr DataItemId kBoardPoint = CalB(17);     // point number handed to the board
+constexpr DataItemId kBoardLastRef = CalF(5);  // copy of the edited reference, last pass
+constexpr std::uint16_t kBoardReading0 = 10;   // C:float 10-12: readings of points 0-2
+constexpr DataItemId kBoardPoint = CalB(17);   // point number handed to the board
 // Cell tables.
-constexpr DataItemId kCellRefCopy = CalF(10);    // copy of the edited reference
-constexpr std::uint16_t kCellRef0 = 11;          // C:float 11-13: references of points 0-2
+constexpr DataItemId kCellRefCopy = CalF(10);  // copy of the edited reference
+constexpr std::uint16_t kCellRef0 = 11;        // C:float 11-13: references of points 0-2
 
 // Sensor-block items of the board measure: the ring's output status.
 constexpr DataItemId kFeedStatus = mea::SensorB(6);
@@ -143,7 +143,7 @@ bool QueueMeterJob(std::uint8_t channel, std::uint16_t job) {
 std::uint8_t AskBoardToCompute(std::uint8_t channel, std::uint8_t point) {
     SetB(kBoardPoint, 0, point);
     return QueueMeterJob(channel, SENSOR_JOB_METER_COMPUTE) ? ELEC_CAL_COMPUTE_PENDING
-                                                             : ELEC_CAL_COMPUTE_FAILED;
+                                                            : ELEC_CAL_COMPUTE_FAILED;
 }
 
 void ClearElecCalRings() {
@@ -234,7 +234,8 @@ void CAL_ElecBoardMeasure(std::uint8_t channel) {
         return;
     }
     // Mode 0 is the newest sample alone.
-    const float reading = APP_FILTER_GetAverage(APP_FILTER_GetRingC(0), 0, kHighDepth) * feed->factor;
+    const float reading =
+        APP_FILTER_GetAverage(APP_FILTER_GetRingC(0), 0, kHighDepth) * feed->factor;
     SetF(kReading, 0, reading);
     SetB(kReadingStatus, 0, status);
     const std::uint8_t p = ElecCalPointIndex;
@@ -367,8 +368,7 @@ std::uint8_t CAL_ElecCellCompute(std::uint8_t channel, std::uint8_t) {
     double x[3] = {};
     for (std::uint16_t i = 0; i < points; ++i) {
         std::uint32_t status = 0;
-        x[i] = CHEM_SolveQuadratic(n, &curve,
-                                   Cal(static_cast<std::uint16_t>(kPointFloats0 + i)),
+        x[i] = CHEM_SolveQuadratic(n, &curve, Cal(static_cast<std::uint16_t>(kPointFloats0 + i)),
                                    curve_offset, &status);
         if (status != 0 || !RawUsable(x[i])) {
             return CellFailed();
