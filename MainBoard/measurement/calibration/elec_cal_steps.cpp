@@ -214,6 +214,7 @@ void CAL_ElecBoardMeasure(std::uint8_t channel) {
     for (const BoardFeedRow& row : kBoardFeeds) {
         if (source >= row.source_first && source <= row.source_last) {
             feed = &row;
+            break;
         }
     }
     if (feed == nullptr) {
