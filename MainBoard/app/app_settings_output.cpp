@@ -262,6 +262,15 @@ std::uint8_t APP_SETTINGS_SaveAoutCal(const AoutCalRecord* record, std::uint8_t 
     return SaveCalFloats(kParamAoutCal + range * kAoutCalRangeStep + output * kCalFloats, values);
 }
 
+std::uint8_t APP_SETTINGS_SaveAinCal(const AinCalRecord* record, std::uint8_t index) {
+    if (record == nullptr || index >= APP_AIN_CAL_RECORDS) {
+        return 0;
+    }
+    const float values[kCalFloats] = {record->gain, record->offset, record->current_low,
+                                      record->current_high};
+    return SaveCalFloats(kParamAinCal + index * kCalFloats, values);
+}
+
 std::uint8_t APP_SETTINGS_LoadAoutCal() {
     std::uint8_t result = 1;
     for (std::uint8_t range = 0; range < APP_AOUT_RANGE_COUNT; ++range) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "app_ain.h"
 #include "app_aout.h"
 #include "app_backlight.h"
 #include "app_clean.h"
@@ -43,6 +44,9 @@ std::uint8_t APP_SETTINGS_AoutDefaults(bool by_unit);
 // 4 x output. Returns the AND; 0 for a bad argument.
 std::uint8_t APP_SETTINGS_SaveAoutCal(const AoutCalRecord* record, std::uint8_t output,
                                       std::uint8_t range);
+// Input calibration record index (0-1): four floats from parameter 22 + 4 x index, element 0,
+// where APP_SETTINGS_LoadAinCal reads them. Returns the AND; 0 for a bad argument.
+std::uint8_t APP_SETTINGS_SaveAinCal(const AinCalRecord* record, std::uint8_t index);
 // Both ranges of all four outputs (30-61) into their records; the two input calibration records
 // (22-25, 26-29) likewise. Return the AND.
 std::uint8_t APP_SETTINGS_LoadAoutCal();

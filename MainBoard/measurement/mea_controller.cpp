@@ -10,6 +10,7 @@
 #include "app_main.h"
 #include "app_topology.h"
 #include "cal_context.h"
+#include "elec_cal_context.h"
 #include "mea_private.h"
 #include "sensor_services.h"
 #include "ui_codes.h"
@@ -396,6 +397,7 @@ void MEA_RegisterServices() {
     AppMainServices main = APP_MAIN_GetServices();
     main.sensor_controller_poll = ControllerPoll;
     main.sensor_controller_run = ControllerRun;
+    main.elec_calibration_handle = ELEC_CAL_Handle;
     APP_MAIN_SetServices(&main);
     SensorLinkServices link = SENSOR_LINK_GetServices();
     link.setup_diagnostics = SetupDiagnostics;

@@ -120,7 +120,8 @@ void MEA_InitMeasurement(std::uint8_t channel, std::uint8_t slot);
 // SensorLinkServices::setup_diagnostics on the application task.
 int MEA_SetupQdxDiagnostics(std::uint8_t channel, std::uint8_t sensor_type);
 
-// Fills the engine's entries (sensor_controller_poll, sensor_controller_run of AppMainServices;
+// Fills the engine's entries (sensor_controller_poll, sensor_controller_run and
+// elec_calibration_handle of AppMainServices;
 // setup_diagnostics of SensorLinkServices), keeping every other entry. Before the firmware starts.
 void MEA_RegisterServices();
 
