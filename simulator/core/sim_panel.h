@@ -71,6 +71,12 @@ struct SimRepaintRule {
     };
     Decision Tick(bool frame_changed, bool window_active,
                   const std::array<std::uint32_t, SIM_RELAYS>& relay_words);
+    // Any of the window's timers: an inactive window is noted for the next display tick.
+    void NoteTimer(bool window_active) {
+        if (!window_active) {
+            was_inactive = true;
+        }
+    }
 };
 
 // ---- Indicators -------------------------------------------------------------------------------
@@ -126,6 +132,7 @@ class SimPanel {
     // The display timer: takes the firmware's frame (the last copy when the firmware is drawing),
     // applies the repaint rule and, when it says so, paints the copy into image().
     SimRepaintRule::Decision Tick(bool window_active);
+    void NoteTimer(bool window_active) { rule_.NoteTimer(window_active); }
     // The painted display, 320 x 240, 0xFFRRGGBB.
     const std::uint32_t* image() const { return image_.data(); }
 
