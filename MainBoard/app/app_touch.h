@@ -45,7 +45,8 @@ inline constexpr std::uint32_t APP_KEY_RELEASED = 0x10000000;
 //   which restart the inactivity timer and wake the backlight;
 // - key_code: the key under the finger (APP_KEY_NONE after release; the scanner sets 0 once it
 //   has seen the release); key_state (KeyScanState), hold and repeat counters of the scanner;
-// - touch point: the raw point of the last press.
+// - touch point: the raw point of the last press; release point: the raw point of the last
+//   release (the touch pad check reads it).
 struct TouchKeyState {
     std::atomic<std::uint8_t> touch_flag;
     std::atomic<std::uint8_t> keys[APP_TOUCH_KEYS];
@@ -55,6 +56,8 @@ struct TouchKeyState {
     std::atomic<std::uint8_t> repeat_counter;
     std::atomic<std::uint16_t> touch_x;
     std::atomic<std::uint16_t> touch_y;
+    std::atomic<std::uint16_t> release_x;
+    std::atomic<std::uint16_t> release_y;
 };
 
 // The shared key state; the record lives for the program. Any thread.

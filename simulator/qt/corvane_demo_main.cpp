@@ -1,0 +1,116 @@
+// Corvane_Demo: the front panel window with the firmware on its own thread and the sensor-board
+// library in this process. The firmware runs with the runtime's restart off; when it ends asking
+// for a restart the program starts itself again in its place, otherwise it ends with the
+// firmware's code. Closing the window stops the firmware the way the console's close does, so
+// the last settings are written.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "corvane_demo_dlg.h"
+#include "plat_process.h"
+#include "plat_signals.h"
+#include "sim_resources.h"
+#include "sim_restart.h"
+#include "sim_startup.h"
+#include "vt_main.h"
+#include "vt_system.h"
+
+namespace {
+
+constexpr auto kStopWait = std::chrono::seconds(10);
+constexpr int kEndWatchMs = 200;
+
+SimStartOptions g_options;
+std::vector<std::string> g_user_options;
+
+void ShowMessageBox(const char* caption, const char* text) {
+    QMessageBox::critical(nullptr, caption, text);
+}
+
+// Starts the program again with the restart reason of `code`; returns only when that fails.
+void RestartProgram(int code) {
+    std::vector<std::string> arguments{g_options.program_path};
+    for (const std::string& option : SimRestartOptions(g_user_options, code)) {
+        arguments.push_back(option);
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    ::execv(g_options.program_path.c_str(), argv.data());
+    std::perror("Corvane_Demo: restart");
+}
+
+// The firmware has returned: start again or end with its code.
+[[noreturn]] void EndWithFirmware() {
+    const int code = SimFirmwareExitCode();
+    if (SimCodeRestarts(code)) {
+        RestartProgram(code);
+        plat::ExitProcess(SIM_EXIT_STARTUP_FAILED);
+    }
+    plat::ExitProcess(code);
+}
+
+// The window closes: the firmware's own stop, up to 10 s, then the end.
+[[noreturn]] void StopFirmwareAndEnd() {
+    VT_MAIN_Restart(VT_SYSTEM_EXIT);
+    const auto end = std::chrono::steady_clock::now() + kStopWait;
+    while (!SimFirmwareHasReturned() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    plat::ExitProcess(SimFirmwareHasReturned() ? SimFirmwareExitCode() : VT_SYSTEM_EXIT);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before any thread exists: the console signals go to the runtime's signal thread only.
+    plat::BlockConsoleSignals();
+    QApplication application(argc, argv);
+    g_options.program_path = plat::ExecutablePath();
+    g_options.program_folder = std::filesystem::path(g_options.program_path).parent_path().string();
+    // Qt has taken its own options out of argv.
+    for (const QString& argument : QApplication::arguments().mid(1)) {
+        g_user_options.push_back(argument.toStdString());
+    }
+    g_options.runtime_options = SimWindowRuntimeOptions(g_user_options);
+    SimSetMessageSink(ShowMessageBox);
+
+    SimRegisterFirmwareServices();
+    const int prepared = SimPrepareLibrary(g_options, SimEmbeddedLibrary());
+    if (prepared != 0) {
+        plat::ExitProcess(prepared);
+    }
+    if (!SimStartFirmware(g_options)) {
+        SimShowMessage(SIM_CAPTION_ERROR, "The firmware thread could not be started.");
+        plat::ExitProcess(SIM_EXIT_STARTUP_FAILED);
+    }
+
+    CCorvane_DemoDlg::Hooks hooks;
+    hooks.exit = [](int code) { plat::ExitProcess(code); };
+    hooks.close = [] { StopFirmwareAndEnd(); };
+    CCorvane_DemoDlg window(SimProductionPanelFirmware(), hooks);
+    window.show();
+
+    QTimer end_watch;
+    QObject::connect(&end_watch, &QTimer::timeout, [] {
+        if (SimFirmwareHasReturned()) {
+            EndWithFirmware();
+        }
+    });
+    end_watch.start(kEndWatchMs);
+    QApplication::exec();
+    // The window closed without its close event (the application quit otherwise).
+    StopFirmwareAndEnd();
+}

@@ -1,0 +1,130 @@
+// The front panel window off screen, with the firmware and the built-in sensor board in this
+// process: touches and keys reach the firmware's key state, the screen shot reaches the
+// clipboard, the window shows the painted display 1:1 and Enter does not close it. The firmware
+// never returns, so the test ends the process itself (its exit status is the test's result).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QImage>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app_touch.h"
+#include "corvane_demo_dlg.h"
+#include "plat_file.h"
+#include "plat_process.h"
+#include "sim_resources.h"
+#include "sim_startup.h"
+#include "time_scale.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+template <typename Condition>
+bool ProcessEventsUntil(Condition condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return condition();
+}
+
+TEST(SimView, WindowDrivesTheFirmwareOffScreen) {
+    // No display needed: the test picks the off-screen platform itself.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "sim_view_test";
+    static char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+
+    const fs::path folder = plat::MakeUniqueTempFolder("sim_view_run_");
+    ASSERT_FALSE(folder.empty());
+    static SimStartOptions options;
+    options.program_folder = folder.string();
+    options.program_path = (folder / "Corvane_Demo").string();
+    options.runtime_options = {"-sp:46453", "-r:n"};  // a front-end link port of its own
+
+    SimRegisterFirmwareServices();
+    ASSERT_EQ(SimPrepareLibrary(options, SimEmbeddedLibrary()), 0);
+    ASSERT_TRUE(SimStartFirmware(options));
+
+    CCorvane_DemoDlg::Hooks hooks;
+    hooks.exit = [](int code) { ADD_FAILURE() << "start-up ended with " << code; };
+    CCorvane_DemoDlg window(SimProductionPanelFirmware(), hooks);
+    window.show();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window.panel().started(); },
+                                   test_support::Scaled(std::chrono::milliseconds(30s))));
+
+    TouchKeyState* keys = APP_TOUCH_GetKeyState();
+    // A touch on the display: the raw point is the client point.
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(194, 202));
+    EXPECT_EQ(keys->touch_x.load(), 194);
+    EXPECT_EQ(keys->touch_y.load(), 202);
+    EXPECT_EQ(keys->touch_flag.load(), 2);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(194, 202));
+    EXPECT_EQ(keys->touch_flag.load(), 0);
+    EXPECT_EQ(keys->release_x.load(), 194);
+    EXPECT_EQ(keys->release_y.load(), 202);
+
+    // A press on key 1 stands for its soft key's point.
+    QWidget* key = window.childAt(160, 440);
+    ASSERT_NE(qobject_cast<QPushButton*>(key), nullptr);
+    QTest::mousePress(key, Qt::LeftButton, {}, key->mapFrom(&window, QPoint(160, 440)));
+    EXPECT_EQ(keys->touch_x.load(), 190);
+    EXPECT_EQ(keys->touch_y.load(), 397);
+    EXPECT_EQ(keys->touch_flag.load(), 2);
+    QTest::mouseRelease(key, Qt::LeftButton, {}, key->mapFrom(&window, QPoint(160, 440)));
+    EXPECT_EQ(keys->touch_flag.load(), 0);
+
+    // Let the firmware draw, then paint what it drew.
+    ProcessEventsUntil([] { return false; }, 500ms);
+    window.OnDisplayTimer();
+
+    QTest::mouseClick(window.screen_shot_button(), Qt::LeftButton);
+    QImage shot = QApplication::clipboard()->image();
+    EXPECT_EQ(shot.size(), QSize(320, 240));
+    window.popup_box()->setChecked(true);
+    QTest::mouseClick(window.screen_shot_button(), Qt::LeftButton);
+    shot = QApplication::clipboard()->image();
+    EXPECT_EQ(shot.size(), QSize(221, 187));
+
+    // The window as a PNG: its fixed size, and the display 1:1 at (154, 172).
+    const QString png = QString::fromStdString((folder / "window.png").string());
+    ASSERT_TRUE(window.grab().toImage().save(png, "PNG"));
+    const QImage grabbed = QImage(png).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(grabbed.size(), QSize(SIM_WINDOW_WIDTH, SIM_WINDOW_HEIGHT));
+    const std::uint32_t* painted = window.panel().image();
+    int differences = 0;
+    for (int y = 0; y < SIM_DISPLAY_HEIGHT; ++y) {
+        for (int x = 0; x < SIM_DISPLAY_WIDTH; ++x) {
+            if (grabbed.pixel(SIM_DISPLAY_X + x, SIM_DISPLAY_Y + y) !=
+                painted[y * SIM_DISPLAY_WIDTH + x]) {
+                ++differences;
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
+
+    QTest::keyClick(&window, Qt::Key_Return);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.isVisible());
+
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    // The firmware and the library's worker run on: end here, never through static destructors.
+    plat::ExitProcess(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+}  // namespace
