@@ -11,7 +11,7 @@ using mea::GetB;
 using mea::SetB;
 
 void TakeEnteredReference() {
-    mea::SetF(CAL_ITEM_REFERENCE_SHOWN, 0, mea::GetF(CAL_ITEM_REFERENCE_ENTERED, 0));
+    mea::SetF(CAL_ITEM_REFERENCE, 0, mea::GetF(CAL_ITEM_REFERENCE_EDIT, 0));
 }
 
 }  // namespace

@@ -105,8 +105,8 @@ bool DoCal_Sensor_COND::CalculateOnePoint(std::uint8_t channel) {
 
 bool DoCal_Sensor_COND::CalculateProcess(std::uint8_t channel) {
     process_flag_ = 1;
-    const float entered = GetF(CAL_ITEM_REFERENCE_ENTERED, 0);
-    SetF(CAL_ITEM_REFERENCE_SHOWN, 0, entered);
+    const float entered = GetF(CAL_ITEM_REFERENCE_EDIT, 0);
+    SetF(CAL_ITEM_REFERENCE, 0, entered);
     SetF(CalF(8), 0, entered);
     return OnePoint(channel);
 }

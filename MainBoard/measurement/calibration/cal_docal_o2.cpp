@@ -43,7 +43,7 @@ O2Point PointOf(std::uint8_t type) {
     const float tc = std::clamp(GetF(CalF(10), 0), -10.0f, 80.0f);
     return {
         .current = CHEM_O2CompensatedCurrent(type, GetF(CalF(9), 0), tc),
-        .reference = GetF(CAL_ITEM_REFERENCE_SHOWN, 0),
+        .reference = GetF(CAL_ITEM_REFERENCE, 0),
         .pressure = GetF(CalF(14), 0),
         .humidity = GetF(CalF(15), 0),
         .vapour = CHEM_O2VapourPressure(tc),
@@ -148,7 +148,7 @@ bool DoCal_Sensor_O2::CalculateProcess(std::uint8_t channel) {
 
 bool DoCal_Sensor_O2::Calculate(std::uint8_t channel) {
     const bool process = process_flag_ != 0;
-    SetF(CAL_ITEM_REFERENCE_SHOWN, 0, GetF(CAL_ITEM_REFERENCE_ENTERED, 0));
+    SetF(CAL_ITEM_REFERENCE, 0, GetF(CAL_ITEM_REFERENCE_EDIT, 0));
     const O2Point p = PointOf(CAL_SensorType(channel));
     const std::uint8_t unit = GetB(CAL_ITEM_UNIT, 0);
     const std::uint8_t kind = GetB(CalB(14), 0);
@@ -226,7 +226,7 @@ bool DoCal_Sensor_O3::CalculateOnePoint(std::uint8_t channel) {
 
 bool DoCal_Sensor_O3::CalculateProcess(std::uint8_t channel) {
     process_flag_ = 1;
-    SetF(CAL_ITEM_REFERENCE_SHOWN, 0, GetF(CAL_ITEM_REFERENCE_ENTERED, 0));
+    SetF(CAL_ITEM_REFERENCE, 0, GetF(CAL_ITEM_REFERENCE_EDIT, 0));
     return Calculate(channel);
 }
 
@@ -263,7 +263,7 @@ bool DoCal_Sensor_O3::Calculate(std::uint8_t channel) {
     }
     SetB(CalB(19), 0, process_flag_ != 0 ? 3 : 1);
     SetB(CalB(20), 0, 1);
-    const float r = GetF(CAL_ITEM_REFERENCE_SHOWN, 0);
+    const float r = GetF(CAL_ITEM_REFERENCE, 0);
     if (digital && !Within(r, GetF(mea::SensorF(37), channel) * 0.001f,
                            GetF(mea::SensorF(39), channel) * 0.001f)) {
         return false;

@@ -15,7 +15,13 @@
 
 #include <cstdint>
 
+#include "app_data.h"
 #include "cal_strategy.h"
+
+// Calibration-context text n (C:text:n): the date and time-of-day pairs of the command sensors.
+constexpr DataItemId CAL_TextId(std::uint8_t n) {
+    return APP_DATA_StringId(DD_BLOCK_CALCONTEXT, 2, n);
+}
 
 // Nominal resistance (ohm) of a 1000-ohm platinum element at t degC.
 float CAL_NominalResistance(float t);

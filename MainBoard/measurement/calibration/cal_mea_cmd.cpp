@@ -41,7 +41,7 @@ struct Reading {
 };
 
 Reading Read(std::uint8_t channel, const UnitRow& row) {
-    return {CAL_Average(channel, row.ring) * row.factor,
+    return {CAL_AveragedInput(channel, row.ring) * row.factor,
             GetB(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, row.status_item), channel)};
 }
 
@@ -77,16 +77,14 @@ void SetHumidityByte() {
 
 // Both points: the date and time stamp and the sensor's own input check.
 void O2OptClose(std::uint8_t channel) {
-    CAL_StampDateTime(1, 2);
+    CAL_StampDateTimeTexts(CAL_TextId(1), CAL_TextId(2));
     const bool bad = (mea::GetW(mea::SensorW(7), channel) & 0x1000u) != 0;
     SetB(CAL_ITEM_INPUT_STATUS, 0, bad ? 3 : 0);
 }
 
-Reading O2OptReading(std::uint8_t channel, const UnitRow** row) {
+void O2OptReading(std::uint8_t channel, const UnitRow** row) {
     *row = Find(kO2OptUnits, std::size(kO2OptUnits), GetB(CAL_ITEM_UNIT, 0));
-    const Reading reading = *row != nullptr ? Read(channel, **row) : Reading{};
-    WriteValue(reading);
-    return reading;
+    WriteValue(*row != nullptr ? Read(channel, **row) : Reading{});
 }
 
 // ---- CO2 high range ----
@@ -109,11 +107,12 @@ constexpr UnitRow kTdlUnits[] = {
 
 bool CalMea_Sensor_O2OPT::MeasureFirstPoint(std::uint8_t channel) {
     const UnitRow* row = nullptr;
-    const Reading reading = O2OptReading(channel, &row);
+    O2OptReading(channel, &row);
     if (row != nullptr) {
         SetB(CalB(22), 0, row->code);
     }
-    CAL_ApplyReferenceRules(start_flag_, reading.value, reading.status);
+    CAL_SyncReference(start_flag_);
+    CAL_FollowProcessReference();
     SetF(CalF(16), 0, GetF(mea::SensorF(10), channel));
     SetF(CalF(17), 0, GetF(mea::SensorF(52), channel));
     switch (GetB(CAL_ITEM_POINTS_MODE, 0)) {
@@ -180,8 +179,9 @@ bool CalMea_Sensor_CO2HI::MeasureFirstPoint(std::uint8_t channel) {
     }
     WriteValue(reading);
     SetB(CAL_ITEM_INPUT_STATUS, 0, 0);
-    CAL_ApplyReferenceRules(start_flag_, reading.value, reading.status);
-    CAL_StampDateTime(3, 4);
+    CAL_SyncReference(start_flag_);
+    CAL_FollowProcessReference();
+    CAL_StampDateTimeTexts(CAL_TextId(3), CAL_TextId(4));
     return true;
 }
 
@@ -197,7 +197,7 @@ bool CalMea_Sensor_TDL::MeasureFirstPoint(std::uint8_t channel) {
         deviation_status = GetB(CalB(7), 0);
     }
     if (deviation_status == 0) {
-        CHEM_PercentDeviation(0, 0, reading.value, GetF(CAL_ITEM_REFERENCE_SHOWN, 0), &deviation,
+        CHEM_PercentDeviation(0, 0, reading.value, GetF(CAL_ITEM_REFERENCE, 0), &deviation,
                               &deviation_status);
     }
     SetF(CalF(10), 0, deviation);
@@ -205,7 +205,8 @@ bool CalMea_Sensor_TDL::MeasureFirstPoint(std::uint8_t channel) {
     SetB(CalB(19), 0, row->code);
     WriteValue(reading);
     SetB(CAL_ITEM_INPUT_STATUS, 0, 0);
-    CAL_ApplyReferenceRules(start_flag_, reading.value, reading.status);
-    CAL_StampDateTime(5, 6);
+    CAL_SyncReference(start_flag_);
+    CAL_FollowProcessReference();
+    CAL_StampDateTimeTexts(CAL_TextId(5), CAL_TextId(6));
     return true;
 }

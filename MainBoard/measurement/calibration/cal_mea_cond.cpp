@@ -52,11 +52,11 @@ void PointReference(std::uint32_t start_flag, std::uint16_t point_reference) {
 // The conductivity reading shared by both points.
 void ConductivityReading(std::uint8_t channel) {
     const std::uint8_t unit = GetB(CAL_ITEM_UNIT, 0);
-    const float temperature = CAL_Average(channel, kTemperatureRing);
+    const float temperature = CAL_AveragedInput(channel, kTemperatureRing);
     std::uint8_t temperature_status = GetB(mea::SensorB(18), channel);
 
     if (IsTemperatureUnit(unit)) {
-        const float raw = CAL_Average(channel, kElementRing);
+        const float raw = CAL_AveragedInput(channel, kElementRing);
         std::uint8_t raw_status = GetB(mea::SensorB(27), channel);
         if (raw_status != 0) {
             raw_status = MEA_STATUS_INVALID;
@@ -73,7 +73,7 @@ void ConductivityReading(std::uint8_t channel) {
         return;
     }
 
-    const float primary = CAL_Average(channel, kPrimaryRing);
+    const float primary = CAL_AveragedInput(channel, kPrimaryRing);
     const std::uint8_t primary_status = GetB(mea::SensorB(36), channel);
     const std::uint8_t mode = GetB(CalB(17), 0);
     const float coefficient = GetF(CalF(7), 0);
@@ -147,7 +147,7 @@ void ConductivityReading(std::uint8_t channel) {
     SetF(CalF(12), 0, primary);
     SetF(CalF(18), 0, temperature);
     SetB(CalB(20), 0, temperature_status);
-    SetF(CalF(15), 0, CAL_Average(channel, kRawRing));
+    SetF(CalF(15), 0, CAL_AveragedInput(channel, kRawRing));
 }
 
 // Item numbers of one conductivity point's copies.
@@ -251,7 +251,7 @@ void TempPointCopies(std::uint32_t start_flag, const TempPoint& point) {
 bool CalMea_Sensor_COND::MeasureFirstPoint(std::uint8_t channel) {
     ConductivityReading(channel);
     CondPointCopies(start_flag_, kCondPoints[0]);
-    CAL_FollowProcessReading(GetF(CAL_ITEM_VALUE, 0), GetB(CAL_ITEM_VALUE_STATUS, 0));
+    CAL_FollowProcessReference();
     return true;
 }
 

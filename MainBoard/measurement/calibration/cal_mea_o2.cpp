@@ -49,8 +49,10 @@ void WriteReading(std::uint32_t start_flag, const Reading& reading, float curren
     SetB(CAL_ITEM_VALUE_STATUS, 0, reading.status);
     SetF(cal::CalF(9), 0, current);
     SetF(cal::CalF(10), 0, temperature);
-    CAL_ApplyReferenceRules(start_flag, reading.value, reading.status);
-    CAL_WriteStabilitySample(kWindow, current);
+    CAL_SyncReference(start_flag);
+    CAL_FollowProcessReference();
+    CAL_SetStabilityWindow(kWindow);
+    CAL_PutStabilitySample(current);
 }
 
 // Oxygen reading of usable inputs in the calibration unit.
@@ -130,8 +132,8 @@ bool RelativeStable() {
 
 bool CalMea_Sensor_O2::MeasureFirstPoint(std::uint8_t channel) {
     const std::uint8_t type = CAL_SensorType(channel);
-    const float current = CAL_Average(channel, kCurrentRing);
-    const float temperature = CAL_Average(channel, kTemperatureRing);
+    const float current = CAL_AveragedInput(channel, kCurrentRing);
+    const float temperature = CAL_AveragedInput(channel, kTemperatureRing);
     std::uint8_t temperature_status = GetB(mea::SensorB(19), channel);
     if (temperature_status == 0) {
         temperature_status = TemperatureStatus(temperature, -10.0f, 80.0f);
@@ -163,8 +165,8 @@ bool CalMea_Sensor_O3::MeasureFirstPoint(std::uint8_t channel) {
     }
     const bool analog = !CAL_IsDigital(channel);
     const mea::OzoneMembrane membrane = mea::OzoneMembraneOf(channel, analog);
-    const float current = CAL_Average(channel, kCurrentRing);
-    const float temperature = CAL_Average(channel, kTemperatureRing);
+    const float current = CAL_AveragedInput(channel, kCurrentRing);
+    const float temperature = CAL_AveragedInput(channel, kTemperatureRing);
     std::uint8_t temperature_status = GetB(mea::SensorB(19), channel);
     if (temperature_status == 0) {
         temperature_status = membrane.referenced_to_25
