@@ -467,8 +467,13 @@ TEST_F(CalAnalogTemperature, OnePointByElementKind) {
         EXPECT_NEAR(CalF(21), c.shift, 2e-3f);
         EXPECT_NEAR(CalF(18), 25.0f, 1e-4f);
     }
-    CalB(21, 3);
     DoCal_AnalogSensor_Temp strategy;
+    CalF(20, 5.0f);
+    CalF(7, std::nanf(""));
+    EXPECT_FALSE(strategy.CalculateOnePoint(0)) << "a reference that is not a number";
+    EXPECT_EQ(CalF(20), 5.0f) << "no gain written";
+    CalF(7, 25.0f);
+    CalB(21, 3);
     EXPECT_FALSE(strategy.CalculateOnePoint(0)) << "an invalid raw reading";
 }
 
