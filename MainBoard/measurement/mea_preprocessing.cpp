@@ -123,6 +123,28 @@ constexpr float kAnalogPermeability[6] = {1.0f, -0.0032f, 0.0002f, 8e-6f, -1.3e-
 
 }  // namespace
 
+mea::OzoneMembrane mea::OzoneMembraneOf(std::uint8_t channel, bool analog) {
+    OzoneMembrane membrane{};
+    for (std::uint8_t i = 0; i < 6; ++i) {
+        membrane.c[i] = analog ? kAnalogPermeability[i]
+                               : GetF(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT,
+                                                      static_cast<std::uint16_t>(30 + i)),
+                                      channel);
+    }
+    const SensorRecord& sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
+    membrane.referenced_to_25 = !analog && sensor.sensor_type == 13 && sensor.sub_kind == 2;
+    return membrane;
+}
+
+float mea::OzoneMembrane::Permeability(float x) const {
+    return ((((c[5] * x + c[4]) * x + c[3]) * x + c[2]) * x + c[1]) * x + c[0];
+}
+
+float mea::OzoneFactor(float temperature) {
+    return (8.735832f - 0.035575948f * temperature) /
+           (1.0f + 0.0283339f * temperature + 0.00029447f * temperature * temperature);
+}
+
 bool mea::OzoneConcentration(std::uint8_t channel, bool analog, float current, float temperature,
                              float* concentration) {
     float sensitivity = GetF(InfoF(0x27), channel);
@@ -133,26 +155,15 @@ bool mea::OzoneConcentration(std::uint8_t channel, bool analog, float current, f
     if (!IsFinite(temperature) || temperature < 5.0f || temperature > 50.0f) {
         return false;
     }
-    float c[6];
-    for (std::uint8_t i = 0; i < 6; ++i) {
-        c[i] = analog ? kAnalogPermeability[i]
-                      : GetF(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT,
-                                             static_cast<std::uint16_t>(30 + i)),
-                             channel);
-    }
-    const auto permeability = [&c](float x) {
-        return ((((c[5] * x + c[4]) * x + c[3]) * x + c[2]) * x + c[1]) * x + c[0];
-    };
-    const SensorRecord& sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
+    const OzoneMembrane membrane = OzoneMembraneOf(channel, analog);
     float x = 0.0f;
-    if (!analog && sensor.sensor_type == 13 && sensor.sub_kind == 2) {
-        x = (current - zero) * permeability(25.0f) / permeability(temperature) / sensitivity;
+    if (membrane.referenced_to_25) {
+        x = (current - zero) * membrane.Permeability(25.0f) / membrane.Permeability(temperature) /
+            sensitivity;
     } else {
-        x = (current / permeability(temperature - 25.0f) - zero) / sensitivity;
+        x = (current / membrane.Permeability(temperature - 25.0f) - zero) / sensitivity;
     }
-    const float k = (8.735832f - 0.035575948f * temperature) /
-                    (1.0f + 0.0283339f * temperature + 0.00029447f * temperature * temperature);
-    *concentration = k * x / 4.146306f * 0.001f;
+    *concentration = OzoneFactor(temperature) * x / 4.146306f * 0.001f;
     return true;
 }
 

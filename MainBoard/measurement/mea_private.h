@@ -142,6 +142,18 @@ constexpr bool IsDigitalPhClass1(DigitalPh kind) {
     return kind == DigitalPh::Class1 || kind == DigitalPh::Class1Redox;
 }
 
+// Membrane of an ozone sensor: the permeability polynomial c0 + c1 x + ... + c5 x^5 (the sensor's
+// coefficients, sensor floats 30-35, on a digital channel; fixed ones on an analog channel), and
+// whether the sensor is the digital type-13 sub-kind-2 sensor, whose current is referred to 25 degC
+// by P(25) / P(T) instead of divided by P(T - 25).
+struct OzoneMembrane {
+    float c[6];
+    bool referenced_to_25;
+    float Permeability(float x) const;
+};
+OzoneMembrane OzoneMembraneOf(std::uint8_t channel, bool analog);
+// Solubility factor of ozone at T degC (the numerator of the mg/L conversion).
+float OzoneFactor(float temperature);
 // Dissolved ozone (mg/L) of an ozone sensor's current at T with the channel's calibration; false
 // (nothing written) for T outside 5..50 degC or not finite.
 bool OzoneConcentration(std::uint8_t channel, bool analog, float current, float temperature,

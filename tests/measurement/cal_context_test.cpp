@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app_alarm.h"
@@ -194,6 +195,12 @@ TEST_F(CalContext, RecordAcceptsOrRejectsByPointsModeAndInputStatus) {
 
 TEST_F(CalContext, CalculationHereReleasesTheWaitAndReportsByModeAndInputStatus) {
     Channel(0, 7, 1, CHANNEL_STATE_RUNNING);
+    // Two conductivity points in Ohm-cm that every mode can calculate from.
+    CalByte(CAL_ITEM_UNIT, 28);
+    for (const auto& [item, value] :
+         {std::pair{6, 1e6f}, {8, 1e6f}, {9, 2e6f}, {16, 1e5f}, {17, 2e5f}}) {
+        SetItem<float>(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, item), value);
+    }
     CalElapsedSeconds = 120;
     auto calculate = [&](std::uint8_t mode, std::uint8_t input_status) {
         APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, 100, 0, nullptr, 0);
