@@ -320,6 +320,10 @@ std::uint32_t UI_Main_PromptHandle() {
 
 // ---- The step ---------------------------------------------------------------------------------
 
+UiCalibrationState* UI_Main_Calibration() {
+    return g_screens.calibration;
+}
+
 void UI_Main_SetTopScreen(ScreenWidget* screen) {
     UiTopScreen = screen;
     PublishTop();
