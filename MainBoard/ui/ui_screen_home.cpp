@@ -10,7 +10,11 @@
 #include "app_topology.h"
 #include "app_usbfs.h"
 #include "gui_icon.h"
+#include "gui_menu_item.h"
 #include "gui_softkey.h"
+#include "gui_toolkit.h"
+#include "gui_widget.h"
+#include "ui_edit_copy.h"
 #include "ui_main.h"
 #include "ui_value_field.h"
 
@@ -305,4 +309,144 @@ void UI_ScreenHome_ResetIcons() {
               0);
     std::fill(std::begin(UiHomeIcons.shown_indication), std::end(UiHomeIcons.shown_indication), 0);
     UiHomeIcons.shown_usb = 0;
+}
+
+// ---- The measurement screens' builders ----------------------------------------------------------
+
+namespace {
+
+UiHomeCallbacks g_callbacks{};
+std::uint8_t g_tag_states[2]{};
+
+constexpr std::uint32_t kLayoutHomeMenu1 = 2521;
+constexpr std::uint32_t kLayoutHomeMenu2 = 2523;
+constexpr std::uint8_t kUnitDli = 26;
+constexpr std::uint8_t kUnitAct = 28;
+
+const ItemDescriptor* HomeItem(std::uint32_t id) {
+    for (const ItemDescriptor& d : HomeItemTable) {
+        if (d.id == id) {
+            return &d;
+        }
+    }
+    return nullptr;
+}
+
+MenuItemWidget* Item(WidgetHeader* parent, std::uint32_t id, ItemFn on_activate,
+                     WidgetHandlerFn handler = nullptr, ItemFn on_refresh = nullptr) {
+    const ItemDescriptor* d = HomeItem(id);
+    return d != nullptr ? GUI_CreateItem(parent, 0, d, on_activate, handler, on_refresh) : nullptr;
+}
+
+WidgetHeader* Parent(MenuItemWidget* item, ScreenWidget* screen) {
+    return item != nullptr ? &item->header : &screen->header;
+}
+
+void Fields(WidgetHeader* parent, std::uint32_t first, std::uint8_t count, std::uint32_t tag_id,
+            std::uint8_t first_slot) {
+    for (std::uint8_t k = 0; k < count; ++k) {
+        ValueFieldWidget* field =
+            GUI_CreateValueField(parent, first + k, static_cast<std::uint8_t>(first_slot + k));
+        field->tag_id = tag_id;
+    }
+    GUI_CreateToggle(parent, tag_id, nullptr, 0, &g_tag_states[tag_id - WID_HOME_TAG_1],
+                     g_callbacks.fill_channel_tag);
+}
+
+// Items 4113 and its child 4114 (panel 1), or 4143 and 4144 (panel 2): the parent of the
+// panel's fields.
+WidgetHeader* Panel(ScreenWidget* screen, std::uint8_t panel) {
+    const bool first = panel == 0;
+    MenuItemWidget* previous =
+        Item(&screen->header, first ? 4113 : 4143,
+             first ? g_callbacks.previous_channel : g_callbacks.previous_channel_2);
+    MenuItemWidget* next = Item(Parent(previous, screen), first ? 4114 : 4144,
+                                first ? g_callbacks.next_channel : g_callbacks.next_channel_2);
+    return Parent(next != nullptr ? next : previous, screen);
+}
+
+void SetLayoutMode(std::uint8_t code) {
+    GUI_SetByteVariable(UI_VAR_HOME_LAYOUT_MODE, code);
+}
+
+ScreenWidget* Finish(ScreenWidget* screen) {
+    UiPageReloadRequest = 0;
+    const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
+    GUI_Broadcast(&screen->header, &refresh);
+    return screen;
+}
+
+bool ShowsLifetime() {
+    for (std::uint8_t k = 0; k < 4; ++k) {
+        const DisplayLine* line = UI_DisplayLine_Get(UiHomeLines.first_line + k);
+        if (line != nullptr && line->entry != nullptr &&
+            (line->entry->unit_code == kUnitDli || line->entry->unit_code == kUnitAct)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FirstChannelTypeZero() {
+    const ChannelConfig& config = UiEditCopies.channels[0].config;
+    const std::uint8_t type =
+        config.sensor_mode == 1 ? config.sensor_type_digital : config.sensor_type_analog;
+    return type == 0;
+}
+
+}  // namespace
+
+void UI_ScreenHome_RegisterCallbacks(const UiHomeCallbacks* callbacks) {
+    g_callbacks = callbacks != nullptr ? *callbacks : UiHomeCallbacks{};
+}
+
+ScreenWidget* UI_ScreenHome_Build(ScreenWidget* opener, std::uint32_t /*argument*/) {
+    ScreenWidget* screen = GUI_CreateScreen(SCREEN_HOME, 0, g_callbacks.handler, opener, 0,
+                                            g_callbacks.home_init, nullptr);
+    Item(&screen->header, 4120, g_callbacks.menu_key);
+    Item(&screen->header, 4119, g_callbacks.menu_key);
+    for (std::uint32_t id : {4145u, 4146u, 4118u}) {
+        Item(&screen->header, id, g_callbacks.open_messages);
+    }
+    WidgetHeader* panel = Panel(screen, 0);
+    if (UiHomeLines.display_mode == 1) {
+        Fields(panel, WID_VALUE_FIELD_1, 2, WID_HOME_TAG_1, 0);
+        Fields(Panel(screen, 1), WID_VALUE_FIELD_1 + 2, 2, WID_HOME_TAG_2, 0);
+        SetLayoutMode(7);
+    } else if (UiHomeLines.display_mode == 0) {
+        Fields(panel, WID_VALUE_FIELD_1, 4, WID_HOME_TAG_1, 0);
+        if (ShowsLifetime() && FirstChannelTypeZero()) {
+            Item(&screen->header, 4116, g_callbacks.open_lifetime_info);
+        }
+        SetLayoutMode(3);
+    }
+    return Finish(screen);
+}
+
+ScreenWidget* UI_ScreenHomeMenu_Build(ScreenWidget* opener, std::uint32_t /*argument*/) {
+    const std::uint8_t mode = UiHomeLines.display_mode;
+    const std::uint32_t layout = mode == 0 ? kLayoutHomeMenu1 : mode == 1 ? kLayoutHomeMenu2 : 0;
+    ScreenWidget* screen = GUI_CreateScreen(SCREEN_HOME_MENU, layout, g_callbacks.handler, opener,
+                                            0, g_callbacks.home_menu_init, nullptr);
+    Item(&screen->header, 4115, g_callbacks.menu_back);
+    Item(&screen->header, 4118, g_callbacks.menu_info, g_callbacks.menu_info_handler);
+    Item(&screen->header, 4117, g_callbacks.menu_custom_key, nullptr,
+         g_callbacks.menu_custom_key_refresh);
+    Item(&screen->header, 4116, g_callbacks.menu_cal);
+    Item(&screen->header, 4119, g_callbacks.menu_config);
+    WidgetHeader* panel = Panel(screen, 0);
+    Item(&screen->header, 4145, g_callbacks.open_messages);
+    Item(&screen->header, 4146, g_callbacks.open_messages);
+    for (std::uint32_t id = 4153; id <= 4156; ++id) {
+        Item(&screen->header, id, g_callbacks.menu_open_trend);
+    }
+    if (mode == 0) {
+        Fields(panel, WID_VALUE_FIELD_1, 4, WID_HOME_TAG_1, 0);
+        GUI_SetByteVariable(UI_VAR_HOME_LAYOUT_MODE, 1);
+    } else if (mode == 1) {
+        Fields(panel, WID_VALUE_FIELD_1, 2, WID_HOME_TAG_1, 0);
+        Fields(Panel(screen, 1), WID_VALUE_FIELD_1 + 2, 2, WID_HOME_TAG_2, 0);
+        GUI_SetByteVariable(UI_VAR_HOME_LAYOUT_MODE, 5);
+    }
+    return Finish(screen);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "gui_screen.h"
+#include "ui_db_variables.h"  // UI_VAR_HOME_LAYOUT_MODE
 
 inline constexpr std::uint8_t UI_HOME_CHANNELS = 2;  // the topology's maximum
 
@@ -60,3 +61,45 @@ void UI_ScreenHome_UpdateCalIcons(const ScreenWidget* screen);
 void UI_ScreenHome_UpdateAlarmIcons();
 void UI_ScreenHome_UpdateReservedIcons(const ScreenWidget* screen);
 void UI_ScreenHome_UpdateUsbIcon();
+
+// ---- The measurement screens' builders ----------------------------------------------------------
+
+struct MenuItemWidget;
+struct TagWidget;
+// What the measurement screens' own layer hands to the builders: the screens' handler and init
+// callbacks, and the callbacks of their items and channel tags. A missing entry leaves the
+// item without that callback (a missing handler: GUI_ScreenHandler).
+struct UiHomeCallbacks {
+    WidgetHandlerFn handler;
+    ScreenInitFn home_init;
+    ScreenInitFn home_menu_init;
+    std::uint32_t (*menu_key)(MenuItemWidget* item);
+    std::uint32_t (*open_messages)(MenuItemWidget* item);
+    std::uint32_t (*previous_channel)(MenuItemWidget* item);
+    std::uint32_t (*next_channel)(MenuItemWidget* item);
+    std::uint32_t (*previous_channel_2)(MenuItemWidget* item);
+    std::uint32_t (*next_channel_2)(MenuItemWidget* item);
+    std::uint32_t (*open_lifetime_info)(MenuItemWidget* item);
+    std::uint32_t (*menu_back)(MenuItemWidget* item);
+    std::uint32_t (*menu_info)(MenuItemWidget* item);
+    WidgetHandlerFn menu_info_handler;
+    std::uint32_t (*menu_custom_key)(MenuItemWidget* item);
+    std::uint32_t (*menu_custom_key_refresh)(MenuItemWidget* item);
+    std::uint32_t (*menu_cal)(MenuItemWidget* item);
+    std::uint32_t (*menu_config)(MenuItemWidget* item);
+    std::uint32_t (*menu_open_trend)(MenuItemWidget* item);
+    void (*fill_channel_tag)(TagWidget* tag);
+};
+// Registers the callbacks (copied; none clears them). Before the firmware starts.
+void UI_ScreenHome_RegisterCallbacks(const UiHomeCallbacks* callbacks);
+
+inline constexpr std::uint32_t WID_HOME_TAG_1 = 4137;
+inline constexpr std::uint32_t WID_HOME_TAG_2 = 4138;
+
+// The ScreenTable builders of SCREEN_HOME (0xA002) and SCREEN_HOME_MENU (0xA001): the screen, its
+// items and, by display mode, its value fields and channel tags (mode 0: fields 4121-4124 and tag
+// 4137 under item 4114; mode 1: two panels of two fields with tags 4137 and 4138; other modes no
+// fields); then EVT_REFRESH. The home screen adds the lifetime item 4116 in mode 0 when a field
+// shows a DLI or ACT line and the first channel's type in the channel set-up copy is 0.
+ScreenWidget* UI_ScreenHome_Build(ScreenWidget* opener, std::uint32_t argument);
+ScreenWidget* UI_ScreenHomeMenu_Build(ScreenWidget* opener, std::uint32_t argument);

@@ -16,6 +16,7 @@
 #include "gui_softkey.h"
 #include "gui_widget.h"
 #include "settings_test_support.h"
+#include "ui_edit_copy.h"
 #include "ui_main.h"
 #include "ui_value_field.h"
 
@@ -180,6 +181,53 @@ TEST_F(HomeIconTest, ResetHidesEverySlot) {
     UI_ScreenHome_UpdateIcons(home_);
     EXPECT_EQ(StatusIconSlots[ICON_SLOT_HOLD_1].state, ICON_SHOWN);
     EXPECT_EQ(StatusIconSlots[ICON_SLOT_USB].state, ICON_SHOWN);
+}
+
+// The builders by display mode: two panels of two fields with both tags; one panel of four
+// fields; no fields in other modes. The lifetime item joins mode 0 for a DLI line on a channel
+// whose set-up copy has type 0.
+TEST_F(HomeIconTest, BuildersCreateTheFieldsOfTheDisplayMode) {
+    const auto has = [](ScreenWidget* s, std::uint32_t id) {
+        return UI_Widget_FindById(&s->header, id) != nullptr;
+    };
+    UiHomeLines = {0, 4, 0, 1};
+    for (auto build : {UI_ScreenHome_Build, UI_ScreenHomeMenu_Build}) {
+        ScreenWidget* s = build(home_, 0);
+        for (std::uint32_t id : {4121u, 4122u, 4123u, 4124u, 4137u, 4138u, 4143u, 4144u}) {
+            EXPECT_TRUE(has(s, id)) << id;
+        }
+        const auto* field4 =
+            reinterpret_cast<ValueFieldWidget*>(UI_Widget_FindById(&s->header, 4124));
+        EXPECT_EQ(field4->tag_id, WID_HOME_TAG_2);
+        EXPECT_EQ(field4->header.parent->id, 4144u);
+        GUI_ReleaseTree(&s->header);
+    }
+    EXPECT_EQ(GUI_GetByteVariable(UI_VAR_HOME_LAYOUT_MODE), 5);
+
+    UiHomeLines = {0, 0, 0, 2};
+    ScreenWidget* none = UI_ScreenHome_Build(home_, 0);
+    for (std::uint32_t id : {4121u, 4122u, 4123u, 4124u, 4137u, 4138u}) {
+        EXPECT_FALSE(has(none, id)) << id;
+    }
+    EXPECT_TRUE(has(none, 4114));
+    GUI_ReleaseTree(&none->header);
+
+    static const MeasurementEntry kDli{.unit_code = 26, .second_code = 0, .display = 0};
+    const MenuEditCopies saved = UiEditCopies;
+    UiHomeLines = {0, 0, 0, 0};
+    DisplayLineTable[2].entry = &kDli;
+    UiEditCopies.channels[0].config.sensor_mode = 1;
+    UiEditCopies.channels[0].config.sensor_type_digital = 0;
+    ScreenWidget* one = UI_ScreenHome_Build(home_, 0);
+    EXPECT_TRUE(has(one, 4116));
+    EXPECT_TRUE(has(one, 4124));
+    EXPECT_FALSE(has(one, 4138));
+    GUI_ReleaseTree(&one->header);
+    UiEditCopies.channels[0].config.sensor_type_digital = 3;
+    ScreenWidget* other = UI_ScreenHome_Build(home_, 0);
+    EXPECT_FALSE(has(other, 4116));
+    GUI_ReleaseTree(&other->header);
+    UiEditCopies = saved;
 }
 
 }  // namespace
