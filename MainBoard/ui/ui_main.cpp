@@ -324,6 +324,10 @@ UiCalibrationState* UI_Main_Calibration() {
     return g_screens.calibration;
 }
 
+UiApplyRightsFn UI_Main_ApplyRightsHook() {
+    return g_screens.login_apply_rights;
+}
+
 void UI_Main_SetTopScreen(ScreenWidget* screen) {
     UiTopScreen = screen;
     PublishTop();

@@ -83,6 +83,9 @@ struct UiCalibrationState {
 };
 // The registered calibration state, none before a registration gives one.
 UiCalibrationState* UI_Main_Calibration();
+// The registered rights callback of the login screens, none before a registration gives one.
+using UiApplyRightsFn = void (*)(std::uint32_t user);
+UiApplyRightsFn UI_Main_ApplyRightsHook();
 
 // What the screen layers hand to the toolkit: builder tables (one per layer, constant) and the
 // callbacks the toolkit calls. A missing callback does nothing; without a start-screen init the

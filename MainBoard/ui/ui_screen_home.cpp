@@ -396,6 +396,10 @@ bool FirstChannelTypeZero() {
 
 }  // namespace
 
+const UiHomeCallbacks& UI_ScreenHome_Callbacks() {
+    return g_callbacks;
+}
+
 void UI_ScreenHome_RegisterCallbacks(const UiHomeCallbacks* callbacks) {
     g_callbacks = callbacks != nullptr ? *callbacks : UiHomeCallbacks{};
 }

@@ -92,6 +92,8 @@ struct UiHomeCallbacks {
 };
 // Registers the callbacks (copied; none clears them). Before the firmware starts.
 void UI_ScreenHome_RegisterCallbacks(const UiHomeCallbacks* callbacks);
+// The registered callbacks (the trend screens share the message item's).
+const UiHomeCallbacks& UI_ScreenHome_Callbacks();
 
 inline constexpr std::uint32_t WID_HOME_TAG_1 = 4137;
 inline constexpr std::uint32_t WID_HOME_TAG_2 = 4138;
