@@ -8,6 +8,8 @@
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_keyboard.h"
+#include "ui_screen_home.h"
+#include "ui_screen_trend.h"
 
 namespace {
 
@@ -55,6 +57,11 @@ const ScreenBuilderRow UiToolkitScreens[UI_TOOLKIT_SCREENS] = {
     {SCREEN_MESSAGE_BOX, UI_ScreenMessageBox_Build},
     {SCREEN_CHECK_LIST, UI_ScreenCheckList_Build},
     {SCREEN_KEYBOARD, UI_ScreenKeyboard_Build},
+    {SCREEN_HOME, UI_ScreenHome_Build},
+    {SCREEN_HOME_MENU, UI_ScreenHomeMenu_Build},
+    {SCREEN_TREND, UI_ScreenTrend_Build},
+    {SCREEN_TREND_VIEW, UI_ScreenTrendView_Build},
+    {SCREEN_TREND_SETUP, UI_ScreenTrendSetup_Build},
 };
 
 // ---- Message box ------------------------------------------------------------------------------

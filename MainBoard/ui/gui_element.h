@@ -200,6 +200,8 @@ ScreenWidget* UI_ScreenCheckList_Build(ScreenWidget* opener, std::uint32_t argum
 std::uint32_t UI_CheckList_ScreenHandler(WidgetHeader* screen, const AppEvent* event);
 std::uint32_t UI_CheckList_Handler(WidgetHeader* list, const AppEvent* event);
 
-// The toolkit's own screens (message box, check list, keyboard) for UiScreenRegistration.
-inline constexpr std::size_t UI_TOOLKIT_SCREENS = 3;
+// The toolkit's own screens (message box, check list, keyboard, the measurement and
+// trend screens) for
+// UiScreenRegistration.
+inline constexpr std::size_t UI_TOOLKIT_SCREENS = 8;
 extern const ScreenBuilderRow UiToolkitScreens[UI_TOOLKIT_SCREENS];

@@ -14,6 +14,7 @@
 #include "rtos_osal_win32.h"
 #include "ui_codes.h"
 #include "ui_key_links.h"
+#include "ui_trend.h"
 
 const std::uint32_t ScreenTableIds[UI_SCREEN_TABLE_ROWS] = {
     0xA002, 0xA001, 0xA01F, 0xA02F, 0xA030, 0xA085, 0xA07F, 0xA02D, 0xA02E, 0xA026, 0xA020,
@@ -319,6 +320,14 @@ std::uint32_t UI_Main_PromptHandle() {
 
 // ---- The step ---------------------------------------------------------------------------------
 
+UiCalibrationState* UI_Main_Calibration() {
+    return g_screens.calibration;
+}
+
+UiApplyRightsFn UI_Main_ApplyRightsHook() {
+    return g_screens.login_apply_rights;
+}
+
 void UI_Main_SetTopScreen(ScreenWidget* screen) {
     UiTopScreen = screen;
     PublishTop();
@@ -344,6 +353,7 @@ std::uint32_t UI_Main_Initialize() {
     UiNotifyHold = 0;
     UiRedrawRequest = 0;
     UiTopScreen = nullptr;
+    TREND_Reset();
     StartUpScreen();  // 9
     GUI_MirrorFrame();
     return 1;
@@ -595,6 +605,9 @@ void TakeEvent() {
             break;
         case EVT_CLOSE_OVERLAY:
             CloseOverlay();
+            break;
+        case EVT_TICK:
+            TREND_Tick();
             break;
         default:
             break;

@@ -78,7 +78,14 @@ struct UiCalibrationState {
     std::uint8_t channel;  // channel of the calibration screens (0-1)
     std::uint8_t elec_cal_running[UI_CHANNELS];
     std::uint8_t verification_running[UI_CHANNELS];
+    std::uint32_t sensor_state;  // running sensor calibration: 2 and 4 in progress
+    std::uint8_t procedure;      // its procedure byte (8: the procedure with an icon of its own)
 };
+// The registered calibration state, none before a registration gives one.
+UiCalibrationState* UI_Main_Calibration();
+// The registered rights callback of the login screens, none before a registration gives one.
+using UiApplyRightsFn = void (*)(std::uint32_t user);
+UiApplyRightsFn UI_Main_ApplyRightsHook();
 
 // What the screen layers hand to the toolkit: builder tables (one per layer, constant) and the
 // callbacks the toolkit calls. A missing callback does nothing; without a start-screen init the

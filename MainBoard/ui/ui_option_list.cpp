@@ -3,6 +3,18 @@
 #include "gui_element.h"
 #include "ui_codes.h"
 
+float UNIT_ENTRY_UPPER(std::uint32_t unit) {
+    return unit < UI_UNIT_RANGE_COUNT ? UnitRangeTable[unit].upper : 0.0f;
+}
+
+float UNIT_ENTRY_LOWER(std::uint32_t unit) {
+    return unit < UI_UNIT_RANGE_COUNT ? UnitRangeTable[unit].lower : 0.0f;
+}
+
+std::uint8_t UNIT_PREFIX_CLASS(std::uint32_t unit) {
+    return unit < UI_UNIT_RANGE_COUNT ? UnitRangeTable[unit].prefix_class : 255;
+}
+
 const OptionListRow* UI_OptionList_Find(std::uint8_t list) {
     for (std::uint16_t r = 1; r <= UI_OPTION_LIST_COUNT; ++r) {
         if (OptionListTable[r].id == list) {

@@ -28,6 +28,13 @@ inline constexpr std::uint8_t UI_OPTION_LIST_DIAG_OPTICAL_O2 = 35;
 inline constexpr std::uint8_t UI_OPTION_LIST_DIAG_CO2 = 36;
 inline constexpr std::uint8_t UI_OPTION_LIST_DIAG_GAS = 39;
 
+// Entry limits of a unit (UnitRangeTable, compiled from units.csv): the highest and lowest value
+// an entry in the unit may take, and the keyboard's prefix selector row for it
+// (UI_KEYBOARD_NO_PREFIX_LAYOUT none). A code without a row gives 0, 0 and 255.
+float UNIT_ENTRY_UPPER(std::uint32_t unit);
+float UNIT_ENTRY_LOWER(std::uint32_t unit);
+std::uint8_t UNIT_PREFIX_CLASS(std::uint32_t unit);
+
 // The row of list id, searched from the row after the header; none when there is none.
 const OptionListRow* UI_OptionList_Find(std::uint8_t list);
 // The text id of the entry whose stored value equals value (compared as a byte); 0 when the list

@@ -232,9 +232,7 @@ TEST_F(UiMain, BackInItsModes) {
 TEST_F(UiMain, OverlayShowsOverTheBuiltScreenUntilClosed) {
     UiHomeMenuOverlay = BuildPopup<SCREEN_LOGIN>;
     Open(SCREEN_HOME);
-    Open(SCREEN_HOME_MENU);  // no builder of its own in this table: nothing happens
-    EXPECT_EQ(UiTopScreen->header.id, SCREEN_HOME);
-
+    // A registered builder of SCREEN_HOME_MENU comes before the toolkit's own.
     UiScreenRegistration screens{};
     constexpr ScreenBuilderRow kMenu[] = {{SCREEN_HOME_MENU, BuildFull<SCREEN_HOME_MENU>}};
     screens.builders[0] = kBuilders;

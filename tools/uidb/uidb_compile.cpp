@@ -153,6 +153,9 @@ void Compiler::ResolveOptionLists(Database& db) const {
     }
     std::sort(db.option_lists.begin(), db.option_lists.end(),
               [](const OptionList& a, const OptionList& b) { return a.id < b.id; });
+    db.unit_ranges = s_.unit_ranges;
+    std::sort(db.unit_ranges.begin(), db.unit_ranges.end(),
+              [](const UnitRange& a, const UnitRange& b) { return a.code < b.code; });
 }
 
 void Compiler::PinIds() {

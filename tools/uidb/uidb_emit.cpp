@@ -274,7 +274,44 @@ std::map<std::string, std::string> EmitDatabase(const Database& db, const std::s
         options << "    {" << list.id << ", 0, " << list.entries.size() << ", kOptionList"
                 << list.id << "},\n";
     }
-    options << "};\n";
+    options << "};\n\n";
+    // Entry limits by unit code: one row per code up to the highest listed; a code without a row
+    // in units.csv keeps {0, 0, 255}.
+    int range_rows = 0;
+    for (const UnitRange& range : db.unit_ranges) {
+        range_rows = std::max(range_rows, range.code + 1);
+    }
+    options << "#ifndef UI_UNIT_RANGE_DEFINED\n#define UI_UNIT_RANGE_DEFINED\n"
+            << "struct UnitRangeRow {\n    float upper;\n    float lower;\n"
+            << "    std::uint8_t prefix_class;  // keyboard prefix selector, 255 none\n};\n"
+            << "#endif\n"
+            << "inline constexpr std::uint16_t UI_UNIT_RANGE_COUNT = " << range_rows << ";\n"
+            << "inline constexpr UnitRangeRow UnitRangeTable[UI_UNIT_RANGE_COUNT + 1] = {\n";
+    {
+        std::vector<const UnitRange*> by_code(static_cast<std::size_t>(range_rows), nullptr);
+        for (const UnitRange& range : db.unit_ranges) {
+            by_code[static_cast<std::size_t>(range.code)] = &range;
+        }
+        const auto number = [](float value) {
+            std::ostringstream text;
+            text.precision(9);
+            text << value;
+            std::string s = text.str();
+            if (s.find_first_of(".e") == std::string::npos) {
+                s += ".0";
+            }
+            return s + "f";
+        };
+        for (const UnitRange* range : by_code) {
+            if (range == nullptr) {
+                options << "    {0.0f, 0.0f, 255},\n";
+            } else {
+                options << "    {" << number(range->upper) << ", " << number(range->lower) << ", "
+                        << range->prefix_class << "},\n";
+            }
+        }
+        options << "    {0.0f, 0.0f, 255},  // end\n};\n";
+    }
     CloseNamespace(options, name_space);
     files[stem + "_option_lists.h"] = options.str();
 

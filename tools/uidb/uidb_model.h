@@ -92,6 +92,15 @@ struct OptionList {
     std::vector<std::pair<std::uint16_t, std::uint16_t>> entries;
 };
 
+// The entry limits of one unit code (the optional columns of units.csv): the highest and lowest
+// value an entry in that unit may take and the keyboard's prefix selector row (255 none).
+struct UnitRange {
+    int code = 0;
+    float upper = 0.0f;
+    float lower = 0.0f;
+    int prefix_class = 255;
+};
+
 struct Database {
     std::vector<std::vector<std::uint8_t>> records;  // kRecordCount records
     std::vector<std::uint16_t> keys;                 // kKeyCount keys
@@ -103,6 +112,7 @@ struct Database {
     std::vector<Picture> pictures;  // by index; indices without a file show one white pixel
     std::vector<ItemTable> item_tables;
     std::vector<OptionList> option_lists;  // by list id
+    std::vector<UnitRange> unit_ranges;    // by code; empty without the range columns
 };
 
 // Characters every font holds besides the texts' own: printable ASCII and the unit symbols.

@@ -5,7 +5,9 @@
 // run-time texts) or {value, index} (a number the screens read as it stands, such as the message
 // index of a diagnostic code; stored in the text id's place). units: short or long appends one
 // entry per row of units.csv that has that column, in file order. units.csv: header
-// "code,short,long", then one row per unit code.
+// "code,short,long", then one row per unit code; or the header
+// "code,short,long,upper,lower,prefix_class" with every unit's entry limits (upper above lower)
+// and keyboard prefix selector (0-8, 255 none) as well.
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -107,16 +109,22 @@ void OptionReader::ReadUnits(const std::string& path) {
     std::string row;
     int line = 0;
     std::set<int> codes;
+    bool with_ranges = false;
     while (std::getline(in, row)) {
         ++line;
         if (!row.empty() && row.back() == '\r') {
             row.pop_back();
         }
         if (line == 1) {
-            if (row != "code,short,long" && row !=
-                                                "\xEF\xBB\xBF"
-                                                "code,short,long") {
-                throw SourceError(path, line, "the header must be \"code,short,long\"");
+            if (row.rfind("\xEF\xBB\xBF", 0) == 0) {
+                row.erase(0, 3);
+            }
+            if (row == "code,short,long,upper,lower,prefix_class") {
+                with_ranges = true;
+            } else if (row != "code,short,long") {
+                throw SourceError(path, line,
+                                  "the header must be \"code,short,long\" or "
+                                  "\"code,short,long,upper,lower,prefix_class\"");
             }
             continue;
         }
@@ -132,8 +140,12 @@ void OptionReader::ReadUnits(const std::string& path) {
         if (!row.empty() && row.back() == ',') {
             cells.emplace_back();
         }
-        if (cells.size() != 3 || row.find('"') != std::string::npos) {
-            throw SourceError(path, line, "a row is code,short,long without quotes");
+        const std::size_t columns = with_ranges ? 6 : 3;
+        if (cells.size() != columns || row.find('"') != std::string::npos) {
+            throw SourceError(path, line,
+                              with_ranges ? "a row is code,short,long,upper,lower,prefix_class "
+                                            "without quotes"
+                                          : "a row is code,short,long without quotes");
         }
         UnitRow unit{line, 0, {cells[1], cells[2]}};
         try {
@@ -149,6 +161,31 @@ void OptionReader::ReadUnits(const std::string& path) {
             throw SourceError(path, line, "unit code " + cells[0] + " given twice");
         }
         units_.push_back(unit);
+        if (with_ranges) {
+            UnitRange range;
+            range.code = unit.code;
+            try {
+                std::size_t used_upper = 0;
+                std::size_t used_lower = 0;
+                std::size_t used_class = 0;
+                range.upper = std::stof(cells[3], &used_upper);
+                range.lower = std::stof(cells[4], &used_lower);
+                range.prefix_class = std::stoi(cells[5], &used_class);
+                if (used_upper != cells[3].size() || used_lower != cells[4].size() ||
+                    used_class != cells[5].size()) {
+                    throw std::invalid_argument("range");
+                }
+            } catch (const std::exception&) {
+                throw SourceError(path, line, "bad unit range of code " + cells[0]);
+            }
+            if (!(range.upper > range.lower)) {
+                throw SourceError(path, line, "unit upper limit not above its lower limit");
+            }
+            if (range.prefix_class != 255 && (range.prefix_class < 0 || range.prefix_class > 8)) {
+                throw SourceError(path, line, "prefix class is 0-8 or 255");
+            }
+            s_.unit_ranges.push_back(range);
+        }
     }
 }
 

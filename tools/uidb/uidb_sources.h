@@ -86,6 +86,7 @@ struct Sources {
     std::map<std::string, Variable> variables;
     std::vector<ItemTable> item_tables;  // items.yaml, for the pages' item looks
     std::vector<OptionListSource> option_lists;
+    std::vector<UnitRange> unit_ranges;  // units.csv's range columns, in file order
 };
 
 // Line of a node (1-based).

@@ -448,6 +448,22 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
          "units.csv:3",
          "unit code 7 given twice"},
         {"units header", {{"units.csv", "code,name\n"}}, "units.csv:1", "the header must be"},
+        {"unit range row without its limits",
+         {{"units.csv", "code,short,long,upper,lower,prefix_class\n7,C,Celsius\n"}},
+         "units.csv:2",
+         "a row is code,short,long,upper,lower,prefix_class"},
+        {"unit range upside down",
+         {{"units.csv", "code,short,long,upper,lower,prefix_class\n7,C,Celsius,-50,2000,255\n"}},
+         "units.csv:2",
+         "upper limit not above its lower limit"},
+        {"unit range that is no number",
+         {{"units.csv", "code,short,long,upper,lower,prefix_class\n7,C,Celsius,hot,0,255\n"}},
+         "units.csv:2",
+         "bad unit range of code 7"},
+        {"unit prefix class beyond the keyboard's rows",
+         {{"units.csv", "code,short,long,upper,lower,prefix_class\n7,C,Celsius,1,0,9\n"}},
+         "units.csv:2",
+         "prefix class is 0-8 or 255"},
         {"bad glyph rows",
          {{"fonts.yaml",
            Fonts("  one: {fixed_advance: 5, line_height: 8, ascent: 6, underline: [7, 7], "
@@ -558,6 +574,30 @@ TEST_F(UidbCompiler, ItemTablesAreWrittenWithTheirBindings) {
     // Sources without items.yaml: a file with no table.
     ASSERT_EQ(Run(Sources("no_items", {}), root_ / "plain", output), 0) << output;
     EXPECT_EQ(ReadAll(root_ / "plain" / "db_items.inc").find("const "), std::string::npos);
+}
+
+// The range columns of units.csv give one row per code up to the highest; a code without a row
+// reads {0, 0, 255}; the lists still take the texts.
+TEST_F(UidbCompiler, UnitRangesBecomeATableByCode) {
+    const fs::path sources =
+        Sources("ranges", {{"units.csv",
+                            "code,short,long,upper,lower,prefix_class\n"
+                            "3,S/cm,S/cm,2,0,0\n0,None,None,99999,-9999,255\n"
+                            "7,°C,Celsius,2000,-50,255\n"},
+                           {"option_lists.yaml", "- id: 1\n  units: short\n  entries: []\n"}});
+    std::string output;
+    ASSERT_EQ(Run(sources, root_ / "out", output), 0) << output;
+    const std::string table = ReadAll(root_ / "out" / "db_option_lists.h");
+    EXPECT_NE(table.find("UI_UNIT_RANGE_COUNT = 8;"), std::string::npos) << table;
+    EXPECT_NE(table.find("UnitRangeTable[UI_UNIT_RANGE_COUNT + 1] = {\n"
+                         "    {99999.0f, -9999.0f, 255},\n    {0.0f, 0.0f, 255},\n"
+                         "    {0.0f, 0.0f, 255},\n    {2.0f, 0.0f, 0},\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("    {2000.0f, -50.0f, 255},\n    {0.0f, 0.0f, 255},  // end"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("kOptionList1[3]"), std::string::npos) << table;
 }
 
 // Option texts without an id get the lowest free record ids, one per distinct English text; a

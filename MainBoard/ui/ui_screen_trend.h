@@ -1,0 +1,68 @@
+// The trend screens: SCREEN_TREND (the trend of one display line with navigation items),
+// SCREEN_TREND_VIEW (the same graph without navigation, a home view) and SCREEN_TREND_SETUP (the
+// popup that picks the period and an automatic or individual scale for the line). Also the login
+// state that the trend screens change and the measurement screens' own layer gives its meaning.
+//
+// Threads: application task, inside the UI step (display lock held).
+#pragma once
+
+#include <cstdint>
+
+#include "gui_menu_item.h"
+#include "gui_screen.h"
+#include "ui_codes.h"
+
+// Login state: the logged-in byte, the current user (UI_USER_ANONYMOUS when nobody is) and the
+// protection mode (0 none, 1 access question, 2 login).
+inline constexpr std::uint8_t UI_USER_ANONYMOUS = 4;
+struct UiLoginState {
+    std::uint8_t logged_in;
+    std::uint8_t user;
+    std::uint8_t protection;
+};
+extern UiLoginState UiLogin;
+// Applies user's rights through the registered screen callback (nothing without one).
+void UI_ScreenLogin_ApplyRights(std::uint32_t user);
+
+
+// Items of the set-up popup.
+inline constexpr std::uint32_t WID_TREND_PERIOD = 12463;
+inline constexpr std::uint32_t WID_TREND_SCALE = 12464;
+inline constexpr std::uint32_t WID_TREND_MAXIMUM = 12465;
+inline constexpr std::uint32_t WID_TREND_MINIMUM = 12466;
+inline constexpr std::uint32_t WID_TREND_SETUP_BACK = 12506;
+inline constexpr std::uint16_t TEXT_TREND_INDIVIDUAL = 1850;
+inline constexpr std::uint16_t TEXT_TREND_DEFAULT = 1851;
+inline constexpr std::uint16_t TEXT_TREND_HOUR = 1852;
+inline constexpr std::uint16_t TEXT_TREND_DAY = 1853;
+
+// The ScreenTable builders of the three screens.
+ScreenWidget* UI_ScreenTrend_Build(ScreenWidget* opener, std::uint32_t argument);
+ScreenWidget* UI_ScreenTrendView_Build(ScreenWidget* opener, std::uint32_t argument);
+ScreenWidget* UI_ScreenTrendSetup_Build(ScreenWidget* opener, std::uint32_t argument);
+std::uint32_t UI_ScreenTrend_Init(ScreenWidget* screen);
+std::uint32_t UI_ScreenTrendView_Init(ScreenWidget* screen);
+std::uint32_t UI_ScreenTrendSetup_Init(ScreenWidget* screen);
+// EVT_TICK: a change of the shown line loads its settings and rescales the chart; then the
+// display lines and icons. EVT_BACK from the set-up stores the current settings into the line;
+// EVT_BACK naming SCREEN_TREND asks for a rebuild (EVT_MEA_UNITS_CHANGED), which builds the screen
+// again with the same opener. Result 1.
+std::uint32_t UI_ScreenTrend_Handler(WidgetHeader* screen, const AppEvent* event);
+// Item 4115: opens the view, logs the user out and resets the icons.
+std::uint32_t UI_ScreenTrend_OnView(MenuItemWidget* item);
+// Item 4120: opens the set-up.
+std::uint32_t UI_ScreenTrend_OnSetup(MenuItemWidget* item);
+// Item 4120 of the view: back to the trend by the protection mode.
+std::uint32_t UI_ScreenTrendView_OnMenu(MenuItemWidget* item);
+// The set-up items' handlers: EVT_SET_VALUE {b text id} of the period and scale; of the maximum
+// and minimum the entered text (the item's request value) in the chosen prefix.
+std::uint32_t UI_ScreenTrendSetup_PeriodHandler(WidgetHeader* item, const AppEvent* event);
+std::uint32_t UI_ScreenTrendSetup_ScaleHandler(WidgetHeader* item, const AppEvent* event);
+std::uint32_t UI_ScreenTrendSetup_MaxHandler(WidgetHeader* item, const AppEvent* event);
+std::uint32_t UI_ScreenTrendSetup_MinHandler(WidgetHeader* item, const AppEvent* event);
+// Item 12506: page variables 169 = 80, 170 = 15, then {EVT_BACK, SCREEN_TREND, 4,
+// SCREEN_TREND_SETUP}.
+std::uint32_t UI_ScreenTrendSetup_OnBack(MenuItemWidget* item);
+// The entry texts of the maximum and minimum (what the keyboard writes back) and their prefixes.
+extern char16_t UiTrendEntryText[2][16];
+extern std::uint8_t UiTrendEntryPrefix[2];
