@@ -326,6 +326,14 @@ AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::stri
         return AppEepromOpenResult::kFailed;  // an image that exists is never replaced
     }
     if (staged) {
+        // Something that cannot be opened but has the name (a link to nowhere) would refuse the
+        // publication; it is refused now, as an unstaged creation would.
+        std::error_code ignored;
+        if (std::filesystem::symlink_status(path, ignored).type() !=
+            std::filesystem::file_type::not_found) {
+            failure = DescribeOpenError(path, code);
+            return AppEepromOpenResult::kFailed;
+        }
         return CreateStaged(path, failure);
     }
     if (!g_file.Create(path)) {
