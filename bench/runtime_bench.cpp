@@ -164,19 +164,25 @@ double StartUntil(const std::filesystem::path& folder, const char* text) {
 }
 
 void BM_TimeToStartState(benchmark::State& state) {
-    const std::filesystem::path folder =
+    const std::filesystem::path base =
         std::filesystem::temp_directory_path() /
         ("corvane_bench_start_" + std::to_string(std::random_device()()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(FIRMWARE_PATH, folder / "corvane_firmware",
-                               std::filesystem::copy_options::overwrite_existing);
-    StartUntil(folder, "Start state");  // the first start sets the store up
-    double total_ms = 0;
+    double first_ms = 0;
+    double later_ms = 0;
+    int round = 0;
     for (auto _ : state) {
-        total_ms += StartUntil(folder, "Start state 1:");
+        // A first start in an empty folder, then a start in the folder it set up.
+        const std::filesystem::path folder = base / std::to_string(round++);
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(FIRMWARE_PATH, folder / "corvane_firmware",
+                                   std::filesystem::copy_options::overwrite_existing);
+        first_ms += StartUntil(folder, "Start state 2:");
+        later_ms += StartUntil(folder, "Start state 1:");
     }
-    state.counters["ms_to_start_state_1"] = total_ms / static_cast<double>(state.iterations());
-    std::filesystem::remove_all(folder);
+    const auto rounds = static_cast<double>(state.iterations());
+    state.counters["ms_to_start_state_2_first_start"] = first_ms / rounds;
+    state.counters["ms_to_start_state_1"] = later_ms / rounds;
+    std::filesystem::remove_all(base);
 }
 BENCHMARK(BM_TimeToStartState)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 

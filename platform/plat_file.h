@@ -18,6 +18,11 @@ std::string ReplacementPathOf(const std::string& path);
 // thread; two threads must not replace the same path at once.
 bool ReplaceFileContents(const std::string& path, const std::uint8_t* bytes, std::size_t size);
 
+// Gives the file at from the name to, never replacing a file that has it (false with EEXIST then);
+// both in one folder. False on an error (LastErrorCode tells why); from is then unchanged. Any
+// thread.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to);
+
 // Creates a new folder below the system's temporary folder, named prefix followed by six random
 // characters (mkdtemp), so that no other process, run or test gets the same one. Returns its
 // path; empty on an error (LastErrorCode tells why). Any thread.

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "plat_error.h"
+#include "plat_file.h"
 #include "plat_random_file.h"
 #include "rtos_osal_win32.h"
 
@@ -29,11 +30,15 @@ std::string g_open_failure;  // under g_folder_mutex
 std::mutex g_file_mutex;
 plat::RandomAccessFile g_file;
 std::atomic<bool> g_ready{false};
+std::string g_staged_path;  // the staging file while a new image is staged, else empty; under
+                            // g_file_mutex
+std::atomic<bool> g_staged{false};
 std::atomic<std::int32_t> g_fail_after{-1};
 std::atomic<std::uint32_t> g_write_delay_us{0};
 
 bool WriteAllowed();
-AppEepromOpenResult OpenOrCreate(const std::string& path, std::string& failure);
+AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::string& failure);
+AppEepromOpenResult OpenImage(bool staged);
 std::uint8_t Fail(std::uint8_t code, std::uint8_t* error);
 bool InImage(std::uint32_t offset, std::size_t size);
 
@@ -65,22 +70,32 @@ std::string APP_EEPROM_GetImagePath() {
 }
 
 AppEepromOpenResult APP_EEPROM_OpenImage() {
-    std::string path = APP_EEPROM_GetImagePath();
-    std::string failure;
-    AppEepromOpenResult result = RTOS_OSAL_WIN32_BlockingCall([&path, &failure] {
+    return OpenImage(false);
+}
+
+AppEepromOpenResult APP_EEPROM_OpenImageStaged() {
+    return OpenImage(true);
+}
+
+std::uint8_t APP_EEPROM_PublishImage() {
+    const std::string path = APP_EEPROM_GetImagePath();
+    return RTOS_OSAL_WIN32_BlockingCall([&path]() -> std::uint8_t {
         std::lock_guard<std::mutex> lock(g_file_mutex);
-        g_ready = false;
-        AppEepromOpenResult opened = OpenOrCreate(path, failure);
-        if (opened == AppEepromOpenResult::kFailed || opened == AppEepromOpenResult::kLocked) {
-            g_file.Close();
-        } else {
-            g_ready = true;
+        if (!g_staged) {
+            return 1;
         }
-        return opened;
+        // An image that appeared meanwhile (copied in by hand) is never replaced.
+        if (!g_ready || !g_file.Sync() || !plat::RenameWithoutReplacing(g_staged_path, path)) {
+            return 0;
+        }
+        g_staged = false;
+        g_staged_path.clear();
+        return plat::SyncFolderOf(path) ? 1 : 0;
     });
-    std::lock_guard<std::mutex> lock(g_folder_mutex);
-    g_open_failure = failure;
-    return result;
+}
+
+bool APP_EEPROM_IsImageStaged() {
+    return g_staged.load();
 }
 
 std::string APP_EEPROM_GetOpenFailure() {
@@ -92,6 +107,8 @@ void APP_EEPROM_CloseImage() {
     RTOS_OSAL_WIN32_BlockingCall([] {
         std::lock_guard<std::mutex> lock(g_file_mutex);
         g_ready = false;
+        g_staged = false;
+        g_staged_path.clear();
         g_file.Close();
     });
 }
@@ -162,7 +179,11 @@ std::uint8_t APP_EEPROM_Sync(std::uint8_t* error) {
         if (!g_ready) {
             return APP_EEPROM_ERROR_NOT_READY;
         }
-        return WriteAllowed() && g_file.Sync() ? APP_EEPROM_ERROR_NONE : APP_EEPROM_ERROR_IO;
+        if (!WriteAllowed()) {
+            return APP_EEPROM_ERROR_IO;
+        }
+        // A staged image has no name yet: its flush is the one of the publication.
+        return g_staged || g_file.Sync() ? APP_EEPROM_ERROR_NONE : APP_EEPROM_ERROR_IO;
     });
     return code == APP_EEPROM_ERROR_NONE ? 1 : Fail(code, error);
 }
@@ -187,7 +208,30 @@ bool WriteAllowed() {
     return left != 0;
 }
 
-// Fills bytes from..65,535 with 0xFF and flushes. Needs g_file_mutex.
+AppEepromOpenResult OpenImage(bool staged) {
+    std::string path = APP_EEPROM_GetImagePath();
+    std::string failure;
+    AppEepromOpenResult result = RTOS_OSAL_WIN32_BlockingCall([&path, staged, &failure] {
+        std::lock_guard<std::mutex> lock(g_file_mutex);
+        g_ready = false;
+        g_staged = false;
+        g_staged_path.clear();
+        AppEepromOpenResult opened = OpenOrCreate(path, staged, failure);
+        if (opened == AppEepromOpenResult::kFailed || opened == AppEepromOpenResult::kLocked) {
+            g_file.Close();
+            g_staged = false;
+            g_staged_path.clear();
+        } else {
+            g_ready = true;
+        }
+        return opened;
+    });
+    std::lock_guard<std::mutex> lock(g_folder_mutex);
+    g_open_failure = failure;
+    return result;
+}
+
+// Fills bytes from..65,535 with 0xFF and flushes unless the image is staged. Needs g_file_mutex.
 bool FillToImageSize(std::int64_t from) {
     std::array<std::uint8_t, 4096> fill;
     fill.fill(APP_EEPROM_FILL);
@@ -199,7 +243,7 @@ bool FillToImageSize(std::int64_t from) {
         }
         at += static_cast<std::int64_t>(count);
     }
-    return g_file.Sync();
+    return g_staged || g_file.Sync();
 }
 
 // Why an existing path could not be opened read-write (errno code from the open).
@@ -231,8 +275,31 @@ AppEepromOpenResult LockOpenedFile(std::string& failure) {
     return AppEepromOpenResult::kOpened;
 }
 
+// Builds a new image under the staging name: a file left there by a cut start is taken over (when
+// no other program holds it) and filled anew. Needs g_file_mutex.
+AppEepromOpenResult CreateStaged(const std::string& path, std::string& failure) {
+    const std::string staging = path + ".new";
+    if (!g_file.Create(staging) && !(plat::LastErrorCode() == EEXIST && g_file.Open(staging))) {
+        failure = "cannot be created: " + plat::ErrorText(plat::LastErrorCode());
+        return AppEepromOpenResult::kFailed;
+    }
+    if (AppEepromOpenResult locked = LockOpenedFile(failure);
+        locked != AppEepromOpenResult::kOpened) {
+        return locked;
+    }
+    g_staged = true;
+    g_staged_path = staging;
+    std::error_code emptied;
+    std::filesystem::resize_file(staging, 0, emptied);  // the leftover's length must not stay
+    if (emptied || !FillToImageSize(0)) {
+        failure = "cannot be written: " + plat::ErrorText(plat::LastErrorCode());
+        return AppEepromOpenResult::kFailed;
+    }
+    return AppEepromOpenResult::kCreated;
+}
+
 // Needs g_file_mutex.
-AppEepromOpenResult OpenOrCreate(const std::string& path, std::string& failure) {
+AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::string& failure) {
     if (g_file.Open(path)) {
         // Locked before anything is read or written: a second program never touches the image.
         if (AppEepromOpenResult locked = LockOpenedFile(failure);
@@ -257,6 +324,17 @@ AppEepromOpenResult OpenOrCreate(const std::string& path, std::string& failure) 
     if (code != ENOENT) {
         failure = DescribeOpenError(path, code);
         return AppEepromOpenResult::kFailed;  // an image that exists is never replaced
+    }
+    if (staged) {
+        // Something that cannot be opened but has the name (a link to nowhere) would refuse the
+        // publication; it is refused now, as an unstaged creation would.
+        std::error_code ignored;
+        if (std::filesystem::symlink_status(path, ignored).type() !=
+            std::filesystem::file_type::not_found) {
+            failure = DescribeOpenError(path, code);
+            return AppEepromOpenResult::kFailed;
+        }
+        return CreateStaged(path, failure);
     }
     if (!g_file.Create(path)) {
         const int create_code = plat::LastErrorCode();

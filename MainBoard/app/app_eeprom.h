@@ -60,6 +60,20 @@ std::string APP_EEPROM_GetImagePath();
 // before this returns. Afterwards the image is ready unless the result is kFailed or kLocked; then
 // APP_EEPROM_GetOpenFailure tells why. Task or start-up thread.
 AppEepromOpenResult APP_EEPROM_OpenImage();
+// As APP_EEPROM_OpenImage, except that a new image is built under its staging name (the image
+// path followed by ".new") instead: filled with 0xFF, read and written there, and not flushed, as
+// nothing refers to it yet. APP_EEPROM_PublishImage then makes it the image in one durable step,
+// so a first start cut at any moment leaves either no image or the whole one it wrote. A staging
+// file left by a cut start is taken over and filled anew; one that another program holds gives
+// kLocked. An existing image is opened as by APP_EEPROM_OpenImage. Task or start-up thread.
+AppEepromOpenResult APP_EEPROM_OpenImageStaged();
+// Gives a staged image its name: flushes it, renames it to the image path and flushes the folder;
+// the image stays open and locked, and later writes and flushes go to it as usual. Returns 1 when
+// published or when nothing is staged; 0 when a step failed (the image then stays staged and open,
+// and the next start builds it again). Task or start-up thread.
+std::uint8_t APP_EEPROM_PublishImage();
+// True while the open image is a staged one that has not been published. Any thread.
+bool APP_EEPROM_IsImageStaged();
 // Why the last open failed, as a phrase that follows the path ("is a directory", "is in use by
 // another program", "cannot be read and written: Permission denied"); empty after a successful
 // open. Any thread.
@@ -87,8 +101,8 @@ std::uint8_t APP_EEPROM_WriteBytes(std::uint32_t offset, std::span<const std::ui
                                    std::uint8_t* error);
 std::uint8_t APP_EEPROM_ReadBytes(std::uint32_t offset, std::span<std::uint8_t> buffer,
                                   std::uint8_t* error);
-// Flushes every write so far to the disk. Returns 1, or 0 with *error set (_NOT_READY, _IO); error
-// may be null. Task or start-up thread.
+// Flushes every write so far to the disk (a staged image is flushed once, when published). Returns
+// 1, or 0 with *error set (_NOT_READY, _IO); error may be null. Task or start-up thread.
 std::uint8_t APP_EEPROM_Sync(std::uint8_t* error);
 
 // Test back door: after `successes` more successful writes (blocks, byte ranges and flushes

@@ -131,6 +131,7 @@ void LoadMemoryErrorPage(AppMemoryError error);
 void SetMemoryError(AppMemoryError error);
 bool RepairBanks();
 void OpenParameterImage();
+void PublishParameterImage();
 void SetDefaultIoValues();
 void CheckIdentity();
 void WriteFactoryIdentity();
@@ -250,10 +251,11 @@ void APP_MAIN_InitApplication() {
     SetUpHolds();                                   // 18
     VerifyBanks(start);                             // 19
     StartMessageList();
-    LoadSettings(start);                            // 20
-    ArmPeriodicTrigger();                           // 21
-    APP_LINK_Initialize();                          // 22
-    SetModuleStartValues();                         // 23
+    LoadSettings(start);     // 20
+    ArmPeriodicTrigger();    // 21
+    APP_LINK_Initialize();   // 22
+    SetModuleStartValues();  // 23
+    PublishParameterImage();
     APP_CONFDATA_SetStartState(start.start_state);  // 24
 }
 
@@ -338,7 +340,9 @@ void OpenParameterImage() {
         program_folder[0] != '\0') {
         APP_EEPROM_SetFolder(program_folder);
     }
-    const AppEepromOpenResult opened = APP_EEPROM_OpenImage();
+    // A new image is staged and published whole once the start-up has written it: a start cut
+    // before then leaves no image, and the next start is a first start again.
+    const AppEepromOpenResult opened = APP_EEPROM_OpenImageStaged();
     if (opened == AppEepromOpenResult::kLocked) {
         // Two programs committing into one image would mix their settings page by page.
         const std::string message = "\r\nParameter image " + APP_EEPROM_GetImagePath() + " " +
@@ -350,6 +354,12 @@ void OpenParameterImage() {
     if (opened == AppEepromOpenResult::kFailed) {
         // Step 6 fails on the closed image and loads the memory error page.
         SetMemoryError(AppMemoryError::kImageUnusable);
+    }
+}
+
+void PublishParameterImage() {
+    if (APP_EEPROM_IsImageStaged() && APP_EEPROM_PublishImage() == 0) {
+        SetMemoryError(AppMemoryError::kCommit);
     }
 }
 

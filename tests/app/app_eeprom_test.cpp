@@ -150,6 +150,64 @@ TEST(AppConfdataEeprom, EveryInstanceOpensAnImageOfItsOwn) {
     }
 }
 
+// A staged first image has no name until it is published whole: before that the folder holds no
+// image at all (what a cut start leaves), afterwards exactly the bytes written, flushes included.
+// A staging file left by a cut start is taken over and filled anew; an existing image is opened as
+// it stands and nothing is staged.
+TEST(AppConfdataEeprom, AStagedImageAppearsWholeWhenPublished) {
+    const std::filesystem::path folder = FreshFolder("staged");
+    const std::filesystem::path image = folder / "MAIN.bin";
+    const std::filesystem::path staging = folder / "MAIN.bin.new";
+    std::ofstream(staging, std::ios::binary) << std::string(70000, '\x22');  // left by a cut
+    APP_EEPROM_SetFolder(folder.c_str());
+    ASSERT_EQ(APP_EEPROM_OpenImageStaged(), AppEepromOpenResult::kCreated);
+    EXPECT_TRUE(APP_EEPROM_IsImageStaged());
+    std::array<std::uint8_t, APP_EEPROM_TRANSFER_SIZE> block;
+    block.fill(0x5A);
+    ASSERT_EQ(APP_EEPROM_WriteBlock(3, block, nullptr), 1);
+    ASSERT_EQ(APP_EEPROM_Sync(nullptr), 1);
+    EXPECT_FALSE(std::filesystem::exists(image)) << "a staged image has a name before publication";
+
+    ASSERT_EQ(APP_EEPROM_PublishImage(), 1);
+    EXPECT_FALSE(APP_EEPROM_IsImageStaged());
+    EXPECT_FALSE(std::filesystem::exists(staging));
+    std::vector<std::uint8_t> expected(65536, 0xFF);  // nothing of the longer leftover stays
+    std::fill(expected.begin() + 3 * 128, expected.begin() + 3 * 128 + 256, 0x5A);
+    EXPECT_TRUE(confdata_test::ReadFile(image) == expected);
+
+    // Published: later writes go to the image under its name; a second publication does nothing.
+    block.fill(0x6B);
+    ASSERT_EQ(APP_EEPROM_WriteBlock(0, block, nullptr), 1);
+    EXPECT_EQ(APP_EEPROM_PublishImage(), 1);
+    EXPECT_EQ(confdata_test::ReadFile(image)[0], 0x6B);
+    plat::RandomAccessFile other;
+    ASSERT_TRUE(other.Open(image.string()));
+    EXPECT_FALSE(other.TryLockExclusive()) << "the published image is not locked";
+    other.Close();
+
+    EXPECT_EQ(APP_EEPROM_OpenImageStaged(), AppEepromOpenResult::kOpened);
+    EXPECT_FALSE(APP_EEPROM_IsImageStaged());
+    APP_EEPROM_CloseImage();
+}
+
+// Two programs starting in one empty folder: the second finds the staging file held and is
+// refused; neither an image nor a change to the staging file comes of it.
+TEST(AppConfdataEeprom, AStagingFileInUseIsRefused) {
+    const std::filesystem::path folder = FreshFolder("staging_locked");
+    const std::filesystem::path staging = folder / "MAIN.bin.new";
+    std::ofstream(staging, std::ios::binary) << std::string(100, '\x33');
+    plat::RandomAccessFile holder;
+    ASSERT_TRUE(holder.Open(staging.string()));
+    ASSERT_TRUE(holder.TryLockExclusive());
+    APP_EEPROM_SetFolder(folder.c_str());
+    EXPECT_EQ(APP_EEPROM_OpenImageStaged(), AppEepromOpenResult::kLocked);
+    EXPECT_FALSE(APP_EEPROM_IsImageReady());
+    EXPECT_FALSE(APP_EEPROM_IsImageStaged());
+    EXPECT_EQ(APP_EEPROM_GetOpenFailure(), "is in use by another program");
+    EXPECT_FALSE(std::filesystem::exists(folder / "MAIN.bin"));
+    EXPECT_TRUE(confdata_test::ReadFile(staging) == std::vector<std::uint8_t>(100, 0x33));
+}
+
 // A second program on an image in use is refused before it reads or writes anything; once the
 // holder lets go, the image opens again.
 TEST(AppConfdataEeprom, AnImageInUseIsRefusedAndLeftUntouched) {

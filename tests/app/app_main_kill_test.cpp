@@ -125,6 +125,7 @@ TEST_F(AppMainKill, AKilledFirstStartStartedAgainEndsInTheStoreOfAnUninterrupted
         ASSERT_EQ(LastReported(child.output, "start"), APP_START_STATE_INITIALISED);
         const std::vector<std::uint8_t> image = confdata_test::ReadFile(folder / "MAIN.bin");
         ASSERT_TRUE(BanksGoodAndEqual(image));
+        EXPECT_FALSE(std::filesystem::exists(folder / "MAIN.bin.new"));
         if (d == 0) {
             reference = image;
         }
@@ -141,6 +142,11 @@ TEST_F(AppMainKill, AKilledFirstStartStartedAgainEndsInTheStoreOfAnUninterrupted
         Kill(child, std::chrono::microseconds(std::uniform_int_distribution<std::int64_t>(
                         0, duration[d].count())(random_)));
         interrupted += LastReported(child.output, "start") == 0 ? 1 : 0;
+        // The cut leaves no image or the whole one; never a part of it.
+        if (std::filesystem::exists(folder / "MAIN.bin")) {
+            EXPECT_TRUE(confdata_test::ReadFile(folder / "MAIN.bin") == reference)
+                << "a cut first start left a partial image";
+        }
 
         const std::uint8_t state = StartToTheEnd(folder, 0, "restart" + std::to_string(run));
         EXPECT_TRUE(state == APP_START_STATE_LOADED || state == APP_START_STATE_INITIALISED);

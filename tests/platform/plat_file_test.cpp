@@ -68,4 +68,22 @@ TEST_F(PlatFile, AFailedReplacementKeepsTheOldContent) {
     EXPECT_EQ(errno, ENOENT);
 }
 
+TEST_F(PlatFile, RenamingNeverReplacesAFileOfTheNewName) {
+    const std::string from = (folder_ / "image.new").string();
+    const std::string to = (folder_ / "image").string();
+    const std::vector<std::uint8_t> staged = {1, 2};
+    const std::vector<std::uint8_t> existing = {3};
+    ASSERT_TRUE(plat::ReplaceFileContents(from, staged.data(), staged.size()));
+    ASSERT_TRUE(plat::ReplaceFileContents(to, existing.data(), existing.size()));
+    EXPECT_FALSE(plat::RenameWithoutReplacing(from, to));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(Read(to), existing);
+    EXPECT_EQ(Read(from), staged);
+
+    std::filesystem::remove(to);
+    ASSERT_TRUE(plat::RenameWithoutReplacing(from, to));
+    EXPECT_EQ(Read(to), staged);
+    EXPECT_FALSE(std::filesystem::exists(from));
+}
+
 }  // namespace
