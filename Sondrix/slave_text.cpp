@@ -1,6 +1,6 @@
 #include "slave_text.h"
 
-#include <charconv>
+#include "hex_number.h"
 
 namespace {
 
@@ -9,14 +9,7 @@ constexpr std::size_t kTagAt = 1;
 constexpr std::size_t kTagSize = 4;
 constexpr std::size_t kCountAt = 6;
 constexpr std::size_t kCountDigits = 3;
-constexpr std::int64_t kLongMax = 0x7FFFFFFF;
-constexpr std::int64_t kLongMinMagnitude = 0x80000000;
 constexpr char kDigits[] = "0123456789abcdef";
-
-// The C locale's white space, as the string-to-integer conversion skips it.
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -37,47 +30,11 @@ bool IsHex(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-bool SLAVE_TEXT_ReadHexNumber(std::string_view text, std::size_t* pos, std::uint8_t* byte) {
-    std::size_t at = *pos;
-    while (at < text.size() && IsSpace(text[at])) {
-        ++at;
-    }
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
-    // "0x" counts as a prefix only when a digit follows; else the 0 is the number.
-    if (at + 1 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X') &&
-        IsHex(text, at + 2)) {
-        at += 2;
-    }
-    if (!IsHex(text, at)) {
-        return false;
-    }
-    std::uint64_t magnitude = 0;
-    const char* first = text.data() + at;
-    const auto [end, error] = std::from_chars(first, text.data() + text.size(), magnitude, 16);
-    const bool overflow = error == std::errc::result_out_of_range;
-    std::int64_t value = 0;
-    if (negative) {
-        value = overflow || magnitude > kLongMinMagnitude ? -kLongMinMagnitude
-                                                          : -static_cast<std::int64_t>(magnitude);
-    } else {
-        value = overflow || magnitude > static_cast<std::uint64_t>(kLongMax)
-                    ? kLongMax
-                    : static_cast<std::int64_t>(magnitude);
-    }
-    *byte = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) & 0xFFu);
-    *pos = static_cast<std::size_t>(end - text.data());
-    return true;
-}
-
 std::size_t SLAVE_TEXT_ReadImage(std::string_view text, std::span<std::uint8_t> image) {
     std::size_t count = 0;
     std::size_t pos = 0;
     while (count < image.size() && count < text.size() &&
-           SLAVE_TEXT_ReadHexNumber(text, &pos, &image[count])) {
+           HEX_NUMBER_Read(text, &pos, &image[count])) {
         ++count;
     }
     return count;

@@ -1,9 +1,8 @@
 // Readers of the sensor texts, independent of the locale: hexadecimal numbers as the image texts
 // hold them, and the sections of the reply texts. Pure; any thread.
 //
-// Image text: numbers read one after another by the base-16 string-to-integer rules (leading
-// white space, an optional sign, an optional 0x or 0X, hexadecimal digits); byte i of the image
-// is the low 8 bits of the i-th number.
+// Image text: numbers read one after another by the shared reader of hex_number.h; byte i of the
+// image is the low 8 bits of the i-th number.
 //
 // Reply text: sections, each a header "%TTTT%NNN%" (percent signs at positions 0, 5 and 9, TTTT
 // the tag, NNN the byte count as three decimal digits) followed by its bytes, each a pair of
@@ -15,11 +14,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-
-// Reads one number at text[*pos] by the base-16 rules above. True with *pos behind it and its low
-// 8 bits in *byte; false (both unchanged) when no number starts there. A number beyond the range
-// of a 32-bit signed integer gives the limit it passed (0x7FFFFFFF or -0x80000000).
-bool SLAVE_TEXT_ReadHexNumber(std::string_view text, std::size_t* pos, std::uint8_t* byte);
 
 // Fills image from byte 0 with the numbers of text until no further number can be read, image is
 // full, or as many numbers as text has characters were read. Result: the count of numbers read.

@@ -14,6 +14,7 @@
 #include "plat_process.h"
 #include "plat_thread.h"
 #include "sensor_link.h"
+#include "sim_images.h"
 #include "sim_library.h"
 #include "sim_link.h"
 #include "sim_resources.h"
@@ -88,6 +89,7 @@ void SimRegisterFirmwareServices() {
     SENSOR_LINK_RegisterServices();
     MEA_RegisterServices();
     SIMLINK_RegisterTransmit();
+    SimRegisterImageSlots();
 }
 
 int SimPrepareLibrary(const SimStartOptions& options, std::span<const std::uint8_t> image) {
