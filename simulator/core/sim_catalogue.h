@@ -118,15 +118,15 @@ struct DigitalModelEntry {
 };
 
 inline constexpr std::array<DigitalModelEntry, 28> DigitalModelTable = {{
-    {"Vexon1927i", 0, false},    {"Vexon6987i", 0, false},      {"Vexon6987i-T1", 0, false},
-    {"Vexon1477i", 0, false},    {"Lumbra", 0, false},          {"zOZOR97", 0, true},
-    {"zOVOVIDI97", 0, true},     {"Vexon8527i", 1, false},      {"Vexon8077i", 2, false},
-    {"QRD947", 2, false},        {"Vexon8027i G", 3, false},    {"Kondrix", 5, false},
-    {"Kondrix-P1", 5, false},    {"Vexon3477i", 8, false},      {"KWV", 12, false},
-    {"Vexon8587i", 12, false},   {"Vexon8037i", 12, false},     {"Vexon8087i", 12, false},
-    {"SimVexon8277i", 13, false}, {"clarO3", 13, false},        {"Vexon6527i", 14, false},
-    {"Vexon8022i G", 15, false}, {"Vexon2777i", 16, false},     {"Vexon2777i-T1", 16, false},
-    {"Vexon2777i-T2", 16, false}, {"Vexon2277i", 17, false},    {"1CH_TDL", 21, false},
+    {"Vexon1927i", 0, false},     {"Vexon6987i", 0, false},   {"Vexon6987i-T1", 0, false},
+    {"Vexon1477i", 0, false},     {"Lumbra", 0, false},       {"zOZOR97", 0, true},
+    {"zOVOVIDI97", 0, true},      {"Vexon8527i", 1, false},   {"Vexon8077i", 2, false},
+    {"QRD947", 2, false},         {"Vexon8027i G", 3, false}, {"Kondrix", 5, false},
+    {"Kondrix-P1", 5, false},     {"Vexon3477i", 8, false},   {"KWV", 12, false},
+    {"Vexon8587i", 12, false},    {"Vexon8037i", 12, false},  {"Vexon8087i", 12, false},
+    {"SimVexon8277i", 13, false}, {"clarO3", 13, false},      {"Vexon6527i", 14, false},
+    {"Vexon8022i G", 15, false},  {"Vexon2777i", 16, false},  {"Vexon2777i-T1", 16, false},
+    {"Vexon2777i-T2", 16, false}, {"Vexon2277i", 17, false},  {"1CH_TDL", 21, false},
     {"2CH_TDL", 21, false},
 }};
 
@@ -148,7 +148,9 @@ struct DefaultModelRow {
 
 // Sensor type 21 has no row: its channel mode decides (SimDefaultDigitalModel).
 inline constexpr std::array<DefaultModelRow, 15> DefaultModelRules = {{
-    {0, 0, {"Vexon6987i", "Vexon6987i-T1", "Vexon1477i", "Lumbra", "zOZOR97", "zOVOVIDI97"},
+    {0,
+     0,
+     {"Vexon6987i", "Vexon6987i-T1", "Vexon1477i", "Lumbra", "zOZOR97", "zOVOVIDI97"},
      "Vexon1927i"},
     {1, 1, {}, "Vexon8527i"},
     {2, 2, {"Vexon8077i"}, "QRD947"},

@@ -20,6 +20,7 @@ namespace {
 
 using Slot = std::array<std::uint8_t, SIM_IMAGE_SLOT_SIZE>;
 std::array<Slot, SIM_IMAGE_SLOT_COUNT> g_slots{};
+SimTextLookup g_text_lookup = Corvane_FindTextResource;
 
 std::string_view BaseName(std::string_view path) {
     const std::size_t separator = path.rfind('\\');
@@ -38,11 +39,15 @@ std::span<const std::uint8_t> SimFindImageResource(std::string_view path) {
         return {};
     }
     std::size_t size = 0;
-    const unsigned char* data = Corvane_FindTextResource(id, &size);
+    const unsigned char* data = g_text_lookup(id, &size);
     if (data == nullptr) {
         return {};
     }
     return {data, size};
+}
+
+void SimSetTextLookup(SimTextLookup lookup) {
+    g_text_lookup = lookup != nullptr ? lookup : Corvane_FindTextResource;
 }
 
 std::span<std::uint8_t> SimImageSlot(std::uint8_t index) {
@@ -87,7 +92,8 @@ std::uint8_t SimLoadSensorImageFrom(std::uint8_t index, std::string_view file_na
     std::ifstream file(name, std::ios::binary);
     if (!file) {
         std::fill(slot.begin(), slot.end(), std::uint8_t{0});
-        std::fprintf(stderr, "Sensor image file \"%s\" cannot be opened; the sensor memory is empty.\n",
+        std::fprintf(stderr,
+                     "Sensor image file \"%s\" cannot be opened; the sensor memory is empty.\n",
                      name.c_str());
         return 0;
     }

@@ -33,6 +33,11 @@ enum class SimImageSource : std::uint8_t {
 // key or a text that does not exist. Not terminated.
 std::span<const std::uint8_t> SimFindImageResource(std::string_view path);
 
+// Where SimFindImageResource takes a text by resource id (the program's own texts:
+// Corvane_FindTextResource). Tests replace it (null: the program's own). Not while a page loads.
+using SimTextLookup = const unsigned char* (*)(std::uint16_t id, std::size_t* size);
+void SimSetTextLookup(SimTextLookup lookup);
+
 // Slot index's 8192 bytes (index 0 or 1; an empty span for any other).
 std::span<std::uint8_t> SimImageSlot(std::uint8_t index);
 
