@@ -1,6 +1,7 @@
 #include "sim_restart.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "vt_win32_main.h"
@@ -22,7 +23,14 @@ std::vector<std::string> Replaced(const std::vector<std::string>& options, std::
 }  // namespace
 
 std::vector<std::string> SimWindowRuntimeOptions(const std::vector<std::string>& options) {
-    return Replaced(options, "-r:", "-r:n");
+    std::vector<std::string> runtime;
+    std::copy_if(options.begin(), options.end(), std::back_inserter(runtime),
+                 [](const std::string& option) { return option != SIM_OPTION_RS485; });
+    return Replaced(runtime, "-r:", "-r:n");
+}
+
+bool SimOffersRs485(const std::vector<std::string>& options) {
+    return std::find(options.begin(), options.end(), SIM_OPTION_RS485) != options.end();
 }
 
 std::vector<std::string> SimRestartOptions(const std::vector<std::string>& options,

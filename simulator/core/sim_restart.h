@@ -7,9 +7,16 @@
 #include <string>
 #include <vector>
 
-// The firmware's command line for the window program: the user's options with any "-r:" option
-// replaced by "-r:n".
+// The window's own option that offers the simulated RS485 sensor port (its check box and port
+// list are hidden otherwise). It is not passed to the firmware.
+inline constexpr const char* SIM_OPTION_RS485 = "--rs485";
+
+// The firmware's command line for the window program: the user's options without the window's
+// own, with any "-r:" option replaced by "-r:n".
 std::vector<std::string> SimWindowRuntimeOptions(const std::vector<std::string>& options);
+
+// True when the user's options offer the simulated RS485 sensor port.
+bool SimOffersRs485(const std::vector<std::string>& options);
 
 // The options of the program started again after the firmware ended with exit code `code` (2 or
 // more): the same options with "-s:<restart reason>" in place of any "-s:" option.

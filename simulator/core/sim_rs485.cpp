@@ -86,6 +86,7 @@ Rs485Bridge::~Rs485Bridge() {
 
 bool Rs485Bridge::Start(const std::string& node, FailureHandler on_failure) {
     Stop();
+    failed_.store(false, std::memory_order_release);
     if (!wakeup_.IsValid()) {
         return false;
     }
@@ -99,7 +100,6 @@ bool Rs485Bridge::Start(const std::string& node, FailureHandler on_failure) {
     }
     on_failure_ = std::move(on_failure);
     stop_.store(false, std::memory_order_relaxed);
-    failed_.store(false, std::memory_order_release);
     wakeup_.Clear();
     if (!thread_.Start("Rs485Bridge", kBridgeStack, &Rs485Bridge::ThreadEntry, this)) {
         port_.Close();

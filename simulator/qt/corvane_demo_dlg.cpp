@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -56,6 +57,8 @@ CCorvane_DemoDlg::CCorvane_DemoDlg(const FrontPanelFirmware& firmware, Hooks hoo
 
 CCorvane_DemoDlg::~CCorvane_DemoDlg() {
     qApp->removeEventFilter(this);
+    // The bridge thread may queue calls to this window: it ends first.
+    rs485_.Uncheck();
 }
 
 void CCorvane_DemoDlg::BuildControls() {
@@ -189,6 +192,57 @@ void CCorvane_DemoDlg::BuildControls() {
     connect(screen_shot_, &QPushButton::clicked, this, &CCorvane_DemoDlg::OnScreenShot);
     popup_ = new QCheckBox("Popup", this);
     popup_->setGeometry(1050, 340, 120, 22);
+
+    // The simulated RS485 sensor port, hidden unless offered.
+    rs485_box_ = new QCheckBox("Simulate RS485 Sensor", this);
+    rs485_box_->setGeometry(1050, 390, 180, 22);
+    rs485_ports_ = new QComboBox(this);
+    rs485_ports_->setGeometry(1050, 418, 120, 24);
+    rs485_box_->hide();
+    rs485_ports_->hide();
+    SetRs485Ports(SimRs485ListPorts());
+    connect(rs485_box_, &QCheckBox::toggled, this, &CCorvane_DemoDlg::OnSimulateRs485);
+}
+
+void CCorvane_DemoDlg::OfferRs485() {
+    rs485_box_->show();
+    rs485_ports_->show();
+}
+
+void CCorvane_DemoDlg::SetRs485Ports(std::vector<std::string> nodes) {
+    rs485_ports_->clear();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        rs485_ports_->addItem(QString::fromStdString(SimRs485PortText(i)));
+        rs485_ports_->setItemData(static_cast<int>(i), QString::fromStdString(nodes[i]),
+                                  Qt::ToolTipRole);
+    }
+    rs485_.SetPorts(std::move(nodes));
+}
+
+void CCorvane_DemoDlg::OnSimulateRs485(bool checked) {
+    if (!checked) {
+        rs485_.Uncheck();
+        rs485_ports_->setEnabled(true);
+        return;
+    }
+    const SimRs485CheckResult result =
+        rs485_.Check(rs485_ports_->currentText().toStdString(), [this] {
+            QMetaObject::invokeMethod(this, &CCorvane_DemoDlg::OnRs485Failed, Qt::QueuedConnection);
+        });
+    if (result == SimRs485CheckResult::kOpened) {
+        rs485_ports_->setEnabled(false);
+        return;
+    }
+    SimShowMessage(SIM_CAPTION_RS485, SimRs485MessageOf(result));
+    const QSignalBlocker blocker(rs485_box_);
+    rs485_box_->setChecked(false);
+}
+
+void CCorvane_DemoDlg::OnRs485Failed() {
+    // A failure of an earlier opening that the user has closed already changes nothing.
+    if (rs485_.bridge().HasFailed() && rs485_box_->isChecked()) {
+        rs485_box_->setChecked(false);  // closes the port through the box's handler
+    }
 }
 
 void CCorvane_DemoDlg::OnStartupPoll() {

@@ -9,11 +9,15 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "sim_panel.h"
+#include "sim_rs485.h"
 #include "sim_startup.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -56,6 +60,15 @@ class CCorvane_DemoDlg : public QWidget {
     QCheckBox* popup_box() const { return popup_; }
     QLineEdit* analog_input_edit() const { return ain_edit_; }
 
+    // The simulated RS485 sensor port: its check box and port list are hidden until offered.
+    void OfferRs485();
+    // Fills the port list: "COM<n>" for nodes[n - 1], the node as its tooltip. The window fills it
+    // from the host's serial ports when it opens.
+    void SetRs485Ports(std::vector<std::string> nodes);
+    QCheckBox* rs485_box() const { return rs485_box_; }
+    QComboBox* rs485_ports() const { return rs485_ports_; }
+    const SimRs485Control& rs485() const { return rs485_; }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -72,6 +85,9 @@ class CCorvane_DemoDlg : public QWidget {
     void UpdateRelayFaces();
     void OnAnalogInputChange(const QString& text);
     void OnAnalogInputSpin(bool up);
+    void OnSimulateRs485(bool checked);
+    // Queued from the bridge thread when the port failed: unchecks the box.
+    void OnRs485Failed();
 
     SimPanel panel_;
     Hooks hooks_;
@@ -97,4 +113,7 @@ class CCorvane_DemoDlg : public QWidget {
     QLineEdit* ain_edit_ = nullptr;
     QPushButton* screen_shot_ = nullptr;
     QCheckBox* popup_ = nullptr;
+    QCheckBox* rs485_box_ = nullptr;
+    QComboBox* rs485_ports_ = nullptr;
+    SimRs485Control rs485_;
 };

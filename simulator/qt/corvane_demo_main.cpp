@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
     hooks.exit = [](int code) { plat::ExitProcess(code); };
     hooks.close = [] { StopFirmwareAndEnd(); };
     CCorvane_DemoDlg window(SimProductionPanelFirmware(), hooks);
+    if (SimOffersRs485(g_user_options)) {
+        window.OfferRs485();
+    }
     window.show();
 
     QTimer end_watch;

@@ -17,6 +17,16 @@ TEST(SimRestart, FirmwareRunsWithRestartOff) {
     EXPECT_EQ(SimWindowRuntimeOptions({"-r:y", "-i:1", "-r:n"}), (Options{"-i:1", "-r:n"}));
 }
 
+TEST(SimRestart, Rs485OptionStaysWithTheWindowAndItsRestart) {
+    const Options user{"-i:1", "--rs485"};
+    EXPECT_TRUE(SimOffersRs485(user));
+    EXPECT_FALSE(SimOffersRs485({"-i:1", "--rs485x"}));
+    EXPECT_FALSE(SimOffersRs485({}));
+    EXPECT_EQ(SimWindowRuntimeOptions(user), (Options{"-i:1", "-r:n"}));
+    // The program started again offers the port again.
+    EXPECT_TRUE(SimOffersRs485(SimRestartOptions(user, VT_SYSTEM_RESET)));
+}
+
 TEST(SimRestart, StartsAgainWithTheRestartReason) {
     const struct {
         std::int32_t code;
