@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app_main.h"
+#include "app_settings.h"
 #include "app_timer.h"
 #include "gui_display.h"
 #include "gui_element.h"
@@ -13,7 +14,9 @@
 #include "gui_softkey.h"
 #include "rtos_osal_win32.h"
 #include "ui_codes.h"
+#include "ui_idle.h"
 #include "ui_key_links.h"
+#include "ui_relay_users.h"
 #include "ui_trend.h"
 
 const std::uint32_t ScreenTableIds[UI_SCREEN_TABLE_ROWS] = {
@@ -179,6 +182,7 @@ void TakeEvent();
 void OpenScreen(const AppEvent& event);
 bool Back(const AppEvent& event);
 bool CloseTop(const AppEvent& event, bool with_result, bool clear_snapshot);
+void ReloadEditCopies();
 void CloseOverlay();
 void Deliver(const AppEvent& event);
 bool ShortReleaseWaiting();
@@ -337,14 +341,13 @@ std::uint32_t UI_Main_Initialize() {
     std::lock_guard lock(GUI_DisplayLock());
     GUI_SetByteVariable(kStartupHiddenVariable, kHidden);                   // 1
     APP_TIMER_Start(APP_TIMER_SLOT_UI_TICK, kUiTickPeriod, 1, nullptr, 0);  // 2
-    if (const auto restart = APP_MAIN_GetServices().ui_idle_restart_timer; restart != nullptr) {
-        restart();
-    }
+    IdleHooks.restart();
     APP_TIMER_Start(APP_TIMER_SLOT_ICON_BLINK, kIconBlinkPeriod, 1, GUI_IconBlinkTick, 1);  // 3
     ui_keys::Reset();                                                                       // 4
     APP_QUEUE_Reset(&GuiNotifyQueue);                                                       // 6
     APP_QUEUE_Reset(&GuiEventQueue);
     GUI_InitializePools();  // 7
+    UI_RelayUsers_LinkPool();
     KeyInputFifo = {};
     UiShadeRect = {GUI_FULL_WINDOW_TOP_LEFT, GUI_FULL_WINDOW_BOTTOM_RIGHT};  // 8
     UiSnapshot.count = 0;
@@ -678,6 +681,7 @@ bool Back(const AppEvent& event) {
                     break;
                 }
             }
+            ReloadEditCopies();  // the closed screens' unconfirmed edits are discarded
             if (event.argument2 == kBackDiscardOpen) {
                 Post({EVT_OPEN_SCREEN, event.argument3, 0, 0});
                 return false;
@@ -687,6 +691,14 @@ bool Back(const AppEvent& event) {
             break;
     }
     return true;
+}
+
+// The menus' edit copies loaded afresh from the settings, through the entry the UI registered
+// with the settings services.
+void ReloadEditCopies() {
+    if (const auto load_all = APP_SETTINGS_GetServices().edit_copy_load_all; load_all != nullptr) {
+        load_all();
+    }
 }
 
 // Closes the top screen. Result: false when it stays (the result callback answered 2, or it is
