@@ -41,6 +41,8 @@ constexpr std::uint16_t kParamChannelAlarmRelay = 372;
 
 constexpr std::uint32_t kDiagGeneralAlarmRelay = 1;
 constexpr std::uint32_t kDiagChannelAlarmRelays = 2;
+// The diagnostics read one old relay per channel it knows.
+static_assert(APP_RELAY_CHANNEL_MAX >= APP_CHANNEL_CHANNEL_MAX);
 
 std::uint8_t ChannelCount() {
     return std::min(APP_CHANNEL_GetCounts().ChannelCount, APP_RELAY_CHANNEL_MAX);

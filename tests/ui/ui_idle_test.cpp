@@ -14,6 +14,7 @@
 #include "gui_display.h"
 #include "ui_codes.h"
 #include "ui_main.h"
+#include "ui_relay_users.h"
 #include "ui_screen_trend.h"
 
 namespace {
@@ -123,6 +124,24 @@ class UiIdle : public testing::Test {
     AppMainServices saved_main_{};
     AppSettingsServices saved_settings_{};
 };
+
+// The UI start-up arms the inactivity timer (slot 31, the default period) and links the 30 nodes
+// of the relay-user lists.
+TEST_F(UiIdle, StartUpArmsTheTimerAndLinksTheRelayUserPool) {
+    RelayUsers.head = nullptr;
+    RelayUsers.free_count = 0;
+    APP_TIMER_Stop(31);
+    Restart();
+    EXPECT_EQ(APP_TIMER_IsActive(31), 1);
+    EXPECT_EQ(RelayUsers.free_count, 30u);
+    EXPECT_EQ(RelayUsers.head, &RelayUsers.nodes[0]);
+    EXPECT_EQ(RelayUsers.tail, &RelayUsers.nodes[29]);
+    std::size_t linked = 0;
+    for (const RelayUserNode* n = RelayUsers.head; n != nullptr; n = n->next) {
+        ++linked;
+    }
+    EXPECT_EQ(linked, 30u);
+}
 
 // The CONFIG menu left alone: after 240 s (not before) the home screen, the user logged out and
 // the menus' copies loaded afresh.
