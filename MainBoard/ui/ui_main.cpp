@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "app_main.h"
-#include "app_settings.h"
 #include "app_timer.h"
 #include "gui_display.h"
 #include "gui_element.h"
@@ -182,7 +181,6 @@ void TakeEvent();
 void OpenScreen(const AppEvent& event);
 bool Back(const AppEvent& event);
 bool CloseTop(const AppEvent& event, bool with_result, bool clear_snapshot);
-void ReloadEditCopies();
 void CloseOverlay();
 void Deliver(const AppEvent& event);
 bool ShortReleaseWaiting();
@@ -681,7 +679,6 @@ bool Back(const AppEvent& event) {
                     break;
                 }
             }
-            ReloadEditCopies();  // the closed screens' unconfirmed edits are discarded
             if (event.argument2 == kBackDiscardOpen) {
                 Post({EVT_OPEN_SCREEN, event.argument3, 0, 0});
                 return false;
@@ -691,14 +688,6 @@ bool Back(const AppEvent& event) {
             break;
     }
     return true;
-}
-
-// The menus' edit copies loaded afresh from the settings, through the entry the UI registered
-// with the settings services.
-void ReloadEditCopies() {
-    if (const auto load_all = APP_SETTINGS_GetServices().edit_copy_load_all; load_all != nullptr) {
-        load_all();
-    }
 }
 
 // Closes the top screen. Result: false when it stays (the result callback answered 2, or it is

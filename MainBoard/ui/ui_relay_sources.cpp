@@ -82,7 +82,7 @@ void Store(std::uint16_t id, std::uint32_t element, T value) {
 
 // The slot's edited relay into its assignment and its parameter element.
 void ApplySlot(std::uint8_t slot, std::uint16_t param, std::uint32_t element) {
-    const std::uint8_t relay = RelaySourceTable[slot].relay;
+    const std::uint8_t relay = RelaySourceRelay(RelaySourceTable[slot]);
     APP_RELAY_SetAssignment(slot, relay);
     Store<std::uint8_t>(param, element, relay);
 }
@@ -103,37 +103,37 @@ void MoveCondition(std::uint8_t relay, std::uint32_t bits) {
 }  // namespace
 
 // The codes are fixed per slot; the loads set the relays.
-RelaySource RelaySourceTable[APP_RELAY_SOURCE_COUNT] = {
-    {kCodeGeneralAlarm, 0},  // 0
-    {kCodeChannelAlarm, 0},
-    {kCodeChannelAlarm + 1, 0},  // 1, 2
-    {0, 0},
-    {0, 0},  // 3, 4
-    {0, 0},
-    {0, 0},  // 5, 6
-    {kCodeAout, 0},
-    {kCodeAout + 1, 0},  // 7, 8
-    {kCodeAout + 2, 0},
-    {kCodeAout + 3, 0},  // 9, 10
-    {0, 0},
-    {0, 0},  // 11, 12
-    {0, 0},
-    {0, 0},           // 13, 14
-    {kCodeClean, 0},  // 15
-    {kCodeSetpoint, 0},
-    {kCodeSetpoint + 1, 0},  // 16, 17
-    {kCodeSetpoint + 2, 0},
-    {kCodeSetpoint + 3, 0},  // 18, 19
-    {kCodeSetpoint + 4, 0},
-    {kCodeSetpoint + 5, 0},  // 20, 21
-    {kCodeSetpoint + 6, 0},
-    {kCodeSetpoint + 7, 0},  // 22, 23
-    {kCodePid, 0},
-    {kCodePid + 1, 0},  // 24, 25
-    {0, 0},
-    {0, 0},  // 26, 27
-    {kCodeChannelHold, 0},
-    {kCodeChannelHold + 1, 0},  // 28, 29
+std::uint16_t RelaySourceTable[APP_RELAY_SOURCE_COUNT] = {
+    kCodeGeneralAlarm,  // 0
+    kCodeChannelAlarm,  // 1: channel 1
+    kCodeChannelAlarm + 1,
+    0,
+    0,
+    0,
+    0,
+    kCodeAout,  // 7: output 1
+    kCodeAout + 1,
+    kCodeAout + 2,
+    kCodeAout + 3,
+    0,
+    0,
+    0,
+    0,
+    kCodeClean,     // 15
+    kCodeSetpoint,  // 16: set point 1
+    kCodeSetpoint + 1,
+    kCodeSetpoint + 2,
+    kCodeSetpoint + 3,
+    kCodeSetpoint + 4,
+    kCodeSetpoint + 5,
+    kCodeSetpoint + 6,
+    kCodeSetpoint + 7,
+    kCodePid,  // 24: PID output 1
+    kCodePid + 1,
+    0,
+    0,
+    kCodeChannelHold,  // 28: channel 1
+    kCodeChannelHold + 1,
 };
 
 std::uint8_t UI_Relay_ClearSources(std::uint8_t relay, std::uint8_t keep) {
@@ -147,7 +147,7 @@ std::uint8_t UI_Relay_ClearSources(std::uint8_t relay, std::uint8_t keep) {
     while (node != nullptr) {
         RelayUserNode* next = node->next;
         if (keep == 0 && node->user != nullptr) {
-            node->user->relay = 0;
+            RelaySourceSetRelay(node->user, 0);
         }
         UI_RelayUsers_GiveBack(node);
         if (record.user_count != 0) {
@@ -160,13 +160,14 @@ std::uint8_t UI_Relay_ClearSources(std::uint8_t relay, std::uint8_t keep) {
 
 void UI_EditCopy_RebuildRelayLists() {
     ForEachUsedSlot([](std::uint8_t slot) {
-        RelaySource& source = RelaySourceTable[slot];
-        if (source.relay == 0) {
+        std::uint16_t& source = RelaySourceTable[slot];
+        const std::uint8_t relay = RelaySourceRelay(source);
+        if (relay == 0) {
             return;
         }
         UI_ScreenRelayConflict_AddUser(&source);
-        if (slot == RELAY_SLOT_GENERAL_ALARM && source.relay <= APP_RELAY_COUNT) {
-            UiRelayRecord& record = UiRelayRecords[source.relay - 1];
+        if (slot == RELAY_SLOT_GENERAL_ALARM && relay <= APP_RELAY_COUNT) {
+            UiRelayRecord& record = UiRelayRecords[relay - 1];
             record.settings.inverted = 1;
             record.general_alarm = 1;
         }
@@ -178,8 +179,9 @@ void UI_EditCopy_LoadRelays() {
         UI_Relay_ClearSources(relay, 1);
     }
     UI_ScreenRelayConflict_ResetRelays();
-    ForEachUsedSlot(
-        [](std::uint8_t slot) { RelaySourceTable[slot].relay = APP_RELAY_GetAssignment(slot); });
+    ForEachUsedSlot([](std::uint8_t slot) {
+        RelaySourceSetRelay(&RelaySourceTable[slot], APP_RELAY_GetAssignment(slot));
+    });
     UI_EditCopy_RebuildRelayLists();
 }
 
@@ -208,7 +210,7 @@ void UI_EditCopy_ApplyRelaySources(std::uint8_t group) {
         const auto slot = static_cast<std::uint8_t>(RELAY_SLOT_AOUT + n);
         ApplySlot(slot, kParamAoutRelay, n);
         if (group != RELAY_APPLY_GROUP_AOUT) {
-            MoveCondition(RelaySourceTable[slot].relay, RELAY_COND_AOUT << n);
+            MoveCondition(RelaySourceRelay(RelaySourceTable[slot]), RELAY_COND_AOUT << n);
         }
     }
     ApplySlot(RELAY_SLOT_CLEAN, kParamCleanRelay, APP_CONFDATA_ELEMENT_SINGLE);
@@ -220,9 +222,9 @@ void UI_EditCopy_ApplyRelaySources(std::uint8_t group) {
         const auto slot = static_cast<std::uint8_t>(RELAY_SLOT_PID + k);
         ApplySlot(slot, kParamPidRelays, k);
         if (group != RELAY_APPLY_GROUP_PID) {
-            MoveCondition(RelaySourceTable[slot].relay, RELAY_COND_PID << k);
+            MoveCondition(RelaySourceRelay(RelaySourceTable[slot]), RELAY_COND_PID << k);
         }
-        pid->relay[k] = RelaySourceTable[slot].relay;
+        pid->relay[k] = RelaySourceRelay(RelaySourceTable[slot]);
     }
     // Set whatever the store answered: a refused (clamped) value must not keep the values it
     // did take from being committed.

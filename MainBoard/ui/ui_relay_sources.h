@@ -17,7 +17,8 @@
 #include "app_relay.h"
 #include "ui_relay_users.h"
 
-extern RelaySource RelaySourceTable[APP_RELAY_SOURCE_COUNT];
+// Entries as RelaySourceCode / RelaySourceRelay read them (ui_relay_users.h).
+extern std::uint16_t RelaySourceTable[APP_RELAY_SOURCE_COUNT];
 
 // The screens that apply relay sources; an apply leaves the side effects that belong to its own
 // screen to that screen's apply.

@@ -83,8 +83,8 @@ void UI_ScreenRelayConflict_ResetRelays() {
     }
 }
 
-std::uint32_t UI_ScreenRelayConflict_AddUser(RelaySource* user) {
-    UiRelayRecord* record = user != nullptr ? RecordOf(user->relay) : nullptr;
+std::uint32_t UI_ScreenRelayConflict_AddUser(std::uint16_t* user) {
+    UiRelayRecord* record = user != nullptr ? RecordOf(RelaySourceRelay(*user)) : nullptr;
     if (record == nullptr) {
         return 1;
     }
@@ -102,15 +102,15 @@ std::uint32_t UI_ScreenRelayConflict_AddUser(RelaySource* user) {
     return 1;
 }
 
-std::uint32_t UI_ScreenRelayConflict_RemoveUser(RelaySource* user) {
-    UiRelayRecord* record = user != nullptr ? RecordOf(user->relay) : nullptr;
+std::uint32_t UI_ScreenRelayConflict_RemoveUser(std::uint16_t* user) {
+    UiRelayRecord* record = user != nullptr ? RecordOf(RelaySourceRelay(*user)) : nullptr;
     if (record == nullptr) {
         return 1;
     }
-    user->relay = 0;
+    RelaySourceSetRelay(user, 0);
     for (RelayUserNode** link = &record->first; *link != nullptr; link = &(*link)->next) {
         RelayUserNode* node = *link;
-        if (node->user->code == user->code) {
+        if (RelaySourceCode(*node->user) == RelaySourceCode(*user)) {
             *link = node->next;
             UI_RelayUsers_GiveBack(node);
             --record->user_count;
@@ -130,8 +130,9 @@ std::uint32_t UI_ScreenRelayConflict_FindConflicts(std::uint8_t relay, std::uint
     const RelayShareClass incoming = UI_Relay_ShareClass(code);
     for (const RelayUserNode* node = record->first;
          node != nullptr && RelayConflicts.count < UI_RELAY_CONFLICT_MAX; node = node->next) {
-        if (Blocks(UI_Relay_ShareClass(node->user->code), incoming)) {
-            RelayConflicts.codes[RelayConflicts.count++] = node->user->code;
+        const std::uint8_t present = RelaySourceCode(*node->user);
+        if (Blocks(UI_Relay_ShareClass(present), incoming)) {
+            RelayConflicts.codes[RelayConflicts.count++] = present;
         }
     }
     RelayConflicts.scroll.limit = static_cast<std::uint8_t>(RelayConflicts.count);

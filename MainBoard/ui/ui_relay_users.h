@@ -19,17 +19,26 @@
 #include "app_relay.h"
 #include "ui_screen_helpers.h"  // ListScroll
 
-// One relay source: its user code (a value of option list 28) and the relay it drives (0 none,
-// 1-4). The entry is the user's identity: a list node points at it, so the relay a screen sets
-// is the relay the lists see.
-struct RelaySource {
-    std::uint8_t code;
-    std::uint8_t relay;
-};
+// One relay source entry (of RelaySourceTable, ui_relay_sources.h): the low byte is its user code
+// (a value of option list 28), the high byte the relay it drives (0 none, 1-4). The entry is the
+// user's identity: a list node points at it, so the relay a screen sets is the relay the lists
+// see.
+constexpr std::uint8_t RelaySourceCode(std::uint16_t entry) {
+    return static_cast<std::uint8_t>(entry & 0xFF);
+}
+constexpr std::uint8_t RelaySourceRelay(std::uint16_t entry) {
+    return static_cast<std::uint8_t>(entry >> 8);
+}
+constexpr std::uint16_t RelaySourceEntry(std::uint8_t code, std::uint8_t relay) {
+    return static_cast<std::uint16_t>(code | relay << 8);
+}
+inline void RelaySourceSetRelay(std::uint16_t* entry, std::uint8_t relay) {
+    *entry = RelaySourceEntry(RelaySourceCode(*entry), relay);
+}
 
 struct RelayUserNode {
     RelayUserNode* next;
-    RelaySource* user;
+    std::uint16_t* user;  // a RelaySourceTable entry
 };
 
 // The working record of relay 1-4 (index relay - 1). settings is the relay's settings record
@@ -82,11 +91,11 @@ void UI_RelayUsers_GiveBack(RelayUserNode* node);
 void UI_ScreenRelayConflict_ResetRelays();
 // Appends user to the list of its relay with the node at the head of the pool. Nothing for relay
 // 0, a relay above 4, or an empty pool (which the one-node-per-slot rule rules out). Returns 1.
-std::uint32_t UI_ScreenRelayConflict_AddUser(RelaySource* user);
+std::uint32_t UI_ScreenRelayConflict_AddUser(std::uint16_t* user);
 // Sets user's relay to 0 and takes the first node of that relay's list whose user has the same
 // code out of the list, back to the pool's tail. A user not in the list only loses its relay.
 // Nothing for relay 0 or a relay above 4. Returns 1.
-std::uint32_t UI_ScreenRelayConflict_RemoveUser(RelaySource* user);
+std::uint32_t UI_ScreenRelayConflict_RemoveUser(std::uint16_t* user);
 // Fills RelayConflicts with the codes of relay's users that block code: a user of another sharing
 // class, or any user when both are exclusive. The list is emptied first and its scroll record
 // set to {10, 0, count}. Returns 1 when any user blocks; 0 otherwise and for relay 0 or above 4.

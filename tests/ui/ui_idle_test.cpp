@@ -1,6 +1,6 @@
 // The inactivity return on the UI step with plain test screens and the soft timers on the virtual
 // tick: the way back chosen by the opener chain, the screens that suppress it, the log-out and the
-// discarded edit copies, the access screens' short period, and touches that keep a screen.
+// way back's discarding mode, the access screens' short period, and touches that keep a screen.
 #include "ui_idle.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app_main.h"
-#include "app_settings.h"
 #include "app_timer.h"
 #include "gui_display.h"
 #include "ui_codes.h"
@@ -18,8 +17,6 @@
 #include "ui_screen_trend.h"
 
 namespace {
-
-int g_reloads = 0;
 
 std::uint32_t FullWindow(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
@@ -55,10 +52,6 @@ class UiIdle : public testing::Test {
   protected:
     void SetUp() override {
         saved_main_ = APP_MAIN_GetServices();
-        saved_settings_ = APP_SETTINGS_GetServices();
-        AppSettingsServices settings{};
-        settings.edit_copy_load_all = [] { ++g_reloads; };
-        APP_SETTINGS_SetServices(&settings);
         UI_Idle_RegisterServices();
         UiScreenRegistration screens{};
         screens.builders[0] = kBuilders;
@@ -76,12 +69,10 @@ class UiIdle : public testing::Test {
         UI_Main_Initialize();
         Open(SCREEN_HOME);
         UiLogin = {1, 0, 0};
-        g_reloads = 0;
     }
     void TearDown() override {
         UI_Main_RegisterScreens(nullptr);
         APP_MAIN_SetServices(&saved_main_);
-        APP_SETTINGS_SetServices(&saved_settings_);
         UiLogin = {0, UI_USER_ANONYMOUS, 0};
         IdleHooks.period = IDLE_PERIOD_DEFAULT;
     }
@@ -122,7 +113,6 @@ class UiIdle : public testing::Test {
     }
 
     AppMainServices saved_main_{};
-    AppSettingsServices saved_settings_{};
 };
 
 // The UI start-up arms the inactivity timer (slot 31, the default period) and links the 30 nodes
@@ -143,8 +133,8 @@ TEST_F(UiIdle, StartUpArmsTheTimerAndLinksTheRelayUserPool) {
     EXPECT_EQ(linked, 30u);
 }
 
-// The CONFIG menu left alone: after 240 s (not before) the home screen, the user logged out and
-// the menus' copies loaded afresh.
+// The CONFIG menu left alone: after 240 s (not before) back to the home screen in the discarding
+// mode (which reloads the menus' copies), the user logged out.
 TEST_F(UiIdle, ConfigMenuLeftAloneReturnsHomeAndLogsOut) {
     Open(SCREEN_CONFIG_MENU);
     RunSeconds(IDLE_PERIOD_DEFAULT - 2);
@@ -154,12 +144,10 @@ TEST_F(UiIdle, ConfigMenuLeftAloneReturnsHomeAndLogsOut) {
     EXPECT_EQ(Chain(), (std::vector<std::uint32_t>{SCREEN_HOME, SCREEN_STARTUP}));
     EXPECT_EQ(UiLogin.logged_in, 0);
     EXPECT_EQ(UiLogin.user, UI_USER_ANONYMOUS);
-    EXPECT_EQ(g_reloads, 1);
 
     // On the home screen the next expiries change nothing.
     RunSeconds(2 * IDLE_PERIOD_DEFAULT);
     EXPECT_EQ(Chain(), (std::vector<std::uint32_t>{SCREEN_HOME, SCREEN_STARTUP}));
-    EXPECT_EQ(g_reloads, 1);
 }
 
 // The way back by the opener chain, and the chains where there is none.
@@ -224,7 +212,6 @@ TEST_F(UiIdle, TheOpenerChainChoosesTheWayBack) {
         RunSeconds(3 * IDLE_PERIOD_DEFAULT);
         EXPECT_EQ(Chain(), c.after);
         EXPECT_EQ(UiLogin.logged_in, c.allowed ? 0 : 1);
-        EXPECT_EQ(g_reloads, c.allowed ? 1 : 0);
     }
 }
 

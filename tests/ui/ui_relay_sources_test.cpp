@@ -28,7 +28,7 @@ namespace {
 std::vector<std::uint32_t> Users(std::uint8_t relay) {
     std::vector<std::uint32_t> codes;
     for (const RelayUserNode* n = UiRelayRecords[relay - 1].first; n != nullptr; n = n->next) {
-        codes.push_back(n->user->code);
+        codes.push_back(RelaySourceCode(*n->user));
     }
     EXPECT_EQ(codes.size(), UiRelayRecords[relay - 1].user_count) << "relay " << unsigned{relay};
     return codes;
@@ -93,7 +93,7 @@ TEST_F(RelaySources, LoadBuildsTheListsInOrderAndMarksTheGeneralAlarmRelay) {
     EXPECT_EQ(Users(2), (std::vector<std::uint32_t>{1, 2}));
     EXPECT_EQ(Users(3), (std::vector<std::uint32_t>{21, 22}));
     EXPECT_EQ(Users(4), (std::vector<std::uint32_t>{51, 62}));
-    EXPECT_EQ(RelaySourceTable[RELAY_SLOT_CLEAN].relay, 0);
+    EXPECT_EQ(RelaySourceRelay(RelaySourceTable[RELAY_SLOT_CLEAN]), 0);
     EXPECT_EQ(RelayUsers.free_count, 30u - 7u);
 
     EXPECT_EQ(UiRelayRecords[1].general_alarm, 1);
@@ -149,32 +149,32 @@ TEST_F(RelaySources, FindConflictsFollowsTheSharingClasses) {
 // from every present user.
 TEST_F(RelaySources, UsersMoveAndClearWithTheirNodes) {
     Load({{RELAY_SLOT_SETPOINT, 3}, {RELAY_SLOT_SETPOINT + 1, 3}, {RELAY_SLOT_GENERAL_ALARM, 1}});
-    RelaySource& sp1 = RelaySourceTable[RELAY_SLOT_SETPOINT];
+    std::uint16_t& sp1 = RelaySourceTable[RELAY_SLOT_SETPOINT];
     RelayUserNode* node = UiRelayRecords[2].first;
     ASSERT_EQ(node->user, &sp1);
 
     EXPECT_EQ(UI_ScreenRelayConflict_RemoveUser(&sp1), 1u);
-    EXPECT_EQ(sp1.relay, 0);
+    EXPECT_EQ(RelaySourceRelay(sp1), 0);
     EXPECT_EQ(Users(3), (std::vector<std::uint32_t>{22}));
     EXPECT_EQ(RelayUsers.tail, node) << "a node goes back at the pool's tail";
-    sp1.relay = 1;
+    RelaySourceSetRelay(&sp1, 1);
     UI_ScreenRelayConflict_AddUser(&sp1);
     EXPECT_EQ(Users(1), (std::vector<std::uint32_t>{1, 21}));
     EXPECT_EQ(RelayUsers.free_count, 30u - 3u);
 
     // A user that is not in its relay's list only loses the relay.
-    RelaySource& clean = RelaySourceTable[RELAY_SLOT_CLEAN];
-    clean.relay = 1;
+    std::uint16_t& clean = RelaySourceTable[RELAY_SLOT_CLEAN];
+    RelaySourceSetRelay(&clean, 1);
     UI_ScreenRelayConflict_RemoveUser(&clean);
-    EXPECT_EQ(clean.relay, 0);
+    EXPECT_EQ(clean, RelaySourceEntry(49, 0));
     EXPECT_EQ(Users(1), (std::vector<std::uint32_t>{1, 21}));
 
     EXPECT_EQ(UI_Relay_ClearSources(1, 0), 2);
     EXPECT_TRUE(Users(1).empty());
-    EXPECT_EQ(RelaySourceTable[RELAY_SLOT_GENERAL_ALARM].relay, 0);
-    EXPECT_EQ(sp1.relay, 0);
+    EXPECT_EQ(RelaySourceTable[RELAY_SLOT_GENERAL_ALARM], RelaySourceEntry(1, 0));
+    EXPECT_EQ(RelaySourceRelay(sp1), 0);
     EXPECT_EQ(UI_Relay_ClearSources(3, 1), 1);
-    EXPECT_EQ(RelaySourceTable[RELAY_SLOT_SETPOINT + 1].relay, 3) << "kept";
+    EXPECT_EQ(RelaySourceRelay(RelaySourceTable[RELAY_SLOT_SETPOINT + 1]), 3) << "kept";
     EXPECT_EQ(RelayUsers.free_count, 30u);
     EXPECT_EQ(UI_Relay_ClearSources(5, 0), 0);
 }
@@ -245,8 +245,8 @@ TEST_F(RelaySources, ApplyMovesConditionBitsUnlessFromTheOwnersScreen) {
             records[relay - 1].conditions = kAoutBit | kPid2Bit;
         }
         Load({});
-        RelaySourceTable[RELAY_SLOT_AOUT + kOutput].relay = 2;
-        RelaySourceTable[RELAY_SLOT_PID + 1].relay = 2;
+        RelaySourceSetRelay(&RelaySourceTable[RELAY_SLOT_AOUT + kOutput], 2);
+        RelaySourceSetRelay(&RelaySourceTable[RELAY_SLOT_PID + 1], 2);
         UI_EditCopy_ApplyRelays(group);
 
         const bool aout_moves = group != RELAY_APPLY_GROUP_AOUT;
@@ -282,7 +282,7 @@ TEST_F(RelaySources, ApplyWritesEverySourceAndTheRelaySettings) {
         {RELAY_SLOT_PID, 354, 0, 1},
     };
     for (const auto& s : kSources) {
-        RelaySourceTable[s.slot].relay = s.relay;
+        RelaySourceSetRelay(&RelaySourceTable[s.slot], s.relay);
     }
     UiRelayRecords[2].settings.hold_mode = 2;
     UiRelayRecords[2].settings.delay_s = 75;
@@ -314,7 +314,7 @@ TEST_F(RelaySources, ApplyTellsTheDiagnosticsOfTheOldGeneralAlarmRelay) {
         DiagObject* diag = APP_DIAG_GetObject();
         Load({{RELAY_SLOT_GENERAL_ALARM, 1}});
         APP_DIAG_SetRelayLine(&diag->lines, 1, 0, diag->masks[0]);
-        RelaySourceTable[RELAY_SLOT_GENERAL_ALARM].relay = 2;
+        RelaySourceSetRelay(&RelaySourceTable[RELAY_SLOT_GENERAL_ALARM], 2);
         UI_EditCopy_ApplyRelaySources(group);
         EXPECT_EQ(diag->lines.words[0] != 0, group == RELAY_APPLY_GROUP_GENERAL_ALARM);
         EXPECT_EQ(APP_RELAY_GetAssignment(RELAY_SLOT_GENERAL_ALARM), 2);
@@ -326,7 +326,7 @@ TEST_F(RelaySources, ApplyTellsTheDiagnosticsOfTheOldGeneralAlarmRelay) {
 // were not committed and were lost at the next start. They now reach MAIN.bin.
 TEST_F(RelaySources, ApplyWithARefusedValueStillCommitsTheRest) {
     Load({});
-    RelaySourceTable[RELAY_SLOT_CLEAN].relay = 3;
+    RelaySourceSetRelay(&RelaySourceTable[RELAY_SLOT_CLEAN], 3);
     UiRelayRecords[3].settings.inverted = 2;
     UI_EditCopy_ApplyRelays(RELAY_APPLY_GROUP_CLEAN);
     EXPECT_EQ(APP_CONFDATA_GetSettingsDirty(), 1u);
