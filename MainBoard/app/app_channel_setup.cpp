@@ -67,6 +67,11 @@ std::uint8_t APP_CHANNEL_SetMode(std::uint8_t channel, std::uint8_t mode) {
         // Clearing a category that does not hold the channel changes nothing.
         services.hold_clear(APP_CHANNEL_HOLD_SENSOR_CHANGE, mask);
         services.hold_clear(APP_CHANNEL_HOLD_OPTO2_STATUS, mask);
+    }
+    if (services.clear_manual_hold_flag != nullptr) {
+        services.clear_manual_hold_flag(channel);
+    }
+    if (services.hold_clear != nullptr) {
         services.hold_clear(APP_CHANNEL_HOLD_MANUAL, mask);
     }
     if (services.setpoint_release != nullptr) {

@@ -47,6 +47,8 @@ struct AppSettingsServices {
     std::uint8_t (*hold_clear)(std::uint8_t category, std::uint8_t mask);
     // Set points: release a channel's set points.
     void (*setpoint_release)(std::uint8_t channel);
+    // Maintenance screen: clear a channel's hand-hold flag after its sensor mode changed.
+    void (*clear_manual_hold_flag)(std::uint8_t channel);
     // Channel state: 1 when the channel's digital sensor is connected; the SensorRecord of the
     // channel's sensor position (none when unknown); clear the optical-O2 mode byte last sent.
     std::uint8_t (*is_connected)(std::uint8_t channel);

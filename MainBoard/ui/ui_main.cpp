@@ -13,7 +13,9 @@
 #include "gui_softkey.h"
 #include "rtos_osal_win32.h"
 #include "ui_codes.h"
+#include "ui_idle.h"
 #include "ui_key_links.h"
+#include "ui_relay_users.h"
 #include "ui_trend.h"
 
 const std::uint32_t ScreenTableIds[UI_SCREEN_TABLE_ROWS] = {
@@ -337,14 +339,13 @@ std::uint32_t UI_Main_Initialize() {
     std::lock_guard lock(GUI_DisplayLock());
     GUI_SetByteVariable(kStartupHiddenVariable, kHidden);                   // 1
     APP_TIMER_Start(APP_TIMER_SLOT_UI_TICK, kUiTickPeriod, 1, nullptr, 0);  // 2
-    if (const auto restart = APP_MAIN_GetServices().ui_idle_restart_timer; restart != nullptr) {
-        restart();
-    }
+    IdleHooks.restart();
     APP_TIMER_Start(APP_TIMER_SLOT_ICON_BLINK, kIconBlinkPeriod, 1, GUI_IconBlinkTick, 1);  // 3
     ui_keys::Reset();                                                                       // 4
     APP_QUEUE_Reset(&GuiNotifyQueue);                                                       // 6
     APP_QUEUE_Reset(&GuiEventQueue);
     GUI_InitializePools();  // 7
+    UI_RelayUsers_LinkPool();
     KeyInputFifo = {};
     UiShadeRect = {GUI_FULL_WINDOW_TOP_LEFT, GUI_FULL_WINDOW_BOTTOM_RIGHT};  // 8
     UiSnapshot.count = 0;

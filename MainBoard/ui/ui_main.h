@@ -149,8 +149,9 @@ std::uint32_t UI_Main_PromptHandle();
 // Makes screen the top screen and publishes its id.
 void UI_Main_SetTopScreen(ScreenWidget* screen);
 
-// Start-up, in order: start-page variables, soft-timer slots 0 (UI tick, 1 s) and 2 (icon blink,
-// 500 ms, in the tick), the key scanner reset, the UI rings emptied, every widget pool emptied,
+// Start-up, in order: start-page variables, soft-timer slot 0 (UI tick, 1 s), the inactivity
+// timer (IdleHooks.restart), slot 2 (icon blink, 500 ms, in the tick), the key scanner reset, the
+// UI rings emptied, every widget pool emptied and the relay-user node pool linked,
 // UiShadeRect the full screen, UiPromptCount 0, then SCREEN_STARTUP (layout 3326) built, refreshed,
 // made the top screen and drawn. Takes the display lock. Result 1.
 std::uint32_t UI_Main_Initialize();

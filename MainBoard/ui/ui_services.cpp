@@ -11,7 +11,9 @@
 #include "ui_db_services.h"
 #include "ui_display_line.h"
 #include "ui_edit_copy.h"
+#include "ui_idle.h"
 #include "ui_main.h"
+#include "ui_relay_users.h"
 
 namespace {
 
@@ -34,6 +36,8 @@ void UI_RegisterServices() {
     UI_DisplayLine_RegisterServices();
     UI_EditCopy_RegisterServices();
     UI_Main_RegisterServices();
+    UI_Idle_RegisterServices();
+    UI_RelayUsers_RegisterServices();
 }
 
 namespace {

@@ -8,6 +8,8 @@
 // call, so the start-up calls it outside a UI step. Also the logger's display-line hook
 // (UI_DisplayLine_RegisterServices), the run-time texts of the settings
 // (UI_Text_RegisterServices: publish_channel_label, set_runtime_text) and the UI step's entries
-// (UI_Main_RegisterServices: ui_main_initialize, ui_main_process, gui_task). Before the firmware
-// starts, from the thread that starts it.
+// (UI_Main_RegisterServices: ui_main_initialize, ui_main_process, gui_task), the inactivity
+// return (UI_Idle_RegisterServices: ui_idle_*) and the hand-hold flag of a channel whose mode
+// changed (UI_RelayUsers_RegisterServices: clear_manual_hold_flag). Before the firmware starts,
+// from the thread that starts it.
 void UI_RegisterServices();

@@ -298,6 +298,20 @@ TEST_F(AppSettingsChannel, ModeChangeReleasesTheChannelAndReloadsItsParameters) 
     EXPECT_EQ(APP_CHANNEL_SetMode(2, 0), 0);
 }
 
+// The maintenance screen's hand-hold flag goes with the manual hold, right before it.
+TEST_F(AppSettingsChannel, ModeChangeClearsTheHandHoldFlagBeforeTheManualHold) {
+    AppSettingsServices services = APP_SETTINGS_GetServices();
+    services.clear_manual_hold_flag = [](std::uint8_t channel) {
+        settings_test::Record("hand_hold " + std::to_string(channel));
+    };
+    APP_SETTINGS_SetServices(&services);
+    ASSERT_EQ(APP_CHANNEL_SetMode(0, 0), 1);
+    const std::vector<std::string> expected = {"hold_clear 5 1", "hold_clear 4 1", "hand_hold 0",
+                                               "hold_clear 2 1"};
+    ASSERT_GE(g_calls.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(g_calls.begin(), g_calls.begin() + 4), expected);
+}
+
 TEST_F(AppSettingsChannel, UnitVariantReplacesFlowAndFahrenheitDefaults) {
     Set<std::uint8_t>(PARAM_SI_UNITS_MODE, 255, 1);
     ASSERT_EQ(APP_SETTINGS_LoadUnitVariant(), 1);
