@@ -75,28 +75,28 @@ struct ServiceValuesCopy {
 
 // MenuEditCopies, in the order in which UI_EditCopy_LoadAll fills the groups.
 struct MenuEditCopies {
-    std::uint8_t general_events[2];                                          // 371
+    std::uint8_t general_events[2];                                               // 371
     std::uint8_t sensor_events[APP_SETTINGS_CHANNELS][UI_EDIT_COPY_EVENT_BYTES];  // 373
     ChannelSetupCopy channels[APP_SETTINGS_CHANNELS];
     AoutConfig aout[APP_AOUT_COUNT];
     SensorParamsCopy sensor[APP_SETTINGS_CHANNELS];
-    TempSourceTable temp_sources;  // 144, 145
-    CleanConfig clean;             // 316, 317, 321, 329
-    std::uint8_t digin_levels[APP_DIGIN_INPUTS];                        // 344
-    LoggerSettings logger;                                              // 322-327
-    LoggerCounters logger_counters;                                     // 396, 397
-    DigitalInputAssignment digin_actions[APP_DIGIN_CHANNEL_MAX];        // 345-348
+    TempSourceTable temp_sources;                                 // 144, 145
+    CleanConfig clean;                                            // 316, 317, 321, 329
+    std::uint8_t digin_levels[APP_DIGIN_INPUTS];                  // 344
+    LoggerSettings logger;                                        // 322-327
+    LoggerCounters logger_counters;                               // 396, 397
+    DigitalInputAssignment digin_actions[APP_DIGIN_CHANNEL_MAX];  // 345-348
     SensorMonitorRecord qdx_setup[APP_SETTINGS_CHANNELS];
     PidSettings pid;  // 349-367; its relays are RelaySourceTable slots 24 and 25
     ServiceValuesCopy service;
     DisplaySettings display;  // 330-334
     ConcCurveTable conc;      // 137-140
     SetpointConfig setpoints[APP_SETPOINT_MAX];
-    DisplayLayout layout;            // 81, 82, 86
-    std::uint8_t aout_conflict[3];   // state of the analog output conflict popup
-    UserTable users;                 // 336, 374-376
-    std::uint8_t custom_key;         // the custom key set-up's edit value (369)
-    std::uint8_t custom_key_shown;   // the value the custom key set-up's page shows
+    DisplayLayout layout;           // 81, 82, 86
+    std::uint8_t aout_conflict[3];  // state of the analog output conflict popup
+    UserTable users;                // 336, 374-376
+    std::uint8_t custom_key;        // the custom key set-up's edit value (369)
+    std::uint8_t custom_key_shown;  // the value the custom key set-up's page shows
     // Remembered unit codes: the UnitCode each output was last defaulted for (0 unassigned).
     std::uint8_t aout_unit[APP_AOUT_COUNT];
     std::uint8_t setpoint_unit[APP_SETPOINT_MAX];

@@ -29,13 +29,12 @@ inline constexpr std::uint8_t kCodeChannelAlarm = 2;  // + channel
 inline constexpr std::uint8_t kCodeSetpoint = 21;     // + set point
 inline constexpr std::uint8_t kCodeAout = 41;         // + output
 inline constexpr std::uint8_t kCodeClean = 49;
-inline constexpr std::uint8_t kCodePid = 50;           // + controller output
+inline constexpr std::uint8_t kCodePid = 50;          // + controller output
 inline constexpr std::uint8_t kCodeChannelHold = 61;  // + channel
 
 // RelaySourceTable slot = {code, the slot's current relay}.
 inline void LoadSource(std::uint8_t slot, std::uint8_t code) {
-    RelaySourceTable[slot] =
-        static_cast<std::uint16_t>(code | APP_RELAY_GetAssignment(slot) << 8);
+    RelaySourceTable[slot] = static_cast<std::uint16_t>(code | APP_RELAY_GetAssignment(slot) << 8);
 }
 // The edited relay of a slot.
 inline std::uint8_t SourceRelay(std::uint8_t slot) {

@@ -2,8 +2,8 @@
 // edited sensor type, loaded from and applied to the channel's data items (configuration block
 // unless named) and the parameter store.
 #include <cmath>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 
 #include "app_channel_machine.h"
 #include "app_channel_sensor.h"
@@ -66,8 +66,8 @@ struct Co2HiConstants {
     float e;
     float f;
 };
-constexpr Co2HiConstants kCo2HiConstants[] = {{1.4202f, 2485.0f}, {1.471f, 2491.0f},
-                                              {1.3454f, 2370.0f}};
+constexpr Co2HiConstants kCo2HiConstants[] = {
+    {1.4202f, 2485.0f}, {1.471f, 2491.0f}, {1.3454f, 2370.0f}};
 
 // Items of the configuration (C), sensor (S) and sensor-information (I) blocks.
 std::uint8_t CB(std::uint16_t index, std::uint8_t channel) {
