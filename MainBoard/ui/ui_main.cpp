@@ -13,8 +13,8 @@
 #include "gui_softkey.h"
 #include "rtos_osal_win32.h"
 #include "ui_codes.h"
-#include "ui_key_links.h"
 #include "ui_edit_copy.h"
+#include "ui_key_links.h"
 #include "ui_trend.h"
 
 const std::uint32_t ScreenTableIds[UI_SCREEN_TABLE_ROWS] = {

@@ -17,6 +17,7 @@
 #include "app_data.h"
 #include "app_diag.h"
 #include "app_digin.h"
+#include "app_link.h"
 #include "app_queue.h"
 #include "app_relay.h"
 #include "app_settings.h"
@@ -209,8 +210,20 @@ TEST_F(EditCopy, AModeChangeArmsTheOneSecondTimerInsteadOfConfigChanged) {
         Configure(0, APP_SETTINGS_MODE_DIGITAL, 0);
         APP_TIMER_Initialize();  // the second steps start with the apply
         CHANNEL_STATE[0] = c.state;
+        // A request waiting for the channel's position in the new mode is dropped.
+        const ChannelRecord& position = APP_CHANNEL_GetChannelRecords()[0];
+        ASSERT_EQ(position.channel, 0);
+        const std::uint8_t kind = APP_CHANNEL_GetSensorKind(position.key);
+        std::uint8_t board = 0xFF;
+        std::uint8_t port = 0xFF;
+        APP_CHANNEL_GetBoardPort(kind, position.key, &board, &port);
+        APP_LINK_Initialize();
+        ASSERT_EQ(APP_LINK_QueueRequest(APP_LINK_MakeRequest(12, kind, position.key)), 1);
+        ASSERT_EQ(APP_LINK_GetWaitingJobs_i(board, port, nullptr, 0), 1u);
+
         UiEditCopies.channels[0].config.sensor_mode = APP_SETTINGS_MODE_ANALOG;
         UI_EditCopy_ApplyMeasurementSetup();
+        EXPECT_EQ(APP_LINK_GetWaitingJobs_i(board, port, nullptr, 0), 0u);
 
         EXPECT_EQ(Config(0).sensor_mode, APP_SETTINGS_MODE_ANALOG);
         EXPECT_EQ(Get<std::uint8_t>(77, 0), APP_SETTINGS_MODE_ANALOG);
