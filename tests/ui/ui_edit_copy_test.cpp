@@ -600,3 +600,39 @@ TEST_F(EditCopy, ConductivitySettingsGoToTheElementsOfTheChannelsMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditCopy, AnOpticalO2ApplyWritesTheSensorsSettings) {
+    Configure(0, APP_SETTINGS_MODE_DIGITAL, 12);
+    struct Case {
+        std::uint8_t measuring_mode;
+        std::uint8_t calibrating;
+        std::uint16_t mode_item;  // sensor 16-bit item 17
+    };
+    const Case cases[] = {{1, 0, 6}, {2, 0, 7}, {0, 0, 5}, {2, 1, 99}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.measuring_mode} * 10 + c.calibrating);
+        const std::uint16_t marker = 99;
+        APP_DATA_Set(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_U16, 17), 0, &marker, sizeof marker);
+        const std::uint8_t dirty = 1;
+        APP_DATA_Set(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 59), 0, &dirty, sizeof dirty);
+        CalRunningFlags[0] = c.calibrating;
+        UI_EditCopy_LoadSensorParams();
+        OptO2Params& record = UiEditCopies.sensor[0].opt_o2;
+        record.p114 = c.measuring_mode;
+        record.process_pressure = 1012.6f;
+        record.salinity = 3.4f;
+        UI_EditCopy_ApplySensorParams();
+        EXPECT_EQ(Get<float>(103, 0), 1012.6f);
+        EXPECT_EQ(CItem<std::uint16_t>(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_U16, 17), 0),
+                  c.mode_item);
+        EXPECT_EQ(CItem<std::uint16_t>(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_U16, 10), 0), 1013);
+        EXPECT_EQ(CItem<std::uint16_t>(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_U16, 14), 0), 3);
+        EXPECT_EQ(CItem<std::uint8_t>(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 57), 0), 1);
+        EXPECT_EQ(CItem<std::uint8_t>(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 59), 0), 0);
+        EXPECT_EQ(CItem<std::uint8_t>(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 62), 0), 1);
+    }
+}
+
+}  // namespace
