@@ -233,6 +233,18 @@ std::uint8_t APP_LINK_OnStatus(std::uint8_t board, std::uint8_t board_port, std:
     return 1;
 }
 
+std::uint8_t APP_LINK_DiscardPositionRequests(std::uint8_t key) {
+    const std::uint8_t kind = APP_CHANNEL_GetSensorKind(key);
+    std::uint8_t board = APP_CHANNEL_BOARD_NONE;
+    std::uint8_t port = APP_CHANNEL_BOARD_PORT_MAX;
+    if (kind >= LINK_KIND_BOARD || APP_CHANNEL_GetBoardPort(kind, key, &board, &port) == 0 ||
+        board >= APP_CHANNEL_BOARD_MAX || port >= APP_CHANNEL_BOARD_PORT_MAX) {
+        return 0;
+    }
+    EmptyRings(g_queues[board], port);
+    return 1;
+}
+
 void APP_LINK_TickTimers() {
     for (BoardQueues& queues : g_queues) {
         for (std::uint16_t& hold_off : queues.hold_off) {

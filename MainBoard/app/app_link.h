@@ -249,6 +249,10 @@ std::uint8_t APP_LINK_ScheduleRequest();
 // sent or an exchange is still in progress (the port is busy), 0 when the engine moved on to the
 // next board without sending (and for another port).
 std::uint8_t APP_LINK_ProcessPort(std::uint8_t port);
+// Discards the waiting requests and items of the sensor position with key (0-5), as the
+// measurement set-up does when a channel's mode changes. Returns 1, or 0 with nothing done for a
+// key that no position in use has.
+std::uint8_t APP_LINK_DiscardPositionRequests(std::uint8_t key);
 // Reaction to a failed exchange with board (index) on board_port; status LINK_OUTCOME_NO_ANSWER:
 // the board is lost: APP_CHANNEL_OnBoardLost for every channel on the board, then all its request
 // and item rings are emptied. LINK_OUTCOME_NOT_READY or LINK_OUTCOME_REJECTED: a sensor position

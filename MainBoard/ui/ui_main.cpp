@@ -14,6 +14,7 @@
 #include "rtos_osal_win32.h"
 #include "ui_codes.h"
 #include "ui_idle.h"
+#include "ui_edit_copy.h"
 #include "ui_key_links.h"
 #include "ui_relay_users.h"
 #include "ui_trend.h"
@@ -679,6 +680,8 @@ bool Back(const AppEvent& event) {
                     break;
                 }
             }
+            // The closed screens' unconfirmed edits are thrown away.
+            UI_EditCopy_LoadAll();
             if (event.argument2 == kBackDiscardOpen) {
                 Post({EVT_OPEN_SCREEN, event.argument3, 0, 0});
                 return false;

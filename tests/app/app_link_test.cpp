@@ -259,6 +259,24 @@ TEST_F(AppLink, LostBoardLosesEveryRingAndFailedPositionsKeepTheirs) {
     EXPECT_EQ(APP_LINK_OnStatus(3, 0, LINK_OUTCOME_NO_ANSWER), 0);
 }
 
+TEST_F(AppLink, APositionsRequestsAndItemsCanBeDiscardedAlone) {
+    LinkJobBuilderTable builders{};
+    builders.builders[21] = RecordingBuilder;
+    APP_LINK_SetBuilders(&builders);
+    ASSERT_EQ(APP_LINK_QueueRequest(APP_LINK_MakeRequest(21, 2, 1)), 1);
+    ASSERT_EQ(APP_LINK_ScheduleRequest(), 1);
+    ASSERT_EQ(APP_LINK_QueueRequest(APP_LINK_MakeRequest(21, 2, 1)), 1);
+    ASSERT_EQ(QueueAnalog(12), 1);
+    ASSERT_EQ(APP_LINK_GetWaitingItemCount_i(kBoard, 2), 1u);
+
+    EXPECT_EQ(APP_LINK_DiscardPositionRequests(1), 1);
+    EXPECT_TRUE(Waiting(2).empty());
+    EXPECT_EQ(APP_LINK_GetWaitingItemCount_i(kBoard, 2), 0u);
+    EXPECT_EQ(Waiting(kAnalogPort), (std::vector<std::uint16_t>{12})) << "other positions keep";
+    EXPECT_EQ(APP_LINK_DiscardPositionRequests(APP_CHANNEL_KEY_NONE), 0);
+    EXPECT_EQ(Waiting(kAnalogPort), (std::vector<std::uint16_t>{12}));
+}
+
 TEST_F(AppLink, TimersCountDownToZeroEveryTick) {
     LinkJobBuilderTable builders{};
     builders.builders[21] = [](std::uint8_t, std::uint8_t, std::uint8_t* count, LinkJobItem*,

@@ -14,6 +14,7 @@
 #include "gui_softkey.h"
 #include "gui_test_support.h"
 #include "ui_codes.h"
+#include "ui_edit_copy.h"
 #include "ui_key_links.h"
 #include "ui_main.h"
 
@@ -210,8 +211,11 @@ TEST_F(UiMain, BackInItsModes) {
         g_delivered.clear();
         g_result_answer = c.answer;
         UiNotifyHold = 1;
+        UiEditCopies.aout_conflict[0] = 9;  // an edit that only a reload of the copies clears
         Post(c.back);
         EXPECT_EQ(UiNotifyHold, 0);
+        const bool discards = c.back.argument2 == 5 || c.back.argument2 == 6;
+        EXPECT_EQ(UiEditCopies.aout_conflict[0], discards ? 0 : 9) << "edits thrown away";
         EXPECT_EQ(Chain(), c.chain);
         EXPECT_EQ(UiCurrentScreenId.load(), c.chain.front());
         EXPECT_EQ(GUI_PoolFreeCount(GUI_POOL_SCREENS), 10 - c.chain.size());

@@ -74,8 +74,11 @@ TEST_F(UiServices, RegistrationFillsOnlyTheUisEntries) {
     main_services.sensor_controller_poll();
 
     const AppSettingsServices& settings_services = APP_SETTINGS_GetServices();
-    EXPECT_EQ(settings_services.edit_copy_load_all, UI_EditCopy_LoadChannels) << "the UI's entry";
-    EXPECT_NE(settings_services.pid_bind_display_line, nullptr);
+    EXPECT_EQ(settings_services.edit_copy_load_all, UI_EditCopy_LoadAll) << "the UI's entry";
+    EXPECT_EQ(settings_services.pid_bind_display_line, UI_Pid_RestoreDisplayLine);
+    EXPECT_EQ(settings_services.edit_copy_set_aout_default_range, UI_EditCopy_SetAoutDefaultRange);
+    EXPECT_EQ(settings_services.edit_copy_set_setpoint_defaults, UI_EditCopy_SetSetpointDefaults);
+    EXPECT_EQ(settings_services.edit_copy_set_pid_defaults, UI_EditCopy_SetPidDefaults);
     EXPECT_EQ(settings_test::g_calls, (std::vector<std::string>{"controller_poll"}));
     EXPECT_NE(APP_LOG_GetDisplayLineHooks().read_line, nullptr);
 }
