@@ -484,6 +484,11 @@ void PrepareOpticalO2(const StartChoice& c) {
     WriteDefault(value);
 }
 
+// x 0.001 in double precision, rounded once: 100000 gives exactly 100.
+float Thousandth(float value) {
+    return static_cast<float>(static_cast<double>(value) * 0.001);
+}
+
 void PrepareOzone(const StartChoice& c) {
     CalSetup& r = CalSetupRecord;
     const bool offset_like = r.method == CAL_TEXT_ONE_POINT || !c.slope;
@@ -500,9 +505,9 @@ void PrepareOzone(const StartChoice& c) {
             if (stored > 9.9e19F) {
                 APP_DATA_Get(SensorF(39), CalChannel, &stored, sizeof stored);
             }
-            value = SensorReference(stored * 0.001F, c.unit);
+            value = SensorReference(Thousandth(stored), c.unit);
         } else {
-            value = 100000.0F * 0.001F;
+            value = Thousandth(100000.0F);
         }
     }
     WriteDefault(value);
