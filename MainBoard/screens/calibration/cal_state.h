@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "app_channel_sensor.h"
+#include "ui_main.h"
 
 // The set-up of the coming sensor calibration, loaded from the channel's configuration items
 // (CAL_Setup_LoadForType) and changed on the Calibrate Sensor screen and its settings popup. It
@@ -42,14 +43,19 @@ struct CalSetup {
     std::uint8_t capChangeAsked;      // 1: the cap-change question was answered for this start
 };
 
+// The record the UI step reads and clears on a sensor change (UI_Main_Calibration): its channel
+// is CalChannel and its sensor state CalRunState. The calibration screens' registration hands it
+// to the UI.
+extern UiCalibrationState CalUiState;
+
 // The channel of the calibration (0-1): the Calibrate Sensor screen's choice, read by every
 // screen it opens.
-extern std::uint8_t CalChannel;
+extern std::uint8_t& CalChannel;
 extern CalSetup CalSetupRecord;
 
 // Run state of the sensor calibration screens.
 extern std::int32_t CalStepIndex;   // current step; 0 when built, -1 between restart and start
-extern std::uint32_t CalRunState;   // background run: 0 none, 1 started, 2 captured, 3 resumed,
+extern std::uint32_t& CalRunState;  // background run: 0 none, 1 started, 2 captured, 3 resumed,
                                     // 4 In-Situ point recorded at an odd count
 extern std::uint8_t CalRunChannel;  // channel recorded with CalRunState
 // Per channel: 1 while a sensor calibration screen runs for it.

@@ -1,5 +1,6 @@
 #include "ui_screens_calibration.h"
 
+#include "cal_state.h"
 #include "ui_codes.h"
 #include "ui_screen_cal_sensor.h"
 
@@ -14,6 +15,9 @@ void UI_ScreensCalibration_Register() {
             registration.builders[t] == UiCalibrationScreens) {
             registration.builders[t] = UiCalibrationScreens;
             registration.builder_counts[t] = UI_SCREENS_CALIBRATION_ROWS;
+            if (registration.calibration == nullptr) {
+                registration.calibration = &CalUiState;
+            }
             UI_Main_RegisterScreens(&registration);
             return;
         }

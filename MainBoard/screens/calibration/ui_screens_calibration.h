@@ -13,6 +13,6 @@ extern const ScreenBuilderRow UiCalibrationScreens[UI_SCREENS_CALIBRATION_ROWS];
 
 // Hands UiCalibrationScreens to the screen table: reads the registration in force, puts the table
 // into its first free builder slot (or the slot it already holds) and writes the registration
-// back, so the other screen groups' tables and callbacks stay. Nothing when every slot is taken
-// by other tables.
+// back, so the other screen groups' tables and callbacks stay; the calibration state record
+// (CalUiState) unless one is registered. Nothing when every slot is taken by other tables.
 void UI_ScreensCalibration_Register();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_board.h"
+#include "cal_items.h"
 #include "cal_screen_test_support.h"
 #include "gui_page.h"
 #include "gui_touch.h"
@@ -388,6 +389,37 @@ TEST_F(CalSensorScreen, RegistrationKeepsTheOtherScreenTables) {
     EXPECT_EQ(now.builders[1], UiCalibrationScreens);
     EXPECT_EQ(now.builders[2], nullptr);
     EXPECT_EQ(UI_ScreenTable_Builder(SCREEN_CAL_SENSOR), UI_ScreenCalSensor_Build);
+    // The UI step reads the calibration channel where the screens keep it.
+    ASSERT_EQ(UI_Main_Calibration(), &CalUiState);
+    CalChannel = 1;
+    EXPECT_EQ(UI_Main_Calibration()->channel, 1);
+    // The UI step reads the calibration channel where the screens keep it.
+    ASSERT_EQ(UI_Main_Calibration(), &CalUiState);
+    CalChannel = 1;
+    EXPECT_EQ(UI_Main_Calibration()->channel, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The Cal key writes the method as its option-list-9 code, the code the calibration engine reads
+// (In-Situ is 8 there; the list once gave it 7).
+TEST(CalMethodCodes, MethodTextsGiveTheEnginesPointsModes) {
+    struct Case {
+        std::uint16_t text;
+        std::uint16_t code;
+    };
+    const Case cases[] = {
+        {CAL_TEXT_ONE_POINT, CAL_MODE_ONE_POINT},     {CAL_TEXT_TWO_POINT, CAL_MODE_TWO_POINT},
+        {CAL_TEXT_PROCESS, CAL_MODE_PROCESS},         {CAL_TEXT_THREE_POINT, CAL_MODE_THREE_POINT},
+        {CAL_TEXT_MULTI_POINT, CAL_MODE_MULTI_POINT}, {CAL_TEXT_STANDARD, 0xFFFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(UI_OptionList_ValueOf(9, c.text), c.code);
+    }
+    EXPECT_NE(UI_OptionList_TextOf(9, CAL_MODE_IN_SITU), 0);
+    EXPECT_EQ(UI_OptionList_TextOf(9, 7), 0);
 }
 
 }  // namespace
