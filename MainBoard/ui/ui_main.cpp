@@ -249,6 +249,10 @@ void UI_Main_RegisterScreens(const UiScreenRegistration* registration) {
     g_screens = registration != nullptr ? *registration : UiScreenRegistration{};
 }
 
+UiScreenRegistration UI_Main_GetScreenRegistration() {
+    return g_screens;
+}
+
 ScreenBuilderFn UI_ScreenTable_Builder(std::uint32_t id) {
     bool has_row = false;
     for (std::uint32_t row : ScreenTableIds) {

@@ -103,6 +103,9 @@ struct UiScreenRegistration {
 };
 // Registers the screen layers' tables (copied; none clears them). Before the firmware starts.
 void UI_Main_RegisterScreens(const UiScreenRegistration* registration);
+// A copy of the registration in force (all empty before the first): each screen layer reads it,
+// sets its own entries and registers it again. Before the firmware starts.
+UiScreenRegistration UI_Main_GetScreenRegistration();
 
 // The screen ids with a row, in row order (121 rows; SCREEN_QUESTION has none).
 inline constexpr std::size_t UI_SCREEN_TABLE_ROWS = 121;

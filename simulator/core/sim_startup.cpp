@@ -18,6 +18,7 @@
 #include "sim_library.h"
 #include "sim_link.h"
 #include "sim_resources.h"
+#include "ui_screens_calibration.h"
 #include "ui_services.h"
 #include "vt_win32_main.h"
 
@@ -88,6 +89,7 @@ void SimRegisterFirmwareServices() {
     UI_RegisterServices();
     SENSOR_LINK_RegisterServices();
     MEA_RegisterServices();
+    UI_ScreensCalibration_Register();
     SIMLINK_RegisterTransmit();
     SimRegisterImageSlots();
 }

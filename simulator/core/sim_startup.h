@@ -52,8 +52,8 @@ using SimMessageSink = void (*)(const char* caption, const char* text);
 void SimSetMessageSink(SimMessageSink sink);
 void SimShowMessage(const char* caption, const char* text);
 
-// Registers the firmware layers' hook entries, the byte carrier's transmit seam and the sensor
-// image slots. Before the firmware starts.
+// Registers the firmware layers' hook entries, the screen groups' screen-table rows, the byte
+// carrier's transmit seam and the sensor image slots. Before the firmware starts.
 void SimRegisterFirmwareServices();
 
 // Lookup of the library (sim_library.h). 0, or SIM_EXIT_STARTUP_FAILED after the message when

@@ -1,0 +1,22 @@
+#include "cal_state.h"
+
+#include <algorithm>
+
+UiCalibrationState CalUiState{};
+std::uint8_t& CalChannel = CalUiState.channel;
+CalSetup CalSetupRecord{};
+std::int32_t CalStepIndex = 0;
+std::uint32_t& CalRunState = CalUiState.sensor_state;
+std::uint8_t CalRunChannel = 0;
+std::uint8_t CalAutoAdvanced = 0;
+std::uint8_t CalInSituPointCount = 0;
+
+void CAL_State_Reset_i() {
+    CalUiState = UiCalibrationState{};
+    CalSetupRecord = CalSetup{};
+    CalStepIndex = 0;
+    CalRunChannel = 0;
+    std::fill(std::begin(CalActive), std::end(CalActive), std::uint8_t{0});
+    CalAutoAdvanced = 0;
+    CalInSituPointCount = 0;
+}

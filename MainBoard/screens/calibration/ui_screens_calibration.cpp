@@ -1,0 +1,25 @@
+#include "ui_screens_calibration.h"
+
+#include "cal_state.h"
+#include "ui_codes.h"
+#include "ui_screen_cal_sensor.h"
+
+const ScreenBuilderRow UiCalibrationScreens[UI_SCREENS_CALIBRATION_ROWS] = {
+    {SCREEN_CAL_SENSOR, UI_ScreenCalSensor_Build},
+};
+
+void UI_ScreensCalibration_Register() {
+    UiScreenRegistration registration = UI_Main_GetScreenRegistration();
+    for (std::uint8_t t = 0; t < UI_SCREEN_BUILDER_TABLES; ++t) {
+        if (registration.builders[t] == nullptr ||
+            registration.builders[t] == UiCalibrationScreens) {
+            registration.builders[t] = UiCalibrationScreens;
+            registration.builder_counts[t] = UI_SCREENS_CALIBRATION_ROWS;
+            if (registration.calibration == nullptr) {
+                registration.calibration = &CalUiState;
+            }
+            UI_Main_RegisterScreens(&registration);
+            return;
+        }
+    }
+}

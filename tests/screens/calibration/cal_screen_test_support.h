@@ -1,0 +1,170 @@
+// The calibration screens on the real data dictionary, channel records, link request rings,
+// parameter store and UI toolkit: two channels of one sensor board, both ready digital pH
+// channels with a memory-page position record unless a test says otherwise, the graphics engine
+// started with the display lock held, the calibration state and context cleared.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app_confdata.h"
+#include "app_link.h"
+#include "app_settings.h"
+#include "app_settings_channel.h"
+#include "cal_setup.h"
+#include "cal_state.h"
+#include "gui_display.h"
+#include "gui_dynamic_text.h"
+#include "gui_element.h"
+#include "mea_units_test_support.h"
+#include "ui_codes.h"
+#include "ui_main.h"
+#include "ui_option_list.h"
+#include "ui_screen_cal_sensor.h"
+#include "ui_screens_calibration.h"
+
+namespace cal_screen_test {
+
+class CalScreenFixture : public mea_test::UnitFixture {
+  protected:
+    void SetUp() override {
+        UnitFixture::SetUp();
+        ASSERT_EQ(APP_CONFDATA_InitImage(), 1);
+        SetSiMode(0);
+        ASSERT_EQ(APP_CHANNEL_SetBoardType(1, 0), 1);
+        APP_LINK_Initialize();
+        APP_DATA_ClearCalContext();
+        CAL_State_Reset_i();
+        *APP_SETTINGS_GetTempSources() = TempSourceTable{};
+        for (std::uint8_t channel = 0; channel < 2; ++channel) {
+            *APP_SETTINGS_GetTdlGas(channel) = TdlGasRecord{};
+            APP_BOARD_SetConnected(APP_CHANNEL_GetBoardIndex(channel), 1);
+        }
+        sensor_->protocol_kind = 2;  // a memory-page sensor
+        GUI_Initialize();
+        GUI_InitializePools();
+        APP_QUEUE_Reset(&GuiEventQueue);
+        UiShadeRect = {GUI_FULL_WINDOW_TOP_LEFT, GUI_FULL_WINDOW_BOTTOM_RIGHT};
+        UiNotifyHold = 0;
+        const char16_t* labels[] = {u"CH1", u"CH2"};
+        for (std::uint8_t channel = 0; channel < 2; ++channel) {
+            GUI_CopyText16(GUI_GetDynamicText(static_cast<std::uint16_t>(0xFFFD - channel)), 64,
+                           labels[channel]);
+        }
+    }
+    void TearDown() override {
+        UI_Main_RegisterScreens(nullptr);
+        CAL_State_Reset_i();
+        SetSiMode(0);
+        APP_CHANNEL_SetBoardType(1, 0);
+        UnitFixture::TearDown();
+    }
+
+    static void SetSiMode(std::uint8_t on) {
+        ASSERT_EQ(
+            APP_CONFDATA_SetParam(PARAM_SI_UNITS_MODE, APP_CONFDATA_ELEMENT_SINGLE, &on, sizeof on),
+            1);
+        APP_SETTINGS_LoadUnitVariant();
+    }
+    // The channel's sensor reads as a pH sensor of the history kind (class 2, group 1, model m).
+    void HistoryPh(std::uint8_t model = 4, std::uint8_t features = 0) {
+        Kind(2, 1, model, 0, features);
+    }
+    static void SetInfo(std::uint16_t n, float value, std::uint8_t channel = 0) {
+        Put(APP_DATA_ItemId(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, n), channel, value);
+    }
+    static float ContextF(std::uint16_t n) {
+        return Read<float>(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, n), 0);
+    }
+    static std::uint8_t ContextB(std::uint16_t n) {
+        return Read<std::uint8_t>(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, n), 0);
+    }
+    static std::uint16_t ContextW(std::uint16_t n) {
+        return Read<std::uint16_t>(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_U16, n), 0);
+    }
+    static std::uint8_t SensorB(std::uint16_t n, std::uint8_t channel = 0) {
+        return Read<std::uint8_t>(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, n), channel);
+    }
+    // Jobs waiting in the link ring of channel 0's memory-page position.
+    std::vector<std::uint16_t> WaitingJobs() const {
+        std::uint8_t key = APP_CHANNEL_RECORD_KEY_NONE;
+        APP_CHANNEL_GetSensorRecord(0, &key);
+        std::uint8_t board = 0xFF;
+        std::uint8_t port = 0xFF;
+        APP_CHANNEL_GetBoardPort(2, key, &board, &port);
+        std::uint16_t jobs[16] = {};
+        const std::size_t count = APP_LINK_GetWaitingJobs_i(board, port, jobs, std::size(jobs));
+        return {jobs, jobs + count};
+    }
+    // Takes every waiting UI event.
+    static std::vector<AppEvent> Events() {
+        std::vector<AppEvent> events;
+        AppEvent event{};
+        while (APP_QUEUE_Take(&GuiEventQueue, &event) == 1) {
+            events.push_back(event);
+        }
+        return events;
+    }
+
+    // The Calibrate Sensor screen opened by id over an empty opener.
+    ScreenWidget* Open() {
+        UI_ScreensCalibration_Register();
+        ScreenBuilderFn build = UI_ScreenTable_Builder(SCREEN_CAL_SENSOR);
+        EXPECT_NE(build, nullptr);
+        screen_ = build != nullptr ? build(nullptr, 0) : nullptr;
+        return screen_;
+    }
+    MenuItemWidget* Item(std::uint32_t id) const {
+        return reinterpret_cast<MenuItemWidget*>(UI_Widget_FindById(&screen_->header, id));
+    }
+    ElementWidget* Element(std::uint32_t id) const {
+        return reinterpret_cast<ElementWidget*>(UI_Widget_FindById(&screen_->header, id));
+    }
+    std::u16string Text(std::uint32_t id) const {
+        MenuItemWidget* item = Item(id);
+        return item != nullptr && item->text != nullptr ? std::u16string(item->text) : u"";
+    }
+    std::u16string LabelText(std::uint32_t id) const {
+        ElementWidget* label = Element(id);
+        return label != nullptr && label->text != nullptr ? std::u16string(label->text) : u"";
+    }
+    bool Shown(std::uint32_t id) const {
+        MenuItemWidget* item = Item(id);
+        return item != nullptr && item->state != nullptr && *item->state == ITEM_STATE_SHOWN;
+    }
+    bool LabelShown(std::uint32_t id) const {
+        ElementWidget* label = Element(id);
+        return label != nullptr && label->state != nullptr && *label->state == ITEM_STATE_SHOWN;
+    }
+    // The drop-down's answer to a row: the row's handler gets {EVT_SET_VALUE, row, text}.
+    void Choose(std::uint32_t row, std::uint16_t text_id) {
+        MenuItemWidget* item = Item(row);
+        ASSERT_NE(item, nullptr);
+        const AppEvent set{EVT_SET_VALUE, row, text_id, 0};
+        item->header.handler(&item->header, &set);
+    }
+    // Codes (option list 17) of the unit choices / method text ids.
+    static std::vector<std::uint8_t> UnitCodes() {
+        std::vector<std::uint8_t> codes;
+        for (std::uint8_t k = 0; k < UnitChoices.count; ++k) {
+            codes.push_back(static_cast<std::uint8_t>(
+                UI_OptionList_ValueOf(UI_OPTION_LIST_CAL_UNITS, UnitChoices.text_ids[k])));
+        }
+        return codes;
+    }
+    static std::vector<std::uint16_t> Methods() {
+        return {MethodChoices.text_ids, MethodChoices.text_ids + MethodChoices.count};
+    }
+    static std::uint16_t UnitText(std::uint8_t code) {
+        return UI_OptionList_TextOf(UI_OPTION_LIST_CAL_UNITS, code);
+    }
+
+    std::lock_guard<GuiDisplayMutex> lock_{GUI_DisplayLock()};
+    ScreenWidget* screen_ = nullptr;
+};
+
+}  // namespace cal_screen_test
