@@ -52,6 +52,7 @@ void FinishCommit();
 void ClearSettingsDirtyWhenClean();
 void SetAllStates(int bank_index, std::uint8_t state);
 bool ReadBothBanks(BankPages& pages);
+bool BankHoldsTheImage(int bank_index);
 
 }  // namespace
 
@@ -130,8 +131,13 @@ std::uint8_t APP_CONFDATA_VerifyBank(std::uint8_t bank) {
             return 0;
         }
     }
-    // Copy into the other bank, marked 'W' until every page of it is on the disk.
+    // Copy into the other bank, marked 'W' until every page of it is on the disk; a bank that
+    // holds the same pages, all valid, is left as it is.
     int other = 1 - index;
+    if (BankHoldsTheImage(other)) {
+        SetAllStates(other, APP_CONFDATA_PAGE_VALID);
+        return 1;
+    }
     std::uint8_t other_bank = other == 0 ? APP_CONFDATA_BANK_A : APP_CONFDATA_BANK_B;
     SetAllStates(other, APP_CONFDATA_PAGE_WRITING);
     if (APP_CONFDATA_WriteBankStates(other_bank) == 0) {
@@ -436,6 +442,27 @@ bool ReadBothBanks(BankPages& pages) {
                                      nullptr) == 0) {
                 return false;
             }
+        }
+    }
+    return true;
+}
+
+// True when every page of a bank is marked valid and holds the RAM image's bytes.
+bool BankHoldsTheImage(int bank_index) {
+    States states;
+    if (APP_EEPROM_ReadBytes(confdata::StatesOffset(bank_index), states, nullptr) == 0) {
+        return false;
+    }
+    for (std::uint32_t page = 0; page < APP_CONFDATA_PAGE_COUNT; ++page) {
+        confdata::Page stored;
+        confdata::Page loaded;
+        if (states[page] != APP_CONFDATA_PAGE_VALID ||
+            APP_EEPROM_ReadBlock(confdata::BlockOfPage(bank_index, page), stored, nullptr) == 0) {
+            return false;
+        }
+        confdata::LoadPage(page, loaded);
+        if (stored != loaded) {
+            return false;
         }
     }
     return true;
