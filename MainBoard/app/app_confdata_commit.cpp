@@ -2,6 +2,8 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <span>
 
 #include "app_confdata.h"
 #include "app_confdata_private.h"
@@ -23,7 +25,8 @@ constexpr std::uint32_t kCommitUnderWayTicks = 5000;
 static_assert(sizeof(ConfDataMessage) == 12, "the mailbox carries three 32-bit words");
 
 using States = std::array<std::uint8_t, APP_CONFDATA_PAGE_COUNT>;
-using BankPages = std::array<std::array<confdata::Page, APP_CONFDATA_PAGE_COUNT>, 2>;
+using BankImage = std::array<confdata::Page, APP_CONFDATA_PAGE_COUNT>;
+using BankPages = std::array<BankImage, 2>;
 
 std::atomic<std::uint8_t> g_status{0};
 std::atomic<std::uint8_t> g_result{1};
@@ -52,6 +55,8 @@ void FinishCommit();
 void ClearSettingsDirtyWhenClean();
 void SetAllStates(int bank_index, std::uint8_t state);
 bool ReadBothBanks(BankPages& pages);
+bool BankHoldsTheImage(int bank_index);
+bool ReadBank(int bank_index, BankImage& pages);
 
 }  // namespace
 
@@ -119,10 +124,11 @@ std::uint8_t APP_CONFDATA_VerifyBank(std::uint8_t bank) {
         return 0;
     }
     std::memcpy(confdata::TheStore().states[index], states.data(), states.size());
+    const auto bank_pages = std::make_unique<BankImage>();
+    const bool read = ReadBank(index, *bank_pages);
     for (std::uint32_t page = 0; page < APP_CONFDATA_PAGE_COUNT; ++page) {
-        confdata::Page stored;
-        if (states[page] != APP_CONFDATA_PAGE_VALID ||
-            APP_EEPROM_ReadBlock(confdata::BlockOfPage(index, page), stored, nullptr) == 0) {
+        const confdata::Page& stored = (*bank_pages)[page];
+        if (states[page] != APP_CONFDATA_PAGE_VALID || !read) {
             return 0;
         }
         confdata::StorePage(page, stored);
@@ -130,8 +136,13 @@ std::uint8_t APP_CONFDATA_VerifyBank(std::uint8_t bank) {
             return 0;
         }
     }
-    // Copy into the other bank, marked 'W' until every page of it is on the disk.
+    // Copy into the other bank, marked 'W' until every page of it is on the disk; a bank that
+    // holds the same pages, all valid, is left as it is.
     int other = 1 - index;
+    if (BankHoldsTheImage(other)) {
+        SetAllStates(other, APP_CONFDATA_PAGE_VALID);
+        return 1;
+    }
     std::uint8_t other_bank = other == 0 ? APP_CONFDATA_BANK_A : APP_CONFDATA_BANK_B;
     SetAllStates(other, APP_CONFDATA_PAGE_WRITING);
     if (APP_CONFDATA_WriteBankStates(other_bank) == 0) {
@@ -430,12 +441,32 @@ void SetAllStates(int bank_index, std::uint8_t state) {
 
 // Reads every page of both banks as stored. False when a read fails.
 bool ReadBothBanks(BankPages& pages) {
-    for (int bank = 0; bank < 2; ++bank) {
-        for (std::uint32_t page = 0; page < APP_CONFDATA_PAGE_COUNT; ++page) {
-            if (APP_EEPROM_ReadBlock(confdata::BlockOfPage(bank, page), pages[bank][page],
-                                     nullptr) == 0) {
-                return false;
-            }
+    return ReadBank(0, pages[0]) && ReadBank(1, pages[1]);
+}
+
+// Reads every page of a bank as stored, in one access. False when the read fails.
+bool ReadBank(int bank_index, BankImage& pages) {
+    static_assert(sizeof(BankImage) == APP_CONFDATA_PAGE_COUNT * APP_CONFDATA_PAGE_SIZE);
+    const std::span<std::uint8_t> bytes(pages[0].data(), sizeof(BankImage));
+    return APP_EEPROM_ReadBytes(confdata::BlockOfPage(bank_index, 0) * APP_EEPROM_BLOCK_SIZE, bytes,
+                                nullptr) != 0;
+}
+
+// True when every page of a bank is marked valid and holds the RAM image's bytes.
+bool BankHoldsTheImage(int bank_index) {
+    States states;
+    if (APP_EEPROM_ReadBytes(confdata::StatesOffset(bank_index), states, nullptr) == 0) {
+        return false;
+    }
+    const auto stored = std::make_unique<BankImage>();
+    if (!ReadBank(bank_index, *stored)) {
+        return false;
+    }
+    for (std::uint32_t page = 0; page < APP_CONFDATA_PAGE_COUNT; ++page) {
+        confdata::Page loaded;
+        confdata::LoadPage(page, loaded);
+        if (states[page] != APP_CONFDATA_PAGE_VALID || (*stored)[page] != loaded) {
+            return false;
         }
     }
     return true;

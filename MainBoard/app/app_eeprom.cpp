@@ -35,12 +35,22 @@ std::string g_staged_path;  // the staging file while a new image is staged, els
 std::atomic<bool> g_staged{false};
 std::atomic<std::int32_t> g_fail_after{-1};
 std::atomic<std::uint32_t> g_write_delay_us{0};
+// True when a write since the last flush changed bytes of the file; under g_file_mutex.
+bool g_unflushed = false;
+// True while the file may still hold what an earlier program wrote and never flushed: the first
+// change flushes that first, so that nothing written here lands on the disk before what it was
+// based on (a copy left out because the bank held it already). Under g_file_mutex.
+bool g_inherited = false;
+std::atomic<std::uint64_t> g_disk_writes{0};   // writes that reached the file
+std::atomic<std::uint64_t> g_disk_flushes{0};  // flushes that reached the disk
 
 bool WriteAllowed();
 AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::string& failure);
 AppEepromOpenResult OpenImage(bool staged);
 std::uint8_t Fail(std::uint8_t code, std::uint8_t* error);
 bool InImage(std::uint32_t offset, std::size_t size);
+bool WriteChanged(std::uint32_t offset, std::span<const std::uint8_t> data);
+bool Flush();
 
 }  // namespace
 
@@ -85,7 +95,7 @@ std::uint8_t APP_EEPROM_PublishImage() {
             return 1;
         }
         // An image that appeared meanwhile (copied in by hand) is never replaced.
-        if (!g_ready || !g_file.Sync() || !plat::RenameWithoutReplacing(g_staged_path, path)) {
+        if (!g_ready || !Flush() || !plat::RenameWithoutReplacing(g_staged_path, path)) {
             return 0;
         }
         g_staged = false;
@@ -145,7 +155,7 @@ std::uint8_t APP_EEPROM_WriteBytes(std::uint32_t offset, std::span<const std::ui
         if (!g_ready) {
             return APP_EEPROM_ERROR_NOT_READY;
         }
-        bool written = WriteAllowed() && g_file.WriteAt(offset, data.data(), data.size());
+        bool written = WriteAllowed() && WriteChanged(offset, data);
         return written ? APP_EEPROM_ERROR_NONE : APP_EEPROM_ERROR_IO;
     });
     return code == APP_EEPROM_ERROR_NONE ? 1 : Fail(code, error);
@@ -182,8 +192,9 @@ std::uint8_t APP_EEPROM_Sync(std::uint8_t* error) {
         if (!WriteAllowed()) {
             return APP_EEPROM_ERROR_IO;
         }
-        // A staged image has no name yet: its flush is the one of the publication.
-        return g_staged || g_file.Sync() ? APP_EEPROM_ERROR_NONE : APP_EEPROM_ERROR_IO;
+        // A staged image has no name yet: its flush is the one of the publication. Without a
+        // changed byte since the last flush there is nothing to make durable.
+        return g_staged || !g_unflushed || Flush() ? APP_EEPROM_ERROR_NONE : APP_EEPROM_ERROR_IO;
     });
     return code == APP_EEPROM_ERROR_NONE ? 1 : Fail(code, error);
 }
@@ -194,6 +205,10 @@ void APP_EEPROM_FailWritesAfter_i(std::int32_t successes) {
 
 void APP_EEPROM_SetWriteDelay_i(std::uint32_t microseconds) {
     g_write_delay_us = microseconds;
+}
+
+AppEepromDiskAccesses APP_EEPROM_GetDiskAccesses_i() {
+    return {g_disk_writes.load(), g_disk_flushes.load()};
 }
 
 namespace {
@@ -216,6 +231,8 @@ AppEepromOpenResult OpenImage(bool staged) {
         g_ready = false;
         g_staged = false;
         g_staged_path.clear();
+        g_unflushed = false;
+        g_inherited = false;
         AppEepromOpenResult opened = OpenOrCreate(path, staged, failure);
         if (opened == AppEepromOpenResult::kFailed || opened == AppEepromOpenResult::kLocked) {
             g_file.Close();
@@ -238,12 +255,14 @@ bool FillToImageSize(std::int64_t from) {
     for (std::int64_t at = from; at < APP_EEPROM_IMAGE_SIZE;) {
         std::size_t count =
             static_cast<std::size_t>(std::min<std::int64_t>(APP_EEPROM_IMAGE_SIZE - at, 4096));
+        g_unflushed = true;
         if (!g_file.WriteAt(static_cast<std::uint64_t>(at), fill.data(), count)) {
             return false;
         }
+        g_disk_writes.fetch_add(1, std::memory_order_relaxed);
         at += static_cast<std::int64_t>(count);
     }
-    return g_staged || g_file.Sync();
+    return g_staged || Flush();
 }
 
 // Why an existing path could not be opened read-write (errno code from the open).
@@ -312,6 +331,7 @@ AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::stri
             return AppEepromOpenResult::kFailed;
         }
         if (size >= APP_EEPROM_IMAGE_SIZE) {
+            g_inherited = true;
             return AppEepromOpenResult::kOpened;
         }
         if (!FillToImageSize(size)) {
@@ -362,6 +382,35 @@ std::uint8_t Fail(std::uint8_t code, std::uint8_t* error) {
 
 bool InImage(std::uint32_t offset, std::size_t size) {
     return offset <= APP_EEPROM_IMAGE_SIZE && size <= APP_EEPROM_IMAGE_SIZE - offset;
+}
+
+// Writes data at offset unless the file holds those bytes already. Needs g_file_mutex.
+bool WriteChanged(std::uint32_t offset, std::span<const std::uint8_t> data) {
+    static std::array<std::uint8_t, APP_EEPROM_IMAGE_SIZE> stored;  // a task's stack is small
+    if (g_file.ReadAt(offset, stored.data(), data.size()) &&
+        std::equal(data.begin(), data.end(), stored.begin())) {
+        return true;
+    }
+    if (g_inherited && !Flush()) {
+        return false;
+    }
+    g_unflushed = true;  // before the write: a failed write may have changed part of the range
+    if (!g_file.WriteAt(offset, data.data(), data.size())) {
+        return false;
+    }
+    g_disk_writes.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+// Flushes the file; the changes so far are on the disk when it succeeds. Needs g_file_mutex.
+bool Flush() {
+    if (!g_file.Sync()) {
+        return false;
+    }
+    g_unflushed = false;
+    g_inherited = false;
+    g_disk_flushes.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 }  // namespace

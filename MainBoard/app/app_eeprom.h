@@ -11,7 +11,11 @@
 // disk works) and one access at a time, so two tasks may use the image together. Every write goes
 // straight to the operating system: a written block survives the end of the process. Sync makes
 // the writes so far survive the machine too; the store calls it where its page states rely on the
-// order of writes.
+// order of writes. A write of the bytes the file holds already is left out, and a Sync with no
+// changed byte since the last flush has nothing to flush: a start that only loads writes nothing.
+// What an earlier program wrote and did not flush (it was killed between a write and its flush) is
+// flushed before the first byte changes here, so no change lands on the disk before the bytes it
+// was based on.
 #pragma once
 
 #include <cstddef>
@@ -111,3 +115,10 @@ void APP_EEPROM_FailWritesAfter_i(std::int32_t successes);
 // Test back door: every later write and flush first waits this many microseconds (0: none), so
 // that a test which kills the process at random moments hits every step of a commit as often.
 void APP_EEPROM_SetWriteDelay_i(std::uint32_t microseconds);
+// Test back door: writes and flushes that reached the file since the program started (a write of
+// unchanged bytes and a flush with nothing to flush do not). Any thread.
+struct AppEepromDiskAccesses {
+    std::uint64_t writes;
+    std::uint64_t flushes;
+};
+AppEepromDiskAccesses APP_EEPROM_GetDiskAccesses_i();

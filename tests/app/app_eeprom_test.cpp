@@ -74,6 +74,56 @@ TEST(AppConfdataEeprom, AccessesFailWithTheirErrorCodes) {
     EXPECT_FALSE(APP_EEPROM_IsImageReady());
 }
 
+// Writes that change nothing are left out, and so is a flush with nothing to flush; the first
+// change after the open flushes first what an earlier program may have left unflushed.
+TEST(AppConfdataEeprom, OnlyChangedBytesReachTheDisk) {
+    struct Step {
+        const char* name;
+        std::uint8_t fill;  // content of block 5 written; 0: flush only
+        std::uint64_t writes;
+        std::uint64_t flushes;
+    };
+    constexpr Step kSteps[] = {
+        {"the bytes the image holds", APP_EEPROM_FILL, 0, 0},
+        {"nothing written", 0, 0, 0},
+        {"first change: the earlier program's writes are flushed before it", 0x21, 1, 1},
+        {"its flush", 0, 0, 1},
+        {"the same bytes again", 0x21, 0, 0},
+        {"nothing left to flush", 0, 0, 0},
+        {"a second change", 0x22, 1, 0},
+        {"its flush", 0, 0, 1},
+    };
+    const std::filesystem::path folder = FreshFolder("changed");
+    APP_EEPROM_SetFolder(folder.c_str());
+    ASSERT_EQ(APP_EEPROM_OpenImage(), AppEepromOpenResult::kCreated);
+    ASSERT_EQ(APP_EEPROM_OpenImage(), AppEepromOpenResult::kOpened);  // as a later start
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.name);
+        const AppEepromDiskAccesses before = APP_EEPROM_GetDiskAccesses_i();
+        std::array<std::uint8_t, 256> block{};
+        block.fill(step.fill);
+        ASSERT_EQ(
+            step.fill != 0 ? APP_EEPROM_WriteBlock(5, block, nullptr) : APP_EEPROM_Sync(nullptr),
+            1);
+        const AppEepromDiskAccesses after = APP_EEPROM_GetDiskAccesses_i();
+        EXPECT_EQ(after.writes - before.writes, step.writes);
+        EXPECT_EQ(after.flushes - before.flushes, step.flushes);
+        if (step.fill != 0) {
+            std::array<std::uint8_t, 256> back{};
+            ASSERT_EQ(APP_EEPROM_ReadBlock(5, back, nullptr), 1);
+            EXPECT_EQ(back, block);
+        }
+    }
+    // A write left out still counts for the failure back door, so the cut tests keep their steps.
+    APP_EEPROM_FailWritesAfter_i(0);
+    std::array<std::uint8_t, 256> same{};
+    same.fill(0x22);
+    EXPECT_EQ(APP_EEPROM_WriteBlock(5, same, nullptr), 0);
+    EXPECT_EQ(APP_EEPROM_Sync(nullptr), 0);
+    APP_EEPROM_FailWritesAfter_i(-1);
+    APP_EEPROM_CloseImage();
+}
+
 TEST(AppConfdataEeprom, OpeningCreatesExtendsOrKeepsTheImage) {
     struct Case {
         const char* name;

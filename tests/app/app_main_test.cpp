@@ -111,6 +111,32 @@ TEST_F(AppMain, AStoreOfAnotherConfigurationGetsItsDefaultsAgain) {
     EXPECT_EQ(APP_CONFDATA_GetStartState(), APP_START_STATE_LOADED);
 }
 
+// A start on a store in order only loads it: nothing is written or flushed, and the store stays
+// as it was. A bank that lacks a page is copied over again, with its flushes.
+TEST_F(AppMain, ALaterStartOnlyLoadsAStoreInOrder) {
+    APP_MAIN_InitApplication();
+    const std::vector<std::uint8_t> reference = File();
+
+    AppEepromDiskAccesses before = APP_EEPROM_GetDiskAccesses_i();
+    APP_MAIN_InitApplication();
+    AppEepromDiskAccesses after = APP_EEPROM_GetDiskAccesses_i();
+    EXPECT_EQ(APP_CONFDATA_GetStartState(), APP_START_STATE_LOADED);
+    EXPECT_EQ(after.writes - before.writes, 0u);
+    EXPECT_EQ(after.flushes - before.flushes, 0u);
+    EXPECT_TRUE(File() == reference);
+
+    const std::uint32_t bank_b_page_9 = 0x6800 + 256 * 9 + 3;
+    confdata_test::PatchFile(ImagePath(), bank_b_page_9,
+                             {static_cast<std::uint8_t>(reference[bank_b_page_9] ^ 0x01)});
+    before = APP_EEPROM_GetDiskAccesses_i();
+    APP_MAIN_InitApplication();
+    after = APP_EEPROM_GetDiskAccesses_i();
+    EXPECT_EQ(APP_CONFDATA_GetStartState(), APP_START_STATE_LOADED);
+    EXPECT_GE(after.writes - before.writes, 3u);    // states 'W', the page, states 'F'
+    EXPECT_GE(after.flushes - before.flushes, 3u);  // ... each flushed, after the inherited one
+    EXPECT_TRUE(File() == reference);
+}
+
 TEST_F(AppMain, AnImageThatCannotBeOpenedShowsTheMemoryErrorPageAndStartsOnDefaults) {
     APP_EEPROM_SetFolder((folder_ / "missing" / "").c_str());
 
