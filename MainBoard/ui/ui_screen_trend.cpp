@@ -336,6 +336,8 @@ std::uint32_t UI_ScreenTrendSetup_ScaleHandler(WidgetHeader* item, const AppEven
         if (ScreenWidget* s = UI_Widget_ScreenOf(item); s != nullptr) {
             const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
             GUI_Broadcast(&s->header, &refresh);
+            // The limit rows appear or go with the scale.
+            s->header.draw(&s->header);
         }
         return 1;
     }

@@ -343,15 +343,16 @@ TEST_F(TrendSetupLayoutTest, PeriodAndScaleOpenTheirDropDown) {
     GUI_ReleaseTree(&setup->header);
 }
 
-// Automatic scale: the limit rows are empty and hidden. Individual: the limits by magnitude with
-// the unit; the keyboard opens with the unit's range kept one scale step from the other limit;
-// the typed value comes back in the prefix chosen on the keyboard.
+// Automatic scale: the limit rows are empty and hidden. Individual: the popup shows the limits by
+// magnitude with the unit; the keyboard opens with the unit's range kept one scale step from the
+// other limit; the typed value comes back in the prefix chosen on the keyboard.
 TEST_F(TrendSetupLayoutTest, LimitRowsAndTheirKeyboardEntry) {
     ScreenWidget* setup = OpenSetup();
     EXPECT_EQ(UiVar_element_12476_state, ITEM_STATE_HIDDEN);
     EXPECT_EQ(*Item(setup, WID_TREND_MAXIMUM)->state, ITEM_STATE_HIDDEN);
     EXPECT_EQ(Text(setup, WID_TREND_MAXIMUM), u"");
 
+    trend_->header.draw(&trend_->header);
     const AppEvent individual{EVT_SET_VALUE, WID_TREND_SCALE, TEXT_TREND_INDIVIDUAL, 0};
     Item(setup, WID_TREND_SCALE)
         ->header.handler(&Item(setup, WID_TREND_SCALE)->header, &individual);
@@ -360,9 +361,7 @@ TEST_F(TrendSetupLayoutTest, LimitRowsAndTheirKeyboardEntry) {
     EXPECT_EQ(Text(setup, WID_TREND_MAXIMUM), u"20.000 pH");
     EXPECT_EQ(Text(setup, WID_TREND_MINIMUM), u"-2.0000 pH");
     EXPECT_EQ(std::u16string(UiTrendEntryText[0]), u"20.000");
-    trend_->header.draw(&trend_->header);
-    setup->header.draw(&setup->header);
-    test_support::ExpectFrame("trend_setup_popup");
+    test_support::ExpectFrame("trend_setup_popup");  // drawn again by the scale's choice
 
     struct Case {
         std::uint32_t item;
@@ -390,13 +389,40 @@ TEST_F(TrendSetupLayoutTest, LimitRowsAndTheirKeyboardEntry) {
         EXPECT_NEAR(request->minimum, c.minimum, 1e-6) << c.item;
     }
 
-    // The keyboard wrote "14" and kept the prefix it showed: the maximum becomes 14.
-    std::copy_n(u"14", 3, UiTrendEntryText[1]);
-    UiVar_keyboard_prefix = UNIT_PREFIX_NONE;
+    // Decimals by magnitude: a value reaches a decade within 0.0000052 of it; a prefix scales the
+    // shown value.
+    struct Shown {
+        std::uint8_t code;
+        float maximum;
+        const char16_t* text;
+    };
+    const Shown shown[] = {
+        {kUnit, 9.99994f, u"9.9999 pH"}, {kUnit, 9.99995f, u"10.000 pH"},
+        {kUnit, 999.9f, u"999.90 pH"},   {kUnit, 12345.0f, u"12345 pH"},
+        {3, 0.002f, u"2.0000 mS/cm"},
+    };
+    const std::uint8_t code = TrendCurrentSettings.code;
+    const float maximum = TrendCurrentSettings.maximum;
+    for (const Shown& c : shown) {
+        TrendCurrentSettings.code = c.code;
+        TrendCurrentSettings.maximum = c.maximum;
+        UI_ScreenTrendSetup_MaxRefresh(Item(setup, WID_TREND_MAXIMUM));
+        EXPECT_EQ(Text(setup, WID_TREND_MAXIMUM), c.text) << c.maximum;
+    }
+    TrendCurrentSettings.code = code;
+    TrendCurrentSettings.maximum = maximum;
+    UI_ScreenTrendSetup_MaxRefresh(Item(setup, WID_TREND_MAXIMUM));
+
+    // The keyboard (opened last for the minimum) wrote "1.5" with the milli prefix chosen on it:
+    // the minimum becomes 0.0015, whatever prefix the row showed before.
+    std::copy_n(u"1.5", 4, UiTrendEntryText[1]);
+    UiTrendEntryPrefix[1] = UNIT_PREFIX_NONE;
+    UiVar_keyboard_prefix = UNIT_PREFIX_MILLI;
+    TrendCurrentSettings.code = 3;  // S/cm takes prefixes
     const AppEvent typed{EVT_SET_VALUE, WID_TREND_MINIMUM, 0, 0};
     Item(setup, WID_TREND_MINIMUM)->header.handler(&Item(setup, WID_TREND_MINIMUM)->header, &typed);
-    EXPECT_EQ(TrendCurrentSettings.minimum, 14.0f);
-    EXPECT_EQ(Text(setup, WID_TREND_MINIMUM), u"14.000 pH");
+    EXPECT_FLOAT_EQ(TrendCurrentSettings.minimum, 0.0015f);
+    EXPECT_EQ(Text(setup, WID_TREND_MINIMUM), u"1.5000 mS/cm");
     GUI_ReleaseTree(&setup->header);
 }
 
