@@ -103,8 +103,11 @@ class HomeLayoutTest : public settings_test::SettingsFixture {
     // Measurement entry n (both modes) shows unit with value.
     static void SetLine(std::uint8_t n, std::uint32_t unit, float value) {
         const auto channel = static_cast<std::uint8_t>(n / 4);
-        APP_SETTINGS_GetMeasurementEntry(channel, n % 4)->unit_code = unit;
-        APP_SETTINGS_GetMeasurementEntry(channel, 4 + n % 4)->unit_code = unit;
+        for (const std::uint8_t mode_slot : {n % 4, 4 + n % 4}) {
+            // The whole entry, so that no earlier test's range or decimals stay.
+            *APP_SETTINGS_GetMeasurementEntry(channel, static_cast<std::uint8_t>(mode_slot)) =
+                MeasurementEntry{.unit_code = unit};
+        }
         APP_SETTINGS_RefreshActiveRecords(channel);
         DisplayLineTable[n].entry = APP_SETTINGS_GetActiveMeasurement(channel, n % 4);
         const std::uint8_t status = 0;
