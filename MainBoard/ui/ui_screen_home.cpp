@@ -316,7 +316,23 @@ void UI_ScreenHome_ResetIcons() {
 namespace {
 
 UiHomeCallbacks g_callbacks{};
-std::uint8_t g_tag_states[2]{};
+
+// The channel tags' page variables: blink state and text (the refresh callback's data).
+struct TagVariables {
+    std::uint8_t* state;
+    char16_t* text;
+};
+const TagVariables kTagVariables[2] = {
+    {&UiVar_home_tag_1_state, UiVar_home_tag_1_text},
+    {&UiVar_home_tag_2_state, UiVar_home_tag_2_text},
+};
+static_assert(std::size(UiVar_home_tag_1_text) == UI_HOME_TAG_TEXT_UNITS &&
+              std::size(UiVar_home_tag_2_text) == UI_HOME_TAG_TEXT_UNITS);
+// The seven layout variables beside UI_VAR_HOME_LAYOUT_MODE.
+std::uint8_t* const kLayoutVariables[7] = {
+    &UiVar_home_layout_1, &UiVar_home_layout_2, &UiVar_home_layout_3, &UiVar_home_layout_4,
+    &UiVar_home_layout_5, &UiVar_home_layout_6, &UiVar_home_layout_7,
+};
 
 constexpr std::uint32_t kLayoutHomeMenu1 = 2521;
 constexpr std::uint32_t kLayoutHomeMenu2 = 2523;
@@ -349,8 +365,8 @@ void Fields(WidgetHeader* parent, std::uint32_t first, std::uint8_t count, std::
             GUI_CreateValueField(parent, first + k, static_cast<std::uint8_t>(first_slot + k));
         field->tag_id = tag_id;
     }
-    GUI_CreateToggle(parent, tag_id, nullptr, 0, &g_tag_states[tag_id - WID_HOME_TAG_1],
-                     g_callbacks.fill_channel_tag);
+    const TagVariables& tag = kTagVariables[tag_id - WID_HOME_TAG_1];
+    GUI_CreateToggle(parent, tag_id, tag.text, 0, tag.state, g_callbacks.fill_channel_tag);
 }
 
 // Items 4113 and its child 4114 (panel 1), or 4143 and 4144 (panel 2): the parent of the
@@ -365,8 +381,12 @@ WidgetHeader* Panel(ScreenWidget* screen, std::uint8_t panel) {
     return Parent(next != nullptr ? next : previous, screen);
 }
 
-void SetLayoutMode(std::uint8_t code) {
-    GUI_SetByteVariable(UI_VAR_HOME_LAYOUT_MODE, code);
+// Variable 677 takes mode_code, the seven further layout variables layout_code.
+void SetLayoutVariables(std::uint8_t mode_code, std::uint8_t layout_code) {
+    GUI_SetByteVariable(UI_VAR_HOME_LAYOUT_MODE, mode_code);
+    for (std::uint8_t* variable : kLayoutVariables) {
+        *variable = layout_code;
+    }
 }
 
 ScreenWidget* Finish(ScreenWidget* screen) {
@@ -416,13 +436,13 @@ ScreenWidget* UI_ScreenHome_Build(ScreenWidget* opener, std::uint32_t /*argument
     if (UiHomeLines.display_mode == 1) {
         Fields(panel, WID_VALUE_FIELD_1, 2, WID_HOME_TAG_1, 0);
         Fields(Panel(screen, 1), WID_VALUE_FIELD_1 + 2, 2, WID_HOME_TAG_2, 0);
-        SetLayoutMode(7);
+        SetLayoutVariables(7, 7);
     } else if (UiHomeLines.display_mode == 0) {
         Fields(panel, WID_VALUE_FIELD_1, 4, WID_HOME_TAG_1, 0);
         if (ShowsLifetime() && FirstChannelTypeZero()) {
             Item(&screen->header, 4116, g_callbacks.open_lifetime_info);
         }
-        SetLayoutMode(3);
+        SetLayoutVariables(3, 3);
     }
     return Finish(screen);
 }
@@ -446,11 +466,23 @@ ScreenWidget* UI_ScreenHomeMenu_Build(ScreenWidget* opener, std::uint32_t /*argu
     }
     if (mode == 0) {
         Fields(panel, WID_VALUE_FIELD_1, 4, WID_HOME_TAG_1, 0);
-        GUI_SetByteVariable(UI_VAR_HOME_LAYOUT_MODE, 1);
+        SetLayoutVariables(1, 3);
     } else if (mode == 1) {
         Fields(panel, WID_VALUE_FIELD_1, 2, WID_HOME_TAG_1, 0);
         Fields(Panel(screen, 1), WID_VALUE_FIELD_1 + 2, 2, WID_HOME_TAG_2, 0);
-        GUI_SetByteVariable(UI_VAR_HOME_LAYOUT_MODE, 5);
+        SetLayoutVariables(5, 7);
     }
     return Finish(screen);
+}
+
+void UI_ScreenHome_RebuildLineOrder() {
+    const DisplayLayout* layout = APP_SETTINGS_GetDisplayLayout();
+    const std::uint8_t count = UI_DisplayLine_Count();
+    for (std::uint8_t i = 0; i < UI_DISPLAY_LINE_MAX; ++i) {
+        DisplayLine* line = nullptr;
+        if (layout != nullptr && i < count && i < APP_SETTINGS_MEASUREMENTS) {
+            line = UI_DisplayLine_Get(layout->lines[i]);
+        }
+        UiLineOrder[i] = line;
+    }
 }

@@ -10,6 +10,7 @@
 // Threads: application task, inside the UI step (display lock held).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "gui_screen.h"
@@ -88,8 +89,11 @@ struct UiHomeCallbacks {
     std::uint32_t (*menu_cal)(MenuItemWidget* item);
     std::uint32_t (*menu_config)(MenuItemWidget* item);
     std::uint32_t (*menu_open_trend)(MenuItemWidget* item);
+    // The channel tag's refresh: tag->data is the tag's text (UI_HOME_TAG_TEXT_UNITS units with
+    // the terminator), tag->state its blink state (0 shown, 255 hidden).
     void (*fill_channel_tag)(TagWidget* tag);
 };
+inline constexpr std::size_t UI_HOME_TAG_TEXT_UNITS = 16;
 // Registers the callbacks (copied; none clears them). Before the firmware starts.
 void UI_ScreenHome_RegisterCallbacks(const UiHomeCallbacks* callbacks);
 // The registered callbacks (the trend screens share the message item's).
@@ -101,7 +105,14 @@ inline constexpr std::uint32_t WID_HOME_TAG_2 = 4138;
 // The ScreenTable builders of SCREEN_HOME (0xA002) and SCREEN_HOME_MENU (0xA001): the screen, its
 // items and, by display mode, its value fields and channel tags (mode 0: fields 4121-4124 and tag
 // 4137 under item 4114; mode 1: two panels of two fields with tags 4137 and 4138; other modes no
-// fields); then EVT_REFRESH. The home screen adds the lifetime item 4116 in mode 0 when a field
-// shows a DLI or ACT line and the first channel's type in the channel set-up copy is 0.
+// fields); then EVT_REFRESH. Layout variables: SCREEN_HOME 677 and the seven further ones 3 (mode
+// 0) or 7 (mode 1); SCREEN_HOME_MENU 677 = 1 or 5, the seven 3 or 7. The home screen adds the
+// lifetime item 4116 in mode 0 when a field shows a DLI or ACT line and the first channel's type in
+// the channel set-up copy is 0.
 ScreenWidget* UI_ScreenHome_Build(ScreenWidget* opener, std::uint32_t argument);
 ScreenWidget* UI_ScreenHomeMenu_Build(ScreenWidget* opener, std::uint32_t argument);
+
+// The line-order pointer array (UiLineOrder) rebuilt from the display layout's order bytes:
+// position i below the line count points at the display line that order byte i names; a byte
+// naming a line not in use, and every position from the line count on, points at none.
+void UI_ScreenHome_RebuildLineOrder();

@@ -8,9 +8,12 @@
 
 #include <cstdint>
 
+#include <cstddef>
+
 #include "gui_menu_item.h"
 #include "gui_screen.h"
 #include "ui_codes.h"
+#include "ui_keyboard.h"
 
 // Login state: the logged-in byte, the current user (UI_USER_ANONYMOUS when nobody is) and the
 // protection mode (0 none, 1 access question, 2 login).
@@ -24,7 +27,6 @@ extern UiLoginState UiLogin;
 // Applies user's rights through the registered screen callback (nothing without one).
 void UI_ScreenLogin_ApplyRights(std::uint32_t user);
 
-
 // Items of the set-up popup.
 inline constexpr std::uint32_t WID_TREND_PERIOD = 12463;
 inline constexpr std::uint32_t WID_TREND_SCALE = 12464;
@@ -35,6 +37,11 @@ inline constexpr std::uint16_t TEXT_TREND_INDIVIDUAL = 1850;
 inline constexpr std::uint16_t TEXT_TREND_DEFAULT = 1851;
 inline constexpr std::uint16_t TEXT_TREND_HOUR = 1852;
 inline constexpr std::uint16_t TEXT_TREND_DAY = 1853;
+
+// The trend screens' header text: the shown line's name, written by whoever opens the trend (the
+// home menu's value lines); both inits copy it into page variable 785.
+inline constexpr std::size_t UI_TREND_TITLE_UNITS = 24;
+extern char16_t UiTrendTitle[UI_TREND_TITLE_UNITS];
 
 // The ScreenTable builders of the three screens.
 ScreenWidget* UI_ScreenTrend_Build(ScreenWidget* opener, std::uint32_t argument);
@@ -54,8 +61,29 @@ std::uint32_t UI_ScreenTrend_OnView(MenuItemWidget* item);
 std::uint32_t UI_ScreenTrend_OnSetup(MenuItemWidget* item);
 // Item 4120 of the view: back to the trend by the protection mode.
 std::uint32_t UI_ScreenTrendView_OnMenu(MenuItemWidget* item);
+// Period and scale items: open the set-up's drop-down with {1852 "1 h", 1853 "1 day"} or {1851
+// "default", 1850 "individual"}, preselected on the item's current text.
+std::uint32_t UI_ScreenTrendSetup_OnPeriod(MenuItemWidget* item);
+std::uint32_t UI_ScreenTrendSetup_OnScale(MenuItemWidget* item);
+// The scale item shows 1850 when the scale is manual, else 1851.
+std::uint32_t UI_ScreenTrendSetup_ScaleRefresh(MenuItemWidget* item);
+// Maximum and minimum rows: with the automatic scale the label (element 12476 / 12477) and the
+// item are hidden and the item's text is empty; with the manual scale the limit, auto-ranged into
+// a prefix (none for the units the trend shows without one), is written with 4 decimals below
+// 10, 3 below 100, 2 below 1000, 1 below 10000, else 0, followed by the prefix and unit texts;
+// the number and the prefix also become the keyboard's initial entry (UiTrendEntryText/Prefix).
+std::uint32_t UI_ScreenTrendSetup_MaxRefresh(MenuItemWidget* item);
+std::uint32_t UI_ScreenTrendSetup_MinRefresh(MenuItemWidget* item);
+// Maximum and minimum items: open SCREEN_KEYBOARD for a number in the line's unit, limited to the
+// unit's entry range and kept at least one scale step (UI_Trend_ScaleStep) away from the other
+// limit: the maximum lies in [minimum + step, upper], the minimum in [lower, maximum - step].
+std::uint32_t UI_ScreenTrendSetup_OnMax(MenuItemWidget* item);
+std::uint32_t UI_ScreenTrendSetup_OnMin(MenuItemWidget* item);
+// The keyboard request of the last OnMax / OnMin (tests read it).
+const KeyboardRequest& UI_ScreenTrendSetup_EntryRequest();
 // The set-up items' handlers: EVT_SET_VALUE {b text id} of the period and scale; of the maximum
-// and minimum the entered text (the item's request value) in the chosen prefix.
+// and minimum the entered text in the prefix chosen on the keyboard (UiTrendEntryText/Prefix);
+// then the item refreshes and the screen is drawn again.
 std::uint32_t UI_ScreenTrendSetup_PeriodHandler(WidgetHeader* item, const AppEvent* event);
 std::uint32_t UI_ScreenTrendSetup_ScaleHandler(WidgetHeader* item, const AppEvent* event);
 std::uint32_t UI_ScreenTrendSetup_MaxHandler(WidgetHeader* item, const AppEvent* event);
