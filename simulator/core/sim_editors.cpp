@@ -31,8 +31,8 @@ static_assert(kGrid[0].id_base == SIM_EDITOR_ID_EDIT && kGrid[1].id_base == SIM_
 
 // ---- Builders ----
 
-constexpr const char* kLabelsPh[] = {"Volts(mV)", "ORP(mV)",  "Temp(oC)", "Rg(Mohm)",
-                                     "Rr(Kohm)",  "Uglass",   "PH"};
+constexpr const char* kLabelsPh[] = {"Volts(mV)", "ORP(mV)", "Temp(oC)", "Rg(Mohm)",
+                                     "Rr(Kohm)",  "Uglass",  "PH"};
 constexpr const char* kLabelsAmperometric[] = {"Amps(nA)", "Temp(oC)"};
 constexpr const char* kLabelsDigitalCond[] = {"Res(ohm)", "Temp(ohm)"};
 constexpr const char* kLabelsCond[] = {"Res(ohm)", "Temp(oC)"};
@@ -103,18 +103,23 @@ constexpr RawField Kept(std::uint8_t offset, const char* label) {
 }
 constexpr RawField Fixed(std::uint8_t offset, FieldWidth width, float initial = 0.0f,
                          std::uint8_t length = 0) {
-    const std::uint8_t size = width == FieldWidth::kBytes  ? length
-                              : width == FieldWidth::kByte ? 1
+    const std::uint8_t size = width == FieldWidth::kBytes   ? length
+                              : width == FieldWidth::kByte  ? 1
                               : width == FieldWidth::kInt16 ? 2
                                                             : 4;
     return {offset, width, size, nullptr, initial, true};
 }
 
 constexpr RawField kFieldsPh[] = {
-    Value(0, "Volts(mV)"), Value(4, "Temp(oC)"),        Value(8, "ORP(mV)"),
-    Value(12, "Rg(Mohm)"), Value(16, "Rr(Kohm)"),       Value(40, "PH"),
+    Value(0, "Volts(mV)"),
+    Value(4, "Temp(oC)"),
+    Value(8, "ORP(mV)"),
+    Value(12, "Rg(Mohm)"),
+    Value(16, "Rr(Kohm)"),
+    Value(40, "PH"),
     // Status bytes 1-5 and 6-9.
-    Fixed(53, FieldWidth::kBytes, 0.0f, 5), Fixed(58, FieldWidth::kBytes, 0.0f, 4),
+    Fixed(53, FieldWidth::kBytes, 0.0f, 5),
+    Fixed(58, FieldWidth::kBytes, 0.0f, 4),
 };
 constexpr RawField kFieldsPhPna[] = {
     Value(0, "Volts(mV)"),    Value(4, "Temp(oC)"), Value(8, "ORP(mV)"),
@@ -128,23 +133,35 @@ constexpr RawField kFieldsAmperometric[] = {Value(0, "Amps(nA)"), Value(8, "Temp
 constexpr RawField kFieldsDigitalCond[] = {Value(0, "Res(ohm)"), Value(4, "Temp(ohm)")};
 constexpr RawField kFieldsCond[] = {Value(0, "Res(ohm)"), Value(4, "Temp(oC)")};
 constexpr RawField kFieldsOpticalO2[] = {
-    Value(0, "%air"),   Value(4, "%O2"),       Value(8, "O2(ppm)"),
-    Value(12, "O2 gas"), Value(16, "%O2G"),    Value(20, "Temp(oC)"),
+    Value(0, "%air"),
+    Value(4, "%O2"),
+    Value(8, "O2(ppm)"),
+    Value(12, "O2 gas"),
+    Value(16, "%O2G"),
+    Value(20, "Temp(oC)"),
     Fixed(24, FieldWidth::kFloat, 1013.0f),  // pressure
     Fixed(28, FieldWidth::kUint32),          // extended status
 };
 constexpr RawField kFieldsCo2High[] = {
-    Value(0, "g/L"),           Value(4, "V/V"),           Value(8, "mbar"),
-    Value(12, "Ramp_Raw(mV)"), Value(16, "Temp(oC)"),
+    Value(0, "g/L"),
+    Value(4, "V/V"),
+    Value(8, "mbar"),
+    Value(12, "Ramp_Raw(mV)"),
+    Value(16, "Temp(oC)"),
     Fixed(20, FieldWidth::kUint32),  // extended status
     Fixed(24, FieldWidth::kByte),    // calibration status
     Fixed(26, FieldWidth::kInt16),   // DLI
     Fixed(28, FieldWidth::kInt16),   // ACT
 };
 constexpr RawField kFieldsTdl[] = {
-    Value(0, "Gas1(ppm)"),  Value(4, "Gas2(ppm)"), Value(8, "Gas1(%V)"),
-    Value(12, "Gas2(%V)"),  Value(16, "NSL"),      Value(20, "%Trm"),
-    Value(24, "hPa"),       Value(28, "Temp(oC)"),
+    Value(0, "Gas1(ppm)"),
+    Value(4, "Gas2(ppm)"),
+    Value(8, "Gas1(%V)"),
+    Value(12, "Gas2(%V)"),
+    Value(16, "NSL"),
+    Value(20, "%Trm"),
+    Value(24, "hPa"),
+    Value(28, "Temp(oC)"),
     Fixed(32, FieldWidth::kByte),    // map status, first byte
     Fixed(36, FieldWidth::kUint32),  // map status, last four bytes
     Fixed(40, FieldWidth::kByte),    // calibration status
@@ -153,12 +170,10 @@ constexpr RawField kFieldsTdl[] = {
 };
 // Six {value, status byte, 3 bytes padding} pairs.
 constexpr RawField kFieldsAnalog[] = {
-    Value(0, "Volts(mV)", 200.0f), Fixed(4, FieldWidth::kByte),
-    Value(8, "Temp(ohm)", 1098.0f), Fixed(12, FieldWidth::kByte),
-    Value(16, "Rg(Mohm)", 10.0f),   Fixed(20, FieldWidth::kByte),
-    Value(24, "Rr(Kohm)", 20.0f),   Fixed(28, FieldWidth::kByte),
-    Value(32, "Amps(nA)", -100.0f), Fixed(36, FieldWidth::kByte),
-    Value(40, "Res(ohm)", 100.0f),  Fixed(44, FieldWidth::kByte),
+    Value(0, "Volts(mV)", 200.0f), Fixed(4, FieldWidth::kByte),   Value(8, "Temp(ohm)", 1098.0f),
+    Fixed(12, FieldWidth::kByte),  Value(16, "Rg(Mohm)", 10.0f),  Fixed(20, FieldWidth::kByte),
+    Value(24, "Rr(Kohm)", 20.0f),  Fixed(28, FieldWidth::kByte),  Value(32, "Amps(nA)", -100.0f),
+    Fixed(36, FieldWidth::kByte),  Value(40, "Res(ohm)", 100.0f), Fixed(44, FieldWidth::kByte),
 };
 
 struct ReaderRow {
@@ -197,9 +212,10 @@ constexpr bool FieldsFit() {
     return true;
 }
 static_assert(FieldsFit());
-static_assert(SIM_RAW_SIZE_PH == 96 && SIM_RAW_SIZE_AMPEROMETRIC == 28 && SIM_RAW_SIZE_OZONE == 24 &&
-              SIM_RAW_SIZE_CONDUCTIVITY == 16 && SIM_RAW_SIZE_OPTICAL_O2 == 36 &&
-              SIM_RAW_SIZE_CO2_HIGH == 36 && SIM_RAW_SIZE_TDL == 52 && SIM_RAW_SIZE_ANALOG == 48);
+static_assert(SIM_RAW_SIZE_PH == 96 && SIM_RAW_SIZE_AMPEROMETRIC == 28 &&
+              SIM_RAW_SIZE_OZONE == 24 && SIM_RAW_SIZE_CONDUCTIVITY == 16 &&
+              SIM_RAW_SIZE_OPTICAL_O2 == 36 && SIM_RAW_SIZE_CO2_HIGH == 36 &&
+              SIM_RAW_SIZE_TDL == 52 && SIM_RAW_SIZE_ANALOG == 48);
 
 // ---- State (dialog thread) ----
 
@@ -306,8 +322,9 @@ bool SimBuildEditors(std::uint8_t sensor_type, std::string_view model, int page)
     if (!PageIsValid(page)) {
         return false;
     }
-    const auto builder = std::find_if(std::begin(kBuilders), std::end(kBuilders),
-                                      [&](const BuilderRow& row) { return row.type == sensor_type; });
+    const auto builder =
+        std::find_if(std::begin(kBuilders), std::end(kBuilders),
+                     [&](const BuilderRow& row) { return row.type == sensor_type; });
     if (builder == std::end(kBuilders)) {
         return false;
     }
@@ -404,10 +421,9 @@ int SimReadEditors(std::span<std::uint8_t> record, int digital_page, int page) {
         if (cell.name.empty() || cell.text.empty()) {
             continue;
         }
-        const auto field =
-            std::find_if(reader->fields.begin(), reader->fields.end(), [&](const RawField& row) {
-                return row.label != nullptr && cell.name == row.label;
-            });
+        const auto field = std::find_if(
+            reader->fields.begin(), reader->fields.end(),
+            [&](const RawField& row) { return row.label != nullptr && cell.name == row.label; });
         if (field != reader->fields.end()) {
             StoreField(*field, SimParseScaledValue(cell.text), record);
         }

@@ -65,7 +65,8 @@ bool CTabSheet::Select(int index) {
     return true;
 }
 
-bool CTabSheet::IsGreen(int index, const std::array<std::uint8_t, APP_CHANNEL_CHANNEL_MAX>& selectors) const {
+bool CTabSheet::IsGreen(int index,
+                        const std::array<std::uint8_t, APP_CHANNEL_CHANNEL_MAX>& selectors) const {
     if (!IndexIsHeld(index, count_)) {
         return false;
     }

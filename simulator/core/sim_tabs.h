@@ -66,7 +66,8 @@ class CTabSheet {
 
     // True when the band of tab index is green: the page's kind equals the sensor interface
     // selector that selectors holds for its channel. False outside the pages held.
-    bool IsGreen(int index, const std::array<std::uint8_t, APP_CHANNEL_CHANNEL_MAX>& selectors) const;
+    bool IsGreen(int index,
+                 const std::array<std::uint8_t, APP_CHANNEL_CHANNEL_MAX>& selectors) const;
 
   private:
     std::array<SimTabPage, SIM_TAB_PAGES_MAX> pages_{};

@@ -62,10 +62,10 @@ TEST_F(SimEditors, GridPlacesThreeCellsARowWithTheirIds) {
         int slot;
         SimCellRect rect;
     } cases[] = {
-        {EDITOR_KIND_EDIT, 4, {190, 90, 260, 105}},   {EDITOR_KIND_LABEL, 4, {190, 68, 260, 81}},
-        {EDITOR_KIND_SPIN, 4, {265, 90, 290, 105}},   {EDITOR_KIND_EDIT, 2, {330, 45, 400, 60}},
-        {EDITOR_KIND_EDIT, 1, {190, 45, 260, 60}},    {EDITOR_KIND_LABEL, 3, {470, 25, 540, 38}},
-        {EDITOR_KIND_SPIN, 6, {545, 90, 570, 105}},   {EDITOR_KIND_LABEL, 6, {470, 68, 540, 81}},
+        {EDITOR_KIND_EDIT, 4, {190, 90, 260, 105}}, {EDITOR_KIND_LABEL, 4, {190, 68, 260, 81}},
+        {EDITOR_KIND_SPIN, 4, {265, 90, 290, 105}}, {EDITOR_KIND_EDIT, 2, {330, 45, 400, 60}},
+        {EDITOR_KIND_EDIT, 1, {190, 45, 260, 60}},  {EDITOR_KIND_LABEL, 3, {470, 25, 540, 38}},
+        {EDITOR_KIND_SPIN, 6, {545, 90, 570, 105}}, {EDITOR_KIND_LABEL, 6, {470, 68, 540, 81}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << int{c.kind} << " slot " << c.slot);
@@ -103,7 +103,7 @@ TEST_F(SimEditors, SpinStepsFromTheValueBeforeStepping) {
         int delta;
         const char* stepped;
     } cases[] = {
-        {"999.99", -1, "1.00K"}, {"1.00K", 1, "990.00"}, {"", -1, "0.01"},  {"", 1, "-0.01"},
+        {"999.99", -1, "1.00K"}, {"1.00K", 1, "990.00"}, {"", -1, "0.01"},     {"", 1, "-0.01"},
         {"-5000", -1, "-5.00K"}, {"2M", -1, "2.01M"},    {"1.5K", 1, "1.49K"}, {"abc", 0, "abc"},
     };
     for (const auto& c : cases) {
@@ -170,14 +170,17 @@ TEST_F(SimEditors, BuildersGiveEachTypeItsLabels) {
         {7, "", {"Res(ohm)", "Temp(oC)"}, 0},
         {8, "", {"Res(ohm)", "Temp(oC)"}, 0},
         {12, "", {"%air", "%O2", "O2(ppm)", "O2 gas", "%O2G", "Temp(oC)"}, 0},
-        {14, "zOZOR97",
-         {"Volts(mV)", "ORP(mV)", "Temp(oC)", "pNaRg(Mohm)", "Rg(Mohm)", "Uglass"}, 0},
+        {14,
+         "zOZOR97",
+         {"Volts(mV)", "ORP(mV)", "Temp(oC)", "pNaRg(Mohm)", "Rg(Mohm)", "Uglass"},
+         0},
         {16, "", {"Volts(mV)", "Temp(oC)", "Rg(Mohm)", "Rr(Kohm)"}, 0},
         {17, "", {"mbar", "g/L", "V/V", "Temp(oC)", "Ramp_Raw(mV)"}, 0},
-        {21, "",
-         {"Gas1(ppm)", "Gas1(%V)", "Gas2(ppm)", "Gas2(%V)", "NSL", "%Trm", "Temp(oC)", "hPa"}, 0},
-        {253, "",
-         {"Volts(mV)", "Temp(ohm)", "Rg(Mohm)", "Rr(Kohm)", "Amps(nA)", "Res(ohm)"}, 0},
+        {21,
+         "",
+         {"Gas1(ppm)", "Gas1(%V)", "Gas2(ppm)", "Gas2(%V)", "NSL", "%Trm", "Temp(oC)", "hPa"},
+         0},
+        {253, "", {"Volts(mV)", "Temp(ohm)", "Rg(Mohm)", "Rr(Kohm)", "Amps(nA)", "Res(ohm)"}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << int{c.type} << " \"" << c.model << '"');
@@ -287,14 +290,14 @@ TEST_F(SimEditors, ReadersPlaceEachLabelAtItsOffset) {
         const char* label;
         std::size_t offset;
     } cases[] = {
-        {0, "Volts(mV)", 0},     {0, "Temp(oC)", 4},      {0, "ORP(mV)", 8},
-        {0, "Rg(Mohm)", 12},     {0, "Rr(Kohm)", 16},     {0, "PH", 40},
-        {14, "pNaRg(Mohm)", 12}, {14, "Rg(Mohm)", 16},    {16, "Rg(Mohm)", 12},
-        {16, "Rr(Kohm)", 16},    {1, "Temp(oC)", 8},      {13, "Amps(nA)", 0},
-        {15, "Temp(oC)", 8},     {5, "Temp(ohm)", 4},     {7, "Temp(oC)", 4},
-        {12, "%O2G", 16},        {12, "Temp(oC)", 20},    {17, "g/L", 0},
+        {0, "Volts(mV)", 0},     {0, "Temp(oC)", 4},       {0, "ORP(mV)", 8},
+        {0, "Rg(Mohm)", 12},     {0, "Rr(Kohm)", 16},      {0, "PH", 40},
+        {14, "pNaRg(Mohm)", 12}, {14, "Rg(Mohm)", 16},     {16, "Rg(Mohm)", 12},
+        {16, "Rr(Kohm)", 16},    {1, "Temp(oC)", 8},       {13, "Amps(nA)", 0},
+        {15, "Temp(oC)", 8},     {5, "Temp(ohm)", 4},      {7, "Temp(oC)", 4},
+        {12, "%O2G", 16},        {12, "Temp(oC)", 20},     {17, "g/L", 0},
         {17, "mbar", 8},         {17, "Ramp_Raw(mV)", 12}, {17, "Temp(oC)", 16},
-        {21, "Gas2(ppm)", 4},    {21, "Gas1(%V)", 8},     {21, "hPa", 24},
+        {21, "Gas2(ppm)", 4},    {21, "Gas1(%V)", 8},      {21, "hPa", 24},
         {21, "Temp(oC)", 28},
     };
     for (const auto& c : cases) {
@@ -340,7 +343,7 @@ TEST_F(SimEditors, ReadersResetOnlyTheirResettableFields) {
     record.fill(0x11);
     ASSERT_EQ(SimReadEditors(record, 1, 1), 1);
     EXPECT_EQ(FloatAt(record.data(), 4), 30.0f);
-    EXPECT_EQ(Hex(record.data() + 20, 4), "11 11 11 11");  // no field
+    EXPECT_EQ(Hex(record.data() + 20, 4), "11 11 11 11");                        // no field
     EXPECT_EQ(Hex(record.data() + 52, 11), "11 00 00 00 00 00 00 00 00 00 11");  // status 1-9
 
     // Fixed initial values: 1013.0 at 24 of type 12, 0.5 at 24 of type 16 (float32 script).
@@ -378,7 +381,7 @@ TEST_F(SimEditors, TypesWithoutAReaderLeaveTheRecordAlone) {
     const struct {
         std::uint8_t type;
         std::size_t size;
-    } sizes[] = {{0, 96}, {14, 96}, {16, 96}, {1, 28}, {2, 28}, {3, 28}, {15, 28}, {13, 24},
+    } sizes[] = {{0, 96}, {14, 96}, {16, 96}, {1, 28}, {2, 28},  {3, 28},  {15, 28}, {13, 24},
                  {5, 16}, {6, 16},  {7, 16},  {8, 16}, {12, 36}, {17, 36}, {21, 52}, {253, 48}};
     for (const auto& s : sizes) {
         EXPECT_EQ(SimRawRecordSize(s.type), s.size) << int{s.type};

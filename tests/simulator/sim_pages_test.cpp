@@ -41,7 +41,8 @@ TEST(SimPages, OneChannelBoardGivesAnAnalogAndADigitalPage) {
         .channel_count = topology.counts.ChannelCount,
         .positions = std::span(topology.channels, topology.counts.SensorPositionCount),
         .variant = 0};
-    ExpectPlan(SimPlanPages(input), {{true, "Ch1 Analog", 0, 0, 133}, {true, "Ch1 QDX", 1, 0, 129}});
+    ExpectPlan(SimPlanPages(input),
+               {{true, "Ch1 Analog", 0, 0, 133}, {true, "Ch1 QDX", 1, 0, 129}});
 
     // Variants 3 and 4 have no analog page; its entry keeps page number 0.
     for (const std::uint8_t variant : {3, 4}) {

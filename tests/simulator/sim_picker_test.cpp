@@ -63,9 +63,9 @@ TEST(SimPicker, PrefixSearchStartsAfterTheGivenItemAndWraps) {
         const char* text;
         int found;
     } cases[] = {
-        {0, "kwv", 1},         {0, "vexon80", 2},  {2, "vexon80", 3}, {3, "vexon80", 2},
-        {0, "disc", 0},        {-1, "disc", 0},    {0, "ZOZOR", 4},   {0, "Vexon8027i G ", -1},
-        {0, "", -1},           {-1, "", -1},       {0, "x", -1},      {7, "kwv", 1},
+        {0, "kwv", 1},  {0, "vexon80", 2}, {2, "vexon80", 3}, {3, "vexon80", 2},
+        {0, "disc", 0}, {-1, "disc", 0},   {0, "ZOZOR", 4},   {0, "Vexon8027i G ", -1},
+        {0, "", -1},    {-1, "", -1},      {0, "x", -1},      {7, "kwv", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(list.FindStringPrefix(c.start, c.text), c.found)

@@ -52,10 +52,9 @@ TEST(SimTabs, BandIsGreenExactlyWhenTheKindMatchesTheCachedSelector) {
     SimSelectorCache cache([&](std::uint8_t channel) { return firmware[channel]; });
     cache.Load();
     const auto greens = [&] {
-        return std::array<bool, 4>{sheet.IsGreen(0, cache.selectors()),
-                                   sheet.IsGreen(1, cache.selectors()),
-                                   sheet.IsGreen(2, cache.selectors()),
-                                   sheet.IsGreen(3, cache.selectors())};
+        return std::array<bool, 4>{
+            sheet.IsGreen(0, cache.selectors()), sheet.IsGreen(1, cache.selectors()),
+            sheet.IsGreen(2, cache.selectors()), sheet.IsGreen(3, cache.selectors())};
     };
     EXPECT_EQ(greens(), (std::array<bool, 4>{true, false, true, false}));
 
@@ -98,7 +97,7 @@ TEST(SimTabs, DialogUnitsConvertAtSixByFourAndThirteenByEight) {
     const struct {
         int x, y;
         SimPixelPoint pixels;
-    } cases[] = {{0, 0, {0, 0}},     {4, 8, {6, 13}},      {425, 22, {638, 36}},
+    } cases[] = {{0, 0, {0, 0}},     {4, 8, {6, 13}},         {425, 22, {638, 36}},
                  {97, 7, {146, 11}}, {816, 168, {1224, 273}}, {1, 1, {2, 2}}};
     for (const auto& c : cases) {
         EXPECT_EQ(SimDluToPixels(c.x, c.y), c.pixels) << c.x << ',' << c.y;

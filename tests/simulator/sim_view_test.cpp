@@ -19,6 +19,7 @@
 #include "plat_file.h"
 #include "plat_process.h"
 #include "sim_resources.h"
+#include "sim_sensor_view.h"
 #include "sim_startup.h"
 #include "time_scale.h"
 
@@ -65,6 +66,12 @@ TEST(SimView, WindowDrivesTheFirmwareOffScreen) {
     window.show();
     ASSERT_TRUE(ProcessEventsUntil([&] { return window.panel().started(); },
                                    test_support::Scaled(std::chrono::milliseconds(30s))));
+
+    // The planned sensor pages of the firmware's one-channel board, the first shown.
+    ASSERT_EQ(window.tabs()->sheet().count(), 2);
+    EXPECT_EQ(window.tabs()->sheet().page(0).caption, "Ch1 Analog");
+    EXPECT_EQ(window.tabs()->sheet().page(1).caption, "Ch1 QDX");
+    EXPECT_TRUE(window.tabs()->Page(0)->isVisible());
 
     TouchKeyState* keys = APP_TOUCH_GetKeyState();
     // A touch on the display: the raw point is the client point.
