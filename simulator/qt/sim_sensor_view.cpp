@@ -317,6 +317,9 @@ void SimSensorPage::OnEditorEvent(const SimEditorEvent& event) {
 
 SimTabSheetView::SimTabSheetView(QWidget* parent, SimSelectorCache::Reader selector)
     : QWidget(parent), selectors_(std::move(selector)) {
+    // The tab control and its pages are windows of their own: a press on them (a label, a page's
+    // background) is theirs and never becomes a touch of the panel's surface behind them.
+    setAttribute(Qt::WA_NoMousePropagation);
     bar_ = new SimTabBar(
         [this](int index) { return sheet_.IsGreen(index, selectors_.selectors()); }, this);
     SimSetEditorListener([this](const SimEditorEvent& event) {

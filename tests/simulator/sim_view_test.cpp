@@ -84,6 +84,11 @@ TEST(SimView, WindowDrivesTheFirmwareOffScreen) {
     EXPECT_EQ(keys->release_x.load(), 194);
     EXPECT_EQ(keys->release_y.load(), 202);
 
+    // A press inside the sensor pages is the pages' own: no touch.
+    QTest::mousePress(window.tabs()->Page(0), Qt::LeftButton, {}, QPoint(5, 150));
+    EXPECT_EQ(keys->touch_flag.load(), 0);
+    QTest::mouseRelease(window.tabs()->Page(0), Qt::LeftButton, {}, QPoint(5, 150));
+
     // A press on key 1 stands for its soft key's point.
     QWidget* key = window.childAt(160, 440);
     ASSERT_NE(qobject_cast<QPushButton*>(key), nullptr);
