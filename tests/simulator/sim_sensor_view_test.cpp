@@ -16,6 +16,11 @@
 #include "sim_pages.h"
 #include "sim_sensor_view.h"
 
+// The font library keeps a cache it never frees; the leak check looks at our code, not at it.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 // One application for the process, off screen; it lives until the process ends.
