@@ -124,6 +124,8 @@ char g_config_code[kConfigCodeSize];
 std::atomic<std::uint16_t> g_board_word{0};
 std::span<const std::uint8_t> g_allowed_types = kTypesBasic;
 ChannelConfig g_configs[APP_CHANNEL_CHANNEL_MAX];
+// Copies of each configuration's sensor_mode for readers on other threads.
+std::atomic<std::uint8_t> g_sensor_modes[APP_CHANNEL_CHANNEL_MAX] = {};
 SensorRecord g_sensors[APP_CHANNEL_POSITION_MAX];
 
 bool TopologyIsValid(const BoardTopology& topology);
@@ -399,7 +401,15 @@ std::uint8_t APP_CHANNEL_SetConfig(std::uint8_t channel, const ChannelConfig& co
         return 0;
     }
     g_configs[channel] = config;
+    g_sensor_modes[channel].store(config.sensor_mode, std::memory_order_release);
     return 1;
+}
+
+std::uint8_t APP_CHANNEL_GetSensorMode(std::uint8_t channel) {
+    if (channel >= APP_CHANNEL_CHANNEL_MAX) {
+        return APP_CHANNEL_CHANNEL_NONE;
+    }
+    return g_sensor_modes[channel].load(std::memory_order_acquire);
 }
 
 std::uint8_t APP_CHANNEL_GetConfiguredType(std::uint8_t channel) {

@@ -262,6 +262,10 @@ std::uint8_t APP_CHANNEL_GetConfig(std::uint8_t channel, ChannelConfig* config);
 std::uint8_t APP_CHANNEL_SetConfig(std::uint8_t channel, const ChannelConfig& config);
 // The channel's configured sensor type: the type entry of its mode. 255 for a channel above 1.
 std::uint8_t APP_CHANNEL_GetConfiguredType(std::uint8_t channel);
+// The channel's sensor interface selector (ChannelConfig::sensor_mode: 0 analog, 1 digital) as
+// APP_CHANNEL_SetConfig last stored it (0 before); 255 for a channel above 1. Any thread: an
+// atomic copy, so the front end's dialog thread reads it without racing the application task.
+std::uint8_t APP_CHANNEL_GetSensorMode(std::uint8_t channel);
 
 // One sensor position's sensor, filled by sensor identification and by the channel start-up.
 struct SensorRecord {

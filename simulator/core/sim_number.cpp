@@ -126,12 +126,20 @@ std::string SimFormatScaledValue(float value) {
 }
 
 float SimSpinStep(float value) {
-    const float magnitude = std::fabs(value);
-    if (magnitude < 1000.0f) {
+    if (value < 1000.0f) {
         return 0.01f;
     }
-    if (magnitude < 1000000.0f) {
+    if (value < 1000000.0f) {
         return 10.0f;
     }
     return 10000.0f;
+}
+
+std::string SimFormatHex32(std::uint32_t value) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::string text(8, '0');
+    for (std::size_t at = text.size(); at-- > 0; value >>= 4) {
+        text[at] = kDigits[value & 0xFu];
+    }
+    return text;
 }

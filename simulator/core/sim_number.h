@@ -3,6 +3,7 @@
 // two-decimal form of the output currents. Independent of the locale. Any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,13 @@ float SimParseScaledValue(std::string_view text);
 // with "M" (divisions in float): 1500 "1.50K", -2500 "-2.50K", 2500000 "2.50M".
 std::string SimFormatScaledValue(float value);
 
-// The spin step for a value, chosen from the value before stepping: 0.01 below 1000 in magnitude,
-// 10 below 1000000, else 10000.
+// The spin step for a value, chosen from the value before stepping: 0.01 below 1000, 10 below
+// 1000000, else 10000. The value itself is compared, not its magnitude: every negative value
+// steps by 0.01 ("-5000" up gives "-5.00K").
 float SimSpinStep(float value);
+
+// Eight lower-case hexadecimal digits with leading zeros ("%08x"): 0x1A2B "00001a2b".
+std::string SimFormatHex32(std::uint32_t value);
 
 // "%.2f" of v, rounded from the float's exact value (ties to even, as printf): 12.345f "12.35".
 std::string SimFormatFixed2(float value);

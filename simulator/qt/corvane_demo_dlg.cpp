@@ -15,14 +15,19 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QToolButton>
+
+#include "sim_pages.h"
+#include "sim_sensor_view.h"
+#include "sim_tabs.h"
 
 namespace {
 
 constexpr int kPictureX = 20;
 constexpr int kPictureY = 20;
-constexpr QRect kTabRect(637, 36, 587, 237);
+// Tab control 1056 of the dialog template (dialog units).
+const SimWindowRect kTabPlace = SimDluRectToPixels(425, 22, 391, 146);
+const QRect kTabRect(kTabPlace.x, kTabPlace.y, kTabPlace.width, kTabPlace.height);
 constexpr int kRelayCount = 8;
 constexpr int kAoutCount = 8;
 constexpr int kShownRelays = SIM_RELAYS;
@@ -63,7 +68,7 @@ CCorvane_DemoDlg::~CCorvane_DemoDlg() {
 
 void CCorvane_DemoDlg::BuildControls() {
     // Sensor tabs, covered by the probes' picture until the firmware has started.
-    tabs_ = new QTabWidget(this);
+    tabs_ = new SimTabSheetView(this);
     tabs_->setGeometry(kTabRect);
     photo_ = new QLabel(this);
     photo_->setGeometry(kTabRect);
@@ -265,6 +270,7 @@ void CCorvane_DemoDlg::OnStartupPoll() {
     timer_poll_ = 0;
     panel_.SetStarted();
     photo_->hide();
+    tabs_->Build(SimPlanFirmwarePages());
     if (hooks_.create_channel_controls) {
         hooks_.create_channel_controls(*this);
     }
@@ -282,6 +288,7 @@ void CCorvane_DemoDlg::timerEvent(QTimerEvent* event) {
         if (hooks_.sensor_tick) {
             hooks_.sensor_tick();
         }
+        tabs_->RefreshColours();
     }
     panel_.NoteTimer(QApplication::activeWindow() != nullptr);
 }

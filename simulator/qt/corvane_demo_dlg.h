@@ -22,7 +22,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QPushButton;
-class QTabWidget;
+class SimTabSheetView;
 class QGroupBox;
 
 inline constexpr int SIM_WINDOW_WIDTH = 1246;
@@ -41,9 +41,11 @@ class CCorvane_DemoDlg : public QWidget {
         std::function<void(int code)> exit;
         // The window is being closed: the program stops the firmware and ends.
         std::function<void()> close;
-        // Timer 4, after start-up: the sensor pages' push (filled by the sensor pages).
+        // Timer 4, after start-up: the sensor pages' push (filled by the sensor pages); the tab
+        // colours are refreshed after it.
         std::function<void()> sensor_tick;
-        // Once at start-up: the sensor pages (filled by the sensor pages).
+        // Once at start-up, after the window has made the planned sensor pages and shown the
+        // first: the pages' own start (filled by the sensor pages).
         std::function<void(CCorvane_DemoDlg&)> create_channel_controls;
     };
 
@@ -51,7 +53,7 @@ class CCorvane_DemoDlg : public QWidget {
     ~CCorvane_DemoDlg() override;
 
     SimPanel& panel() { return panel_; }
-    QTabWidget* tabs() const { return tabs_; }
+    SimTabSheetView* tabs() const { return tabs_; }
     // Timer 1's work, also for tests.
     void OnDisplayTimer();
     // Screen Shot: the display (or the pop-up area) to the clipboard.
@@ -104,7 +106,7 @@ class CCorvane_DemoDlg : public QWidget {
     bool writing_ain_ = false;
 
     QLabel* photo_ = nullptr;
-    QTabWidget* tabs_ = nullptr;
+    SimTabSheetView* tabs_ = nullptr;
     std::array<QPushButton*, SIM_PANEL_KEYS> keys_{};
     std::array<QLineEdit*, 8> aout_{};
     std::array<QLabel*, 8> relay_off_{};

@@ -383,9 +383,12 @@ TEST_F(AppTopology, ChannelConfigurationKeepsWhatIsValid) {
                          .option = 1};
     ASSERT_EQ(APP_CHANNEL_SetConfig(1, config), 1);
     EXPECT_EQ(APP_CHANNEL_GetConfiguredType(1), 0);
+    EXPECT_EQ(APP_CHANNEL_GetSensorMode(1), 0);
     config.sensor_mode = 1;
     ASSERT_EQ(APP_CHANNEL_SetConfig(1, config), 1);
     EXPECT_EQ(APP_CHANNEL_GetConfiguredType(1), 12);
+    // The copy that other threads read follows every stored configuration.
+    EXPECT_EQ(APP_CHANNEL_GetSensorMode(1), 1);
     ChannelConfig copy{};
     ASSERT_EQ(APP_CHANNEL_GetConfig(1, &copy), 1);
     EXPECT_EQ(std::memcmp(&copy, &config, sizeof copy), 0);
@@ -408,7 +411,9 @@ TEST_F(AppTopology, ChannelConfigurationKeepsWhatIsValid) {
         c.damage(bad);
         EXPECT_EQ(APP_CHANNEL_SetConfig(c.channel, bad), 0);
         EXPECT_EQ(APP_CHANNEL_GetConfiguredType(1), 12);
+        EXPECT_EQ(APP_CHANNEL_GetSensorMode(1), 1);
     }
+    EXPECT_EQ(APP_CHANNEL_GetSensorMode(2), 255);
     EXPECT_EQ(APP_CHANNEL_GetConfig(2, &copy), 0);
     EXPECT_EQ(APP_CHANNEL_GetConfig(0, nullptr), 0);
     EXPECT_EQ(APP_CHANNEL_GetConfiguredType(2), 255);

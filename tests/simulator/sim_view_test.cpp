@@ -19,6 +19,7 @@
 #include "plat_file.h"
 #include "plat_process.h"
 #include "sim_resources.h"
+#include "sim_sensor_view.h"
 #include "sim_startup.h"
 #include "time_scale.h"
 
@@ -66,6 +67,12 @@ TEST(SimView, WindowDrivesTheFirmwareOffScreen) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return window.panel().started(); },
                                    test_support::Scaled(std::chrono::milliseconds(30s))));
 
+    // The planned sensor pages of the firmware's one-channel board, the first shown.
+    ASSERT_EQ(window.tabs()->sheet().count(), 2);
+    EXPECT_EQ(window.tabs()->sheet().page(0).caption, "Ch1 Analog");
+    EXPECT_EQ(window.tabs()->sheet().page(1).caption, "Ch1 QDX");
+    EXPECT_TRUE(window.tabs()->Page(0)->isVisible());
+
     TouchKeyState* keys = APP_TOUCH_GetKeyState();
     // A touch on the display: the raw point is the client point.
     QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(194, 202));
@@ -76,6 +83,11 @@ TEST(SimView, WindowDrivesTheFirmwareOffScreen) {
     EXPECT_EQ(keys->touch_flag.load(), 0);
     EXPECT_EQ(keys->release_x.load(), 194);
     EXPECT_EQ(keys->release_y.load(), 202);
+
+    // A press inside the sensor pages is the pages' own: no touch.
+    QTest::mousePress(window.tabs()->Page(0), Qt::LeftButton, {}, QPoint(5, 150));
+    EXPECT_EQ(keys->touch_flag.load(), 0);
+    QTest::mouseRelease(window.tabs()->Page(0), Qt::LeftButton, {}, QPoint(5, 150));
 
     // A press on key 1 stands for its soft key's point.
     QWidget* key = window.childAt(160, 440);
