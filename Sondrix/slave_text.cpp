@@ -11,21 +11,8 @@ constexpr std::size_t kCountAt = 6;
 constexpr std::size_t kCountDigits = 3;
 constexpr char kDigits[] = "0123456789abcdef";
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 bool IsHex(std::string_view text, std::size_t at) {
-    return at < text.size() && HexValue(text[at]) >= 0;
+    return at < text.size() && HEX_NUMBER_DigitValue(text[at]) >= 0;
 }
 
 }  // namespace
@@ -81,7 +68,7 @@ std::size_t SLAVE_TEXT_CollectHexPairs(std::string_view text, std::size_t* pos, 
         if (IsHex(text, at) && IsHex(text, at + 1)) {
             if (collected < out.size()) {
                 out[collected] =
-                    static_cast<std::uint8_t>(HexValue(text[at]) << 4 | HexValue(text[at + 1]));
+                    static_cast<std::uint8_t>(HEX_NUMBER_DigitValue(text[at]) << 4 | HEX_NUMBER_DigitValue(text[at + 1]));
             }
             ++collected;
             at += 2;

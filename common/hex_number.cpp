@@ -12,21 +12,8 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 bool IsHex(std::string_view text, std::size_t at) {
-    return at < text.size() && HexValue(text[at]) >= 0;
+    return at < text.size() && HEX_NUMBER_DigitValue(text[at]) >= 0;
 }
 
 }  // namespace
@@ -65,4 +52,17 @@ bool HEX_NUMBER_Read(std::string_view text, std::size_t* pos, std::uint8_t* byte
     *byte = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) & 0xFFu);
     *pos = static_cast<std::size_t>(end - text.data());
     return true;
+}
+
+int HEX_NUMBER_DigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
 }

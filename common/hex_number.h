@@ -13,3 +13,6 @@
 // (both unchanged) when no number starts there. A number beyond the range of a 32-bit signed
 // integer gives the limit it passed (0x7FFFFFFF or -0x80000000).
 bool HEX_NUMBER_Read(std::string_view text, std::size_t* pos, std::uint8_t* byte);
+
+// The value of one hexadecimal digit of either case, or -1 for any other character.
+int HEX_NUMBER_DigitValue(char c);
