@@ -67,8 +67,8 @@ std::size_t SLAVE_TEXT_CollectHexPairs(std::string_view text, std::size_t* pos, 
     while (collected < want && at < text.size()) {
         if (IsHex(text, at) && IsHex(text, at + 1)) {
             if (collected < out.size()) {
-                out[collected] =
-                    static_cast<std::uint8_t>(HEX_NUMBER_DigitValue(text[at]) << 4 | HEX_NUMBER_DigitValue(text[at + 1]));
+                out[collected] = static_cast<std::uint8_t>(HEX_NUMBER_DigitValue(text[at]) << 4 |
+                                                           HEX_NUMBER_DigitValue(text[at + 1]));
             }
             ++collected;
             at += 2;
