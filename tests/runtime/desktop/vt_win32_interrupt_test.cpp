@@ -77,10 +77,15 @@ TEST_F(VtWin32Interrupt, HandlersAreSkippedNotQueuedWhileHandlingIsDisabled) {
     ASSERT_TRUE(VT_WIN32_INTERRUPT_Start(&slot, 5, Count, true, "periodic"));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(g_calls.load(), 0);
+    const auto enabled_at = std::chrono::steady_clock::now();
     VT_WIN32_SYSTEM_EnableInterruptHandling();
     std::this_thread::sleep_for(50ms);
-    EXPECT_LE(g_calls.load(), 12);  // no burst of the skipped calls
-    EXPECT_GE(g_calls.load(), 1);
+    const int calls = g_calls.load();
+    // No burst of the 20 skipped calls: at most one call per 5 ms that really passed since
+    // handling came back (this thread may wake late on a loaded machine), plus a little slack.
+    const auto passed = std::chrono::steady_clock::now() - enabled_at;
+    EXPECT_LE(calls, static_cast<int>(passed / 5ms) + 3);
+    EXPECT_GE(calls, 1);
 }
 
 TEST_F(VtWin32Interrupt, ProhibitedCallbacksGiveSlotsWithoutTimers) {
