@@ -36,6 +36,13 @@ std::uint8_t UI_Login_IsServiceCode(const char* typed) {
     return std::strncmp(typed, kServiceCode, UI_LOGIN_SERVICE_CODE_MAX + 1) == 0 ? 1 : 0;
 }
 
+void UI_Login_Wipe(void* buffer, std::size_t size) {
+    volatile auto* bytes = static_cast<volatile unsigned char*>(buffer);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = 0;
+    }
+}
+
 std::uint8_t UI_LoginThrottle_LockedAt(std::uint32_t now_ms) {
     Throttle& throttle = GetThrottle();
     std::lock_guard<std::mutex> lock(throttle.mutex);

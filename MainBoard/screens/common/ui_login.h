@@ -29,6 +29,9 @@ const char* UI_Login_ServiceCode();
 // 1 when typed (NUL-terminated) is exactly the service code, else 0 (also for nullptr).
 std::uint8_t UI_Login_IsServiceCode(const char* typed);
 
+// Overwrites size bytes of a typed password with zeros, in a way the compiler keeps.
+void UI_Login_Wipe(void* buffer, std::size_t size);
+
 // 1 while a password must not be compared, else 0.
 std::uint8_t UI_LoginThrottle_Locked();
 // A wrong password was entered.
