@@ -86,6 +86,10 @@ MenuItemRecord ConfigMenuItems[UI_CONFIG_MENU_ROWS];
 MenuItemRecord CalMenuItems[UI_CAL_MENU_ROWS];
 MenuItemRecord InfoMenuItems[UI_INFO_MENU_ROWS];
 MenuItemRecord MeasureMenuItems[UI_MEASURE_MENU_ROWS];
+MenuRowRecord ConfigMenuRows[UI_CONFIG_MENU_ROWS];
+MenuRowRecord CalMenuRows[UI_CAL_MENU_ROWS];
+MenuRowRecord InfoMenuRows[UI_INFO_MENU_ROWS];
+MenuRowRecord MeasureMenuRows[UI_MEASURE_MENU_ROWS];
 
 namespace {
 
@@ -141,4 +145,38 @@ void UI_ScreensHome_ApplyRights(std::uint32_t user) {
 std::size_t UI_Menus_VisibleCount(const MenuItemRecord* table, std::size_t rows) {
     return static_cast<std::size_t>(std::count_if(
         table, table + rows, [](const MenuItemRecord& row) { return (row.visible & 0xFF) == 1; }));
+}
+
+std::uint32_t UI_Menus_FillRows(PagedListWidget* list, const MenuItemRecord* table,
+                                std::size_t count, MenuRowRecord* rows) {
+    std::uint32_t shown = 0;
+    for (std::size_t r = 0; r < count; ++r) {
+        if ((table[r].visible & 0xFF) != 1) {
+            continue;
+        }
+        MenuRowRecord& row = rows[shown++];
+        for (std::uint8_t b = 0; b < 4; ++b) {
+            row.bytes[b] = static_cast<std::uint8_t>(table[r].entry_code >> (8 * b));
+            row.bytes[4 + b] = static_cast<std::uint8_t>(table[r].spare >> (8 * b));
+        }
+        row.function = table[r].action;
+    }
+    list->total = shown;
+    return UI_Widget_FillPagedList(list);
+}
+
+std::uint32_t UI_ScreenConfigMenu_FillRows(PagedListWidget* list) {
+    return UI_Menus_FillRows(list, ConfigMenuItems, UI_CONFIG_MENU_ROWS, ConfigMenuRows);
+}
+
+std::uint32_t UI_ScreenCalMenu_FillRows(PagedListWidget* list) {
+    return UI_Menus_FillRows(list, CalMenuItems, UI_CAL_MENU_ROWS, CalMenuRows);
+}
+
+std::uint32_t UI_ScreenInfoMenu_FillRows(PagedListWidget* list) {
+    return UI_Menus_FillRows(list, InfoMenuItems, UI_INFO_MENU_ROWS, InfoMenuRows);
+}
+
+std::uint32_t UI_ScreenMeasureMenu_FillRows(PagedListWidget* list) {
+    return UI_Menus_FillRows(list, MeasureMenuItems, UI_MEASURE_MENU_ROWS, MeasureMenuRows);
 }

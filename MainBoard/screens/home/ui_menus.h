@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "gui_toolkit.h"
+#include "ui_screen_helpers.h"
 
 struct MenuItemRecord {
     std::uint32_t visible;      // 1 shown in the list, 0 left out (only the low byte is written)
@@ -60,6 +61,24 @@ void UI_Menus_HideByInstrument();
 // The rights of user (UI_ScreenLogin_RightsOf) applied to the menus, then the instrument rules.
 // The login screens' rights callback (UiScreenRegistration::login_apply_rights).
 void UI_ScreensHome_ApplyRights(std::uint32_t user);
+
+// The list rows of each menu: its visible records in table order (entry code in bytes 0-3, spare
+// word in bytes 4-7, the action).
+extern MenuRowRecord ConfigMenuRows[UI_CONFIG_MENU_ROWS];
+extern MenuRowRecord CalMenuRows[UI_CAL_MENU_ROWS];
+extern MenuRowRecord InfoMenuRows[UI_INFO_MENU_ROWS];
+extern MenuRowRecord MeasureMenuRows[UI_MEASURE_MENU_ROWS];
+
+// Copies the visible records of table into rows (room for every record), sets the list's total to
+// their number and runs UI_Widget_FillPagedList. A menu whose rows are all invisible gets an
+// empty list.
+std::uint32_t UI_Menus_FillRows(PagedListWidget* list, const MenuItemRecord* table,
+                                std::size_t count, MenuRowRecord* rows);
+// The fill callbacks of the four menus' lists (on every refresh of the list).
+std::uint32_t UI_ScreenConfigMenu_FillRows(PagedListWidget* list);
+std::uint32_t UI_ScreenCalMenu_FillRows(PagedListWidget* list);
+std::uint32_t UI_ScreenInfoMenu_FillRows(PagedListWidget* list);
+std::uint32_t UI_ScreenMeasureMenu_FillRows(PagedListWidget* list);
 
 // Rows of table whose visible flag is 1.
 std::size_t UI_Menus_VisibleCount(const MenuItemRecord* table, std::size_t rows);

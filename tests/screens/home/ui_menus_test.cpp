@@ -150,6 +150,52 @@ TEST(MenuTables, RowsCarryTheirEntryLookAndTarget) {
     APP_QUEUE_Reset(&GuiEventQueue);
 }
 
+TEST_F(MenuRightsTest, VisibleRowsFillTheListPageByPage) {
+    APP_SETTINGS_GetUserTable()->users[1].rights = 0x4;
+    UI_ScreensHome_ApplyRights(1);  // 17 CONFIG rows
+    std::uint8_t values[5][3]{};
+    std::uint8_t hidden[5]{};
+    MenuRowVariables variables[5];
+    for (int r = 0; r < 5; ++r) {
+        variables[r] = {{&values[r][0], &values[r][1], &values[r][2]}, &hidden[r]};
+    }
+    PagedListWidget list{};
+    list.rows_per_page = 5;
+    list.row_variables = variables;
+    list.row_data = ConfigMenuRows;
+    list.fill_row = UI_List_SetRowState;
+    const std::uint8_t shown_per_page[] = {5, 5, 5, 2};
+    for (std::uint32_t page = 0; page < 4; ++page) {
+        list.first = page * 5;
+        ASSERT_EQ(UI_ScreenConfigMenu_FillRows(&list), 1u);
+        EXPECT_EQ(list.total, 17u);
+        int shown = 0;
+        for (int r = 0; r < 5; ++r) {
+            shown += hidden[r] == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(shown, shown_per_page[page]) << page;
+    }
+    // The rows are the visible records in table order: row 11 of the list is table row 15.
+    EXPECT_EQ(ConfigMenuRows[10].bytes[1], 2843 - UI_MENU_ENTRY_BASE);  // PID Controller
+    EXPECT_EQ(ConfigMenuRows[11].bytes[1], 2886 - UI_MENU_ENTRY_BASE);  // Custom Key Setup
+    EXPECT_EQ(ConfigMenuRows[0].bytes[2], UI_MENU_ROW_LOOK);
+    EXPECT_EQ(ConfigMenuRows[0].bytes[4], 1);  // the first row's spare word
+    EXPECT_EQ(ConfigMenuRows[11].function, ConfigMenuItems[15].action);
+    // A kind set after the fill shows at the next fill: nothing is cached.
+    ConfigMenuItems[15].entry_code &= ~0xFFu;
+    list.first = 10;
+    UI_ScreenConfigMenu_FillRows(&list);
+    EXPECT_EQ(ConfigMenuRows[11].bytes[0], 0);
+
+    UI_ScreensHome_ApplyRights(6);  // nothing visible: an empty list
+    list.first = 0;
+    UI_ScreenCalMenu_FillRows(&list);
+    EXPECT_EQ(list.total, 0u);
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_EQ(hidden[r], 1) << r;
+    }
+}
+
 TEST(ScreensHomeRegistration, InstallsTheRightsCallbackAndKeepsTheRest) {
     const UiScreenRegistration saved = UI_Main_GetScreenRegistration();
     UiScreenRegistration other = saved;
