@@ -1,0 +1,182 @@
+#include "ui_menus.h"
+
+#include <algorithm>
+
+#include "app_queue.h"
+#include "app_topology.h"
+#include "ui_codes.h"
+#include "ui_screen_login.h"
+
+namespace {
+
+constexpr std::uint8_t kActive = 1;
+constexpr std::uint8_t kByDevice = 0;  // the kind updater of the menu decides when it opens
+
+constexpr std::uint32_t Entry(std::uint16_t text, std::uint8_t kind) {
+    return kind | static_cast<std::uint32_t>(text - UI_MENU_ENTRY_BASE) << 8 |
+           static_cast<std::uint32_t>(UI_MENU_ROW_LOOK) << 16;
+}
+
+template <std::uint32_t Screen>
+std::uint32_t OpenScreen(PagedListWidget*) {
+    APP_QUEUE_TryPut(&GuiEventQueue, {EVT_OPEN_SCREEN, Screen, 0, 0});
+    return 1;
+}
+
+template <std::uint32_t Screen>
+constexpr MenuItemRecord Row(std::uint16_t text, std::uint32_t mask, std::uint8_t kind,
+                             std::uint32_t spare = 0) {
+    return {1, mask, Entry(text, kind), spare, OpenScreen<Screen>};
+}
+
+constexpr MenuItemRecord kConfigRows[UI_CONFIG_MENU_ROWS] = {
+    Row<SCREEN_MEASURE_MENU>(2834, 0x8000, kActive, 1),
+    Row<SCREEN_AOUT_SETUP>(2835, 0, kActive),
+    Row<SCREEN_SET_POINTS>(2836, 0x10000, kActive),
+    Row<SCREEN_QDX_SETUP>(2837, 0, kByDevice),
+    Row<SCREEN_GENERAL_ALARM>(2838, 0, kActive),
+    Row<SCREEN_SENSOR_ALARM>(2866, 0, kActive),
+    Row<SCREEN_CLEAN_SETUP>(2839, 0, kActive),
+    Row<SCREEN_DISPLAY_SETUP>(2840, 0, kActive),
+    Row<SCREEN_DIGITAL_INPUTS>(2841, 0, kActive),
+    Row<SCREEN_SYSTEM_SETUP>(2842, 0, kActive),
+    Row<SCREEN_PID_SETUP>(2843, 0, kActive),
+    Row<SCREEN_SERVICE>(2844, 0x400, kActive),
+    Row<SCREEN_TECH_SERVICE>(2845, 0x800, kActive),
+    Row<SCREEN_USER_MANAGEMENT>(2869, 0x1000, kActive),
+    Row<SCREEN_RESET>(2870, 0x2000, kActive),
+    Row<SCREEN_CUSTOM_KEY>(2886, 0, kActive),
+    Row<SCREEN_HART>(2884, 0, kActive),
+    Row<SCREEN_USB_SETUP>(2880, 0x400000, kActive),
+    Row<SCREEN_DATA_LOG>(2885, 0, kActive),
+    Row<SCREEN_CONFIG_USB>(2882, 0, kActive),
+    Row<SCREEN_TDL_FILE_TRANSFER>(2888, 0, kByDevice),
+};
+
+constexpr MenuItemRecord kCalRows[UI_CAL_MENU_ROWS] = {
+    Row<SCREEN_CAL_SENSOR>(2850, 0x8, kByDevice),
+    Row<SCREEN_ELEC_CAL>(2867, 0x10, kByDevice),
+    Row<SCREEN_METER_CAL>(2851, 0x20, kByDevice),
+    Row<SCREEN_AOUT_CAL>(2852, 0x40, kActive),
+    Row<SCREEN_AIN_CAL>(2868, 0x80, kActive),
+    Row<SCREEN_MAINTENANCE>(2854, 0x200, kActive),
+    Row<SCREEN_PHARMA_VERIFY>(2878, 0x200000, kByDevice),
+};
+
+constexpr MenuItemRecord kInfoRows[UI_INFO_MENU_ROWS] = {
+    Row<SCREEN_SENSOR_MONITOR>(2871, 0, kByDevice), Row<SCREEN_MESSAGES>(2855, 0, kActive),
+    Row<SCREEN_QDX_DIAG>(2856, 0, kByDevice),       Row<SCREEN_CAL_DATA>(2857, 0, kByDevice),
+    Row<SCREEN_SENSOR_INFO>(2859, 0, kByDevice),    Row<SCREEN_DEVICE_INFO>(2860, 0, kActive),
+    Row<SCREEN_DLI_ACT_INFO>(2889, 0, kActive),
+};
+
+constexpr MenuItemRecord kMeasureRows[UI_MEASURE_MENU_ROWS] = {
+    Row<SCREEN_CHANNEL_SETUP>(2846, 0, kActive),     Row<SCREEN_PARAM_SETTING>(2848, 0, kByDevice),
+    Row<SCREEN_TEMP_SOURCE>(2849, 0, kByDevice),     Row<SCREEN_CONC_CURVE>(2873, 0, kActive),
+    Row<SCREEN_TDL_QUICK_SETUP>(2883, 0, kByDevice),
+};
+
+void SetVisible(MenuItemRecord& row, bool visible) {
+    row.visible = (row.visible & ~0xFFu) | (visible ? 1u : 0u);
+}
+
+}  // namespace
+
+MenuItemRecord ConfigMenuItems[UI_CONFIG_MENU_ROWS];
+MenuItemRecord CalMenuItems[UI_CAL_MENU_ROWS];
+MenuItemRecord InfoMenuItems[UI_INFO_MENU_ROWS];
+MenuItemRecord MeasureMenuItems[UI_MEASURE_MENU_ROWS];
+MenuRowRecord ConfigMenuRows[UI_CONFIG_MENU_ROWS];
+MenuRowRecord CalMenuRows[UI_CAL_MENU_ROWS];
+MenuRowRecord InfoMenuRows[UI_INFO_MENU_ROWS];
+MenuRowRecord MeasureMenuRows[UI_MEASURE_MENU_ROWS];
+
+namespace {
+
+// The tables start as their constant rows.
+[[maybe_unused]] const bool kTablesFilled = [] {
+    UI_Menus_Reset();
+    return true;
+}();
+
+}  // namespace
+
+void UI_Menus_Reset() {
+    std::copy(std::begin(kConfigRows), std::end(kConfigRows), ConfigMenuItems);
+    std::copy(std::begin(kCalRows), std::end(kCalRows), CalMenuItems);
+    std::copy(std::begin(kInfoRows), std::end(kInfoRows), InfoMenuItems);
+    std::copy(std::begin(kMeasureRows), std::end(kMeasureRows), MeasureMenuItems);
+}
+
+void UI_ScreenLogin_SetMenuVisibility(std::uint32_t rights) {
+    for (MenuItemRecord& row : ConfigMenuItems) {
+        SetVisible(row, row.rights_mask != 0 ? (rights & row.rights_mask) != 0
+                                             : (rights & RIGHTS_CONFIG) != 0);
+    }
+    for (MenuItemRecord& row : CalMenuItems) {
+        SetVisible(row, row.rights_mask == 0 || (rights & row.rights_mask) != 0);
+    }
+    for (MenuItemRecord& row : InfoMenuItems) {
+        SetVisible(row, row.rights_mask != 0 ? (rights & row.rights_mask) != 0 : (rights & 1) != 0);
+    }
+}
+
+void UI_Menus_HideByInstrument() {
+    const std::uint8_t variant = APP_CHANNEL_GetBoardVariant();
+    if (variant == 3 || variant == 4) {
+        SetVisible(CalMenuItems[UI_CAL_ROW_METER], false);
+        SetVisible(MeasureMenuItems[UI_MEASURE_ROW_TEMP_SOURCE], false);
+    }
+    if (APP_CHANNEL_GetCounts().CurrentInputCount == 0) {
+        SetVisible(CalMenuItems[UI_CAL_ROW_ANALOG_INPUTS], false);
+    }
+    if (variant != 2) {
+        SetVisible(MeasureMenuItems[UI_MEASURE_ROW_TDL_QUICK_SETUP], false);
+    }
+}
+
+void UI_ScreensHome_ApplyRights(std::uint32_t user) {
+    const std::uint32_t rights =
+        user <= 0xFF ? UI_ScreenLogin_RightsOf(static_cast<std::uint8_t>(user)) : 0;
+    UI_ScreenLogin_SetMenuVisibility(rights);
+    UI_Menus_HideByInstrument();
+}
+
+std::size_t UI_Menus_VisibleCount(const MenuItemRecord* table, std::size_t rows) {
+    return static_cast<std::size_t>(std::count_if(
+        table, table + rows, [](const MenuItemRecord& row) { return (row.visible & 0xFF) == 1; }));
+}
+
+std::uint32_t UI_Menus_FillRows(PagedListWidget* list, const MenuItemRecord* table,
+                                std::size_t count, MenuRowRecord* rows) {
+    std::uint32_t shown = 0;
+    for (std::size_t r = 0; r < count; ++r) {
+        if ((table[r].visible & 0xFF) != 1) {
+            continue;
+        }
+        MenuRowRecord& row = rows[shown++];
+        for (std::uint8_t b = 0; b < 4; ++b) {
+            row.bytes[b] = static_cast<std::uint8_t>(table[r].entry_code >> (8 * b));
+            row.bytes[4 + b] = static_cast<std::uint8_t>(table[r].spare >> (8 * b));
+        }
+        row.function = table[r].action;
+    }
+    list->total = shown;
+    return UI_Widget_FillPagedList(list);
+}
+
+std::uint32_t UI_ScreenConfigMenu_FillRows(PagedListWidget* list) {
+    return UI_Menus_FillRows(list, ConfigMenuItems, UI_CONFIG_MENU_ROWS, ConfigMenuRows);
+}
+
+std::uint32_t UI_ScreenCalMenu_FillRows(PagedListWidget* list) {
+    return UI_Menus_FillRows(list, CalMenuItems, UI_CAL_MENU_ROWS, CalMenuRows);
+}
+
+std::uint32_t UI_ScreenInfoMenu_FillRows(PagedListWidget* list) {
+    return UI_Menus_FillRows(list, InfoMenuItems, UI_INFO_MENU_ROWS, InfoMenuRows);
+}
+
+std::uint32_t UI_ScreenMeasureMenu_FillRows(PagedListWidget* list) {
+    return UI_Menus_FillRows(list, MeasureMenuItems, UI_MEASURE_MENU_ROWS, MeasureMenuRows);
+}
