@@ -19,6 +19,7 @@
 #include "sim_link.h"
 #include "sim_resources.h"
 #include "ui_screens_calibration.h"
+#include "ui_screens_home.h"
 #include "ui_services.h"
 #include "vt_win32_main.h"
 
@@ -90,6 +91,7 @@ void SimRegisterFirmwareServices() {
     SENSOR_LINK_RegisterServices();
     MEA_RegisterServices();
     UI_ScreensCalibration_Register();
+    UI_ScreensHome_Register();
     SIMLINK_RegisterTransmit();
     SimRegisterImageSlots();
 }
