@@ -47,6 +47,7 @@ enum AppTimerSlot : std::uint8_t {
     APP_TIMER_SLOT_UI_A = 28,              // main loop (UI step)
     APP_TIMER_SLOT_UI_B = 29,              // main loop (UI step)
     APP_TIMER_SLOT_LOG_GATE = 32,          // polled
+    APP_TIMER_SLOT_CAL_OPT_O2_MIN = 33,    // polled (optical O2 point's least measuring time)
     APP_TIMER_SLOT_CAL_STABILITY = 35,     // polled
     APP_TIMER_SLOT_OPT_O2_STEP = 36,       // + channel, main loop (channel dispatch)
     APP_TIMER_SLOT_OZONE_STARTUP = 38,     // + channel, main loop (UI step)

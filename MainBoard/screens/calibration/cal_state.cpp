@@ -10,6 +10,12 @@ std::uint32_t& CalRunState = CalUiState.sensor_state;
 std::uint8_t CalRunChannel = 0;
 std::uint8_t CalAutoAdvanced = 0;
 std::uint8_t CalInSituPointCount = 0;
+std::uint8_t CalSensorType = 0;
+std::uint8_t CalMethod = 0;
+std::uint8_t CalCo2Ready = 0;
+std::uint32_t CalPolarizationCountdown = 0;
+std::uint8_t CalStabilityDots = 0;
+std::uint8_t CalCommErrorShown = 0;
 
 void CAL_State_Reset_i() {
     CalUiState = UiCalibrationState{};
@@ -19,4 +25,10 @@ void CAL_State_Reset_i() {
     std::fill(std::begin(CalActive), std::end(CalActive), std::uint8_t{0});
     CalAutoAdvanced = 0;
     CalInSituPointCount = 0;
+    CalSensorType = 0;
+    CalMethod = 0;
+    CalCo2Ready = 0;
+    CalPolarizationCountdown = 0;
+    CalStabilityDots = 0;
+    CalCommErrorShown = 0;
 }

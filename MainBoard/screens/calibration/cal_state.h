@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "app_channel_sensor.h"
+#include "app_timer.h"
 #include "ui_main.h"
 
 // The set-up of the coming sensor calibration, loaded from the channel's configuration items
@@ -62,6 +63,22 @@ extern std::uint8_t CalRunChannel;  // channel recorded with CalRunState
 inline std::uint8_t (&CalActive)[APP_CHANNEL_CHANNEL_MAX] = CalRunningFlags;
 extern std::uint8_t CalAutoAdvanced;      // 1 once the stability check advanced on its own
 extern std::uint8_t CalInSituPointCount;  // In-Situ recordings; never reset, wraps at 256
+
+// The sensor calibration procedure's own state.
+extern std::uint8_t CalSensorType;              // sensor type of CalChannel, taken at the build
+extern std::uint8_t CalMethod;                  // calibration method, taken at the build
+extern std::uint8_t CalCo2Ready;                // 1 once a CO2 hi sensor is ready for the point
+extern std::uint32_t CalPolarizationCountdown;  // seconds left of the polarization wait
+extern std::uint8_t CalStabilityDots;           // 0-5: frame of the stability dots
+// Set when the board-communication-error page has been shown; cleared when the procedure screen
+// is built, so that every calibration can show it once.
+extern std::uint8_t CalCommErrorShown;
+
+// The procedure's soft timers (one-second class).
+inline constexpr std::uint8_t CAL_CO2_TIME_LIMIT_SLOT = APP_TIMER_SLOT_CAL_STABILITY;  // 300 s
+inline constexpr std::uint8_t CAL_OPT_O2_MIN_SLOT = APP_TIMER_SLOT_CAL_OPT_O2_MIN;     // 20 s
+// The hold release of channel c is slot CAL_HOLD_RELEASE_SLOT + c.
+inline constexpr std::uint8_t CAL_HOLD_RELEASE_SLOT = APP_TIMER_SLOT_UI_A;
 
 // Test back door: every value above to zero (CalActive included).
 void CAL_State_Reset_i();
