@@ -1,11 +1,15 @@
 #include "sim_connect.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "app_topology.h"
 #include "sensor_map.h"
@@ -43,6 +47,7 @@ constexpr std::size_t kPhBytesAt = 53;                                   // byte
 constexpr std::size_t kPhBlockAt = 64;
 
 std::array<SensorMemIdentity, SIM_IMAGE_SLOT_COUNT> g_identity{};
+std::array<SensorRawValueBlock, SIM_PAGE_MAX + 1> g_digital_blocks{};  // the last one spare
 bool g_noted_connect = false;
 bool g_noted_set_input = false;
 
@@ -68,7 +73,9 @@ void PutFloatAt(std::span<std::uint8_t> record, std::size_t offset, float value)
 }
 
 // A bound library's entry, or null with one note on stderr per missing name.
-bool LibraryBound(const SimLibraryEntries& entries) { return entries.start_handle != nullptr; }
+bool LibraryBound(const SimLibraryEntries& entries) {
+    return entries.start_handle != nullptr;
+}
 template <typename Fn>
 Fn UsableEntry(Fn entry, const SimLibraryEntries& entries, bool* noted, const char* name) {
     if (!LibraryBound(entries))
@@ -191,6 +198,16 @@ std::string Hex02(std::uint32_t value) {
     return text;
 }
 
+// Edit-box texts handed over by other threads.
+struct QueuedText {
+    int page;
+    int editor;
+    std::string text;
+};
+std::atomic<std::thread::id> g_dialog_thread{};
+std::mutex g_queue_mutex;
+std::vector<QueuedText> g_queue;  // guarded by g_queue_mutex
+
 }  // namespace
 
 std::uint8_t SimSensorKind(std::uint8_t sensor_type) {
@@ -227,8 +244,8 @@ bool SimResolveSensorRoute(std::uint8_t sensor_type, std::uint8_t channel, SimSe
         return false;
     found.kind = kind;
     const std::uint8_t key = APP_CHANNEL_FromBoardPort(kind, found.board, found.port);
-    const std::uint8_t slot =
-        key == APP_CHANNEL_KEY_NONE ? APP_CHANNEL_CHANNEL_NONE : APP_CHANNEL_GetPositionChannel(key);
+    const std::uint8_t slot = key == APP_CHANNEL_KEY_NONE ? APP_CHANNEL_CHANNEL_NONE
+                                                          : APP_CHANNEL_GetPositionChannel(key);
     found.slot = slot == APP_CHANNEL_CHANNEL_NONE ? 0 : slot;
     found.library = found.board == 0 && found.row == kBoardRowLibrary;
     *route = found;
@@ -260,8 +277,8 @@ int SimConnectSensor(std::uint8_t channel, std::uint8_t sensor_type, std::uint8_
     return 1;
 }
 
-int SimPushSensorInputs(SensorRawValueBlock& block, std::uint8_t sensor_type,
-                        std::uint8_t channel, std::uint8_t page_kind, int page) {
+int SimPushSensorInputs(SensorRawValueBlock& block, std::uint8_t sensor_type, std::uint8_t channel,
+                        std::uint8_t page_kind, int page) {
     if (page_kind == SIM_PAGE_KIND_ANALOG) {
         block.analog = {};
         SimReadEditors(block.analog, 0, page);
@@ -381,19 +398,70 @@ std::string SimEditCtrlText(std::uint32_t kind, float value, std::uint32_t extra
 
 std::uint8_t SimWriteEditCtrlValue(std::uint32_t page, std::uint32_t editor, std::uint32_t kind,
                                    float value, std::uint32_t extra) {
-    if (page < SIM_PAGE_MAX && editor <= SIM_EDITOR_SLOTS)
-        SimSetEditorText(static_cast<int>(page), static_cast<int>(editor),
-                         SimEditCtrlText(kind, value, extra));
+    if (page >= SIM_PAGE_MAX || editor > SIM_EDITOR_SLOTS)
+        return 1;
+    std::string text = SimEditCtrlText(kind, value, extra);
+    if (std::this_thread::get_id() == g_dialog_thread.load(std::memory_order_acquire)) {
+        SimSetEditorText(static_cast<int>(page), static_cast<int>(editor), text);
+    } else {
+        const std::lock_guard lock(g_queue_mutex);
+        g_queue.push_back({static_cast<int>(page), static_cast<int>(editor), std::move(text)});
+    }
     return 1;
 }
 
-void SimRegisterSensorConnection() { SimSetEditCtrlHandler(&SimWriteEditCtrlValue); }
+void SimApplyQueuedEditTexts() {
+    std::vector<QueuedText> queued;
+    {
+        const std::lock_guard lock(g_queue_mutex);
+        queued.swap(g_queue);
+    }
+    for (const QueuedText& q : queued)
+        SimSetEditorText(q.page, q.editor, q.text);
+}
+
+void SimRegisterSensorConnection() {
+    g_dialog_thread.store(std::this_thread::get_id(), std::memory_order_release);
+    SimSetEditCtrlHandler(&SimWriteEditCtrlValue);
+}
+
+SensorRawValueBlock& SimDigitalBlock(int page) {
+    return g_digital_blocks[page >= 0 && page < SIM_PAGE_MAX ? static_cast<std::size_t>(page)
+                                                             : SIM_PAGE_MAX];
+}
+
+void SimPushAllPages(const CTabSheet& sheet) {
+    SimApplyQueuedEditTexts();
+    std::vector<const SimTabPage*> pages;
+    for (int i = 0; i < sheet.count(); ++i)
+        pages.push_back(&sheet.page(i));
+    std::stable_sort(pages.begin(), pages.end(), [](const SimTabPage* a, const SimTabPage* b) {
+        return a->page_number < b->page_number;
+    });
+    for (const SimTabPage* page : pages) {
+        if (page->page_number < 0 || page->page_number >= SIM_PAGE_MAX)
+            continue;
+        const std::uint8_t type = SimPageSensorType[static_cast<std::size_t>(page->page_number)];
+        if (page->kind == SIM_PAGE_KIND_ANALOG) {
+            SensorRawValueBlock fresh{};
+            SimPushSensorInputs(fresh, type, page->channel, page->kind, page->page_number);
+        } else {
+            SimPushSensorInputs(SimDigitalBlock(page->page_number), type, page->channel, page->kind,
+                                page->page_number);
+        }
+    }
+}
 
 void SimShowSensorValues(std::uint8_t /*slot*/, std::uint8_t /*sensor_type*/, int /*page*/) {}
 void SimSetPageDefaults(std::uint8_t /*sensor_type*/, int /*page*/) {}
 
 void SimResetConnectionForTest() {
     g_identity = {};
+    g_digital_blocks = {};
+    {
+        const std::lock_guard lock(g_queue_mutex);
+        g_queue.clear();
+    }
     g_noted_connect = false;
     g_noted_set_input = false;
 }

@@ -26,6 +26,7 @@
 
 #include "sensor_id.h"
 #include "sensor_mem_read.h"
+#include "sim_tabs.h"
 
 // The sensor kind of a board port, as the pages' sensor types map to it.
 inline constexpr std::uint8_t SIM_SENSOR_KIND_COMMAND = 0;  // RS485 command sensor
@@ -37,22 +38,18 @@ inline constexpr std::uint8_t SIM_SENSOR_KIND_NONE = 0xFF;  // not connected, no
 // analog; anything else none.
 std::uint8_t SimSensorKind(std::uint8_t sensor_type);
 
-// Page kinds of SimPushSensorInputs.
-inline constexpr std::uint8_t SIM_PAGE_KIND_ANALOG = 0;
-inline constexpr std::uint8_t SIM_PAGE_KIND_DIGITAL = 1;
-
 // The raw values of one sensor page: one record per group of sensor types, on a digital page each
 // with the copy last pushed (the analog record has none). Zero at first: the first read that
 // differs is pushed.
 struct SensorRawValueBlock {
-    std::array<std::uint8_t, 96> ph{}, ph_pushed{};                          // 0, 14, 16
-    std::array<std::uint8_t, 16> conductivity{}, conductivity_pushed{};      // 5-8
-    std::array<std::uint8_t, 48> analog{};                                   // 253
-    std::array<std::uint8_t, 24> ozone{}, ozone_pushed{};                    // 13
-    std::array<std::uint8_t, 28> amperometric{}, amperometric_pushed{};      // 1, 2, 3, 15
-    std::array<std::uint8_t, 36> optical_o2{}, optical_o2_pushed{};          // 12
-    std::array<std::uint8_t, 36> co2_high{}, co2_high_pushed{};              // 17
-    std::array<std::uint8_t, 52> tdl{}, tdl_pushed{};                        // 21
+    std::array<std::uint8_t, 96> ph{}, ph_pushed{};                      // 0, 14, 16
+    std::array<std::uint8_t, 16> conductivity{}, conductivity_pushed{};  // 5-8
+    std::array<std::uint8_t, 48> analog{};                               // 253
+    std::array<std::uint8_t, 24> ozone{}, ozone_pushed{};                // 13
+    std::array<std::uint8_t, 28> amperometric{}, amperometric_pushed{};  // 1, 2, 3, 15
+    std::array<std::uint8_t, 36> optical_o2{}, optical_o2_pushed{};      // 12
+    std::array<std::uint8_t, 36> co2_high{}, co2_high_pushed{};          // 17
+    std::array<std::uint8_t, 52> tdl{}, tdl_pushed{};                    // 21
 };
 
 // Where a page's channel leads.
@@ -76,13 +73,22 @@ bool SimResolveSensorRoute(std::uint8_t sensor_type, std::uint8_t channel, SimSe
 int SimConnectSensor(std::uint8_t channel, std::uint8_t sensor_type, std::uint8_t connect,
                      std::string_view image_file, int page);
 
-// One push of page: analog pages (page kind 0) read a fresh analog record from the page's
-// editors and hand it over every time; digital pages (kind 1) read the group's record and hand it
-// over only when it differs from the copy last pushed (which it then replaces). Returns 0 for a
-// digital page whose type has no record (255: no model yet); 1 otherwise, also for another page
-// kind; a hand-over's own result when one was made.
-int SimPushSensorInputs(SensorRawValueBlock& block, std::uint8_t sensor_type,
-                        std::uint8_t channel, std::uint8_t page_kind, int page);
+// One push of page (page kind SIM_PAGE_KIND_ANALOG or SIM_PAGE_KIND_DIGITAL of sim_tabs.h): analog
+// pages (page kind 0) read a fresh analog record from the page's editors and hand it over every
+// time; digital pages (kind 1) read the group's record and hand it over only when it differs from
+// the copy last pushed (which it then replaces). Returns 0 for a digital page whose type has no
+// record (255: no model yet); 1 otherwise, also for another page kind; a hand-over's own result
+// when one was made.
+int SimPushSensorInputs(SensorRawValueBlock& block, std::uint8_t sensor_type, std::uint8_t channel,
+                        std::uint8_t page_kind, int page);
+
+// The 500 ms tick: first applies the edit-box texts other threads handed over, then pushes every
+// page of sheet in page-number order: an analog page with a fresh block, a digital page with the
+// block it keeps for its page number (SimDigitalBlock), each with its SimPageSensorType.
+void SimPushAllPages(const CTabSheet& sheet);
+// The block a digital page keeps for its whole life; page numbers above 5 share a spare one that
+// no page pushes.
+SensorRawValueBlock& SimDigitalBlock(int page);
 
 // Hands page's record to the library: memory sensors first encode it into the slot and pass the
 // slot's bytes 2048-2111 (the page's Qdx97ModelFlag 1) or 512-543 (flag 0) with the flag (type 0
@@ -119,11 +125,17 @@ void SimPhCalToRaw(const SensorMemPhCal& cal, std::span<std::uint8_t, 96> raw);
 // extra, any other kind empty.
 std::string SimEditCtrlText(std::uint32_t kind, float value, std::uint32_t extra);
 // The library's edit-control handler: writes SimEditCtrlText into edit box editor of page. Page
-// and editor are the library's: out of range changes nothing. Returns 1.
+// and editor are the library's: out of range changes nothing. Called on another thread than the
+// one that registered it, the text is queued and written by the next SimPushAllPages (or
+// SimApplyQueuedEditTexts), never directly. Returns 1.
 std::uint8_t SimWriteEditCtrlValue(std::uint32_t page, std::uint32_t editor, std::uint32_t kind,
                                    float value, std::uint32_t extra);
 
-// Registers SimWriteEditCtrlValue as the library's edit-control handler. Before binding.
+// Writes the texts queued by other threads, in the order they came. Dialog thread.
+void SimApplyQueuedEditTexts();
+
+// Registers SimWriteEditCtrlValue as the library's edit-control handler; the calling thread is
+// the dialog thread from now on. Before binding.
 void SimRegisterSensorConnection();
 
 // Filled by the digital pages: show slot's values in page's editors, and a command sensor's
@@ -131,5 +143,6 @@ void SimRegisterSensorConnection();
 void SimShowSensorValues(std::uint8_t slot, std::uint8_t sensor_type, int page);
 void SimSetPageDefaults(std::uint8_t sensor_type, int page);
 
-// Tests: identity copies cleared, the missing-entry notes may be printed again.
+// Tests: identity copies, digital blocks and the queue cleared, the missing-entry notes may be
+// printed again.
 void SimResetConnectionForTest();

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -63,7 +64,9 @@ std::uint8_t FakeConnect(std::uint8_t port, std::uint8_t connect, const char* fi
     g_connects.push_back({port, connect, file, page});
     return 1;
 }
-void* FakeStart(std::uint8_t*) { return nullptr; }
+void* FakeStart(std::uint8_t*) {
+    return nullptr;
+}
 
 float SlotFloat(const SensorFieldDescriptor& row, std::uint8_t slot = 0) {
     float value = NAN;
@@ -103,9 +106,9 @@ class SimConnect : public ::testing::Test {
                           std::uint8_t sensor_class) {
         const auto slot = SimImageSlot(0);
         ASSERT_EQ(SENSOR_IMAGE_PutInteger(slot.data(), slot.size(), range_row, range), 1);
-        ASSERT_EQ(SENSOR_IMAGE_PutInteger(slot.data(), slot.size(), SensorMapIdentity[0],
-                                          sensor_class),
-                  1);
+        ASSERT_EQ(
+            SENSOR_IMAGE_PutInteger(slot.data(), slot.size(), SensorMapIdentity[0], sensor_class),
+            1);
         SimRefreshSlotIdentity(0);
         ASSERT_EQ(SimSlotIdentity(0).class_byte, sensor_class);
     }
@@ -165,8 +168,11 @@ TEST_F(SimConnect, EditCallbackWritesTheTextOfEachKind) {
     }
     // Outside input: a page or editor out of range changes nothing anywhere.
     ASSERT_TRUE(SimSetEditorText(1, 2, "kept"));
-    for (auto [page, editor] : {std::pair<std::uint32_t, std::uint32_t>{6, 2}, {1, 0}, {1, 7},
-                                {0xFFFFFFFF, 2}, {1, 0xFFFFFFFF}})
+    for (auto [page, editor] : {std::pair<std::uint32_t, std::uint32_t>{6, 2},
+                                {1, 0},
+                                {1, 7},
+                                {0xFFFFFFFF, 2},
+                                {1, 0xFFFFFFFF}})
         EXPECT_EQ(SimOnLibraryEditCtrl(page, editor, 0, 5.0f, 0), 1);
     EXPECT_EQ(SimGetEditorText(1, 2), "kept");
 }
@@ -232,7 +238,7 @@ TEST_F(SimConnect, TypesWithoutAnImageEncodingLeaveTheSlot) {
 // packed block is what the firmware's packer makes of the same values.
 TEST_F(SimConnect, PhRecordRoundTripsThroughTheSlot) {
     std::array<std::uint8_t, 96> record{};
-    const std::pair<std::size_t, float> kValues[] = {{0, 100.0f}, {4, 25.0f}, {8, 50.0f},
+    const std::pair<std::size_t, float> kValues[] = {{0, 100.0f},  {4, 25.0f},  {8, 50.0f},
                                                      {12, 100.0f}, {16, 20.0f}, {40, 7.0f}};
     for (auto [offset, value] : kValues)
         std::memcpy(record.data() + offset, &value, 4);
@@ -334,7 +340,8 @@ TEST_F(SimConnect, ImageBytesFollowTheModel) {
         std::size_t offset;  // SIZE_MAX: no image
         int flag;
     };
-    const Case kCases[] = {{"zOZOR97", 0, 2048, 1}, {"Vexon1927i", 0, 512, 0}, {"", 12, SIZE_MAX, 0}};
+    const Case kCases[] = {
+        {"zOZOR97", 0, 2048, 1}, {"Vexon1927i", 0, 512, 0}, {"", 12, SIZE_MAX, 0}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.model);
         SetUp();
@@ -380,6 +387,42 @@ TEST_F(SimConnect, ConnectingLoadsTheSlotAndTellsTheLibrary) {
     EXPECT_EQ(SimConnectSensor(0, 4, 1, file.string(), 1), 0);
     EXPECT_EQ(SimConnectSensor(1, 7, 1, file.string(), 1), 0);
     std::filesystem::remove(file);
+}
+
+// The 500 ms tick pushes every page in page-number order, each digital page with its own block.
+TEST_F(SimConnect, TickPushesThePagesInPageNumberOrder) {
+    SimPageSensorType[4] = SIM_SENSOR_TYPE_ANALOG;
+    ASSERT_TRUE(SimBuildEditors(SIM_SENSOR_TYPE_ANALOG, "", 4));
+    DigitalPage(1, 7);
+    ASSERT_TRUE(SimSetEditorText(1, 1, "1000"));
+    CTabSheet sheet;
+    sheet.SetPlace(sheet.AddPage("Ch1 Analog", 4, 0), 0, SIM_PAGE_KIND_ANALOG);
+    sheet.SetPlace(sheet.AddPage("Ch1 QDX", 1, 0), 0, SIM_PAGE_KIND_DIGITAL);
+    g_record_size = 16;
+    SimPushAllPages(sheet);
+    ASSERT_EQ(g_inputs.size(), 2u);
+    EXPECT_EQ(g_inputs[0].type, 7);
+    EXPECT_EQ(g_inputs[1].type, SIM_SENSOR_TYPE_ANALOG);
+    SimPushAllPages(sheet);  // the digital page is unchanged, the analog page goes again
+    ASSERT_EQ(g_inputs.size(), 3u);
+    EXPECT_EQ(g_inputs[2].type, SIM_SENSOR_TYPE_ANALOG);
+    float resistance = 0;
+    std::memcpy(&resistance, SimDigitalBlock(1).conductivity_pushed.data(), 4);
+    EXPECT_EQ(resistance, 1000.0f);
+}
+
+// A text the library hands over from another thread waits for the dialog thread's next tick.
+TEST_F(SimConnect, EditTextsFromAnotherThreadWaitForTheTick) {
+    ASSERT_TRUE(SimBuildEditors(SIM_SENSOR_TYPE_ANALOG, "", 2));
+    std::thread other([] {
+        SimOnLibraryEditCtrl(2, 1, 0, 200.0f, 0);
+        SimOnLibraryEditCtrl(2, 1, 0, 1098.0f, 0);
+        SimOnLibraryEditCtrl(9, 1, 0, 1.0f, 0);  // out of range: dropped at once
+    });
+    other.join();
+    EXPECT_EQ(SimGetEditorText(2, 1), "");
+    SimPushAllPages(CTabSheet{});
+    EXPECT_EQ(SimGetEditorText(2, 1), "1.10K");
 }
 
 }  // namespace
