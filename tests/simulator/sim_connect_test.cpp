@@ -90,7 +90,7 @@ class SimConnect : public ::testing::Test {
         g_inputs.clear();
         g_connects.clear();
         SimLibraryEntries fake{};
-        fake.start_handle = reinterpret_cast<SondrixStartHandleFn>(&FakeStart);
+        fake.start_handle = &FakeStart;
         fake.connect_sensor = &FakeConnect;
         fake.set_input_data = &FakeSetInput;
         SimSetLibraryEntries(&fake);
