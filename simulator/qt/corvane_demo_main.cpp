@@ -21,6 +21,7 @@
 #include "sim_connect.h"
 #include "sim_resources.h"
 #include "sim_restart.h"
+#include "sim_sensor_view.h"
 #include "sim_startup.h"
 #include "vt_main.h"
 #include "vt_system.h"
