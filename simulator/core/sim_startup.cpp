@@ -14,6 +14,7 @@
 #include "plat_process.h"
 #include "plat_thread.h"
 #include "sensor_link.h"
+#include "sim_connect.h"
 #include "sim_images.h"
 #include "sim_library.h"
 #include "sim_link.h"
@@ -94,6 +95,7 @@ void SimRegisterFirmwareServices() {
     UI_ScreensHome_Register();
     SIMLINK_RegisterTransmit();
     SimRegisterImageSlots();
+    SimRegisterSensorConnection();
 }
 
 int SimPrepareLibrary(const SimStartOptions& options, std::span<const std::uint8_t> image) {

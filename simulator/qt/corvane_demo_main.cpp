@@ -18,8 +18,10 @@
 #include "corvane_demo_dlg.h"
 #include "plat_process.h"
 #include "plat_signals.h"
+#include "sim_connect.h"
 #include "sim_resources.h"
 #include "sim_restart.h"
+#include "sim_sensor_view.h"
 #include "sim_startup.h"
 #include "vt_main.h"
 #include "vt_system.h"
@@ -100,7 +102,14 @@ int main(int argc, char** argv) {
     CCorvane_DemoDlg::Hooks hooks;
     hooks.exit = [](int code) { plat::ExitProcess(code); };
     hooks.close = [] { StopFirmwareAndEnd(); };
+    CCorvane_DemoDlg* dialog = nullptr;
+    hooks.sensor_tick = [&dialog] {
+        if (dialog != nullptr && dialog->tabs() != nullptr) {
+            SimPushAllPages(dialog->tabs()->sheet());
+        }
+    };
     CCorvane_DemoDlg window(SimProductionPanelFirmware(), hooks);
+    dialog = &window;
     if (SimOffersRs485(g_user_options)) {
         window.OfferRs485();
     }
