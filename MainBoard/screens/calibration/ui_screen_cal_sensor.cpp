@@ -245,40 +245,37 @@ void SetState(std::uint8_t* state, std::uint8_t value) {
     }
     UiRedrawRequest = 1;
 }
-// Shows text_id in the item (state 0).
-void ShowText(MenuItemWidget* item, std::uint16_t text_id) {
-    if (item == nullptr) {
+// Shows text_id in a row item or a label (state 0); both keep their text the same way.
+template <typename W>
+void ShowWithText(W* widget, std::uint16_t text_id) {
+    if (widget == nullptr) {
         return;
     }
-    if (item->text_id != nullptr) {
-        *item->text_id = text_id;
+    if (widget->text_id != nullptr) {
+        *widget->text_id = text_id;
     }
-    if (item->text != nullptr) {
-        GUI_SetText(item->text, ITEM_TEXT_UNITS, text_id);
+    if (widget->text != nullptr) {
+        GUI_SetText(widget->text, ITEM_TEXT_UNITS, text_id);
     }
-    SetState(item->state, ITEM_STATE_SHOWN);
+    SetState(widget->state, ITEM_STATE_SHOWN);
+}
+template <typename W>
+void HideWidget(W* widget) {
+    if (widget != nullptr) {
+        SetState(widget->state, ITEM_STATE_HIDDEN);
+    }
+}
+void ShowText(MenuItemWidget* item, std::uint16_t text_id) {
+    ShowWithText(item, text_id);
 }
 void Hide(MenuItemWidget* item) {
-    if (item != nullptr) {
-        SetState(item->state, ITEM_STATE_HIDDEN);
-    }
+    HideWidget(item);
 }
 void ShowLabel(ElementWidget* label, std::uint16_t text_id) {
-    if (label == nullptr) {
-        return;
-    }
-    if (label->text_id != nullptr) {
-        *label->text_id = text_id;
-    }
-    if (label->text != nullptr) {
-        GUI_SetText(label->text, ITEM_TEXT_UNITS, text_id);
-    }
-    SetState(label->state, ITEM_STATE_SHOWN);
+    ShowWithText(label, text_id);
 }
 void HideLabel(ElementWidget* label) {
-    if (label != nullptr) {
-        SetState(label->state, ITEM_STATE_HIDDEN);
-    }
+    HideWidget(label);
 }
 // A row that another row enables: enabled, shown, then its own refresh decides what it shows.
 // (The toolkit's EVT_ENABLE would draw the row again after its refresh and so show a row that
