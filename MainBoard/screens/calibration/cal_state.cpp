@@ -16,6 +16,11 @@ std::uint8_t CalCo2Ready = 0;
 std::uint32_t CalPolarizationCountdown = 0;
 std::uint8_t CalStabilityDots = 0;
 std::uint8_t CalCommErrorShown = 0;
+std::uint8_t CalWizardVariant = CAL_WIZARD_NO_VARIANT;
+std::uint8_t CalSaveState = 0;
+std::uint8_t CalSavePercent = 0;
+std::uint8_t CalSaveConfirmCount = 0;
+std::uint8_t CalOutOfLimits = 0;
 
 void CAL_State_Reset_i() {
     CalUiState = UiCalibrationState{};
@@ -31,4 +36,9 @@ void CAL_State_Reset_i() {
     CalPolarizationCountdown = 0;
     CalStabilityDots = 0;
     CalCommErrorShown = 0;
+    CalWizardVariant = CAL_WIZARD_NO_VARIANT;
+    CalSaveState = 0;
+    CalSavePercent = 0;
+    CalSaveConfirmCount = 0;
+    CalOutOfLimits = 0;
 }

@@ -74,6 +74,14 @@ extern std::uint8_t CalStabilityDots;           // 0-5: frame of the stability d
 // is built, so that every calibration can show it once.
 extern std::uint8_t CalCommErrorShown;
 
+// The calibration wizard's own state (cal_wizard.h).
+inline constexpr std::uint8_t CAL_WIZARD_NO_VARIANT = 0xFF;
+extern std::uint8_t CalWizardVariant;     // 0-11, CAL_WIZARD_NO_VARIANT for no run
+extern std::uint8_t CalSaveState;         // 0 none, 1 save posted, 2 saved, sensor to confirm
+extern std::uint8_t CalSavePercent;       // save progress shown, 0-100
+extern std::uint8_t CalSaveConfirmCount;  // ticks counted in save state 2
+extern std::uint8_t CalOutOfLimits;       // 1: the last computation failed the limit check
+
 // The procedure's soft timers (one-second class).
 inline constexpr std::uint8_t CAL_CO2_TIME_LIMIT_SLOT = APP_TIMER_SLOT_CAL_STABILITY;  // 300 s
 inline constexpr std::uint8_t CAL_OPT_O2_MIN_SLOT = APP_TIMER_SLOT_CAL_OPT_O2_MIN;     // 20 s

@@ -1,11 +1,13 @@
 #include "ui_screens_calibration.h"
 
 #include "cal_state.h"
+#include "cal_wizard.h"
 #include "ui_codes.h"
 #include "ui_screen_cal_sensor.h"
 
 const ScreenBuilderRow UiCalibrationScreens[UI_SCREENS_CALIBRATION_ROWS] = {
     {SCREEN_CAL_SENSOR, UI_ScreenCalSensor_Build},
+    {SCREEN_CAL_WIZARD, UI_ScreenCalWizard_Build},
 };
 
 void UI_ScreensCalibration_Register() {

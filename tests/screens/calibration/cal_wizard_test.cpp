@@ -1,0 +1,747 @@
+// The sensor calibration wizard on the real data dictionary, channel records, rings, holds, soft
+// timers and UI toolkit. The test acts as the measurement and calibration engine: it takes the
+// commands from CalCommandQueue and hands the answers (and the UI events the wizard posts) to the
+// screen's handler, as the UI step would.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app_hold.h"
+#include "app_queue.h"
+#include "app_timer.h"
+#include "cal_answer_wait.h"
+#include "cal_screen_test_support.h"
+#include "cal_wizard.h"
+#include "cal_wizard_sequence.h"
+#include "gui_icon.h"
+#include "gui_softkey.h"
+#include "sensor_job_mem.h"
+#include "vt_timer.h"
+
+namespace {
+
+using cal_screen_test::CalScreenFixture;
+
+constexpr std::uint8_t kOnePoint = 0;
+constexpr std::uint8_t kTwoPoint = 1;
+constexpr std::uint8_t kProcess = 2;
+constexpr std::uint8_t kThreePoint = 4;
+constexpr std::uint8_t kPh = 1;
+constexpr std::uint8_t kOrp = 2;
+constexpr std::uint8_t kDegF = 4;
+constexpr std::uint8_t kMillivolt = 29;
+
+// Context items by index.
+constexpr std::uint16_t kStabilityMode = 0x0;
+constexpr std::uint16_t kMethod = 0x3;
+constexpr std::uint16_t kQuantity = 0x6;
+constexpr std::uint16_t kSaveKind = 0xB;
+constexpr std::uint16_t kStable = 0xF;
+constexpr std::uint16_t kBufferSet = 0x14;
+constexpr std::uint16_t kBufferResult = 0x15;
+
+class CalWizardTest : public CalScreenFixture {
+  protected:
+    void SetUp() override {
+        CalScreenFixture::SetUp();
+        VT_TIMER_ResetForTest_i();
+        APP_TIMER_Initialize();
+        APP_QUEUE_Reset(&CalCommandQueue);
+        GUI_ResetIcons();
+        CAL_AnswerWait_Reset_i();
+        UI_ScreenCalWizard_Reset_i();
+        CalSaveProgress = {};
+        HistoryPh();  // layout B unless a test says otherwise
+        SetLimits(-60.0f, 60.0f, 80.0f, 110.0f);
+    }
+    void TearDown() override {
+        CAL_AnswerWait_Reset_i();
+        UI_ScreenCalWizard_Reset_i();
+        VT_TIMER_ResetForTest_i();
+        CalScreenFixture::TearDown();
+    }
+
+    void NotLayoutB() { Kind(1, 1, 4, 1); }
+    static void SetLimits(float offset_min, float offset_max, float slope_min, float slope_max) {
+        const float values[] = {offset_min, offset_max, slope_min, slope_max};
+        for (std::uint16_t k = 0; k < 4; ++k) {
+            Put(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 67 + k), 0, values[k]);
+        }
+    }
+    static void SetContext(std::uint16_t index, std::uint8_t value) {
+        Put(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, index), 0, value);
+    }
+    static void SetContextF(std::uint16_t index, float value) {
+        Put(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, index), 0, value);
+    }
+    static void SetSensorByte(std::uint16_t index, std::uint8_t value) {
+        Put(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index), 0, value);
+    }
+
+    // The wizard opened by id for method and quantity, as the Calibrate Sensor screen does.
+    ScreenWidget* OpenWizard(std::uint8_t method, std::uint8_t quantity) {
+        SetContext(kMethod, method);
+        SetContext(kQuantity, quantity);
+        if (screen_ != nullptr) {
+            GUI_ReleaseTree(&screen_->header);
+            screen_ = nullptr;
+        }
+        UI_ScreensCalibration_Register();
+        ScreenBuilderFn build = UI_ScreenTable_Builder(SCREEN_CAL_WIZARD);
+        EXPECT_NE(build, nullptr);
+        screen_ = build != nullptr ? build(nullptr, 0) : nullptr;
+        return screen_;
+    }
+
+    // Every command waiting in CalCommandQueue (codes), taken.
+    static std::vector<std::uint32_t> Commands() {
+        std::vector<std::uint32_t> codes;
+        AppEvent event{};
+        while (APP_QUEUE_Take(&CalCommandQueue, &event) == 1) {
+            EXPECT_EQ(event.argument1, CalChannel);
+            codes.push_back(event.code);
+        }
+        return codes;
+    }
+    // One event to the wizard's handler.
+    void Send(std::uint32_t code, std::uint32_t a = 0) {
+        const AppEvent event{code, a, 0, 0};
+        screen_->header.handler(&screen_->header, &event);
+    }
+    // The UI events the wizard posted, handed back to it one by one (also those they post).
+    std::vector<std::uint32_t> Deliver() {
+        std::vector<std::uint32_t> codes;
+        AppEvent event{};
+        while (APP_QUEUE_Take(&GuiEventQueue, &event) == 1) {
+            codes.push_back(event.code);
+            screen_->header.handler(&screen_->header, &event);
+        }
+        return codes;
+    }
+    void Tick() { Send(EVT_TICK); }
+    // Activates an item of the current page, as its short release does.
+    std::uint32_t Press(std::uint32_t id) {
+        MenuItemWidget* item = Item(id);
+        EXPECT_NE(item, nullptr) << id;
+        return item != nullptr && item->on_activate != nullptr ? item->on_activate(item) : 0;
+    }
+    bool Has(std::uint32_t id) const { return Item(id) != nullptr; }
+    bool Enabled(std::uint32_t id) const {
+        MenuItemWidget* item = Item(id);
+        return item != nullptr && item->header.enabled != 0;
+    }
+    // Virtual time; the answer limit's expiry reaches the screen as the UI step turns it in.
+    void RunMs(std::uint32_t ms) {
+        for (std::uint32_t i = 0; i < ms / APP_TIMER_TICK_MS; ++i) {
+            APP_TIMER_Tick();
+            if (APP_TIMER_IsExpired(CAL_WAIT_LIMIT_SLOT) != 0) {
+                APP_TIMER_Stop(CAL_WAIT_LIMIT_SLOT);
+                Send(EVT_TIMER2_TIMEOUT);
+            }
+        }
+    }
+    static bool BoxArmed() { return APP_TIMER_IsUsed(CAL_WAIT_BOX_SLOT) != 0; }
+    static bool CalHeld(std::uint8_t channel = 0) {
+        return (APP_HOLD_GetCategoryMask(HOLD_CALIBRATION) & (1u << channel)) != 0;
+    }
+    std::u16string Percent() const {
+        const ElementTemplate* text = UI_Element_FindTemplate(WID_CAL_WIZARD_PROGRESS);
+        return std::u16string(text->text);
+    }
+    std::u16string Reference() const { return LabelText(WID_CAL_WIZARD_REFERENCE); }
+
+    // Variant 1 (two-point pH, layout B) walked to its result page with a slope within limits.
+    void TwoPointToResult() {
+        OpenWizard(kTwoPoint, kPh);
+        ASSERT_EQ(CalWizardVariant, 1);
+        Press(WID_CAL_WIZARD_NEXT);  // START
+        Send(EVT_CAL_STARTED);
+        Press(WID_CAL_WIZARD_NEXT);  // RECORD
+        Send(EVT_CAL_POINT_RECORDED);
+        Press(WID_CAL_WIZARD_NEXT);  // START+1
+        Send(EVT_CAL_STARTED);
+        Press(WID_CAL_WIZARD_NEXT);  // DOCAL
+        SetContextF(0x0, 100.0f);
+        SetContextF(0x10, 0.0f);
+        Send(EVT_CAL_COMPUTED);
+        ASSERT_EQ(CalStepIndex, 5);
+        Commands();
+    }
+};
+
+// ---- Data ---------------------------------------------------------------------------------------
+
+TEST(CalWizardSequence, StepLookupIsBoundedAndSkipsEmptySteps) {
+    EXPECT_FALSE(CAL_Wizard_Step(0, -1));
+    EXPECT_FALSE(CAL_Wizard_Step(0, 12));
+    EXPECT_FALSE(CAL_Wizard_Step(12, 0));
+    EXPECT_FALSE(CAL_Wizard_Step(CAL_WIZARD_NO_VARIANT, 0));
+    EXPECT_FALSE(CAL_Wizard_Step(0, 6));  // no page
+    EXPECT_FALSE(CAL_Wizard_Step(5, 4));  // a Back pair but no page: nothing posted
+    EXPECT_FALSE(CAL_Wizard_Step(0, 11));
+    for (std::uint8_t v = 0; v < CAL_WIZARD_VARIANTS; ++v) {
+        SCOPED_TRACE(int{v});
+        const auto end = CAL_Wizard_Step(v, CAL_WIZARD_END_STEP);
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->page, CAL_WIZARD_PAGE_END);
+        EXPECT_EQ(CAL_Wizard_PageRow(end->page)->page_key, CAL_PAGE_END);
+    }
+    EXPECT_EQ(CAL_Wizard_PageRow(CAL_WIZARD_PAGE_NONE), nullptr);
+    EXPECT_EQ(CAL_Wizard_PageRow(CAL_WIZARD_PAGE_COUNT), nullptr);
+    const std::uint32_t keys[] = {0x8002, 0x8003, 0x8005, 0x8007, 0x8009, 0x800B, 0x800C};
+    for (std::size_t k = 0; k < CAL_WIZARD_PAGE_ROWS; ++k) {
+        EXPECT_EQ(CalWizardPageTable[k].page_key, keys[k]);
+    }
+}
+
+// The sequences written as text ("P0>S" = prompt 0, Next posts START), checked against the
+// table of the wizard's variants transcribed by hand.
+std::string Describe(std::uint8_t variant) {
+    auto pair = [](const CalKeyAction& a) {
+        std::string s;
+        if (a.ui_event == EVT_WIZARD_NEXT) {
+            s += "N";
+        } else if (a.ui_event == EVT_WIZARD_BACK) {
+            s += "B";
+        }
+        switch (a.command) {
+            case CAL_CMD_START:
+                s += "S";
+                break;
+            case CAL_CMD_START + 1:
+                s += "S1";
+                break;
+            case CAL_CMD_START + 2:
+                s += "S2";
+                break;
+            case CAL_CMD_RECORDPOINT:
+                s += "R";
+                break;
+            case CAL_CMD_DOCAL:
+                s += "D";
+                break;
+            default:
+                break;
+        }
+        return s;
+    };
+    const char* kPages = "-PMRSWLE";
+    std::string out;
+    for (std::int32_t s = 0; s < 12; ++s) {
+        const CalWizardStep& step = CalWizardStepSequences[variant].steps[s];
+        if (step.page == CAL_WIZARD_PAGE_NONE && step.back.command == 0) {
+            continue;
+        }
+        out += std::to_string(s) + ":" + kPages[step.page] + std::to_string(step.argument);
+        const std::string f = pair(step.forward);
+        const std::string b = pair(step.back);
+        if (!f.empty()) {
+            out += ">" + f;
+        }
+        if (!b.empty()) {
+            out += "<" + b;
+        }
+        out += " ";
+    }
+    return out;
+}
+
+TEST(CalWizardSequence, TwelveVariants) {
+    const char* expected[CAL_WIZARD_VARIANTS] = {
+        "0:P0>S 1:M1>D<B 2:L14>N<BS 3:R15<B 4:S4 5:S5 10:E6 ",
+        "0:P0>S<B 1:M1>R<B 2:P2>S1<BS 3:M3>D<B 4:L14>N<BS1 5:R15<B 6:S4 7:S5 10:E6 ",
+        "0:M1>D 1:L14>N<BS 2:R15<B 3:S7>N 4:S8 10:E9 ",
+        "0:P0>S<B 1:M1>D<B 2:R15<BS 3:S4 4:S5 10:E6 ",
+        "0:P0>S<B 1:M1>R<B 2:P2>S1<BS 3:M3>D<B 4:R15<BS1 5:S4 6:S5 10:E6 ",
+        "0:M1>D<B 1:R15<B 2:S7<S1 3:S8<S1 4:-0<S1 10:E9 ",
+        "0:P0>S 1:M1>D<B 2:L14>N<BS 3:R15<B 4:S4 5:S5 10:E6 ",
+        "0:M1>D 1:L14>N<BS 2:R15<B 3:S7 4:S8 10:E9 ",
+        "0:P0>S 1:M1>D<B 2:L14>D<BS 3:R15>N<B 4:S4 5:S5 10:E6 ",
+        "0:M1>D 1:L14>N<BS 2:R15<B 3:S7 4:S8 10:E9 ",
+        "0:P10>S<B 1:M11>R<B 2:M1>D<BS 3:L14>N<B 4:R15<B 5:S4 6:S12 10:E13 ",
+        "0:P0>S<B 1:M1>R<B 2:P2>S1<BS 3:M3>R<B 4:P17>S2<BS1 5:M18>D<B 6:L14>N<BS2 7:R15<B "
+        "8:S4 9:S5 10:E6 ",
+    };
+    for (std::uint8_t v = 0; v < CAL_WIZARD_VARIANTS; ++v) {
+        SCOPED_TRACE(int{v});
+        EXPECT_EQ(Describe(v), expected[v]);
+    }
+}
+
+// ---- Variant choice and first screens ---------------------------------------------------------
+
+TEST_F(CalWizardTest, VariantChoiceByMethodQuantityAndLayout) {
+    struct Case {
+        std::uint8_t method;
+        std::uint8_t quantity;
+        bool layout_b;
+        std::uint8_t variant;
+        std::uint32_t first_page;  // value of the first screen
+    };
+    const Case cases[] = {
+        {kOnePoint, kPh, true, 0, 0},    {kOnePoint, kPh, false, 3, 0},
+        {kOnePoint, kOrp, true, 6, 0},   {kOnePoint, kOrp, false, 8, 0},
+        {kOnePoint, 3, true, 10, 10},    {kOnePoint, kDegF, false, 10, 10},
+        {kTwoPoint, kPh, true, 1, 0},    {kTwoPoint, kPh, false, 4, 0},
+        {kThreePoint, kPh, true, 11, 0}, {kThreePoint, kPh, false, 11, 0},
+        {kProcess, kPh, true, 2, 1},     {kProcess, kPh, false, 5, 1},
+        {kProcess, kOrp, true, 7, 1},    {kProcess, kOrp, false, 9, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << int{c.method} << "/" << int{c.quantity} << " B " << c.layout_b);
+        if (c.layout_b) {
+            HistoryPh();
+        } else {
+            NotLayoutB();
+        }
+        CAL_State_Reset_i();
+        OpenWizard(c.method, c.quantity);
+        ASSERT_NE(screen_, nullptr);
+        EXPECT_EQ(CalWizardVariant, c.variant);
+        EXPECT_EQ(screen_->value, c.first_page);
+        EXPECT_EQ(CalStepIndex, 0);
+        EXPECT_EQ(CalActive[0], 1);
+        const bool process = c.method == kProcess;
+        EXPECT_EQ(Commands(), process ? std::vector<std::uint32_t>{CAL_CMD_START}
+                                      : std::vector<std::uint32_t>{});
+        EXPECT_EQ(CalHeld(), !process);
+        EXPECT_EQ(Has(WID_CAL_WIZARD_CAPTURE), process);
+        if (process) {
+            EXPECT_EQ(CalRunState, 1U);
+            EXPECT_EQ(GUI_GetByteVariable(UI_VAR_CAL_INDICATOR), 255);
+        } else {
+            EXPECT_EQ(StatusIconSlots[0].state, ICON_SHOWN);
+            EXPECT_EQ(StatusIconSlots[0].binding.variable, UI_VAR_CAL_INDICATOR);
+        }
+        const std::u16string title(GUI_GetDynamicText(0xFFFE));
+        EXPECT_EQ(title.find(u"Temperature") != std::u16string::npos, c.quantity >= 3);
+        APP_HOLD_Clear(HOLD_CALIBRATION, 1);
+        Events();
+    }
+}
+
+TEST_F(CalWizardTest, ProcessSecondVisitOpensTheReferenceEntry) {
+    CalRunState = 2;
+    OpenWizard(kProcess, kPh);
+    EXPECT_EQ(CalWizardVariant, 2);
+    EXPECT_EQ(CalRunState, 3U);
+    EXPECT_EQ(CalRunChannel, 0);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_FALSE(CalHeld());
+    EXPECT_TRUE(Has(WID_CAL_WIZARD_NEXT));
+    // Its EVT_CAL_STARTED {0} only redraws the measuring step 0; the tick measures nothing.
+    EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_CAL_STARTED});
+    EXPECT_EQ(CalStepIndex, 0);
+    Tick();
+    EXPECT_TRUE(Commands().empty());
+    // Next computes; within limits the result page, Back returns to the entry.
+    Press(WID_CAL_WIZARD_NEXT);
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_DOCAL});
+    SetContextF(0x0, 100.0f);
+    SetContextF(0x10, 0.0f);
+    Send(EVT_CAL_COMPUTED);
+    EXPECT_EQ(CalStepIndex, 2);
+    Press(WID_CAL_WIZARD_BACK);
+    Deliver();
+    EXPECT_EQ(CalStepIndex, 0);
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(CalWizardTest, ProcessCaptureSendsTheUserHome) {
+    OpenWizard(kProcess, kOrp);
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START});
+    Tick();  // the capture screen measures
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_CALMEA});
+    EXPECT_EQ(Events().size(), 1U);
+    Press(WID_CAL_WIZARD_CAPTURE);
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_RECORDPOINT});
+    EXPECT_EQ(CalRunState, 2U);
+    Tick();  // captured: no more measuring
+    EXPECT_TRUE(Commands().empty());
+    Send(EVT_CAL_POINT_RECORDED);
+    const std::vector<AppEvent> events = Events();
+    ASSERT_EQ(events.size(), 1U);
+    EXPECT_EQ(events[0].code, EVT_BACK);
+    EXPECT_EQ(events[0].argument1, SCREEN_HOME_MENU);
+    EXPECT_EQ(events[0].argument2, 4U);
+}
+
+TEST_F(CalWizardTest, NoVariantOpensTheEndPageAndPostsNothing) {
+    for (const std::uint8_t method : {kProcess, kTwoPoint}) {
+        SCOPED_TRACE(int{method});
+        OpenWizard(method, method == kProcess ? kMillivolt : kOrp);
+        EXPECT_EQ(CalWizardVariant, CAL_WIZARD_NO_VARIANT);
+        EXPECT_EQ(CalStepIndex, CAL_WIZARD_END_STEP);
+        EXPECT_EQ(screen_->value, 9U);  // text 265
+        EXPECT_EQ(LabelText(WID_MSG_TEXT), u"800C/9");
+        ASSERT_NE(Item(WID_CAL_WIZARD_CANCEL), nullptr);
+        EXPECT_EQ(*Item(WID_CAL_WIZARD_CANCEL)->text_id, 12);  // Exit
+        EXPECT_TRUE(Commands().empty());
+        EXPECT_TRUE(Events().empty());
+        EXPECT_FALSE(CalHeld());
+        // The keys act on no sequence; Exit leaves without a command.
+        Tick();
+        Send(EVT_CAL_COMPUTED);
+        Press(WID_CAL_WIZARD_CANCEL);
+        EXPECT_TRUE(Commands().empty());
+        EXPECT_EQ(CalActive[0], 0);
+        Events();
+    }
+}
+
+// ---- A run against the test engine -------------------------------------------------------------
+
+TEST_F(CalWizardTest, TwoPointRunOnALayoutBSensor) {
+    OpenWizard(kTwoPoint, kPh);
+    ASSERT_EQ(CalWizardVariant, 1);
+    EXPECT_TRUE(CalHeld());
+    Press(WID_CAL_WIZARD_NEXT);
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START});
+    Send(EVT_CAL_STARTED);
+    EXPECT_EQ(CalStepIndex, 1);
+    EXPECT_EQ(screen_->value, 1U);
+    for (int k = 0; k < 2; ++k) {
+        Tick();
+        EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_CALMEA});
+        EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_CAL_MEASURE_REQUESTED});
+    }
+    Send(EVT_CAL_STARTED);  // on a measuring page only a redraw
+    EXPECT_EQ(CalStepIndex, 1);
+    Press(WID_CAL_WIZARD_NEXT);
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_RECORDPOINT});
+    Send(EVT_CAL_POINT_RECORDED);
+    EXPECT_EQ(CalStepIndex, 2);
+    EXPECT_EQ(screen_->value, 2U);
+    EXPECT_TRUE(Has(WID_CAL_WIZARD_BACK));
+    Press(WID_CAL_WIZARD_NEXT);
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START + 1});
+    Send(EVT_CAL_STARTED);
+    EXPECT_EQ(CalStepIndex, 3);
+    EXPECT_FALSE(BoxArmed());
+    Press(WID_CAL_WIZARD_NEXT);
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_DOCAL});
+    EXPECT_TRUE(BoxArmed());
+    EXPECT_EQ(CAL_AnswerWait_Pending(), CAL_CMD_DOCAL);
+    SetContextF(0x0, 100.0f);
+    SetContextF(0x10, 0.0f);
+    Send(EVT_CAL_COMPUTED);
+    EXPECT_EQ(CalStepIndex, 5);
+    EXPECT_EQ(CAL_AnswerWait_Pending(), 0U);
+    EXPECT_TRUE(Has(WID_CAL_WIZARD_ADJUST));
+    EXPECT_TRUE(Has(WID_CAL_WIZARD_CALIBRATE));
+}
+
+TEST_F(CalWizardTest, CancelEndsOnTheEndPageWithTheVariantsText) {
+    OpenWizard(kOnePoint, kPh);
+    Press(WID_CAL_WIZARD_NEXT);
+    Send(EVT_CAL_STARTED);
+    Press(WID_CAL_WIZARD_CANCEL);
+    EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_WIZARD_END});
+    EXPECT_EQ(CalStepIndex, CAL_WIZARD_END_STEP);
+    EXPECT_EQ(screen_->value, 6U);  // text 251
+    EXPECT_TRUE(Has(WID_CAL_WIZARD_CANCEL));
+}
+
+// ---- Limit decision
+// ------------------------------------------------------------------------------
+
+TEST_F(CalWizardTest, LimitDecision) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::uint8_t method;
+        std::uint8_t quantity;
+        bool layout_b;
+        float slope, offset_mv, orp_offset, temp_offset;
+        std::int32_t from;  // the computing step
+        std::int32_t to;
+        std::uint8_t out_of_limits;
+    };
+    const Case cases[] = {
+        {"pH within", kOnePoint, kPh, true, 100.0f, 0.0f, 0, 0, 1, 3, 0},
+        {"pH slope high", kOnePoint, kPh, true, 120.0f, 0.0f, 0, 0, 1, 2, 1},
+        {"pH slope at the limit", kOnePoint, kPh, true, 110.0f, 60.0f, 0, 0, 1, 3, 0},
+        {"pH offset low", kOnePoint, kPh, true, 100.0f, -60.5f, 0, 0, 1, 2, 1},
+        {"pH NaN slope", kOnePoint, kPh, true, nan, 0.0f, 0, 0, 1, 2, 1},
+        {"pH NaN offset", kOnePoint, kPh, true, 100.0f, nan, 0, 0, 1, 2, 1},
+        {"ORP 59.9", kOnePoint, kOrp, true, 0, 0, 59.9f, 0, 1, 3, 0},
+        {"ORP 60.0", kOnePoint, kOrp, true, 0, 0, 60.0f, 0, 1, 2, 1},
+        {"ORP -60.0", kOnePoint, kOrp, true, 0, 0, -60.0f, 0, 1, 2, 1},
+        {"ORP NaN", kOnePoint, kOrp, true, 0, 0, nan, 0, 1, 2, 1},
+        {"ORP not B checked", kOnePoint, kOrp, false, 0, 0, 70.0f, 0, 1, 2, 1},
+        {"temp 36 F", kOnePoint, kDegF, true, 0, 0, 0, 36.0f, 2, 3, 1},
+        {"temp 37 F", kOnePoint, kDegF, true, 0, 0, 0, 37.0f, 2, 10, 0},
+        {"temp 9 F", kOnePoint, kDegF, true, 0, 0, 0, 9.0f, 2, 4, 0},
+        {"temp NaN", kOnePoint, kDegF, true, 0, 0, 0, nan, 2, 10, 0},
+        {"temp not B", kOnePoint, kDegF, false, 0, 0, 0, 36.0f, 2, 3, 0},
+        {"pH not B", kOnePoint, kPh, false, 200.0f, 0.0f, 0, 0, 1, 2, 0},
+        {"three-point not B", kThreePoint, kPh, false, 100.0f, 0.0f, 0, 0, 5, 6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.layout_b) {
+            HistoryPh();
+        } else {
+            NotLayoutB();
+        }
+        OpenWizard(c.method, c.quantity);
+        SetContextF(0x0, c.slope);
+        SetContextF(0x10, c.offset_mv);
+        SetContextF(0x9, c.orp_offset);
+        SetContextF(0x2, c.temp_offset);
+        CalStepIndex = c.from;
+        Send(EVT_CAL_COMPUTED);
+        EXPECT_EQ(CalStepIndex, c.to);
+        EXPECT_EQ(CalOutOfLimits, c.out_of_limits);
+        APP_HOLD_Clear(HOLD_CALIBRATION, 1);
+        Commands();
+        Events();
+    }
+}
+
+TEST_F(CalWizardTest, BackFromAWithinLimitsResultMeasuresThePointAgain) {
+    TwoPointToResult();
+    Press(WID_CAL_WIZARD_BACK);
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START + 1});
+    EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_WIZARD_BACK});
+    EXPECT_EQ(CalStepIndex, 3);
+    EXPECT_EQ(screen_->value, 3U);
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(CalWizardTest, ReCalFromTheOutOfLimitsPageStartsOver) {
+    OpenWizard(kOnePoint, kPh);
+    Press(WID_CAL_WIZARD_NEXT);
+    Send(EVT_CAL_STARTED);
+    SetContextF(0x0, 150.0f);
+    Send(EVT_CAL_COMPUTED);
+    ASSERT_EQ(CalStepIndex, 2);
+    EXPECT_TRUE(Has(WID_CAL_WIZARD_RECAL));
+    Press(WID_CAL_WIZARD_RECAL);
+    EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_WIZARD_RECAL});
+    EXPECT_EQ(CalStepIndex, 0);
+    EXPECT_EQ(GUI_GetByteVariable(UI_VAR_CAL_PAGE_UP), 255);
+    EXPECT_EQ(LabelText(WID_MSG_TEXT), u"8002/0");
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START});  // the first point's
+    Press(WID_CAL_WIZARD_NEXT);
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START});
+}
+
+// ---- Automatic advance
+// ---------------------------------------------------------------------------
+
+TEST_F(CalWizardTest, AutomaticAdvance) {
+    SetContext(kStabilityMode, 2);
+    // Still settling: Next disabled.
+    OpenWizard(kTwoPoint, kPh);
+    Press(WID_CAL_WIZARD_NEXT);
+    Send(EVT_CAL_STARTED);
+    Commands();
+    SetContext(kStable, 0);
+    Send(EVT_CAL_MEASURE_REQUESTED);
+    EXPECT_FALSE(Enabled(WID_CAL_WIZARD_NEXT));
+    EXPECT_TRUE(Commands().empty());
+    // Stable on a layout-B pH sensor: the step's pair once (RECORD, no UI event), no wait box.
+    SetContext(kStable, 1);
+    Send(EVT_CAL_MEASURE_REQUESTED);
+    Send(EVT_CAL_MEASURE_REQUESTED);
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_RECORDPOINT});
+    EXPECT_TRUE(Events().empty());
+    EXPECT_FALSE(BoxArmed());
+
+    // Another sensor: only the command, with the wait box for DOCAL.
+    APP_HOLD_Clear(HOLD_CALIBRATION, 1);
+    NotLayoutB();
+    OpenWizard(kOnePoint, kPh);
+    ASSERT_EQ(CalWizardVariant, 3);
+    Press(WID_CAL_WIZARD_NEXT);
+    Send(EVT_CAL_STARTED);
+    Commands();
+    Send(EVT_CAL_MEASURE_REQUESTED);
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_DOCAL});
+    EXPECT_TRUE(BoxArmed());
+    EXPECT_EQ(CAL_AnswerWait_Pending(), CAL_CMD_DOCAL);
+
+    // Buffer recognition that failed: "-----" and Next disabled, nothing posted.
+    CAL_AnswerWait_Stop();
+    APP_HOLD_Clear(HOLD_CALIBRATION, 1);
+    SetContext(kBufferSet, 1);
+    SetContext(kBufferResult, 2);
+    OpenWizard(kOnePoint, kPh);
+    Press(WID_CAL_WIZARD_NEXT);
+    Send(EVT_CAL_STARTED);
+    Commands();
+    Send(EVT_CAL_MEASURE_REQUESTED);
+    EXPECT_EQ(Reference(), u"-----");
+    EXPECT_FALSE(Enabled(WID_CAL_WIZARD_NEXT));
+    EXPECT_TRUE(Commands().empty());
+}
+
+// ---- Save --------------------------------------------------------------------------------------
+
+TEST_F(CalWizardTest, SaveProgressOfALayoutBSensor) {
+    TwoPointToResult();
+    Press(WID_CAL_WIZARD_CALIBRATE);
+    EXPECT_EQ(ContextB(kSaveKind), 2);
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_SAVECAL});
+    EXPECT_FALSE(Enabled(WID_CAL_WIZARD_BACK));
+    EXPECT_FALSE(Enabled(WID_CAL_WIZARD_CANCEL));
+    EXPECT_EQ(UiSaveWaitFlag, 1);
+    Press(WID_CAL_WIZARD_ADJUST);  // a second save while one runs
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(ContextB(kSaveKind), 2);
+
+    CalSaveProgress = {3, 6};
+    Tick();
+    EXPECT_EQ(Percent(), u"50%");
+    CalSaveProgress = {6, 6};
+    Tick();
+    EXPECT_EQ(Percent(), u"90%");
+    Send(EVT_CAL_SAVED);
+    EXPECT_EQ(CalSaveState, 2);
+    EXPECT_EQ(CalStepIndex, 5);
+    Tick();
+    Tick();
+    EXPECT_EQ(CalSaveConfirmCount, 2);
+    EXPECT_EQ(CalStepIndex, 5);
+    SetSensorByte(41, 0);
+    Tick();
+    EXPECT_EQ(Percent(), u"100%");
+    EXPECT_EQ(CalStepIndex, 5);
+    Tick();
+    EXPECT_EQ(CalStepIndex, 6);  // success
+    EXPECT_EQ(screen_->value, 4U);
+    EXPECT_EQ(CalSaveState, 0);
+    EXPECT_EQ(UiSaveWaitFlag, 0);
+    EXPECT_EQ(CAL_AnswerWait_Pending(), 0U);
+}
+
+TEST_F(CalWizardTest, SensorStillBusyAfterTenTicksFailsTheSave) {
+    TwoPointToResult();
+    Press(WID_CAL_WIZARD_ADJUST);
+    EXPECT_EQ(ContextB(kSaveKind), 1);
+    Send(EVT_CAL_SAVED);
+    SetSensorByte(41, 0x10);
+    for (int tick = 1; tick <= 10; ++tick) {
+        Tick();
+        ASSERT_EQ(CalStepIndex, 5) << tick;
+    }
+    Tick();
+    EXPECT_EQ(CalStepIndex, 7);  // failure
+    EXPECT_EQ(UiSaveWaitFlag, 0);
+}
+
+TEST_F(CalWizardTest, SaveOfAnotherSensorEndsOnTheAnswer) {
+    NotLayoutB();
+    OpenWizard(kOnePoint, kPh);
+    Press(WID_CAL_WIZARD_NEXT);
+    Send(EVT_CAL_STARTED);
+    Press(WID_CAL_WIZARD_NEXT);
+    Send(EVT_CAL_COMPUTED);
+    ASSERT_EQ(CalStepIndex, 2);
+    Press(WID_CAL_WIZARD_CALIBRATE);
+    Send(EVT_CAL_SAVED);
+    EXPECT_EQ(CalStepIndex, 3);
+    EXPECT_EQ(UiSaveWaitFlag, 0);
+    EXPECT_EQ(CalSaveState, 0);
+}
+
+// ---- Bounds and errors
+// ---------------------------------------------------------------------------
+
+TEST_F(CalWizardTest, NoAnswerWithin20sEndsTheWait) {
+    // After DOCAL: the end page; a late answer changes nothing.
+    OpenWizard(kOnePoint, kPh);
+    Press(WID_CAL_WIZARD_NEXT);
+    Send(EVT_CAL_STARTED);
+    Press(WID_CAL_WIZARD_NEXT);
+    EXPECT_EQ(Commands().back(), CAL_CMD_DOCAL);
+    RunMs(19000);
+    EXPECT_EQ(CalStepIndex, 1);
+    RunMs(1000);
+    EXPECT_EQ(CalStepIndex, CAL_WIZARD_END_STEP);
+    EXPECT_EQ(screen_->value, 6U);
+    Send(EVT_CAL_COMPUTED);
+    EXPECT_EQ(CalStepIndex, CAL_WIZARD_END_STEP);
+}
+
+TEST_F(CalWizardTest, SaveWaitIsBoundedButPagesKeepItAlive) {
+    TwoPointToResult();
+    Press(WID_CAL_WIZARD_CALIBRATE);
+    CalSaveProgress = {0, 10};
+    // A page every 10 s for 60 s: the wait goes on.
+    for (std::uint8_t page = 1; page <= 6; ++page) {
+        RunMs(10000);
+        CalSaveProgress.pages_done = page;
+        Tick();
+        ASSERT_EQ(CalStepIndex, 5) << int{page};
+    }
+    // Then the pages stop: 20 s later the failure page.
+    RunMs(19000);
+    EXPECT_EQ(CalStepIndex, 5);
+    RunMs(1000);
+    EXPECT_EQ(CalStepIndex, 7);
+    EXPECT_EQ(CalSaveState, 0);
+    EXPECT_EQ(UiSaveWaitFlag, 0);
+    Send(EVT_CAL_SAVED);  // late
+    EXPECT_EQ(CalSaveState, 0);
+    EXPECT_EQ(CalStepIndex, 7);
+}
+
+TEST_F(CalWizardTest, BoardErrorShownOncePerCalibration) {
+    OpenWizard(kOnePoint, kPh);
+    Press(WID_CAL_WIZARD_NEXT);
+    Send(EVT_CAL_STARTED);
+    Send(EVT_BOARD_COMM_ERROR, 1);  // the other channel
+    EXPECT_EQ(CalStepIndex, 1);
+    EXPECT_EQ(screen_->value, 1U);
+    Send(EVT_BOARD_COMM_ERROR, 0);
+    EXPECT_EQ(CalStepIndex, CAL_WIZARD_END_STEP);
+    EXPECT_EQ(screen_->value, CAL_WIZARD_BOARD_ERROR_ARGUMENT);
+    // A second calibration shows it again.
+    APP_HOLD_Clear(HOLD_CALIBRATION, 1);
+    OpenWizard(kOnePoint, kPh);
+    Press(WID_CAL_WIZARD_NEXT);
+    Send(EVT_CAL_STARTED);
+    Send(EVT_BOARD_COMM_ERROR, 0);
+    EXPECT_EQ(screen_->value, CAL_WIZARD_BOARD_ERROR_ARGUMENT);
+    // Within the same calibration only the step moves.
+    CalStepIndex = 1;
+    Send(EVT_BOARD_COMM_ERROR, 0);
+    EXPECT_EQ(CalStepIndex, CAL_WIZARD_END_STEP);
+}
+
+// ---- Leaving
+// -------------------------------------------------------------------------------------
+
+TEST_F(CalWizardTest, LeavingALayoutBSensorReleasesTheHold20sLater) {
+    OpenWizard(kOnePoint, kPh);
+    Press(WID_CAL_WIZARD_CANCEL);
+    Deliver();
+    ASSERT_EQ(CalStepIndex, CAL_WIZARD_END_STEP);
+    Commands();
+    const std::size_t jobs_before = WaitingJobs().size();
+    Press(WID_CAL_WIZARD_CANCEL);  // Exit
+    EXPECT_EQ(SensorB(77), 1);
+    EXPECT_EQ(SensorB(75), 15);
+    EXPECT_EQ(WaitingJobs().size(), jobs_before + 1);
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_LEAVE});
+    EXPECT_EQ(CalRunState, 0U);
+    EXPECT_EQ(CalActive[0], 0);
+    EXPECT_NE(StatusIconSlots[0].state, ICON_SHOWN);
+    const std::vector<AppEvent> events = Events();
+    ASSERT_EQ(events.size(), 1U);
+    EXPECT_EQ(events[0].code, EVT_BACK);
+    RunMs(19000);
+    APP_TIMER_RunExpired(27, 28);
+    EXPECT_TRUE(CalHeld());
+    RunMs(1000);
+    APP_TIMER_RunExpired(27, 28);
+    EXPECT_FALSE(CalHeld());
+}
+
+}  // namespace
