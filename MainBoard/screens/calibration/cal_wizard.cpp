@@ -546,7 +546,6 @@ ScreenWidget* Create(ScreenWidget* opener, std::uint32_t layout, std::uint32_t v
     ScreenWidget* screen =
         GUI_CreateScreen(SCREEN_CAL_WIZARD, layout, UI_ScreenCalWizard_HandleEvent, opener, value,
                          UI_ScreenDialog_Init, nullptr);
-    GUI_SetByteVariable(UI_VAR_CAL_PAGE_UP, 255);
     return screen;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app_channel_machine.h"
 #include "app_hold.h"
 #include "app_queue.h"
 #include "app_timer.h"
@@ -531,6 +532,27 @@ TEST_F(CalWizardTest, ReCalFromTheOutOfLimitsPageStartsOver) {
     EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START});
 }
 
+TEST_F(CalWizardTest, ReCalOfAProcessCalibrationCapturesAgain) {
+    CalRunState = 2;
+    OpenWizard(kProcess, kOrp);
+    ASSERT_EQ(CalWizardVariant, 7);
+    Deliver();
+    Press(WID_CAL_WIZARD_NEXT);
+    SetContextF(0x9, 70.0f);
+    Send(EVT_CAL_COMPUTED);
+    ASSERT_EQ(CalStepIndex, 1);  // out of limits
+    Commands();
+    SetContext(kStable, 1);
+    Press(WID_CAL_WIZARD_RECAL);
+    EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_WIZARD_RECAL});
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START});
+    EXPECT_EQ(ContextB(kStable), 0);
+    EXPECT_EQ(CalStepIndex, 0);
+    EXPECT_EQ(CalRunState, 1U);
+    EXPECT_TRUE(Has(WID_CAL_WIZARD_CAPTURE));
+    EXPECT_EQ(screen_->value, 1U);
+}
+
 // ---- Automatic advance
 // ---------------------------------------------------------------------------
 
@@ -633,6 +655,41 @@ TEST_F(CalWizardTest, SensorStillBusyAfterTenTicksFailsTheSave) {
     Tick();
     EXPECT_EQ(CalStepIndex, 7);  // failure
     EXPECT_EQ(UiSaveWaitFlag, 0);
+}
+
+TEST_F(CalWizardTest, SensorNotAnsweringKeepsTheSaveWaitingWithinItsBound) {
+    TwoPointToResult();
+    Press(WID_CAL_WIZARD_CALIBRATE);
+    Send(EVT_CAL_SAVED);
+    // The sensor restarts after the write: the channel reads no answer from it.
+    sensor_->answer_state = 1;
+    APP_CHANNEL_UpdatePresence(0);
+    ASSERT_EQ(APP_CHANNEL_GetMachineState(0)->presence, 1);
+    for (int tick = 0; tick < 15; ++tick) {
+        RunMs(1000);
+        Tick();
+        ASSERT_EQ(CalStepIndex, 5) << tick;
+        EXPECT_EQ(UiSaveWaitFlag, 0);
+        EXPECT_EQ(CalSaveConfirmCount, 0);
+    }
+    RunMs(5000);
+    EXPECT_EQ(CalStepIndex, 7);  // failure page
+    EXPECT_EQ(CalSaveState, 0);
+}
+
+TEST_F(CalWizardTest, WaitBoxAfter200ms) {
+    TwoPointToResult();
+    Press(WID_CAL_WIZARD_CALIBRATE);
+    CalSaveProgress = {3, 6};
+    Tick();
+    ASSERT_EQ(Percent(), u"50%");
+    RunMs(200);
+    ASSERT_NE(APP_TIMER_IsExpired(CAL_WAIT_BOX_SLOT), 0);
+    Send(EVT_WAIT_TIMEOUT);
+    // The save box of a layout-B sensor starts from 0 %, titled with the wizard's title.
+    EXPECT_EQ(Percent(), u"0%");
+    EXPECT_EQ(*UI_Element_FindTemplate(WID_MSG_TITLE)->text_id, 0xFFFE);
+    EXPECT_EQ(CalStepIndex, 5);
 }
 
 TEST_F(CalWizardTest, SaveOfAnotherSensorEndsOnTheAnswer) {
