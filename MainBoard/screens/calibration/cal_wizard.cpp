@@ -1,6 +1,5 @@
 #include "cal_wizard.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "app_channel_machine.h"
