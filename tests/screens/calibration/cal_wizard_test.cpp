@@ -802,4 +802,43 @@ TEST_F(CalWizardTest, LeavingALayoutBSensorReleasesTheHold20sLater) {
     EXPECT_FALSE(CalHeld());
 }
 
+TEST_F(CalWizardTest, LeavingAnotherSensorAfterAnUnrecognisedBuffer) {
+    NotLayoutB();
+    SetContext(kStabilityMode, 2);
+    SetContext(kStable, 1);
+    SetContext(kBufferSet, 1);
+    SetContext(kBufferResult, 1);
+    OpenWizard(kOnePoint, kPh);
+    Press(WID_CAL_WIZARD_NEXT);
+    Send(EVT_CAL_STARTED);
+    Send(EVT_CAL_MEASURE_REQUESTED);
+    Press(WID_CAL_WIZARD_CANCEL);
+    Deliver();
+    Commands();
+    const std::size_t jobs_before = WaitingJobs().size();
+    Press(WID_CAL_WIZARD_CANCEL);  // Exit
+    EXPECT_EQ(Commands(), (std::vector<std::uint32_t>{CAL_CMD_LEAVE, CAL_CMD_PREPARECAL}));
+    EXPECT_EQ(SensorB(77), 0);
+    EXPECT_EQ(WaitingJobs().size(), jobs_before);
+    EXPECT_EQ(CalActive[0], 0);
+}
+
+TEST_F(CalWizardTest, StepsWithoutAPageShowAndPostNothing) {
+    OpenWizard(kOnePoint, kPh);
+    Commands();
+    CalStepIndex = 5;  // the failure save page
+    Send(EVT_WIZARD_NEXT);
+    EXPECT_EQ(CalStepIndex, 6);
+    EXPECT_EQ(screen_->value, 0U);  // still the first prompt
+    EXPECT_EQ(Press(WID_CAL_WIZARD_NEXT), 1U);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(Events().empty());
+    CalStepIndex = 0;
+    Send(EVT_WIZARD_BACK);
+    EXPECT_EQ(CalStepIndex, -1);
+    EXPECT_EQ(screen_->value, 0U);
+    Tick();
+    EXPECT_TRUE(Commands().empty());
+}
+
 }  // namespace
