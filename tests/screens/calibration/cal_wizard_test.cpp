@@ -4,6 +4,7 @@
 // screen's handler, as the UI step would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -446,6 +447,136 @@ TEST_F(CalWizardTest, CancelEndsOnTheEndPageWithTheVariantsText) {
     EXPECT_EQ(CalStepIndex, CAL_WIZARD_END_STEP);
     EXPECT_EQ(screen_->value, 6U);  // text 251
     EXPECT_TRUE(Has(WID_CAL_WIZARD_CANCEL));
+}
+
+// The test engine answering every command the way a successful calibration does.
+class CalWizardEngineTest : public CalWizardTest {
+  protected:
+    // Answers the waiting commands and hands the wizard's own UI events back, until both rings
+    // stay empty. Returns the commands seen.
+    std::vector<std::uint32_t> Run() {
+        std::vector<std::uint32_t> seen;
+        for (int round = 0; round < 20; ++round) {
+            const std::vector<std::uint32_t> commands = Commands();
+            const std::vector<std::uint32_t> events = Deliver();
+            if (commands.empty() && events.empty()) {
+                break;
+            }
+            for (const std::uint32_t command : commands) {
+                seen.push_back(command);
+                switch (command) {
+                    case CAL_CMD_START:
+                    case CAL_CMD_START + 1:
+                    case CAL_CMD_START + 2:
+                        Send(EVT_CAL_STARTED);
+                        break;
+                    case CAL_CMD_RECORDPOINT:
+                        Send(EVT_CAL_POINT_RECORDED);
+                        break;
+                    case CAL_CMD_DOCAL:
+                        Send(EVT_CAL_COMPUTED);
+                        break;
+                    case CAL_CMD_SAVECAL:
+                        Send(EVT_CAL_SAVED);
+                        break;
+                    default:
+                        break;
+                }
+            }
+        }
+        return seen;
+    }
+    CalWizardPage Page() const {
+        const auto step = CAL_Wizard_Step(CalWizardVariant, CalStepIndex);
+        return step ? step->page : CAL_WIZARD_PAGE_NONE;
+    }
+    // Presses Next until the result page, then saves and ticks until the save page; the
+    // commands the engine answered go into seen_.
+    void WalkToTheSavePage() {
+        for (int k = 0; k < 12 && Page() != CAL_WIZARD_PAGE_RESULT; ++k) {
+            ASSERT_TRUE(Has(WID_CAL_WIZARD_NEXT)) << "step " << CalStepIndex;
+            Press(WID_CAL_WIZARD_NEXT);
+            Append(Run());
+        }
+        ASSERT_EQ(Page(), CAL_WIZARD_PAGE_RESULT);
+        Press(WID_CAL_WIZARD_ADJUST);
+        Append(Run());
+        for (int tick = 0; tick < 6 && Page() != CAL_WIZARD_PAGE_SAVE; ++tick) {
+            Tick();
+            Append(Run());
+        }
+    }
+    void Append(const std::vector<std::uint32_t>& commands) {
+        seen_.insert(seen_.end(), commands.begin(), commands.end());
+    }
+    std::size_t Seen(std::uint32_t command) const {
+        return static_cast<std::size_t>(std::count(seen_.begin(), seen_.end(), command));
+    }
+    std::vector<std::uint32_t> seen_;
+};
+
+TEST_F(CalWizardEngineTest, EveryVariantRunsToASuccessfulSave) {
+    struct Case {
+        std::uint8_t method;
+        std::uint8_t quantity;
+        bool layout_b;
+        std::uint8_t variant;
+        std::uint32_t saved_argument;  // 4, or 7 for a process calibration
+    };
+    const Case cases[] = {
+        {kOnePoint, kPh, true, 0, 4},    {kTwoPoint, kPh, true, 1, 4},
+        {kProcess, kPh, true, 2, 7},     {kOnePoint, kPh, false, 3, 4},
+        {kTwoPoint, kPh, false, 4, 4},   {kProcess, kPh, false, 5, 7},
+        {kOnePoint, kOrp, true, 6, 4},   {kProcess, kOrp, true, 7, 7},
+        {kOnePoint, kOrp, false, 8, 4},  {kProcess, kOrp, false, 9, 7},
+        {kOnePoint, kDegF, true, 10, 4}, {kOnePoint, 3, false, 10, 4},
+        {kThreePoint, kPh, true, 11, 4}, {kThreePoint, kPh, false, 11, 4},
+    };
+    SetSensorByte(41, 0);
+    SetContextF(0x0, 100.0f);  // within every limit
+    SetContextF(0x10, 0.0f);
+    SetContextF(0x9, 10.0f);
+    SetContextF(0x2, 1.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "variant " << int{c.variant} << " B " << c.layout_b);
+        if (c.layout_b) {
+            HistoryPh();
+        } else {
+            NotLayoutB();
+        }
+        CalRunState = 0;
+        OpenWizard(c.method, c.quantity);
+        ASSERT_EQ(CalWizardVariant, c.variant);
+        if (c.method == kProcess) {
+            // First visit: capture, then back to the home menu with the point pending.
+            Run();
+            Press(WID_CAL_WIZARD_CAPTURE);
+            Run();
+            ASSERT_EQ(CalRunState, 2U);
+            EXPECT_FALSE(CalHeld());
+            OpenWizard(c.method, c.quantity);
+            Run();
+            ASSERT_EQ(CalRunState, 3U);
+            ASSERT_EQ(Page(), CAL_WIZARD_PAGE_MEASURE);
+        }
+        seen_.clear();
+        WalkToTheSavePage();
+        EXPECT_EQ(Seen(CAL_CMD_DOCAL), 1U);
+        EXPECT_EQ(Seen(CAL_CMD_SAVECAL), 1U);
+        EXPECT_EQ(Page(), CAL_WIZARD_PAGE_SAVE);
+        EXPECT_EQ(screen_->value, c.saved_argument);
+        EXPECT_EQ(UiSaveWaitFlag, 0);
+        EXPECT_EQ(CAL_AnswerWait_Pending(), 0U);
+        EXPECT_EQ(CalHeld(), c.method != kProcess);
+        Press(WID_CAL_WIZARD_CANCEL);  // Done
+        const std::vector<std::uint32_t> left = Commands();
+        EXPECT_EQ(left, std::vector<std::uint32_t>{CAL_CMD_LEAVE});
+        EXPECT_EQ(CalActive[0], 0);
+        Events();
+        RunMs(20000);
+        APP_TIMER_RunExpired(27, 28);
+        EXPECT_FALSE(CalHeld());
+    }
 }
 
 // ---- Limit decision
