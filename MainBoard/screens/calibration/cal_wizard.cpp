@@ -266,28 +266,27 @@ ScreenWidget* UI_ScreenCalWizard_Build(ScreenWidget* opener, std::uint32_t argum
     GUI_SetByteVariable(459, 80);
     GUI_SetByteVariable(460, 17);
 
+    ScreenWidget* screen = Create(opener, PAGE_CAL_WIZARD, argument);
     if (!choice.has_value()) {
         // No sequence fits: an end page that only leaves.
         CalWizardVariant = CAL_WIZARD_NO_VARIANT;
         CalStepIndex = CAL_WIZARD_END_STEP;
-        ScreenWidget* screen = Create(opener, PAGE_CAL_WIZARD, argument);
         BuildEnd(screen, kEndNoVariantArgument);
-        return screen;
-    }
-    CalWizardVariant = choice->variant;
-    const bool process = choice->first == CalWizardFirst::Process;
-    ScreenWidget* screen = Create(opener, PAGE_CAL_WIZARD, argument);
-    if (process) {
-        ProcessFirstScreen(screen);
     } else {
-        const std::optional<CalWizardStep> first = CAL_Wizard_Step(CalWizardVariant, 0);
-        const CalPageRow* row = first ? CAL_Wizard_PageRow(first->page) : nullptr;
-        if (row != nullptr) {
-            row->build(screen, first->argument);
-            row->fill(screen);
+        CalWizardVariant = choice->variant;
+        const bool process = choice->first == CalWizardFirst::Process;
+        if (process) {
+            ProcessFirstScreen(screen);
+        } else {
+            const std::optional<CalWizardStep> first = CAL_Wizard_Step(CalWizardVariant, 0);
+            const CalPageRow* row = first ? CAL_Wizard_PageRow(first->page) : nullptr;
+            if (row != nullptr) {
+                row->build(screen, first->argument);
+                row->fill(screen);
+            }
         }
+        HoldAndIcon(process);
     }
-    HoldAndIcon(process);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(&screen->header, &refresh);
     return screen;
@@ -298,7 +297,10 @@ std::uint32_t UI_ScreenCalWizard_HandleEvent(WidgetHeader* widget, const AppEven
     const std::uint8_t variant = CalWizardVariant;
     switch (event->code) {
         case EVT_TICK:
-            if (screen->value == 1 && (CalRunState == 2 || CalRunState == 3)) {
+            // A captured process point is shown, not measured again. The run state belongs to
+            // the process calibration: one left pending does not stop another run's measuring.
+            if (CAL_Wizard_IsProcessGroup(variant) && screen->value == 1 &&
+                (CalRunState == 2 || CalRunState == 3)) {
                 return 1;
             }
             if (OnMeasuringPage()) {
@@ -605,7 +607,7 @@ void HoldAndIcon(bool process) {
 
 void ProcessFirstScreen(ScreenWidget* screen) {
     screen->value = 1;
-    if (CalRunState == 2) {
+    if (CalRunState == 2 && CalRunChannel == CalChannel) {
         // The captured point waits for its reference value.
         BuildMeasure(screen, 1);
         FillMeasure(screen);

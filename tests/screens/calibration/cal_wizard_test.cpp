@@ -372,6 +372,32 @@ TEST_F(CalWizardTest, ProcessCaptureSendsTheUserHome) {
     EXPECT_EQ(events[0].argument2, 4U);
 }
 
+TEST_F(CalWizardTest, APendingProcessPointBelongsToItsChannelAndRun) {
+    // Captured on channel 0, left pending.
+    CalRunState = 2;
+    CalRunChannel = 0;
+    // A process calibration of channel 1 captures its own point.
+    CalChannel = 1;
+    Channel(1, 0, 1, CHANNEL_STATE_RUNNING);
+    OpenWizard(kProcess, kPh);
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START});
+    EXPECT_EQ(CalRunState, 1U);
+    EXPECT_EQ(CalRunChannel, 1);
+    EXPECT_TRUE(Has(WID_CAL_WIZARD_CAPTURE));
+    Events();
+    // A one-point calibration while a point is pending still measures.
+    CalChannel = 0;
+    CalRunState = 2;
+    CalRunChannel = 0;
+    OpenWizard(kOnePoint, kPh);
+    Press(WID_CAL_WIZARD_NEXT);
+    Send(EVT_CAL_STARTED);
+    ASSERT_EQ(screen_->value, 1U);
+    Commands();
+    Tick();
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_CALMEA});
+}
+
 TEST_F(CalWizardTest, NoVariantOpensTheEndPageAndPostsNothing) {
     for (const std::uint8_t method : {kProcess, kTwoPoint}) {
         SCOPED_TRACE(int{method});
