@@ -61,9 +61,14 @@ bool CAL_Wizard_IsLayoutB(std::uint8_t channel);
 // posted). Process calibrations set UI variable 569 to 255 and hold nothing; the others hold
 // HOLD_CALIBRATION for the channel (unless it is held), stop its hold release and show status
 // icon 0. A combination without a variant opens on the end page with text 265 and Exit, posts
-// nothing and holds nothing. The argument becomes the screen's value.
+// nothing and holds nothing. The screen is created with the argument as its value; every page
+// then stores its own build argument there. A captured process point is resumed only on the
+// channel that captured it (CalRunChannel); another channel captures anew.
 ScreenWidget* UI_ScreenCalWizard_Build(ScreenWidget* opener, std::uint32_t argument);
-// The screen's handler: 1 for the events it uses, else GUI_ScreenHandler's result.
+// The screen's handler: 1 for the events it uses, else GUI_ScreenHandler's result. Each
+// EVT_TICK on a measuring step posts CAL_CMD_CALMEA and EVT_CAL_MEASURE_REQUESTED (not while a
+// process calibration shows its captured point: value 1 with CalRunState 2 or 3) and moves the
+// save progress of the variants whose save the sensor confirms.
 std::uint32_t UI_ScreenCalWizard_HandleEvent(WidgetHeader* screen, const AppEvent* event);
 
 // Item actions. Next and Back post the step's pair (event first, then command) and return 0 when
