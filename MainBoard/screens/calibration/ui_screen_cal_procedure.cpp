@@ -19,6 +19,7 @@
 #include "gui_icon.h"
 #include "gui_softkey.h"
 #include "ui_codes.h"
+#include "ui_db_variables.h"
 #include "ui_key_links.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -243,6 +244,7 @@ void Draw(ScreenWidget* screen) {
 // The general items and elements are shared page variables: every page starts from all hidden.
 void BeginPage(ScreenWidget* screen, std::uint32_t layout, std::uint32_t value) {
     UI_Widget_ResetTemplates();
+    UiVar_cal_proc_capture_key = 0;
     screen->layout = layout;
     screen->value = value;
 }
@@ -693,7 +695,7 @@ ScreenWidget* UI_ScreenCalProcedure_OpenPrompt(ScreenWidget* opener, std::uint32
     ScreenWidget* screen =
         GUI_CreateScreen(SCREEN_CAL_PROCEDURE, PAGE_CAL_PROC_MESSAGE,
                          UI_ScreenCalProcedure_HandleEvent, opener, text_id, nullptr, nullptr);
-    screen->touched = 0;
+    screen->full_screen = 0;
     BeginPage(screen, PAGE_CAL_PROC_MESSAGE, text_id);
     AddTitleAndIcon(screen);
     AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenCalProcedure_OnCancel);
@@ -710,8 +712,9 @@ ScreenWidget* UI_ScreenCalProcedure_OpenCapture(ScreenWidget* opener, std::uint3
     ScreenWidget* screen =
         GUI_CreateScreen(SCREEN_CAL_PROCEDURE, PAGE_CAL_PROC_MESSAGE,
                          UI_ScreenCalProcedure_HandleEvent, opener, unit, nullptr, nullptr);
-    screen->touched = 0;
+    screen->full_screen = 0;
     BeginPage(screen, PAGE_CAL_PROC_MESSAGE, 6);
+    UiVar_cal_proc_capture_key = 1;  // the Done key has no state byte of its own
     AddTitleAndIcon(screen);
     AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenCalProcedure_OnCancel);
     AddItem(screen, WID_CAL_PROC_CAPTURE, UI_ScreenCalProcedure_OnCapture);
@@ -730,7 +733,7 @@ ScreenWidget* UI_ScreenCalProcedure_OpenMeasure(ScreenWidget* opener) {
     ScreenWidget* screen = GUI_CreateScreen(SCREEN_CAL_PROCEDURE, PAGE_CAL_PROC_MEASURE,
                                             UI_ScreenCalProcedure_HandleEvent, opener, point,
                                             UI_ScreenCalProcedure_InitMeasureWindow, nullptr);
-    screen->touched = 0;
+    screen->full_screen = 0;
     BeginPage(screen, PAGE_CAL_PROC_MEASURE, point);
     AddMeasureChildren(screen, true);
     RefreshScreen(screen);
@@ -812,7 +815,7 @@ std::uint32_t UI_ScreenCalProcedure_FillPrompt(ScreenWidget* screen) {
 
 std::uint32_t UI_ScreenCalProcedure_BuildMeasure(ScreenWidget* screen, std::uint32_t point) {
     BeginPage(screen, PAGE_CAL_PROC_MEASURE, point);
-    screen->touched = 0;
+    screen->full_screen = 0;
     AddMeasureChildren(screen, false);
     RefreshScreen(screen);
     return 1;
