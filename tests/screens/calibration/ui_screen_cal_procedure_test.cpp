@@ -13,6 +13,8 @@
 #include "cal_proc_sequence.h"
 #include "cal_screen_test_support.h"
 #include "gui_icon.h"
+#include "gui_touch.h"
+#include "screen_test.h"
 #include "ui_key_links.h"
 #include "ui_screen_cal_procedure.h"
 #include "vt_timer.h"
@@ -632,6 +634,9 @@ TEST_F(CalProcedure, InSituPointsFollowTheRecordings) {
 }
 
 TEST_F(CalProcedure, SensorChangeEndsTheCalibrationStateOnly) {
+    // The UI step runs it on the channel layer's sensor change.
+    EXPECT_EQ(UI_Main_GetScreenRegistration().cal_procedure_end_on_sensor_change,
+              &UI_ScreenCalProcedure_EndOnSensorChange);
     // Nothing runs: nothing happens.
     UI_ScreenCalProcedure_EndOnSensorChange();
     EXPECT_EQ(APP_TIMER_IsUsed(CAL_HOLD_RELEASE_SLOT), 0);
@@ -662,6 +667,46 @@ TEST_F(CalProcedure, SensorsWithoutAProcedureOpenNothing) {
     // A method without a sequence here (Multi) is refused as well.
     EXPECT_EQ(Start(0, 3, 1), nullptr);
     EXPECT_FALSE(Held());
+}
+
+// The pages against their reference images; every key a page shows is a touch area of it.
+TEST_F(CalProcedure, PagesMatchTheirReferences) {
+    const auto expect_page = [this](const char* reference,
+                                    std::initializer_list<std::uint32_t> keys) {
+        SCOPED_TRACE(reference);
+        GUI_DrawScreen(&screen_->header);
+        for (std::uint32_t id : keys) {
+            MenuItemWidget* item = Item(id);
+            ASSERT_NE(item, nullptr) << id;
+            bool area = false;
+            for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
+                area = area || GUI_TouchAreas()[k].touch_id == item->descriptor->element;
+            }
+            EXPECT_TRUE(area) << id;
+        }
+        test_support::ExpectFrame(reference);
+    };
+    ASSERT_NE(Start(0, CAL_METHOD_TWO_POINT, 1), nullptr);
+    expect_page("cal_proc_prompt", {WID_CAL_PROC_CANCEL, WID_CAL_PROC_NEXT});
+    ToFirstMeasure();
+    expect_page("cal_proc_measure", {WID_CAL_PROC_CANCEL, WID_CAL_PROC_BACK, WID_CAL_PROC_NEXT,
+                                     WID_CAL_PROC_REFERENCE});
+    Press(WID_CAL_PROC_NEXT);
+    Answer(EVT_CAL_POINT_RECORDED);
+    expect_page("cal_proc_second_prompt",
+                {WID_CAL_PROC_CANCEL, WID_CAL_PROC_BACK, WID_CAL_PROC_NEXT});
+    Answer(EVT_CAL_SAVED);
+    expect_page("cal_proc_saved", {WID_CAL_PROC_CANCEL});
+
+    GUI_InitializePools();
+    ASSERT_NE(Start(0, CAL_METHOD_PROCESS, 1), nullptr);
+    GUI_DrawScreen(&screen_->header);
+    bool capture = false;
+    for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
+        capture = capture || GUI_TouchAreas()[k].touch_id == 81;
+    }
+    EXPECT_TRUE(capture);
+    test_support::ExpectFrame("cal_proc_capture");
 }
 
 }  // namespace
