@@ -258,8 +258,14 @@ TEST_F(CalProcedure, TwoPointNextAndBackFollowTheTables) {
     Answer(EVT_CAL_STARTED);
     EXPECT_EQ(Page(), 7U);
 
-    // Back on point 2 goes to its prompt without a command.
-    Press(WID_CAL_PROC_BACK);
+    // Back on point 2 goes to its prompt without a command; with GuiEventQueue full its event
+    // is dropped and the key says so.
+    while (!APP_QUEUE_IsFull(&GuiEventQueue)) {
+        APP_QUEUE_TryPut(&GuiEventQueue, AppEvent{EVT_REFRESH, 0, 0, 0});
+    }
+    EXPECT_EQ(Press(WID_CAL_PROC_BACK), 0U);
+    Events();
+    EXPECT_EQ(Press(WID_CAL_PROC_BACK), 1U);
     EXPECT_TRUE(Commands().empty());
     Deliver();
     EXPECT_EQ(Page(), 248U);
@@ -707,6 +713,42 @@ TEST_F(CalProcedure, PagesMatchTheirReferences) {
     }
     EXPECT_TRUE(capture);
     test_support::ExpectFrame("cal_proc_capture");
+}
+
+// The first prompt's side effects: the optical O2 sensor's operating mode for the calibration and
+// back for measuring at the end; the "Manual" notice of an amperometric O2 offset calibration.
+TEST_F(CalProcedure, PromptAndEndSetTheSensorsMode) {
+    const DataItemId mode = APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_U16, 0x11);
+    struct Case {
+        std::uint8_t stability;
+        std::uint8_t configured;
+        std::uint16_t calibrating;
+        std::uint16_t measuring;
+    };
+    for (const Case& c : {Case{1, 1, 9, 6}, Case{0, 2, 8, 7}, Case{0, 0, 8, 5}}) {
+        SCOPED_TRACE(testing::Message() << int{c.stability} << " " << int{c.configured});
+        GUI_InitializePools();
+        Channel(0, 12, 1, CHANNEL_STATE_RUNNING);
+        SetConfigByte(0x21, c.configured);
+        SetContext(0, c.stability);
+        ASSERT_NE(Start(12, CAL_METHOD_ONE_POINT, 10), nullptr);
+        EXPECT_EQ(Read<std::uint16_t>(mode, 0), c.calibrating);
+        Press(WID_CAL_PROC_CANCEL);
+        EXPECT_EQ(Read<std::uint16_t>(mode, 0), c.measuring);
+    }
+
+    GUI_InitializePools();
+    SetContext(0, 0);
+    SetContext(0x0E, 1);  // offset
+    CalSetupRecord.stability = 1;
+    ASSERT_NE(Start(1, CAL_METHOD_ONE_POINT, 5), nullptr);
+    EXPECT_TRUE(LabelShown(WID_CAL_PROC_NOTICE));
+    EXPECT_EQ(LabelText(WID_CAL_PROC_NOTICE),
+              u"Stability has been automatically set to \"Manual\" for this calibration");
+    CalSetupRecord.stability = 0;
+    GUI_InitializePools();
+    ASSERT_NE(Start(1, CAL_METHOD_ONE_POINT, 5), nullptr);
+    EXPECT_FALSE(LabelShown(WID_CAL_PROC_NOTICE));
 }
 
 }  // namespace
