@@ -751,4 +751,45 @@ TEST_F(CalProcedure, PromptAndEndSetTheSensorsMode) {
     EXPECT_FALSE(LabelShown(WID_CAL_PROC_NOTICE));
 }
 
+// A pH calibration with a buffer table: the engine recognises the buffer; not recognised shows
+// "-----" and keeps Next off, recognised but not stable shows the buffer's value, recognised and
+// stable posts the step's command.
+TEST_F(CalProcedure, BufferRecognitionDrivesTheMeasurePage) {
+    const DataItemId reference = APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, 6);
+    SetContext(0x14, 1);  // a buffer table
+    SetContext(0, 1);     // automatic stability
+    Put(reference, 0, 7.0f);
+    ASSERT_NE(Start(0, CAL_METHOD_ONE_POINT, 1), nullptr);
+    ToFirstMeasure();
+    const ElementTemplate* extra = UI_Element_FindTemplate(WID_CAL_PROC_EXTRA);
+    EXPECT_EQ(*extra->state, 1);
+
+    SetContext(0x15, 1);  // not recognised
+    Answer(EVT_CAL_MEASURE_REQUESTED);
+    EXPECT_EQ(LabelText(WID_CAL_PROC_REFERENCE_TEXT), u"-----");
+    EXPECT_FALSE(Enabled(WID_CAL_PROC_NEXT));
+    EXPECT_EQ(UI_ScreenCalProcedure_BufferState(), 1);
+
+    SetContext(0x15, 0);
+    SetContext(0x0F, 0);  // recognised, not yet stable
+    Answer(EVT_CAL_MEASURE_REQUESTED);
+    EXPECT_EQ(LabelText(WID_CAL_PROC_REFERENCE_TEXT), u"7.00");
+    EXPECT_FALSE(Enabled(WID_CAL_PROC_NEXT));
+    EXPECT_TRUE(Commands().empty());
+
+    SetContext(0x0F, 1);
+    Answer(EVT_CAL_MEASURE_REQUESTED);
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_DOCAL});
+    EXPECT_EQ(UiBusyFlag, 1);
+    Answer(EVT_CAL_COMPUTED);
+
+    // Cancel with a buffer not recognised also prepares the next calibration.
+    GUI_InitializePools();
+    SetContext(0x15, 1);
+    ASSERT_NE(Start(0, CAL_METHOD_ONE_POINT, 1), nullptr);
+    ToFirstMeasure();
+    Press(WID_CAL_PROC_CANCEL);
+    EXPECT_EQ(Commands(), (std::vector<std::uint32_t>{CAL_CMD_LEAVE, CAL_CMD_PREPARECAL}));
+}
+
 }  // namespace
