@@ -286,14 +286,20 @@ bool Orp() {
 const CalPageRow* RowOf(CalProcRow row) {
     return row == CAL_PROC_ROW_NONE ? nullptr : &CalProcPageTable[row - 1];
 }
-// The page key of the current step, 0 for no page (a negative step or an empty step).
-std::uint32_t CurrentKey() {
+// The row of the current step and its argument; none for a negative or an empty step.
+const CalPageRow* CurrentRow(std::uint32_t* argument = nullptr) {
     const CalProcStepSequence* s = Sequence();
     if (s == nullptr || CalStepIndex < 0 ||
         CalStepIndex >= static_cast<std::int32_t>(CAL_PROC_STEPS)) {
-        return 0;
+        return nullptr;
     }
-    const CalPageRow* row = RowOf(s->rows[CalStepIndex]);
+    if (argument != nullptr) {
+        *argument = s->arguments[CalStepIndex];
+    }
+    return RowOf(s->rows[CalStepIndex]);
+}
+std::uint32_t CurrentKey() {
+    const CalPageRow* row = CurrentRow();
     return row != nullptr ? row->page_key : 0;
 }
 
@@ -308,16 +314,9 @@ std::uint32_t ShowRow(ScreenWidget* screen, const CalPageRow& row, std::uint32_t
 }
 // Shows the current step; nothing when it has no page.
 std::uint32_t ShowStep(ScreenWidget* screen) {
-    const CalProcStepSequence* s = Sequence();
-    if (s == nullptr || CalStepIndex < 0 ||
-        CalStepIndex >= static_cast<std::int32_t>(CAL_PROC_STEPS)) {
-        return 1;
-    }
-    const CalPageRow* row = RowOf(s->rows[CalStepIndex]);
-    if (row == nullptr) {
-        return 1;
-    }
-    return ShowRow(screen, *row, s->arguments[CalStepIndex]);
+    std::uint32_t argument = 0;
+    const CalPageRow* row = CurrentRow(&argument);
+    return row != nullptr ? ShowRow(screen, *row, argument) : 1;
 }
 std::uint32_t ShowSave(ScreenWidget* screen, std::uint32_t text_id) {
     return ShowRow(screen, CalProcPageTable[CAL_PROC_ROW_SAVE - 1], text_id);
