@@ -3,10 +3,12 @@
 #include "cal_state.h"
 #include "cal_wizard.h"
 #include "ui_codes.h"
+#include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_sensor.h"
 
 const ScreenBuilderRow UiCalibrationScreens[UI_SCREENS_CALIBRATION_ROWS] = {
     {SCREEN_CAL_SENSOR, UI_ScreenCalSensor_Build},
+    {SCREEN_CAL_PROCEDURE, UI_ScreenCalProcedure_Build},
     {SCREEN_CAL_WIZARD, UI_ScreenCalWizard_Build},
 };
 
@@ -19,6 +21,10 @@ void UI_ScreensCalibration_Register() {
             registration.builder_counts[t] = UI_SCREENS_CALIBRATION_ROWS;
             if (registration.calibration == nullptr) {
                 registration.calibration = &CalUiState;
+            }
+            if (registration.cal_procedure_end_on_sensor_change == nullptr) {
+                registration.cal_procedure_end_on_sensor_change =
+                    UI_ScreenCalProcedure_EndOnSensorChange;
             }
             UI_Main_RegisterScreens(&registration);
             return;

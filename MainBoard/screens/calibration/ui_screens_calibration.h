@@ -8,11 +8,12 @@
 #include "ui_main.h"
 
 // The calibration screens' ScreenTable rows.
-inline constexpr std::size_t UI_SCREENS_CALIBRATION_ROWS = 2;
+inline constexpr std::size_t UI_SCREENS_CALIBRATION_ROWS = 3;
 extern const ScreenBuilderRow UiCalibrationScreens[UI_SCREENS_CALIBRATION_ROWS];
 
 // Hands UiCalibrationScreens to the screen table: reads the registration in force, puts the table
 // into its first free builder slot (or the slot it already holds) and writes the registration
 // back, so the other screen groups' tables and callbacks stay; the calibration state record
-// (CalUiState) unless one is registered. Nothing when every slot is taken by other tables.
+// (CalUiState) and the procedure's end on a sensor change unless others are registered. Nothing
+// when every slot is taken by other tables.
 void UI_ScreensCalibration_Register();

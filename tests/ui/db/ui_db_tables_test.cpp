@@ -107,7 +107,7 @@ TEST(UiDbTables, FirstTexts) {
         {27, u"Re-Cal"},
         {TEXT_ID_PLEASE_WAIT, u"Please wait..."},
         {TEXT_ID_EMPTY, u""},
-        {TEXT_ID_SEPARATOR, u"/"},
+        {TEXT_ID_SEPARATOR, u" "},
         {674, u"Yes"},
         {676, u"No"},
         {677, u"Cancel"},
