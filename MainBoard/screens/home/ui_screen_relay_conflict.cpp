@@ -197,6 +197,7 @@ ScreenWidget* UI_ScreenRelayConflictDetails_Build(ScreenWidget* opener,
     GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(ITEM_POPUP_BACK), UI_Item_OnBack,
                    nullptr, nullptr);
     if (RelayConflicts.count <= UI_RELAY_CONFLICT_PAGE_ROWS) {
+        UiVar_page_indicator_look = kHidden;
         SetIcon(UI_MSG_ICON_BACK_ONLY);
     } else {
         GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(ITEM_PAGE_DOWN),

@@ -83,6 +83,11 @@ class HomeScreens : public settings_test::SettingsFixture {
         }
         UiHomeMenuOverlay = nullptr;
         UI_Main_Initialize();
+        {
+            std::lock_guard lock(GUI_DisplayLock());
+            GUI_CopyText16(GUI_GetDynamicText(0xFFFD), 64, u"CH1");
+            GUI_CopyText16(GUI_GetDynamicText(0xFFFC), 64, u"CH2");
+        }
         g_field_slot = RELAY_SLOT_AOUT;
         UI_EditCopy_LoadSetpoints();
         UI_EditCopy_LoadRelays();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "home_screen_test_support.h"
+#include "screen_test.h"
 #include "ui_relay_users.h"
 #include "ui_screen_set_points.h"
 
@@ -229,6 +230,25 @@ TEST_F(RelayConflict, ExclusiveUsersConflictWithTheirOwnClass) {
     EXPECT_EQ(RelayOfSlot(RELAY_SLOT_AOUT), 4);
     EXPECT_EQ(Users(4), (std::vector<std::uint32_t>{41}));
     EXPECT_EQ(ShownTextId(home_screen_test::kFieldItem), RelayText(4));
+}
+
+}  // namespace
+
+namespace {
+
+// The popup over the set point screen, and its details list, as drawn.
+TEST_F(RelayConflict, PopupsAsDrawn) {
+    Store({{RELAY_SLOT_GENERAL_ALARM, 1}, {RELAY_SLOT_CHANNEL_ALARM, 1}});
+    OpenSetPointRelayPage();
+    Choose(ITEM_SP_RELAY, RelayText(1), 1);
+    ASSERT_EQ(Top(), SCREEN_RELAY_CONFLICT);
+    UI_Main_Process();
+    test_support::ExpectFrame("relay_conflict");
+    Press(ITEM_RELAY_CONFLICT_MORE);
+    UI_Main_Process();
+    EXPECT_EQ(UiVar_page_indicator_look, 255) << "two users: no page indicator";
+    EXPECT_EQ(*UI_Element_FindTemplate(WID_MSG_ICON)->state, UI_MSG_ICON_BACK_ONLY);
+    test_support::ExpectFrame("relay_conflict_details");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "app_channel.h"
 #include "home_screen_test_support.h"
+#include "screen_test.h"
 #include "ui_option_list.h"
 
 namespace {
@@ -367,6 +368,24 @@ TEST_F(SetPoints, DiscardRestoresSetPointsAndRelays) {
     EXPECT_EQ(RelayOfSlot(RELAY_SLOT_SETPOINT), 3);
     EXPECT_EQ(Users(3), (std::vector<std::uint32_t>{21}));
     EXPECT_TRUE(Users(1).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Both pages as drawn: a pH set point of type High on relay 2.
+TEST_F(SetPoints, PagesAsDrawn) {
+    Store({{RELAY_SLOT_SETPOINT, 2}});
+    SetpointConfig& setpoint = Setpoint1(1, 0, 1);
+    setpoint.high_limit = 7.0f;
+    setpoint.hysteresis = 0.5f;
+    Open(SCREEN_SET_POINTS);
+    UI_Main_Process();
+    test_support::ExpectFrame("set_points_page_1");
+    Press(ITEM_SP_PAGE_DOWN);
+    UI_Main_Process();
+    test_support::ExpectFrame("set_points_page_2");
 }
 
 }  // namespace
