@@ -18,6 +18,7 @@
 #include "gui_display.h"
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
+#include "gui_touch.h"
 #include "relay_test_support.h"
 #include "settings_test_support.h"
 #include "ui_codes.h"
@@ -165,6 +166,30 @@ class HomeScreens : public settings_test::SettingsFixture {
         std::lock_guard lock(GUI_DisplayLock());
         GUI_SetText(buffer, ITEM_TEXT_UNITS, text_id);
         return buffer;
+    }
+
+    // Every shown item of the top screen's tree (a general item whose state byte shows it, or
+    // one without a state byte) has a touch area on the page drawn last, under its element.
+    static void ExpectShownItemsTouchable() {
+        std::vector<WidgetHeader*> queue{&UiTopScreen->header};
+        for (std::size_t k = 0; k < queue.size(); ++k) {
+            for (WidgetHeader* w = queue[k]->child; w != nullptr; w = w->next) {
+                queue.push_back(w);
+            }
+            const ItemDescriptor* row = UI_Item_FindDescriptor(queue[k]->id);
+            if (k == 0 || row == nullptr || queue[k]->id == WID_DROPDOWN) {
+                continue;
+            }
+            const auto* item = reinterpret_cast<const MenuItemWidget*>(queue[k]);
+            if (item->state != nullptr && *item->state > ITEM_STATE_PRESSED) {
+                continue;
+            }
+            bool found = false;
+            for (std::uint32_t t = 0; t < GUI_TouchAreaCount(); ++t) {
+                found = found || GUI_TouchAreas()[t].touch_id == row->element;
+            }
+            EXPECT_TRUE(found) << "item " << row->id << " element " << row->element;
+        }
     }
 
     // The codes in relay's user list, in list order.

@@ -244,11 +244,13 @@ TEST_F(RelayConflict, PopupsAsDrawn) {
     ASSERT_EQ(Top(), SCREEN_RELAY_CONFLICT);
     UI_Main_Process();
     test_support::ExpectFrame("relay_conflict");
+    ExpectShownItemsTouchable();
     Press(ITEM_RELAY_CONFLICT_MORE);
     UI_Main_Process();
     EXPECT_EQ(UiVar_page_indicator_look, 255) << "two users: no page indicator";
     EXPECT_EQ(*UI_Element_FindTemplate(WID_MSG_ICON)->state, UI_MSG_ICON_BACK_ONLY);
     test_support::ExpectFrame("relay_conflict_details");
+    ExpectShownItemsTouchable();
 }
 
 }  // namespace

@@ -383,9 +383,11 @@ TEST_F(SetPoints, PagesAsDrawn) {
     Open(SCREEN_SET_POINTS);
     UI_Main_Process();
     test_support::ExpectFrame("set_points_page_1");
+    ExpectShownItemsTouchable();
     Press(ITEM_SP_PAGE_DOWN);
     UI_Main_Process();
     test_support::ExpectFrame("set_points_page_2");
+    ExpectShownItemsTouchable();
 }
 
 }  // namespace
