@@ -180,6 +180,13 @@ HysteresisRule HysteresisRuleOf(std::uint32_t unit) {
 bool IsPercentType(std::uint8_t type) {
     return type >= SETPOINT_TYPE_EP_PW && type <= SETPOINT_TYPE_EP_2244;
 }
+// Stored values are corrected when shown; a NaN counts as outside every range.
+bool InRange(float value, float minimum, float maximum) {
+    return value >= minimum && value <= maximum;
+}
+float ClampNumber(float value, float minimum, float maximum) {
+    return value > maximum ? maximum : value >= minimum ? value : minimum;
+}
 bool IsRangeType(std::uint8_t type) {
     return type == SETPOINT_TYPE_BETWEEN || type == SETPOINT_TYPE_OUTSIDE;
 }
@@ -576,8 +583,7 @@ std::uint32_t RefreshLower(MenuItemWidget* item) {
     SetText(Label(&item->header, WID_SP_ROW5_LABEL),
             setpoint.type == SETPOINT_TYPE_BETWEEN ? kTextBetweenLow : kTextOutsideLow);
     SetpointConfig& record = Current();
-    if (record.lower_bound > UNIT_ENTRY_UPPER(unit) ||
-        record.lower_bound < UNIT_ENTRY_LOWER(unit)) {
+    if (!InRange(record.lower_bound, UNIT_ENTRY_LOWER(unit), UNIT_ENTRY_UPPER(unit))) {
         record.lower_bound = 0.0f;
     }
     const std::uint8_t prefix = ShowScaled(item->text, record.lower_bound, unit,
@@ -954,14 +960,14 @@ std::uint32_t UI_ScreenSetPoints_RefreshValue(MenuItemWidget* item) {
     KeyboardRequest& request = SetPointRow4Request;
     if (IsPercentType(setpoint.type)) {
         setpoint.margin_percent =
-            RoundWhole(std::clamp(setpoint.margin_percent, 0.0f, kPercentMax));
+            RoundWhole(ClampNumber(setpoint.margin_percent, 0.0f, kPercentMax));
         ShowPercent(item->text, setpoint.margin_percent, UiVar_row4_prefix_text,
                     UiVar_row4_unit_symbol);
         request = NumberRequest(ITEM_SP_ROW4, label, kRowChars, item->text, kUnitPercent,
                                 kPrefixNone, UI_KEYBOARD_NO_PREFIX_LAYOUT, kPercentMax, 0.0f);
     } else if (setpoint.type == SETPOINT_TYPE_RESET_UVIV) {
-        setpoint.margin_percent = std::clamp(setpoint.margin_percent, SETPOINT_RESET_AMOUNT_MIN,
-                                             SETPOINT_RESET_AMOUNT_MAX);
+        setpoint.margin_percent = ClampNumber(setpoint.margin_percent, SETPOINT_RESET_AMOUNT_MIN,
+                                              SETPOINT_RESET_AMOUNT_MAX);
         const std::uint8_t prefix = ShowScaled(item->text, setpoint.margin_percent, unit,
                                                UiVar_row4_prefix_text, UiVar_row4_unit_symbol);
         request = NumberRequest(ITEM_SP_ROW4, kTextResetAmount, kResetChars, item->text, unit,
@@ -995,7 +1001,7 @@ std::uint32_t UI_ScreenSetPoints_RefreshHysteresis(MenuItemWidget* item) {
             maximum = UNIT_ENTRY_UPPER(unit) - setpoint.low_limit;
             minimum = 0.0f;
         }
-        if (setpoint.hysteresis > maximum || setpoint.hysteresis < minimum) {
+        if (!InRange(setpoint.hysteresis, minimum, maximum)) {
             setpoint.hysteresis = 0.0f;
         }
         const std::uint8_t prefix = ShowScaled(item->text, setpoint.hysteresis, unit,
@@ -1003,7 +1009,7 @@ std::uint32_t UI_ScreenSetPoints_RefreshHysteresis(MenuItemWidget* item) {
         request = NumberRequest(ITEM_SP_HYSTERESIS, kTextHysteresis, kRowChars, item->text, unit,
                                 prefix, UNIT_PREFIX_CLASS(unit), maximum, minimum);
     } else {
-        if (setpoint.hysteresis > kPercentMax || setpoint.hysteresis < 0.0f) {
+        if (!InRange(setpoint.hysteresis, 0.0f, kPercentMax)) {
             setpoint.hysteresis = 0.0f;
         }
         setpoint.hysteresis = RoundWhole(setpoint.hysteresis);

@@ -284,6 +284,39 @@ TEST_F(SetPoints, BetweenLimitsBoundEachOther) {
     EXPECT_EQ(LabelText(WID_SP_ROW5_LABEL), u"OutSideL");
 }
 
+// Stored values outside what the screen allows (an older configuration, a changed unit, a value
+// that is no number) are corrected when the row shows them.
+TEST_F(SetPoints, StoredValuesAreCorrectedWhenShown) {
+    struct Case {
+        const char* what;
+        std::uint8_t channel;
+        std::uint8_t measurement;
+        std::uint8_t type;
+        float SetpointConfig::*field;
+        float stored;
+        float shown;
+    };
+    const float nan = std::nanf("");
+    const Case kCases[] = {
+        {"percentage below 0", 2, 0, 6, &SetpointConfig::margin_percent, -5.0f, 0.0f},
+        {"percentage rounded", 2, 0, 7, &SetpointConfig::margin_percent, 42.6f, 43.0f},
+        {"percentage NaN", 2, 0, 8, &SetpointConfig::margin_percent, nan, 0.0f},
+        {"reset amount NaN", 2, 1, 12, &SetpointConfig::margin_percent, nan, 1.0f},
+        {"lower limit beyond degC", 1, 1, 4, &SetpointConfig::lower_bound, 2500.0f, 0.0f},
+        {"lower limit NaN", 1, 1, 3, &SetpointConfig::lower_bound, nan, 0.0f},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        SetpointConfig& setpoint = Setpoint1(c.channel, c.measurement, c.type);
+        setpoint.upper_bound = 100.0f;
+        setpoint.*c.field = c.stored;
+        Open(SCREEN_SET_POINTS);
+        EXPECT_EQ(setpoint.*c.field, c.shown);
+        Post({EVT_BACK, 1, 3, 0});  // untouched: closes without a question
+        ASSERT_EQ(Top(), SCREEN_STARTUP);
+    }
+}
+
 // The page keys rebuild the open screen for the other page: the same screen stays on top, set
 // point and channel stay, the key of the page shown is greyed.
 TEST_F(SetPoints, PageKeysSwitchTheOpenScreen) {
