@@ -23,44 +23,25 @@
 #include "ui_relay_sources.h"
 #include "ui_relay_users.h"
 #include "ui_screen_helpers.h"
+#include "ui_screen_set_points_private.h"
 
-namespace {
+namespace set_points {
 
 constexpr std::uint16_t kTextNone = screens::RELAY_TEXT_NONE;
 constexpr std::uint16_t kTextFirstNumber = 1435;  // "#1" .. "#6"
 constexpr std::uint16_t kTextBetweenLow = 1120;
 constexpr std::uint16_t kTextOutsideLow = 1121;
-constexpr std::uint16_t kTextHysteresis = 1123;
 constexpr std::uint16_t kTextResetAmount = 1141;
-constexpr std::uint16_t kTextInverted = 1301;
-constexpr std::uint16_t kTextYes = 1316;
-constexpr std::uint16_t kTextNo = 1317;
-constexpr std::uint16_t kTextHoldOn = 1486;
-constexpr std::uint16_t kTextHoldOff = 1487;
 constexpr std::uint16_t kTextType = 1479;
-constexpr std::uint16_t kTextNormal = 1730;
-constexpr std::uint16_t kTextHoldLast = 1743;
-constexpr std::uint16_t kTextRelayDelay = 1878;
 
 constexpr std::uint8_t kOptionListMeasurements = 20;  // "M1" .. "M4"
 constexpr std::uint8_t kMeasurements = APP_SETTINGS_SLOTS;
-constexpr std::uint8_t kUnitPercent = 37;
-constexpr std::uint8_t kUnitSeconds = 23;
-constexpr std::uint8_t kPrefixNone = 3;
-constexpr std::uint8_t kRowChars = 7;
 constexpr std::uint8_t kResetChars = 8;
-constexpr std::uint8_t kDelayChars = 3;
-constexpr float kDelayMax = 999.0f;
-constexpr float kPercentMax = 100.0f;
 constexpr float kUpperDefault = 1.0f;
 constexpr float kHysteresisPercentDefault = 5.0f;
 constexpr std::uint8_t kDecimals = 3;
 constexpr float kShownMax = 9999999.0f;
 constexpr float kShownMin = -999999.0f;
-
-constexpr std::uint8_t kShown = 0;
-constexpr std::uint8_t kGreyed = 1;
-constexpr std::uint8_t kHidden = 255;
 
 struct ByteVar {
     std::uint16_t index;
@@ -72,8 +53,6 @@ constexpr std::uint16_t kVarPageNumber = 405;
 constexpr std::uint16_t kVarPageUpState = 180;
 constexpr std::uint16_t kVarPageIndicator = 108;
 constexpr std::uint16_t kVarPageDownState = 182;
-constexpr std::uint16_t kVarFieldBoxWidth = 169;
-constexpr std::uint16_t kVarFieldBoxHeight = 170;
 
 // ---- Rules by unit code, as data --------------------------------------------------------------
 
@@ -102,7 +81,6 @@ constexpr TypeListChoices kTypeChoices[] = {
 
 // The hysteresis of these units (°C, °F, pH, Volts) is an absolute value in the unit, and their
 // default hysteresis is 0; every other unit's is a percentage, 5 by default.
-enum class HysteresisRule : std::uint8_t { kPercent, kAbsolute };
 struct HysteresisRow {
     std::uint8_t unit;
     HysteresisRule rule;
@@ -120,9 +98,6 @@ std::uint16_t g_setpoint_texts[APP_SETPOINT_MAX];
 std::uint16_t g_channel_texts[APP_CHANNEL_CHANNEL_MAX + 1];
 std::uint16_t g_measurement_texts[kMeasurements];
 std::uint16_t g_type_texts[9];
-constexpr std::uint16_t kOutRangeTexts[] = {kTextNo, kTextYes};
-constexpr std::uint16_t kPolarityTexts[] = {kTextNormal, kTextInverted};
-constexpr std::uint16_t kHoldModeTexts[] = {kTextHoldOff, kTextHoldLast, kTextHoldOn};
 
 // The keyboard requests travel as handles; one per request, made again only once released.
 std::uint32_t g_request_handles[4] = {};
@@ -219,26 +194,6 @@ MenuItemWidget* Item(WidgetHeader* from, std::uint32_t id) {
 ElementWidget* Label(WidgetHeader* from, std::uint32_t id) {
     return reinterpret_cast<ElementWidget*>(Item(from, id));
 }
-template <typename W>
-void SetText(W* widget, std::uint16_t text_id) {
-    if (widget == nullptr) {
-        return;
-    }
-    if (widget->text_id != nullptr) {
-        *widget->text_id = text_id;
-    }
-    if (widget->text != nullptr) {
-        GUI_SetText(widget->text, ITEM_TEXT_UNITS, text_id);
-    }
-    UiRedrawRequest = 1;
-}
-template <typename W>
-void SetState(W* widget, std::uint8_t state) {
-    if (widget != nullptr && widget->state != nullptr) {
-        *widget->state = state;
-        UiRedrawRequest = 1;
-    }
-}
 std::uint16_t ShownText(const MenuItemWidget* item) {
     return item->text_id != nullptr ? *item->text_id : ITEM_TEXT_ID_UNSET;
 }
@@ -298,26 +253,6 @@ void SetTextVar(char16_t* var, std::size_t units, std::uint16_t text_id) {
     } else {
         GUI_SetText(var, units, text_id);
     }
-}
-// Shows value of unit scaled to its automatic prefix: the number in text, the prefix letter and
-// the unit symbol in the row's page variables. Returns the prefix.
-template <std::size_t P, std::size_t U>
-std::uint8_t ShowScaled(char16_t* text, float value, std::uint32_t unit, char16_t (&prefix_var)[P],
-                        char16_t (&unit_var)[U]) {
-    float shown = value;
-    std::uint8_t prefix = kPrefixNone;
-    FMT_AutoRangeUnit(unit, &shown, value, &prefix);
-    ValueText(text, shown);
-    SetTextVar(prefix_var, P, UI_OptionList_TextOf(UI_OPTION_LIST_PREFIX_LETTERS, prefix));
-    SetTextVar(unit_var, U,
-               UI_OptionList_TextOf(UI_OPTION_LIST_UNITS, static_cast<std::uint8_t>(unit)));
-    return prefix;
-}
-template <std::size_t P, std::size_t U>
-void ShowPercent(char16_t* text, float value, char16_t (&prefix_var)[P], char16_t (&unit_var)[U]) {
-    WholeText(text, value);
-    prefix_var[0] = 0;
-    SetTextVar(unit_var, U, UI_OptionList_TextOf(UI_OPTION_LIST_UNITS, kUnitPercent));
 }
 void EmptyValueUnits() {
     UiVar_row4_prefix_text[0] = 0;
@@ -613,166 +548,6 @@ std::uint32_t OnRow5Entered(WidgetHeader* widget, const AppEvent* event) {
     return 1;
 }
 
-// ---- Page 2 -----------------------------------------------------------------------------------
-
-std::uint32_t OpenOutRangeList(MenuItemWidget* item) {
-    return OpenList(item, 2, kOutRangeTexts);
-}
-std::uint32_t RefreshOutRange(MenuItemWidget* item) {
-    SetText(item, kOutRangeTexts[Current().out_of_range != 0 ? 1 : 0]);
-    return 1;
-}
-std::uint32_t OnOutRangeChosen(WidgetHeader* widget, const AppEvent* event) {
-    if (event->code != EVT_SET_VALUE) {
-        return GUI_ItemHandler(widget, event);
-    }
-    const auto text = static_cast<std::uint16_t>(event->argument2);
-    if (text != kTextNo && text != kTextYes) {
-        return 1;
-    }
-    Current().out_of_range = text == kTextYes ? 1 : 0;
-    SetText(reinterpret_cast<MenuItemWidget*>(widget), text);
-    Redraw(widget);
-    return 1;
-}
-
-void ShowRelayRows(MenuItemWidget* relay_item) {
-    const bool has_relay = CurrentRelayRecord() != nullptr;
-    SetState(Item(&relay_item->header, ITEM_SP_POLARITY), has_relay ? kShown : kHidden);
-    UiVar_setpoint_relay_rows = has_relay ? kShown : kHidden;
-    UiRedrawRequest = 1;
-}
-std::uint32_t OpenRelayList(MenuItemWidget* item) {
-    return screens::RelayField::Open(item);
-}
-std::uint32_t RefreshRelay(MenuItemWidget* item) {
-    screens::RelayField{RelayUser(), false}.Show(item);
-    ShowRelayRows(item);
-    return 1;
-}
-std::uint32_t OnRelayChosen(WidgetHeader* widget, const AppEvent* event) {
-    if (event->code != EVT_SET_VALUE) {
-        return GUI_ItemHandler(widget, event);
-    }
-    auto* item = reinterpret_cast<MenuItemWidget*>(widget);
-    if (screens::RelayField{RelayUser(), false}.OnChoice(item, event) ==
-        screens::RelayFieldAnswer::kTaken) {
-        ShowRelayRows(item);
-        Redraw(widget);
-    }
-    return 1;
-}
-
-std::uint32_t OpenPolarityList(MenuItemWidget* item) {
-    return OpenList(item, 2, kPolarityTexts);
-}
-std::uint32_t RefreshPolarity(MenuItemWidget* item) {
-    if (const UiRelayRecord* record = CurrentRelayRecord()) {
-        SetText(item, kPolarityTexts[record->settings.inverted != 0 ? 1 : 0]);
-    }
-    return 1;
-}
-std::uint32_t OnPolarityChosen(WidgetHeader* widget, const AppEvent* event) {
-    if (event->code != EVT_SET_VALUE) {
-        return GUI_ItemHandler(widget, event);
-    }
-    UiRelayRecord* record = CurrentRelayRecord();
-    const auto text = static_cast<std::uint16_t>(event->argument2);
-    if (record == nullptr || (text != kTextNormal && text != kTextInverted)) {
-        return 1;
-    }
-    record->settings.inverted = text == kTextInverted ? 1 : 0;
-    SetText(reinterpret_cast<MenuItemWidget*>(widget), text);
-    Redraw(widget);
-    return 1;
-}
-
-std::uint32_t RefreshDelay(MenuItemWidget* item) {
-    if (const UiRelayRecord* record = CurrentRelayRecord()) {
-        WholeText(item->text, static_cast<float>(record->settings.delay_s));
-        SetPointDelayRequest =
-            NumberRequest(ITEM_SP_DELAY, kTextRelayDelay, kDelayChars, item->text, kUnitSeconds,
-                          kPrefixNone, UI_KEYBOARD_NO_PREFIX_LAYOUT, kDelayMax, 0.0f);
-        UiRedrawRequest = 1;
-    }
-    return 1;
-}
-std::uint32_t OpenDelayKeyboard(MenuItemWidget* /*item*/) {
-    if (CurrentRelayRecord() != nullptr) {
-        OpenKeyboard(&SetPointDelayRequest, 2);
-    }
-    return 1;
-}
-std::uint32_t OnDelayEntered(WidgetHeader* widget, const AppEvent* event) {
-    if (event->code != EVT_SET_VALUE) {
-        return GUI_ItemHandler(widget, event);
-    }
-    auto* item = reinterpret_cast<MenuItemWidget*>(widget);
-    UiRelayRecord* record = CurrentRelayRecord();
-    if (record == nullptr) {
-        return 1;
-    }
-    char ascii[8];
-    Narrow(item->text, ascii, sizeof ascii);
-    std::uint32_t delay = 0;
-    const auto [end, error] = std::from_chars(ascii, ascii + std::strlen(ascii), delay);
-    (void)end;
-    if (error == std::errc{} && delay <= static_cast<std::uint32_t>(kDelayMax)) {
-        record->settings.delay_s = delay;
-    }
-    RefreshDelay(item);
-    Redraw(widget);
-    return 1;
-}
-
-std::uint32_t OpenHysteresisKeyboard(MenuItemWidget* /*item*/) {
-    OpenKeyboard(&SetPointHysteresisRequest, 3);
-    return 1;
-}
-std::uint32_t OnHysteresisEntered(WidgetHeader* widget, const AppEvent* event) {
-    if (event->code != EVT_SET_VALUE) {
-        return GUI_ItemHandler(widget, event);
-    }
-    auto* item = reinterpret_cast<MenuItemWidget*>(widget);
-    const std::uint32_t unit = CurrentUnit();
-    const bool absolute =
-        HysteresisRuleOf(unit) == HysteresisRule::kAbsolute && !IsPercentType(Current().type);
-    Current().hysteresis = absolute ? ReadNumber(item->text, unit, UiVar_keyboard_prefix)
-                                    : RoundWhole(ReadNumber(item->text, kUnitPercent, kPrefixNone));
-    UI_ScreenSetPoints_RefreshHysteresis(item);
-    Redraw(widget);
-    return 1;
-}
-
-std::uint32_t OpenHoldModeList(MenuItemWidget* item) {
-    return OpenList(item, 3, kHoldModeTexts);
-}
-std::uint32_t RefreshHoldMode(MenuItemWidget* item) {
-    if (const UiRelayRecord* record = CurrentRelayRecord()) {
-        const std::uint8_t mode = record->settings.hold_mode;
-        SetText(item, mode < std::size(kHoldModeTexts) ? kHoldModeTexts[mode] : kTextHoldLast);
-    }
-    return 1;
-}
-std::uint32_t OnHoldModeChosen(WidgetHeader* widget, const AppEvent* event) {
-    if (event->code != EVT_SET_VALUE) {
-        return GUI_ItemHandler(widget, event);
-    }
-    UiRelayRecord* record = CurrentRelayRecord();
-    const auto text = static_cast<std::uint16_t>(event->argument2);
-    const auto* found = std::find(std::begin(kHoldModeTexts), std::end(kHoldModeTexts), text);
-    if (record == nullptr || found == std::end(kHoldModeTexts)) {
-        return 1;
-    }
-    record->settings.hold_mode = static_cast<std::uint8_t>(found - std::begin(kHoldModeTexts));
-    SetText(reinterpret_cast<MenuItemWidget*>(widget), text);
-    GUI_SetByteVariable(kVarFieldBoxWidth, 80);
-    GUI_SetByteVariable(kVarFieldBoxHeight, 15);
-    RefreshSubtree(widget);
-    Redraw(widget);
-    return 1;
-}
-
 // ---- Building ---------------------------------------------------------------------------------
 
 MenuItemWidget* AddItem(WidgetHeader* parent, std::uint32_t id, ItemFn activate,
@@ -801,18 +576,6 @@ void BuildPage1(ScreenWidget* s) {
         AddItem(&type->header, ITEM_SP_ROW5, OpenRow5Keyboard, OnRow5Entered, RefreshLower);
     UI_Widget_AddElement(&row4->header, 0, WID_SP_ROW4_LABEL, nullptr, nullptr);
     UI_Widget_AddElement(&row5->header, 0, WID_SP_ROW5_LABEL, nullptr, nullptr);
-}
-
-void BuildPage2(ScreenWidget* s) {
-    WidgetHeader* screen = &s->header;
-    AddItem(screen, ITEM_SP_OUT_RANGE, OpenOutRangeList, OnOutRangeChosen, RefreshOutRange);
-    MenuItemWidget* relay =
-        AddItem(screen, ITEM_SP_RELAY, OpenRelayList, OnRelayChosen, RefreshRelay);
-    AddItem(&relay->header, ITEM_SP_POLARITY, OpenPolarityList, OnPolarityChosen, RefreshPolarity);
-    AddItem(&relay->header, ITEM_SP_DELAY, OpenDelayKeyboard, OnDelayEntered, RefreshDelay);
-    AddItem(&relay->header, ITEM_SP_HYSTERESIS, OpenHysteresisKeyboard, OnHysteresisEntered,
-            UI_ScreenSetPoints_RefreshHysteresis);
-    AddItem(&relay->header, ITEM_SP_HOLD_MODE, OpenHoldModeList, OnHoldModeChosen, RefreshHoldMode);
 }
 
 // The items of the page being shown, the page keys, the back key, the drop-down, then the refresh.
@@ -854,7 +617,9 @@ void SwitchPage(ScreenWidget* screen) {
     GUI_DrawScreen(&screen->header);
 }
 
-}  // namespace
+}  // namespace set_points
+
+using namespace set_points;
 
 SetPointScreenState UiSetPointScreen{};
 KeyboardRequest SetPointRow4Request{};
@@ -982,42 +747,6 @@ std::uint32_t UI_ScreenSetPoints_RefreshValue(MenuItemWidget* item) {
         request =
             NumberRequest(ITEM_SP_ROW4, label, kRowChars, item->text, unit, prefix,
                           UNIT_PREFIX_CLASS(unit), UNIT_ENTRY_UPPER(unit), UNIT_ENTRY_LOWER(unit));
-    }
-    UiRedrawRequest = 1;
-    return 1;
-}
-
-std::uint32_t UI_ScreenSetPoints_RefreshHysteresis(MenuItemWidget* item) {
-    SetpointConfig& setpoint = Current();
-    const std::uint32_t unit = CurrentUnit();
-    KeyboardRequest& request = SetPointHysteresisRequest;
-    if (HysteresisRuleOf(unit) == HysteresisRule::kAbsolute && !IsPercentType(setpoint.type)) {
-        float maximum = UNIT_ENTRY_UPPER(unit);
-        float minimum = UNIT_ENTRY_LOWER(unit);
-        if (setpoint.type == SETPOINT_TYPE_HIGH) {
-            maximum = setpoint.high_limit - UNIT_ENTRY_LOWER(unit);
-            minimum = 0.0f;
-        } else if (setpoint.type == SETPOINT_TYPE_LOW) {
-            maximum = UNIT_ENTRY_UPPER(unit) - setpoint.low_limit;
-            minimum = 0.0f;
-        }
-        if (!InRange(setpoint.hysteresis, minimum, maximum)) {
-            setpoint.hysteresis = 0.0f;
-        }
-        const std::uint8_t prefix = ShowScaled(item->text, setpoint.hysteresis, unit,
-                                               UiVar_row4_prefix_text, UiVar_row4_unit_symbol);
-        request = NumberRequest(ITEM_SP_HYSTERESIS, kTextHysteresis, kRowChars, item->text, unit,
-                                prefix, UNIT_PREFIX_CLASS(unit), maximum, minimum);
-    } else {
-        if (!InRange(setpoint.hysteresis, 0.0f, kPercentMax)) {
-            setpoint.hysteresis = 0.0f;
-        }
-        setpoint.hysteresis = RoundWhole(setpoint.hysteresis);
-        ShowPercent(item->text, setpoint.hysteresis, UiVar_row4_prefix_text,
-                    UiVar_row4_unit_symbol);
-        request =
-            NumberRequest(ITEM_SP_HYSTERESIS, kTextHysteresis, kRowChars, item->text, kUnitPercent,
-                          kPrefixNone, UI_KEYBOARD_NO_PREFIX_LAYOUT, kPercentMax, 0.0f);
     }
     UiRedrawRequest = 1;
     return 1;
