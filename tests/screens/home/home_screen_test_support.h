@@ -33,6 +33,7 @@ namespace home_screen_test {
 
 // The test screen's relay field (item 12320) edits the relay of this source slot.
 inline std::uint8_t g_field_slot = RELAY_SLOT_AOUT;
+inline bool g_field_marks_general_alarm = false;
 inline constexpr std::uint32_t kTestScreen = SCREEN_CONFIG_MENU;
 inline constexpr std::uint32_t kFieldItem = 12320;
 
@@ -40,7 +41,7 @@ inline std::uint32_t TestFieldHandler(WidgetHeader* widget, const AppEvent* even
     if (event->code != EVT_SET_VALUE) {
         return GUI_ItemHandler(widget, event);
     }
-    screens::RelayField{&RelaySourceTable[g_field_slot], false}.OnChoice(
+    screens::RelayField{&RelaySourceTable[g_field_slot], g_field_marks_general_alarm}.OnChoice(
         reinterpret_cast<MenuItemWidget*>(widget), event);
     return 1;
 }
@@ -90,6 +91,7 @@ class HomeScreens : public settings_test::SettingsFixture {
             GUI_CopyText16(GUI_GetDynamicText(0xFFFC), 64, u"CH2");
         }
         g_field_slot = RELAY_SLOT_AOUT;
+        g_field_marks_general_alarm = false;
         UI_EditCopy_LoadSetpoints();
         UI_EditCopy_LoadRelays();
     }

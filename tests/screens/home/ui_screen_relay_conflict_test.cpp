@@ -159,6 +159,29 @@ TEST_F(RelayConflict, YesOnAFullRingKeepsEveryUser) {
     EXPECT_EQ(UiRelayRecords[0].general_alarm, 1);
 }
 
+// The general alarm's field moves the general-alarm mark with it: the relay it leaves loses the
+// mark, the relay it takes gets it with the inverted polarity; "None" only clears.
+TEST_F(RelayConflict, GeneralAlarmFieldMovesTheMark) {
+    Store({{RELAY_SLOT_GENERAL_ALARM, 1}});
+    ASSERT_EQ(UiRelayRecords[0].general_alarm, 1);
+    UiRelayRecords[1].settings.inverted = 0;
+    home_screen_test::g_field_slot = RELAY_SLOT_GENERAL_ALARM;
+    home_screen_test::g_field_marks_general_alarm = true;
+    Open(home_screen_test::kTestScreen);
+
+    Choose(home_screen_test::kFieldItem, RelayText(2), 2);
+    EXPECT_EQ(Top(), home_screen_test::kTestScreen);
+    EXPECT_EQ(UiRelayRecords[0].general_alarm, 0);
+    EXPECT_EQ(UiRelayRecords[1].general_alarm, 1);
+    EXPECT_EQ(UiRelayRecords[1].settings.inverted, 1);
+    EXPECT_EQ(Users(2), (std::vector<std::uint32_t>{1}));
+
+    Choose(home_screen_test::kFieldItem, RelayText(0), 0);
+    EXPECT_EQ(UiRelayRecords[1].general_alarm, 0);
+    EXPECT_EQ(RelayOfSlot(RELAY_SLOT_GENERAL_ALARM), 0);
+    EXPECT_TRUE(Users(2).empty());
+}
+
 // Eleven users on relay 2 (six set points, the general alarm, two channel alarms, two channel
 // holds), then analog output 1 asks for it: "..." and "More"; the details show ten names on page
 // 1 of 2, the eleventh and nine empty rows on page 2 with page down disabled; page up returns.
