@@ -614,6 +614,9 @@ void SwitchPage(ScreenWidget* screen) {
     screen->layout = UiSetPointScreen.page == 0 ? PAGE_SET_POINTS_1 : PAGE_SET_POINTS_2;
     BuildItems(screen);
     UI_ScreenSetPoints_Init(screen);
+    // The key that switched is greyed now: the new page's first field takes the focus.
+    screen->focused_item = 0;
+    screen->focused_element = GUI_ELEMENT_NONE;
     GUI_DrawScreen(&screen->header);
 }
 
