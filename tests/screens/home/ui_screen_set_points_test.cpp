@@ -348,6 +348,11 @@ TEST_F(SetPoints, SaveStoresSetPointsAndRelays) {
     Store({{RELAY_SLOT_SETPOINT, 2}, {RELAY_SLOT_SETPOINT + 1, 2}});
     SetpointConfig& setpoint = Setpoint1(1, 0, 1);
     setpoint.high_limit = 6.5f;
+    setpoint.low_limit = 2.5f;
+    setpoint.upper_bound = 9.5f;
+    setpoint.lower_bound = 1.5f;
+    setpoint.margin_percent = 12.0f;
+    setpoint.hysteresis = 0.25f;
     Open(SCREEN_SET_POINTS);
     Press(ITEM_SP_PAGE_DOWN);
     Enter(ITEM_SP_DELAY, SetPointDelayRequest, u"42");
@@ -369,6 +374,11 @@ TEST_F(SetPoints, SaveStoresSetPointsAndRelays) {
     EXPECT_EQ(Param<std::uint8_t>(305, 0), 0);
     EXPECT_EQ(Param<std::uint8_t>(306, 0), 1);
     EXPECT_EQ(Param<float>(307, 0), 6.5f);
+    EXPECT_EQ(Param<float>(308, 0), 2.5f);
+    EXPECT_EQ(Param<float>(309, 0), 9.5f);
+    EXPECT_EQ(Param<float>(310, 0), 1.5f);
+    EXPECT_EQ(Param<float>(311, 0), 12.0f);
+    EXPECT_EQ(Param<float>(314, 0), 0.25f);
     EXPECT_EQ(Param<std::uint8_t>(313, 0), 1);
     EXPECT_EQ(Param<std::uint8_t>(312, 0), 2);
     EXPECT_EQ(Param<std::uint8_t>(312, 1), 2);
@@ -377,6 +387,14 @@ TEST_F(SetPoints, SaveStoresSetPointsAndRelays) {
     EXPECT_EQ(Param<std::uint8_t>(320, 1), 2);
     EXPECT_EQ(APP_RELAY_GetConfig(2)->delay_s, 42u);
     EXPECT_EQ(UiSaveWaitFlag, 1) << "the question waits for the commit";
+    EXPECT_EQ(APP_TIMER_IsActive(APP_TIMER_SLOT_UI_WAIT), 1);
+
+    // The commit done, the question's tick closes it and the screen without asking again.
+    ASSERT_EQ(Top(), SCREEN_QUESTION);
+    APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, 1);
+    Post({EVT_TICK, 0, 0, 0});
+    EXPECT_EQ(Top(), SCREEN_STARTUP);
+    APP_CONFDATA_SetCommitState_i(0, 1);
 }
 
 // "No" throws the edits away: set points and relay assignments as last loaded, and the screen
