@@ -277,3 +277,28 @@ TEST_F(RelayConflict, PopupsAsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The home registration puts its table into the first free builder slot once, keeping the other
+// layers' tables; the screen table then finds the three screens.
+TEST(ScreensHomeTable, RegisteredOnceBesideOtherTables) {
+    const UiScreenRegistration saved = UI_Main_GetScreenRegistration();
+    UiScreenRegistration other{};
+    other.builders[0] = home_screen_test::kTestScreens;
+    other.builder_counts[0] = std::size(home_screen_test::kTestScreens);
+    UI_Main_RegisterScreens(&other);
+    UI_ScreensHome_Register();
+    UI_ScreensHome_Register();
+    const UiScreenRegistration now = UI_Main_GetScreenRegistration();
+    EXPECT_EQ(now.builders[0], home_screen_test::kTestScreens);
+    EXPECT_EQ(now.builders[1], UiHomeScreens);
+    EXPECT_EQ(now.builders[2], nullptr);
+    EXPECT_EQ(UI_ScreenTable_Builder(SCREEN_RELAY_CONFLICT), UI_ScreenRelayConflict_Build);
+    EXPECT_EQ(UI_ScreenTable_Builder(SCREEN_RELAY_CONFLICT_DETAILS),
+              UI_ScreenRelayConflictDetails_Build);
+    EXPECT_EQ(UI_ScreenTable_Builder(SCREEN_SET_POINTS), UI_ScreenSetPoints_Build);
+    UI_Main_RegisterScreens(&saved);
+}
+
+}  // namespace
