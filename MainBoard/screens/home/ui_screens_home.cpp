@@ -1,10 +1,25 @@
 #include "ui_screens_home.h"
 
+#include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_menus.h"
+#include "ui_screen_system_setup.h"
+
+const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
+    {SCREEN_SYSTEM_SETUP, UI_ScreenSystemSetup_Build},
+    {SCREEN_DATE_SETUP, UI_ScreenDateSetup_Build},
+    {SCREEN_TIME_SETUP, UI_ScreenTimeSetup_Build},
+};
 
 void UI_ScreensHome_Register() {
     UiScreenRegistration registration = UI_Main_GetScreenRegistration();
     registration.login_apply_rights = UI_ScreensHome_ApplyRights;
+    for (std::uint8_t t = 0; t < UI_SCREEN_BUILDER_TABLES; ++t) {
+        if (registration.builders[t] == nullptr || registration.builders[t] == UiHomeScreens) {
+            registration.builders[t] = UiHomeScreens;
+            registration.builder_counts[t] = UI_SCREENS_HOME_ROWS;
+            break;
+        }
+    }
     UI_Main_RegisterScreens(&registration);
 }
