@@ -3,12 +3,16 @@
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_menus.h"
+#include "ui_screen_display_mode.h"
 #include "ui_screen_system_setup.h"
+#include "ui_screen_temp_source.h"
 
 const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_SYSTEM_SETUP, UI_ScreenSystemSetup_Build},
     {SCREEN_DATE_SETUP, UI_ScreenDateSetup_Build},
     {SCREEN_TIME_SETUP, UI_ScreenTimeSetup_Build},
+    {SCREEN_DISPLAY_MODE, UI_ScreenDisplayMode_Build},
+    {SCREEN_TEMP_SOURCE, UI_ScreenTempSource_Build},
 };
 
 void UI_ScreensHome_Register() {

@@ -1,5 +1,7 @@
 #include "ui_setup_rows.h"
 
+#include <charconv>
+
 #include "app_confdata.h"
 #include "app_timer.h"
 #include "gui_dynamic_text.h"
@@ -113,6 +115,34 @@ void RefreshScreen(WidgetHeader* from) {
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(&screen->header, &refresh);
     screen->header.draw(&screen->header);
+}
+
+std::uint32_t RequestHandle(KeyboardRequest* request, std::uint32_t* handle) {
+    const auto address = reinterpret_cast<std::uintptr_t>(request);
+    if (UI_Handle_Resolve(*handle) != address) {
+        *handle = UI_Handle_Make(address);
+    }
+    return *handle;
+}
+
+bool ParseNumber(const char16_t* text, float* out) {
+    char narrow[32];
+    std::size_t n = 0;
+    while (text != nullptr && *text == u' ') {
+        ++text;
+    }
+    for (; text != nullptr && text[n] != 0 && n + 1 < sizeof narrow; ++n) {
+        narrow[n] = text[n] < 128 ? static_cast<char>(text[n]) : '?';
+    }
+    narrow[n] = '\0';
+    const char* first = narrow[0] == '+' ? narrow + 1 : narrow;
+    float value = 0.0F;
+    const auto [end, error] = std::from_chars(first, narrow + n, value);
+    if (error != std::errc{} || end == first) {
+        return false;
+    }
+    *out = value;
+    return true;
 }
 
 void Post(const AppEvent& event) {

@@ -11,6 +11,7 @@
 #include "gui_element.h"
 #include "gui_menu_item.h"
 #include "gui_screen.h"
+#include "ui_keyboard.h"
 
 namespace setup_rows {
 
@@ -42,6 +43,12 @@ void HideLabel(ElementWidget* label);
 std::uint32_t OpenChoices(MenuItemWidget* item, const std::uint16_t* texts, std::uint8_t count);
 // EVT_REFRESH to every widget of the screen of from, then the screen drawn.
 void RefreshScreen(WidgetHeader* from);
+// The UI handle of a keyboard request the screen owns (one per request, made again when it was
+// released).
+std::uint32_t RequestHandle(KeyboardRequest* request, std::uint32_t* handle);
+// Reads a decimal number (optional blanks and sign, digits, a point) from a UTF-16 text, locale
+// independent. False, with out untouched, when the text holds no number.
+bool ParseNumber(const char16_t* text, float* out);
 // Posts into GuiEventQueue (dropped when the ring is full).
 void Post(const AppEvent& event);
 // The result callback's question: "Save Changes ?" over screen when it was touched (the top

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app_clock.h"
 #include "app_confdata.h"
 #include "app_timer.h"
 #include "gui_display.h"
