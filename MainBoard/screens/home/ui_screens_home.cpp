@@ -3,6 +3,7 @@
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_menus.h"
+#include "ui_screen_conc_curve.h"
 #include "ui_screen_display_mode.h"
 #include "ui_screen_system_setup.h"
 #include "ui_screen_temp_source.h"
@@ -13,6 +14,7 @@ const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_TIME_SETUP, UI_ScreenTimeSetup_Build},
     {SCREEN_DISPLAY_MODE, UI_ScreenDisplayMode_Build},
     {SCREEN_TEMP_SOURCE, UI_ScreenTempSource_Build},
+    {SCREEN_CONC_CURVE, UI_ScreenConcCurve_Build},
 };
 
 void UI_ScreensHome_Register() {

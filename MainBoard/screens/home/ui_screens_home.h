@@ -9,7 +9,7 @@
 
 #include "ui_main.h"
 
-inline constexpr std::size_t UI_SCREENS_HOME_ROWS = 5;
+inline constexpr std::size_t UI_SCREENS_HOME_ROWS = 6;
 extern const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS];
 
 // Reads the registration in force, sets login_apply_rights to UI_ScreensHome_ApplyRights, puts

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "gui_dynamic_text.h"
+#include "ui_db_variables.h"
 #include "ui_edit_copy.h"
+#include "ui_keyboard.h"
+#include "ui_option_list.h"
 #include "ui_setup_test_support.h"
 
 namespace {
@@ -142,6 +145,124 @@ TEST_F(ConcCurve, SaveStoresTheTableAndPublishesItsName) {
     EXPECT_STREQ(name, "H2SO4");
     EXPECT_EQ(Narrow(GUI_GetDynamicText(UI_CONC_NAME_TEXT)), "H2SO4");
     EXPECT_EQ(UiBusyFlag, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The screen opened by id: paging, the grid's size, a cell entry through the keyboard, the
+// warning over an invalid table and the question over a valid one.
+class ConcCurveScreen : public ConcCurve {
+  protected:
+    void OpenWith(const ConcCurveTable& live, const ConcCurveTable& edit) {
+        *APP_SETTINGS_GetConcTable() = live;
+        UiEditCopies.conc = edit;
+        Open(SCREEN_CONC_CURVE);
+        ASSERT_EQ(Top(), SCREEN_CONC_CURVE);
+    }
+    // The entry buffer of the open keyboard (the screen's request).
+    static char16_t* UiTempEntry() {
+        auto* editor = Find<KeyboardEditorWidget>(WID_KEYBOARD_EDITOR);
+        return editor != nullptr ? editor->request->value : nullptr;
+    }
+    static int ShownCells() {
+        int shown = 0;
+        for (std::uint32_t id = WID_CONC_FIRST_CELL; id < WID_CONC_FIRST_CELL + 35; ++id) {
+            shown += Find(id) != nullptr && State(id) == ITEM_STATE_SHOWN ? 1 : 0;
+        }
+        return shown;
+    }
+    static int WalkCount() {
+        static int count = 0;
+        count = 0;
+        GUI_FindWidget(&UiTopScreen->header, 0, [](WidgetHeader*, std::uint32_t) -> std::uint32_t {
+            ++count;
+            return 0;
+        });
+        return count;
+    }
+};
+
+TEST_F(ConcCurveScreen, PagesAndTheGridFollowTheSizes) {
+    ConcCurveTable t = Valid();
+    t.temperature_points = 2;
+    t.concentration_points = 2;
+    OpenWith(t, t);
+    EXPECT_EQ(Text(WID_CONC_NAME), "H2SO4");
+    EXPECT_EQ(Text(WID_CONC_TEMP_POINTS), "2");
+    EXPECT_EQ(UiVar_page_number, 1);
+    EXPECT_EQ(Find(WID_CONC_PREVIOUS_PAGE)->header.enabled, 0);
+    Tap(WID_CONC_NEXT_PAGE);
+    EXPECT_EQ(UiVar_page_number, 2);
+    EXPECT_EQ(UiVar_conc_page, 1);
+    EXPECT_EQ(Find(WID_CONC_NAME), nullptr);
+    EXPECT_EQ(ShownCells(), 8);                         // a 3 x 3 grid without its corner
+    EXPECT_EQ(Text(WID_CONC_FIRST_CELL), "1.000");      // C1
+    EXPECT_EQ(Text(WID_CONC_FIRST_CELL + 5), "10.00");  // T1
+    EXPECT_EQ(Text(WID_CONC_FIRST_CELL + 6), "1.000m");
+    EXPECT_EQ(Find(WID_CONC_FIRST_CELL + 2), nullptr);  // C3: not made, its look hidden
+    EXPECT_EQ(*UI_Item_FindScreenDescriptor(SCREEN_CONC_CURVE, WID_CONC_FIRST_CELL + 2)->state,
+              ITEM_STATE_HIDDEN);
+
+    Tap(WID_CONC_PREVIOUS_PAGE);
+    Tap(WID_CONC_TEMP_POINTS);
+    Choose(WID_CONC_TEMP_POINTS, UI_OptionList_TextOf(38, 5), 3);
+    Tap(WID_CONC_CONC_POINTS);
+    Choose(WID_CONC_CONC_POINTS, UI_OptionList_TextOf(38, 5), 3);
+    Tap(WID_CONC_NEXT_PAGE);
+    EXPECT_EQ(ShownCells(), 35);
+    EXPECT_LE(WalkCount(), GUI_WALK_LIMIT);
+}
+
+TEST_F(ConcCurveScreen, CellEntryIsStoredAsShown) {
+    OpenWith(Valid(), Valid());
+    Tap(WID_CONC_NEXT_PAGE);
+    const std::uint32_t cell = WID_CONC_FIRST_CELL + 6;  // T1, C1
+    Tap(cell);
+    ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+    GUI_WidenText(UiTempEntry(), 8, "1.23");
+    UiVar_keyboard_prefix = CONC_PREFIX_MILLI;
+    Post({EVT_RETURN_RESULT, cell, 0, 0});
+    ASSERT_EQ(Top(), SCREEN_CONC_CURVE);
+    EXPECT_EQ(Text(cell), "1.230m");
+    EXPECT_FLOAT_EQ(UiEditCopies.conc.values[6], 0.00123F);
+}
+
+// An untouched screen over an invalid stored table still warns; Yes drops the edits and closes.
+TEST_F(ConcCurveScreen, InvalidTableWarnsAndYesDiscards) {
+    ConcCurveTable bad = Valid();
+    bad.values[1] = bad.values[0];
+    OpenWith(bad, bad);
+    Back();
+    ASSERT_EQ(Top(), SCREEN_MESSAGE_BOX);
+    EXPECT_EQ(Narrow(Find<ElementWidget>(WID_MSG_TEXT)->text),
+              "Conc isn't in increasing order! Do you want to escape?");
+    Tap(UI_CONC_WARNING_NO);
+    ASSERT_EQ(Top(), SCREEN_CONC_CURVE);
+    UiEditCopies.conc.values[2] = 99.0F;
+    Back();
+    ASSERT_EQ(Top(), SCREEN_MESSAGE_BOX);
+    Tap(UI_CONC_WARNING_YES);
+    EXPECT_NE(Top(), SCREEN_CONC_CURVE);
+    EXPECT_NE(Top(), SCREEN_MESSAGE_BOX);
+    EXPECT_FLOAT_EQ(UiEditCopies.conc.values[2], bad.values[2]);
+}
+
+TEST_F(ConcCurveScreen, ValidTouchedTableAsksAndYesSaves) {
+    OpenWith(Valid(), Valid());
+    Tap(WID_CONC_NAME);
+    ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+    GUI_WidenText(UiTempEntry(), 7, "NaOH");
+    Post({EVT_RETURN_RESULT, WID_CONC_NAME, 0, 0});
+    EXPECT_EQ(Text(WID_CONC_NAME), "NaOH");
+    EXPECT_EQ(Narrow(GUI_GetDynamicText(UI_CONC_NAME_TEXT)), "NaOH");
+    Back();
+    ASSERT_EQ(Top(), SCREEN_QUESTION);
+    Tap(ITEM_YES);
+    char name[8] = {};
+    APP_CONFDATA_GetParam(137, APP_CONFDATA_ELEMENT_SINGLE, name, sizeof name);
+    EXPECT_STREQ(name, "NaOH");
 }
 
 }  // namespace
