@@ -216,6 +216,26 @@ void FollowMonthLength(WidgetHeader* from) {
     day->header.handler(&day->header, &set);
 }
 
+// The selectors' values as the popup's page shows them: "2024", "Feb", "29".
+void ShowSelectorTexts() {
+    char text[8];
+    std::snprintf(text, sizeof text, "%u", UI_DATE_FIRST_YEAR + UiVar_date_year_value);
+    GUI_WidenText(UiVar_date_year_text, std::size(UiVar_date_year_text), text);
+    DateTime month{};
+    month.month = static_cast<std::uint8_t>(UiVar_date_month_value + 1);
+    month.day = 1;
+    char day_month[APP_CLOCK_TEXT_SIZE];
+    APP_CLOCK_FormatDateTime(APP_CLOCK_FORMAT_DD_MMM, day_month, sizeof day_month, &month);
+    GUI_WidenText(UiVar_date_month_text, std::size(UiVar_date_month_text), day_month + 3);
+    std::snprintf(text, sizeof text, "%02u", UiVar_date_day_value + 1U);
+    GUI_WidenText(UiVar_date_day_text, std::size(UiVar_date_day_text), text);
+    UiRedrawRequest = 1;
+}
+
+void OnDayChanged(OptionSelectorWidget* /*selector*/) {
+    ShowSelectorTexts();
+}
+
 void ShowTwoDigits(NumberEditWidget* editor) {
     if (editor->display == nullptr || editor->display->text == nullptr) {
         return;
@@ -465,7 +485,7 @@ ScreenWidget* UI_ScreenDateSetup_Build(ScreenWidget* opener, std::uint32_t /*arg
     const OptionSelectorConfig year_config{&kYearTable, UI_ScreenDateSetup_OnYearChanged, nullptr};
     const OptionSelectorConfig month_config{&kMonthTable, UI_ScreenDateSetup_OnMonthChanged,
                                             nullptr};
-    const OptionSelectorConfig day_config{&kDayTable, nullptr, nullptr};
+    const OptionSelectorConfig day_config{&kDayTable, OnDayChanged, nullptr};
     UI_Widget_CreateOptionList(&screen->header,
                                static_cast<std::uint8_t>(year - UI_DATE_FIRST_YEAR), &kYearLayout,
                                &year_config);
@@ -473,6 +493,7 @@ ScreenWidget* UI_ScreenDateSetup_Build(ScreenWidget* opener, std::uint32_t /*arg
     OptionSelectorWidget* day_selector =
         UI_Widget_CreateOptionList(&screen->header, day - 1, &kDayLayout, &day_config);
     day_selector->count = days;
+    ShowSelectorTexts();
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(&screen->header, &refresh);
     return screen;
@@ -497,10 +518,12 @@ void UI_ScreenDateSetup_OnYearChanged(OptionSelectorWidget* selector) {
     if (UiVar_date_month_value == kFebruary) {
         FollowMonthLength(&selector->header);
     }
+    ShowSelectorTexts();
 }
 
 void UI_ScreenDateSetup_OnMonthChanged(OptionSelectorWidget* selector) {
     FollowMonthLength(&selector->header);
+    ShowSelectorTexts();
 }
 
 std::uint32_t UI_ScreenDateSetup_Confirm(MenuItemWidget* item) {

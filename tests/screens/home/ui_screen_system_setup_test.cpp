@@ -163,6 +163,8 @@ TEST_F(SystemSetup, DatePopupDayListFollowsMonthAndYear) {
         Tap(c.key);
         EXPECT_EQ(DayCount(), c.days);
         EXPECT_EQ(UiVar_date_day_value + 1, c.day);
+        EXPECT_EQ(std::stoi(Narrow(UiVar_date_day_text)), c.day);
+        EXPECT_EQ(Narrow(UiVar_date_month_text), "Feb");  // every case ends in February
         Tap(ITEM_POPUP_BACK);
         ASSERT_EQ(Top(), SCREEN_SYSTEM_SETUP);
     }

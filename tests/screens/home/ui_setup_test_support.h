@@ -15,6 +15,7 @@
 #include "app_confdata.h"
 #include "app_timer.h"
 #include "gui_display.h"
+#include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_item.h"
 #include "mea_test_support.h"
@@ -57,6 +58,11 @@ class SetupScreenFixture : public mea_test::MeaFixture {
         UI_Main_Initialize();
         UiNotifyHold = 0;
         GUI_SetLanguage(0);
+        const char16_t* labels[] = {u"CH1", u"CH2"};
+        for (std::uint8_t channel = 0; channel < 2; ++channel) {
+            GUI_CopyText16(GUI_GetDynamicText(static_cast<std::uint16_t>(0xFFFD - channel)), 64,
+                           labels[channel]);
+        }
     }
     void TearDown() override {
         UI_Main_RegisterScreens(nullptr);
