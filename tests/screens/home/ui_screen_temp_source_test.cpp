@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app_settings_channel.h"
+#include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_setup_test_support.h"
 
@@ -87,10 +89,25 @@ TEST_F(TempSource, FixedShowsTheValueWithItsUnitAndLimitsTheEntry) {
     Tap(WID_TEMP_FIXED);
     ASSERT_EQ(Top(), SCREEN_KEYBOARD);
     const KeyboardRequest& r = UiTempSource.fixed_request;
-    EXPECT_EQ(r.maximum, 200.0);  // 200.5 is refused by the keyboard's range check
     EXPECT_EQ(r.minimum, -40.0);
     EXPECT_EQ(r.unit, 7);
     EXPECT_EQ(r.title, 1498);
+    {
+        // 200.5 typed and entered: the keyboard refuses it and stays.
+        const std::u16string typed = u"200.5";
+        for (std::size_t k = 0; k < UI_KEYBOARD_BOXES; ++k) {
+            KeyboardVariables.boxes[k][0] = k < typed.size() ? typed[k] : u'\0';
+            KeyboardVariables.boxes[k][1] = 0;
+        }
+        auto* editor = Find<KeyboardEditorWidget>(WID_KEYBOARD_EDITOR);
+        ASSERT_NE(editor, nullptr);
+        const AppEvent enter{EVT_KEYBOARD_ENTER, WID_KEYBOARD_EDITOR, 14, 0};
+        editor->header.handler(&editor->header, &enter);
+        EXPECT_EQ(std::u16string(UiVar_note_line_2), u"Invalid Entry.  Value is too high.");
+        Run();
+        EXPECT_EQ(Top(), SCREEN_KEYBOARD);
+        EXPECT_FLOAT_EQ(UiEditCopies.temp_sources.fixed_temperature[0], 25.0F);
+    }
     GUI_WidenText(r.value, 8, "-12.5");
     Post({EVT_RETURN_RESULT, WID_TEMP_FIXED, 0, 0});
     ASSERT_EQ(Top(), SCREEN_TEMP_SOURCE);
