@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "app_board.h"
+#include "app_channel_machine.h"
 #include "app_channel_sensor.h"
 #include "app_link.h"
 #include "app_settings_output.h"
@@ -75,6 +79,31 @@ class SystemSetup : public setup_test::SetupScreenFixture {
     }
     // Back to the start screen without a question (the question of a Yes waits for the store).
     static void LeaveToStart() { Post({EVT_BACK, SCREEN_STARTUP, 5, 0}); }
+    // Jobs waiting in the link ring of channel 0's sensor position.
+    static std::vector<std::uint16_t> WaitingJobs() {
+        std::uint8_t key = APP_CHANNEL_RECORD_KEY_NONE;
+        APP_CHANNEL_GetSensorRecord(0, &key);
+        std::uint8_t board = 0xFF;
+        std::uint8_t port = 0xFF;
+        APP_CHANNEL_GetBoardPort(2, key, &board, &port);
+        std::uint16_t jobs[16] = {};
+        const std::size_t count = APP_LINK_GetWaitingJobs_i(board, port, jobs, std::size(jobs));
+        return {jobs, jobs + count};
+    }
+    // Channel 0 a connected TDL channel with its sensor position (a memory-page sensor).
+    void TdlOnChannel0() {
+        APP_BOARD_ClearRecords();
+        APP_CHANNEL_InitMachine();
+        APP_CHANNEL_Reset(0);
+        Channel(0, 21, 1, CHANNEL_STATE_RUNNING);
+        std::uint8_t key = APP_CHANNEL_RECORD_KEY_NONE;
+        SensorRecord* sensor = APP_CHANNEL_GetSensorRecord(0, &key);
+        ASSERT_NE(key, APP_CHANNEL_RECORD_KEY_NONE);
+        sensor->protocol_kind = 2;
+        APP_LINK_Initialize();
+        Put(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 49), 0, std::uint8_t{7});
+        Put(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 48), 0, std::uint8_t{0});
+    }
     static std::uint8_t DayCount() { return Find<OptionSelectorWidget>(WID_DATE_DAY)->count; }
 };
 
@@ -213,13 +242,8 @@ TEST_F(SystemSetup, SaveSetsTheClockWithoutLosingTheTimeSpentOnTheScreen) {
         SCOPED_TRACE(c.name);
         g_wall_ms = UtcMs(2024, 5, 1, 10, 0, 30);
         SetClock(2024, 5, 1, 10, 0, 30);
-        ChannelConfig config{};
-        APP_CHANNEL_GetConfig(1, &config);
-        config.sensor_type_digital = 21;
-        ASSERT_EQ(APP_CHANNEL_SetConfig(1, config), 1);
-        Put(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 49), 1, std::uint8_t{7});
-        Put(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 48), 1, std::uint8_t{0});
-        APP_LINK_Initialize();
+        TdlOnChannel0();
+        ASSERT_TRUE(WaitingJobs().empty());
         OpenSystem();
         EnterDate("15/Jun/2024");
         EXPECT_EQ(Text(WID_SYSTEM_DATE), "15/Jun/2024");
@@ -235,27 +259,25 @@ TEST_F(SystemSetup, SaveSetsTheClockWithoutLosingTheTimeSpentOnTheScreen) {
         EXPECT_EQ(now.hour, c.expected.hour);
         EXPECT_EQ(now.minute, c.expected.minute);
         EXPECT_EQ(now.second, 0);
-        EXPECT_EQ(SensorStatus(49, 1), 0);
-        EXPECT_EQ(SensorStatus(48, 1), 1);
-        EXPECT_EQ(SensorStatus(48, 0), 0);  // channel 0 is not a TDL channel
+        EXPECT_EQ(SensorStatus(49, 0), 0);
+        EXPECT_EQ(SensorStatus(48, 0), 1);
+        EXPECT_EQ(SensorStatus(48, 1), 0);                         // channel 1 is not a TDL channel
+        EXPECT_EQ(WaitingJobs(), std::vector<std::uint16_t>{41});  // the update job
         LeaveToStart();
     }
 }
 
 // Nothing changed in the rows: the clock is not set and no sensor is told.
 TEST_F(SystemSetup, UnchangedDateAndTimeLeaveTheClockAlone) {
-    ChannelConfig config{};
-    APP_CHANNEL_GetConfig(1, &config);
-    config.sensor_type_digital = 21;
-    ASSERT_EQ(APP_CHANNEL_SetConfig(1, config), 1);
-    Put(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 48), 1, std::uint8_t{0});
+    TdlOnChannel0();
     OpenSystem();
     EnterTime(10, 0);  // the same time as shown
     const std::int64_t offset = VT_RTC_GetOffset_i();
     g_wall_ms += 90'000;
     LeaveAnswering(ITEM_YES);
     EXPECT_EQ(VT_RTC_GetOffset_i(), offset);
-    EXPECT_EQ(SensorStatus(48, 1), 0);
+    EXPECT_EQ(SensorStatus(48, 0), 0);
+    EXPECT_TRUE(WaitingJobs().empty());
 }
 
 // The daylight-saving flags follow the rule for the date saved (25/Mar-25/Oct: the first
