@@ -105,3 +105,28 @@ TEST_F(SetupPages, EveryScreenOpensByIdAndMatchesItsReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// The home table takes the first free builder slot once, beside the other layers' tables, and
+// every row's screen id finds its builder.
+TEST(ScreensHomeTable, RegistersOnceBesideOtherTables) {
+    static const ScreenBuilderRow kOther[] = {{0xAFFF, nullptr}};
+    UiScreenRegistration other{};
+    other.builders[0] = kOther;
+    other.builder_counts[0] = 1;
+    UI_Main_RegisterScreens(&other);
+    UI_ScreensHome_Register();
+    UI_ScreensHome_Register();
+    const UiScreenRegistration now = UI_Main_GetScreenRegistration();
+    EXPECT_EQ(now.builders[0], kOther);
+    EXPECT_EQ(now.builders[1], UiHomeScreens);
+    EXPECT_EQ(now.builder_counts[1], UI_SCREENS_HOME_ROWS);
+    EXPECT_EQ(now.builders[2], nullptr);
+    for (const ScreenBuilderRow& row : UiHomeScreens) {
+        EXPECT_EQ(UI_ScreenTable_Builder(row.id), row.builder) << std::hex << row.id;
+    }
+    UI_Main_RegisterScreens(nullptr);
+}
+
+}  // namespace
