@@ -135,7 +135,10 @@ TEST_F(ConcCurve, ValidationNamesTheFault) {
 
 TEST_F(ConcCurve, SaveStoresTheTableAndPublishesItsName) {
     UiEditCopies.conc = Valid();
-    UI_ScreenConcCurve_Save(nullptr);
+    {
+        std::lock_guard lock(GUI_DisplayLock());  // as the UI step holds it
+        UI_ScreenConcCurve_Save(nullptr);
+    }
     EXPECT_EQ(Param<std::uint8_t>(138), 3);
     EXPECT_EQ(Param<std::uint8_t>(139), 3);
     EXPECT_FLOAT_EQ(Param<float>(140, 5), 10.0F);

@@ -69,6 +69,7 @@ class SystemSetup : public setup_test::SetupScreenFixture {
         auto* selector = Find<OptionSelectorWidget>(id);
         ASSERT_NE(selector, nullptr);
         const AppEvent set{EVT_OPTION_SET, value, count, 0};
+        std::lock_guard lock(GUI_DisplayLock());  // as the UI step holds it
         selector->header.handler(&selector->header, &set);
     }
     // The row's text as a popup's answer leaves it.

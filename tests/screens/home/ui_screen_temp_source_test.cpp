@@ -102,7 +102,10 @@ TEST_F(TempSource, FixedShowsTheValueWithItsUnitAndLimitsTheEntry) {
         auto* editor = Find<KeyboardEditorWidget>(WID_KEYBOARD_EDITOR);
         ASSERT_NE(editor, nullptr);
         const AppEvent enter{EVT_KEYBOARD_ENTER, WID_KEYBOARD_EDITOR, 14, 0};
-        editor->header.handler(&editor->header, &enter);
+        {
+            std::lock_guard lock(GUI_DisplayLock());  // as the UI step holds it
+            editor->header.handler(&editor->header, &enter);
+        }
         EXPECT_EQ(std::u16string(UiVar_note_line_2), u"Invalid Entry.  Value is too high.");
         Run();
         EXPECT_EQ(Top(), SCREEN_KEYBOARD);
