@@ -207,7 +207,7 @@ TEST_F(SystemSetup, DstAndTimePopupsAnswerTheirFormats) {
     ASSERT_EQ(Top(), SCREEN_DATE_SETUP);
     EXPECT_EQ(UiVar_date_year_shown, ITEM_STATE_HIDDEN);
     EXPECT_EQ(*Find<ElementWidget>(WID_DATE_YEAR_LABEL)->state, ITEM_STATE_HIDDEN);
-    EXPECT_EQ(Narrow(Find<ElementWidget>(WID_MSG_TITLE)->text), "Edit/---/Date");
+    EXPECT_EQ(Narrow(Find<ElementWidget>(WID_MSG_TITLE)->text), "Edit --- Date");
     EXPECT_EQ(UiVar_date_month_value, 2);
     EXPECT_EQ(UiVar_date_day_value, 24);
     Tap(kMonthNext);
