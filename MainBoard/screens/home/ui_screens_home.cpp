@@ -1,14 +1,25 @@
 #include "ui_screens_home.h"
 
 #include "ui_codes.h"
+#include "ui_main.h"
 #include "ui_menus.h"
+#include "ui_screen_conc_curve.h"
+#include "ui_screen_display_mode.h"
 #include "ui_screen_relay_conflict.h"
 #include "ui_screen_set_points.h"
+#include "ui_screen_system_setup.h"
+#include "ui_screen_temp_source.h"
 
 const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_RELAY_CONFLICT, UI_ScreenRelayConflict_Build},
     {SCREEN_RELAY_CONFLICT_DETAILS, UI_ScreenRelayConflictDetails_Build},
     {SCREEN_SET_POINTS, UI_ScreenSetPoints_Build},
+    {SCREEN_SYSTEM_SETUP, UI_ScreenSystemSetup_Build},
+    {SCREEN_DATE_SETUP, UI_ScreenDateSetup_Build},
+    {SCREEN_TIME_SETUP, UI_ScreenTimeSetup_Build},
+    {SCREEN_DISPLAY_MODE, UI_ScreenDisplayMode_Build},
+    {SCREEN_TEMP_SOURCE, UI_ScreenTempSource_Build},
+    {SCREEN_CONC_CURVE, UI_ScreenConcCurve_Build},
 };
 
 void UI_ScreensHome_Register() {
