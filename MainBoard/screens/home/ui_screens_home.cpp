@@ -2,6 +2,8 @@
 
 #include "ui_codes.h"
 #include "ui_menus.h"
+#include "ui_screen_channel_setup.h"
+#include "ui_screen_measure_setup.h"
 #include "ui_screen_relay_conflict.h"
 #include "ui_screen_set_points.h"
 
@@ -9,6 +11,9 @@ const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_RELAY_CONFLICT, UI_ScreenRelayConflict_Build},
     {SCREEN_RELAY_CONFLICT_DETAILS, UI_ScreenRelayConflictDetails_Build},
     {SCREEN_SET_POINTS, UI_ScreenSetPoints_Build},
+    {SCREEN_CHANNEL_SETUP, UI_ScreenChannelSetup_Build},
+    {SCREEN_MEASURE_SETUP, UI_ScreenMeasureSetup_Build},
+    {SCREEN_UNIT_INFO, UI_ScreenUnitInfo_Build},
 };
 
 void UI_ScreensHome_Register() {
