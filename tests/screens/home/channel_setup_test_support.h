@@ -16,6 +16,7 @@
 #include "app_main.h"
 #include "app_settings.h"
 #include "app_settings_channel.h"
+#include "app_timer.h"
 #include "gui_display.h"
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
