@@ -27,16 +27,16 @@ inline constexpr std::uint8_t APP_SETTINGS_SLOT_NONE = 0xFF;
 // One measurement entry (16 bytes in RAM; parameters 70-76 and 83-85). Fields without a meaning
 // here belong to the screens.
 struct MeasurementEntry {
-    std::uint32_t unit_code;    // 70: UnitCode of the slot (stored as a byte, 0-123)
-    std::uint32_t second_code;  // 71: 0-24, read by the screens
-    std::uint8_t display;       // 72: 0-3
-    std::uint8_t avg_mode;      // 73: averaging mode 0-5 (MEA_ITEM_AVG_MODE)
-    std::uint8_t p83;           // 83: 0-9
+    std::uint32_t unit_code;      // 70: UnitCode of the slot (stored as a byte, 0-123)
+    std::uint32_t second_code;    // 71: 0-24, read by the screens
+    std::uint8_t display;         // 72: 0-3
+    std::uint8_t avg_mode;        // 73: averaging mode 0-5 (MEA_ITEM_AVG_MODE)
+    std::uint8_t p83;             // 83: 0-9
     std::uint8_t source_channel;  // 75: second channel of the two-channel units, 0-1
-    std::uint8_t operand_a;     // 74: measurement code 0-15 (a slot in the active records)
-    std::uint8_t operand_b;     // 76: likewise
-    std::uint8_t avg_depth;     // 84: averaging depth 0-180 (MEA_ITEM_AVG_DEPTH)
-    std::uint8_t p85;           // 85: 1-24; a stored 0 or value above 24 loads as 1
+    std::uint8_t operand_a;       // 74: measurement code 0-15 (a slot in the active records)
+    std::uint8_t operand_b;       // 76: likewise
+    std::uint8_t avg_depth;       // 84: averaging depth 0-180 (MEA_ITEM_AVG_DEPTH)
+    std::uint8_t p85;             // 85: 1-24; a stored 0 or value above 24 loads as 1
 };
 
 // DisplayLayout: the display mode and, per measurement, its display line and name (7
@@ -128,6 +128,9 @@ void APP_SETTINGS_RefreshActiveRecords(std::uint8_t channel);
 // columns while the HART flag is set, unit variant while its flag is set; TDL units for type 21
 // in digital mode). RAM only. Returns 1; 0 for a channel above 1 or a type above 21.
 std::uint8_t APP_SETTINGS_SetMeasurementDefaults(std::uint8_t channel, std::uint8_t sensor_type);
+// The unit code a factory line takes while the unit-variant flag is set (8 -> 0, 41 -> 45,
+// 42 -> 46; others unchanged). Pure.
+std::uint32_t APP_SETTINGS_UnitVariantCode(std::uint32_t unit_code);
 // After a sensor type change of channel: saves its eight entries, makes the active mode's four
 // the active records and applies them, saves 79 of the active mode and the TDL gas record; lets
 // the menus' default rules reset outputs, set points and PID whose measurement changed (services;

@@ -189,6 +189,9 @@ void UI_ChannelSetup_ResetLines(std::uint8_t channel, std::uint8_t mode, std::ui
         if (sensor_type == kTypeTdl && mode == kModeDigital) {
             APP_SETTINGS_DefaultMeasurementKind(channel, line, &entry.unit_code);
         }
+        if (APP_SETTINGS_GetUnitVariant() != 0) {
+            entry.unit_code = APP_SETTINGS_UnitVariantCode(entry.unit_code);
+        }
         copy->entries[mode * 4 + line] = entry;
     }
 }

@@ -61,7 +61,8 @@ std::uint8_t UI_ChannelSetup_Type(std::uint8_t channel, std::uint8_t mode);
 // Entry index of channel's line in its edited mode.
 std::uint8_t UI_ChannelSetup_Index(std::uint8_t channel, std::uint8_t line);
 // The four entries of channel's mode take the factory lines of sensor_type (HART columns while
-// HART is on; the analyser's units for a digital TDL channel); their links are given up.
+// HART is on; the analyser's units for a digital TDL channel; the unit variant while its flag is
+// set), as APP_SETTINGS_SetMeasurementDefaults does for the live lines; their links are given up.
 void UI_ChannelSetup_ResetLines(std::uint8_t channel, std::uint8_t mode, std::uint8_t sensor_type);
 // Link bookkeeping of a source entry: Release drops its count by one (a result below 2 becomes
 // 0); Take makes 0 into 2 and raises 2 or more by one. A computed line (count 1) never changes.

@@ -314,3 +314,53 @@ TEST_F(ChannelSetupScreen, SaveWithHartPointsTheOutputsAtTheFirstMeasurements) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screen's factory lines are the settings' own: for every type, mode and HART setting the
+// edit copy gets what APP_SETTINGS_SetMeasurementDefaults gives the live lines.
+TEST_F(ChannelSetupScreen, FactoryLinesOfTheCopyAreTheSettingsOwn) {
+    for (const std::uint8_t hart : {0, 1}) {
+        SetHart(hart);
+        for (std::uint8_t mode = 0; mode < 2; ++mode) {
+            for (std::uint8_t type = 0; type <= 21; ++type) {
+                SCOPED_TRACE(std::to_string(hart) + "/" + std::to_string(mode) + "/" +
+                             std::to_string(type));
+                Configure(0, mode, type, type);
+                UiEditCopies.channels[0].entries[mode * 4 + 1].unit_code = 99;
+                UI_ChannelSetup_ResetLines(0, mode, type);
+                for (std::uint8_t line = 0; line < 4; ++line) {
+                    const std::uint8_t index = static_cast<std::uint8_t>(mode * 4 + line);
+                    EXPECT_TRUE(Same(Entry(index), *APP_SETTINGS_GetMeasurementEntry(0, index)))
+                        << +line;
+                }
+            }
+        }
+    }
+}
+
+// The home registration puts the three screens into the screen table; each opens by id on its
+// page, and the popups lie over their opener.
+TEST_F(ChannelSetupScreen, RegisteredScreensOpenByIdOnTheirPages) {
+    struct Case {
+        std::uint32_t id;
+        std::uint32_t page;
+        std::uint8_t full_screen;
+    };
+    const Case cases[] = {{SCREEN_CHANNEL_SETUP, PAGE_CHANNEL_SETUP, 1},
+                          {SCREEN_MEASURE_SETUP, PAGE_MEASURE_SETUP, 0},
+                          {SCREEN_UNIT_INFO, PAGE_UNIT_INFO, 0}};
+    ScreenWidget* opener = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ScreenWidget* screen = Open(c.id, opener, WID_CHS_LINES[0]);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->header.id, c.id);
+        EXPECT_EQ(screen->layout, c.page);
+        EXPECT_EQ(screen->full_screen, c.full_screen);
+        GUI_DrawScreen(&screen->header);
+        opener = screen;
+    }
+}
+
+}  // namespace
