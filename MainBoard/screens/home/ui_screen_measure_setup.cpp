@@ -427,7 +427,7 @@ void MoveSource(std::uint8_t& source, std::uint8_t index) {
 
 }  // namespace
 
-const MeasureSetupRowSpec MeasureSetupRows[MSS_ROW_COUNT] = {
+const MeasureSetupRowDef MeasureSetupRows[MSS_ROW_COUNT] = {
     {1468, UI_ScreenMeasureSetup_OnMeasurementChosen, UI_ScreenMeasureSetup_ChooseMeasurement,
      MeasurementValue},
     {1469, UI_ScreenMeasureSetup_OnRangeFactorChosen, UI_ScreenMeasureSetup_ChooseRangeFactor,
@@ -586,11 +586,11 @@ void UI_ScreenMeasureSetup_FillRow(MenuItemWidget* item, std::uint8_t position) 
         return;
     }
     const std::uint8_t row = g_rows.rows[position];
-    const MeasureSetupRowSpec& spec = MeasureSetupRows[row];
-    ShowElement(label, spec.label);
+    const MeasureSetupRowDef& def = MeasureSetupRows[row];
+    ShowElement(label, def.label);
     item->header.enabled = 1;
-    item->header.handler = spec.handler;
-    item->on_activate = spec.activate;
+    item->header.handler = def.handler;
+    item->on_activate = def.activate;
     if (row == MSS_ROW_POINTS) {
         WriteNumber(GUI_GetDynamicText(TEXT_MSS_POINTS), ITEM_TEXT_UNITS, Line().avg_depth);
         g_points_request.item = item->header.id;
@@ -608,7 +608,7 @@ void UI_ScreenMeasureSetup_FillRow(MenuItemWidget* item, std::uint8_t position) 
             *item->flag = 0;
         }
     } else {
-        ShowItem(item, spec.value_text(), 1);
+        ShowItem(item, def.value_text(), 1);
     }
 }
 

@@ -44,13 +44,13 @@ enum MeasureSetupRow : std::uint8_t {
     MSS_ROW_TIME = 9,
     MSS_ROW_COUNT = 10,
 };
-struct MeasureSetupRowSpec {
+struct MeasureSetupRowDef {
     std::uint16_t label;
     WidgetHandlerFn handler;
     ItemFn activate;
     std::uint16_t (*value_text)();
 };
-extern const MeasureSetupRowSpec MeasureSetupRows[MSS_ROW_COUNT];
+extern const MeasureSetupRowDef MeasureSetupRows[MSS_ROW_COUNT];
 
 // The rows shown, in order (at most 8), for the line's code and filter.
 struct MeasureSetupRowList {
