@@ -217,6 +217,36 @@ TEST_F(MeasureSetupPopup, CustomFilterAddsThePointsRow) {
     EXPECT_EQ(Text(WID_MSS_ROWS[0]), "42");
 }
 
+// A TOC average line shows its averaging time in hours as its second row; the time keyboard takes
+// 1-24 hours and the entered number becomes the line's time.
+TEST_F(MeasureSetupPopup, AverageLineShowsItsTimeInHours) {
+    Entry(4).unit_code = 66;
+    Entry(4).p85 = 8;
+    ASSERT_NE(OpenLine(0, 0), nullptr);
+    EXPECT_EQ(Labels(), (Texts{"Measurement", "Time", "Range factor", "Resolution"}));
+    EXPECT_EQ(Text(WID_MSS_ROWS[1]), "8");
+    auto* hour =
+        reinterpret_cast<ElementWidget*>(UI_Widget_FindById(&screen_->header, WID_MSS_UNIT_LABEL));
+    ASSERT_NE(hour, nullptr);
+    EXPECT_EQ(*hour->state, ITEM_STATE_SHOWN);
+    EXPECT_EQ(Narrow(hour->text), "Hour");
+    Events();
+    Press(WID_MSS_ROWS[1]);
+    const std::vector<AppEvent> posted = Events();
+    const auto open = std::find_if(posted.begin(), posted.end(),
+                                   [](const AppEvent& e) { return e.code == EVT_OPEN_SCREEN; });
+    ASSERT_NE(open, posted.end());
+    const auto* request = reinterpret_cast<KeyboardRequest*>(UI_Handle_Resolve(open->argument3));
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->unit, 134);
+    EXPECT_EQ(request->max_length, 2);
+    EXPECT_DOUBLE_EQ(request->maximum, 24.0);
+    GUI_CopyText16(request->value, 3, u"12");
+    Choose(WID_MSS_ROWS[1], 0);
+    EXPECT_EQ(Entry(4).p85, 12);
+    EXPECT_EQ(Text(WID_MSS_ROWS[1]), "12");
+}
+
 // Choosing DLI on a pH channel shows the note first; Done brings the choice back and applies it
 // with resolution "1" and range factor "Unit". The edited channel decides, also when it is the
 // second channel and the first is not a pH channel.
