@@ -1,13 +1,14 @@
 // The channel set-up screens on the real data dictionary, channel records, link request rings,
 // parameter store, edit copies and UI toolkit: two channels of one sensor board (board type 1,
 // variant 2), both ready digital pH channels with the factory lines of their type unless a test
-// says otherwise; the graphics engine started, the home screens registered, the sensor link's
-// hook entries in place.
+// says otherwise; the graphics engine started with the display lock held, the home screens
+// registered, the sensor link's hook entries in place.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,7 @@ class ChannelSetupFixture : public mea_test::UnitFixture {
     }
 
     ScreenWidget* screen_ = nullptr;
+    std::lock_guard<GuiDisplayMutex> lock_{GUI_DisplayLock()};
 };
 
 }  // namespace channel_setup_test
