@@ -60,6 +60,9 @@ struct AppMainServices {
     // (its dirty flags); the channel's sensor refresh is no longer pending.
     void (*clear_sensor_dirty_flags)(std::uint8_t channel);
     void (*clear_sensor_refresh_pending)(std::uint8_t channel);
+    // Sensor link, for the settings screens' save wait: 1 while the channel's sensor refresh is
+    // pending (its marker job has not yet run). None: 0.
+    std::uint8_t (*sensor_refresh_pending)(std::uint8_t channel);
 };
 
 // Registers the services (the table is copied; none clears them all). Before the firmware starts,

@@ -384,6 +384,10 @@ std::uint8_t APP_SETTINGS_SetMeasurementDefaults(std::uint8_t channel, std::uint
     return 1;
 }
 
+std::uint32_t APP_SETTINGS_UnitVariantCode(std::uint32_t unit_code) {
+    return ApplyUnitVariant(unit_code);
+}
+
 std::uint8_t APP_SETTINGS_ReapplyMeasurements(std::uint8_t channel) {
     if (channel >= APP_SETTINGS_CHANNELS) {
         return 0;

@@ -128,6 +128,9 @@ void APP_SETTINGS_RefreshActiveRecords(std::uint8_t channel);
 // columns while the HART flag is set, unit variant while its flag is set; TDL units for type 21
 // in digital mode). RAM only. Returns 1; 0 for a channel above 1 or a type above 21.
 std::uint8_t APP_SETTINGS_SetMeasurementDefaults(std::uint8_t channel, std::uint8_t sensor_type);
+// The unit code a factory line takes while the unit-variant flag is set (8 -> 0, 41 -> 45,
+// 42 -> 46; others unchanged). Pure.
+std::uint32_t APP_SETTINGS_UnitVariantCode(std::uint32_t unit_code);
 // After a sensor type change of channel: saves its eight entries, makes the active mode's four
 // the active records and applies them, saves 79 of the active mode and the TDL gas record; lets
 // the menus' default rules reset outputs, set points and PID whose measurement changed (services;

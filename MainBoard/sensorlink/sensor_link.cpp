@@ -14,6 +14,7 @@ namespace {
 
 void ClearDirtyFlags(std::uint8_t channel);
 void ClearRefreshPending(std::uint8_t channel);
+std::uint8_t RefreshPending(std::uint8_t channel);
 
 }  // namespace
 
@@ -26,6 +27,7 @@ void SENSOR_LINK_RegisterServices() {
     services.reset_message_decoders = SENSOR_MSG_ResetDecoders;
     services.clear_sensor_dirty_flags = ClearDirtyFlags;
     services.clear_sensor_refresh_pending = ClearRefreshPending;
+    services.sensor_refresh_pending = RefreshPending;
     APP_MAIN_SetServices(&services);
     SENSOR_SEQ_RegisterHandlers();
     SENSOR_SEQ_SetDownloadQuery(APP_USBLOG_IsRunning);
@@ -41,6 +43,10 @@ void ClearRefreshPending(std::uint8_t channel) {
     if (channel < APP_CHANNEL_CHANNEL_MAX) {
         SensorRefreshPending[channel] = 0;
     }
+}
+
+std::uint8_t RefreshPending(std::uint8_t channel) {
+    return channel < APP_CHANNEL_CHANNEL_MAX && SensorRefreshPending[channel] != 0 ? 1 : 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "app_confdata.h"
+#include "app_main.h"
 #include "app_timer.h"
 #include "gui_element.h"
 #include "gui_page.h"
@@ -23,6 +24,9 @@ constexpr std::uint8_t kCheckLabelNone = 255;
 constexpr std::uint8_t kCheckMarkNone = 2;
 constexpr std::uint8_t kPageKeyInactive = 1;
 constexpr char16_t kNotSavedText[] = u"Settings could not be saved.";
+constexpr char16_t kNotConfirmedText[] = u"The sensor did not confirm the new settings.";
+// EVT_TICKs (one a second) that the save wait lasts at most.
+constexpr std::uint8_t kSaveWaitTicks = 30;
 
 std::uint8_t* const kCheckLabels[GUI_CHECK_ROWS] = {
     &UiVar_checklist_label_0, &UiVar_checklist_label_1, &UiVar_checklist_label_2,
@@ -34,12 +38,19 @@ std::uint8_t* const kCheckMarks[GUI_CHECK_ROWS] = {&UiVar_checklist_mark_0, &UiV
 // The question dialog's held state: only one question is open at a time.
 ItemFn g_held_yes = nullptr;
 ItemFn g_confirm = nullptr;
+// EVT_TICKs seen since the held Yes action ran.
+std::uint8_t g_wait_ticks = 0;
 
 std::uint32_t InitDialog(ScreenWidget* screen);
 std::uint32_t InitQuestion(ScreenWidget* screen);
 std::uint32_t InitCheckList(ScreenWidget* screen);
 std::uint32_t RunHeldYes(MenuItemWidget* item);
 std::uint32_t FillNotSaved(ScreenWidget* screen);
+std::uint32_t FillNotConfirmed(ScreenWidget* screen);
+std::uint32_t FillError(ScreenWidget* screen, const char16_t* text);
+bool AnyRefreshPending();
+void ClearRefreshPending();
+std::uint32_t EndSaveWait(WidgetHeader* screen, ScreenFillFn error);
 void ShowTemplateText(std::uint32_t id, std::uint16_t text_id);
 void LabelItem(MenuItemWidget* item, std::uint16_t text_id);
 ElementWidget* FindElement(ScreenWidget* screen, std::uint32_t id);
@@ -50,7 +61,6 @@ void FillCheckList(CheckListWidget* list);
 
 char16_t UiMessageBuffer[GUI_MESSAGE_BUFFER_UNITS];
 std::uint8_t UiMessageSelector = 0;
-std::uint8_t ChannelRereadPending[UI_REREAD_CHANNELS];
 AppEvent UiQuestionEvent{};
 
 const ScreenBuilderRow UiToolkitScreens[UI_TOOLKIT_SCREENS] = {
@@ -222,6 +232,7 @@ ScreenWidget* UI_Dialog_AskYesNoCancel(const AppEvent* event, ScreenWidget* pare
     UiQuestionEvent = *event;
     g_held_yes = yes;
     g_confirm = confirm;
+    g_wait_ticks = 0;
     const auto held = reinterpret_cast<std::uintptr_t>(&UiQuestionEvent);
     LabelItem(GUI_CreateItem(&question->header, held, UI_Item_FindDescriptor(ITEM_YES), RunHeldYes,
                              nullptr, nullptr),
@@ -242,25 +253,23 @@ std::uint32_t UI_Question_Handler(WidgetHeader* screen, const AppEvent* event) {
         UI_MessageBox_Show(TEXT_ID_SAVE_CHANGES);
         return 1;
     }
-    if (event->code != EVT_TICK || UiNotifyHold == 0 ||
-        APP_CONFDATA_GetConfDataStatus() != APP_CONFDATA_STATUS_FINISHED) {
+    if (event->code != EVT_TICK || UiNotifyHold == 0) {
         return GUI_ScreenHandler(screen, event);
     }
-    for (std::uint8_t pending : ChannelRereadPending) {
-        if (pending != 0) {
-            return 1;
-        }
-    }
-    APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+    const bool finished = APP_CONFDATA_GetConfDataStatus() == APP_CONFDATA_STATUS_FINISHED;
     // The result is written before the status, so it belongs to the commit just seen finished.
-    const bool saved = APP_CONFDATA_GetCommitResult() != 0;
-    MenuItemWidget* yes = FindItem(screen, ITEM_YES);
-    const std::uint32_t result = g_confirm != nullptr && yes != nullptr ? g_confirm(yes) : 1;
-    if (!saved) {
-        const std::uint32_t fill = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(FillNotSaved));
-        APP_QUEUE_TryPut(&GuiEventQueue, {EVT_OPEN_SCREEN, SCREEN_MESSAGE_BOX, 0, fill});
+    const bool saved = finished && APP_CONFDATA_GetCommitResult() != 0;
+    if (finished && !AnyRefreshPending()) {
+        return EndSaveWait(screen, saved ? nullptr : FillNotSaved);
     }
-    return result;
+    if (++g_wait_ticks >= kSaveWaitTicks) {
+        // Neither the store nor a sensor may hold the screens for ever: give up, forget what is
+        // still pending and say which part did not finish.
+        UiNotifyHold = 0;
+        ClearRefreshPending();
+        return EndSaveWait(screen, saved ? FillNotConfirmed : FillNotSaved);
+    }
+    return finished ? 1 : GUI_ScreenHandler(screen, event);
 }
 
 // ---- Check list -------------------------------------------------------------------------------
@@ -397,17 +406,62 @@ std::uint32_t InitCheckList(ScreenWidget* screen) {
 std::uint32_t RunHeldYes(MenuItemWidget* item) {
     const ItemFn yes = g_held_yes;
     g_held_yes = nullptr;
+    g_wait_ticks = 0;
     return yes != nullptr ? yes(item) : 0;
 }
 
 std::uint32_t FillNotSaved(ScreenWidget* screen) {
+    return FillError(screen, kNotSavedText);
+}
+
+std::uint32_t FillNotConfirmed(ScreenWidget* screen) {
+    return FillError(screen, kNotConfirmedText);
+}
+
+std::uint32_t FillError(ScreenWidget* screen, const char16_t* text) {
     InitDialog(screen);
     UI_MessageBox_SetIcon(kIconWarning);
     ShowTemplateText(WID_MSG_TITLE, TEXT_ID_ERROR);
     const ElementTemplate* message = UI_Element_FindTemplate(WID_MSG_TEXT);
-    GUI_CopyText16(message->text, ITEM_TEXT_UNITS, kNotSavedText);
+    GUI_CopyText16(message->text, ITEM_TEXT_UNITS, text);
     *message->state = ITEM_STATE_SHOWN;
     return 1;
+}
+
+bool AnyRefreshPending() {
+    const AppMainServices& services = APP_MAIN_GetServices();
+    if (services.sensor_refresh_pending == nullptr) {
+        return false;
+    }
+    for (std::uint8_t channel = 0; channel < APP_CHANNEL_CHANNEL_MAX; ++channel) {
+        if (services.sensor_refresh_pending(channel) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ClearRefreshPending() {
+    const AppMainServices& services = APP_MAIN_GetServices();
+    if (services.clear_sensor_refresh_pending == nullptr) {
+        return;
+    }
+    for (std::uint8_t channel = 0; channel < APP_CHANNEL_CHANNEL_MAX; ++channel) {
+        services.clear_sensor_refresh_pending(channel);
+    }
+}
+
+// The wait is over: the wait timer stops, the confirm callback lets the navigation go on, and
+// error (none after a good save) fills the message box that opens next.
+std::uint32_t EndSaveWait(WidgetHeader* screen, ScreenFillFn error) {
+    APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+    MenuItemWidget* yes = FindItem(screen, ITEM_YES);
+    const std::uint32_t result = g_confirm != nullptr && yes != nullptr ? g_confirm(yes) : 1;
+    if (error != nullptr) {
+        const std::uint32_t fill = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(error));
+        APP_QUEUE_TryPut(&GuiEventQueue, {EVT_OPEN_SCREEN, SCREEN_MESSAGE_BOX, 0, fill});
+    }
+    return result;
 }
 
 // The text of text_id in a template's slot and buffer, shown unless it is the empty text.

@@ -155,15 +155,18 @@ inline constexpr std::uint32_t ITEM_POPUP_BACK = 12506;
 inline constexpr std::uint32_t ITEM_PAGE_UP = 12504;
 inline constexpr std::uint32_t ITEM_PAGE_DOWN = 12505;
 
-// Per channel: a digital sensor's parameter write or re-read is pending (set by the parameter
-// screen); the question waits for all of them after the commit.
-inline constexpr std::size_t UI_REREAD_CHANNELS = 6;
-extern std::uint8_t ChannelRereadPending[UI_REREAD_CHANNELS];
-
 // Asks whether to keep the changes of parent when it is closed: none (and nothing done) when the
 // parent is untouched; else the question screen over the parent, with a copy of event held for
 // the Yes and No items. The caller makes it the top screen and answers 2 from its result callback.
-// Yes runs the held Yes action once; after the commit the confirm callback runs with the Yes item.
+// Yes runs the held Yes action once. While UiBusyFlag is set, each EVT_TICK checks the save:
+// once the parameter store has finished its commit and no channel's sensor refresh is pending
+// (AppMainServices.sensor_refresh_pending, the byte the screens set with the marker-job request)
+// the wait timer (slot 5) stops and the confirm callback runs with the Yes item; a failed commit
+// then opens the error box "Settings could not be saved.". The wait is bounded: at the 30th
+// EVT_TICK after Yes the wait timer stops, UiBusyFlag and every pending refresh are cleared
+// (AppMainServices.clear_sensor_refresh_pending), the confirm callback runs, and the error box
+// says "Settings could not be saved." (commit unfinished or failed) or "The sensor did not
+// confirm the new settings." (saved, a sensor silent).
 ScreenWidget* UI_Dialog_AskYesNoCancel(const AppEvent* event, ScreenWidget* parent, ItemFn yes,
                                        ItemFn no, ItemFn confirm);
 // The question's handler: EVT_WAIT_TIMEOUT, EVT_TICK (commit wait), else GUI_ScreenHandler.

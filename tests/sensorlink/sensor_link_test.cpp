@@ -32,11 +32,15 @@ TEST(SensorLink, RegistrationFillsTheChannelStartUpEntriesAndKeepsTheOthers) {
     ASSERT_EQ(SENSOR_MEM_ListDirtyPages(1, &count, pages, std::size(pages)), 1u);
     EXPECT_EQ(count, 1) << "the other channel's pages stay dirty";
 
+    ASSERT_NE(services.sensor_refresh_pending, nullptr);
     SensorRefreshPending[0] = SensorRefreshPending[1] = 1;
     services.clear_sensor_refresh_pending(1);
     services.clear_sensor_refresh_pending(APP_CHANNEL_CHANNEL_MAX);  // no channel: nothing
     EXPECT_EQ(SensorRefreshPending[0], 1);
     EXPECT_EQ(SensorRefreshPending[1], 0);
+    EXPECT_EQ(services.sensor_refresh_pending(0), 1);
+    EXPECT_EQ(services.sensor_refresh_pending(1), 0);
+    EXPECT_EQ(services.sensor_refresh_pending(APP_CHANNEL_CHANNEL_MAX), 0);
 
     APP_LINK_SetBuilders(nullptr);
     APP_LINK_SetCodecs(nullptr);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_confdata.h"
+#include "app_main.h"
 #include "app_timer.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
@@ -50,7 +51,6 @@ class GuiPopup : public gui_test::GuiFixture {
         UiNotifyHold = 0;
         UiShadeRect = {GUI_FULL_WINDOW_TOP_LEFT, GUI_FULL_WINDOW_BOTTOM_RIGHT};
         UI_Widget_ResetTemplates();
-        std::fill(std::begin(ChannelRereadPending), std::end(ChannelRereadPending), 0);
         g_calls.clear();
     }
     void TearDown() override {
@@ -228,8 +228,10 @@ TEST_F(GuiPopup, MessageBoxScreenFillsByTheSelector) {
 }
 
 // The question: none over an untouched screen; Yes runs the held action once; after the commit
-// the dialog waits for pending re-reads, then stops the wait timer and confirms; a failed commit
-// also confirms and then opens the error message; a slow save shows the wait box.
+// the dialog waits for the sensors' pending refreshes (the sensor link's bytes, here a stand-in
+// behind the same hook entries), then stops the wait timer and confirms; a failed commit also
+// confirms and then opens the error message; a slow save shows the wait box; no wait outlasts
+// 30 ticks.
 class GuiQuestion : public GuiPopup {
   protected:
     void SetUp() override {
@@ -237,6 +239,20 @@ class GuiQuestion : public GuiPopup {
         parent_ = Screen(SCREEN_CAL_MENU);
         parent_->touched = 1;
         parent_->redraw_opener = 1;
+        std::fill(std::begin(g_pending), std::end(g_pending), 0);
+        AppMainServices services{};
+        services.sensor_refresh_pending = [](std::uint8_t channel) -> std::uint8_t {
+            return g_pending[channel];
+        };
+        services.clear_sensor_refresh_pending = [](std::uint8_t channel) {
+            g_pending[channel] = 0;
+        };
+        APP_MAIN_SetServices(&services);
+    }
+    void TearDown() override {
+        APP_MAIN_SetServices(nullptr);
+        APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+        GuiPopup::TearDown();
     }
     ScreenWidget* Ask() {
         const AppEvent back{EVT_BACK, 1, 3, 0};
@@ -259,7 +275,20 @@ class GuiQuestion : public GuiPopup {
         Send(&screen->header, {EVT_KEY, item, 1, 0});
         Send(&screen->header, {EVT_KEY, item, 0, 0});
     }
+    // The error box that the question asked for (the last posted event), built and read.
+    static std::string ErrorText(const AppEvent& open) {
+        if (open.code != EVT_OPEN_SCREEN || open.argument1 != SCREEN_MESSAGE_BOX) {
+            return "(no message box)";
+        }
+        GUI_InitializePools();
+        if (UI_ScreenTable_Builder(SCREEN_MESSAGE_BOX)(nullptr, open.argument3) == nullptr) {
+            return "(not built)";
+        }
+        return Text(UI_Element_FindTemplate(WID_MSG_TITLE)->text) + ": " +
+               Text(UI_Element_FindTemplate(WID_MSG_TEXT)->text);
+    }
     ScreenWidget* parent_ = nullptr;
+    static inline std::uint8_t g_pending[APP_CHANNEL_CHANNEL_MAX] = {};
 };
 
 TEST_F(GuiQuestion, UntouchedParentGetsNoQuestion) {
@@ -309,12 +338,12 @@ TEST_F(GuiQuestion, CommitWaitThenConfirm) {
     EXPECT_TRUE(g_calls.empty());
 
     APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, 1);
-    ChannelRereadPending[1] = 1;
+    g_pending[1] = 1;
     question->header.handler(&question->header, &tick);
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 1);
 
-    ChannelRereadPending[1] = 0;
+    g_pending[1] = 0;
     question->header.handler(&question->header, &tick);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"confirm"}));
     EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
@@ -343,6 +372,79 @@ TEST_F(GuiQuestion, FailedCommitConfirmsAndShowsTheError) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(Text(UI_Element_FindTemplate(WID_MSG_TITLE)->text), "Error");
     EXPECT_EQ(Text(UI_Element_FindTemplate(WID_MSG_TEXT)->text), "Settings could not be saved.");
+}
+
+// The save wait ends at the 30th tick after Yes whatever holds it: the wait timer stops, the busy
+// flag and every pending refresh are cleared, the navigation goes on, and the error box names
+// what did not finish. A wait that ends in time at the 29th tick leaves no error.
+TEST_F(GuiQuestion, SaveWaitEndsAfterThirtyTicks) {
+    struct Case {
+        const char* what;
+        std::uint8_t status;
+        std::uint8_t result;
+        bool sensor_silent;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"sensor silent", APP_CONFDATA_STATUS_FINISHED, 1, true,
+         "Error: The sensor did not confirm the new settings."},
+        {"commit unfinished", APP_CONFDATA_STATUS_REQUESTED, 1, false,
+         "Error: Settings could not be saved."},
+        {"commit unfinished, sensor silent", APP_CONFDATA_STATUS_REQUESTED, 1, true,
+         "Error: Settings could not be saved."},
+        {"commit failed, sensor silent", APP_CONFDATA_STATUS_FINISHED, 0, true,
+         "Error: Settings could not be saved."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_calls.clear();
+        Drain();
+        ScreenWidget* question = Ask();
+        ASSERT_NE(question, nullptr);
+        Key(question, ITEM_YES);
+        UiNotifyHold = 1;
+        APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, 20, 0, nullptr, 0);
+        APP_CONFDATA_SetCommitState_i(c.status, c.result);
+        g_pending[0] = c.sensor_silent ? 1 : 0;
+        g_pending[1] = c.sensor_silent ? 1 : 0;
+        for (int tick = 1; tick < 30; ++tick) {
+            Send(&question->header, {EVT_TICK, 0, 0, 0});
+        }
+        EXPECT_EQ(g_calls, (std::vector<std::string>{"yes"})) << "still waiting after 29 ticks";
+        EXPECT_EQ(UiNotifyHold, 1);
+        Drain();
+
+        Send(&question->header, {EVT_TICK, 0, 0, 0});
+        EXPECT_EQ(g_calls, (std::vector<std::string>{"yes", "confirm"}));
+        EXPECT_EQ(UiNotifyHold, 0);
+        EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+        EXPECT_EQ(g_pending[0] + g_pending[1], 0);
+        const std::vector<AppEvent> posted = Drain();
+        ASSERT_EQ(posted.size(), 2u);
+        EXPECT_EQ(posted[0].code, EVT_BACK);
+        EXPECT_EQ(ErrorText(posted[1]), c.error);
+        parent_ = Screen(SCREEN_CAL_MENU);
+        parent_->touched = 1;
+    }
+
+    // A second question counts afresh: 29 ticks of the first do not shorten it, and a sensor that
+    // confirms at its 29th tick ends the wait as a good save.
+    g_calls.clear();
+    ScreenWidget* question = Ask();
+    Key(question, ITEM_YES);
+    UiNotifyHold = 1;
+    APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, 1);
+    g_pending[0] = 1;
+    for (int tick = 1; tick < 29; ++tick) {
+        Send(&question->header, {EVT_TICK, 0, 0, 0});
+    }
+    g_pending[0] = 0;
+    Drain();
+    Send(&question->header, {EVT_TICK, 0, 0, 0});
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"yes", "confirm"}));
+    const std::vector<AppEvent> posted = Drain();
+    ASSERT_EQ(posted.size(), 1u) << "a good save opens no error box";
+    EXPECT_EQ(posted[0].code, EVT_BACK);
 }
 
 TEST_F(GuiQuestion, WaitTimeoutShowsSaveChanges) {

@@ -3,8 +3,10 @@
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_menus.h"
+#include "ui_screen_channel_setup.h"
 #include "ui_screen_conc_curve.h"
 #include "ui_screen_display_mode.h"
+#include "ui_screen_measure_setup.h"
 #include "ui_screen_relay_conflict.h"
 #include "ui_screen_set_points.h"
 #include "ui_screen_system_setup.h"
@@ -20,6 +22,9 @@ const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_DISPLAY_MODE, UI_ScreenDisplayMode_Build},
     {SCREEN_TEMP_SOURCE, UI_ScreenTempSource_Build},
     {SCREEN_CONC_CURVE, UI_ScreenConcCurve_Build},
+    {SCREEN_CHANNEL_SETUP, UI_ScreenChannelSetup_Build},
+    {SCREEN_MEASURE_SETUP, UI_ScreenMeasureSetup_Build},
+    {SCREEN_UNIT_INFO, UI_ScreenUnitInfo_Build},
 };
 
 void UI_ScreensHome_Register() {
