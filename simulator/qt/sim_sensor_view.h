@@ -2,7 +2,8 @@
 // kind is its channel's interface selector, the page shells of the analog (133) and digital
 // (129) templates, and the raw-value editor cells (edit box, label, two-arrow spin) at the
 // places the core gives. What the cells hold lives in the core (sim_editors.h): typing writes
-// it there, and the core's writes come back through its listener.
+// it there, and the core's writes come back through its listener. Each page's "Sensor Series"
+// list drives its core page (sim_page_set.h), whose changes come back the same way.
 //
 // Thread: the GUI thread only.
 #pragma once
