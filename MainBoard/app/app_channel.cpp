@@ -1,5 +1,7 @@
 #include "app_channel.h"
 
+#include <atomic>
+
 #include "app_timer.h"
 
 namespace {
@@ -12,6 +14,8 @@ constexpr std::uint8_t kLastStateTimer = 36;
 AppEvent g_slots[APP_CHANNEL_CHANNEL_MAX][APP_CHANNEL_EVENT_SLOTS];
 ChannelEventHandler g_handler{};
 ChannelRuntime g_runtime[APP_CHANNEL_CHANNEL_MAX] = {};
+// The connection states as published for other threads.
+std::atomic<std::uint8_t> g_connection_copy[APP_CHANNEL_CHANNEL_MAX] = {};
 std::uint8_t g_startup_done = 0;
 
 void DispatchChannel(std::uint8_t channel, std::uint16_t waiting);
@@ -27,6 +31,19 @@ EventRing ChannelEventRing[APP_CHANNEL_CHANNEL_MAX] = {
 
 ChannelRuntime* APP_CHANNEL_GetRuntime(std::uint8_t channel) {
     return channel < APP_CHANNEL_CHANNEL_MAX ? &g_runtime[channel] : nullptr;
+}
+
+std::uint8_t APP_CHANNEL_GetConnectionState(std::uint8_t channel) {
+    return channel < APP_CHANNEL_CHANNEL_MAX
+               ? g_connection_copy[channel].load(std::memory_order_acquire)
+               : static_cast<std::uint8_t>(CHANNEL_CONNECTION_NONE);
+}
+
+void APP_CHANNEL_PublishConnectionState(std::uint8_t channel) {
+    if (channel < APP_CHANNEL_CHANNEL_MAX) {
+        g_connection_copy[channel].store(g_runtime[channel].connection_state,
+                                         std::memory_order_release);
+    }
 }
 
 std::uint8_t APP_CHANNEL_IsReady(std::uint8_t channel) {

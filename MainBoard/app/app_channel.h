@@ -108,6 +108,13 @@ struct ChannelRuntime {
 // The run-time record of channel (0..1); none for another channel. The records live for the
 // program. Application task.
 ChannelRuntime* APP_CHANNEL_GetRuntime(std::uint8_t channel);
+// The connection state of channel's run-time record as its owner last published it (the
+// connection setter and the channel reset publish it); CHANNEL_CONNECTION_NONE for a channel
+// above 1. Any thread: an atomic copy, so the front end reads it without racing the application
+// task.
+std::uint8_t APP_CHANNEL_GetConnectionState(std::uint8_t channel);
+// Copies channel's connection state into that atomic copy. Application task, after writing it.
+void APP_CHANNEL_PublishConnectionState(std::uint8_t channel);
 // 1 when channel measures and may be evaluated: CHANNEL_STATE 5, connection state 1 and no event
 // waiting in its ring. 0 otherwise and for a channel above 1. Application task.
 std::uint8_t APP_CHANNEL_IsReady(std::uint8_t channel);

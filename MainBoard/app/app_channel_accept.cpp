@@ -199,6 +199,7 @@ void APP_CHANNEL_SetConnectionState(std::uint8_t channel, std::uint8_t state) {
         return;
     }
     Runtime(channel).connection_state = state;
+    APP_CHANNEL_PublishConnectionState(channel);
     if (state == CHANNEL_CONNECTION_ACCEPTED && APP_CHANNEL_IsDigital(channel) == 0) {
         RequestBoardJob(channel, kJobAnalogConnected);
     }

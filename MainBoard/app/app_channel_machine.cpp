@@ -278,6 +278,7 @@ void APP_CHANNEL_Reset(std::uint8_t channel) {
     machine.active_mode = config.sensor_mode;
     ChannelRuntime& runtime = Runtime(channel);
     runtime = ChannelRuntime{};
+    APP_CHANNEL_PublishConnectionState(channel);
     runtime.configured_type = APP_CHANNEL_GetConfiguredType(channel);
     runtime.option = config.option;
     APP_DATA_ClearChannel(channel);

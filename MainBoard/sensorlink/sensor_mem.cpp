@@ -32,6 +32,8 @@ std::uint8_t* g_images[SENSOR_MEM_CHANNELS];
 // Written by read-all on the application task; the front end's record readers read it too.
 std::atomic<std::uint8_t> g_channel_types[SENSOR_MEM_CHANNELS];
 thread_local std::uint8_t t_use_sim_image = 0;
+thread_local bool t_has_context = false;
+thread_local SensorMemSimContext t_context{};
 
 // Pages that the front end's image mirrors: the decoder reads them unchecked.
 constexpr bool IsImagePage(std::size_t page) {
@@ -77,6 +79,19 @@ void SENSOR_MEM_Initialize() {
 
 void SENSOR_MEM_SetUseSimImage(std::uint8_t use) {
     t_use_sim_image = use != 0 ? 1 : 0;
+    if (t_use_sim_image == 0) {
+        t_has_context = false;
+    }
+}
+
+void SENSOR_MEM_SetSimImageContext(const SensorMemSimContext* context) {
+    t_has_context = context != nullptr;
+    t_context = context != nullptr ? *context : SensorMemSimContext{};
+    t_use_sim_image = t_has_context ? 1 : 0;
+}
+
+const SensorMemSimContext* SENSOR_MEM_GetSimImageContext() {
+    return t_use_sim_image != 0 && t_has_context ? &t_context : nullptr;
 }
 
 std::uint8_t SENSOR_MEM_GetUseSimImage() {
@@ -257,8 +272,13 @@ std::uint8_t SENSOR_MEM_ClearDirty(std::uint8_t channel) {
 }
 
 std::uint8_t SENSOR_MEM_GetChannelType(std::uint8_t channel) {
-    return channel < SENSOR_MEM_CHANNELS ? g_channel_types[channel].load(std::memory_order_relaxed)
-                                         : SENSOR_TYPE_UNSUPPORTED;
+    if (channel >= SENSOR_MEM_CHANNELS) {
+        return SENSOR_TYPE_UNSUPPORTED;
+    }
+    if (const SensorMemSimContext* context = SENSOR_MEM_GetSimImageContext()) {
+        return context->sensor_type;
+    }
+    return g_channel_types[channel].load(std::memory_order_relaxed);
 }
 
 void SENSOR_MEM_SetChannelType(std::uint8_t channel, std::uint8_t sensor_type) {

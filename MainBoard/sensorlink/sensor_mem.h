@@ -44,9 +44,26 @@ inline constexpr SensorMemExtraPageRow SensorMemExtraPageMap[] = {
 // stay registered.
 void SENSOR_MEM_Initialize();
 
-// SensorMemUseSimImage of the calling thread (0 or 1; 0 in every new thread).
+// SensorMemUseSimImage of the calling thread (0 or 1; 0 in every new thread). Clearing it also
+// drops the thread's read context.
 void SENSOR_MEM_SetUseSimImage(std::uint8_t use);
 std::uint8_t SENSOR_MEM_GetUseSimImage();
+
+// What the readers take in place of the firmware's own state while a thread reads an image: the
+// sensor type for SensorMemChannelType, and the class byte and installation block for the
+// channel's SensorRecord (the type-dependent rows, extended pH sensors, the ozone class). The
+// front end fills it from its own copy of the simulated sensor's identity.
+inline constexpr std::size_t SENSOR_MEM_INSTALL_SIZE = 12;
+struct SensorMemSimContext {
+    std::uint8_t sensor_type;
+    std::uint8_t class_byte;
+    std::uint8_t installation[SENSOR_MEM_INSTALL_SIZE];
+};
+// Sets the calling thread's image flag and its read context (copied); null clears both. While
+// the thread has a context, its readers read no firmware state besides the image.
+void SENSOR_MEM_SetSimImageContext(const SensorMemSimContext* context);
+// The calling thread's context while its image flag is set with one; null otherwise.
+const SensorMemSimContext* SENSOR_MEM_GetSimImageContext();
 
 // The front end registers channel's image (slot_size must be 8192; the memory stays the front
 // end's and must outlive the registration); a null slot withdraws it. Result 1, or 0 with nothing
@@ -107,8 +124,9 @@ std::uint8_t SENSOR_MEM_ClearDirty(std::uint8_t channel);
 
 // SensorMemChannelType: the sensor type that read-all found for channel (0-16, 0xE0-0xE2); 0 at
 // start. The getter gives SENSOR_TYPE_UNSUPPORTED for a channel above 1; the setter ignores it.
-// Set on the application task; read there and by the record readers on the front end's thread
-// (an atomic byte).
+// On a thread with a read context (SENSOR_MEM_SetSimImageContext) the getter gives the context's
+// type instead. Set on the application task; read there and by the record readers (an atomic
+// byte).
 std::uint8_t SENSOR_MEM_GetChannelType(std::uint8_t channel);
 void SENSOR_MEM_SetChannelType(std::uint8_t channel, std::uint8_t sensor_type);
 

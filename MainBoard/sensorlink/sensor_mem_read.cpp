@@ -508,10 +508,15 @@ void PadText(char (&text)[9]) {
 }  // namespace
 
 std::uint8_t SENSOR_MEM_IsExtendedPh(std::uint8_t channel) {
-    const SensorRecord* record = APP_CHANNEL_GetSensorRecord(channel, nullptr);
-    if (record == nullptr)
-        return 0;
-    const std::uint8_t* block = record->installation;
+    const std::uint8_t* block = nullptr;
+    if (const SensorMemSimContext* context = SENSOR_MEM_GetSimImageContext()) {
+        block = context->installation;
+    } else {
+        const SensorRecord* record = APP_CHANNEL_GetSensorRecord(channel, nullptr);
+        if (record == nullptr)
+            return 0;
+        block = record->installation;
+    }
     return block[0] == 2 && block[1] == 1 && (block[2] == 1 || block[2] == 4);
 }
 

@@ -10,7 +10,9 @@
 // every item of that record untouched. Invalid kind-1 fields are no failure: they arrive as 1e20.
 //
 // Threads: the application task. The front end's thread may call the record readers (they write
-// no items) with its image flag set (SENSOR_MEM_SetUseSimImage); they then read its image. The
+// no items) with its image flag set (SENSOR_MEM_SetUseSimImage); they then read its image. With a
+// read context set as well (SENSOR_MEM_SetSimImageContext) the type, the installation block and
+// the ozone class come from the context, so that thread reads no firmware state at all. The
 // ozone and conductivity log reads encode cleared entries into the cache (the pages become dirty
 // and go to the sensor with the next write); on a thread with the image flag set that encode is
 // skipped, so that thread never changes the firmware's cache.

@@ -47,6 +47,8 @@ constexpr std::size_t kPhBytesAt = 53;                                   // byte
 constexpr std::size_t kPhBlockAt = 64;
 
 std::array<SensorMemIdentity, SIM_IMAGE_SLOT_COUNT> g_identity{};
+std::array<std::array<std::uint8_t, SENSOR_MEM_INSTALL_SIZE>, SIM_IMAGE_SLOT_COUNT>
+    g_installation{};
 std::array<SensorRawValueBlock, SIM_PAGE_MAX + 1> g_digital_blocks{};  // the last one spare
 bool g_noted_connect = false;
 bool g_noted_set_input = false;
@@ -359,11 +361,44 @@ std::uint8_t SimRefreshSlotIdentity(std::uint8_t slot) {
     if (slot >= SIM_IMAGE_SLOT_COUNT)
         return 0;
     const SimImageReads reads;
+    std::uint8_t block[SENSOR_MEM_INSTALL_SIZE] = {};
+    std::uint8_t count = 0;
+    std::uint16_t pages[SENSOR_MEM_DIRTY_FLAGS] = {};
+    if (SENSOR_MEM_ReadInstallPage(slot, block, &count, pages, std::size(pages)) == 0)
+        std::fill(std::begin(block), std::end(block), 0);
+    std::copy(std::begin(block), std::end(block), g_installation[slot].begin());
     return SENSOR_MEM_ReadIdentity(slot, &g_identity[slot]);
 }
 
 const SensorMemIdentity& SimSlotIdentity(std::uint8_t slot) {
     return g_identity[slot < SIM_IMAGE_SLOT_COUNT ? slot : 0];
+}
+
+const std::array<std::uint8_t, SENSOR_MEM_INSTALL_SIZE>& SimSlotInstallation(std::uint8_t slot) {
+    return g_installation[slot < SIM_IMAGE_SLOT_COUNT ? slot : 0];
+}
+
+SimSlotReads::SimSlotReads(std::uint8_t slot, std::uint8_t sensor_type)
+    : saved_use_(SENSOR_MEM_GetUseSimImage()) {
+    const SensorMemSimContext* earlier = SENSOR_MEM_GetSimImageContext();
+    saved_has_context_ = earlier != nullptr;
+    if (earlier != nullptr)
+        saved_context_ = *earlier;
+    SensorMemSimContext context{};
+    context.sensor_type = sensor_type;
+    context.class_byte = SimSlotIdentity(slot).class_byte;
+    const auto& block = SimSlotInstallation(slot);
+    std::copy(block.begin(), block.end(), std::begin(context.installation));
+    SENSOR_MEM_SetSimImageContext(&context);
+}
+
+SimSlotReads::~SimSlotReads() {
+    if (saved_has_context_) {
+        SENSOR_MEM_SetSimImageContext(&saved_context_);
+    } else {
+        SENSOR_MEM_SetSimImageContext(nullptr);
+        SENSOR_MEM_SetUseSimImage(saved_use_);
+    }
 }
 
 void SimPhRawToCal(std::span<const std::uint8_t, 96> raw, SensorMemPhCal* cal) {
@@ -430,7 +465,7 @@ SensorRawValueBlock& SimDigitalBlock(int page) {
                                                              : SIM_PAGE_MAX];
 }
 
-void SimPushAllPages(const CTabSheet& sheet) {
+void SimPushAllPages(const CTabSheet& sheet, const SimPushHooks& hooks) {
     SimApplyQueuedEditTexts();
     std::vector<const SimTabPage*> pages;
     for (int i = 0; i < sheet.count(); ++i)
@@ -443,20 +478,22 @@ void SimPushAllPages(const CTabSheet& sheet) {
             continue;
         const std::uint8_t type = SimPageSensorType[static_cast<std::size_t>(page->page_number)];
         if (page->kind == SIM_PAGE_KIND_ANALOG) {
+            if (hooks.before_analog)
+                hooks.before_analog(*page);
             SensorRawValueBlock fresh{};
             SimPushSensorInputs(fresh, type, page->channel, page->kind, page->page_number);
         } else {
             SimPushSensorInputs(SimDigitalBlock(page->page_number), type, page->channel, page->kind,
                                 page->page_number);
+            if (hooks.after_digital)
+                hooks.after_digital(*page);
         }
     }
 }
 
-void SimShowSensorValues(std::uint8_t /*slot*/, std::uint8_t /*sensor_type*/, int /*page*/) {}
-void SimSetPageDefaults(std::uint8_t /*sensor_type*/, int /*page*/) {}
-
 void SimResetConnectionForTest() {
     g_identity = {};
+    g_installation = {};
     g_digital_blocks = {};
     {
         const std::lock_guard lock(g_queue_mutex);

@@ -20,11 +20,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "sensor_id.h"
+#include "sensor_mem.h"
 #include "sensor_mem_read.h"
 #include "sim_tabs.h"
 
@@ -82,10 +84,17 @@ int SimConnectSensor(std::uint8_t channel, std::uint8_t sensor_type, std::uint8_
 int SimPushSensorInputs(SensorRawValueBlock& block, std::uint8_t sensor_type, std::uint8_t channel,
                         std::uint8_t page_kind, int page);
 
+// What the pages add around their pushes (an empty entry does nothing): before an analog page's
+// push, and after a digital page's.
+struct SimPushHooks {
+    std::function<void(const SimTabPage&)> before_analog;
+    std::function<void(const SimTabPage&)> after_digital;
+};
 // The 500 ms tick: first applies the edit-box texts other threads handed over, then pushes every
 // page of sheet in page-number order: an analog page with a fresh block, a digital page with the
-// block it keeps for its page number (SimDigitalBlock), each with its SimPageSensorType.
-void SimPushAllPages(const CTabSheet& sheet);
+// block it keeps for its page number (SimDigitalBlock), each with its SimPageSensorType, and
+// hooks around them.
+void SimPushAllPages(const CTabSheet& sheet, const SimPushHooks& hooks = {});
 // The block a digital page keeps for its whole life; page numbers above 5 share a spare one that
 // no page pushes.
 SensorRawValueBlock& SimDigitalBlock(int page);
@@ -105,11 +114,32 @@ int SimSetLibraryInputs(std::uint8_t channel, std::uint8_t sensor_type,
 int SimEncodeSensorImage(std::uint8_t slot, std::uint8_t sensor_type,
                          std::span<std::uint8_t> record, std::uint32_t qdx97_flag);
 
-// The slot's identity copy: decodes it from the slot's image now (the front end's own decode).
-// Result as SENSOR_MEM_ReadIdentity; 0 for a slot above 1.
+// The slot's identity copy: decodes it from the slot's image now (the front end's own decode),
+// with the installation block of its page 29 (all zero when that page gives none). Result as
+// SENSOR_MEM_ReadIdentity; 0 for a slot above 1.
 std::uint8_t SimRefreshSlotIdentity(std::uint8_t slot);
 // The identity copy last decoded for slot (all zero before; slot above 1: slot 0's).
 const SensorMemIdentity& SimSlotIdentity(std::uint8_t slot);
+// The installation block decoded with it ({2, A, B, 0, C, D, E1-E4} or all zero).
+const std::array<std::uint8_t, SENSOR_MEM_INSTALL_SIZE>& SimSlotInstallation(std::uint8_t slot);
+
+// While one lives, the calling thread's sensor memory reads come from the image slots, and the
+// readers take the sensor type (sensor_type: the page's SimPageSensorType), the class byte and
+// the installation block from the front end's copy of slot's identity, never from the firmware.
+// Other threads (the firmware's tasks) keep reading their cache. The thread's earlier setting
+// comes back on every path out.
+class SimSlotReads {
+  public:
+    SimSlotReads(std::uint8_t slot, std::uint8_t sensor_type);
+    ~SimSlotReads();
+    SimSlotReads(const SimSlotReads&) = delete;
+    SimSlotReads& operator=(const SimSlotReads&) = delete;
+
+  private:
+    std::uint8_t saved_use_;
+    bool saved_has_context_;
+    SensorMemSimContext saved_context_{};
+};
 
 // The pH page's 96-byte record and the firmware's pH calibration record, one layout both ways:
 // values 1-5 at bytes 0, 4, 8, 12, 16 (mV, °C, mV, Mohm, kohm), value 6 at 20, value 7 at 24,
@@ -138,10 +168,10 @@ void SimApplyQueuedEditTexts();
 // the dialog thread from now on. Before binding.
 void SimRegisterSensorConnection();
 
-// Filled by the digital pages: show slot's values in page's editors, and a command sensor's
-// defaults. They do nothing yet.
-void SimShowSensorValues(std::uint8_t slot, std::uint8_t sensor_type, int page);
-void SimSetPageDefaults(std::uint8_t sensor_type, int page);
+// Provided by the digital pages (sim_page_digital.h): show slot's values in page's editors, and
+// a command sensor's start values.
+std::uint8_t SimShowSensorValues(std::uint8_t slot, std::uint8_t sensor_type, int page);
+std::uint8_t SimSetPageDefaults(std::uint8_t sensor_type, int page);
 
 // Tests: identity copies, digital blocks and the queue cleared, the missing-entry notes may be
 // printed again.

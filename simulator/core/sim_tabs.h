@@ -20,6 +20,8 @@ inline constexpr std::uint8_t SIM_PAGE_KIND_DIGITAL = 1;
 // Dialog templates of the two page classes.
 inline constexpr int SIM_TEMPLATE_DIGITAL_PAGE = 129;
 inline constexpr int SIM_TEMPLATE_ANALOG_PAGE = 133;
+// The one item of a sensor page's "Sensor Series" list before its first selection.
+inline constexpr std::string_view SIM_PAGE_BLANK_ITEM = " ";
 // The band colour of a matching tab, 0xRRGGBB; the others keep the button face.
 inline constexpr std::uint32_t SIM_TAB_GREEN = 0x00C800;
 // The band lies below this many pixels of the tab item.

@@ -105,9 +105,10 @@ int main(int argc, char** argv) {
     CCorvane_DemoDlg* dialog = nullptr;
     hooks.sensor_tick = [&dialog] {
         if (dialog != nullptr && dialog->tabs() != nullptr) {
-            SimPushAllPages(dialog->tabs()->sheet());
+            dialog->tabs()->TickPages();
         }
     };
+    hooks.create_channel_controls = [](CCorvane_DemoDlg& window) { window.tabs()->StartPages(); };
     CCorvane_DemoDlg window(SimProductionPanelFirmware(), hooks);
     dialog = &window;
     if (SimOffersRs485(g_user_options)) {

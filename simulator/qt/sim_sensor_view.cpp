@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -194,9 +195,58 @@ void SimPickerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 // ---- Page ---------------------------------------------------------------------------------
 
-SimSensorPage::SimSensorPage(const SimPagePlanEntry& entry, QWidget* parent)
-    : QWidget(parent), page_number_(entry.page_number), kind_(entry.kind) {
+SimSensorPage::SimSensorPage(const SimPagePlanEntry& entry, QWidget* parent,
+                             CCDlg_SensorAnalog* analog, CCDlg_SensorQDX* digital)
+    : QWidget(parent),
+      page_number_(entry.page_number),
+      kind_(entry.kind),
+      analog_(analog),
+      digital_(digital) {
     BuildTemplate();
+    connect(series_, &QComboBox::activated, this, &SimSensorPage::OnSeriesActivated);
+    if (analog_ != nullptr) {
+        analog_->SetChangeListener([this] { ShowCorePage(); });
+    }
+    if (digital_ != nullptr) {
+        digital_->SetChangeListener([this] { ShowCorePage(); });
+    }
+    ShowCorePage();
+}
+
+void SimSensorPage::ShowCorePage() {
+    if (analog_ != nullptr) {
+        const QSignalBlocker quiet(series_);
+        series_->clear();
+        series_->addItem(QString::fromStdString(analog_->item()));
+        series_->setCurrentIndex(0);
+    }
+    if (digital_ != nullptr) {
+        ShowPickerList();
+        series_->setEnabled(digital_->list_enabled());
+        for (QWidget* note : notes_) {
+            note->setVisible(!digital_->notes_hidden());
+        }
+    }
+}
+
+void SimSensorPage::OnSeriesActivated(int index) {
+    if (analog_ != nullptr) {
+        analog_->OnSensorSeriesChange();
+    } else if (digital_ != nullptr) {
+        digital_->Choose(index);
+    }
+}
+
+void SimSensorPage::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            event->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
 }
 
 void SimSensorPage::BuildTemplate() {
@@ -221,7 +271,7 @@ void SimSensorPage::BuildTemplate() {
                 auto* combo = new QComboBox(this);
                 combo->setGeometry(place.x(), place.y(), place.width(), combo->sizeHint().height());
                 if (row.control == Control::kPicker) {
-                    combo->setItemDelegate(new SimPickerDelegate(picker_, combo));
+                    combo->setItemDelegate(new SimPickerDelegate(picker(), combo));
                 }
                 if (row.id == 1051) {
                     series_ = combo;
@@ -232,6 +282,7 @@ void SimSensorPage::BuildTemplate() {
             case Control::kMultiEdit: {
                 auto* edit = new QPlainTextEdit(this);
                 edit->setReadOnly(true);
+                notes_.push_back(edit);
                 control = edit;
                 break;
             }
@@ -248,11 +299,12 @@ void SimSensorPage::BuildTemplate() {
 
 void SimSensorPage::ShowPickerList() {
     const QSignalBlocker quiet(series_);
+    CColorPickerCB& list = picker();
     series_->clear();
-    for (int index = 0; index < picker_.GetCount(); ++index) {
-        series_->addItem(QString::fromStdString(picker_.GetText(index)));
+    for (int index = 0; index < list.GetCount(); ++index) {
+        series_->addItem(QString::fromStdString(list.GetText(index)));
     }
-    series_->setCurrentIndex(picker_.GetCurSel());
+    series_->setCurrentIndex(list.GetCurSel());
 }
 
 QWidget* SimSensorPage::Cell(std::uint8_t kind, int slot) const {
@@ -338,13 +390,15 @@ void SimTabSheetView::Build(const std::vector<SimPagePlanEntry>& plan) {
         return;
     }
     SimAddPlannedPages(plan, sheet_);
+    core_pages_.Make(sheet_);
     selectors_.Load();
     for (int index = 0; index < sheet_.count(); ++index) {
         const SimTabPage& tab = sheet_.page(index);
         const auto entry = std::find_if(plan.begin(), plan.end(), [&](const SimPagePlanEntry& e) {
             return e.page_number == tab.page_number;
         });
-        pages_.push_back(new SimSensorPage(*entry, this));
+        pages_.push_back(new SimSensorPage(*entry, this, core_pages_.Analog(tab.page_number),
+                                           core_pages_.Digital(tab.page_number)));
         bar_->addTab(QString::fromStdString(tab.caption));
     }
     bar_->setGeometry(0, 0, width(), bar_->sizeHint().height());
@@ -377,6 +431,14 @@ bool SimTabSheetView::RefreshColours() {
     }
     bar_->update();
     return true;
+}
+
+void SimTabSheetView::StartPages() {
+    core_pages_.SelectAll();
+}
+
+void SimTabSheetView::TickPages() {
+    core_pages_.Tick(sheet_);
 }
 
 SimSensorPage* SimTabSheetView::Page(int page_number) const {

@@ -18,6 +18,9 @@
 #include "corvane_demo_dlg.h"
 #include "plat_file.h"
 #include "plat_process.h"
+#include "sim_catalogue.h"
+#include "sim_editors.h"
+#include "sim_page_analog.h"
 #include "sim_resources.h"
 #include "sim_sensor_view.h"
 #include "sim_startup.h"
@@ -62,7 +65,12 @@ TEST(SimView, WindowDrivesTheFirmwareOffScreen) {
 
     CCorvane_DemoDlg::Hooks hooks;
     hooks.exit = [](int code) { ADD_FAILURE() << "start-up ended with " << code; };
+    // The sensor pages' start and tick, as the program fills them.
+    CCorvane_DemoDlg* dialog = nullptr;
+    hooks.create_channel_controls = [](CCorvane_DemoDlg& made) { made.tabs()->StartPages(); };
+    hooks.sensor_tick = [&dialog] { dialog->tabs()->TickPages(); };
     CCorvane_DemoDlg window(SimProductionPanelFirmware(), hooks);
+    dialog = &window;
     window.show();
     ASSERT_TRUE(ProcessEventsUntil([&] { return window.panel().started(); },
                                    test_support::Scaled(std::chrono::milliseconds(30s))));
@@ -72,6 +80,41 @@ TEST(SimView, WindowDrivesTheFirmwareOffScreen) {
     EXPECT_EQ(window.tabs()->sheet().page(0).caption, "Ch1 Analog");
     EXPECT_EQ(window.tabs()->sheet().page(1).caption, "Ch1 QDX");
     EXPECT_TRUE(window.tabs()->Page(0)->isVisible());
+
+    // At start each page connected its first sensor: the analog input with its editors, and the
+    // model the firmware's settings propose on the QDX page.
+    SimSensorPage* analog = window.tabs()->Page(0);
+    SimSensorPage* digital = window.tabs()->Page(1);
+    EXPECT_EQ(SimPageSensorType[0], SIM_SENSOR_TYPE_ANALOG);
+    EXPECT_EQ(analog->series()->currentText().toStdString(), SimAnalogKindName(0));
+    const std::string proposed = SimDefaultDigitalModel(0);
+    ASSERT_TRUE(SimFindDigitalModel(proposed).has_value()) << proposed;
+    EXPECT_EQ(SimGetPageSelection(1), proposed);
+    EXPECT_EQ(digital->series()->currentText().toStdString(), proposed);
+    EXPECT_EQ(SimPageSensorType[1], SimFindDigitalModel(proposed)->sensor_type);
+    EXPECT_NE(digital->Cell(EDITOR_KIND_EDIT, 1), nullptr);
+
+    // Enter and Escape close neither page.
+    for (SimSensorPage* page : {analog, digital}) {
+        window.tabs()->bar()->setCurrentIndex(page == analog ? 0 : 1);
+        page->setFocus();
+        QTest::keyClick(page, Qt::Key_Return);
+        QTest::keyClick(page, Qt::Key_Escape);
+        QTest::keyClick(page->series(), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_TRUE(page->isVisible());
+    }
+    EXPECT_TRUE(window.isVisible());
+
+    // "Disconnect" empties the QDX page's editor area.
+    const int disconnect = digital->series()->findText("Disconnect");
+    ASSERT_GE(disconnect, 0);
+    digital->series()->setCurrentIndex(disconnect);
+    emit digital->series()->activated(disconnect);
+    EXPECT_EQ(SimEditorCount(1, EDITOR_KIND_EDIT), 0);
+    EXPECT_EQ(digital->Cell(EDITOR_KIND_EDIT, 1), nullptr);
+    EXPECT_EQ(digital->series()->currentText(), "Disconnect");
+    window.tabs()->bar()->setCurrentIndex(0);
 
     TouchKeyState* keys = APP_TOUCH_GetKeyState();
     // A touch on the display: the raw point is the client point.
