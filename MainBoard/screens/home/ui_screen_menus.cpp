@@ -21,6 +21,7 @@ constexpr std::uint32_t kBackKey = 12332;
 constexpr std::uint32_t kPageUpKey = 12356;
 constexpr std::uint32_t kPageDownKey = 12357;
 constexpr std::uint8_t kPagerLook = 3;
+constexpr std::uint8_t kMoreKeyHidden = 0xFF;
 
 const MenuRowVariables kRowVariables[UI_MENU_ROWS_PER_PAGE] = {
     {{&UiVar_menu_row_0_entry, &UiVar_menu_row_0_look, &UiVar_menu_row_0_mark},
@@ -136,6 +137,15 @@ void UI_Menus_SetRowState(PagedListWidget* list, std::uint8_t row, std::uint8_t 
     UI_List_SetRowState(list, row, state);
     if (row >= UI_MENU_ROWS_PER_PAGE || list->row_variables != kRowVariables) {
         return;
+    }
+    if (row == 0) {
+        // What the soft-key bar of the menu layout shows as the page and the page count; its
+        // "more" key goes when there is one page only.
+        const std::uint32_t rows = list->rows_per_page;
+        const std::uint32_t pages = (list->total + rows - 1) / rows;
+        UiVar_page_number_copy = static_cast<std::uint8_t>(list->first / rows + 1);
+        UiVar_menu_page_count = static_cast<std::uint8_t>(pages);
+        UiVar_menu_2828_more_state = pages < 2 ? kMoreKeyHidden : 0;
     }
     kRowTexts[row][0] = u'\0';
     if (state == 1 && list->row_data != nullptr) {

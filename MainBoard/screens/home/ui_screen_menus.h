@@ -42,5 +42,7 @@ std::uint32_t UI_ScreenInfoMenu_Init(ScreenWidget* screen);
 std::uint32_t UI_ScreenMeasureMenu_ActivateRow(PagedListWidget* list);
 
 // The menus' row fill: UI_List_SetRowState on the list's row variables, and the shown row's entry
-// text (record 2832 + selector) into its text variable (emptied for a hidden row).
+// text (record 2832 + selector) into its text variable (emptied for a hidden row). Row 0 also
+// sets what the menu layout's soft-key bar shows: the page (403), the page count (404) and its
+// "more" key (1066: 0xFF hidden with one page).
 void UI_Menus_SetRowState(PagedListWidget* list, std::uint8_t row, std::uint8_t state);

@@ -58,12 +58,17 @@ TEST_F(MenuScreens, ConfigMenuPagesItsVisibleRows) {
                                            u"QDX Setup", u"General Alarm"}));
     GUI_DrawScreen(&screen_->header);
     test_support::ExpectFrame("config_menu_anonymous");
+    // The soft-key bar's labels show the page from the menu's own copy.
+    EXPECT_EQ(UiVar_page_number, 1);
+    EXPECT_EQ(UiVar_page_count, 4);
 
     const std::uint32_t kind_word = ConfigMenuItems[3].entry_code;
     const AppEvent down{EVT_PAGE_DOWN, 0, 0, 0};
     List()->header.handler(&List()->header, &down);
     EXPECT_EQ(ShownRows()[0], u"QDX / Sensor Alarm");
     EXPECT_EQ(ConfigMenuItems[3].entry_code, kind_word);
+    GUI_DrawScreen(&screen_->header);
+    EXPECT_EQ(UiVar_page_number, 2);
     // The last page: "Configuration via USB" and "TDL File Transfer" ("Technical Service" is not
     // the anonymous user's).
     List()->header.handler(&List()->header, &down);
