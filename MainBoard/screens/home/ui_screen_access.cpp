@@ -288,10 +288,6 @@ void UI_ScreenLogin_WipePassword() {
             UI_Login_Wipe(box, 2 * sizeof(char16_t));
         }
     }
-    if (const ItemDescriptor* field = UI_Item_FindDescriptor(WID_LOGIN_PASSWORD);
-        field != nullptr && field->text != nullptr) {
-        UI_Login_Wipe(field->text, ITEM_TEXT_UNITS * sizeof(char16_t));
-    }
 }
 
 // ---- Password recovery --------------------------------------------------------------------------

@@ -100,7 +100,7 @@ std::uint32_t UI_ScreenLogin_ClearPassword(MenuItemWidget* item);
 std::uint32_t UI_ScreenLogin_OnRecover(MenuItemWidget* item);
 // Recover's refresh: hidden (it shows only after a wrong password of the administrator).
 std::uint32_t UI_ScreenLogin_HideRecover(MenuItemWidget* item);
-// Zeroes the typed password, the keyboard's entry and boxes, and the field's text.
+// Zeroes the typed password and the keyboard's entry and boxes (the field itself shows only '*').
 void UI_ScreenLogin_WipePassword();
 
 // ---- Password recovery --------------------------------------------------------------------------

@@ -109,6 +109,27 @@ TEST_F(MenuScreens, RowKindsFollowTheChannels) {
     EXPECT_EQ(Kind(CalMenuItems, 1), 1);
 }
 
+// "Calibrate Electronics" needs a connected digital conductivity channel; "Pharma Waters Verify"
+// a connected analog channel of type 7 or 8 (or a verifiable digital conductivity sensor).
+TEST_F(MenuScreens, CalibrationRowKindsFollowTheSensor) {
+    struct Case {
+        std::uint8_t mode, type;
+        bool connected;
+        std::uint8_t electronics, pharma;
+    };
+    const Case cases[] = {
+        {0, 7, true, 0, 1}, {0, 8, true, 0, 1},  {0, 7, false, 0, 0}, {0, 3, true, 0, 0},
+        {1, 5, true, 1, 0}, {1, 6, false, 0, 0}, {1, 0, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int{c.mode} << " " << int{c.type} << " " << c.connected);
+        Channel(0, c.mode, c.type, c.connected);
+        UI_ScreenCalMenu_UpdateRowKinds();
+        EXPECT_EQ(Kind(CalMenuItems, 1), c.electronics);
+        EXPECT_EQ(Kind(CalMenuItems, 6), c.pharma);
+    }
+}
+
 // Every channel measuring O3: "Parameter Setting" is inactive and explains itself with "No
 // parameter settings available."; with another type it opens its screen.
 TEST_F(MenuScreens, ParameterSettingOfOzoneChannelsExplainsItself) {
