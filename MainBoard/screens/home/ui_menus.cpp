@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "app_channel_machine.h"
+#include "app_data.h"
 #include "app_queue.h"
 #include "app_topology.h"
+#include "gui_element.h"
 #include "ui_codes.h"
+#include "ui_db_variables.h"
+#include "ui_edit_copy.h"
+#include "ui_main.h"
 #include "ui_screen_login.h"
 
 namespace {
@@ -29,8 +35,13 @@ constexpr MenuItemRecord Row(std::uint16_t text, std::uint32_t mask, std::uint8_
     return {1, mask, Entry(text, kind), spare, OpenScreen<Screen>};
 }
 
+constexpr MenuItemRecord ActionRow(std::uint16_t text, std::uint32_t mask, std::uint8_t kind,
+                                   ListFn action, std::uint32_t spare = 0) {
+    return {1, mask, Entry(text, kind), spare, action};
+}
+
 constexpr MenuItemRecord kConfigRows[UI_CONFIG_MENU_ROWS] = {
-    Row<SCREEN_MEASURE_MENU>(2834, 0x8000, kActive, 1),
+    ActionRow(2834, 0x8000, kActive, UI_ScreenConfigMenu_OpenMeasurement, 1),
     Row<SCREEN_AOUT_SETUP>(2835, 0, kActive),
     Row<SCREEN_SET_POINTS>(2836, 0x10000, kActive),
     Row<SCREEN_QDX_SETUP>(2837, 0, kByDevice),
@@ -64,10 +75,13 @@ constexpr MenuItemRecord kCalRows[UI_CAL_MENU_ROWS] = {
 };
 
 constexpr MenuItemRecord kInfoRows[UI_INFO_MENU_ROWS] = {
-    Row<SCREEN_SENSOR_MONITOR>(2871, 0, kByDevice), Row<SCREEN_MESSAGES>(2855, 0, kActive),
-    Row<SCREEN_QDX_DIAG>(2856, 0, kByDevice),       Row<SCREEN_CAL_DATA>(2857, 0, kByDevice),
-    Row<SCREEN_SENSOR_INFO>(2859, 0, kByDevice),    Row<SCREEN_DEVICE_INFO>(2860, 0, kActive),
-    Row<SCREEN_DLI_ACT_INFO>(2889, 0, kActive),
+    Row<SCREEN_SENSOR_MONITOR>(2871, 0, kByDevice),
+    Row<SCREEN_MESSAGES>(2855, 0, kActive),
+    Row<SCREEN_QDX_DIAG>(2856, 0, kByDevice),
+    Row<SCREEN_CAL_DATA>(2857, 0, kByDevice),
+    Row<SCREEN_SENSOR_INFO>(2859, 0, kByDevice),
+    Row<SCREEN_DEVICE_INFO>(2860, 0, kActive),
+    ActionRow(2889, 0, kActive, UI_ScreenInfoMenu_OpenDliActInfo),
 };
 
 constexpr MenuItemRecord kMeasureRows[UI_MEASURE_MENU_ROWS] = {
@@ -75,6 +89,37 @@ constexpr MenuItemRecord kMeasureRows[UI_MEASURE_MENU_ROWS] = {
     Row<SCREEN_TEMP_SOURCE>(2849, 0, kByDevice),     Row<SCREEN_CONC_CURVE>(2873, 0, kActive),
     Row<SCREEN_TDL_QUICK_SETUP>(2883, 0, kByDevice),
 };
+
+// Rows whose kind the updaters set (besides those ui_menus.h names).
+constexpr std::size_t kConfigRowQdxSetup = 3;
+constexpr std::size_t kConfigRowTdlFileTransfer = 20;
+constexpr std::size_t kCalRowSensor = 0;
+constexpr std::size_t kCalRowElectronics = 1;
+constexpr std::size_t kCalRowPharmaVerify = 6;
+constexpr std::size_t kInfoRowSensorMonitor = 0;
+constexpr std::size_t kInfoRowQdxDiagnostics = 2;
+constexpr std::size_t kInfoRowCalData = 3;
+constexpr std::size_t kInfoRowSensorInfo = 4;
+constexpr std::size_t kMeasureRowParameters = 1;
+
+constexpr std::uint8_t kModeDigital = 1;
+constexpr std::uint8_t kTypeOzone = 13;
+constexpr std::uint8_t kTypeTdl = 21;
+constexpr std::size_t kGasOptionByte = 8;  // of a TDL sensor's installation block
+// Sensor byte 46 (data block 1): bit 0 set when the sensor can be verified.
+constexpr std::uint8_t kBlockSensor = 1;
+constexpr std::uint8_t kTypeByte = 1;
+constexpr std::uint16_t kSensorItemVerify = 46;
+
+void SetKind(MenuItemRecord& row, bool active);
+bool AnyChannel(bool (*test)(std::uint8_t channel));
+bool EveryChannel(bool (*test)(std::uint8_t channel));
+bool IsDigital(std::uint8_t channel);
+bool Connected(std::uint8_t channel);
+bool ConnectedConductivity(std::uint8_t channel);
+bool TdlWithFileTransfer(std::uint8_t channel);
+bool PharmaVerifiable(std::uint8_t channel);
+std::uint32_t NoAccessHandle();
 
 void SetVisible(MenuItemRecord& row, bool visible) {
     row.visible = (row.visible & ~0xFFu) | (visible ? 1u : 0u);
@@ -180,3 +225,135 @@ std::uint32_t UI_ScreenInfoMenu_FillRows(PagedListWidget* list) {
 std::uint32_t UI_ScreenMeasureMenu_FillRows(PagedListWidget* list) {
     return UI_Menus_FillRows(list, MeasureMenuItems, UI_MEASURE_MENU_ROWS, MeasureMenuRows);
 }
+
+// ---- Row kinds ----------------------------------------------------------------------------------
+
+void UI_ScreenConfigMenu_UpdateRowKinds() {
+    SetKind(ConfigMenuItems[kConfigRowQdxSetup], UI_Channel_AnyQdxIdle(0) != 0);
+    SetKind(ConfigMenuItems[kConfigRowTdlFileTransfer],
+            UI_Channel_AnyTdl() != 0 && AnyChannel(TdlWithFileTransfer));
+}
+
+void UI_ScreenCalMenu_UpdateRowKinds() {
+    SetKind(CalMenuItems[kCalRowSensor], UI_Channel_AnyReady() != 0);
+    SetKind(CalMenuItems[kCalRowElectronics], AnyChannel(ConnectedConductivity));
+    SetKind(CalMenuItems[UI_CAL_ROW_METER], UI_Channel_AnyAnalog() != 0);
+    SetKind(CalMenuItems[kCalRowPharmaVerify], AnyChannel(PharmaVerifiable));
+}
+
+void UI_ScreenInfoMenu_UpdateRowKinds() {
+    const bool qdx = UI_Channel_AnyQdxIdle(0) != 0;
+    SetKind(InfoMenuItems[kInfoRowSensorMonitor], qdx);
+    SetKind(InfoMenuItems[kInfoRowQdxDiagnostics], qdx);
+    SetKind(InfoMenuItems[kInfoRowCalData], UI_Channel_AnyReady() != 0);
+    SetKind(InfoMenuItems[kInfoRowSensorInfo], UI_Channel_AnyQdxIdle(1) != 0);
+}
+
+void UI_ScreenMeasureMenu_UpdateRowKinds() {
+    const bool no_parameters =
+        EveryChannel(
+            [](std::uint8_t c) { return APP_CHANNEL_GetConfiguredType(c) == kTypeOzone; }) ||
+        EveryChannel([](std::uint8_t c) {
+            return APP_CHANNEL_GetConfiguredType(c) == kTypeTdl && !(IsDigital(c) && Connected(c));
+        });
+    SetKind(MeasureMenuItems[kMeasureRowParameters], !no_parameters);
+    SetKind(MeasureMenuItems[UI_MEASURE_ROW_TEMP_SOURCE], UI_Channel_AnyAnalog() != 0);
+    SetKind(MeasureMenuItems[UI_MEASURE_ROW_TDL_QUICK_SETUP], UI_Channel_AnyTdl() != 0);
+}
+
+// ---- Row actions --------------------------------------------------------------------------------
+
+std::uint32_t UI_ScreenConfigMenu_OpenMeasurement(PagedListWidget* /*list*/) {
+    UiVar_title_path_form = 1;
+    UiVar_title_path_key_2 = 0;
+    APP_QUEUE_TryPut(&GuiEventQueue, {EVT_OPEN_SCREEN, SCREEN_MEASURE_MENU, 0, 0});
+    return 1;
+}
+
+std::uint32_t UI_ScreenInfoMenu_OpenDliActInfo(PagedListWidget* /*list*/) {
+    if (UI_EditCopy_SensorType(0) == 0 && IsDigital(0)) {
+        APP_QUEUE_TryPut(&GuiEventQueue, {EVT_OPEN_SCREEN, SCREEN_DLI_ACT_INFO, 0, 0});
+    } else {
+        APP_QUEUE_TryPut(&GuiEventQueue,
+                         {EVT_OPEN_SCREEN, SCREEN_MESSAGE_BOX, 0, NoAccessHandle()});
+    }
+    return 1;
+}
+
+namespace {
+
+void SetKind(MenuItemRecord& row, bool active) {
+    row.entry_code = (row.entry_code & ~0xFFu) | (active ? kActive : 0u);
+}
+
+std::uint8_t ChannelCount() {
+    return std::min<std::uint8_t>(APP_CHANNEL_GetCounts().ChannelCount, APP_CHANNEL_CHANNEL_MAX);
+}
+
+bool AnyChannel(bool (*test)(std::uint8_t channel)) {
+    for (std::uint8_t c = 0; c < ChannelCount(); ++c) {
+        if (test(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True also for an instrument without channels, as the firmware counts it.
+bool EveryChannel(bool (*test)(std::uint8_t channel)) {
+    for (std::uint8_t c = 0; c < ChannelCount(); ++c) {
+        if (!test(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsDigital(std::uint8_t channel) {
+    return APP_CHANNEL_GetSensorMode(channel) == kModeDigital;
+}
+
+// The channel's sensor-connected flag.
+bool Connected(std::uint8_t channel) {
+    const ChannelRuntime* runtime = APP_CHANNEL_GetRuntime(channel);
+    return runtime != nullptr && runtime->connection_state == CHANNEL_CONNECTION_ACCEPTED;
+}
+
+bool IsConductivity(std::uint8_t type) {
+    return type == 5 || type == 6;
+}
+
+bool ConnectedConductivity(std::uint8_t channel) {
+    return IsDigital(channel) && Connected(channel) &&
+           IsConductivity(APP_CHANNEL_GetConfiguredType(channel));
+}
+
+bool TdlWithFileTransfer(std::uint8_t channel) {
+    const SensorRecord* sensor = APP_CHANNEL_GetSensorRecord(channel, nullptr);
+    return sensor != nullptr && sensor->sensor_type == kTypeTdl &&
+           (sensor->installation[kGasOptionByte] & 0x01) != 0;
+}
+
+bool PharmaVerifiable(std::uint8_t channel) {
+    const std::uint8_t type = APP_CHANNEL_GetConfiguredType(channel);
+    if (IsDigital(channel)) {
+        std::uint8_t flags = 0;
+        APP_DATA_Get(APP_DATA_ItemId(kBlockSensor, kTypeByte, kSensorItemVerify), channel, &flags,
+                     sizeof flags);
+        return Connected(channel) && IsConductivity(type) && (flags & 0x01) != 0;
+    }
+    return Connected(channel) && (type == 7 || type == 8);
+}
+
+// The message box's fill callback travels as a handle that the box releases; one handle is kept
+// while it is live, so a dropped open event does not use up the handle slots.
+std::uint32_t NoAccessHandle() {
+    static std::uint32_t handle = 0;
+    const auto fill = reinterpret_cast<std::uintptr_t>(UI_MessageBox_InitNoAccess);
+    if (UI_Handle_Resolve(handle) != fill) {
+        handle = UI_Handle_Make(fill);
+    }
+    return handle;
+}
+
+}  // namespace

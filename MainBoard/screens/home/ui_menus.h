@@ -80,5 +80,33 @@ std::uint32_t UI_ScreenCalMenu_FillRows(PagedListWidget* list);
 std::uint32_t UI_ScreenInfoMenu_FillRows(PagedListWidget* list);
 std::uint32_t UI_ScreenMeasureMenu_FillRows(PagedListWidget* list);
 
+// ---- Row kinds ----------------------------------------------------------------------------------
+
+// Byte 0 of each entry code from the device state (1 active, 0 inactive); the other bytes stay.
+// CONFIG: "QDX Setup" with a ready digital channel (UI_Channel_AnyQdxIdle(0)); "TDL File Transfer"
+// with a connected TDL channel whose sensor record reports type 21 with bit 0 of its gas option
+// byte set. CAL: "Calibrate Sensor" with UI_Channel_AnyReady; "Calibrate Electronics" with a
+// connected digital channel of type 5 or 6; "Calibrate Meter" with an analog channel; "Pharma
+// Waters Verify" with a connected channel that is digital of type 5 or 6 with bit 0 of its sensor
+// byte 46 set, or analog of type 7 or 8. INFO: "Tessarim" and "QDX Diagnostics" as "QDX Setup",
+// "Calibration Data" with UI_Channel_AnyReady, "Sensor Info" with UI_Channel_AnyQdxIdle(1).
+// Measurement: "Parameter Setting" unless every channel is of type 13 or every channel is of type
+// 21 without being a connected digital channel; "Temperature Source" with an analog channel; "TDL
+// Quick Setup" with UI_Channel_AnyTdl. Every other row is always active.
+void UI_ScreenConfigMenu_UpdateRowKinds();
+void UI_ScreenCalMenu_UpdateRowKinds();
+void UI_ScreenInfoMenu_UpdateRowKinds();
+void UI_ScreenMeasureMenu_UpdateRowKinds();
+
+// ---- Row actions with more than an open ---------------------------------------------------------
+
+// CONFIG row 0: the Measurement menu's title path (page variable 23 = 1: two path elements, 808 =
+// 0: "Meas"), then EVT_OPEN_SCREEN {SCREEN_MEASURE_MENU, 0, 0}. Result 1.
+std::uint32_t UI_ScreenConfigMenu_OpenMeasurement(PagedListWidget* list);
+// INFO row 6: SCREEN_DLI_ACT_INFO when the first channel is digital and its type in the channel
+// set-up copy is 0, otherwise SCREEN_MESSAGE_BOX with the no-access message
+// (UI_MessageBox_InitNoAccess). Result 1.
+std::uint32_t UI_ScreenInfoMenu_OpenDliActInfo(PagedListWidget* list);
+
 // Rows of table whose visible flag is 1.
 std::size_t UI_Menus_VisibleCount(const MenuItemRecord* table, std::size_t rows);

@@ -1,18 +1,31 @@
 #include "ui_screens_home.h"
 
+#include <cstring>
+
+#include "sensor_services.h"
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_menus.h"
+#include "ui_screen_access.h"
 #include "ui_screen_channel_setup.h"
 #include "ui_screen_conc_curve.h"
 #include "ui_screen_display_mode.h"
+#include "ui_screen_login.h"
 #include "ui_screen_measure_setup.h"
+#include "ui_screen_menus.h"
 #include "ui_screen_relay_conflict.h"
 #include "ui_screen_set_points.h"
 #include "ui_screen_system_setup.h"
 #include "ui_screen_temp_source.h"
 
 const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
+    {SCREEN_ACCESS_QUESTION, UI_ScreenAccessQuestion_Build},
+    {SCREEN_LOGIN, UI_ScreenLogin_Build},
+    {SCREEN_PASSWORD_RECOVERY, UI_ScreenPasswordRecovery_Build},
+    {SCREEN_INFO_MENU, UI_ScreenInfoMenu_Build},
+    {SCREEN_CAL_MENU, UI_ScreenCalMenu_Build},
+    {SCREEN_CONFIG_MENU, UI_ScreenConfigMenu_Build},
+    {SCREEN_MEASURE_MENU, UI_ScreenMeasureMenu_Build},
     {SCREEN_RELAY_CONFLICT, UI_ScreenRelayConflict_Build},
     {SCREEN_RELAY_CONFLICT_DETAILS, UI_ScreenRelayConflictDetails_Build},
     {SCREEN_SET_POINTS, UI_ScreenSetPoints_Build},
@@ -38,4 +51,19 @@ void UI_ScreensHome_Register() {
         }
     }
     UI_Main_RegisterScreens(&registration);
+
+    SensorLinkServices services = SENSOR_LINK_GetServices();
+    services.user_name = UI_ScreensHome_UserName;
+    SENSOR_LINK_SetServices(&services);
+}
+
+void UI_ScreensHome_UserName(char* name, std::size_t size) {
+    if (name == nullptr || size == 0) {
+        return;
+    }
+    char full[UI_USER_NAME_CHARS + 1];
+    UI_ScreenLogin_GetUserName(full);
+    const std::size_t length = size - 1 < UI_USER_NAME_CHARS ? size - 1 : UI_USER_NAME_CHARS;
+    std::memcpy(name, full, length);
+    name[length] = '\0';
 }

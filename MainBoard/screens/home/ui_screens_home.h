@@ -1,6 +1,7 @@
-// The home group's registration with the toolkit: its screens' ScreenTable rows and the rights
-// callback that the menu key, the trend view and the login screens call through
-// UI_ScreenLogin_ApplyRights.
+// The home group's registration: its ScreenTable rows (the menus, the access question, the login,
+// the password recovery page, the relay conflict popups, the set points), the rights callback
+// that the menu key, the trend view and the login screens call through
+// UI_ScreenLogin_ApplyRights, and the sensor link's user-name service.
 //
 // Threads: start-up, before the firmware starts.
 #pragma once
@@ -10,10 +11,15 @@
 #include "ui_main.h"
 
 // The home group's ScreenTable rows.
-inline constexpr std::size_t UI_SCREENS_HOME_ROWS = 12;
+inline constexpr std::size_t UI_SCREENS_HOME_ROWS = 19;
 extern const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS];
 
 // Reads the registration in force, sets login_apply_rights to UI_ScreensHome_ApplyRights, puts
 // UiHomeScreens into its first free builder slot (or the slot it already holds; nothing when
-// every slot is taken by other tables) and registers it again; every other entry is kept.
+// every slot is taken by other tables) and registers it again; every other entry is kept. Then
+// the sensor link's user_name entry (UI_ScreensHome_UserName), keeping its other entries.
 void UI_ScreensHome_Register();
+
+// The sensor link's user_name entry: the current user's name (UI_ScreenLogin_GetUserName) into
+// name, cut to size - 1 characters when size is below 9; nothing for size 0.
+void UI_ScreensHome_UserName(char* name, std::size_t size);
