@@ -5,8 +5,11 @@
 #include "ui_menus.h"
 #include "ui_screen_conc_curve.h"
 #include "ui_screen_display_mode.h"
+#include "ui_screen_home_keys.h"
 #include "ui_screen_relay_conflict.h"
+#include "ui_screen_sensor_ident.h"
 #include "ui_screen_set_points.h"
+#include "ui_screen_startup.h"
 #include "ui_screen_system_setup.h"
 #include "ui_screen_temp_source.h"
 
@@ -20,11 +23,15 @@ const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_DISPLAY_MODE, UI_ScreenDisplayMode_Build},
     {SCREEN_TEMP_SOURCE, UI_ScreenTempSource_Build},
     {SCREEN_CONC_CURVE, UI_ScreenConcCurve_Build},
+    {SCREEN_STARTUP, UI_ScreenStartup_Build},
+    {SCREEN_SENSOR_IDENT, UI_ScreenSensorIdent_Build},
 };
 
 void UI_ScreensHome_Register() {
     UiScreenRegistration registration = UI_Main_GetScreenRegistration();
     registration.login_apply_rights = UI_ScreensHome_ApplyRights;
+    registration.startup_init = UI_ScreenStartup_Init;
+    registration.startup_handler = UI_ScreenStartup_HandleEvent;
     for (std::uint8_t t = 0; t < UI_SCREEN_BUILDER_TABLES; ++t) {
         if (registration.builders[t] == nullptr || registration.builders[t] == UiHomeScreens) {
             registration.builders[t] = UiHomeScreens;
@@ -33,4 +40,5 @@ void UI_ScreensHome_Register() {
         }
     }
     UI_Main_RegisterScreens(&registration);
+    UI_ScreenHome_RegisterKeys();
 }
