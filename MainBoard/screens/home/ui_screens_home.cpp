@@ -10,11 +10,14 @@
 #include "ui_screen_channel_setup.h"
 #include "ui_screen_conc_curve.h"
 #include "ui_screen_display_mode.h"
+#include "ui_screen_home_keys.h"
 #include "ui_screen_login.h"
 #include "ui_screen_measure_setup.h"
 #include "ui_screen_menus.h"
 #include "ui_screen_relay_conflict.h"
+#include "ui_screen_sensor_ident.h"
 #include "ui_screen_set_points.h"
+#include "ui_screen_startup.h"
 #include "ui_screen_system_setup.h"
 #include "ui_screen_temp_source.h"
 
@@ -38,11 +41,15 @@ const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_CHANNEL_SETUP, UI_ScreenChannelSetup_Build},
     {SCREEN_MEASURE_SETUP, UI_ScreenMeasureSetup_Build},
     {SCREEN_UNIT_INFO, UI_ScreenUnitInfo_Build},
+    {SCREEN_STARTUP, UI_ScreenStartup_Build},
+    {SCREEN_SENSOR_IDENT, UI_ScreenSensorIdent_Build},
 };
 
 void UI_ScreensHome_Register() {
     UiScreenRegistration registration = UI_Main_GetScreenRegistration();
     registration.login_apply_rights = UI_ScreensHome_ApplyRights;
+    registration.startup_init = UI_ScreenStartup_Init;
+    registration.startup_handler = UI_ScreenStartup_HandleEvent;
     for (std::uint8_t t = 0; t < UI_SCREEN_BUILDER_TABLES; ++t) {
         if (registration.builders[t] == nullptr || registration.builders[t] == UiHomeScreens) {
             registration.builders[t] = UiHomeScreens;
@@ -51,6 +58,7 @@ void UI_ScreensHome_Register() {
         }
     }
     UI_Main_RegisterScreens(&registration);
+    UI_ScreenHome_RegisterKeys();
 
     SensorLinkServices services = SENSOR_LINK_GetServices();
     services.user_name = UI_ScreensHome_UserName;

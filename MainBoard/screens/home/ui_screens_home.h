@@ -1,7 +1,8 @@
 // The home group's registration: its ScreenTable rows (the menus, the access question, the login,
-// the password recovery page, the relay conflict popups, the set points), the rights callback
-// that the menu key, the trend view and the login screens call through
-// UI_ScreenLogin_ApplyRights, and the sensor link's user-name service.
+// the password recovery page, the start screen, the sensor prompts and the set-up screens), the
+// start screen's init and handler, the rights callback that the menu key, the trend view and the
+// login screens call through UI_ScreenLogin_ApplyRights, the measurement screens' handler, inits
+// and key callbacks (UI_ScreenHome_RegisterKeys) and the sensor link's user-name service.
 //
 // Threads: start-up, before the firmware starts.
 #pragma once
@@ -11,13 +12,14 @@
 #include "ui_main.h"
 
 // The home group's ScreenTable rows.
-inline constexpr std::size_t UI_SCREENS_HOME_ROWS = 19;
+inline constexpr std::size_t UI_SCREENS_HOME_ROWS = 21;
 extern const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS];
 
-// Reads the registration in force, sets login_apply_rights to UI_ScreensHome_ApplyRights, puts
-// UiHomeScreens into its first free builder slot (or the slot it already holds; nothing when
-// every slot is taken by other tables) and registers it again; every other entry is kept. Then
-// the sensor link's user_name entry (UI_ScreensHome_UserName), keeping its other entries.
+// Reads the registration in force, sets login_apply_rights to UI_ScreensHome_ApplyRights and the
+// start screen's init and handler, puts UiHomeScreens into its first free builder slot (or the
+// slot it already holds; nothing when every slot is taken by other tables) and registers it
+// again; every other entry is kept. Then hands the measurement screens' callbacks to the toolkit
+// and sets the sensor link's user_name entry (UI_ScreensHome_UserName), keeping its other entries.
 void UI_ScreensHome_Register();
 
 // The sensor link's user_name entry: the current user's name (UI_ScreenLogin_GetUserName) into

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,7 +12,10 @@
 #include "app_topology.h"
 #include "ui_codes.h"
 #include "ui_main.h"
+#include "ui_screen_home.h"
 #include "ui_screen_login.h"
+#include "ui_screen_sensor_ident.h"
+#include "ui_screen_startup.h"
 #include "ui_screens_home.h"
 
 namespace {
@@ -199,16 +203,22 @@ TEST_F(MenuRightsTest, VisibleRowsFillTheListPageByPage) {
 TEST(ScreensHomeRegistration, InstallsTheRightsCallbackAndKeepsTheRest) {
     const UiScreenRegistration saved = UI_Main_GetScreenRegistration();
     UiScreenRegistration other = saved;
-    other.startup_init = [](ScreenWidget*) -> std::uint32_t { return 1; };
+    other.cal_procedure_end_on_sensor_change = [] {};
     UI_Main_RegisterScreens(&other);
     UI_ScreensHome_Register();
+    UI_ScreensHome_Register();  // twice: still one builder table
     const UiScreenRegistration now = UI_Main_GetScreenRegistration();
     EXPECT_EQ(now.login_apply_rights, UI_ScreensHome_ApplyRights);
-    EXPECT_EQ(now.startup_init, other.startup_init);
+    EXPECT_EQ(now.cal_procedure_end_on_sensor_change, other.cal_procedure_end_on_sensor_change);
+    EXPECT_EQ(now.startup_init, UI_ScreenStartup_Init);
+    EXPECT_EQ(now.startup_handler, UI_ScreenStartup_HandleEvent);
+    EXPECT_EQ(UI_ScreenTable_Builder(SCREEN_SENSOR_IDENT), UI_ScreenSensorIdent_Build);
+    EXPECT_EQ(std::count(std::begin(now.builders), std::end(now.builders), UiHomeScreens), 1);
     UI_Menus_Reset();
     UI_ScreenLogin_ApplyRights(6);  // through the toolkit's entry
     EXPECT_EQ(UI_Menus_VisibleCount(ConfigMenuItems, UI_CONFIG_MENU_ROWS), 0u);
     UI_Main_RegisterScreens(&saved);
+    UI_ScreenHome_RegisterCallbacks(nullptr);
     UI_Menus_Reset();
 }
 
