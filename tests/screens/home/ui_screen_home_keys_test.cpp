@@ -217,9 +217,18 @@ TEST_F(HomeKeys, MenuKeyByProtectionMode) {
         Post({EVT_BACK, SCREEN_STARTUP, 4, 0});
         UiEvents();
     }
-    // Without the login's builder a protected menu stays shut.
+    // Without the login's builder a protected menu stays shut: drop every table that has one.
     UiScreenRegistration registration = UI_Main_GetScreenRegistration();
-    registration.builders[UI_SCREEN_BUILDER_TABLES - 1] = nullptr;
+    for (std::uint8_t t = 0; t < UI_SCREEN_BUILDER_TABLES; ++t) {
+        for (std::size_t r = 0; registration.builders[t] != nullptr &&
+                                r < registration.builder_counts[t];
+             ++r) {
+            if (registration.builders[t][r].id == SCREEN_LOGIN) {
+                registration.builders[t] = nullptr;
+                registration.builder_counts[t] = 0;
+            }
+        }
+    }
     UI_Main_RegisterScreens(&registration);
     UiLogin.protection = 2;
     Open(SCREEN_HOME);
