@@ -19,6 +19,7 @@
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
+#include "ui_setup_rows.h"
 
 namespace {
 
@@ -230,53 +231,14 @@ WidgetHeader* Root(WidgetHeader* widget) {
     ScreenWidget* screen = UI_Widget_ScreenOf(widget);
     return screen != nullptr ? &screen->header : widget;
 }
-MenuItemWidget* Row(WidgetHeader* from, std::uint32_t id) {
-    return reinterpret_cast<MenuItemWidget*>(UI_Widget_FindById(Root(from), id));
-}
-ElementWidget* Label(WidgetHeader* from, std::uint32_t id) {
-    return reinterpret_cast<ElementWidget*>(UI_Widget_FindById(Root(from), id));
-}
-std::uint16_t ShownText(const MenuItemWidget* item) {
-    return item != nullptr && item->text_id != nullptr ? *item->text_id : 0;
-}
-void SetState(std::uint8_t* state, std::uint8_t value) {
-    if (state != nullptr) {
-        *state = value;
-    }
-    UiRedrawRequest = 1;
-}
-// Shows text_id in a row item or a label (state 0); both keep their text the same way.
-template <typename W>
-void ShowWithText(W* widget, std::uint16_t text_id) {
-    if (widget == nullptr) {
-        return;
-    }
-    if (widget->text_id != nullptr) {
-        *widget->text_id = text_id;
-    }
-    if (widget->text != nullptr) {
-        GUI_SetText(widget->text, ITEM_TEXT_UNITS, text_id);
-    }
-    SetState(widget->state, ITEM_STATE_SHOWN);
-}
-template <typename W>
-void HideWidget(W* widget) {
-    if (widget != nullptr) {
-        SetState(widget->state, ITEM_STATE_HIDDEN);
-    }
-}
-void ShowText(MenuItemWidget* item, std::uint16_t text_id) {
-    ShowWithText(item, text_id);
-}
-void Hide(MenuItemWidget* item) {
-    HideWidget(item);
-}
-void ShowLabel(ElementWidget* label, std::uint16_t text_id) {
-    ShowWithText(label, text_id);
-}
-void HideLabel(ElementWidget* label) {
-    HideWidget(label);
-}
+using setup_rows::Hide;
+using setup_rows::HideLabel;
+using setup_rows::Label;
+using setup_rows::Row;
+using setup_rows::SetState;
+using setup_rows::ShowLabel;
+using setup_rows::ShownText;
+using setup_rows::ShowText;
 // A row that another row enables: enabled, shown, then its own refresh decides what it shows.
 // (The toolkit's EVT_ENABLE would draw the row again after its refresh and so show a row that
 // the refresh hid.)

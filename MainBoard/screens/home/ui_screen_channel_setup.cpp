@@ -18,6 +18,7 @@
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_save_wait.h"
+#include "ui_setup_rows.h"
 
 ChannelSetupCursorRecord ChannelSetupCursor{0, 0};
 
@@ -89,23 +90,6 @@ ChannelSetupCopy& CursorCopy() {
 std::uint16_t ShownText(const MenuItemWidget* item) {
     return item != nullptr && item->text_id != nullptr ? *item->text_id : 0;
 }
-// Shows text_id in the row: text-id slot, text, state 0, flag (1: the row opens a list).
-void ShowRow(MenuItemWidget* item, std::uint16_t text_id, std::uint8_t flag) {
-    if (item->text_id != nullptr) {
-        *item->text_id = text_id;
-    }
-    if (item->text != nullptr) {
-        GUI_SetText(item->text, ITEM_TEXT_UNITS, text_id);
-    }
-    if (item->state != nullptr) {
-        *item->state = ITEM_STATE_SHOWN;
-    }
-    if (item->flag != nullptr) {
-        *item->flag = flag;
-    }
-    UiRedrawRequest = 1;
-}
-
 void RefreshScreenOf(WidgetHeader* item) {
     if (ScreenWidget* screen = UI_Widget_ScreenOf(item)) {
         const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
@@ -126,7 +110,7 @@ bool NewChoice(WidgetHeader* widget, const AppEvent* event) {
         event->argument2 == ShownText(item)) {
         return false;
     }
-    ShowRow(item, static_cast<std::uint16_t>(event->argument2), 1);
+    setup_rows::ShowText(item, static_cast<std::uint16_t>(event->argument2), 1);
     return true;
 }
 
@@ -287,8 +271,8 @@ std::uint32_t UI_ScreenChannelSetup_Init(ScreenWidget* screen) {
 // -------------------------------------------------------------------------------------------
 
 std::uint32_t UI_ScreenChannelSetup_RefreshChannel(MenuItemWidget* item) {
-    ShowRow(item, static_cast<std::uint16_t>(TEXT_CHS_CHANNEL_FIRST + ChannelSetupCursor.channel),
-            1);
+    setup_rows::ShowText(
+        item, static_cast<std::uint16_t>(TEXT_CHS_CHANNEL_FIRST + ChannelSetupCursor.channel), 1);
     return 1;
 }
 
@@ -315,7 +299,7 @@ std::uint32_t UI_ScreenChannelSetup_RefreshLabel(MenuItemWidget* item) {
 std::uint32_t UI_ScreenChannelSetup_RefreshInterface(MenuItemWidget* item) {
     const std::uint16_t text = InterfaceText(CursorCopy().config.sensor_mode);
     if (text != 0) {
-        ShowRow(item, text, 1);
+        setup_rows::ShowText(item, text, 1);
     }
     return 1;
 }
@@ -323,9 +307,10 @@ std::uint32_t UI_ScreenChannelSetup_RefreshInterface(MenuItemWidget* item) {
 std::uint32_t UI_ScreenChannelSetup_RefreshSensorType(MenuItemWidget* item) {
     const ChannelConfig& config = CursorCopy().config;
     if (config.sensor_mode == kModeAnalog) {
-        ShowRow(item, TypeText(config.sensor_type_analog), 1);
+        setup_rows::ShowText(item, TypeText(config.sensor_type_analog), 1);
     } else if (config.sensor_mode == kModeDigital) {
-        ShowRow(item, config.option == 1 ? TEXT_CHS_AUTO : TypeText(config.sensor_type_digital), 1);
+        setup_rows::ShowText(
+            item, config.option == 1 ? TEXT_CHS_AUTO : TypeText(config.sensor_type_digital), 1);
     }
     return 1;
 }
@@ -338,7 +323,7 @@ std::uint32_t UI_ScreenChannelSetup_RefreshLine(MenuItemWidget* item) {
     const MeasurementEntry* entry =
         UI_ChannelSetup_Entry(UI_ChannelSetup_Index(ChannelSetupCursor.channel, n));
     const auto code = static_cast<std::uint8_t>(entry != nullptr ? entry->unit_code : 0);
-    ShowRow(item, UI_OptionList_TextOf(kOptionListMeasurements, code), 0);
+    setup_rows::ShowText(item, UI_OptionList_TextOf(kOptionListMeasurements, code), 0);
     return 1;
 }
 

@@ -20,6 +20,7 @@
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_screen_channel_setup.h"
+#include "ui_setup_rows.h"
 #include "ui_text_helpers.h"
 
 std::uint8_t UnitInfoShown = 0;
@@ -360,21 +361,6 @@ std::uint16_t NoValue() {
     return 0;
 }
 
-void ShowItem(MenuItemWidget* item, std::uint16_t text_id, std::uint8_t flag) {
-    if (item->text_id != nullptr) {
-        *item->text_id = text_id;
-    }
-    if (item->text != nullptr) {
-        GUI_SetText(item->text, ITEM_TEXT_UNITS, text_id);
-    }
-    if (item->state != nullptr) {
-        *item->state = ITEM_STATE_SHOWN;
-    }
-    if (item->flag != nullptr) {
-        *item->flag = flag;
-    }
-    UiRedrawRequest = 1;
-}
 template <typename W>
 void HideWidget(W* widget) {
     if (widget == nullptr) {
@@ -594,7 +580,7 @@ void UI_ScreenMeasureSetup_FillRow(MenuItemWidget* item, std::uint8_t position) 
     if (row == MSS_ROW_POINTS) {
         WriteNumber(GUI_GetDynamicText(TEXT_MSS_POINTS), ITEM_TEXT_UNITS, Line().avg_depth);
         g_points_request.item = item->header.id;
-        ShowItem(item, TEXT_MSS_POINTS, 0);
+        setup_rows::ShowText(item, TEXT_MSS_POINTS, 0);
     } else if (row == MSS_ROW_TIME) {
         WriteNumber(g_time_text, std::size(g_time_text), Line().p85);
         g_time_request.item = item->header.id;
@@ -608,7 +594,7 @@ void UI_ScreenMeasureSetup_FillRow(MenuItemWidget* item, std::uint8_t position) 
             *item->flag = 0;
         }
     } else {
-        ShowItem(item, def.value_text(), 1);
+        setup_rows::ShowText(item, def.value_text(), 1);
     }
 }
 
@@ -915,7 +901,7 @@ std::uint32_t UI_ScreenMeasureSetup_OnPointsEntered(WidgetHeader* widget, const 
     const std::uint32_t points = ParseNumber(text);
     Line().avg_depth = static_cast<std::uint8_t>(std::min<std::uint32_t>(points, 180));
     WriteNumber(text, ITEM_TEXT_UNITS, Line().avg_depth);
-    ShowItem(reinterpret_cast<MenuItemWidget*>(widget), TEXT_MSS_POINTS, 0);
+    setup_rows::ShowText(reinterpret_cast<MenuItemWidget*>(widget), TEXT_MSS_POINTS, 0);
     if (ScreenWidget* screen = UI_Widget_ScreenOf(widget)) {
         GUI_DrawScreen(&screen->header);
     }

@@ -30,14 +30,14 @@ std::uint16_t ShownText(const MenuItemWidget* item) {
     return item != nullptr && item->text_id != nullptr ? *item->text_id : 0;
 }
 
-namespace {
-
 void SetState(std::uint8_t* state, std::uint8_t value) {
     if (state != nullptr) {
         *state = value;
     }
     UiRedrawRequest = 1;
 }
+
+namespace {
 
 template <typename W>
 void ShowWithText(W* widget, std::uint16_t text_id) {
@@ -56,6 +56,13 @@ void ShowWithText(W* widget, std::uint16_t text_id) {
 }  // namespace
 
 void ShowText(MenuItemWidget* item, std::uint16_t text_id) {
+    ShowWithText(item, text_id);
+}
+
+void ShowText(MenuItemWidget* item, std::uint16_t text_id, std::uint8_t flag) {
+    if (item != nullptr && item->flag != nullptr) {
+        *item->flag = flag;
+    }
     ShowWithText(item, text_id);
 }
 

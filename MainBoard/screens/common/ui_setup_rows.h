@@ -1,4 +1,4 @@
-// Small pieces the home group's set-up screens share: finding a row of the screen, showing a
+// Small pieces the set-up screens of every group share: finding a row of the screen, showing a
 // text id or a plain text in a row, the drop-down of a row, the "Save Changes ?" question of a
 // screen's result callback and the wait for the parameter store after a Yes.
 //
@@ -29,8 +29,12 @@ MenuItemWidget* AddRow(WidgetHeader* parent, std::uint32_t id, ItemFn activate,
                        WidgetHandlerFn handler, ItemFn refresh);
 // The text id the row shows (0 when it has none).
 std::uint16_t ShownText(const MenuItemWidget* item);
-// Shows text_id in the row or label (state 0) and asks for a redraw.
+// Writes value into the state byte when there is one and asks for a redraw.
+void SetState(std::uint8_t* state, std::uint8_t value);
+// Shows text_id in the row or label (state 0) and asks for a redraw; the form with flag also sets
+// the row's flag byte when it has one (1: the row opens a list).
 void ShowText(MenuItemWidget* item, std::uint16_t text_id);
+void ShowText(MenuItemWidget* item, std::uint16_t text_id, std::uint8_t flag);
 void ShowLabel(ElementWidget* label, std::uint16_t text_id);
 // Shows an 8-bit text in the row (each byte one code point; the text-id slot unset).
 void ShowPlain(MenuItemWidget* item, const char* text);
