@@ -381,14 +381,8 @@ void CCorvane_DemoDlg::mouseReleaseEvent(QMouseEvent* event) {
 
 // Enter and Escape never close the window.
 void CCorvane_DemoDlg::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            event->accept();
-            return;
-        default:
-            QWidget::keyPressEvent(event);
+    if (!SimSwallowDialogKey(event)) {
+        QWidget::keyPressEvent(event);
     }
 }
 

@@ -237,15 +237,21 @@ void SimSensorPage::OnSeriesActivated(int index) {
     }
 }
 
-void SimSensorPage::keyPressEvent(QKeyEvent* event) {
+bool SimSwallowDialogKey(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Escape:
             event->accept();
-            return;
+            return true;
         default:
-            QWidget::keyPressEvent(event);
+            return false;
+    }
+}
+
+void SimSensorPage::keyPressEvent(QKeyEvent* event) {
+    if (!SimSwallowDialogKey(event)) {
+        QWidget::keyPressEvent(event);
     }
 }
 

@@ -31,6 +31,12 @@ const QFont& SimEditorFont();
 
 // An editor's edit box: it takes typed text only while the text fits its width, and hands every
 // typed change to the core.
+class QKeyEvent;
+
+// Enter, Return and Escape would close a dialog or its pages: the window and every sensor page
+// take them here. True (event accepted) for those keys; false for every other key.
+bool SimSwallowDialogKey(QKeyEvent* event);
+
 class SimEditBox : public QLineEdit {
     Q_OBJECT
 
