@@ -15,6 +15,7 @@
 #include "ui_screen_measure_setup.h"
 #include "ui_screen_menus.h"
 #include "ui_screen_relay_conflict.h"
+#include "ui_screen_reset.h"
 #include "ui_screen_sensor_ident.h"
 #include "ui_screen_set_points.h"
 #include "ui_screen_startup.h"
@@ -43,6 +44,8 @@ const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_UNIT_INFO, UI_ScreenUnitInfo_Build},
     {SCREEN_STARTUP, UI_ScreenStartup_Build},
     {SCREEN_SENSOR_IDENT, UI_ScreenSensorIdent_Build},
+    {SCREEN_RESET, UI_ScreenReset_Build},
+    {SCREEN_RESET_CONFIRM, UI_ScreenResetConfirm_Build},
 };
 
 void UI_ScreensHome_Register() {
