@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_confdata.h"
+#include "app_link.h"
 #include "app_main.h"
 #include "app_queue.h"
 #include "app_timer.h"
@@ -30,6 +31,7 @@ class ResetScreenTest : public SetupScreenFixture {
         SENSOR_JOB_Initialize();
         SENSOR_LINK_RegisterServices();
         UI_ScreensHome_Register();
+        saved_login_ = UiLogin;
         UiLogin.user = UI_USER_ANONYMOUS;
         APP_CONFDATA_SetSettingsDirty(0);
         APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, 1);
@@ -37,10 +39,20 @@ class ResetScreenTest : public SetupScreenFixture {
     }
     void TearDown() override {
         APP_MAIN_SetServices(nullptr);
+        APP_LINK_SetBuilders(nullptr);
+        APP_LINK_SetCodecs(nullptr);
+        APP_CONFDATA_SetCommitState_i(0, 1);
+        SENSOR_JOB_Initialize();
+        UiLogin = saved_login_;
+        for (std::uint8_t channel = 0; channel < 2; ++channel) {
+            Channel(channel, 0, kDigital, CHANNEL_STATE_RUNNING);
+        }
         UI_ScreenReset_ClearSelection(ResetCommandTable, UI_RESET_ITEMS);
         UiResetWait = ResetWaitState{0, 0};
         SetupScreenFixture::TearDown();
     }
+
+    UiLoginState saved_login_{};
 
     static std::vector<std::uint8_t> Ids(std::uint8_t target,
                                          ResetListConditions conditions = {1, 1, 0}) {
