@@ -276,10 +276,13 @@ std::uint32_t ConfirmInit(ScreenWidget* screen) {
     screen->window[1] = GUI_PackPoint(268, 212);
     screen->full_screen = 0;
     UI_MessageBox_SetIcon(kIconQuestion);
-    const auto target = static_cast<std::uint8_t>(screen->value);
+    return 1;
+}
+
+// The question's title and text, once their elements exist.
+void ShowQuestion(std::uint8_t target) {
     ShowTemplate(WID_MSG_TITLE, target < 2 ? kTextChannel[target] : kTextSystem);
     ShowTemplate(WID_MSG_TEXT, target == UI_RESET_TARGET_SYSTEM ? kTextAskSystem : kTextAskChannel);
-    return 1;
 }
 
 }  // namespace
@@ -330,6 +333,7 @@ ScreenWidget* UI_ScreenResetConfirm_Build(ScreenWidget* opener, std::uint32_t ar
     ShowText(AddRow(screen, WID_RESET_YES, UI_ScreenResetConfirm_OnYes, nullptr, nullptr),
              TEXT_ID_YES);
     ShowText(AddRow(screen, WID_RESET_NO, UI_Item_OnBack, nullptr, nullptr), TEXT_ID_NO);
+    ShowQuestion(static_cast<std::uint8_t>(argument));
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
     return s;

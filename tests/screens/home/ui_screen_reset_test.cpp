@@ -11,6 +11,8 @@
 #include "app_main.h"
 #include "app_queue.h"
 #include "app_timer.h"
+#include "gui_display.h"
+#include "screen_test.h"
 #include "sensor_job.h"
 #include "sensor_link.h"
 #include "ui_screen_reset.h"
@@ -247,6 +249,37 @@ TEST_F(ResetScreenTest, BoardErrorCountsOnlyForAPendingChannel) {
     EXPECT_EQ(setup_test::SetupScreenFixture::Narrow(UI_Element_FindTemplate(WID_MSG_TEXT)->text),
               "Board communication error!");
     EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+}
+
+TEST_F(ResetScreenTest, PagesMatchTheirReferences) {
+    Channel(0, 5, kDigital, CHANNEL_STATE_RUNNING);
+    Channel(1, 2, kAnalog, CHANNEL_STATE_RUNNING);
+    const auto draw = [](const char* reference) {
+        {
+            std::lock_guard lock(GUI_DisplayLock());
+            GUI_DrawScreen(&UiTopScreen->header);
+        }
+        test_support::ExpectFrame(reference);
+    };
+    Open(SCREEN_RESET);
+    ASSERT_EQ(Top(), SCREEN_RESET);
+    EXPECT_EQ(Text(WID_RESET_TARGET), "System");
+    EXPECT_EQ(State(WID_RESET_START), ITEM_STATE_HIDDEN) << "nothing ticked";
+    draw("reset");
+
+    // Ticking an item in the check list and closing it shows the Reset key.
+    Tap(WID_RESET_CONFIGURE);
+    ASSERT_EQ(Top(), SCREEN_CHECK_LIST);
+    Post({EVT_CHECKLIST_TOGGLE, WID_CHECK_LIST, 0, 0});
+    Back();
+    ASSERT_EQ(Top(), SCREEN_RESET);
+    EXPECT_EQ(ResetCommandTable[0].selected, 1);
+    EXPECT_EQ(Text(WID_RESET_START), "Reset");
+    draw("reset_ticked");
+
+    Tap(WID_RESET_START);
+    ASSERT_EQ(Top(), SCREEN_RESET_CONFIRM);
+    draw("reset_confirm");
 }
 
 }  // namespace
