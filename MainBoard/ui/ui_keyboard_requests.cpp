@@ -1,0 +1,62 @@
+#include "ui_keyboard_requests.h"
+
+#include <array>
+
+namespace {
+
+constexpr std::uint8_t kPrefixNone = 3;
+constexpr std::uint8_t kPrefixMilli = 4;
+constexpr std::uint8_t kPrefixMbar = 11;
+constexpr std::uint8_t kPressureGroup = 2;  // mbar, mmHg, kPa, hPa, psi
+
+struct InitialRow {
+    std::uint8_t code;
+    KeyboardRequest request;
+};
+
+constexpr KeyboardRequest Number(std::uint32_t item, std::uint16_t title, std::uint8_t chars,
+                                 std::uint8_t unit, std::uint8_t prefix, std::uint8_t group,
+                                 double minimum, double maximum) {
+    return KeyboardRequest{
+        item,   UI_KEYBOARD_NUMBER, title, chars, nullptr, unit, prefix, group, maximum, minimum,
+        nullptr};
+}
+
+constexpr std::uint8_t kNone = UI_KEYBOARD_NO_UNIT;
+
+// Parameter setting value rows.
+constexpr InitialRow kInitialRows[] = {
+    {4, Number(12326, 898, 8, 21, kPrefixNone, kNone, 0.0, 14.0)},
+    {7, Number(12320, 1055, 8, kNone, kPrefixMbar, kPressureGroup, 0.0, 9999.0)},
+    {8, Number(12464, 1478, 8, kNone, kPrefixMbar, kPressureGroup, 0.0, 16000.0)},
+    {9, Number(12317, 1093, 8, 132, kPrefixNone, kNone, 0.0, 99.0)},
+    {10, Number(12320, 903, 3, 37, kPrefixNone, kNone, 0.0, 100.0)},
+    {55, Number(12323, 1216, 6, 22, kPrefixMilli, kNone, -1.652, 1.669)},
+    {56, Number(12326, 1217, 6, 22, kPrefixMilli, kNone, -1.652, 1.669)},
+    {57, Number(12464, 1476, 7, kNone, kPrefixMbar, kPressureGroup, 0.0, 16000.0)},
+    {58, Number(12465, 1477, 7, kNone, kPrefixMbar, kPressureGroup, 0.0, 16000.0)},
+    {93, Number(12329, 971, 5, 7, kPrefixNone, kNone, 10.0, 40.0)},
+    {144, Number(12326, 1612, 6, kNone, kPrefixMbar, kPressureGroup, 0.0, 9999.0)},
+    {145, Number(12329, 1093, 5, 157, kPrefixNone, kNone, 0.0, 60.0)},
+    {146, Number(12317, 1613, 5, 158, kPrefixNone, kNone, 0.0, 0.255)},
+    {148, Number(12326, 1621, 6, 157, kPrefixNone, kNone, 0.0, 999999.0)},
+    {149, Number(12329, 1622, 5, kNone, kPrefixNone, kNone, 0.0, 99999.0)},
+};
+
+}  // namespace
+
+KeyboardRequest KeyboardRequestTable[UI_KEYBOARD_REQUEST_ROWS];
+
+void UI_KeyboardRequests_Reset() {
+    for (KeyboardRequest& row : KeyboardRequestTable) {
+        row = KeyboardRequest{};
+    }
+    for (const InitialRow& row : kInitialRows) {
+        KeyboardRequestTable[row.code] = row.request;
+    }
+}
+
+namespace {
+// The table holds its initial values from the start, before any start-up code runs.
+const bool g_initialised = (UI_KeyboardRequests_Reset(), true);
+}  // namespace
