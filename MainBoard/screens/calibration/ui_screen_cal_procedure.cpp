@@ -12,6 +12,7 @@
 #include "app_timer.h"
 #include "app_topology.h"
 #include "cal_answer_wait.h"
+#include "cal_number.h"
 #include "cal_proc_sequence.h"
 #include "cal_setup.h"
 #include "cal_state.h"
@@ -75,6 +76,10 @@ constexpr DataItemId kCtxBufferTable = CtxB(0x14);
 constexpr DataItemId kCtxBufferResult = CtxB(0x15);
 constexpr DataItemId kCtxTimeLimit = APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_U16, 0x04);
 constexpr DataItemId kCtxReference = APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, 0x06);
+constexpr DataItemId kCtxOrpReference = APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, 0x08);
+// An ozone sensor's own slope limits (x 0.001 gives the reference's unit).
+constexpr DataItemId kSensorOzoneSlopeMin = APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 0x25);
+constexpr DataItemId kSensorOzoneSlopeMax = APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 0x27);
 // Channel items.
 constexpr DataItemId kSensorOptO2Mode = APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_U16, 0x11);
 constexpr DataItemId kSensorStatus = APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_U16, 0x08);
@@ -812,6 +817,26 @@ std::uint32_t UI_ScreenCalProcedure_FillPrompt(ScreenWidget* screen) {
     return 1;
 }
 
+namespace {
+
+// The reference item into its limits; a NaN left there becomes the minimum, so the engine never
+// computes with it.
+void ClampReference() {
+    const std::uint8_t unit = Unit();
+    const DataItemId item = OrpUnit(unit) ? kCtxOrpReference : kCtxReference;
+    CalLimits ozone{};
+    const bool ozone_digital = CalSensorType == 13 && Digital();
+    if (ozone_digital) {
+        ozone.minimum = Get<float>(kSensorOzoneSlopeMin, CalChannel) * 0.001f;
+        ozone.maximum = Get<float>(kSensorOzoneSlopeMax, CalChannel) * 0.001f;
+    }
+    const CalLimits limits = CalReferenceLimits(
+        unit, CalSensorType, Get<std::uint8_t>(kCtxAdjust) == 1, ozone_digital ? &ozone : nullptr);
+    Set(item, 0, CalClampReference(Get<float>(item), limits));
+}
+
+}  // namespace
+
 std::uint32_t UI_ScreenCalProcedure_BuildMeasure(ScreenWidget* screen, std::uint32_t point) {
     BeginPage(screen, PAGE_CAL_PROC_MEASURE, point);
     screen->full_screen = 0;
@@ -828,6 +853,7 @@ std::uint32_t UI_ScreenCalProcedure_FillMeasure(ScreenWidget* screen) {
     } else if (CalSensorType == kTypeCo2Hi && CalMethod != CAL_METHOD_PROCESS) {
         APP_TIMER_Start(CAL_CO2_TIME_LIMIT_SLOT, kCo2TimeLimitSeconds, 0, nullptr, 0);
     }
+    ClampReference();
     UI_ScreenCalProcedure_CheckStability(screen);
     return 1;
 }

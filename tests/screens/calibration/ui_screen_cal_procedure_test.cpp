@@ -4,6 +4,8 @@
 // (EVT_WAIT_TIMEOUT, EVT_TIMER2_TIMEOUT) and the UI events the screen put for itself.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -790,6 +792,38 @@ TEST_F(CalProcedure, BufferRecognitionDrivesTheMeasurePage) {
     ToFirstMeasure();
     Press(WID_CAL_PROC_CANCEL);
     EXPECT_EQ(Commands(), (std::vector<std::uint32_t>{CAL_CMD_LEAVE, CAL_CMD_PREPARECAL}));
+}
+
+}  // namespace
+
+namespace {
+
+// Each fill of the measure page puts the reference back into its limits; a NaN becomes the
+// minimum before the engine could compute with it.
+TEST_F(CalProcedure, MeasureFillClampsTheReference) {
+    struct Case {
+        std::uint8_t unit;
+        std::uint16_t item;
+        float stored;
+        float clamped;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {1, 6, nan, -2.0f},
+        {1, 6, 20.0f, 16.0f},
+        {1, 6, 4.01f, 4.01f},
+        {1, 6, -3.0f, -2.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "unit " << int(c.unit) << " stored " << c.stored);
+        GUI_InitializePools();
+        APP_QUEUE_Reset(&CalCommandQueue);
+        ASSERT_NE(Start(0, CAL_METHOD_ONE_POINT, c.unit), nullptr);
+        Put(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, c.item), 0, c.stored);
+        ToFirstMeasure();
+        EXPECT_EQ(Read<float>(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, c.item), 0),
+                  c.clamped);
+    }
 }
 
 }  // namespace
