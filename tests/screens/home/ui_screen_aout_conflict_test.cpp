@@ -10,6 +10,7 @@
 #include "app_aout.h"
 #include "app_pid.h"
 #include "home_screen_test_support.h"
+#include "screen_test.h"
 
 namespace {
 
@@ -129,6 +130,15 @@ TEST_F(AoutConflict, PidAsksForAMeasurementOutput) {
     ASSERT_EQ(Top(), kAskScreen);
     EXPECT_EQ(UiEditCopies.aout[2].source, kNone);
     EXPECT_EQ(UiEditCopies.pid.analog_output[0], 3);
+}
+
+// The popup as drawn, every shown button touchable.
+TEST_F(AoutConflict, PopupAsDrawn) {
+    Ask(1, 1, 1);
+    ASSERT_EQ(Top(), SCREEN_AOUT_CONFLICT);
+    UI_Main_Process();
+    test_support::ExpectFrame("aout_conflict");
+    ExpectShownItemsTouchable();
 }
 
 // An output nobody else holds asks nothing; the requester's own kind never counts as an owner.
