@@ -7,6 +7,7 @@
 #include "ui_main.h"
 #include "ui_menus.h"
 #include "ui_screen_access.h"
+#include "ui_screen_aout_conflict.h"
 #include "ui_screen_channel_setup.h"
 #include "ui_screen_clean_setup.h"
 #include "ui_screen_conc_curve.h"
@@ -48,6 +49,7 @@ const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_RESET, UI_ScreenReset_Build},
     {SCREEN_RESET_CONFIRM, UI_ScreenResetConfirm_Build},
     {SCREEN_CLEAN_SETUP, UI_ScreenCleanSetup_Build},
+    {SCREEN_AOUT_CONFLICT, UI_ScreenAoutConflict_Build},
 };
 
 void UI_ScreensHome_Register() {
