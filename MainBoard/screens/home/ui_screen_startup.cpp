@@ -6,9 +6,9 @@
 #include "app_queue.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "rtos_osal_win32.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
-#include "vt_timer.h"
 
 namespace {
 
@@ -24,9 +24,16 @@ CheckResult g_result = CheckResult::kNone;
 bool g_service_info_open = false;
 StartupDelayFn g_delay = nullptr;
 
+// The wait before the channels start. The UI step holds the display lock here, so the wait takes
+// no runtime lock (the runtime's busy delay reads the system time under the global critical
+// section, which other code takes before the display lock): the task sleeps on the kernel tick.
+void SleepOnTheTick(std::uint32_t ms) {
+    RTOS_OSAL_WIN32_BlockingSleep(ms);
+}
+
 void StartChannels() {
     APP_CHANNEL_SetStartupDone(1);
-    (g_delay != nullptr ? g_delay : VT_TIMER_BusyDelay)(UI_STARTUP_WAIT_MS);
+    (g_delay != nullptr ? g_delay : SleepOnTheTick)(UI_STARTUP_WAIT_MS);
     APP_CHANNEL_ResetAll();
 }
 

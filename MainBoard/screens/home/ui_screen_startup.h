@@ -32,6 +32,6 @@ std::uint32_t UI_ScreenStartup_Init(ScreenWidget* screen);
 // missed result from BOARD_CHECK_STATE. Everything else is ignored. Result 1.
 std::uint32_t UI_ScreenStartup_HandleEvent(WidgetHeader* screen, const AppEvent* event);
 
-// Test back door: the wait (none: VT_TIMER_BusyDelay).
+// Test back door: the wait (none: a sleep of the calling task on the kernel tick).
 using StartupDelayFn = void (*)(std::uint32_t ms);
 void UI_ScreenStartup_SetDelay_i(StartupDelayFn delay);
