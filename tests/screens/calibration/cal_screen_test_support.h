@@ -13,6 +13,7 @@
 
 #include "app_confdata.h"
 #include "app_link.h"
+#include "app_queue.h"
 #include "app_settings.h"
 #include "app_settings_channel.h"
 #include "cal_setup.h"
@@ -161,6 +162,16 @@ class CalScreenFixture : public mea_test::UnitFixture {
     }
     static std::uint16_t UnitText(std::uint8_t code) {
         return UI_OptionList_TextOf(UI_OPTION_LIST_CAL_UNITS, code);
+    }
+    // Every command waiting in CalCommandQueue (codes), taken; each must name CalChannel.
+    static std::vector<std::uint32_t> Commands() {
+        std::vector<std::uint32_t> codes;
+        AppEvent event{};
+        while (APP_QUEUE_Take(&CalCommandQueue, &event) == 1) {
+            EXPECT_EQ(event.argument1, CalChannel);
+            codes.push_back(event.code);
+        }
+        return codes;
     }
 
     std::lock_guard<GuiDisplayMutex> lock_{GUI_DisplayLock()};

@@ -98,16 +98,6 @@ class CalWizardTest : public CalScreenFixture {
         return screen_;
     }
 
-    // Every command waiting in CalCommandQueue (codes), taken.
-    static std::vector<std::uint32_t> Commands() {
-        std::vector<std::uint32_t> codes;
-        AppEvent event{};
-        while (APP_QUEUE_Take(&CalCommandQueue, &event) == 1) {
-            EXPECT_EQ(event.argument1, CalChannel);
-            codes.push_back(event.code);
-        }
-        return codes;
-    }
     // One event to the wizard's handler.
     void Send(std::uint32_t code, std::uint32_t a = 0) {
         const AppEvent event{code, a, 0, 0};

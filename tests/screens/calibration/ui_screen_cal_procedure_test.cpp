@@ -74,16 +74,6 @@ class CalProcedure : public CalScreenFixture {
         return screen_;
     }
 
-    // Commands posted since the last call.
-    static std::vector<std::uint32_t> Commands() {
-        std::vector<std::uint32_t> codes;
-        AppEvent event{};
-        while (APP_QUEUE_Take(&CalCommandQueue, &event) == 1) {
-            EXPECT_EQ(event.argument1, CalChannel);
-            codes.push_back(event.code);
-        }
-        return codes;
-    }
     // The engine's (or the UI step's) event to the screen.
     std::uint32_t Answer(std::uint32_t code, std::uint32_t b = 0, std::uint32_t c = 0,
                          std::uint32_t d = 0) {
