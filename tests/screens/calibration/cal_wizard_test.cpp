@@ -416,7 +416,8 @@ TEST_F(CalWizardTest, NoVariantOpensTheEndPageAndPostsNothing) {
 TEST_F(CalWizardTest, TwoPointRunOnALayoutBSensor) {
     OpenWizard(kTwoPoint, kPh);
     ASSERT_EQ(CalWizardVariant, 1);
-    EXPECT_EQ(std::u16string(GUI_GetDynamicText(0xFFFE)), u"Ch1 pH/ORP 2-Point");  // title, parts joined by a blank
+    EXPECT_EQ(std::u16string(GUI_GetDynamicText(0xFFFE)),
+              u"Ch1 pH/ORP 2-Point");  // title, parts joined by a blank
     EXPECT_TRUE(CalHeld());
     Press(WID_CAL_WIZARD_NEXT);
     EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START});
