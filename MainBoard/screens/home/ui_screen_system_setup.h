@@ -110,8 +110,8 @@ std::uint32_t UI_ScreenSystemSetup_OnDstShiftChosen(WidgetHeader* widget, const 
 // positions the three selectors on it (value bytes: year - 2009, month - 1, day - 1); the day
 // list has as many entries as the month has days. None when the opener has no such row.
 ScreenWidget* UI_ScreenDateSetup_Build(ScreenWidget* opener, std::uint32_t argument);
-// The dialog window (a popup), the title "Edit --- Date" (text 602 between the parts), the year label shown in mode 0 and
-// hidden with the year selector (page variable 255) in mode 1.
+// The dialog window (a popup), the title "Edit --- Date" (text 602 between the parts), the year
+// label shown in mode 0 and hidden with the year selector (page variable 255) in mode 1.
 std::uint32_t UI_ScreenDateSetup_Init(ScreenWidget* screen);
 // Selector callbacks: a new day count of the month (the year's only while the month is
 // February) goes to the day selector as {EVT_OPTION_SET, index clamped to the count, count}.

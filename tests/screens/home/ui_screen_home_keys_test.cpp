@@ -220,9 +220,8 @@ TEST_F(HomeKeys, MenuKeyByProtectionMode) {
     // Without the login's builder a protected menu stays shut: drop every table that has one.
     UiScreenRegistration registration = UI_Main_GetScreenRegistration();
     for (std::uint8_t t = 0; t < UI_SCREEN_BUILDER_TABLES; ++t) {
-        for (std::size_t r = 0; registration.builders[t] != nullptr &&
-                                r < registration.builder_counts[t];
-             ++r) {
+        for (std::size_t r = 0;
+             registration.builders[t] != nullptr && r < registration.builder_counts[t]; ++r) {
             if (registration.builders[t][r].id == SCREEN_LOGIN) {
                 registration.builders[t] = nullptr;
                 registration.builder_counts[t] = 0;

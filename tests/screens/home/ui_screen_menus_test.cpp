@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "gui_dynamic_text.h"
 #include "access_screen_test_support.h"
+#include "gui_dynamic_text.h"
 #include "screen_test.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
