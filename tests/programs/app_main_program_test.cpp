@@ -39,7 +39,7 @@ TEST(AppMainProgram, TheStartStateIsTwoOnAFirstStartAndOneOnTheNextStart) {
     // unsaved first: both banks are complete. (Ctrl+C ends the program at once, like a power cut,
     // which the two banks are there for; the kill tests cover that.)
     first.Signal(plat::ChildSignal::kClose);
-    EXPECT_EQ(first.Wait(20s), 1);
+    EXPECT_EQ(first.Wait(20s), 1) << first.Output();
     const std::vector<std::uint8_t> image = ReadImage(first.Folder());
     ASSERT_EQ(image.size(), 65536u) << "no parameter image beside the program";
     for (std::uint32_t offset = 0xD000; offset < 0xD0D0; ++offset) {
@@ -51,7 +51,7 @@ TEST(AppMainProgram, TheStartStateIsTwoOnAFirstStartAndOneOnTheNextStart) {
     second.Start({"-sp:46502"});
     ASSERT_TRUE(second.WaitForOutput(kStateLoaded, 20s)) << second.Output();
     second.Signal(plat::ChildSignal::kInterrupt);
-    EXPECT_EQ(second.Wait(20s), 1);
+    EXPECT_EQ(second.Wait(20s), 1) << second.Output();
 }
 
 // Two programs in one folder would commit into one image; the second is refused before it reads
@@ -88,7 +88,7 @@ TEST(AppMainProgram, ASecondProgramOnAnImageInUseEndsWithAMessageAndLeavesItAlon
     EXPECT_TRUE(ReadImage(first.Folder()) == image);
 
     first.Signal(plat::ChildSignal::kInterrupt);
-    EXPECT_EQ(first.Wait(20s), 1);
+    EXPECT_EQ(first.Wait(20s), 1) << first.Output();
 }
 
 // A parameter image path that is a directory: the console names it, says why, and that settings
@@ -105,7 +105,7 @@ TEST(AppMainProgram, AnImagePathThatIsADirectoryIsSaidOnTheConsole) {
         << firmware.Output();
     EXPECT_NE(firmware.Output().find(kStateInitialised), std::string::npos);
     firmware.Signal(plat::ChildSignal::kInterrupt);
-    EXPECT_EQ(firmware.Wait(20s), 1);
+    EXPECT_EQ(firmware.Wait(20s), 1) << firmware.Output();
     EXPECT_TRUE(std::filesystem::is_directory(image));
     EXPECT_TRUE(std::filesystem::exists(image / "kept.txt"));
 }
@@ -119,7 +119,7 @@ TEST(AppMainProgram, TheMainTaskHeartbeatTogglesPort4Pin7) {
     ASSERT_TRUE(front_end.Connect(kPort, 20s)) << firmware.Output();
     front_end.ReadFor(6s);
     firmware.Signal(plat::ChildSignal::kInterrupt);
-    EXPECT_EQ(firmware.Wait(20s), 1);
+    EXPECT_EQ(firmware.Wait(20s), 1) << firmware.Output();
 
     std::vector<std::chrono::steady_clock::time_point> changes;
     int level = -1;

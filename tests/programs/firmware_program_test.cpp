@@ -34,7 +34,7 @@ TEST(FirmwareProgram, BadLinkAddressOrPortIsRefusedWithExitCodeMinusTwo) {
         SCOPED_TRACE(c.argument);
         FirmwareProcess firmware(FIRMWARE_PATH, TestFolder());
         firmware.Start({c.argument});
-        EXPECT_EQ(firmware.Wait(20s), -2);
+        EXPECT_EQ(firmware.Wait(20s), -2) << firmware.Output();
         EXPECT_NE(firmware.Output().find(c.message), std::string::npos) << firmware.Output();
         EXPECT_NE(firmware.Output().find(c.reason), std::string::npos);
     }
@@ -43,7 +43,7 @@ TEST(FirmwareProgram, BadLinkAddressOrPortIsRefusedWithExitCodeMinusTwo) {
 TEST(FirmwareProgram, HelpPrintsTheExitCodesAndEndsWithZero) {
     FirmwareProcess firmware(FIRMWARE_PATH, TestFolder());
     firmware.Start({"--help"});
-    EXPECT_EQ(firmware.Wait(20s), 0);
+    EXPECT_EQ(firmware.Wait(20s), 0) << firmware.Output();
     EXPECT_NE(firmware.Output().find("Corvane_RTOS"), std::string::npos);
     EXPECT_NE(firmware.Output().find("Return codes on error (negative values):"),
               std::string::npos);
@@ -70,7 +70,7 @@ TEST(FirmwareProgram, ConsoleSignalsEndTheInstanceWithExitCodeOne) {
         firmware.Start({"-sp:46401"});  // a link port of its own: tests run side by side
         ASSERT_TRUE(firmware.WaitForOutput("Corvane_RTOS : CORVANE-01 : 2.18.0 : [0]", 20s));
         firmware.Signal(c.signal);
-        EXPECT_EQ(firmware.Wait(20s), 1);
+        EXPECT_EQ(firmware.Wait(20s), 1) << firmware.Output();
         EXPECT_NE(firmware.Output().find(c.message), std::string::npos) << firmware.Output();
         EXPECT_NE(firmware.Output().find("=== Exiting with value 1 (VT_SYSTEM_EXIT)"),
                   std::string::npos);
@@ -127,7 +127,7 @@ TEST(FirmwareProgram, ConsolePipeWhoseReaderHasGoneDoesNotEndTheProgram) {
     EXPECT_TRUE(front_end.WaitFor(0x450003, "01 2.500000e+00", 20s));
 
     firmware.Signal(plat::ChildSignal::kTerminate);
-    EXPECT_EQ(firmware.Wait(20s), 1);
+    EXPECT_EQ(firmware.Wait(20s), 1) << firmware.Output();
 }
 
 }  // namespace
