@@ -21,6 +21,7 @@
 #include "sim_resources.h"
 #include "ui_screens_calibration.h"
 #include "ui_screens_home.h"
+#include "ui_screens_service.h"
 #include "ui_services.h"
 #include "vt_win32_main.h"
 
@@ -93,6 +94,7 @@ void SimRegisterFirmwareServices() {
     MEA_RegisterServices();
     UI_ScreensCalibration_Register();
     UI_ScreensHome_Register();
+    UI_ScreensService_Register();
     SIMLINK_RegisterTransmit();
     SimRegisterImageSlots();
     SimRegisterSensorConnection();

@@ -1,0 +1,20 @@
+#include "ui_screens_service.h"
+
+#include "ui_codes.h"
+#include "ui_screen_param_setting.h"
+
+const ScreenBuilderRow UiServiceScreens[UI_SCREENS_SERVICE_ROWS] = {
+    {SCREEN_PARAM_SETTING, UI_ScreenParamSetting_Build},
+};
+
+void UI_ScreensService_Register() {
+    UiScreenRegistration registration = UI_Main_GetScreenRegistration();
+    for (std::uint8_t t = 0; t < UI_SCREEN_BUILDER_TABLES; ++t) {
+        if (registration.builders[t] == nullptr || registration.builders[t] == UiServiceScreens) {
+            registration.builders[t] = UiServiceScreens;
+            registration.builder_counts[t] = UI_SCREENS_SERVICE_ROWS;
+            UI_Main_RegisterScreens(&registration);
+            return;
+        }
+    }
+}
