@@ -104,6 +104,43 @@ TEST_F(ParamValueRows, PressureRowStoresPsiAndShowsItWithItsUnit) {
     EXPECT_EQ(KeyboardRequestTable[PARAM_VALUE_O2_CAL_PRESSURE].prefix, UNIT_PREFIX_PSI);
 }
 
+// The keyboard the row opens checks the entry in mbar: 1000 psi (68,946 mbar) is above the
+// calibration pressure's 9999 mbar and stays on the keyboard; 100 psi is taken.
+TEST_F(ParamValueRows, KeyboardRefusesAPsiEntryAboveTheCalibrationPressureRange) {
+    Unit(12443);
+    MenuItemWidget* row = Row(12320, PARAM_VALUE_O2_CAL_PRESSURE);
+    row->on_refresh(row);
+    struct Case {
+        const char16_t* typed;
+        bool taken;
+    };
+    for (const Case& c : {Case{u"1000", false}, Case{u"100", true}}) {
+        SCOPED_TRACE(Text(c.typed));
+        GUI_CopyText16(row->text, ITEM_TEXT_UNITS, c.typed);
+        APP_QUEUE_Reset(&GuiEventQueue);
+        ASSERT_EQ(row->on_activate(row), 1);
+        AppEvent open{};
+        ASSERT_EQ(APP_QUEUE_Take(&GuiEventQueue, &open), 1);
+        ScreenWidget* keyboard = UI_ScreenKeyboard_Build(screen_, open.argument3);
+        ASSERT_NE(keyboard, nullptr);
+        auto* editor = reinterpret_cast<KeyboardEditorWidget*>(
+            UI_Widget_FindById(&keyboard->header, WID_KEYBOARD_EDITOR));
+        ASSERT_NE(editor, nullptr);
+        UiVar_keyboard_prefix = UNIT_PREFIX_PSI;  // the unit key stepped to "psi"
+        UiVar_note_line_2[0] = 0;
+        APP_QUEUE_Reset(&GuiEventQueue);
+        const AppEvent enter{EVT_KEYBOARD_ENTER, WID_KEYBOARD_EDITOR, 14, 0};
+        editor->header.handler(&editor->header, &enter);
+        AppEvent result{};
+        bool returned = false;
+        while (APP_QUEUE_Take(&GuiEventQueue, &result) == 1) {
+            returned |= result.code == EVT_RETURN_RESULT;
+        }
+        EXPECT_EQ(returned, c.taken);
+        EXPECT_EQ(Text(UiVar_note_line_2), c.taken ? "" : "Invalid Entry.  Value is too high.");
+    }
+}
+
 TEST_F(ParamValueRows, SiUnitsModeOffersOnlyKilopascalAndHectopascal) {
     Unit(12443);
     MenuItemWidget* row = Row(12320, PARAM_VALUE_O2_CAL_PRESSURE);

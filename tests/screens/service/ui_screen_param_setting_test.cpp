@@ -23,6 +23,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
 #include "mea_units_test_support.h"
+#include "screen_test.h"
 #include "sensor_job.h"
 #include "sensor_link.h"
 #include "ui_codes.h"
@@ -70,6 +71,8 @@ class ParamSettingScreen : public mea_test::UnitFixture {
         for (std::uint8_t channel = 0; channel < 2; ++channel) {
             APP_BOARD_SetConnected(APP_CHANNEL_GetBoardIndex(channel), 1);
         }
+        UI_Text_PublishChannelLabel(0, "Tank A");
+        UI_Text_PublishChannelLabel(1, "Tank B");
         GUI_Initialize();
         GUI_InitializePools();
         APP_QUEUE_Reset(&GuiEventQueue);
@@ -544,6 +547,71 @@ TEST_F(ParamSettingScreen, SaveWaitEndsWhenTheMarkerNeverRuns) {
     EXPECT_EQ(Narrow(UI_Element_FindTemplate(WID_MSG_TEXT)->text),
               "The sensor did not confirm the new settings.");
     EXPECT_EQ(SensorRefreshPending[0], 0);
+}
+
+// The title's first word: ". . ." when the opener hands down two navigation items, "FAVORITE"
+// with a back item of its own when the favourites page opened the screen, else as the opener
+// left it.
+TEST_F(ParamSettingScreen, TitleFollowsTheOpener) {
+    struct Case {
+        const char* what;
+        std::uint32_t opener_id;
+        bool nav_items;
+        std::uint8_t first_word;
+        bool own_back_item;
+    };
+    const Case cases[] = {
+        {"menu with its path", SCREEN_MEASURE_MENU, true, 24, false},
+        {"favourites", SCREEN_FAVORITES, false, 12, true},
+        {"other", SCREEN_MEASURE_MENU, false, 77, false},
+    };
+    Setup(0, 5, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GUI_InitializePools();
+        UI_Widget_ResetTemplates();
+        GUI_SetByteVariable(809, 77);
+        ScreenWidget* opener =
+            GUI_CreateScreen(c.opener_id, 2226, nullptr, nullptr, 0, nullptr, nullptr);
+        if (c.nav_items) {
+            for (const std::uint32_t id : {12353u, 12354u}) {
+                GUI_CreateItem(&opener->header, 0, UI_Item_FindDescriptor(id), nullptr, nullptr,
+                               nullptr);
+            }
+        }
+        screen_ = UI_ScreenTable_Builder(SCREEN_PARAM_SETTING)(opener, 0);
+        ASSERT_NE(screen_, nullptr);
+        EXPECT_EQ(Var(809), c.first_word);
+        MenuItemWidget* back = Item(12354);
+        EXPECT_EQ(back != nullptr, c.nav_items || c.own_back_item);
+        if (c.own_back_item) {
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->on_activate, UI_Item_OnBack);
+        }
+    }
+}
+
+// The frame on its two layouts: the O2 channel's first page (channel row, sensor type, page
+// keys with the page number) on layout 161 and the digital pH channel on layout 162.
+TEST_F(ParamSettingScreen, LayoutsMatchTheirReferences) {
+    struct Case {
+        const char* reference;
+        std::uint8_t type;
+        std::uint8_t mode;
+    };
+    const Case cases[] = {
+        {"param_setting_o2", 1, 1},
+        {"param_setting_digital_ph", 0, 1},
+    };
+    Setup(1, 5, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reference);
+        GUI_InitializePools();
+        Setup(0, c.type, c.mode);
+        ASSERT_NE(Open(), nullptr);
+        GUI_DrawScreen(&screen_->header);
+        test_support::ExpectFrame(c.reference);
+    }
 }
 
 // The service table takes the first free builder slot once, beside the other layers' tables.
