@@ -59,7 +59,7 @@ void SetSensorByte(std::uint16_t index, std::uint8_t value, std::uint8_t channel
     APP_DATA_SetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel, value);
 }
 
-class ParamSettingScreen : public mea_test::UnitFixture {
+class ParamSettingBase : public mea_test::UnitFixture {
   protected:
     void SetUp() override {
         UnitFixture::SetUp();
@@ -73,8 +73,15 @@ class ParamSettingScreen : public mea_test::UnitFixture {
         }
         UI_Text_PublishChannelLabel(0, "Tank A");
         UI_Text_PublishChannelLabel(1, "Tank B");
-        GUI_Initialize();
-        GUI_InitializePools();
+        {
+            // The screen tests hold the lock for the whole test; the UI step takes it itself.
+            std::unique_lock lock(GUI_DisplayLock(), std::defer_lock);
+            if (!GUI_DisplayLock().held_by_caller()) {
+                lock.lock();
+            }
+            GUI_Initialize();
+            GUI_InitializePools();
+        }
         APP_QUEUE_Reset(&GuiEventQueue);
         UiShadeRect = {GUI_FULL_WINDOW_TOP_LEFT, GUI_FULL_WINDOW_BOTTOM_RIGHT};
         UiNotifyHold = 0;
@@ -196,6 +203,11 @@ class ParamSettingScreen : public mea_test::UnitFixture {
     static std::uint8_t Var(std::uint16_t index) { return GUI_GetByteVariable(index); }
 
     ScreenWidget* screen_ = nullptr;
+};
+
+// The screen driven directly, with the display lock held as inside the UI step.
+class ParamSettingScreen : public ParamSettingBase {
+  protected:
     std::lock_guard<GuiDisplayMutex> lock_{GUI_DisplayLock()};
 };
 
@@ -612,6 +624,49 @@ TEST_F(ParamSettingScreen, LayoutsMatchTheirReferences) {
         GUI_DrawScreen(&screen_->header);
         test_support::ExpectFrame(c.reference);
     }
+}
+
+// Through the UI step: the screen opens by id, the page key's rebuild runs after the key's own
+// handler, back on the untouched screen closes it, and after a touch the question's No closes
+// both the question and the screen.
+class ParamSettingMainLoop : public ParamSettingBase {
+  protected:
+    static void Post(const AppEvent& event) {
+        APP_QUEUE_TryPut(&GuiEventQueue, event);
+        UI_Main_Process();
+    }
+    static void Tap(std::uint32_t item) {
+        Post({EVT_KEY, item, UI_PHASE_SHORT_RELEASE, 0});
+        for (int k = 0; k < 4; ++k) {
+            UI_Main_Process();
+        }
+    }
+    static std::uint32_t Top() { return UiCurrentScreenId.load(); }
+};
+
+TEST_F(ParamSettingMainLoop, PageKeyBackAndQuestionThroughTheUiStep) {
+    Setup(0, 1, 1);
+    Setup(1, 5, 1);
+    UI_Main_Initialize();
+    const std::uint32_t start = Top();
+    Post({EVT_OPEN_SCREEN, SCREEN_PARAM_SETTING, 0, 0});
+    ASSERT_EQ(Top(), SCREEN_PARAM_SETTING);
+    ScreenWidget* screen = UiTopScreen;
+    Tap(WID_PARAM_PAGE_NEXT);
+    EXPECT_EQ(UiTopScreen, screen) << "rebuilt in place";
+    EXPECT_EQ(UiParamSetting.page_kind, PARAM_PAGE_O2_SECOND);
+    EXPECT_EQ(UI_Widget_FindById(&screen->header, WID_PARAM_CHANNEL), nullptr);
+    Tap(WID_PARAM_BACK_KEY);
+    EXPECT_EQ(Top(), start) << "untouched: closed without a question";
+
+    Post({EVT_OPEN_SCREEN, SCREEN_PARAM_SETTING, 0, 0});
+    ASSERT_EQ(Top(), SCREEN_PARAM_SETTING);
+    Tap(WID_PARAM_CHANNEL);  // the channel list opens
+    Tap(WID_PARAM_BACK_KEY);
+    ASSERT_EQ(Top(), SCREEN_QUESTION);
+    Tap(ITEM_NO);
+    EXPECT_EQ(Top(), start);
+    EXPECT_EQ(APP_CONFDATA_GetSettingsDirty(), 0u);
 }
 
 // The service table takes the first free builder slot once, beside the other layers' tables.
