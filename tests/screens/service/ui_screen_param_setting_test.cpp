@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -201,6 +202,15 @@ class ParamSettingBase : public mea_test::UnitFixture {
         return question;
     }
     static std::uint8_t Var(std::uint16_t index) { return GUI_GetByteVariable(index); }
+    static std::vector<std::uint8_t> RamImage() {
+        std::vector<std::uint8_t> image;
+        std::array<std::uint8_t, APP_CONFDATA_PAGE_SIZE> page{};
+        for (std::uint32_t n = 0; n < APP_CONFDATA_PAGE_COUNT; ++n) {
+            APP_CONFDATA_CopyPage_i(n, page);
+            image.insert(image.end(), page.begin(), page.end());
+        }
+        return image;
+    }
 
     ScreenWidget* screen_ = nullptr;
 };
@@ -375,6 +385,7 @@ TEST_F(ParamSettingScreen, LeavingUntouchedAsksNothingAndWritesNothing) {
     Setup(0, 17, 1);
     Setup(1, 1, 1);
     SetSensorByte(31, 1);
+    const std::vector<std::uint8_t> image = RamImage();
     ASSERT_NE(Open(), nullptr);
     const std::vector<std::uint16_t> jobs = WaitingJobs();
     Key(screen_, WID_PARAM_BACK_KEY);
@@ -382,6 +393,7 @@ TEST_F(ParamSettingScreen, LeavingUntouchedAsksNothingAndWritesNothing) {
     EXPECT_EQ(Leave(&answer), nullptr);
     EXPECT_EQ(answer, 1u) << "the screen closes";
     EXPECT_EQ(APP_CONFDATA_GetSettingsDirty(), 0u);
+    EXPECT_TRUE(RamImage() == image) << "the parameter store's RAM image is unchanged";
     EXPECT_EQ(WaitingJobs(), jobs);
     EXPECT_EQ(SensorByte(31), 1);
     EXPECT_EQ(UiNotifyHold, 0);
