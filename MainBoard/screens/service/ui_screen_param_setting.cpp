@@ -23,14 +23,6 @@ ParamSettingState UiParamSetting{};
 
 namespace {
 
-// The connection state of the channel's run-time record (the application task's own copy).
-std::uint8_t Connection(std::uint8_t channel) {
-    const ChannelRuntime* runtime = APP_CHANNEL_GetRuntime(channel);
-    return runtime != nullptr ? runtime->connection_state
-                              : static_cast<std::uint8_t>(CHANNEL_CONNECTION_NONE);
-}
-
-constexpr std::uint8_t kModeAnalog = 0;
 constexpr std::uint8_t kModeDigital = 1;
 constexpr std::uint8_t kTypePh = 0;
 constexpr std::uint8_t kTypeO3 = 13;
@@ -59,15 +51,18 @@ constexpr std::uint8_t kKeyActive = 0;
 constexpr std::uint8_t kKeyInactive = 1;
 constexpr std::uint8_t kHidden = 255;
 
-// The page wait before "Please wait...": 20 ticks of 10 ms.
-constexpr std::uint32_t kSaveWaitTicks = 20;
 // Sensor values that differ by no more than this are the same.
 constexpr double kSensorValueStep = 1.0e-9;
 // The CO2 hi values a sensor with a preset medium is shown with.
 constexpr float kCo2HiSolubility = 1.467f;
 constexpr float kCo2HiTempFactor = 2400.0f;
 
-ChoiceListRecord g_channel_list{0, 0, 0, UiParamSetting.choice_texts};
+// The connection state of the channel's run-time record (the application task's own copy).
+std::uint8_t Connection(std::uint8_t channel) {
+    const ChannelRuntime* runtime = APP_CHANNEL_GetRuntime(channel);
+    return runtime != nullptr ? runtime->connection_state
+                              : static_cast<std::uint8_t>(CHANNEL_CONNECTION_NONE);
+}
 
 std::uint8_t ChannelCount() {
     const std::uint8_t count = APP_CHANNEL_GetCounts().ChannelCount;
@@ -342,8 +337,7 @@ std::uint32_t UI_ScreenParamSetting_OpenChannelList(MenuItemWidget* item) {
     if (UiParamSetting.choice_count < 2) {
         return 0;
     }
-    g_channel_list = {0, UiParamSetting.choice_count, 0, UiParamSetting.choice_texts};
-    ChoiceList = g_channel_list;
+    ChoiceList = {0, UiParamSetting.choice_count, 0, UiParamSetting.choice_texts};
     return UI_OptionList_OpenAtValue(item);
 }
 
@@ -389,7 +383,8 @@ std::uint32_t UI_ScreenParamSetting_Apply(MenuItemWidget* /*item*/) {
     UI_ScreenParamSetting_ApplyCo2HiTdl();
     UI_SaveWait_MarkReadyChannels();
     UiSaveWaitFlag = 1;
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, kSaveWaitTicks, 0, nullptr, 0);
+    // 20 ticks of 10 ms before the question shows "Please wait...".
+    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, setup_rows::kSaveWaitTicks, 0, nullptr, 0);
     return 1;
 }
 
