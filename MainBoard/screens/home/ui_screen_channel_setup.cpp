@@ -489,10 +489,8 @@ std::uint32_t UI_ScreenChannelSetup_OpenLine(MenuItemWidget* item) {
 // ----------------------------------------------------------------------------------------
 
 std::uint32_t UI_ScreenChannelSetup_AskSave(ScreenWidget** top, const AppEvent* event) {
-    ScreenWidget* screen = *top;
-    *top = UI_Dialog_AskYesNoCancel(event, screen, UI_ScreenChannelSetup_Save,
-                                    UI_ScreenChannelSetup_Discard, UI_Item_PostValueEvent);
-    return 2;
+    return setup_rows::AskSave(top, event, UI_ScreenChannelSetup_Save,
+                               UI_ScreenChannelSetup_Discard);
 }
 
 std::uint32_t UI_ScreenChannelSetup_Discard(MenuItemWidget* item) {

@@ -93,7 +93,7 @@ std::uint32_t UI_ScreenChannelSetup_OpenLine(MenuItemWidget* item);
 std::uint32_t UI_ScreenChannelSetup_RefreshLine(MenuItemWidget* item);
 std::uint32_t UI_ScreenChannelSetup_RefreshRowLabel(ElementWidget* element);
 
-// Result callback: the save question over the screen (none when untouched); returns 2.
+// Result callback: the save question over the screen and 2; 1 (close) when untouched.
 std::uint32_t UI_ScreenChannelSetup_AskSave(ScreenWidget** top, const AppEvent* event);
 // Yes and No of the question.
 std::uint32_t UI_ScreenChannelSetup_Save(MenuItemWidget* item);

@@ -92,7 +92,11 @@ TEST_F(ChannelSetupScreen, LeavingWithoutAChangeAsksNothingAndWritesNothing) {
     Choose(WID_CHS_SENSOR_TYPE, UI_OptionList_TextOf(3, 0), 1);
     Choose(WID_CHS_CHANNEL, TEXT_CHS_CHANNEL_FIRST, 0);
     EXPECT_EQ(std::memcmp(&before, &UiEditCopies.channels[0], sizeof before), 0);
-    EXPECT_EQ(Leave(), nullptr);
+    // No question: the screen answers 1 and closes (an answer of 2 would keep it open).
+    ScreenWidget* top = screen_;
+    const AppEvent back{EVT_BACK, 1, 3, 0};
+    EXPECT_EQ(screen_->result(&top, &back), 1u);
+    EXPECT_EQ(top, screen_);
     EXPECT_EQ(APP_CONFDATA_GetSettingsDirty(), 0u);
     EXPECT_EQ(ParamByte(70, 4), stored);
 }
