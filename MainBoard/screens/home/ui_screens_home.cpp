@@ -8,12 +8,14 @@
 #include "ui_menus.h"
 #include "ui_screen_access.h"
 #include "ui_screen_aout_conflict.h"
+#include "ui_screen_aout_setup.h"
 #include "ui_screen_channel_setup.h"
 #include "ui_screen_clean_setup.h"
 #include "ui_screen_conc_curve.h"
 #include "ui_screen_display_mode.h"
 #include "ui_screen_home_keys.h"
 #include "ui_screen_login.h"
+#include "ui_screen_maintenance.h"
 #include "ui_screen_measure_setup.h"
 #include "ui_screen_menus.h"
 #include "ui_screen_relay_conflict.h"
@@ -50,6 +52,9 @@ const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_RESET_CONFIRM, UI_ScreenResetConfirm_Build},
     {SCREEN_CLEAN_SETUP, UI_ScreenCleanSetup_Build},
     {SCREEN_AOUT_CONFLICT, UI_ScreenAoutConflict_Build},
+    {SCREEN_AOUT_SETUP, UI_ScreenAoutSetup_Build},
+    {SCREEN_MAINTENANCE, UI_ScreenMaintenance_Build},
+    {SCREEN_MANUAL_CLEAN, UI_ScreenManualClean_Build},
 };
 
 void UI_ScreensHome_Register() {
