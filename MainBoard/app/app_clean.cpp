@@ -189,6 +189,10 @@ void APP_CLEAN_SetManualCommand(std::uint8_t command) {
     }
 }
 
+std::uint8_t APP_CLEAN_GetManualCommand() {
+    return g_state.manual_command;
+}
+
 void APP_CLEAN_SetManualFlag(std::uint8_t flag) {
     g_state.manual_flag = flag;
 }

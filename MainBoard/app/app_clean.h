@@ -65,6 +65,8 @@ std::uint8_t APP_CLEAN_GetPreviousRelay();
 // The clean menu's manual command (CleanManualCommand; another value is ignored), taken by the
 // next pass. Application task.
 void APP_CLEAN_SetManualCommand(std::uint8_t command);
+// The manual command waiting for the next pass (CLEAN_MANUAL_NONE once taken). Application task.
+std::uint8_t APP_CLEAN_GetManualCommand();
 // The clean menu's manual-cleaning flag: the menu sets it with a manual start, the cycle clears it
 // when a manual cleaning ends. Application task.
 void APP_CLEAN_SetManualFlag(std::uint8_t flag);
