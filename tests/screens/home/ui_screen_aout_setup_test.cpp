@@ -463,3 +463,32 @@ TEST_F(AoutSetup, PageKeysSwitchWithoutLosingItems) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both pages as drawn: output 1 on a pH measurement, hold mode "Fixed Value", type "Auto Range"
+// on relay 2.
+TEST_F(AoutSetup, PagesAsDrawn) {
+    Store({{RELAY_SLOT_AOUT, 2}});
+    AoutConfig& output = UiEditCopies.aout[0];
+    output = AoutConfig{.source = 0,
+                        .range_type = AOUT_RANGE_TWO_RANGES,
+                        .four_to_20 = 1,
+                        .hold_mode = 2,
+                        .hold_current = 4.0f,
+                        .min = 2.0f,
+                        .max = 12.0f,
+                        .mid = 2.0f,
+                        .max1 = 10.0f};
+    UiEditCopies.aout_unit[0] = kUnitPh;
+    Open(SCREEN_AOUT_SETUP);
+    UI_Main_Process();
+    test_support::ExpectFrame("aout_setup_page_1");
+    ExpectShownItemsTouchable();
+    Press(ITEM_AOUT_PAGE_2);
+    UI_Main_Process();
+    test_support::ExpectFrame("aout_setup_page_2");
+    ExpectShownItemsTouchable();
+}
+
+}  // namespace

@@ -186,3 +186,21 @@ TEST_F(Maintenance, ManualCleanStartsAndStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screen with channel 1 held, and the warning popup over it.
+TEST_F(Maintenance, PagesAsDrawn) {
+    Open(SCREEN_MAINTENANCE);
+    Press(ITEM_MAINT_HOLD);
+    UI_Main_Process();
+    test_support::ExpectFrame("maintenance");
+    ExpectShownItemsTouchable();
+    Press(ITEM_MAINT_CLEAN);
+    ASSERT_EQ(Top(), SCREEN_MANUAL_CLEAN);
+    UI_Main_Process();
+    test_support::ExpectFrame("manual_clean_warning");
+    ExpectShownItemsTouchable();
+}
+
+}  // namespace
