@@ -181,6 +181,10 @@ void DeriveChannel() {
                                     ? kNoChannel
                                     : static_cast<std::uint8_t>(source / kSlots);
 }
+// The type the screen works with: "Normal" in HART mode, whatever the record holds.
+std::uint8_t CurrentType() {
+    return Hart() ? static_cast<std::uint8_t>(AOUT_RANGE_LINEAR) : Current().range_type;
+}
 bool InRange(float value, float minimum, float maximum) {
     return value >= minimum && value <= maximum;
 }
@@ -317,7 +321,7 @@ void DefaultSpan() {
 // With type "Logarithmic" the minimum follows the maximum: max / 10^(decades).
 void LogMinimum() {
     AoutConfig& output = Current();
-    if (output.range_type == AOUT_RANGE_LOGARITHMIC) {
+    if (CurrentType() == AOUT_RANGE_LOGARITHMIC) {
         output.min = output.max / std::pow(10.0f, static_cast<float>(output.decades + 1));
     }
 }
@@ -634,7 +638,7 @@ void BuildPage1(ScreenWidget* s) {
 // ---- Page 2 -----------------------------------------------------------------------------------
 
 const TypePage& PageOfType() {
-    const std::uint8_t type = Current().range_type;
+    const std::uint8_t type = CurrentType();
     return kTypePages[type < std::size(kTypePages) ? type : 0];
 }
 const TypeRow* RowOf(std::uint32_t item) {
@@ -682,7 +686,7 @@ std::uint8_t SlotOf(AoutRowCode code) {
 void Limits(AoutRowCode code, float* minimum, float* maximum) {
     const AoutConfig& output = Current();
     const std::uint32_t unit = CurrentUnit();
-    const std::uint8_t type = output.range_type;
+    const std::uint8_t type = CurrentType();
     switch (code) {
         case AOUT_ROW_MIN:
             *minimum = UNIT_ENTRY_LOWER(unit);
@@ -826,8 +830,7 @@ std::uint32_t OpenTypeList(MenuItemWidget* item) {
     return OpenList(item, TypeChoices(), g_type_texts);
 }
 std::uint32_t RefreshType(MenuItemWidget* item) {
-    const std::uint8_t type =
-        Hart() ? static_cast<std::uint8_t>(AOUT_RANGE_LINEAR) : Current().range_type;
+    const std::uint8_t type = CurrentType();
     SetText(item, UI_OptionList_TextOf(kListTypes, type < kTypeChoices ? type : 0));
     return 1;
 }

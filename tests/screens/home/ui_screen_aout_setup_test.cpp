@@ -70,6 +70,13 @@ class AoutSetup : public HomeScreens {
         g_conditions.clear();
     }
     void TearDown() override {
+        // The output relay users keep their relay bytes until the next output load: free them, so
+        // that the next suite's relay lists start empty.
+        for (std::uint8_t k = 0; k < APP_AOUT_COUNT; ++k) {
+            APP_RELAY_SetAssignment(RELAY_SLOT_AOUT + k, 0);
+        }
+        UI_EditCopy_LoadAout();
+        UI_EditCopy_LoadRelays();
         APP_RELAY_SetDriverOps_i(nullptr);
         Set<std::uint8_t>(328, 0, 0);
         APP_SETTINGS_LoadHartMode();
@@ -314,14 +321,15 @@ TEST_F(AoutSetup, TypeChoiceRebuildsRowsAndAutoRangeRelayAsks) {
     EXPECT_EQ(GUI_PoolFreeCount(GUI_POOL_MENU_ITEMS), free_items) << "rows 4 and 5 released";
 }
 
-// HART: channel 1 only, "4-20mA" only, "Normal" only; a fixed value of 2 mA starts the entry at
-// 4 mA and the entry may not go below 3.6 mA.
+// HART: channel 1 only, "4-20mA" only, "Normal" only (whatever the record holds); a fixed value of
+// 2 mA starts the entry at 4 mA and the entry may not go below 3.6 mA.
 TEST_F(AoutSetup, HartModeRestrictsTheChoices) {
     Hart(true);
     UiEditCopies.aout[1].source = 5;
     UiEditCopies.aout[1].hold_mode = 2;
     UiEditCopies.aout[1].hold_current = 2.0f;
     UiEditCopies.aout[1].four_to_20 = 0;
+    UiEditCopies.aout[1].range_type = AOUT_RANGE_BILINEAR;
     Open(SCREEN_AOUT_SETUP);
     Choose(ITEM_AOUT_OUTPUT, ListText(12, 1), 1);
     EXPECT_EQ(Choices(ITEM_AOUT_CHANNEL), (std::vector<std::u16string>{u"CH1"}));
@@ -335,6 +343,8 @@ TEST_F(AoutSetup, HartModeRestrictsTheChoices) {
     EXPECT_FLOAT_EQ(static_cast<float>(AoutFixedRequest.minimum), 3.6f) << "refuses 3.5";
     Post({EVT_BACK, 1, 3, 0});
     Press(ITEM_AOUT_PAGE_2);
+    EXPECT_EQ(Text(ITEM_AOUT_TYPE), u"Normal");
+    EXPECT_EQ(LabelText(12438), u"Max Value") << "the rows of Normal";
     EXPECT_EQ(Choices(ITEM_AOUT_TYPE), (std::vector<std::u16string>{u"Normal"}));
 }
 
