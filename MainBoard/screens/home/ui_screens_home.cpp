@@ -15,6 +15,7 @@
 #include "ui_screen_home_keys.h"
 #include "ui_screen_login.h"
 #include "ui_screen_measure_setup.h"
+#include "ui_screen_pid_setup.h"
 #include "ui_screen_menus.h"
 #include "ui_screen_relay_conflict.h"
 #include "ui_screen_reset.h"
@@ -50,6 +51,8 @@ const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_RESET_CONFIRM, UI_ScreenResetConfirm_Build},
     {SCREEN_CLEAN_SETUP, UI_ScreenCleanSetup_Build},
     {SCREEN_AOUT_CONFLICT, UI_ScreenAoutConflict_Build},
+    {SCREEN_PID_SETUP, UI_ScreenPidSetup_Build},
+    {SCREEN_PID_SETUP_PAGE, UI_ScreenPidSetupPage_Build},
 };
 
 void UI_ScreensHome_Register() {
