@@ -136,8 +136,8 @@ TEST(PidCharacteristic, EntryBoundsFollowTheCurrentValues) {
     };
     // pH -2 to 20, set point 7, dead band 0.5, limits 2 and 12.
     const Case cases[] = {
-        {kRowSetPoint, -1.5f, 19.5f}, {kRowDeadBand, 0.0f, 9.0f},   {kRowPropLow, -2.0f, 6.5f},
-        {kRowPropHigh, 7.5f, 20.0f},  {kRowCornerLow, 2.0f, 6.5f},  {kRowCornerHigh, 7.5f, 12.0f},
+        {kRowSetPoint, -1.5f, 19.5f},  {kRowDeadBand, 0.0f, 9.0f},  {kRowPropLow, -2.0f, 6.5f},
+        {kRowPropHigh, 7.5f, 20.0f},   {kRowCornerLow, 2.0f, 6.5f}, {kRowCornerHigh, 7.5f, 12.0f},
         {kRowOutputLow, -2.0f, 20.0f},
     };
     const PidSettings p = Sample(7.0f);
@@ -181,9 +181,18 @@ TEST(PidCharacteristic, DecimalsByMagnitude) {
         std::uint8_t characteristic;
     };
     const Case cases[] = {
-        {5.0f, 3, 4},      {50.0f, 2, 3},   {500.0f, 1, 2},   {5000.0f, 0, 1},
-        {12345.6f, 0, 0},  {-5.0f, 2, 3},   {-0.5f, 2, 3},    {0.5f, 3, 4},
-        {0.0f, 3, 4},      {1e-13f, 3, 4},  {-5000.0f, 0, 0}, {-50000.0f, 0, 0},
+        {5.0f, 3, 4},
+        {50.0f, 2, 3},
+        {500.0f, 1, 2},
+        {5000.0f, 0, 1},
+        {12345.6f, 0, 0},
+        {-5.0f, 2, 3},
+        {-0.5f, 2, 3},
+        {0.5f, 3, 4},
+        {0.0f, 3, 4},
+        {1e-13f, 3, 4},
+        {-5000.0f, 0, 0},
+        {-50000.0f, 0, 0},
         // Just below 10: the margins (0.000052 and 0.0000052) count the step early.
         {9.99996f, 2, 3},
         {9.9999f, 2, 4},
