@@ -16,6 +16,7 @@
 #include "app_settings.h"
 #include "home_screen_test_support.h"
 #include "ui_option_list.h"
+#include "ui_screen_aout_conflict.h"
 
 namespace {
 
@@ -263,6 +264,42 @@ TEST_F(PidSetup, AoutPageAndTheHartLimit) {
     Choose(ITEM_PID_RANGE_2, kRange0To20, 0);
     EXPECT_EQ(Edit().analog_range[1], 0);
     EXPECT_EQ(Edit().analog_range[0], 1);
+}
+
+// An output the analog output set-up holds is asked for; "Yes" there frees it in the set-up's
+// edit copy only, and the release follows this screen's answer: Yes applies it, No reloads it.
+TEST_F(PidSetup, OutputReleaseFollowsTheSaveQuestion) {
+    for (const std::uint32_t answer : {ITEM_YES, ITEM_NO}) {
+        SCOPED_TRACE(answer == ITEM_YES ? "Yes" : "No");
+        APP_AOUT_GetConfig(2)->source = 1;
+        UI_EditCopy_LoadAout();
+        PidSettings p = Factory();
+        p.output_type = 2;
+        Stored(p);
+        Open(SCREEN_PID_SETUP);
+        PageDown();
+        Choose(ITEM_PID_ROW_2, RelayText(3), 3);
+        ASSERT_EQ(Top(), SCREEN_AOUT_CONFLICT);
+        EXPECT_EQ(Edit().analog_output[0], 0) << "the row keeps its value until answered";
+        Press(ITEM_AOUT_CONFLICT_YES);
+        ASSERT_EQ(Top(), SCREEN_PID_SETUP);
+        EXPECT_EQ(Edit().analog_output[0], 3);
+        EXPECT_EQ(Shown(ITEM_PID_ROW_2), "#3");
+        EXPECT_EQ(UiEditCopies.aout[2].source, 0xFF);
+        EXPECT_EQ(APP_AOUT_GetConfig(2)->source, 1) << "pending until the save question";
+        Leave();
+        ASSERT_EQ(Top(), SCREEN_QUESTION);
+        Press(answer);
+        const bool yes = answer == ITEM_YES;
+        EXPECT_EQ(APP_AOUT_GetConfig(2)->source, yes ? 0xFF : 1);
+        EXPECT_EQ(UiEditCopies.aout[2].source, yes ? 0xFF : 1);
+        EXPECT_EQ(APP_PID_GetSettings()->analog_output[0], yes ? 3 : 0);
+        EXPECT_EQ(UiEditCopies.aout_conflict[AOUT_OWNER_MEASUREMENT], 0);
+        APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, 1);
+        Post({EVT_TICK, 0, 0, 0});
+        APP_CONFDATA_SetCommitState_i(0, 1);
+        ToStart();
+    }
 }
 
 // A new mode takes both outputs' analog outputs and relays away (the relays lose those users) and
