@@ -128,8 +128,10 @@ std::uint16_t g_mode_texts[3];
 std::uint16_t g_sides_texts[2];
 std::uint16_t g_aout_texts[kOutputs][std::size(kNumberTexts)];
 
-std::uint32_t g_choice_handles[PID_CHOICE_ROWS] = {};
-std::uint32_t g_number_handles[PID_NUMBER_ROWS] = {};
+// One UI handle for the drop-down request and one for the keyboard request: only one of each is
+// open at a time, and the UI's 32 handle slots are shared by every screen.
+std::uint32_t g_choice_handle = 0;
+std::uint32_t g_number_handle = 0;
 
 // ---- Record access ----------------------------------------------------------------------------
 
@@ -307,12 +309,18 @@ std::uint8_t BuildAoutTexts(std::uint8_t output) {
     }
     return count;
 }
-std::uint32_t ChoiceHandle(std::uint8_t row) {
-    const auto address = reinterpret_cast<std::uintptr_t>(&PidChoiceListTable[row]);
-    if (UI_Handle_Resolve(g_choice_handles[row]) != address) {
-        g_choice_handles[row] = UI_Handle_Make(address);
+// The handle of address in *handle: kept while it still names address, else the old one freed
+// (when it is still this screen's) and a new one made.
+std::uint32_t HandleOf(const void* record, std::uint32_t* handle) {
+    const auto address = reinterpret_cast<std::uintptr_t>(record);
+    const std::uintptr_t current = UI_Handle_Resolve(*handle);
+    if (current != address) {
+        if (current != 0) {
+            UI_Handle_Release(*handle);
+        }
+        *handle = UI_Handle_Make(address);
     }
-    return g_choice_handles[row];
+    return *handle;
 }
 
 void TakeRelay(MenuItemWidget* item, const AppEvent* event, std::uint8_t output) {
@@ -767,7 +775,8 @@ std::uint32_t UI_ScreenPidSetup_OpenChoice(MenuItemWidget* item) {
     if (dropdown == nullptr || dropdown->handler == nullptr) {
         return 0;
     }
-    const AppEvent open{EVT_ENABLE, WID_DROPDOWN, item->header.id, ChoiceHandle(c)};
+    const AppEvent open{EVT_ENABLE, WID_DROPDOWN, item->header.id,
+                        HandleOf(&PidChoiceListTable[c], &g_choice_handle)};
     dropdown->handler(dropdown, &open);
     return 1;
 }
@@ -948,7 +957,7 @@ std::uint32_t UI_ScreenPidSetup_EditNumber(MenuItemWidget* item) {
         request.minimum = bounds.minimum;
         request.maximum = bounds.maximum;
     }
-    Post({EVT_OPEN_SCREEN, SCREEN_KEYBOARD, 0, RequestHandle(&request, &g_number_handles[row])});
+    Post({EVT_OPEN_SCREEN, SCREEN_KEYBOARD, 0, HandleOf(&request, &g_number_handle)});
     return 1;
 }
 

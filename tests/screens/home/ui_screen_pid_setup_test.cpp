@@ -508,6 +508,37 @@ TEST_F(PidSetup, CharacteristicValueTexts) {
     }
 }
 
+// The UI has 32 handle slots for every screen: the rows share one for the drop-down and one for
+// the keyboard, however many of them were opened.
+TEST_F(PidSetup, RowsShareTwoHandles) {
+    const auto free_slots = [] {
+        std::vector<std::uint32_t> taken;
+        for (std::uint32_t h = UI_Handle_Make(1); h != 0; h = UI_Handle_Make(1)) {
+            taken.push_back(h);
+        }
+        for (const std::uint32_t h : taken) {
+            UI_Handle_Release(h);
+        }
+        return taken.size();
+    };
+    const std::size_t before = free_slots();
+    Open(SCREEN_PID_SETUP);
+    for (const std::uint32_t row :
+         {ITEM_PID_ROW_1, ITEM_PID_ROW_4, ITEM_PID_ROW_5, ITEM_PID_ROW_6}) {
+        Press(row);
+    }
+    PageDown();
+    for (const std::uint32_t row : {ITEM_PID_ROW_1, ITEM_PID_ROW_2, ITEM_PID_ROW_3}) {
+        Press(row);
+    }
+    for (const std::uint32_t row : {ITEM_PID_ROW_4, ITEM_PID_ROW_5, ITEM_PID_ROW_6, ITEM_PID_TD}) {
+        Press(row);
+        ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+        Leave();
+    }
+    EXPECT_GE(free_slots() + 2, before);
+}
+
 // Stored bytes beyond their lists (parameters 349-367 have no range check): an assignment past
 // the two channels' measurements opens as "None" and is not written back; every other byte shows
 // its list's first entry.
