@@ -148,12 +148,15 @@ TEST_F(UiTextHelpers, OptionListsGiveTheirTexts) {
     }
 }
 
-// The table holds every list id 0-40 once, and the set point screen's type names and row labels
-// (241, 242); every unit code 0-123 has a long name for the set-up screens, and a short one
-// except the gas analyser's codes 111-114, whose names the screens build at run time (list 16
-// points at those run-time texts).
+// The table holds every list id 0-40 once, the PID set-up's modes, auto/manual and sides
+// (232-234), and the set point screen's type names and row labels (241, 242); every unit code
+// 0-123 has a long name for the set-up screens, and a short one except the gas analyser's codes
+// 111-114, whose names the screens build at run time (list 16 points at those run-time texts).
 TEST_F(UiTextHelpers, OptionTableHoldsEveryListAndEveryUnitCode) {
-    ASSERT_EQ(OptionListTable[0].count, 41 + 2);
+    ASSERT_EQ(OptionListTable[0].count, 41 + 3 + 2);
+    for (std::uint8_t list = 232; list <= 234; ++list) {
+        ASSERT_NE(UI_OptionList_Find(list), nullptr) << "list " << int{list};
+    }
     ASSERT_NE(UI_OptionList_Find(241), nullptr);
     ASSERT_NE(UI_OptionList_Find(242), nullptr);
     for (std::uint8_t list = 0; list <= 40; ++list) {

@@ -17,6 +17,7 @@
 #include "ui_screen_login.h"
 #include "ui_screen_maintenance.h"
 #include "ui_screen_measure_setup.h"
+#include "ui_screen_pid_setup.h"
 #include "ui_screen_menus.h"
 #include "ui_screen_relay_conflict.h"
 #include "ui_screen_reset.h"
@@ -55,6 +56,8 @@ const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_AOUT_SETUP, UI_ScreenAoutSetup_Build},
     {SCREEN_MAINTENANCE, UI_ScreenMaintenance_Build},
     {SCREEN_MANUAL_CLEAN, UI_ScreenManualClean_Build},
+    {SCREEN_PID_SETUP, UI_ScreenPidSetup_Build},
+    {SCREEN_PID_SETUP_PAGE, UI_ScreenPidSetupPage_Build},
 };
 
 void UI_ScreensHome_Register() {
