@@ -306,6 +306,22 @@ std::uint8_t APP_CONFDATA_CopyPage_i(std::uint32_t page,
     return 1;
 }
 
+std::uint8_t APP_CONFDATA_PokeElement_i(std::uint32_t id, std::uint32_t element,
+                                        const void* bytes) {
+    std::uint8_t page = 0;
+    std::uint8_t offset = 0;
+    const ParamDescriptor* row = APP_CONFDATA_GetDescriptor(id);
+    if (row == nullptr || bytes == nullptr ||
+        APP_CONFDATA_LocateElement(id, element, &page, &offset) == 0) {
+        return 0;
+    }
+    const auto* source = static_cast<const std::uint8_t*>(bytes);
+    for (std::uint32_t i = 0; i < row->element_size; ++i) {
+        confdata::StoreByte(page, offset + i, source[i]);
+    }
+    return 1;
+}
+
 std::uint32_t APP_CONFDATA_GetCommitPhase_i() {
     return g_store.phase;
 }

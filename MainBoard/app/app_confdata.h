@@ -336,6 +336,10 @@ std::uint8_t APP_CONFDATA_GetBankState_i(std::uint8_t bank, std::uint32_t page);
 // Copies a RAM page into page (the caller's). Returns 1, 0 for a page above 103.
 std::uint8_t APP_CONFDATA_CopyPage_i(std::uint32_t page,
                                      std::span<std::uint8_t, APP_CONFDATA_PAGE_SIZE> out);
+// Writes one element's bytes (element size, from bytes) without the range or text check and
+// without marking the page dirty, as an image written by other firmware may hold them. Returns
+// 1; 0 with nothing written for an unknown id, an element outside the room or null bytes.
+std::uint8_t APP_CONFDATA_PokeElement_i(std::uint32_t id, std::uint32_t element, const void* bytes);
 // Commit phase: 0 idle, 1 bank A in progress, 2 bank B in progress.
 std::uint32_t APP_CONFDATA_GetCommitPhase_i();
 // Sets the commit result, then ConfDataStatus, as "ConfData_Task" does after a request (for the

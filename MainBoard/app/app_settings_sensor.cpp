@@ -43,6 +43,7 @@ constexpr std::uint16_t kParam104 = 104;
 constexpr std::uint16_t kParam110 = 110;
 constexpr std::uint16_t kParam112 = 112;
 constexpr std::uint16_t kParam123 = 123;
+constexpr std::uint16_t kParamDliStress = 136;
 constexpr std::uint16_t kParamConcName = 137;
 constexpr std::uint16_t kParamConcTemperatures = 138;
 constexpr std::uint16_t kParamConcPoints = 139;
@@ -169,7 +170,7 @@ constexpr FieldRow kMonitorRows[] = {
     Field<&M::p222>(222),
     Field<&M::p223>(223),
     Field<&M::p224>(224),
-    Field<&M::p225>(225),
+    Field<&M::p225>(225, 0, CfgH(9)),  // the item keeps the low 16 bits
     Field<&M::p226>(226, 0, CfgH(5)),
     Field<&M::p227>(227, 0, CfgF(22)),
     Field<&M::p228>(228, 0, CfgH(7)),
@@ -329,6 +330,22 @@ constexpr float kGroup205FloatDefault = 2.0f;
 
 Group205Params g_group205[APP_SETTINGS_CHANNELS];
 ConcCurveTable g_conc_table;
+SensorMonitorRecord g_monitor_saved[APP_SETTINGS_CHANNELS];
+
+// The monitoring corrections: cycles, ACT initial values, temperatures.
+constexpr std::uint8_t kDliStressMax = 2;
+constexpr std::uint8_t kDliStressCorrected = 1;
+constexpr std::uint16_t kCyclesMax = 254;
+constexpr std::uint16_t kCyclesCorrected = 100;
+constexpr float kOptO2ActMax = 170.0f;
+constexpr std::uint16_t kCo2HiActMax = 175;
+constexpr std::uint16_t kTdlTtmMax = 1825;
+constexpr double kCipLow = 30.0;
+constexpr double kCipHigh = 100.001;
+constexpr float kCipCorrected = 55.0f;
+constexpr double kSipLow = 90.0;
+constexpr double kSipHigh = 130.001;
+constexpr float kSipCorrected = 115.0f;
 
 std::uint8_t ChannelCount();
 std::uint8_t ModeOf(std::uint8_t channel);
@@ -348,6 +365,40 @@ Group205Params* APP_SETTINGS_GetGroup205(std::uint8_t channel) {
 
 ConcCurveTable* APP_SETTINGS_GetConcTable() {
     return &g_conc_table;
+}
+
+SensorMonitorRecord* APP_SETTINGS_GetSensorMonitorSaved(std::uint8_t channel) {
+    return channel < APP_SETTINGS_CHANNELS ? &g_monitor_saved[channel] : nullptr;
+}
+
+void APP_SETTINGS_CorrectSensorMonitor(SensorMonitorRecord* record) {
+    if (record == nullptr) {
+        return;
+    }
+    const auto cap = [](auto& field, auto max, auto corrected) {
+        if (field > max) {
+            field = corrected;
+        }
+    };
+    // Written so that a NaN fails the test and is replaced.
+    const auto keep_within = [](float& field, double low, double high, float corrected) {
+        if (!(field >= low && field <= high)) {
+            field = corrected;
+        }
+    };
+    cap(record->p136, kDliStressMax, kDliStressCorrected);
+    cap(record->p118, kCyclesMax, kCyclesCorrected);
+    cap(record->p119, kCyclesMax, kCyclesCorrected);
+    cap(record->p122, kCyclesMax, std::uint16_t{0});
+    keep_within(record->p123, 0.0, kOptO2ActMax, 0.0f);
+    keep_within(record->p120, kCipLow, kCipHigh, kCipCorrected);
+    keep_within(record->p121, kSipLow, kSipHigh, kSipCorrected);
+    cap(record->p97, kCyclesMax, kCyclesCorrected);
+    cap(record->p98, kCyclesMax, kCyclesCorrected);
+    cap(record->p96, kCo2HiActMax, std::uint16_t{0});
+    keep_within(record->p99, kCipLow, kCipHigh, kCipCorrected);
+    keep_within(record->p100, kSipLow, kSipHigh, kSipCorrected);
+    cap(record->p127, kTdlTtmMax, std::uint16_t{0});
 }
 
 // ---- Savers ------------------------------------------------------------------------------------
@@ -610,8 +661,16 @@ std::uint8_t APP_SETTINGS_LoadCalData(std::uint8_t channel) {
 std::uint8_t APP_SETTINGS_LoadSensorMonitor() {
     std::uint8_t result = 1;
     for (std::uint8_t channel = 0; channel < ChannelCount(); ++channel) {
-        SensorMonitorRecord record{};
+        SensorMonitorRecord& record = g_monitor_saved[channel];
+        record = SensorMonitorRecord{};
         result &= settings::LoadRecord(&record, kMonitorRows, channel);
+        // The store hands back the bound 2 for a stored level above it; the correction wants
+        // the stored value's side.
+        std::uint8_t level = 0;
+        if (settings::Get(kParamDliStress, channel, &level) == 0) {
+            record.p136 = kDliStressMax + 1;
+        }
+        APP_SETTINGS_CorrectSensorMonitor(&record);
         APP_SETTINGS_SetMeasConfig(&record, channel);
     }
     return result;

@@ -168,6 +168,16 @@ inline constexpr char APP_SETTINGS_CAL_DATE_NONE[] = "----";
 
 Group205Params* APP_SETTINGS_GetGroup205(std::uint8_t channel);  // none for a channel above 1
 ConcCurveTable* APP_SETTINGS_GetConcTable();
+// The saved copy of channel's monitoring record: what APP_SETTINGS_LoadSensorMonitor loaded
+// (corrected) and what the digital-sensor set-up applied last. None for a channel above 1.
+SensorMonitorRecord* APP_SETTINGS_GetSensorMonitorSaved(std::uint8_t channel);
+// Puts the monitoring values that may come from outside (the store, a sensor) back into their
+// ranges: DLI stress level 136 above 2 -> 1; optical O2 cycles 118, 119 and CO2 hi cycles 97, 98
+// above 254 -> 100; optical O2 autoclave cycles 122 above 254 -> 0; optical O2 ACT initial 123
+// above 170 -> 0; CO2 hi ACT initial 96 above 175 -> 0; CIP temperatures 120, 99 outside
+// 30..100.001 -> 55 and SIP temperatures 121, 100 outside 90..130.001 -> 115 (degrees C); TDL TTM
+// initial 127 above 1825 -> 0. A float that is not a number counts as outside. Nothing for none.
+void APP_SETTINGS_CorrectSensorMonitor(SensorMonitorRecord* record);
 
 // ---- Savers (the AND of the writes; 0 with nothing written for a channel or mode above 1 or
 // none) -------------------------------------------------------------------------------------
@@ -237,14 +247,18 @@ std::uint8_t APP_SETTINGS_LoadSensorParams();
 // Stored calibration data of channel's analog sensor type into its sensor-information items: the
 // common part (173-186), then the type's part (0, 1, 2, 3, 7, 8, 13, 16). Returns the AND.
 std::uint8_t APP_SETTINGS_LoadCalData(std::uint8_t channel);
-// Each channel's monitoring record into its configuration items (APP_SETTINGS_SetMeasConfig).
+// Each channel's monitoring record from the store into the saved copy, corrected
+// (APP_SETTINGS_CorrectSensorMonitor; a stored 136 out of its range counts as above 2), then into
+// its configuration items (APP_SETTINGS_SetMeasConfig). Returns the AND of the reads (0 when a
+// stored value was out of its range).
 std::uint8_t APP_SETTINGS_LoadSensorMonitor();
 // 137-140 into the RAM table. Returns the AND.
 std::uint8_t APP_SETTINGS_LoadConcTable();
 
 // ---- Edit records of the screens ------------------------------------------------------------
 // Each copies field by field between a record and channel's configuration items; fields without
-// an item are left as they are by Get. Nothing for a channel above 1 or none.
+// an item are left as they are by Get. Nothing for a channel above 1 or none. The monitoring
+// record's calibration interval 225 travels as the low 16 bits of configuration 16-bit item 9.
 
 void APP_SETTINGS_GetMeasConfig(SensorMonitorRecord* record, std::uint8_t channel);
 // Also copies the dependent values into the sensor block (service).

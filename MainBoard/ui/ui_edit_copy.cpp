@@ -172,6 +172,7 @@ void UI_EditCopy_LoadSetpoints() {
 
 void UI_EditCopy_LoadQdxSetup() {
     for (std::uint8_t channel = 0; channel < ChannelCount(); ++channel) {
+        UiEditCopies.qdx_setup[channel] = *APP_SETTINGS_GetSensorMonitorSaved(channel);
         if (CurrentConfig(channel).sensor_mode == APP_SETTINGS_MODE_DIGITAL) {
             APP_SETTINGS_GetMeasConfig(&UiEditCopies.qdx_setup[channel], channel);
         }

@@ -139,8 +139,9 @@ void UI_EditCopy_LoadAout();
 void UI_EditCopy_LoadPid();
 // The set-point records (SetPointCount), slots 16 + i {21 + i, relay}, remembered unit codes.
 void UI_EditCopy_LoadSetpoints();
-// Digital-sensor set-up: each channel in mode 1 from its configuration items
-// (APP_SETTINGS_GetMeasConfig); the other channels' parts stay.
+// Digital-sensor set-up: each channel's saved copy (APP_SETTINGS_GetSensorMonitorSaved), then
+// for each channel in mode 1 the fields with a configuration item from that item
+// (APP_SETTINGS_GetMeasConfig).
 void UI_EditCopy_LoadQdxSetup();
 // Service values: configuration floats 26 and 27 of each channel in mode 1.
 void UI_EditCopy_LoadServiceValues();

@@ -23,6 +23,11 @@ constexpr KeyboardRequest Number(std::uint32_t item, std::uint16_t title, std::u
 }
 
 constexpr std::uint8_t kNone = UI_KEYBOARD_NO_UNIT;
+// Unit codes of option list 1.
+constexpr std::uint8_t kCelsius = 7;
+constexpr std::uint8_t kDays = 124;
+constexpr std::uint8_t kMinutes = 137;
+constexpr std::uint8_t kPpb = 138;
 
 // Parameter setting value rows.
 constexpr InitialRow kInitialRows[] = {
@@ -35,12 +40,25 @@ constexpr InitialRow kInitialRows[] = {
     {56, Number(12326, 1217, 6, 22, kPrefixMilli, kNone, -1.652, 1.669)},
     {57, Number(12464, 1476, 7, kNone, kPrefixMbar, kPressureGroup, 0.0, 16000.0)},
     {58, Number(12465, 1477, 7, kNone, kPrefixMbar, kPressureGroup, 0.0, 16000.0)},
+    // Digital-sensor set-up number rows (their edit rewrites characters and range per field).
+    {61, Number(12463, 1218, 6, kDays, kPrefixNone, kNone, 0.0, 400.0)},
+    {62, Number(12465, 1220, 5, kDays, kPrefixNone, kNone, 0.0, 170.0)},
+    {63, Number(12463, 1294, 3, kNone, kPrefixNone, kNone, 0.0, 254.0)},
+    {64, Number(12464, 1412, 3, kCelsius, kPrefixNone, kNone, 30.0, 100.0)},
+    {65, Number(12463, 1294, 3, kNone, kPrefixNone, kNone, 0.0, 254.0)},
+    {69, Number(12463, 1451, 6, kDays, kPrefixNone, kNone, 0.0, 65535.0)},
     {93, Number(12329, 971, 5, 7, kPrefixNone, kNone, 10.0, 40.0)},
+    {94, Number(12464, 1220, 3, kDays, kPrefixNone, kNone, 0.0, 170.0)},
+    {95, Number(12464, 1310, 4, kPpb, kPrefixNone, kNone, 0.0, 1020.0)},
+    {96, Number(12465, 1311, 4, kPpb, kPrefixNone, kNone, 0.0, 1020.0)},
+    {97, Number(12466, 1592, 3, kMinutes, kPrefixNone, kNone, 0.0, 510.0)},
     {144, Number(12326, 1612, 6, kNone, kPrefixMbar, kPressureGroup, 0.0, 9999.0)},
     {145, Number(12329, 1093, 5, 157, kPrefixNone, kNone, 0.0, 60.0)},
     {146, Number(12317, 1613, 5, 158, kPrefixNone, kNone, 0.0, 0.255)},
     {148, Number(12326, 1621, 6, 157, kPrefixNone, kNone, 0.0, 999999.0)},
     {149, Number(12329, 1622, 5, kNone, kPrefixNone, kNone, 0.0, 99999.0)},
+    {183, Number(12465, 1906, 3, kMinutes, kPrefixNone, kNone, 5.0, 120.0)},
+    {184, Number(12463, 1220, 5, kDays, kPrefixNone, kNone, 0.0, 170.0)},
 };
 
 }  // namespace

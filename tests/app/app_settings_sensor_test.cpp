@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "app_settings.h"
@@ -206,6 +207,119 @@ TEST_F(AppSettingsSensor, ConcentrationTableDefaultsAndRoundTrip) {
     EXPECT_EQ(APP_SETTINGS_GetConcTable()->values[34], 12.5f);
     table.temperature_points = 6;
     EXPECT_EQ(APP_SETTINGS_SaveGroup138(&table), 0) << "2..5";
+}
+
+}  // namespace
+
+namespace {
+
+// Stored values outside their ranges come up corrected in the saved copy and its items; a value
+// inside a range boundary stays. Stored through the image back door, as old or damaged images
+// hold them. The limits are doubles: the float 100.001 (100.00099945) lies inside 30..100.001.
+TEST_F(AppSettingsSensor, LoadedMonitoringRecordIsCorrectedIntoTheSavedCopy) {
+    struct Case {
+        std::uint16_t param;
+        double stored;
+        double saved;
+    };
+    const Case cases[] = {
+        {136, 5, 1},     {136, 2, 2},     {119, 300, 100},     {118, 254, 254},
+        {122, 300, 0},   {123, 171, 0},   {123, 170, 170},     {96, 176, 0},
+        {97, 255, 100},  {121, 140, 115}, {121, 89, 115},      {120, 100.001, 100.001},
+        {120, 29.5, 55}, {99, 101, 55},   {100, 130.0, 130.0}, {225, 70000, 70000},
+    };
+    const auto poke = [](std::uint16_t param, double value) {
+        switch (ParamDescriptorTable[param].value_type) {
+            case ParamValueType::kFloat: {
+                const auto f = static_cast<float>(value);
+                return APP_CONFDATA_PokeElement_i(param, 1, &f);
+            }
+            case ParamValueType::kU16: {
+                const auto h = static_cast<std::uint16_t>(value);
+                return APP_CONFDATA_PokeElement_i(param, 1, &h);
+            }
+            case ParamValueType::kU32: {
+                const auto w = static_cast<std::uint32_t>(value);
+                return APP_CONFDATA_PokeElement_i(param, 1, &w);
+            }
+            default: {
+                const auto b = static_cast<std::uint8_t>(value);
+                return APP_CONFDATA_PokeElement_i(param, 1, &b);
+            }
+        }
+    };
+    const auto saved = [](std::uint16_t param) -> double {
+        const SensorMonitorRecord& r = *APP_SETTINGS_GetSensorMonitorSaved(1);
+        switch (param) {
+            case 136:
+                return r.p136;
+            case 119:
+                return r.p119;
+            case 118:
+                return r.p118;
+            case 122:
+                return r.p122;
+            case 123:
+                return r.p123;
+            case 96:
+                return r.p96;
+            case 97:
+                return r.p97;
+            case 121:
+                return r.p121;
+            case 120:
+                return r.p120;
+            case 99:
+                return r.p99;
+            case 100:
+                return r.p100;
+            default:
+                return r.p225;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.param) + " = " + std::to_string(c.stored));
+        ASSERT_EQ(APP_SETTINGS_MonitorDefaults(0), 1);
+        ASSERT_EQ(poke(c.param, c.stored), 1);
+        APP_SETTINGS_LoadSensorMonitor();
+        EXPECT_EQ(saved(c.param), static_cast<double>(static_cast<float>(c.saved)));
+    }
+    EXPECT_EQ(Item<std::uint16_t>(APP_DATA_ItemId(DD_BLOCK_CONFIG, DD_TYPE_U16, 9), 1), 4464)
+        << "70000: the item keeps the low 16 bits";
+    ASSERT_EQ(poke(121, 140), 1);
+    APP_SETTINGS_LoadSensorMonitor();
+    EXPECT_EQ(Item<float>(APP_DATA_ItemId(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 55), 1), 115.0f)
+        << "the corrected value reaches the item";
+    EXPECT_EQ(APP_SETTINGS_GetSensorMonitorSaved(2), nullptr);
+}
+
+// The correction of values copied from a sensor: NaN counts as out of range.
+TEST_F(AppSettingsSensor, CorrectionReplacesNotANumberAndOutOfRangeSensorValues) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    SensorMonitorRecord record{};
+    record.p120 = 60.0f;
+    record.p121 = 120.0f;
+    record.p99 = 60.0f;
+    record.p100 = nan;
+    record.p97 = 300;
+    record.p98 = 254;
+    record.p96 = 175;
+    record.p123 = nan;
+    record.p127 = 4000;
+    APP_SETTINGS_CorrectSensorMonitor(&record);
+    EXPECT_EQ(record.p100, 115.0f);
+    EXPECT_EQ(record.p97, 100);
+    EXPECT_EQ(record.p98, 254);
+    EXPECT_EQ(record.p96, 175);
+    EXPECT_EQ(record.p123, 0.0f);
+    EXPECT_EQ(record.p127, 0);
+    EXPECT_EQ(record.p99, 60.0f);
+    EXPECT_EQ(record.p120, 60.0f);
+    EXPECT_EQ(record.p121, 120.0f);
+    record.p127 = 1825;
+    APP_SETTINGS_CorrectSensorMonitor(&record);
+    EXPECT_EQ(record.p127, 1825);
+    APP_SETTINGS_CorrectSensorMonitor(nullptr);
 }
 
 }  // namespace
