@@ -11,7 +11,9 @@
 #include "app_touch.h"
 #include "confdata_test_support.h"
 #include "gui_display.h"
+#include "gui_element.h"
 #include "gui_touch.h"
+#include "gui_widget.h"
 #include "mea_controller.h"
 #include "screen_test.h"
 #include "sensor_link.h"
@@ -27,6 +29,8 @@ namespace {
 constexpr std::uint8_t kTouchPressed = 2;
 constexpr std::uint8_t kTouchReleased = 0;
 constexpr std::uint8_t kPressHoldCount = 30;
+// The drop-down list pages put their rows on the touch areas 23-26, top to bottom.
+constexpr std::uint16_t kDropDownFirstArea = 23;
 // Raw panel points searched for a touch area.
 constexpr std::int32_t kRawMax = 1100;
 constexpr std::int32_t kRawStep = 4;
@@ -111,8 +115,6 @@ void E2eSystem::CommitStandIn() {
 }
 
 bool E2eSystem::Touch(std::uint32_t id) {
-    std::int32_t x = -1;
-    std::int32_t y = -1;
     std::uint16_t touch_id = 0;
     {
         std::lock_guard lock(GUI_DisplayLock());
@@ -122,6 +124,39 @@ bool E2eSystem::Touch(std::uint32_t id) {
             return false;
         }
         touch_id = static_cast<std::uint16_t>(item->descriptor->element);
+    }
+    return TouchAt(touch_id);
+}
+
+bool E2eSystem::Choose(const std::u16string& text) {
+    std::uint16_t touch_id = 0;
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        auto* list = reinterpret_cast<DropDownWidget*>(Find(WID_DROPDOWN));
+        if (list == nullptr || list->target == 0 || list->rows == nullptr) {
+            ADD_FAILURE() << "no open drop-down list";
+            return false;
+        }
+        for (std::uint8_t row = 0; row < GUI_DROPDOWN_ROWS; ++row) {
+            const DropDownRowVariables& v = list->rows[row];
+            if (v.text != nullptr && v.state != nullptr && *v.state == 0 && v.text == text) {
+                touch_id = static_cast<std::uint16_t>(kDropDownFirstArea + row);
+                break;
+            }
+        }
+    }
+    if (touch_id == 0) {
+        ADD_FAILURE() << "the drop-down list shows no such entry";
+        return false;
+    }
+    return TouchAt(touch_id);
+}
+
+bool E2eSystem::TouchAt(std::uint16_t touch_id) {
+    std::int32_t x = -1;
+    std::int32_t y = -1;
+    {
+        std::lock_guard lock(GUI_DisplayLock());
         for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
             const TouchArea& area = GUI_TouchAreas()[k];
             if (area.touch_id == touch_id) {
@@ -132,7 +167,7 @@ bool E2eSystem::Touch(std::uint32_t id) {
         }
     }
     if (x < 0) {
-        ADD_FAILURE() << "item " << id << " has no touch area on the drawn page";
+        ADD_FAILURE() << "no touch area " << touch_id << " on the drawn page";
         return false;
     }
     // The front end sends raw panel points: take the middle of the raw points that the touch
@@ -151,14 +186,14 @@ bool E2eSystem::Touch(std::uint32_t id) {
         }
     }
     if (hits == 0) {
-        ADD_FAILURE() << "no raw point reaches item " << id << "'s area";
+        ADD_FAILURE() << "no raw point reaches touch area " << touch_id;
         return false;
     }
     x = static_cast<std::int32_t>(sum_x / hits);
     y = static_cast<std::int32_t>(sum_y / hits);
     const std::uint32_t code = APP_TOUCH_PointToKey(x, y);
     if (code == APP_KEY_NONE) {
-        ADD_FAILURE() << "the centre of item " << id << "'s area gives no key";
+        ADD_FAILURE() << "the centre of touch area " << touch_id << " gives no key";
         return false;
     }
     TouchKeyState* state = APP_TOUCH_GetKeyState();

@@ -57,6 +57,10 @@ class E2eSystem : public ::testing::Test {
     // when the page has no such area or the point gives another key. Press, 100 ms, release,
     // 100 ms.
     bool Touch(std::uint32_t item);
+    // Touches the entry of the open drop-down list that shows text.
+    bool Choose(const std::u16string& text);
+    // Touches the middle of a touch area of the drawn page.
+    bool TouchAt(std::uint16_t touch_id);
     // An event into the UI ring, as another part of the firmware posts it.
     void Post(const AppEvent& event);
 
