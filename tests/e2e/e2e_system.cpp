@@ -20,6 +20,7 @@
 #include "ui_main.h"
 #include "ui_screens_calibration.h"
 #include "ui_screens_home.h"
+#include "ui_screens_service.h"
 #include "ui_services.h"
 
 namespace e2e {
@@ -65,6 +66,7 @@ void E2eSystem::Start() {
     MEA_RegisterServices();
     UI_ScreensCalibration_Register();
     UI_ScreensHome_Register();
+    UI_ScreensService_Register();
     {
         std::lock_guard lock(GUI_DisplayLock());
         GUI_Initialize();

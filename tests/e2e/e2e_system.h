@@ -1,14 +1,15 @@
 // The whole firmware headless on one thread, for end-to-end scenarios: the application started on
 // "MAIN.bin" in a fresh folder of the test's own, with the services of the UI, the measurement
-// engine and the sensor link and the screen rows of the home and calibration groups registered.
-// Time is virtual: a pass is the board's waiting answer delivered, one 10 ms soft-timer step
-// and one main-loop pass. The kernel
-// tasks do not run; the fixture stands in for "ConfData_Task" (a commit the main loop asks for
-// runs inside the pass, or fails on request) and the graphics task has nothing to do.
+// engine and the sensor link and the screen rows of the home, calibration and service groups
+// registered. Time is virtual: a pass is the board's waiting answer delivered, one 10 ms
+// soft-timer step and one main-loop pass. The kernel tasks do not run; the fixture stands in for
+// "ConfData_Task" (a commit the main loop asks for runs inside the pass, or fails on request) and
+// the graphics task has nothing to do.
 //
-// Touches go the front end's way: the centre of the item's touch area on the drawn page, its key
-// through APP_TOUCH_PointToKey, pressed and released on the shared key state for the key scanner.
-// Pages are read by their element and item texts and compared with reference images.
+// Touches go the front end's way: a raw panel point in the middle of the item's touch area on the
+// drawn page (through the touch calibration), its key through APP_TOUCH_PointToKey, pressed and
+// released on the shared key state for the key scanner. Pages are read by their element and item
+// texts and compared with reference images.
 //
 // Threads: the test's thread only (the display lock is taken where the UI takes it).
 #pragma once
