@@ -3,7 +3,8 @@
 
 // Fills the UI's entries of the application's service tables and leaves the others as they are
 // (each table is read, changed and registered again): AppMainServices::gui_initialize,
-// gui_touch_set_calibration_point (the application core applies the stored corners through it)
+// gui_touch_set_calibration_point (the application core applies the stored corners through it),
+// gui_touch_find_area (GUI_TouchFindArea: the touch-to-key mapping of the front end's touches)
 // and gui_load_page (GUI_LoadPage with no highlight). Each entry takes the display lock for its
 // call, so the start-up calls it outside a UI step. Also the logger's display-line hook
 // (UI_DisplayLine_RegisterServices), the run-time texts of the settings

@@ -66,6 +66,7 @@ TEST_F(UiServices, RegistrationFillsOnlyTheUisEntries) {
     const AppMainServices& main_services = APP_MAIN_GetServices();
     EXPECT_NE(main_services.gui_initialize, nullptr);
     EXPECT_NE(main_services.gui_touch_set_calibration_point, nullptr);
+    EXPECT_NE(main_services.gui_touch_find_area, nullptr);
     EXPECT_NE(main_services.gui_load_page, nullptr);
     EXPECT_NE(main_services.ui_main_initialize, nullptr);
     EXPECT_NE(main_services.ui_main_process, nullptr);
@@ -98,6 +99,30 @@ TEST_F(UiServices, StartUpStepsDrawTheWhiteFrameAndSetTheDefaultCalibration) {
     EXPECT_EQ(GUI_GetFrameBuffer()[12345], 0xFF);
     EXPECT_TRUE(CalibrationValid());
     EXPECT_EQ(Calibration(), kDefaultC);
+}
+
+// A front-end touch reaches its key: the registered area lookup converts the raw point through
+// the calibration and finds the page's area (before, every touch gave "no key").
+TEST_F(UiServices, TouchesMapToTheKeyOfTheirArea) {
+    const AppMainServices& services = APP_MAIN_GetServices();
+    services.gui_initialize();
+    const std::int32_t corners[4][4] = {
+        {30, 20, 184, 192}, {290, 20, 444, 192}, {290, 220, 444, 392}, {30, 220, 184, 392}};
+    for (const auto& c : corners) {
+        services.gui_touch_set_calibration_point(c[0], c[1], c[2], c[3]);
+    }
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        GUI_TouchClearAreas();
+        GUI_TouchAddArea(0, 0, 319, 239, 44);  // a general key's area over the whole screen
+    }
+    EXPECT_EQ(services.gui_touch_find_area(314, 292), 44);
+    EXPECT_EQ(APP_TOUCH_PointToKey(314, 292), 0x302AU);
+    EXPECT_EQ(APP_TOUCH_PointToKey(70000, 292), APP_KEY_NONE) << "beyond the raw range";
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        GUI_TouchClearAreas();
+    }
 }
 
 TEST_F(UiServices, LoadingTheFactoryCornersGivesTheDefaultCalibration) {

@@ -1,6 +1,7 @@
 #include "ui_screen_cal_procedure.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -14,8 +15,10 @@
 #include "cal_answer_wait.h"
 #include "cal_number.h"
 #include "cal_proc_sequence.h"
+#include "cal_result.h"
 #include "cal_setup.h"
 #include "cal_state.h"
+#include "fmt_number.h"
 #include "gui_dynamic_text.h"
 #include "gui_icon.h"
 #include "gui_softkey.h"
@@ -189,8 +192,8 @@ ElementWidget* FindElement(ScreenWidget* screen, std::uint32_t id) {
     return reinterpret_cast<ElementWidget*>(UI_Widget_FindById(&screen->header, id));
 }
 MenuItemWidget* AddItem(ScreenWidget* screen, std::uint32_t id, ItemFn activate,
-                        std::uintptr_t value = 0) {
-    return GUI_CreateItem(&screen->header, value, UI_Item_FindDescriptor(id), activate, nullptr,
+                        std::uintptr_t value = 0, WidgetHandlerFn handler = nullptr) {
+    return GUI_CreateItem(&screen->header, value, UI_Item_FindDescriptor(id), activate, handler,
                           nullptr);
 }
 ElementWidget* AddElement(ScreenWidget* screen, std::uint32_t id, ElementFn on_enable = nullptr) {
@@ -337,8 +340,14 @@ std::uint32_t ShowFailure(ScreenWidget* screen, std::uint32_t text_id) {
 
 // ---- Handler parts ----------------------------------------------------------------------------
 
+// The dots after "Checking Stability": 0-5 of them, one more every step.
 void StepDots() {
     CalStabilityDots = static_cast<std::uint8_t>((CalStabilityDots + 1) % kStabilityDotFrames);
+    char dots[kStabilityDotFrames] = {};
+    for (std::uint8_t k = 0; k < CalStabilityDots; ++k) {
+        dots[k] = '.';
+    }
+    GUI_WidenText(UiVar_cal_proc_stability_dots, std::size(UiVar_cal_proc_stability_dots), dots);
 }
 bool Co2NotReady() {
     return (Get<std::uint16_t>(kSensorStatus, CalChannel) & kCo2NotReady) != 0;
@@ -534,16 +543,16 @@ void MeasureExtra(ScreenWidget* screen) {
 void AddMeasureChildren(ScreenWidget* screen, bool first) {
     AddTitleAndIcon(screen);
     SetState(FindElement(screen, WID_CAL_PROC_ICON), first ? kIconFirstMeasure : kIconMessage);
-    for (std::uint32_t id : {WID_CAL_PROC_POINT_NAME, WID_CAL_PROC_REFERENCE_LABEL,
-                             WID_CAL_PROC_MEASURED, WID_CAL_PROC_MEASURED_LABEL,
-                             WID_CAL_PROC_PREFIX, WID_CAL_PROC_UNIT, WID_CAL_PROC_STABILITY}) {
+    for (std::uint32_t id = WID_CAL_PROC_POINT_NAME; id <= WID_CAL_PROC_MEASURED; ++id) {
         AddElement(screen, id);
     }
+    AddElement(screen, WID_CAL_PROC_STABILITY);
     AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenCalProcedure_OnCancel, first ? 1 : 0);
     AddItem(screen, WID_CAL_PROC_NEXT,
             CalMethod == CAL_METHOD_IN_SITU ? nullptr : UI_ScreenCalProcedure_OnNext);
     AddItem(screen, WID_CAL_PROC_BACK, first ? nullptr : UI_ScreenCalProcedure_OnBack);
-    AddItem(screen, WID_CAL_PROC_REFERENCE, UI_ScreenCalProcedure_OpenKeyboard, screen->value);
+    AddItem(screen, WID_CAL_PROC_REFERENCE, UI_ScreenCalProcedure_OpenKeyboard, screen->value,
+            UI_ScreenCalProcedure_OnReferenceEntered);
     AddElement(screen, WID_CAL_PROC_REFERENCE_TEXT);
     MeasureExtra(screen);
     SetText(FindItem(screen, WID_CAL_PROC_CANCEL), kTextCancel);
@@ -724,9 +733,9 @@ ScreenWidget* UI_ScreenCalProcedure_OpenCapture(ScreenWidget* opener, std::uint3
     AddItem(screen, WID_CAL_PROC_CAPTURE, UI_ScreenCalProcedure_OnCapture);
     SetState(AddElement(screen, WID_CAL_PROC_MESSAGE), ITEM_STATE_PRESSED);
     SetState(AddElement(screen, WID_CAL_PROC_EXTRA), kExtraShown);
-    AddElement(screen, WID_CAL_PROC_STABILITY);
-    AddElement(screen, WID_CAL_PROC_PREFIX);
-    AddElement(screen, WID_CAL_PROC_UNIT);
+    AddElement(screen, WID_CAL_PROC_MEASURED);
+    AddElement(screen, WID_CAL_PROC_MEASURED_PREFIX);
+    AddElement(screen, WID_CAL_PROC_MEASURED_UNIT);
     RefreshScreen(screen);
     UI_ScreenCalProcedure_FillCapture(screen);
     return screen;
@@ -819,20 +828,241 @@ std::uint32_t UI_ScreenCalProcedure_FillPrompt(ScreenWidget* screen) {
 
 namespace {
 
-// The reference item into its limits; a NaN left there becomes the minimum, so the engine never
-// computes with it.
-void ClampReference() {
-    const std::uint8_t unit = Unit();
-    const DataItemId item = OrpUnit(unit) ? kCtxOrpReference : kCtxReference;
+constexpr std::uint8_t kOptionListPoints = 4;
+constexpr std::uint8_t kPrefixNone = 3;
+constexpr std::size_t kReferenceChars = 8;
+// Page variable that keeps the prefix chosen with the last reference entry.
+constexpr std::uint16_t kReferencePrefixVariable = 133;
+
+constexpr DataItemId kCtxMeasured = APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, 0x04);
+constexpr DataItemId kCtxMeasuredStatus = CtxB(0x08);
+constexpr DataItemId kCtxOrpMeasured = APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, 0x07);
+constexpr DataItemId kCtxOrpMeasuredStatus = CtxB(0x0A);
+constexpr DataItemId kCtxOptO2Save = CtxB(0x19);
+constexpr DataItemId CtxF(std::uint16_t n) {
+    return APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, n);
+}
+constexpr DataItemId kSensorCo2First = APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 0x1E);
+constexpr DataItemId kSensorCo2Second = APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 0x1F);
+
+DataItemId ReferenceItem(std::uint8_t unit) {
+    return OrpUnit(unit) ? kCtxOrpReference : kCtxReference;
+}
+bool AutoRangedUnit(std::uint8_t unit) {
+    return unit == 27 || unit == 28;
+}
+// The limits of the reference of the running calibration.
+CalLimits ReferenceLimits() {
     CalLimits ozone{};
-    const bool ozone_digital = CalSensorType == 13 && Digital();
+    const bool ozone_digital = CalSensorType == kTypeOzone && Digital();
     if (ozone_digital) {
         ozone.minimum = Get<float>(kSensorOzoneSlopeMin, CalChannel) * 0.001f;
         ozone.maximum = Get<float>(kSensorOzoneSlopeMax, CalChannel) * 0.001f;
     }
-    const CalLimits limits = CalReferenceLimits(
-        unit, CalSensorType, Get<std::uint8_t>(kCtxAdjust) == 1, ozone_digital ? &ozone : nullptr);
+    return CalReferenceLimits(Unit(), CalSensorType, Get<std::uint8_t>(kCtxAdjust) == 1,
+                              ozone_digital ? &ozone : nullptr);
+}
+// The reference item into its limits; a NaN left there becomes the minimum, so the engine never
+// computes with it.
+void ClampReference(CalLimits limits) {
+    const DataItemId item = ReferenceItem(Unit());
     Set(item, 0, CalClampReference(Get<float>(item), limits));
+}
+
+// A key shown and usable: state 0, with or without its entry marker.
+void EnableKey(MenuItemWidget* item, std::uint8_t marker = 0) {
+    if (item == nullptr) {
+        return;
+    }
+    item->header.enabled = 1;
+    SetState(item, ITEM_STATE_SHOWN);
+    if (item->flag != nullptr) {
+        *item->flag = marker;
+    }
+}
+void ShowPrefix(ScreenWidget* screen, std::uint32_t id, std::uint8_t prefix) {
+    const std::uint16_t word = PrefixWord(UI_OPTION_LIST_PREFIXES, prefix);
+    ShowText(FindElement(screen, id), word != 0 ? word : TEXT_ID_EMPTY);
+}
+// Writes text (8-bit) into a widget's text buffer.
+template <typename W>
+void WriteText(W* widget, const char* text) {
+    if (widget != nullptr && widget->text != nullptr) {
+        GUI_WidenText(widget->text, ITEM_TEXT_UNITS, text);
+        UiRedrawRequest = 1;
+    }
+}
+
+// Step 2 of the fill: key or plain text for the reference, and the Back key of resumed points.
+void ReferenceMode(ScreenWidget* screen, std::uint8_t unit, std::uint32_t point) {
+    MenuItemWidget* key = FindItem(screen, WID_CAL_PROC_REFERENCE);
+    ElementWidget* text = FindElement(screen, WID_CAL_PROC_REFERENCE_TEXT);
+    ElementWidget* extra = FindElement(screen, WID_CAL_PROC_EXTRA);
+    MenuItemWidget* back = FindItem(screen, WID_CAL_PROC_BACK);
+    const bool resumed = CalRunState == 3;
+    if (OrpUnit(unit)) {
+        EnableKey(key);
+        SetState(back, ITEM_STATE_HIDDEN);
+        Hide(text);
+        SetState(extra, kExtraShown);
+        return;
+    }
+    const bool in_situ_point =
+        CalMethod == CAL_METHOD_IN_SITU && IsOneOf(point, {6, 7, 22, 23, 24});
+    if (in_situ_point && resumed) {
+        SetState(back, ITEM_STATE_HIDDEN);
+        SetState(FindItem(screen, WID_CAL_PROC_PAGE_UP), ITEM_STATE_HIDDEN);
+    } else if (point == 6 && resumed) {
+        SetState(back, ITEM_STATE_HIDDEN);
+    }
+    if (Background()) {
+        EnableKey(key);
+        Hide(text);
+        SetState(extra, kExtraShown);
+    } else if (CalMethod == CAL_METHOD_TWO_POINT && CalSensorType == kTypeOpticalO2 && point == 7) {
+        SetText(key, TEXT_ID_EMPTY);
+        SetState(extra, kExtraActive);
+        Set(kCtxReference, 0, 0.0f);
+    } else {
+        EnableKey(key, 1);
+        SetState(extra, kExtraShown);
+        Hide(text);
+        if (unit == 1 && Get<std::uint8_t>(kCtxBufferTable) != 0) {
+            SetText(key, TEXT_ID_EMPTY);
+            SetState(extra, kExtraActive);
+            ShowPrefix(screen, WID_CAL_PROC_REFERENCE_PREFIX, kPrefixNone);
+        }
+    }
+    if (CalSensorType == kTypeOzone) {
+        if (CalMethod != CAL_METHOD_PROCESS || Get<std::uint8_t>(kCtxAdjust) == 1) {
+            SetState(extra, kExtraActive);
+        } else {
+            EnableKey(key);
+            Hide(text);
+            SetState(extra, kExtraShown);
+        }
+    }
+}
+
+// Step 7: the reference as text, in the key or (reference without entry) in 12483. Returns the
+// prefix it is shown in.
+std::uint8_t ShowReference(ScreenWidget* screen, std::uint8_t unit) {
+    char text[24];
+    std::uint8_t prefix = kPrefixNone;
+    CalReferenceText(unit, Get<float>(ReferenceItem(unit)), text, sizeof text, &prefix);
+    MenuItemWidget* key = FindItem(screen, WID_CAL_PROC_REFERENCE);
+    ElementWidget* plain = FindElement(screen, WID_CAL_PROC_REFERENCE_TEXT);
+    if (AutoRangedUnit(unit)) {
+        ShowPrefix(screen, WID_CAL_PROC_REFERENCE_PREFIX, prefix);
+        EnableKey(key);
+        WriteText(key, text);
+        return prefix;
+    }
+    if (TemplateState(WID_CAL_PROC_EXTRA) == kExtraActive) {
+        WriteText(plain, text);
+        SetState(plain, ITEM_STATE_SHOWN);
+    } else {
+        EnableKey(key);
+        WriteText(key, text);
+        Hide(plain);
+    }
+    ShowPrefix(screen, WID_CAL_PROC_REFERENCE_PREFIX, kPrefixNone);
+    return kPrefixNone;
+}
+
+// Step 8: what the keyboard offers and accepts for the reference.
+void PrepareKeyboard(std::uint8_t unit, CalLimits limits, std::uint8_t shown_prefix) {
+    KeyboardRequest& request = CalPointKeyboardRequest;
+    request.minimum = limits.minimum;
+    request.maximum = limits.maximum;
+    request.unit = CalAutoRangeKinds(unit);
+    if (CalSensorType == kTypeOzone && (unit == 5 || unit == 6)) {
+        request.unit = 53;
+    } else if (CalSensorType == kTypeOzone && (unit == 7 || unit == 8)) {
+        request.unit = 54;
+    }
+    if (AutoRangedUnit(unit)) {
+        request.selector = 0;
+        request.prefix = shown_prefix <= 6 ? shown_prefix : 0;
+    } else {
+        request.selector = UI_KEYBOARD_NO_PREFIX_LAYOUT;
+        request.prefix = CalUnitDefaultPrefix(unit)[0];
+    }
+}
+
+// The texts of a value cell.
+void ShowValue(ElementWidget* element, float value, std::uint8_t decimals, float range) {
+    if (element == nullptr || element->text == nullptr) {
+        return;
+    }
+    FMT_ValueText(element->text, ITEM_TEXT_UNITS, value, decimals, range, -range);
+    SetState(element, ITEM_STATE_SHOWN);
+}
+
+// The engine's results of the running calibration; CO2 hi takes its own from the sensor and
+// leaves them in the context as the first and second result.
+CalResultInputs ResultInputs() {
+    CalResultInputs in{};
+    in.sensor_type = CalSensorType;
+    in.unit = Unit();
+    in.digital = Digital();
+    if (CalSensorType == kTypeCo2Hi) {
+        Set(CtxF(0x00), 0, Get<float>(kSensorCo2First, CalChannel));
+        Set(CtxF(0x02), 0, Get<float>(kSensorCo2Second, CalChannel));
+    }
+    in.first = Get<float>(CtxF(0x00));
+    in.second = Get<float>(CtxF(0x02));
+    in.orp_offset = Get<float>(CtxF(0x09));
+    in.ph_offset_mv = Get<float>(CtxF(0x10));
+    in.ph_slope_mv = Get<float>(CtxF(0x11));
+    in.temp_slope = Get<float>(CtxF(0x14));
+    in.temp_offset = Get<float>(CtxF(0x15));
+    return in;
+}
+
+void AddSaveKeys(ScreenWidget* screen, const CalResultPage& page) {
+    switch (page.save_keys) {
+        case CAL_RESULT_SAVE_ADJUST_CALIBRATE: {
+            ShowText(AddItem(screen, WID_CAL_PROC_ADJUST, UI_ScreenCalProcedure_OnAdjust),
+                     TEXT_ID_WIZARD_ADJUST);
+            MenuItemWidget* calibrate =
+                AddItem(screen, WID_CAL_PROC_CALIBRATE, UI_ScreenCalProcedure_OnCalibrate);
+            ShowText(calibrate, TEXT_ID_WIZARD_CALIBRATE);
+            if (CalSensorType == kTypeOpticalO2 && CalMethod == CAL_METHOD_PROCESS &&
+                Get<std::uint8_t>(kCtxOptO2Save) == 1) {
+                SetState(calibrate, ITEM_STATE_HIDDEN);
+            }
+            break;
+        }
+        case CAL_RESULT_SAVE_CAL_ADJUST:
+            ShowText(AddItem(screen, WID_CAL_PROC_SAVE_CAL, UI_ScreenCalProcedure_OnAdjust),
+                     TEXT_ID_WIZARD_SAVE_CAL);
+            Hide(FindElement(screen, page.save_element));
+            break;
+        case CAL_RESULT_SAVE_CAL_CALIBRATE:
+            ShowText(AddItem(screen, WID_CAL_PROC_SAVE_CAL, UI_ScreenCalProcedure_OnCalibrate),
+                     TEXT_ID_WIZARD_SAVE_CAL);
+            break;
+        default:
+            break;
+    }
+}
+
+void BuildResultValues(ScreenWidget* screen) {
+    const CalResultPage page = CalResultPageFor(ResultInputs());
+    if (page.layout != 0) {
+        screen->layout = page.layout;
+    }
+    for (std::size_t k = 0; k < page.count; ++k) {
+        const CalResultCell& cell = page.cells[k];
+        ElementWidget* element = AddElement(screen, cell.element);
+        if (cell.text_id != 0) {
+            ShowText(element, cell.text_id);
+        } else {
+            ShowValue(element, cell.value, cell.decimals, cell.range);
+        }
+    }
+    AddSaveKeys(screen, page);
 }
 
 }  // namespace
@@ -846,15 +1076,102 @@ std::uint32_t UI_ScreenCalProcedure_BuildMeasure(ScreenWidget* screen, std::uint
 }
 
 std::uint32_t UI_ScreenCalProcedure_FillMeasure(ScreenWidget* screen) {
+    const std::uint8_t unit = Unit();
+    const std::uint32_t point = screen->value;
+    // Texts.
+    const std::uint16_t point_name =
+        PrefixWord(kOptionListPoints, static_cast<std::uint8_t>(point));
+    ShowText(FindElement(screen, WID_CAL_PROC_POINT_NAME),
+             point_name != 0 ? point_name : TEXT_ID_EMPTY);
+    const std::uint16_t unit_name = PrefixWord(UI_OPTION_LIST_CAL_UNIT_SYMBOLS, unit);
+    ShowText(FindElement(screen, WID_CAL_PROC_REFERENCE_UNIT),
+             unit_name != 0 ? unit_name : TEXT_ID_EMPTY);
+    ShowText(FindElement(screen, WID_CAL_PROC_MEASURED_UNIT),
+             unit_name != 0 ? unit_name : TEXT_ID_EMPTY);
+    for (const auto& [id, text] :
+         {std::pair{WID_CAL_PROC_CANCEL, kTextCancel}, std::pair{WID_CAL_PROC_BACK, kTextBack},
+          std::pair{WID_CAL_PROC_NEXT, kTextNext}}) {
+        MenuItemWidget* item = FindItem(screen, id);
+        SetText(item, text);
+        EnableKey(item);
+    }
+    ReferenceMode(screen, unit, point);
+    ElementWidget* stability = FindElement(screen, WID_CAL_PROC_STABILITY);
+    SetState(stability,
+             UI_ScreenCalProcedure_StableState() == 255 ? ITEM_STATE_HIDDEN : ITEM_STATE_SHOWN);
+    // Timers and latches of the point.
     CalAutoAdvanced = 0;
-    CalCo2Ready = 0;
     if (CalSensorType == kTypeOpticalO2) {
         APP_TIMER_Start(CAL_OPT_O2_MIN_SLOT, kOptO2MinSeconds, 0, nullptr, 0);
-    } else if (CalSensorType == kTypeCo2Hi && CalMethod != CAL_METHOD_PROCESS) {
-        APP_TIMER_Start(CAL_CO2_TIME_LIMIT_SLOT, kCo2TimeLimitSeconds, 0, nullptr, 0);
+    } else if (CalSensorType == kTypeCo2Hi) {
+        CalCo2Ready = 0;
+        if (CalMethod != CAL_METHOD_PROCESS) {
+            APP_TIMER_Start(CAL_CO2_TIME_LIMIT_SLOT, kCo2TimeLimitSeconds, 0, nullptr, 0);
+        }
     }
-    ClampReference();
-    UI_ScreenCalProcedure_CheckStability(screen);
+    const CalLimits limits = ReferenceLimits();
+    if (CalMethod == CAL_METHOD_TWO_POINT && CalSensorType == kTypeOpticalO2 && point == 7) {
+        Set(kCtxReference, 0, 0.0f);
+    }
+    ClampReference(limits);
+    PrepareKeyboard(unit, limits, ShowReference(screen, unit));
+    const std::uint32_t shown = UI_ScreenCalProcedure_ShowMeasured(screen);
+    const std::uint32_t checked = UI_ScreenCalProcedure_CheckStability(screen);
+    return shown == 1 && checked == 1 ? 1 : 0;
+}
+
+std::uint32_t UI_ScreenCalProcedure_ShowMeasured(ScreenWidget* screen) {
+    const std::uint8_t unit = Unit();
+    const bool orp_point = screen->value == 6 && OrpUnit(unit);
+    const std::uint8_t status =
+        Get<std::uint8_t>(orp_point ? kCtxOrpMeasuredStatus : kCtxMeasuredStatus);
+    const float value = Get<float>(orp_point ? kCtxOrpMeasured : kCtxMeasured);
+    std::uint8_t prefix = kPrefixNone;
+    ElementWidget* measured = FindElement(screen, WID_CAL_PROC_MEASURED);
+    if (measured != nullptr && measured->text != nullptr) {
+        CalMeasuredText(unit, status, value, measured->text, ITEM_TEXT_UNITS, &prefix);
+        SetState(measured, ITEM_STATE_SHOWN);
+    }
+    ShowPrefix(screen, WID_CAL_PROC_MEASURED_PREFIX, prefix);
+    UiRedrawRequest = 1;
+    return 1;
+}
+
+std::uint32_t UI_ScreenCalProcedure_OnReferenceEntered(WidgetHeader* widget,
+                                                       const AppEvent* event) {
+    if (event->code != EVT_SET_VALUE) {
+        return GUI_ItemHandler(widget, event);
+    }
+    auto* item = reinterpret_cast<MenuItemWidget*>(widget);
+    ScreenWidget* screen = ScreenOf(item);
+    if (item->text == nullptr || screen == nullptr) {
+        return 1;
+    }
+    // The entry as 8-bit text, at most 8 characters, also in the key.
+    char entry[kReferenceChars + 1] = {};
+    std::size_t length = 0;
+    while (length < kReferenceChars && item->text[length] != u'\0') {
+        const char16_t c = item->text[length];
+        entry[length++] = c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    GUI_WidenText(item->text, ITEM_TEXT_UNITS, entry);
+    const std::uint8_t prefix = UiVar_keyboard_prefix;
+    GUI_SetByteVariable(kReferencePrefixVariable, prefix);
+    const std::uint8_t unit = Unit();
+    const char* first = entry;
+    while (*first == ' ') {
+        ++first;
+    }
+    if (*first == '+') {
+        ++first;
+    }
+    double number = 0.0;
+    const auto [end, error] = std::from_chars(first, entry + length, number);
+    if (error == std::errc{} && end != first) {
+        Set(ReferenceItem(unit), 0, CalReferenceFromEntry(unit, number, prefix));
+    }
+    UI_ScreenCalProcedure_FillMeasure(screen);
+    Draw(screen);
     return 1;
 }
 
@@ -862,17 +1179,20 @@ std::uint32_t UI_ScreenCalProcedure_BuildResult(ScreenWidget* screen, std::uint3
     BeginPage(screen, PAGE_CAL_PROC_MESSAGE, text_id);
     AddTitleAndIcon(screen);
     SetState(FindElement(screen, WID_CAL_PROC_ICON), kIconMessage);
-    ElementWidget* message = AddElement(screen, WID_CAL_PROC_MESSAGE);
-    MenuItemWidget* cancel = AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenCalProcedure_OnCancel);
     if (text_id != 0) {
+        ElementWidget* message = AddElement(screen, WID_CAL_PROC_MESSAGE);
         ShowText(message, static_cast<std::uint16_t>(text_id));
-        ShowText(cancel, TEXT_ID_EXIT);
-    } else {
-        Hide(message);
-        ShowText(cancel, kTextCancel);
-        ShowText(AddItem(screen, WID_CAL_PROC_BACK, UI_ScreenCalProcedure_OnBack), kTextBack);
+        ShowText(AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenCalProcedure_OnCancel, 4),
+                 TEXT_ID_EXIT);
+        Hide(AddElement(screen, WID_CAL_PROC_EXTRA));
+        RefreshScreen(screen);
+        return 1;
     }
-    Hide(AddElement(screen, WID_CAL_PROC_EXTRA));
+    BuildResultValues(screen);
+    ShowText(AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenCalProcedure_OnCancel, 2), kTextCancel);
+    ShowText(AddItem(screen, WID_CAL_PROC_BACK,
+                     CalMethod == CAL_METHOD_IN_SITU ? nullptr : UI_ScreenCalProcedure_OnBack),
+             kTextBack);
     RefreshScreen(screen);
     return 1;
 }
@@ -919,12 +1239,13 @@ std::uint32_t UI_ScreenCalProcedure_FillCapture(ScreenWidget* screen) {
     SetState(FindElement(screen, WID_CAL_PROC_ICON), kIconCapture);
     ShowText(FindItem(screen, WID_CAL_PROC_CANCEL), kTextCancel);
     SetText(FindElement(screen, WID_CAL_PROC_MESSAGE), kTextCapture);
-    ShowText(FindElement(screen, WID_CAL_PROC_PREFIX), PrefixWord(UI_OPTION_LIST_PREFIXES, 3) != 0
-                                                           ? PrefixWord(UI_OPTION_LIST_PREFIXES, 3)
-                                                           : TEXT_ID_EMPTY);
+    ShowText(FindElement(screen, WID_CAL_PROC_MEASURED_PREFIX),
+             PrefixWord(UI_OPTION_LIST_PREFIXES, 3) != 0 ? PrefixWord(UI_OPTION_LIST_PREFIXES, 3)
+                                                         : TEXT_ID_EMPTY);
     const std::uint16_t unit_name =
         PrefixWord(UI_OPTION_LIST_CAL_UNIT_SYMBOLS, static_cast<std::uint8_t>(Unit()));
-    ShowText(FindElement(screen, WID_CAL_PROC_UNIT), unit_name != 0 ? unit_name : TEXT_ID_EMPTY);
+    ShowText(FindElement(screen, WID_CAL_PROC_MEASURED_UNIT),
+             unit_name != 0 ? unit_name : TEXT_ID_EMPTY);
     return 1;
 }
 
@@ -1002,6 +1323,7 @@ std::uint32_t UI_ScreenCalProcedure_HandleEvent(WidgetHeader* widget, const AppE
             if (key != CAL_PAGE_MEASURE) {
                 return 1;
             }
+            UI_ScreenCalProcedure_ShowMeasured(screen);
             const std::uint32_t result = UI_ScreenCalProcedure_CheckStability(screen);
             UiRedrawRequest = 1;
             return result;

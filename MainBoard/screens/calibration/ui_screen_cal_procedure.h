@@ -43,21 +43,40 @@ inline constexpr std::uint32_t WID_CAL_PROC_NEXT = 12472;
 inline constexpr std::uint32_t WID_CAL_PROC_REFERENCE = 12463;  // reference value key
 inline constexpr std::uint32_t WID_CAL_PROC_CAPTURE = 12506;    // "Done" of the capture page
 inline constexpr std::uint32_t WID_CAL_PROC_PAGE_UP = 12504;
+// The measure page: point name; the reference as a key or as plain text (12427 chooses: state 0
+// the key, 1 the text), with its prefix and unit; the measured value with its prefix and unit;
+// the "Checking Stability" line.
 inline constexpr std::uint32_t WID_CAL_PROC_POINT_NAME = 12476;
-inline constexpr std::uint32_t WID_CAL_PROC_REFERENCE_LABEL = 12477;
-inline constexpr std::uint32_t WID_CAL_PROC_MEASURED = 12478;
-inline constexpr std::uint32_t WID_CAL_PROC_MEASURED_LABEL = 12479;
-inline constexpr std::uint32_t WID_CAL_PROC_PREFIX = 12480;
-inline constexpr std::uint32_t WID_CAL_PROC_UNIT = 12481;
-inline constexpr std::uint32_t WID_CAL_PROC_STABILITY = 12482;
+inline constexpr std::uint32_t WID_CAL_PROC_REFERENCE_PREFIX = 12477;
+inline constexpr std::uint32_t WID_CAL_PROC_REFERENCE_UNIT = 12478;
 inline constexpr std::uint32_t WID_CAL_PROC_REFERENCE_TEXT = 12483;
+inline constexpr std::uint32_t WID_CAL_PROC_MEASURED_PREFIX = 12480;
+inline constexpr std::uint32_t WID_CAL_PROC_MEASURED_UNIT = 12481;
+inline constexpr std::uint32_t WID_CAL_PROC_MEASURED = 12482;
+inline constexpr std::uint32_t WID_CAL_PROC_STABILITY = 12428;
+// The result page's rows are the elements 12476-12486 (which one shows what depends on the
+// layout); its save keys:
+inline constexpr std::uint32_t WID_CAL_PROC_ROW_FIRST = 12476;
+inline constexpr std::uint32_t WID_CAL_PROC_ROW_LAST = 12486;
+inline constexpr std::uint32_t WID_CAL_PROC_ADJUST = 12467;
+inline constexpr std::uint32_t WID_CAL_PROC_CALIBRATE = 12468;
+inline constexpr std::uint32_t WID_CAL_PROC_SAVE_CAL = 12470;
+
+// Result layouts: two rows without units (temperature and the plain types), the pH class with
+// the mV rows, and two rows with units.
+inline constexpr std::uint32_t PAGE_CAL_PROC_RESULT_PLAIN = 366;
+inline constexpr std::uint32_t PAGE_CAL_PROC_RESULT_PH = 371;
+inline constexpr std::uint32_t PAGE_CAL_PROC_RESULT_UNITS = 372;
 
 // The rows of the procedure's pages, in CalProcRow order (row r is CalProcPageTable[r - 1]).
 inline constexpr std::size_t CAL_PROC_PAGE_ROWS = 4;
 extern const CalPageRow CalProcPageTable[CAL_PROC_PAGE_ROWS];
 
 // The request of the reference value's keyboard: item 12463, a number, "Cal Point", 8
-// characters, the item's text. The measure page sets its unit and limits before every use.
+// characters, the item's text. Every measure-page fill sets its limits (those of the reference
+// clamp), its unit byte (the unit's auto-range kind; 53 and 54 for ozone in ppm/ppb and mg/L/µg/L)
+// and its prefix: for S/cm and Ω-cm the prefix layout 0 with the prefix the page shows, for other
+// units no prefix layout and the unit's default prefix.
 extern KeyboardRequest CalPointKeyboardRequest;
 
 // ---- Screen -----------------------------------------------------------------------------------
@@ -79,11 +98,26 @@ ScreenWidget* UI_ScreenCalProcedure_OpenMeasure(ScreenWidget* opener);
 std::uint32_t UI_ScreenCalProcedure_BuildPrompt(ScreenWidget* screen, std::uint32_t text_id);
 std::uint32_t UI_ScreenCalProcedure_FillPrompt(ScreenWidget* screen);
 std::uint32_t UI_ScreenCalProcedure_BuildMeasure(ScreenWidget* screen, std::uint32_t point);
-// The measure page's own values come with the measurement display; until then the fill clears
-// the point's latches (CalAutoAdvanced, CalCo2Ready), arms the optical O2 least measuring time
-// (20 s) or the CO2 hi time limit (300 s) and runs the stability check.
+// Fill of the measure page, also after a new reference: texts, the reference mode (key, plain text
+// without entry for recognised buffers and the second optical O2 point, whose reference becomes
+// 0), the stability line, the point's timers and latches (optical O2 least measuring time 20 s,
+// CO2 hi time limit 300 s), the reference clamped into its limits and written back (a NaN becomes
+// the minimum) and shown, the keyboard request, then ShowMeasured and the stability check.
+// Result: 1 when both of those return 1.
 std::uint32_t UI_ScreenCalProcedure_FillMeasure(ScreenWidget* screen);
-// The failure page for a text id, or for 0 the result page with Cancel and Back.
+// The measured value of the page's point (the ORP value of point 6 for units 2 and 29) into 12482
+// with its prefix in 12480 (CalMeasuredText: placeholders for invalid values). Returns 1.
+std::uint32_t UI_ScreenCalProcedure_ShowMeasured(ScreenWidget* screen);
+// Item handler of the reference key: EVT_SET_VALUE takes the keyboard's entry (the key's text,
+// at most 8 characters, and the chosen prefix, kept in page variable 133), stores it as the
+// reference (per thousand for ppb and µg/L, times the prefix for S/cm and Ω-cm), fills the page
+// again and draws it; a text that is not a number leaves the reference as it was. Other events
+// go to GUI_ItemHandler. Result 1 (or GUI_ItemHandler's).
+std::uint32_t UI_ScreenCalProcedure_OnReferenceEntered(WidgetHeader* item, const AppEvent* event);
+// The failure page for a text id (Exit only), or for 0 the result page: the engine's results in
+// the layout of the sensor type's group (366, 371 or 372; none for the types without results),
+// the save keys of the channel kind (Adjust and Calibrate on a digital channel, SaveCal on
+// another), Cancel and Back.
 std::uint32_t UI_ScreenCalProcedure_BuildResult(ScreenWidget* screen, std::uint32_t text_id);
 std::uint32_t UI_ScreenCalProcedure_BuildSave(ScreenWidget* screen, std::uint32_t text_id);
 std::uint32_t UI_ScreenCalProcedure_FillSave(ScreenWidget* screen);

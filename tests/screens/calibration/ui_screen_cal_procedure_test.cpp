@@ -15,8 +15,10 @@
 #include "cal_proc_sequence.h"
 #include "cal_screen_test_support.h"
 #include "gui_icon.h"
+#include "gui_softkey.h"
 #include "gui_touch.h"
 #include "screen_test.h"
+#include "ui_db_variables.h"
 #include "ui_key_links.h"
 #include "ui_screen_cal_procedure.h"
 #include "vt_timer.h"
@@ -198,7 +200,7 @@ TEST_F(CalProcedure, OnePointPhRunsFromPromptToResult) {
     EXPECT_EQ(UiBusyFlag, 0);
     EXPECT_EQ(APP_TIMER_IsUsed(CAL_WAIT_BOX_SLOT), 0);
     EXPECT_EQ(APP_TIMER_IsUsed(CAL_WAIT_LIMIT_SLOT), 0);
-    EXPECT_EQ(screen_->layout, PAGE_CAL_PROC_MESSAGE);
+    EXPECT_EQ(screen_->layout, PAGE_CAL_PROC_RESULT_PH);
     ExpectKeys({WID_CAL_PROC_CANCEL, WID_CAL_PROC_BACK});
 }
 
@@ -813,6 +815,329 @@ TEST_F(CalProcedure, MeasureFillClampsTheReference) {
         ToFirstMeasure();
         EXPECT_EQ(Read<float>(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, c.item), 0),
                   c.clamped);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr DataItemId CtxF(std::uint16_t n) {
+    return APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, n);
+}
+constexpr DataItemId CtxB(std::uint16_t n) {
+    return APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, n);
+}
+
+// The measure and result pages opened straight over a started calibration.
+class CalProcedurePages : public CalProcedure {
+  protected:
+    // The measure page of point (its build and fill, as a step shows it).
+    void Measure(std::uint32_t point) {
+        GUI_DestroyChildren(&screen_->header);
+        UI_ScreenCalProcedure_BuildMeasure(screen_, point);
+        UI_ScreenCalProcedure_FillMeasure(screen_);
+    }
+    void Result() {
+        GUI_DestroyChildren(&screen_->header);
+        UI_ScreenCalProcedure_BuildResult(screen_, 0);
+    }
+    // The keyboard's answer to the reference key: its text and the chosen prefix.
+    void Enter(const std::u16string& text, std::uint8_t prefix) {
+        MenuItemWidget* key = Item(WID_CAL_PROC_REFERENCE);
+        ASSERT_NE(key, nullptr);
+        GUI_CopyText16(key->text, ITEM_TEXT_UNITS, text.c_str());
+        UiVar_keyboard_prefix = prefix;
+        const AppEvent set{EVT_SET_VALUE, WID_CAL_PROC_REFERENCE, 0, 0};
+        key->header.handler(&key->header, &set);
+    }
+    std::uint8_t ExtraState() const { return *UI_Element_FindTemplate(WID_CAL_PROC_EXTRA)->state; }
+    // The keys a result page offers (shown items among the save keys).
+    std::vector<std::uint32_t> SaveKeys() const {
+        std::vector<std::uint32_t> keys;
+        for (std::uint32_t id :
+             {WID_CAL_PROC_ADJUST, WID_CAL_PROC_CALIBRATE, WID_CAL_PROC_SAVE_CAL}) {
+            if (Shown(id)) {
+                keys.push_back(id);
+            }
+        }
+        return keys;
+    }
+};
+
+// The reference as stored and shown: decimals by magnitude, ppb per thousand, the limits of what
+// is calibrated, S/cm with its prefix, and the second optical O2 point fixed at 0 without entry.
+TEST_F(CalProcedurePages, ReferenceIsStoredAndShownInItsUnit) {
+    struct Case {
+        const char* what;
+        std::uint8_t type;
+        std::uint8_t method;
+        std::uint8_t unit;
+        std::uint8_t adjust;
+        std::uint32_t point;
+        float stored;           // before the page
+        const char16_t* entry;  // typed, none: no entry
+        std::uint8_t prefix;    // chosen on the keyboard
+        std::uint16_t item;     // reference item
+        float expected;         // stored afterwards
+        const char16_t* shown;  // in the key, or in 12483 without entry
+        const char16_t* prefix_shown;
+        bool plain;  // no entry: 12427 state 1
+    };
+    const Case cases[] = {
+        {"tiny pH reference", 0, 0, 1, 0, 6, 1e-9f, nullptr, 3, 6, 1e-9f, u"0.000", u"", false},
+        {"pH reference", 0, 0, 1, 0, 6, 12.3456f, nullptr, 3, 6, 12.3456f, u"12.35", u"", false},
+        {"ORP reference", 0, 0, 2, 0, 6, 1234.5678f, nullptr, 3, 8, 1234.5678f, u"1235", u"",
+         false},
+        {"ppb offset entry", 1, 0, 6, 1, 6, 0.0f, u"50", 3, 6, 0.05f, u"50.00", u"", false},
+        {"ppb slope entry raised to the minimum", 1, 0, 6, 0, 6, 0.0f, u"50", 3, 6, 0.5f, u"500.0",
+         u"", false},
+        {"S/cm entered in micro", 5, 0, 27, 0, 6, 0.0f, u"5", 5, 6, 5e-6f, u"5.000", u"µ", false},
+        {"second optical O2 point", 12, 1, 9, 0, 7, 20.0f, nullptr, 3, 6, 0.0f, u"0.000", u"",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GUI_InitializePools();
+        APP_QUEUE_Reset(&CalCommandQueue);
+        SetContext(0x0E, c.adjust);
+        Put(CtxF(c.item), 0, c.stored);
+        ASSERT_NE(Start(c.type, c.method, c.unit), nullptr);
+        Measure(c.point);
+        if (c.entry != nullptr) {
+            Enter(c.entry, c.prefix);
+            EXPECT_EQ(GUI_GetByteVariable(133), c.prefix);
+        }
+        EXPECT_FLOAT_EQ(Read<float>(CtxF(c.item), 0), c.expected);
+        EXPECT_EQ(ExtraState(), c.plain ? 1 : 0);
+        if (c.plain) {
+            EXPECT_EQ(LabelText(WID_CAL_PROC_REFERENCE_TEXT), c.shown);
+            EXPECT_TRUE(LabelShown(WID_CAL_PROC_REFERENCE_TEXT));
+            EXPECT_EQ(Text(WID_CAL_PROC_REFERENCE), u"");
+        } else {
+            EXPECT_EQ(Text(WID_CAL_PROC_REFERENCE), c.shown);
+            EXPECT_FALSE(LabelShown(WID_CAL_PROC_REFERENCE_TEXT));
+        }
+        EXPECT_EQ(LabelText(WID_CAL_PROC_REFERENCE_PREFIX), c.prefix_shown);
+    }
+}
+
+// An entry that is not a number leaves the reference as it was.
+TEST_F(CalProcedurePages, EntryThatIsNoNumberKeepsTheReference) {
+    Put(CtxF(6), 0, 4.01f);
+    ASSERT_NE(Start(0, CAL_METHOD_ONE_POINT, 1), nullptr);
+    Measure(6);
+    Enter(u"-", 3);
+    EXPECT_EQ(Read<float>(CtxF(6), 0), 4.01f);
+    EXPECT_EQ(Text(WID_CAL_PROC_REFERENCE), u"4.010");
+}
+
+// The measured value of the page's point with its unit; the ORP point reads its own item.
+TEST_F(CalProcedurePages, MeasuredValueFollowsItsItemAndStatus) {
+    struct Case {
+        std::uint8_t unit;
+        std::uint16_t item;
+        std::uint16_t status_item;
+        std::uint8_t status;
+        float value;
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        {1, 4, 8, 0, 7.0049f, u"7.00"},
+        {1, 4, 8, 0, -0.0f, u"0.00"},
+        {1, 4, 8, 1, 7.0f, u"*****"},
+        {1, 4, 8, 0, 9999.6f, u"*****"},
+        {1, 4, 8, 0, -9999.6f, u"_____"},
+        {1, 4, 8, 0, std::numeric_limits<float>::infinity(), u"-----"},
+        {2, 7, 0x0A, 0, 123.4567f, u"123.46"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "unit " << int(c.unit) << " value " << c.value);
+        GUI_InitializePools();
+        ASSERT_NE(Start(0, CAL_METHOD_ONE_POINT, c.unit), nullptr);
+        Measure(6);
+        Put(CtxF(c.item), 0, c.value);
+        Put(CtxB(c.status_item), 0, c.status);
+        UI_ScreenCalProcedure_ShowMeasured(screen_);
+        EXPECT_EQ(LabelText(WID_CAL_PROC_MEASURED), c.shown);
+        EXPECT_EQ(LabelText(WID_CAL_PROC_MEASURED_UNIT), c.unit == 1 ? u"pH" : u"mV ORP");
+        EXPECT_EQ(LabelText(WID_CAL_PROC_POINT_NAME), u"Point1");
+    }
+}
+
+// Every measurement the engine reports refreshes the value.
+TEST_F(CalProcedurePages, MeasureRequestRefreshesTheValue) {
+    ASSERT_NE(Start(0, CAL_METHOD_ONE_POINT, 1), nullptr);
+    ToFirstMeasure();
+    Put(CtxF(4), 0, 6.5f);
+    Answer(EVT_CAL_MEASURE_REQUESTED);
+    EXPECT_EQ(LabelText(WID_CAL_PROC_MEASURED), u"6.50");
+    Put(CtxF(4), 0, 6.25f);
+    Answer(EVT_CAL_MEASURE_REQUESTED);
+    EXPECT_EQ(LabelText(WID_CAL_PROC_MEASURED), u"6.25");
+}
+
+// What the keyboard accepts and offers for the reference.
+TEST_F(CalProcedurePages, KeyboardRequestTakesLimitsUnitAndPrefix) {
+    struct Case {
+        const char* what;
+        std::uint8_t type;
+        std::uint8_t method;
+        std::uint8_t unit;
+        bool digital;
+        double minimum;
+        double maximum;
+        std::uint8_t unit_byte;
+        std::uint8_t selector;
+        std::uint8_t prefix;
+    };
+    const Case cases[] = {
+        {"pH", 0, 0, 1, true, -2.0, 16.0, 21, 255, 3},
+        {"ozone slope on a digital channel", 13, 0, 5, true, 0.002f, 4.5f, 53, 255, 7},
+        {"ozone slope on an analog channel", 13, 0, 7, false, 0.03f, 5.0f, 54, 255, 4},
+        {"optical O2 in mmHg", 12, 0, 79, true, 0.0, 472.5388584f, 119, 255, 3},
+        {"S/cm", 5, 0, 27, true, 0.0, 999.0, 3, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GUI_InitializePools();
+        SetContext(0x0E, 0);
+        Put(CtxF(6), 0, 2e-6f);
+        Put(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 0x25), 0, 2.0f);
+        Put(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 0x27), 0, 4500.0f);
+        ASSERT_NE(Start(c.type, c.method, c.unit, !c.digital), nullptr);
+        Measure(6);
+        EXPECT_FLOAT_EQ(static_cast<float>(CalPointKeyboardRequest.minimum),
+                        static_cast<float>(c.minimum));
+        EXPECT_FLOAT_EQ(static_cast<float>(CalPointKeyboardRequest.maximum),
+                        static_cast<float>(c.maximum));
+        EXPECT_EQ(CalPointKeyboardRequest.unit, c.unit_byte);
+        EXPECT_EQ(CalPointKeyboardRequest.selector, c.selector);
+        EXPECT_EQ(CalPointKeyboardRequest.prefix, c.prefix);
+    }
+    // The S/cm reference 2e-6 shows in micro, the prefix the keyboard starts from.
+    EXPECT_EQ(LabelText(WID_CAL_PROC_REFERENCE_PREFIX), u"µ");
+}
+
+// Save keys by channel kind and type, what they store, and the values CO2 hi takes from its sensor.
+TEST_F(CalProcedurePages, ResultOffersTheSaveKeysOfItsChannel) {
+    ASSERT_NE(Start(0, CAL_METHOD_TWO_POINT, 1), nullptr);
+    Result();
+    EXPECT_EQ(screen_->layout, PAGE_CAL_PROC_RESULT_PH);
+    EXPECT_EQ(SaveKeys(),
+              (std::vector<std::uint32_t>{WID_CAL_PROC_ADJUST, WID_CAL_PROC_CALIBRATE}));
+    EXPECT_EQ(Text(WID_CAL_PROC_ADJUST), u"Adjust");
+    EXPECT_EQ(Text(WID_CAL_PROC_CALIBRATE), u"Calibrate");
+    EXPECT_TRUE(LabelShown(12486));
+    EXPECT_EQ(Item(WID_CAL_PROC_CANCEL)->value, 2U);
+    ExpectKeys({WID_CAL_PROC_CANCEL, WID_CAL_PROC_BACK});
+    Press(WID_CAL_PROC_CALIBRATE);
+    EXPECT_EQ(Read<std::uint8_t>(CtxB(0x0B), 0), 2);
+    EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_SAVECAL});
+    CAL_AnswerWait_Stop();
+    UiBusyFlag = 0;
+
+    GUI_InitializePools();
+    ASSERT_NE(Start(0, CAL_METHOD_TWO_POINT, 1, true), nullptr);
+    Result();
+    EXPECT_EQ(SaveKeys(), std::vector<std::uint32_t>{WID_CAL_PROC_SAVE_CAL});
+    EXPECT_EQ(Text(WID_CAL_PROC_SAVE_CAL), u"SaveCal");
+    EXPECT_FALSE(LabelShown(12486));
+    Press(WID_CAL_PROC_SAVE_CAL);
+    EXPECT_EQ(Read<std::uint8_t>(CtxB(0x0B), 0), 1);
+    CAL_AnswerWait_Stop();
+    UiBusyFlag = 0;
+
+    for (std::uint8_t type : {5, 6}) {
+        SCOPED_TRACE(int{type});
+        GUI_InitializePools();
+        Put(CtxB(0x0B), 0, std::uint8_t{0});
+        ASSERT_NE(Start(type, CAL_METHOD_ONE_POINT, 17), nullptr);
+        Result();
+        EXPECT_EQ(screen_->layout, PAGE_CAL_PROC_RESULT_PLAIN);
+        EXPECT_EQ(SaveKeys(), std::vector<std::uint32_t>{WID_CAL_PROC_SAVE_CAL});
+        Press(WID_CAL_PROC_SAVE_CAL);
+        EXPECT_EQ(Read<std::uint8_t>(CtxB(0x0B), 0), 2);
+        CAL_AnswerWait_Stop();
+        UiBusyFlag = 0;
+    }
+
+    // Optical O2 by Process: context byte 0x19 = 1 leaves only Adjust.
+    for (std::uint8_t hidden : {0, 1}) {
+        GUI_InitializePools();
+        Put(CtxB(0x19), 0, hidden);
+        ASSERT_NE(Start(12, CAL_METHOD_PROCESS, 9), nullptr);
+        Result();
+        EXPECT_EQ(screen_->layout, PAGE_CAL_PROC_RESULT_UNITS);
+        EXPECT_EQ(Has(WID_CAL_PROC_CALIBRATE), true);
+        EXPECT_EQ(Shown(WID_CAL_PROC_CALIBRATE), hidden == 0);
+    }
+
+    // CO2 hi: the results come from the sensor and stay in the context.
+    GUI_InitializePools();
+    Put(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 0x1E), 0, 12.345f);
+    Put(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 0x1F), 0, -250.4f);
+    ASSERT_NE(Start(17, CAL_METHOD_ONE_POINT, 40), nullptr);
+    Result();
+    EXPECT_EQ(LabelText(12477), u"12.35");
+    EXPECT_EQ(LabelText(12480), u"-250");
+    EXPECT_EQ(LabelText(12479), u"BaseLine");
+    EXPECT_EQ(Read<float>(CtxF(0), 0), 12.345f);
+    EXPECT_EQ(Read<float>(CtxF(2), 0), -250.4f);
+}
+
+// The failure page: Exit with item value 4, no Back.
+TEST_F(CalProcedurePages, FailurePageHasOnlyExit) {
+    ASSERT_NE(Start(0, CAL_METHOD_ONE_POINT, 1), nullptr);
+    GUI_DestroyChildren(&screen_->header);
+    UI_ScreenCalProcedure_BuildResult(screen_, CAL_TEXT_NOT_PERFORMED);
+    ExpectKeys({WID_CAL_PROC_CANCEL});
+    EXPECT_EQ(Text(WID_CAL_PROC_CANCEL), u"Exit");
+    EXPECT_EQ(Item(WID_CAL_PROC_CANCEL)->value, 4U);
+    EXPECT_EQ(screen_->layout, PAGE_CAL_PROC_MESSAGE);
+}
+
+TEST_F(CalProcedurePages, PagesMatchTheirReferences) {
+    // pH with a buffer table and automatic stability: the buffer's value as plain text and the
+    // stability line.
+    SetContext(0x14, 1);
+    SetContext(0, 1);
+    Put(CtxF(6), 0, 7.0f);
+    Put(CtxF(4), 0, 7.0123f);
+    ASSERT_NE(Start(0, CAL_METHOD_TWO_POINT, 1), nullptr);
+    Measure(6);
+    GUI_DrawScreen(&screen_->header);
+    test_support::ExpectFrame("cal_proc_measure_buffer");
+
+    GUI_InitializePools();
+    SetContext(0x14, 0);
+    Put(CtxF(6), 0, 5e-6f);
+    Put(CtxF(4), 0, 4.8e-6f);
+    ASSERT_NE(Start(5, CAL_METHOD_ONE_POINT, 27), nullptr);
+    Measure(6);
+    GUI_DrawScreen(&screen_->header);
+    test_support::ExpectFrame("cal_proc_measure_siemens");
+
+    struct Page {
+        const char* reference;
+        std::uint8_t type;
+        std::uint8_t unit;
+        bool analog;
+    };
+    Put(CtxF(0), 0, 98.7f);
+    Put(CtxF(2), 0, 7.01f);
+    Put(CtxF(0x10), 0, -0.6f);
+    Put(CtxF(0x11), 0, -58.4f);
+    for (const Page& p :
+         {Page{"cal_proc_result_366", 5, 17, false}, Page{"cal_proc_result_371", 0, 1, false},
+          Page{"cal_proc_result_372", 1, 5, true}}) {
+        SCOPED_TRACE(p.reference);
+        GUI_InitializePools();
+        SetContext(0, 0);
+        ASSERT_NE(Start(p.type, CAL_METHOD_ONE_POINT, p.unit, p.analog), nullptr);
+        Result();
+        GUI_DrawScreen(&screen_->header);
+        test_support::ExpectFrame(p.reference);
     }
 }
 

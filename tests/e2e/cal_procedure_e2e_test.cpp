@@ -1,0 +1,160 @@
+// Sensor calibrations through the whole firmware: from the Calibrate Sensor screen by touch
+// through the calibration procedure screen, the measurement engine and the parameter store into
+// "MAIN.bin", and back after a restart.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app_board.h"
+#include "app_channel.h"
+#include "app_confdata.h"
+#include "app_data.h"
+#include "app_filter.h"
+#include "cal_proc_sequence.h"
+#include "cal_state.h"
+#include "e2e_system.h"
+#include "ui_codes.h"
+#include "ui_main.h"
+#include "ui_screen_cal_procedure.h"
+#include "ui_screen_cal_sensor.h"
+
+namespace {
+
+using e2e::E2eSystem;
+
+// The stored calibration of an analog pH channel 0: slope (mV/pH) and offset.
+constexpr std::uint16_t kParamPhSlope = 147;
+constexpr std::uint16_t kParamPhOffset = 148;
+
+class CalProcedureE2e : public E2eSystem {
+  protected:
+    // Channel 0 as an analog pH channel that measures: what the channel's start leaves behind
+    // (configuration, state, the sensor items of its calibration and the isothermal pH).
+    static void AnalogPhChannel() {
+        ChannelConfig config{};
+        APP_CHANNEL_GetConfig(0, &config);
+        config.sensor_type_analog = 0;
+        config.sensor_mode = 0;
+        ASSERT_EQ(APP_CHANNEL_SetConfig(0, config), 1);
+        CHANNEL_STATE[0] = CHANNEL_STATE_RUNNING;
+        ChannelRuntime& runtime = *APP_CHANNEL_GetRuntime(0);
+        runtime.connection_state = CHANNEL_CONNECTION_ACCEPTED;
+        runtime.detected_type = 0;
+        runtime.configured_type = 0;
+        SetItem(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 57), -59.16f);
+        SetItem(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 55), 0.0f);
+        SetItem(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 58), 100.0f);
+        SetItem(APP_DATA_ItemId(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 0), 7.0f);
+    }
+    static void SetItem(DataItemId id, float value) { APP_DATA_Set(id, 0, &value, sizeof value); }
+    // The raw input of channel 0 as the board's measurements leave it: mV and degC.
+    static void Input(float millivolts, float celsius) {
+        for (std::uint8_t ring = 0; ring < 2; ++ring) {
+            FilterRing* r = APP_FILTER_GetRingA(0, ring);
+            APP_FILTER_ResetRing(r);
+            const FilterSample sample{0.0f, ring == 0 ? millivolts : celsius, 1};
+            APP_FILTER_AddSample(r, &sample);
+        }
+    }
+    // Passes with the input held, until done (at most seconds).
+    bool RunWithInput(float millivolts, const std::function<bool()>& done, int seconds = 10) {
+        for (int k = 0; k < seconds * 10; ++k) {
+            if (done()) {
+                return true;
+            }
+            Input(millivolts, 25.0f);
+            RunMs(100);
+        }
+        return done();
+    }
+    static float Param(std::uint16_t id) {
+        float value = 0.0f;
+        APP_CONFDATA_GetParam(id, APP_CONFDATA_ELEMENT_SINGLE, &value, sizeof value);
+        return value;
+    }
+    static std::uint32_t Layout() { return UiTopScreen != nullptr ? UiTopScreen->layout : 0; }
+    static std::uint32_t PageValue() { return UiTopScreen != nullptr ? UiTopScreen->value : 0; }
+
+    // Start-up with the board, the analog pH channel, "Calibrate Sensor" opened, pH 1-Point with
+    // the buffer table and manual stability, Cal; Next in buffer 7.00 at millivolts; the result
+    // page.
+    void ToResult(float millivolts) {
+        Start();
+        ASSERT_TRUE(RunUntil([] { return APP_BOARD_GetConnected(0) == 1; }));
+        AnalogPhChannel();
+        Input(millivolts, 25.0f);
+        Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+        RunMs(100);
+        ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+        EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"pH");
+        EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+        CalSetupRecord.stability = 0;  // Manual, as the calibration settings leave it
+        ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+        ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+        EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE), u"Press 'Next' when sensor is in buffer 1.");
+
+        ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+        ASSERT_TRUE(RunWithInput(millivolts, [] { return Layout() == PAGE_CAL_PROC_MEASURE; }));
+        ASSERT_TRUE(RunWithInput(
+            millivolts, [this] { return ElementText(WID_CAL_PROC_REFERENCE_TEXT) == u"7.00"; }));
+        EXPECT_EQ(ElementText(WID_CAL_PROC_POINT_NAME), u"Point1");
+        EXPECT_EQ(ElementText(WID_CAL_PROC_MEASURED_UNIT), u"pH");
+        ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+        ASSERT_TRUE(RunWithInput(millivolts, [] { return Layout() == PAGE_CAL_PROC_RESULT_PH; }));
+        EXPECT_TRUE(ItemShown(WID_CAL_PROC_SAVE_CAL));
+        EXPECT_FALSE(ItemShown(WID_CAL_PROC_ADJUST));
+        EXPECT_FALSE(ElementShown(12486));
+    }
+};
+
+// An analog one-point pH calibration saved with SaveCal: the saved page comes only once the
+// store committed, and a restart from "MAIN.bin" loads the new calibration.
+TEST_F(CalProcedureE2e, AnalogOnePointPhIsSavedAndSurvivesARestart) {
+    ASSERT_NO_FATAL_FAILURE(ToResult(12.0f));
+    EXPECT_EQ(ElementText(12477), u"100.0");
+    EXPECT_EQ(ElementText(12479), u"-59.2");
+    EXPECT_EQ(ElementText(12484), u"12.0");
+    ExpectFrame("e2e_cal_analog_ph_result");
+    const float old_offset = Param(kParamPhOffset);
+
+    HoldCommits(true);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_SAVE_CAL));
+    RunMs(2000);
+    EXPECT_NE(PageValue(), CAL_TEXT_SAVED) << "saved before the commit";
+    EXPECT_EQ(Layout(), PAGE_CAL_PROC_RESULT_PH);
+    HoldCommits(false);
+    ASSERT_TRUE(RunUntil([] { return PageValue() == CAL_TEXT_SAVED; }, 300));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+              u"Calibration Saved Successfully! Re-install sensor.");
+    EXPECT_EQ(ItemText(WID_CAL_PROC_CANCEL), u"Done");
+    const float slope = Param(kParamPhSlope);
+    const float offset = Param(kParamPhOffset);
+    EXPECT_NE(offset, old_offset);
+
+    Restart();
+    EXPECT_EQ(Param(kParamPhSlope), slope);
+    EXPECT_EQ(Param(kParamPhOffset), offset);
+}
+
+// A commit that fails: "Unable to save." and the stored calibration stays the old one.
+TEST_F(CalProcedureE2e, FailedCommitShowsUnableToSaveAndKeepsTheOldCalibration) {
+    ASSERT_NO_FATAL_FAILURE(ToResult(12.0f));
+    const float old_slope = Param(kParamPhSlope);
+    const float old_offset = Param(kParamPhOffset);
+    FailCommits(true);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_SAVE_CAL));
+    ASSERT_TRUE(RunUntil([] { return PageValue() == CAL_TEXT_SAVE_FAILED; }, 300));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+              u"Calibration Failed! Unable to save. Re-install sensor.");
+    EXPECT_EQ(ItemText(WID_CAL_PROC_CANCEL), u"Exit");
+
+    FailCommits(false);
+    Restart();
+    EXPECT_EQ(Param(kParamPhSlope), old_slope);
+    EXPECT_EQ(Param(kParamPhOffset), old_offset);
+}
+
+}  // namespace

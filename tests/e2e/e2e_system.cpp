@@ -1,0 +1,266 @@
+#include "e2e_system.h"
+
+#include <cstdint>
+#include <mutex>
+
+#include "app_confdata.h"
+#include "app_eeprom.h"
+#include "app_main.h"
+#include "app_settings.h"
+#include "app_timer.h"
+#include "app_touch.h"
+#include "confdata_test_support.h"
+#include "gui_display.h"
+#include "gui_element.h"
+#include "gui_touch.h"
+#include "gui_widget.h"
+#include "mea_controller.h"
+#include "screen_test.h"
+#include "sensor_link.h"
+#include "ui_main.h"
+#include "ui_screens_calibration.h"
+#include "ui_screens_home.h"
+#include "ui_screens_service.h"
+#include "ui_services.h"
+
+namespace e2e {
+
+namespace {
+
+constexpr std::uint8_t kTouchPressed = 2;
+constexpr std::uint8_t kTouchReleased = 0;
+constexpr std::uint8_t kPressHoldCount = 30;
+// The drop-down list pages put their rows on the touch areas 23-26, top to bottom.
+constexpr std::uint16_t kDropDownFirstArea = 23;
+// Raw panel points searched for a touch area.
+constexpr std::int32_t kRawMax = 1100;
+constexpr std::int32_t kRawStep = 4;
+
+}  // namespace
+
+void E2eSystem::SetUp() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = confdata_test::UniqueFolder(std::string("e2e_") + info->test_suite_name() + "_" +
+                                          info->name());
+    ASSERT_FALSE(folder_.empty());
+    APP_EEPROM_FailWritesAfter_i(-1);
+    APP_EEPROM_SetFolder((folder_.string() + "/").c_str());
+    APP_MAIN_SetServices(nullptr);
+    board_ = std::make_unique<test_support::ScriptedSensorBoard>();
+}
+
+void E2eSystem::TearDown() {
+    board_.reset();
+    APP_EEPROM_CloseImage();
+    APP_MAIN_SetServices(nullptr);
+    APP_SETTINGS_SetServices(nullptr);
+    UI_Main_RegisterScreens(nullptr);
+    confdata_test::RemoveFolder(folder_);
+}
+
+void E2eSystem::Start() {
+    // The registrations of the programs, in their order (sim_startup.cpp), without the board
+    // link's transmit seam and the sensor-board library.
+    UI_RegisterServices();
+    SENSOR_LINK_RegisterServices();
+    MEA_RegisterServices();
+    UI_ScreensCalibration_Register();
+    UI_ScreensHome_Register();
+    UI_ScreensService_Register();
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        GUI_Initialize();
+    }
+    APP_MAIN_InitApplication();
+    ASSERT_EQ(APP_MAIN_GetMemoryError(), AppMemoryError::kNone);
+}
+
+void E2eSystem::Restart() {
+    APP_EEPROM_CloseImage();
+    Start();
+}
+
+void E2eSystem::Pass(int n) {
+    for (int k = 0; k < n; ++k) {
+        board_->Deliver();
+        APP_TIMER_Tick();
+        APP_MAIN_Cycle();
+        CommitStandIn();
+    }
+}
+
+bool E2eSystem::RunUntil(const std::function<bool()>& done, int max_passes) {
+    for (int k = 0; k < max_passes; ++k) {
+        if (done()) {
+            return true;
+        }
+        Pass();
+    }
+    return done();
+}
+
+// What "ConfData_Task" does with the main loop's request: commit attempts, then the result and
+// status 2. Without the task the main loop cannot post the request, so the stand-in looks at
+// SettingsDirty after every pass.
+void E2eSystem::CommitStandIn() {
+    if (hold_commits_ || APP_CONFDATA_GetSettingsDirty() == 0) {
+        return;
+    }
+    APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_REQUESTED, 0);
+    if (fail_commits_) {
+        APP_CONFDATA_SetSettingsDirty(0);
+        APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, 0);
+        return;
+    }
+    const std::uint8_t result = APP_CONFDATA_CommitRetry() == 3 ? 1 : 0;
+    APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, result);
+}
+
+bool E2eSystem::Touch(std::uint32_t id) {
+    std::uint16_t touch_id = 0;
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        auto* item = reinterpret_cast<MenuItemWidget*>(Find(id));
+        if (item == nullptr || item->descriptor == nullptr) {
+            ADD_FAILURE() << "no item " << id << " on the top screen";
+            return false;
+        }
+        touch_id = static_cast<std::uint16_t>(item->descriptor->element);
+    }
+    return TouchAt(touch_id);
+}
+
+bool E2eSystem::Choose(const std::u16string& text) {
+    std::uint16_t touch_id = 0;
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        auto* list = reinterpret_cast<DropDownWidget*>(Find(WID_DROPDOWN));
+        if (list == nullptr || list->target == 0 || list->rows == nullptr) {
+            ADD_FAILURE() << "no open drop-down list";
+            return false;
+        }
+        for (std::uint8_t row = 0; row < GUI_DROPDOWN_ROWS; ++row) {
+            const DropDownRowVariables& v = list->rows[row];
+            if (v.text != nullptr && v.state != nullptr && *v.state == 0 && v.text == text) {
+                touch_id = static_cast<std::uint16_t>(kDropDownFirstArea + row);
+                break;
+            }
+        }
+    }
+    if (touch_id == 0) {
+        ADD_FAILURE() << "the drop-down list shows no such entry";
+        return false;
+    }
+    return TouchAt(touch_id);
+}
+
+bool E2eSystem::TouchAt(std::uint16_t touch_id) {
+    std::int32_t x = -1;
+    std::int32_t y = -1;
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
+            const TouchArea& area = GUI_TouchAreas()[k];
+            if (area.touch_id == touch_id) {
+                x = (area.x0 + area.x1) / 2;
+                y = (area.y0 + area.y1) / 2;
+                break;
+            }
+        }
+    }
+    if (x < 0) {
+        ADD_FAILURE() << "no touch area " << touch_id << " on the drawn page";
+        return false;
+    }
+    // The front end sends raw panel points: take the middle of the raw points that the touch
+    // calibration puts into the area.
+    std::int64_t sum_x = 0;
+    std::int64_t sum_y = 0;
+    std::int64_t hits = 0;
+    for (std::int32_t raw_y = 0; raw_y <= kRawMax; raw_y += kRawStep) {
+        for (std::int32_t raw_x = 0; raw_x <= kRawMax; raw_x += kRawStep) {
+            if (GUI_TouchFindArea(static_cast<std::int16_t>(raw_x),
+                                  static_cast<std::int16_t>(raw_y)) == touch_id) {
+                sum_x += raw_x;
+                sum_y += raw_y;
+                ++hits;
+            }
+        }
+    }
+    if (hits == 0) {
+        ADD_FAILURE() << "no raw point reaches touch area " << touch_id;
+        return false;
+    }
+    x = static_cast<std::int32_t>(sum_x / hits);
+    y = static_cast<std::int32_t>(sum_y / hits);
+    const std::uint32_t code = APP_TOUCH_PointToKey(x, y);
+    if (code == APP_KEY_NONE) {
+        ADD_FAILURE() << "the centre of touch area " << touch_id << " gives no key";
+        return false;
+    }
+    TouchKeyState* state = APP_TOUCH_GetKeyState();
+    state->touch_x.store(static_cast<std::uint16_t>(x));
+    state->touch_y.store(static_cast<std::uint16_t>(y));
+    state->touch_flag.store(kTouchPressed);
+    state->hold_counter.store(kPressHoldCount);
+    state->key_state.store(KEY_STATE_HELD);
+    state->key_code.store(code);
+    RunMs(100);
+    state->release_x.store(static_cast<std::uint16_t>(x));
+    state->release_y.store(static_cast<std::uint16_t>(y));
+    state->key_code.store(APP_KEY_NONE);
+    state->touch_flag.store(kTouchReleased);
+    RunMs(100);
+    return true;
+}
+
+void E2eSystem::Post(const AppEvent& event) {
+    ASSERT_EQ(APP_QUEUE_TryPut(&GuiEventQueue, event), 1);
+}
+
+std::uint32_t E2eSystem::Top() const {
+    return UiTopScreen != nullptr ? UiTopScreen->header.id : 0;
+}
+
+WidgetHeader* E2eSystem::Find(std::uint32_t id) const {
+    return UiTopScreen != nullptr ? UI_Widget_FindById(&UiTopScreen->header, id) : nullptr;
+}
+
+std::u16string E2eSystem::ItemText(std::uint32_t id) const {
+    std::lock_guard lock(GUI_DisplayLock());
+    auto* item = reinterpret_cast<MenuItemWidget*>(Find(id));
+    return item != nullptr && item->text != nullptr ? std::u16string(item->text) : u"<none>";
+}
+
+std::u16string E2eSystem::ElementText(std::uint32_t id) const {
+    std::lock_guard lock(GUI_DisplayLock());
+    auto* element = reinterpret_cast<ElementWidget*>(Find(id));
+    return element != nullptr && element->text != nullptr ? std::u16string(element->text)
+                                                          : u"<none>";
+}
+
+bool E2eSystem::ItemShown(std::uint32_t id) const {
+    std::lock_guard lock(GUI_DisplayLock());
+    auto* item = reinterpret_cast<MenuItemWidget*>(Find(id));
+    return item != nullptr && item->state != nullptr && *item->state == ITEM_STATE_SHOWN;
+}
+
+bool E2eSystem::ElementShown(std::uint32_t id) const {
+    std::lock_guard lock(GUI_DisplayLock());
+    auto* element = reinterpret_cast<ElementWidget*>(Find(id));
+    return element != nullptr && element->state != nullptr && *element->state == ITEM_STATE_SHOWN;
+}
+
+void E2eSystem::ExpectFrame(const char* name) {
+    std::lock_guard lock(GUI_DisplayLock());
+    if (UiTopScreen != nullptr) {
+        GUI_DrawScreen(&UiTopScreen->header);
+    }
+    test_support::ExpectFrame(name);
+}
+
+std::vector<std::uint8_t> E2eSystem::ImageFile() const {
+    return confdata_test::ReadFile(folder_ / APP_EEPROM_FILE_NAME);
+}
+
+}  // namespace e2e

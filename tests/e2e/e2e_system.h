@@ -1,0 +1,92 @@
+// The whole firmware headless on one thread, for end-to-end scenarios: the application started on
+// "MAIN.bin" in a fresh folder of the test's own, with the services of the UI, the measurement
+// engine and the sensor link and the screen rows of the home, calibration and service groups
+// registered. Time is virtual: a pass is the board's waiting answer delivered, one 10 ms
+// soft-timer step and one main-loop pass. The kernel tasks do not run; the fixture stands in for
+// "ConfData_Task" (a commit the main loop asks for runs inside the pass, or fails on request) and
+// the graphics task has nothing to do.
+//
+// Touches go the front end's way: a raw panel point in the middle of the item's touch area on the
+// drawn page (through the touch calibration), its key through APP_TOUCH_PointToKey, pressed and
+// released on the shared key state for the key scanner. Pages are read by their element and item
+// texts and compared with reference images.
+//
+// Threads: the test's thread only (the display lock is taken where the UI takes it).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app_queue.h"
+#include "gui_element.h"
+#include "gui_menu_item.h"
+#include "gui_screen.h"
+#include "scripted_board.h"
+
+namespace e2e {
+
+class E2eSystem : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // ---- Running ------------------------------------------------------------------------------
+    // Registers the services and starts the application on the folder's "MAIN.bin" (created on
+    // the first start), with the sensor board (board 1, link address 0x11) on the link: a
+    // ScriptedSensorBoard that answers the board messages and keeps a memory-page sensor's
+    // image. Restart() closes the image and starts again from the file, with the same board.
+    void Start();
+    void Restart();
+    // n passes of 10 ms.
+    void Pass(int n = 1);
+    void RunMs(std::uint32_t ms) { Pass(static_cast<int>(ms / 10)); }
+    // Passes until done() holds, at most max_passes; false when it never held.
+    bool RunUntil(const std::function<bool()>& done, int max_passes = 3000);
+    // The stand-in of "ConfData_Task" reports failed commits (result 0) and writes nothing;
+    // while held it takes no request (the commit is slow).
+    void FailCommits(bool fail) { fail_commits_ = fail; }
+    void HoldCommits(bool hold) { hold_commits_ = hold; }
+
+    // ---- Input --------------------------------------------------------------------------------
+    // Touches the item of the top screen at the centre of its touch area: false (and a failure)
+    // when the page has no such area or the point gives another key. Press, 100 ms, release,
+    // 100 ms.
+    bool Touch(std::uint32_t item);
+    // Touches the entry of the open drop-down list that shows text.
+    bool Choose(const std::u16string& text);
+    // Touches the middle of a touch area of the drawn page.
+    bool TouchAt(std::uint16_t touch_id);
+    // An event into the UI ring, as another part of the firmware posts it.
+    void Post(const AppEvent& event);
+
+    // ---- Reading ------------------------------------------------------------------------------
+    std::uint32_t Top() const;
+    std::u16string ItemText(std::uint32_t id) const;
+    std::u16string ElementText(std::uint32_t id) const;
+    // Shown: the widget is on the top screen with state 0.
+    bool ItemShown(std::uint32_t id) const;
+    bool ElementShown(std::uint32_t id) const;
+    // The top screen drawn and compared with tests/references/<name>.png.
+    void ExpectFrame(const char* name);
+
+    test_support::ScriptedSensorBoard& Board() { return *board_; }
+    std::filesystem::path Folder() const { return folder_; }
+    std::vector<std::uint8_t> ImageFile() const;
+
+  private:
+    void CommitStandIn();
+    WidgetHeader* Find(std::uint32_t id) const;
+
+    std::filesystem::path folder_;
+    std::unique_ptr<test_support::ScriptedSensorBoard> board_;
+    bool fail_commits_ = false;
+    bool hold_commits_ = false;
+};
+
+}  // namespace e2e
