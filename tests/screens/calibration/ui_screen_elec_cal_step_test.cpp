@@ -594,6 +594,10 @@ TEST_F(ElecCalStep, ExitAndSensorChangeEndTheCalibration) {
     GUI_ResetIcons();
     ASSERT_NE(Start(5), nullptr);
     ASSERT_TRUE(Held());
+    Press(WID_ELEC_CAL_RANGE_UP);
+    ASSERT_EQ(Sent(), Codes{CAL_CMD_PREPARECAL});
+    ToPoint1();  // range item 1, switch 47 written 0
+    Put(kSwitchItem, 0, std::uint8_t{1});
     // Both boards have given their first prompt: the UI step takes the change at once.
     ui_keys::SetPromptShown(0);
     ui_keys::SetPromptShown(1);
@@ -604,6 +608,9 @@ TEST_F(ElecCalStep, ExitAndSensorChangeEndTheCalibration) {
     GUI_DisplayLock().lock();
     EXPECT_EQ(ElecCalRunning[0], 0);
     EXPECT_EQ(StatusIconSlots[0].state, ICON_HIDDEN);
+    // A resistance calibration (electronics method 0): no range, switch 47 off.
+    EXPECT_EQ(RangeItem(), 3);
+    EXPECT_EQ(SensorB(0x2F), 0);
     RunMs(20000);
     RunHoldRelease();
     EXPECT_FALSE(Held());
