@@ -7,14 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "app_filter.h"
 #include "app_hold.h"
 #include "app_timer.h"
 #include "cal_answer_wait.h"
 #include "cal_screen_test_support.h"
+#include "elec_cal_context.h"
 #include "elec_cal_state.h"
 #include "gui_icon.h"
 #include "gui_touch.h"
 #include "screen_test.h"
+#include "sensor_job.h"
 #include "ui_db_variables.h"
 #include "ui_key_links.h"
 #include "ui_screen_cal_procedure.h"
@@ -614,6 +617,91 @@ TEST_F(ElecCalStep, ExitAndSensorChangeEndTheCalibration) {
     RunMs(20000);
     RunHoldRelease();
     EXPECT_FALSE(Held());
+}
+
+// The real class-1 chain: every command the screen posts runs in the electronics calibration
+// engine as the main loop would hand it over, and the engine's answers come back to the screen. The
+// test gives what the sensor gives: the resistance readings, the coefficient set and its default
+// references, and the completion of the save job.
+TEST_F(ElecCalStep, Resistance3RunsAgainstTheEngine) {
+    ELEC_CAL_ResetGlobals_i();
+    ASSERT_NE(Start(5), nullptr);
+    const auto run_engine = [this] {
+        for (int pass = 0; pass < 20; ++pass) {
+            AppEvent command{};
+            bool any = false;
+            while (APP_QUEUE_Take(&CalCommandQueue, &command) == 1) {
+                EXPECT_EQ(command.argument3, CAL_CLASS_COND_ELECTRICAL);
+                ELEC_CAL_Handle(&command);
+                any = true;
+            }
+            const std::vector<AppEvent> events = Events();
+            for (const AppEvent& event : events) {
+                screen_->header.handler(&screen_->header, &event);
+            }
+            if (!any && events.empty()) {
+                return;
+            }
+        }
+        ADD_FAILURE() << "the engine and the screen did not settle";
+    };
+    const auto feed = [](float ohms) {
+        FilterRing* ring = APP_FILTER_GetRingB(0, 2);
+        APP_FILTER_ResetRing(ring);
+        const FilterSample sample{1.0f, ohms, 1, 0};
+        APP_FILTER_AddSample(ring, &sample);
+        SetSensorStatus(24, 0);
+    };
+    // Coefficient set 2 (the "Resistance3" range): raw = reading, default references 1 and 5 kΩ.
+    SetInfo(139 + 2, 0.0f);
+    SetInfo(142 + 2, 1.0f);
+    SetInfo(145 + 2, 0.0f);
+    SetInfo(148 + 2, 1000.0f);
+    SetInfo(151 + 2, 5000.0f);
+
+    Press(WID_ELEC_CAL_RANGE_DOWN);
+    run_engine();
+    EXPECT_EQ(ContextF(11), 1000.0f);  // the engine's default reference of point 1
+
+    feed(1002.0f);
+    Key(WID_ELEC_CAL_NEXT);
+    run_engine();
+    ASSERT_EQ(PageKind(), ELEC_CAL_PAGE_POINT1);
+    EXPECT_EQ(Text(WID_ELEC_CAL_REFERENCE), u"1.0000");
+    EXPECT_EQ(LabelText(WID_ELEC_CAL_E77), u"k");
+    Answer(EVT_TICK);
+    run_engine();
+    EXPECT_EQ(LabelText(WID_ELEC_CAL_E82), u"1.0020");
+    EXPECT_EQ(LabelText(WID_ELEC_CAL_E80), u"k");
+
+    Key(WID_ELEC_CAL_NEXT);
+    run_engine();
+    ASSERT_EQ(PageKind(), ELEC_CAL_PAGE_POINT2);
+    feed(4990.0f);
+    Answer(EVT_TICK);
+    run_engine();
+    EXPECT_EQ(LabelText(WID_ELEC_CAL_E82), u"4.9900");
+
+    Key(WID_ELEC_CAL_NEXT);
+    run_engine();
+    ASSERT_EQ(PageKind(), ELEC_CAL_PAGE_RESULT_2POINT);
+    // Worked by hand: the line through (1002, 1000) and (4990, 5000): slope 4000 / 3988, offset
+    // 1000 - 1002 x slope.
+    EXPECT_EQ(LabelText(WID_ELEC_CAL_E77), u"1.0030");
+    EXPECT_EQ(LabelText(WID_ELEC_CAL_E80), u"-5.0150");
+
+    Press(WID_ELEC_CAL_SAVE);
+    run_engine();
+    EXPECT_EQ(PageKind(), ELEC_CAL_PAGE_RESULT_2POINT);
+    const std::vector<std::uint16_t> jobs = WaitingJobs();
+    EXPECT_NE(std::find(jobs.begin(), jobs.end(), SENSOR_JOB_WRITE_ELEC_CAL_CMD), jobs.end());
+    // The save job's completion posts the command again with its outcome.
+    APP_QUEUE_Put(&CalCommandQueue, {CAL_CMD_SAVECAL, 0, CAL_STATUS_DONE, 1});
+    run_engine();
+    EXPECT_EQ(PageKind(), ELEC_CAL_PAGE_SAVED);
+    EXPECT_EQ(UiBusyFlag, 0);
+    EXPECT_FALSE(Waiting());
+    ELEC_CAL_ResetGlobals_i();
 }
 
 // The pages on layouts of their own or of the toolkit against their reference images; every key
