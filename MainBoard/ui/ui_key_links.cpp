@@ -1,9 +1,12 @@
 #include "ui_key_links.h"
 
 #include "app_channel_machine.h"
+#include "app_channel_sensor.h"
+#include "app_data.h"
 #include "app_hold.h"
 #include "app_screen.h"
 #include "app_timer.h"
+#include "app_topology.h"
 #include "app_touch.h"
 #include "gui_icon.h"
 
@@ -54,6 +57,25 @@ void EndElectronicsCalibration(std::uint8_t channel) {
     }
     APP_TIMER_Start(static_cast<std::uint8_t>(APP_TIMER_SLOT_UI_A + channel), kHoldReleaseSeconds,
                     0, channel == 0 ? UI_Cal_ReleaseHoldCh1 : UI_Cal_ReleaseHoldCh2, 0);
+}
+
+void ResetElectronicsCalibrationItems(std::uint8_t channel) {
+    constexpr DataItemId kElecMethod = APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, 0x05);
+    constexpr DataItemId kRange = APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, 0x0A);
+    constexpr DataItemId kSwitch47 = APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 0x2F);
+    std::uint8_t method = 0;
+    APP_DATA_Get(kElecMethod, 0, &method, sizeof method);
+    if (method != 0) {
+        return;
+    }
+    const std::uint8_t no_range = 3;
+    APP_DATA_Set(kRange, 0, &no_range, sizeof no_range);
+    const std::uint8_t type = APP_CHANNEL_GetConfiguredType(channel);
+    if (type == 5 || type == 6) {
+        const std::uint8_t off = 0;
+        APP_DATA_Set(kSwitch47, channel, &off, sizeof off);
+        APP_CHANNEL_RequestUpdateJob(channel);
+    }
 }
 
 }  // namespace ui_keys

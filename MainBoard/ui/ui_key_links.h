@@ -25,6 +25,10 @@ std::uint8_t ActiveMode(std::uint8_t channel);
 // calibration hold timer (slot 28 + channel) runs its hold release again in 20 s from the main
 // loop.
 void EndElectronicsCalibration(std::uint8_t channel);
+// The same sensor change puts the calibration items of a resistance calibration (electronics
+// method item 0) back: no range under calibration, and for the conductivity types 5 and 6 sensor
+// switch 47 to 0 with the channel's update job. Nothing for a temperature calibration.
+void ResetElectronicsCalibrationItems(std::uint8_t channel);
 
 }  // namespace ui_keys
 

@@ -566,6 +566,7 @@ void OnSensorChanged() {
         const std::uint8_t channel = cal->channel < UI_CHANNELS ? cal->channel : 0;
         if (cal->elec_cal_running[channel] != 0) {
             ui_keys::EndElectronicsCalibration(channel);
+            ui_keys::ResetElectronicsCalibrationItems(channel);
             cal->elec_cal_running[channel] = 0;
         }
         for (std::uint8_t& running : cal->verification_running) {

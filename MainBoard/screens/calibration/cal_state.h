@@ -61,6 +61,9 @@ extern std::uint32_t& CalRunState;  // background run: 0 none, 1 started, 2 capt
 extern std::uint8_t CalRunChannel;  // channel recorded with CalRunState
 // Per channel: 1 while a sensor calibration screen runs for it.
 inline std::uint8_t (&CalActive)[APP_CHANNEL_CHANNEL_MAX] = CalRunningFlags;
+// Per channel: 1 while the channel's electronics calibration runs (set by the channel screen's
+// calibrate key; cleared by the step screen's exit and by the UI step on a sensor change).
+inline std::uint8_t (&ElecCalRunning)[UI_CHANNELS] = CalUiState.elec_cal_running;
 extern std::uint8_t CalAutoAdvanced;      // 1 once the stability check advanced on its own
 extern std::uint8_t CalInSituPointCount;  // In-Situ recordings; never reset, wraps at 256
 

@@ -5,11 +5,13 @@
 #include "ui_codes.h"
 #include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_sensor.h"
+#include "ui_screen_elec_cal_step.h"
 
 const ScreenBuilderRow UiCalibrationScreens[UI_SCREENS_CALIBRATION_ROWS] = {
     {SCREEN_CAL_SENSOR, UI_ScreenCalSensor_Build},
     {SCREEN_CAL_PROCEDURE, UI_ScreenCalProcedure_Build},
     {SCREEN_CAL_WIZARD, UI_ScreenCalWizard_Build},
+    {SCREEN_ELEC_CAL_STEP, UI_ScreenElecCalStep_Build},
 };
 
 void UI_ScreensCalibration_Register() {

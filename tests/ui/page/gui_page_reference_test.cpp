@@ -62,9 +62,18 @@ TEST_F(GuiPageReference, PicturePagesOnThreeSheets) {
         int x;
         int y;
     };
-    const auto soft_key = [](int index) {
-        return static_cast<std::uint16_t>(PAGE_ID_PICTURE_KEY_UP - index);
-    };
+    // The soft-key pictures in picture order; their pages need not be contiguous (a text record
+    // pinned among the free ids takes one of them).
+    static constexpr std::uint16_t kSoftKeys[] = {
+        PAGE_ID_PICTURE_KEY_UP,        PAGE_ID_PICTURE_KEY_DOWN,     PAGE_ID_PICTURE_KEY_LEFT,
+        PAGE_ID_PICTURE_KEY_RIGHT,     PAGE_ID_PICTURE_KEY_PLUS,     PAGE_ID_PICTURE_KEY_MINUS,
+        PAGE_ID_PICTURE_KEY_ACCEPT,    PAGE_ID_PICTURE_KEY_REJECT,   PAGE_ID_PICTURE_KEY_HOME,
+        PAGE_ID_PICTURE_KEY_MENU,      PAGE_ID_PICTURE_KEY_BACK,     PAGE_ID_PICTURE_KEY_ENTER,
+        PAGE_ID_PICTURE_KEY_INFO,      PAGE_ID_PICTURE_KEY_SETTINGS, PAGE_ID_PICTURE_KEY_UP_FAST,
+        PAGE_ID_PICTURE_KEY_DOWN_FAST, PAGE_ID_PICTURE_KEY_FIRST,    PAGE_ID_PICTURE_KEY_LAST,
+        PAGE_ID_PICTURE_KEY_START,     PAGE_ID_PICTURE_KEY_PAUSE,    PAGE_ID_PICTURE_KEY_STOP,
+        PAGE_ID_PICTURE_KEY_SELECT};
+    const auto soft_key = [](int index) { return kSoftKeys[index]; };
     std::vector<std::vector<Place>> sheets(3);
     for (int i = 0; i < 16; ++i) {
         sheets[0].push_back({soft_key(i), 80 * (i % 4), 44 * (i / 4)});
