@@ -33,6 +33,9 @@ class GeneralAlarm : public setup_test::SetupScreenFixture {
         };
         APP_SETTINGS_SetServices(&services);
         g_diag.clear();
+        for (std::uint8_t slot = 0; slot < APP_RELAY_SOURCE_COUNT; ++slot) {
+            APP_RELAY_SetAssignment(slot, 0);  // no other relay users
+        }
         Stored(1, 0x03);  // the factory set-up
     }
     void TearDown() override {
