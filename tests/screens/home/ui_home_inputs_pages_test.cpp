@@ -1,5 +1,6 @@
 // The general alarm, digital inputs and DLI/ACT screens on their pages (layouts 107, 121, 2219,
-// 2217 and the conflict question on 2225) against their reference images
+// 2217 and the conflict question on 2225), and the check lists of the general alarm's events and
+// the clean cycle's channels with their row texts, against their reference images
 // (scripts/update-references writes them).
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "gui_display.h"
 #include "screen_test.h"
 #include "ui_edit_copy.h"
+#include "ui_screen_clean_setup.h"
 #include "ui_screen_digital_inputs.h"
 #include "ui_screen_dli_act.h"
 #include "ui_screen_general_alarm.h"
@@ -33,6 +35,8 @@ class HomeInputsPages : public setup_test::SetupScreenFixture {
         }
         APP_RELAY_SetAssignment(RELAY_SLOT_GENERAL_ALARM, 2);
         APP_RELAY_GetConfig(2)->delay_s = 15;
+        APP_RELAY_GetAlarmSettings()->general_events[0] = 0x02;
+        APP_RELAY_GetAlarmSettings()->general_events[1] = 0;
         DigitalInputSettings* digin = APP_DIGIN_GetSettings();
         digin->polarity[0] = 1;
         digin->polarity[1] = 1;
@@ -56,8 +60,10 @@ TEST_F(HomeInputsPages, MatchTheirReferences) {
     };
     const Case cases[] = {
         {"general_alarm", [] { Open(SCREEN_GENERAL_ALARM); }, SCREEN_GENERAL_ALARM},
+        {"general_alarm_events", [] { Tap(WID_GENERAL_ALARM_EVENTS); }, SCREEN_CHECK_LIST},
         {"general_alarm_no_relay",
          [] {
+             Back();
              Tap(WID_GENERAL_ALARM_RELAY);
              Choose(WID_GENERAL_ALARM_RELAY, 1718, 0);
          },
@@ -93,6 +99,14 @@ TEST_F(HomeInputsPages, MatchTheirReferences) {
              Tap(WID_DLI_ACT_INFO_ACT);
          },
          SCREEN_DLI_ACT},
+        {"clean_setup_channels",
+         [] {
+             Reset();
+             UiEditCopies.clean.channel_mask = 0x02;
+             Open(SCREEN_CLEAN_SETUP);
+             Tap(WID_CLEAN_CHANNELS);
+         },
+         SCREEN_CHECK_LIST},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reference);
