@@ -180,21 +180,26 @@ std::uint8_t UI_DigitalInputs_FindConflicts(std::uint8_t input, std::uint8_t act
     if (input == 0) {
         return 0;
     }
-    for (std::uint8_t channel = 0; channel < ChannelCount(); ++channel) {
+    // The first match (channels in order, per channel hold, reset, LED, display) names the
+    // action; every channel whose field of that action holds the input is listed.
+    for (std::uint8_t channel = 0; channel < ChannelCount() && conflict->count == 0; ++channel) {
         for (const FieldRow& row : kFieldRows) {
-            if (row.action == action ||
-                *UI_DigitalInputs_Field(Assignment(channel), row.action) != input) {
-                continue;
-            }
-            if (conflict->count == 0) {
+            if (row.action != action &&
+                *UI_DigitalInputs_Field(Assignment(channel), row.action) == input) {
                 conflict->action = row.action;
+                conflict->count = 1;
+                break;
             }
-            conflict->channels[conflict->count++] = channel;
-            break;
         }
     }
     if (conflict->count == 0) {
         return 0;
+    }
+    conflict->count = 0;
+    for (std::uint8_t channel = 0; channel < ChannelCount(); ++channel) {
+        if (*UI_DigitalInputs_Field(Assignment(channel), conflict->action) == input) {
+            conflict->channels[conflict->count++] = channel;
+        }
     }
     conflict->input = input;
     conflict->requester = action;
@@ -477,11 +482,9 @@ std::uint32_t UI_ScreenDigInConflict_OnYes(MenuItemWidget* /*item*/) {
     }
     Post({EVT_RETURN_RESULT, c.item, UI_OptionList_TextOf(kListInputs, c.input), c.input});
     for (std::uint8_t k = 0; k < c.count && k < APP_DIGIN_CHANNEL_MAX; ++k) {
-        for (const FieldRow& row : kFieldRows) {
-            std::uint8_t* field = UI_DigitalInputs_Field(Assignment(c.channels[k]), row.action);
-            if (row.action != c.requester && field != nullptr && *field == c.input) {
-                *field = 0;
-            }
+        if (std::uint8_t* field = UI_DigitalInputs_Field(Assignment(c.channels[k]), c.action);
+            field != nullptr) {
+            *field = 0;
         }
     }
     ClearConflict();

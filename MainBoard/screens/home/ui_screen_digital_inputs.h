@@ -47,7 +47,7 @@ inline constexpr std::uint8_t UI_DIGIN_MODES_MAX = 4;
 // The choice waiting for the conflict question's answer.
 struct DigInConflict {
     std::uint8_t input;      // 1 or 2; 0: no question pending
-    std::uint8_t action;     // the action code that holds the input (the first channel's)
+    std::uint8_t action;     // the action code that holds the input
     std::uint8_t requester;  // the action code the input is asked for
     std::uint8_t count;      // channels in channels[]
     std::uint8_t channels[APP_DIGIN_CHANNEL_MAX];
@@ -72,10 +72,12 @@ extern DigitalInputsScreenState UiDigitalInputs;
 // The field of assignment that stores action code (hold, reset, LED, display); none for the
 // codes without storage (4-6) and unknown codes.
 std::uint8_t* UI_DigitalInputs_Field(DigitalInputAssignment* assignment, std::uint8_t action);
-// Looks for input (1-2) in the fields of the actions other than action, in every channel of the
-// topology (per channel the first match in the order hold, reset, LED, display), and fills
-// conflict: input, the action found (the first channel's), action as the requester, the channels
-// and item. Returns the number of channels; 0 (conflict emptied) for input 0 or no match.
+// Looks for input (1-2) in the fields of the actions other than action. The first match (channels
+// in order; per channel hold, reset, LED, display) names the conflicting action, and every
+// channel whose field of that action holds the input is listed, so the question names only what
+// Yes takes away; an input left on a further action is asked about when the row stores again.
+// Fills conflict (input, that action, action as the requester, the channels, item) and returns
+// the number of channels; 0 (conflict emptied) for input 0 or no match.
 std::uint8_t UI_DigitalInputs_FindConflicts(std::uint8_t input, std::uint8_t action,
                                             std::uint32_t item, DigInConflict* conflict);
 
@@ -121,9 +123,8 @@ ScreenWidget* UI_ScreenDigInConflict_Build(ScreenWidget* opener, std::uint32_t a
 // conflict. Result 1.
 std::uint32_t UI_ScreenDigInConflict_Init(ScreenWidget* screen);
 // Yes: with a full GuiEventQueue nothing changes. Otherwise {EVT_RETURN_RESULT, input row, the
-// input's text, input}; in every channel named, each field of an action other than the requester
-// that holds the input is cleared (so the input row finds no conflict left, also when the stored
-// assignments had the input on two other actions); the pending conflict reset. Result 1.
+// input's text, input}, the conflicting action's field cleared in every channel named, the
+// pending conflict reset. Result 1.
 std::uint32_t UI_ScreenDigInConflict_OnYes(MenuItemWidget* item);
 // No: the pending conflict reset, page variables 169 = 80 and 170 = 15, {EVT_BACK, 1, 3, 0}.
 std::uint32_t UI_ScreenDigInConflict_OnNo(MenuItemWidget* item);

@@ -113,6 +113,32 @@ TEST_F(DigitalInputs, InputOfAnotherActionAsksBeforeItMoves) {
     EXPECT_EQ(UiDigitalInputs.conflict.input, 0);
 }
 
+// Stored assignments may hold one input on two other actions (here Hold on channel 1 and Reset
+// on channel 2): each question names one action and the channels that use it for the input, and
+// Yes takes only that; the input row then asks about the other one before it stores.
+TEST_F(DigitalInputs, EachQuestionNamesWhatItTakesAway) {
+    DigitalInputAssignment first{};
+    first.hold_input = 1;
+    DigitalInputAssignment second{};
+    second.p346 = 1;
+    Stored({1, 1}, {first, second});
+    Open(SCREEN_DIGITAL_INPUTS);
+    ChooseMode(1);
+    ChooseInput(1);
+    ASSERT_EQ(Top(), SCREEN_DIG_IN_CONFLICT);
+    EXPECT_EQ(ElementText(WID_MSG_TEXT), "Stop Digital Inputs #1 Hold On CH1?");
+    Tap(ITEM_DIG_IN_CONFLICT_YES);
+    ASSERT_EQ(Top(), SCREEN_DIG_IN_CONFLICT);
+    EXPECT_EQ(Edit(0).hold_input, 0);
+    EXPECT_EQ(Edit(1).p346, 1);
+    EXPECT_EQ(ElementText(WID_MSG_TEXT), "Stop Digital Inputs #1 Reset On CH2?");
+    Tap(ITEM_DIG_IN_CONFLICT_YES);
+    ASSERT_EQ(Top(), SCREEN_DIGITAL_INPUTS);
+    EXPECT_EQ(Edit(1).p346, 0);
+    EXPECT_EQ(Edit(0).mode_switch_input, 1);
+    EXPECT_EQ(Text(WID_DIGIN_INPUT), "#1");
+}
+
 // The state row shows only for Hold with an input; a pH channel offers Hold alone, and a single
 // channel leaves the channel row shut.
 TEST_F(DigitalInputs, RowsOpenAndShowOnlyWhereTheyHaveAChoice) {
