@@ -140,7 +140,8 @@ TEST_F(GuiToolkitPages, QuestionAndItsYesButton) {
 }
 
 TEST_F(GuiToolkitPages, CheckList) {
-    static CheckListRow rows[6] = {{1, 1}, {2, 0}, {3, 1}, {4, 0}, {5, 0}, {6, 1}};
+    // Codes 50-55: the channel rows, whose records have texts.
+    static CheckListRow rows[6] = {{50, 1}, {51, 0}, {52, 1}, {53, 0}, {54, 0}, {55, 1}};
     static CheckListRequest request{1304, 6, rows, nullptr};
     const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request));
     ScreenWidget* list = UI_ScreenTable_Builder(SCREEN_CHECK_LIST)(Opener(), handle);

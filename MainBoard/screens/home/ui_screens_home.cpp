@@ -12,13 +12,16 @@
 #include "ui_screen_channel_setup.h"
 #include "ui_screen_clean_setup.h"
 #include "ui_screen_conc_curve.h"
+#include "ui_screen_digital_inputs.h"
 #include "ui_screen_display_mode.h"
+#include "ui_screen_dli_act.h"
+#include "ui_screen_general_alarm.h"
 #include "ui_screen_home_keys.h"
 #include "ui_screen_login.h"
 #include "ui_screen_maintenance.h"
 #include "ui_screen_measure_setup.h"
-#include "ui_screen_pid_setup.h"
 #include "ui_screen_menus.h"
+#include "ui_screen_pid_setup.h"
 #include "ui_screen_relay_conflict.h"
 #include "ui_screen_reset.h"
 #include "ui_screen_sensor_ident.h"
@@ -58,6 +61,11 @@ const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_MANUAL_CLEAN, UI_ScreenManualClean_Build},
     {SCREEN_PID_SETUP, UI_ScreenPidSetup_Build},
     {SCREEN_PID_SETUP_PAGE, UI_ScreenPidSetupPage_Build},
+    {SCREEN_DLI_ACT_INFO, UI_ScreenDliActInfo_Build},
+    {SCREEN_DLI_ACT, UI_ScreenDliAct_Build},
+    {SCREEN_GENERAL_ALARM, UI_ScreenGeneralAlarm_Build},
+    {SCREEN_DIGITAL_INPUTS, UI_ScreenDigitalInputs_Build},
+    {SCREEN_DIG_IN_CONFLICT, UI_ScreenDigInConflict_Build},
 };
 
 void UI_ScreensHome_Register() {

@@ -27,6 +27,9 @@ class CleanSetup : public setup_test::SetupScreenFixture {
   protected:
     void SetUp() override {
         SetupScreenFixture::SetUp();
+        for (std::uint8_t slot = 0; slot < APP_RELAY_SOURCE_COUNT; ++slot) {
+            APP_RELAY_SetAssignment(slot, 0);  // no other relay users left by earlier tests
+        }
         Stored({0.0F, 0, 0, 20}, 0);
     }
     // The stored clean settings and relay, loaded into the edit copies as the menus do.

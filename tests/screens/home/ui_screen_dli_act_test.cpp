@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "gui_element.h"
 #include "ui_setup_test_support.h"
 
 namespace {
@@ -88,6 +89,92 @@ TEST_F(DliActRead, OnlyAConnectedDigitalPhSensorCounts) {
     APP_CHANNEL_GetRuntime(0)->connection_state = CHANNEL_CONNECTION_NO_SENSOR;
     EXPECT_EQ(std::string(UI_DliAct_Read(UI_DLI_ACT_DLI).value), "----");
     EXPECT_EQ(UI_DliAct_Read(UI_DLI_ACT_DLI).unit, kDays);
+}
+
+}  // namespace
+
+namespace {
+
+// The list and the popup on the real UI step: what the popup shows, which key of the list opens
+// which indicator, and when the popup closes by itself.
+class DliActScreens : public setup_test::SetupScreenFixture {
+  protected:
+    void SetUp() override {
+        SetupScreenFixture::SetUp();
+        Channel(0, 0, 1, CHANNEL_STATE_RUNNING);
+        Put(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 9), 0, 100.0F);
+        Put(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 59), 0, 2.0F);
+        Put(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 63), 0, 0.0F);
+    }
+    static std::string ElementText(std::uint32_t id) {
+        return Narrow(UI_Element_FindTemplate(id)->text);
+    }
+    static std::uint8_t ElementState(std::uint32_t id) {
+        return *UI_Element_FindTemplate(id)->state;
+    }
+    static void Ticks(int n) {
+        for (int k = 0; k < n; ++k) {
+            Post({EVT_TICK, 0, 0, 0});
+        }
+    }
+};
+
+TEST_F(DliActScreens, PopupShowsTheReadingOfItsIndicator) {
+    Open(SCREEN_DLI_ACT, UI_DLI_ACT_DLI);
+    ASSERT_EQ(Top(), SCREEN_DLI_ACT);
+    EXPECT_EQ(ElementText(WID_MSG_TITLE), "Dynamic Lifetime Indicator");
+    EXPECT_EQ(ElementText(WID_MSG_TEXT).rfind("Ch1", 0), 0u) << ElementText(WID_MSG_TEXT);
+    EXPECT_NE(ElementText(WID_MSG_TEXT).find("Remaining sensor lifetime"), std::string::npos);
+    EXPECT_EQ(ElementText(WID_DLI_ACT_VALUE), "2");
+    EXPECT_EQ(ElementText(WID_DLI_ACT_UNIT), "days");
+    EXPECT_EQ(ElementState(WID_DLI_ACT_LEFT), ITEM_STATE_HIDDEN);
+    Back();
+
+    // ACT 0 with a positive DLI: no value, no unit.
+    Open(SCREEN_DLI_ACT, UI_DLI_ACT_ACT);
+    ASSERT_EQ(Top(), SCREEN_DLI_ACT);
+    EXPECT_EQ(ElementText(WID_MSG_TITLE), "Adaptive Calibration Timer");
+    EXPECT_NE(ElementText(WID_MSG_TEXT).find("calibration required"), std::string::npos);
+    EXPECT_EQ(ElementState(WID_DLI_ACT_VALUE), ITEM_STATE_HIDDEN);
+    EXPECT_EQ(ElementState(WID_DLI_ACT_UNIT), ITEM_STATE_HIDDEN);
+}
+
+TEST_F(DliActScreens, ListKeysOpenTheirIndicatorAndThePopupStays) {
+    struct Case {
+        std::uint32_t argument;
+        std::uint32_t nav_key;
+        std::uint32_t info_key;
+        const char* title;
+    };
+    const Case cases[] = {
+        {0, 12354, WID_DLI_ACT_INFO_DLI, "Dynamic Lifetime Indicator"},
+        {1, 12353, WID_DLI_ACT_INFO_ACT, "Adaptive Calibration Timer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        Open(SCREEN_DLI_ACT_INFO, c.argument);
+        ASSERT_EQ(Top(), SCREEN_DLI_ACT_INFO);
+        EXPECT_NE(Find(c.nav_key), nullptr);
+        Tap(c.info_key);
+        ASSERT_EQ(Top(), SCREEN_DLI_ACT);
+        EXPECT_EQ(ElementText(WID_MSG_TITLE), c.title);
+        Ticks(40);  // over the list the popup does not close by itself
+        EXPECT_EQ(Top(), SCREEN_DLI_ACT);
+        Tap(ITEM_POPUP_BACK);
+        EXPECT_EQ(Top(), SCREEN_DLI_ACT_INFO);
+        Post({EVT_BACK, SCREEN_STARTUP, 5, 0});
+    }
+}
+
+TEST_F(DliActScreens, PopupOverAHomeScreenClosesOnTheThirtiethTick) {
+    Open(SCREEN_HOME);
+    ASSERT_EQ(Top(), SCREEN_HOME);
+    Open(SCREEN_DLI_ACT, UI_DLI_ACT_DLI);
+    ASSERT_EQ(Top(), SCREEN_DLI_ACT);
+    Ticks(UI_DLI_ACT_CLOSE_TICKS - 1);
+    EXPECT_EQ(Top(), SCREEN_DLI_ACT);
+    Ticks(1);
+    EXPECT_EQ(Top(), SCREEN_HOME);
 }
 
 }  // namespace
