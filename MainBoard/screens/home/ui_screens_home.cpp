@@ -12,6 +12,8 @@
 #include "ui_screen_channel_setup.h"
 #include "ui_screen_clean_setup.h"
 #include "ui_screen_conc_curve.h"
+#include "ui_screen_config_usb.h"
+#include "ui_screen_data_log.h"
 #include "ui_screen_display_mode.h"
 #include "ui_screen_home_keys.h"
 #include "ui_screen_login.h"
@@ -58,6 +60,10 @@ const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_MANUAL_CLEAN, UI_ScreenManualClean_Build},
     {SCREEN_PID_SETUP, UI_ScreenPidSetup_Build},
     {SCREEN_PID_SETUP_PAGE, UI_ScreenPidSetupPage_Build},
+    {SCREEN_DATA_LOG, UI_ScreenDataLog_Build},
+    {SCREEN_DATA_LOG_HINT, UI_ScreenDataLogHint_Build},
+    {SCREEN_CONFIG_USB, UI_ScreenConfigUsb_Build},
+    {SCREEN_CONFIG_USB_RUN, UI_ScreenConfigUsbRun_Build},
 };
 
 void UI_ScreensHome_Register() {
