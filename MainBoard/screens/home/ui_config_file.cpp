@@ -353,3 +353,8 @@ void UI_ConfigFile_Abandon() {
         g_op.phase = Phase::Abandoned;
     }
 }
+
+void UI_ConfigFile_Reset_i() {
+    g_op.phase = Phase::Idle;
+    g_op.result = 0;
+}

@@ -66,3 +66,5 @@ std::uint8_t UI_ConfigFile_Apply(const std::vector<ConfigFileEntry>& entries);
 ConfigUsbOutcome UI_ConfigFile_Start(std::uint32_t direction, std::uint8_t set);
 ConfigUsbOutcome UI_ConfigFile_Poll();
 void UI_ConfigFile_Abandon();
+// Test back door: forgets a request the stick task never answered.
+void UI_ConfigFile_Reset_i();

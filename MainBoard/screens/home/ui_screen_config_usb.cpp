@@ -10,6 +10,7 @@
 #include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_config_file.h"
+#include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_screen_helpers.h"
 #include "ui_setup_rows.h"
@@ -129,8 +130,11 @@ void FillConfirm(ScreenWidget* screen) {
 
 // ---- Step 3: the wait ------------------------------------------------------------------------
 
+constexpr std::uint8_t kHidden = 255;
+
 void BuildWait(ScreenWidget* s, std::uint32_t /*direction*/) {
     s->layout = PAGE_CONFIG_USB_STEP;
+    UiVar_message_box_back_state = kHidden;  // the page's own back key: no keys while waiting
     s->focused_element = GUI_ELEMENT_NONE;
     UI_MessageBox_SetIcon(kIconWait);
     AddBoxElements(&s->header);
@@ -145,6 +149,7 @@ void FillWait(ScreenWidget* screen) {
 
 void BuildResult(ScreenWidget* s, std::uint32_t /*direction*/) {
     s->layout = PAGE_CONFIG_USB_STEP;
+    UiVar_message_box_back_state = ITEM_STATE_SHOWN;
     s->focused_element = GUI_ELEMENT_NONE;
     UI_MessageBox_SetIcon(kIconQuestion);
     ShowText(AddRow(&s->header, WID_CONFIG_USB_LEFT, UI_Item_OnBack, nullptr, nullptr), kTextExit);

@@ -96,7 +96,9 @@ std::uint8_t ResetMeterCal(std::uint8_t /*target*/) {
         if (IsDigital(channel)) {
             continue;
         }
-        if (UI_ScreenReset_IsReady(channel)) {
+        // An analog channel has no digital sensor to be connected: ready is running with its
+        // connection accepted and no channel event waiting.
+        if (APP_CHANNEL_IsReady(channel) == 1) {
             result &= APP_LINK_QueueRequest(APP_LINK_MakeRequest(
                 kJobMeterCalReset, LINK_KIND_ANALOG, APP_CHANNEL_GetSensorIndex(channel)));
         } else if (APP_BOARD_GetConnected(APP_CHANNEL_GetBoardIndex(channel)) == 0) {
