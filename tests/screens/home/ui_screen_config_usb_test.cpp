@@ -140,8 +140,9 @@ TEST_F(ConfigUsbTest, SaveToSetFiveThenLoadIntoAFactoryStoreGivesTheSavedValuesA
     ASSERT_NE(Read(), kSaved) << "the factory store differs";
     APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_REQUESTED, 1);
     RunTo(CONFIG_USB_LOAD, 4);
-    EXPECT_EQ(Message(), "Please Wait...                         Transmitter will re-start after "
-                         "data loading is successful !");
+    EXPECT_EQ(Message(),
+              "Please Wait...                         Transmitter will re-start after "
+              "data loading is successful !");
     EXPECT_EQ(Read(), kSaved) << "set in one step, before the commit";
     EXPECT_EQ(APP_CONFDATA_GetSettingsDirty(), 1u);
     Tick();

@@ -14,11 +14,11 @@
 #include "app_channel_machine.h"
 #include "app_confdata.h"
 #include "app_link.h"
-#include "app_settings_output.h"
-#include "app_topology.h"
 #include "app_main.h"
 #include "app_queue.h"
+#include "app_settings_output.h"
 #include "app_timer.h"
+#include "app_topology.h"
 #include "gui_display.h"
 #include "screen_test.h"
 #include "sensor_job.h"
@@ -275,10 +275,12 @@ std::vector<float> Floats(float a, float b, float c, float d) {
 TEST_F(ResetScreenTest, CalibrationResetsReturnTheFactoryRecordsForTheNextCommit) {
     const AoutCalRecord custom_out{0.05f, 0.1f, 9000.0f, 44000.0f};
     const AinCalRecord custom_in{1.1f, 0.2f, 4.1f, 19.9f};
-    const auto factory_out = Floats(APP_AOUT_FACTORY_CAL.gain, APP_AOUT_FACTORY_CAL.offset,
-                                    APP_AOUT_FACTORY_CAL.point_low, APP_AOUT_FACTORY_CAL.point_high);
-    const auto factory_in = Floats(APP_AIN_FACTORY_CAL.gain, APP_AIN_FACTORY_CAL.offset,
-                                   APP_AIN_FACTORY_CAL.current_low, APP_AIN_FACTORY_CAL.current_high);
+    const auto factory_out =
+        Floats(APP_AOUT_FACTORY_CAL.gain, APP_AOUT_FACTORY_CAL.offset,
+               APP_AOUT_FACTORY_CAL.point_low, APP_AOUT_FACTORY_CAL.point_high);
+    const auto factory_in =
+        Floats(APP_AIN_FACTORY_CAL.gain, APP_AIN_FACTORY_CAL.offset,
+               APP_AIN_FACTORY_CAL.current_low, APP_AIN_FACTORY_CAL.current_high);
     const auto custom_out_floats =
         Floats(custom_out.gain, custom_out.offset, custom_out.point_low, custom_out.point_high);
     const auto custom_in_floats =
@@ -316,9 +318,9 @@ TEST_F(ResetScreenTest, CalibrationResetsReturnTheFactoryRecordsForTheNextCommit
             SCOPED_TRACE(testing::Message() << "input record " << int(index));
             const AinCalRecord* record = APP_AIN_GetCalibration(index);
             const auto& expected = inputs != 0 ? factory_in : custom_in_floats;
-            EXPECT_EQ(Floats(record->gain, record->offset, record->current_low,
-                             record->current_high),
-                      expected);
+            EXPECT_EQ(
+                Floats(record->gain, record->offset, record->current_low, record->current_high),
+                expected);
             EXPECT_EQ(StoredFloats(22 + 4 * index), expected);
         }
         Back();
