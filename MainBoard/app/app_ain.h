@@ -15,6 +15,10 @@ struct AinCalRecord {
     float current_high;  // mA
 };
 
+// The factory calibration of an input record: gain 1, offset 0, points 4 and 20 mA.
+inline constexpr AinCalRecord APP_AIN_FACTORY_CAL = {
+    .gain = 1.0f, .offset = 0.0f, .current_low = 4.0f, .current_high = 20.0f};
+
 // Calibration record 0 or 1; none for another index. The records live for the program.
 // Application task.
 AinCalRecord* APP_AIN_GetCalibration(std::uint8_t index);

@@ -63,6 +63,11 @@ struct AoutCalRecord {
     float point_high;
 };
 
+// The calibration an output has from the factory (every range): also what a start-up without
+// stored values and the calibration reset give.
+inline constexpr AoutCalRecord APP_AOUT_FACTORY_CAL = {
+    .gain = 0.04295053f, .offset = 0.0f, .point_low = 8000.0f, .point_high = 45000.0f};
+
 // The output's settings (output 0-3); none for another output. The records live for the program.
 // Application task.
 AoutConfig* APP_AOUT_GetConfig(std::uint8_t output);

@@ -35,6 +35,7 @@ const ParamDescriptor* LocateForAccess(std::uint32_t id, std::uint32_t element, 
 Verdict JudgeRange(const ParamDescriptor& row, const std::uint8_t* bytes);
 void HandBackBound(const ParamDescriptor& row, Verdict verdict, std::uint8_t* bytes);
 std::uint8_t ValidateText(const ParamDescriptor& row, std::uint8_t* bytes);
+bool IsPrintable(std::uint8_t byte);
 void WriteDefaultElements(const ParamDescriptor& row, std::uint32_t page);
 bool ReadPage0(std::uint32_t block, confdata::Page& page);
 void RepairIdentityTexts();
@@ -90,6 +91,31 @@ std::uint8_t APP_CONFDATA_SetParam(std::uint32_t id, std::uint32_t element, void
         confdata::StoreByte(page, offset + i, bytes[i]);
     }
     g_store.dirty[page] = 1;  // after the bytes: a commit copy taken in between keeps it dirty
+    return 1;
+}
+
+std::uint8_t APP_CONFDATA_CheckParam(std::uint32_t id, std::uint32_t element, const void* value,
+                                     std::size_t size) {
+    std::uint8_t page = 0;
+    std::uint8_t offset = 0;
+    const ParamDescriptor* row = LocateForAccess(id, element, value, size, &page, &offset);
+    if (row == nullptr) {
+        return 0;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(value);
+    switch (row->check_kind) {
+        case ParamCheckKind::kRange:
+            return JudgeRange(*row, bytes) == Verdict::kInside ? 1 : 0;
+        case ParamCheckKind::kPrintable:
+            for (std::uint32_t i = 0; i + 1 < row->element_size; ++i) {
+                if (bytes[i] != 0 && !IsPrintable(bytes[i])) {
+                    return 0;
+                }
+            }
+            return 1;
+        case ParamCheckKind::kNone:
+            break;
+    }
     return 1;
 }
 

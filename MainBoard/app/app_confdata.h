@@ -155,6 +155,13 @@ std::uint8_t APP_CONFDATA_LocateElement(std::uint32_t id, std::uint32_t element,
 // a size below the element size. Application task (kernel tasks; start-up thread before).
 std::uint8_t APP_CONFDATA_SetParam(std::uint32_t id, std::uint32_t element, void* value,
                                    std::size_t size);
+// Whether SetParam would store value as it stands, storing nothing: 1 for a known id, an element
+// inside the room, size at least the element size, and a value inside a range-checked parameter's
+// range (as SetParam judges it) or, for a text-checked parameter, none of the first element-size
+// - 1 bytes outside 32..126 but 0. Otherwise 0. For outside input (a configuration file) checked
+// whole before anything is set. Any thread.
+std::uint8_t APP_CONFDATA_CheckParam(std::uint32_t id, std::uint32_t element, const void* value,
+                                     std::size_t size);
 // Copies one element into value (the caller's buffer of size bytes; element-size bytes are
 // written) and validates the copy: a range-checked value out of its range (a float NaN counts as
 // below) is replaced by the bound and the result is 0; for a text-checked parameter each of the

@@ -83,10 +83,8 @@ constexpr TouchCorner kDefaultTouchCorners[] = {
 };
 
 constexpr std::uint32_t kIdentityAttempts = 3;
-constexpr AinCalRecord kDefaultAinCal = {
-    .gain = 1.0f, .offset = 0.0f, .current_low = 4.0f, .current_high = 20.0f};
-constexpr AoutCalRecord kDefaultAoutCal = {
-    .gain = 0.04295053f, .offset = 0.0f, .point_low = 8000.0f, .point_high = 45000.0f};
+constexpr AinCalRecord kDefaultAinCal = APP_AIN_FACTORY_CAL;
+constexpr AoutCalRecord kDefaultAoutCal = APP_AOUT_FACTORY_CAL;
 constexpr std::uint16_t kParamAinCalFirst = 22;  // 22-25 and 26-29, element 0
 constexpr std::uint16_t kParamAinCalLast = 29;
 constexpr char kCalInitMark[] = "AA";

@@ -18,6 +18,7 @@ std::vector<std::string> SplitStickPath(const char* path);
 std::uint8_t Refusal(const UsbFsRequest& request);
 std::uint8_t CarryOut(const UsbFsRequest& request);
 std::uint8_t Write(const std::vector<std::string>& parts, const UsbFsRequest& request);
+std::uint8_t Read(const UsbFsRequest& request);
 bool MakeFolder(const std::string& folder);
 
 RtosTaskControlBlock g_task;
@@ -142,8 +143,11 @@ std::vector<std::string> SplitStickPath(const char* path) {
 
 // The result of a request refused before any file is touched; 0 when it is accepted.
 std::uint8_t Refusal(const UsbFsRequest& request) {
+    const bool read = request.operation == USBFS_OP_READ;
     if (request.length == 0 || request.path == nullptr || request.path[0] == '\0' ||
-        request.data == nullptr ||
+        (!read && request.data == nullptr) ||
+        (read && (request.buffer == nullptr || request.read_length == nullptr ||
+                  request.length > APP_USBFS_READ_MAX)) ||
         (request.operation == USBFS_OP_CREATE && request.create_permission == 0)) {
         return APP_USBFS_RESULT_REFUSED;
     }
@@ -154,13 +158,13 @@ std::uint8_t Refusal(const UsbFsRequest& request) {
 }
 
 std::uint8_t CarryOut(const UsbFsRequest& request) {
-    if (request.operation > USBFS_OP_EXISTS) {
+    if (request.operation > USBFS_OP_READ) {
         return APP_USBFS_RESULT_BUSY;
     }
     if (g_switches.connected.load(std::memory_order_acquire) == 0) {
         return APP_USBFS_RESULT_NO_STICK;
     }
-    if (request.operation != USBFS_OP_EXISTS) {
+    if (request.operation != USBFS_OP_EXISTS && request.operation != USBFS_OP_READ) {
         if (g_switches.full.load(std::memory_order_acquire) != 0) {
             return APP_USBFS_RESULT_FULL;
         }
@@ -180,6 +184,9 @@ std::uint8_t CarryOut(const UsbFsRequest& request) {
             }
             std::fclose(file);
             return APP_USBFS_RESULT_EXISTS;
+        }
+        if (request.operation == USBFS_OP_READ) {
+            return Read(request);
         }
         return Write(parts, request);
     });
@@ -215,6 +222,32 @@ std::uint8_t Write(const std::vector<std::string>& parts, const UsbFsRequest& re
     const int closed = std::fclose(file);
     return written == request.length && closed == 0 ? APP_USBFS_RESULT_DONE
                                                     : APP_USBFS_RESULT_DAMAGED;
+}
+
+// The whole file into the producer's buffer; a file larger than the room is not read at all.
+std::uint8_t Read(const UsbFsRequest& request) {
+    if (g_switches.damaged.load(std::memory_order_acquire) != 0) {
+        return APP_USBFS_RESULT_DAMAGED;
+    }
+    std::FILE* file = std::fopen(APP_USBFS_HostPath(request.path).c_str(), "rb");
+    if (file == nullptr) {
+        return APP_USBFS_RESULT_MISSING;
+    }
+    std::uint8_t result = APP_USBFS_RESULT_DAMAGED;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size >= 0 && static_cast<unsigned long>(size) > request.length) {
+            result = APP_USBFS_RESULT_REFUSED;
+        } else if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
+            const std::size_t wanted = static_cast<std::size_t>(size);
+            if (std::fread(request.buffer, 1, wanted, file) == wanted) {
+                *request.read_length = static_cast<std::uint32_t>(wanted);
+                result = APP_USBFS_RESULT_DONE;
+            }
+        }
+    }
+    std::fclose(file);
+    return result;
 }
 
 // True when folder exists as a folder afterwards.

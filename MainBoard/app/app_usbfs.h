@@ -29,6 +29,8 @@ enum UsbFsOperation : std::uint32_t {
     USBFS_OP_CREATE = 1,
     USBFS_OP_APPEND = 2,
     USBFS_OP_EXISTS = 3,
+    USBFS_OP_READ =
+        4,  // the whole file into buffer (length bytes of room), its size to read_length
 };
 
 // Results written into the producer's byte.
@@ -37,7 +39,7 @@ inline constexpr std::uint8_t APP_USBFS_RESULT_DONE = 0;
 inline constexpr std::uint8_t APP_USBFS_RESULT_NO_STICK = 1;
 inline constexpr std::uint8_t APP_USBFS_RESULT_FULL = 2;
 inline constexpr std::uint8_t APP_USBFS_RESULT_DAMAGED = 3;  // or the file could not be created
-inline constexpr std::uint8_t APP_USBFS_RESULT_REFUSED = 5;
+inline constexpr std::uint8_t APP_USBFS_RESULT_REFUSED = 5;  // also: a file larger than the room
 inline constexpr std::uint8_t APP_USBFS_RESULT_EXISTS = 6;
 inline constexpr std::uint8_t APP_USBFS_RESULT_MISSING = 7;
 
@@ -52,7 +54,12 @@ struct UsbFsRequest {
     std::uint32_t length;  // bytes
     std::uint8_t* result;
     std::uint32_t spare[2];
+    // Read only: where the file goes and where its size is written (both the producer's).
+    std::uint8_t* buffer = nullptr;
+    std::uint32_t* read_length = nullptr;
 };
+// The largest file a read takes.
+inline constexpr std::uint32_t APP_USBFS_READ_MAX = 64 * 1024;
 
 // Creates the mailbox (3 requests) and the kernel task "ApplMain_USBFS_Task" (priority 156,
 // stack 4096, time slice 10, body APP_USBFS_TaskFunction). Returns 1, 0 when the task could not
@@ -60,7 +67,9 @@ struct UsbFsRequest {
 std::uint8_t APP_USBFS_CreateTask();
 // Body of "ApplMain_USBFS_Task": takes request after request from its mailbox and carries it
 // out, writing the result byte (a request without a result byte is ignored; one with length 0,
-// an empty path, no data, or a create without permission gets 5). Never returns.
+// an empty path, no data (a read: no buffer or no size word, or room above APP_USBFS_READ_MAX), or
+// a create without permission gets 5). A read of a missing file gives 7, of a file larger than
+// the room 5 (nothing read), a short read 3. Never returns.
 void APP_USBFS_TaskFunction(void* argument);
 
 // The longest path the task accepts (the firmware's 50-byte name buffer).

@@ -38,7 +38,6 @@ constexpr std::uint16_t kTextAskChannel = 3179;
 constexpr std::uint16_t kTextBoardError = 270;
 constexpr std::uint8_t kIconQuestion = 9;
 constexpr std::uint8_t kModeDigital = 1;
-constexpr std::uint8_t kStateRunning = 5;
 constexpr std::uint8_t kOfferedTypes[] = {4, 5, 6, 9, 10, 11, 12, 17, 21};
 constexpr char16_t kNotSavedText[] = u"Settings could not be saved.";
 
@@ -69,11 +68,6 @@ bool IsDigital(std::uint8_t channel) {
     return APP_CHANNEL_GetConfig(channel, &config) == 1 && config.sensor_mode == kModeDigital;
 }
 
-bool IsReady(std::uint8_t channel) {
-    return APP_CHANNEL_IsSensorConnected(channel) == 1 && CHANNEL_STATE[channel] == kStateRunning &&
-           APP_CHANNEL_IsReady(channel) == 1;
-}
-
 bool Offered(std::uint8_t channel) {
     if (!IsDigital(channel)) {
         return true;
@@ -81,7 +75,7 @@ bool Offered(std::uint8_t channel) {
     const std::uint8_t type = APP_CHANNEL_GetConfiguredType(channel);
     for (std::uint8_t t : kOfferedTypes) {
         if (t == type) {
-            return IsReady(channel);
+            return UI_ScreenReset_IsReady(channel);
         }
     }
     return false;

@@ -70,6 +70,10 @@ std::uint8_t UI_ScreenReset_AnySelected(const ResetCommandRow* table, std::size_
 // Copies each pair's flag into the row with its id; ids not in the table are ignored.
 void UI_ScreenReset_ApplySelection(ResetCommandRow* table, const ResetPair* pairs, std::size_t n);
 
+// A channel is ready when its sensor is connected, it runs (CHANNEL_STATE 5) and no channel event
+// waits.
+bool UI_ScreenReset_IsReady(std::uint8_t channel);
+
 // The mask of a digital channel by its configured sensor type; 0 when the type has no row.
 std::uint32_t UI_ScreenReset_DigitalMask(std::uint32_t sensor_type);
 // The mask of a target as the channels stand now: System 0x1, an analog-mode channel 0x2000, a

@@ -1,17 +1,23 @@
 #include <algorithm>
 
+#include "app_alarm.h"
+#include "app_board.h"
 #include "app_channel.h"
 #include "app_channel_machine.h"
 #include "app_channel_sensor.h"
 #include "app_confdata.h"
 #include "app_data.h"
+#include "app_link.h"
 #include "app_settings.h"
+#include "app_settings_output.h"
 #include "app_settings_sensor.h"
 #include "app_settings_users.h"
 #include "app_topology.h"
+#include "ui_codes.h"
 #include "ui_screen_helpers.h"
 #include "ui_screen_reset.h"
 #include "ui_screen_trend.h"
+#include "ui_setup_rows.h"
 
 namespace {
 
@@ -30,6 +36,9 @@ constexpr std::uint32_t kTdlParams[3] = {124, 125, 126};
 constexpr DataItemId kTdlCopies[3] = {APP_DATA_ItemId(0, 1, 37), APP_DATA_ItemId(0, 1, 38),
                                       APP_DATA_ItemId(0, 1, 39)};
 constexpr std::uint8_t kTdlFactory = 3;
+// The board job that sets a channel's meter calibration back, sent to its analog position.
+constexpr std::uint16_t kJobMeterCalReset = 17;
+constexpr std::uint8_t kStateRunning = 5;
 
 void SetByte(DataItemId id, std::uint8_t channel, std::uint8_t value) {
     APP_DATA_Set(id, channel, &value, sizeof value);
@@ -46,6 +55,58 @@ std::uint8_t ResetConfiguration(std::uint8_t /*target*/) {
     APP_CONFDATA_GetParam(PARAM_SI_UNITS_MODE, 0, &units, sizeof units);
     APP_SETTINGS_FactoryReset(units);
     return 1;
+}
+
+// Every output's working calibration (the range that drives its current) back to the factory
+// record, and into the store for the next commit.
+std::uint8_t ResetAoutCal(std::uint8_t /*target*/) {
+    APP_CONFDATA_SetSettingsDirty(1);
+    std::uint8_t result = 1;
+    for (std::uint8_t output = 0; output < APP_AOUT_COUNT; ++output) {
+        AoutCalRecord* record = APP_AOUT_GetCalibration(output, APP_AOUT_DUTY_RANGE);
+        *record = APP_AOUT_FACTORY_CAL;
+        result &= APP_SETTINGS_SaveAoutCal(record, output, APP_AOUT_DUTY_RANGE);
+    }
+    return result;
+}
+
+// Both input calibration records: the scaling of input k reads record k, so a reset of only one
+// of them would leave the input in use calibrated.
+std::uint8_t ResetAinCal(std::uint8_t /*target*/) {
+    if (APP_CHANNEL_GetCounts().CurrentInputCount == 0) {
+        return 1;
+    }
+    APP_CONFDATA_SetSettingsDirty(1);
+    std::uint8_t result = 1;
+    for (std::uint8_t index = 0; index < APP_AIN_CAL_RECORDS; ++index) {
+        AinCalRecord* record = APP_AIN_GetCalibration(index);
+        *record = APP_AIN_FACTORY_CAL;
+        result &= APP_SETTINGS_SaveAinCal(record, index);
+    }
+    return result;
+}
+
+// Every channel not in digital mode: a ready one gets the board job; one whose board is gone
+// reports the board error instead, and nothing is queued for it.
+std::uint8_t ResetMeterCal(std::uint8_t /*target*/) {
+    const std::uint8_t count =
+        std::min<std::uint8_t>(APP_CHANNEL_GetCounts().ChannelCount, APP_CHANNEL_CHANNEL_MAX);
+    std::uint8_t result = 1;
+    for (std::uint8_t channel = 0; channel < count; ++channel) {
+        if (IsDigital(channel)) {
+            continue;
+        }
+        // An analog channel has no digital sensor to be connected: ready is running with its
+        // connection accepted and no channel event waiting.
+        if (APP_CHANNEL_IsReady(channel) == 1) {
+            result &= APP_LINK_QueueRequest(APP_LINK_MakeRequest(
+                kJobMeterCalReset, LINK_KIND_ANALOG, APP_CHANNEL_GetSensorIndex(channel)));
+        } else if (APP_BOARD_GetConnected(APP_CHANNEL_GetBoardIndex(channel)) == 0) {
+            setup_rows::Post(AppEvent{EVT_BOARD_COMM_ERROR, channel, 0, 0});
+            result = 0;
+        }
+    }
+    return result;
 }
 
 std::uint8_t ResetPassword(std::uint8_t /*target*/) {
@@ -87,7 +148,11 @@ std::uint8_t ResetCo2Measurement(std::uint8_t channel) {
 std::uint8_t ResetAnalogSensorCal(std::uint8_t channel) {
     APP_SETTINGS_DefaultCalData(channel);
     APP_CONFDATA_SetSettingsDirty(1);
-    return APP_SETTINGS_LoadCalData(channel);
+    const std::uint8_t result = APP_SETTINGS_LoadCalData(channel);
+    if (!IsDigital(channel)) {
+        AlarmPostHook(ALARM_CMD_CHECK_VALUES, channel);
+    }
+    return result;
 }
 
 std::uint8_t Nothing0(std::uint8_t /*target*/) {
@@ -102,9 +167,9 @@ std::uint8_t Nothing1(std::uint8_t /*target*/) {
 
 ResetCommandRow ResetCommandTable[UI_RESET_ITEMS] = {
     {UI_RESET_ID_CONFIGURATION, 0, 0x1, ResetConfiguration},
-    {UI_RESET_ID_AOUT_CAL, 0, 0x1, nullptr},
-    {UI_RESET_ID_AIN_CAL, 0, 0x1, nullptr},
-    {UI_RESET_ID_METER_CAL, 0, 0x1, nullptr},
+    {UI_RESET_ID_AOUT_CAL, 0, 0x1, ResetAoutCal},
+    {UI_RESET_ID_AIN_CAL, 0, 0x1, ResetAinCal},
+    {UI_RESET_ID_METER_CAL, 0, 0x1, ResetMeterCal},
     {UI_RESET_ID_PASSWORD, 0, 0x1, ResetPassword},
     {0x2D, 0, 0x2180E, ResetSensorCal},
     {0x2E, 0, 0x80C, ResetElecCal},
@@ -125,6 +190,11 @@ const ResetTargetMask ResetTargetMasks[UI_RESET_TARGET_TYPES] = {
     {12, 0x2},  {5, 0x4},     {6, 0x8},   {9, 0x100},   {10, 0x200},   {11, 0x400},
     {4, 0x800}, {17, 0x1000}, {18, 0x10}, {19, 0x4000}, {20, 0x10000}, {21, 0x20000},
 };
+
+bool UI_ScreenReset_IsReady(std::uint8_t channel) {
+    return channel < APP_CHANNEL_CHANNEL_MAX && APP_CHANNEL_IsSensorConnected(channel) == 1 &&
+           CHANNEL_STATE[channel] == kStateRunning && APP_CHANNEL_IsReady(channel) == 1;
+}
 
 ResetContext UiResetContext{UI_RESET_TARGET_SYSTEM, UI_RESET_MASK_SYSTEM, 0, {}};
 

@@ -13,6 +13,8 @@
 #include "ui_screen_clean_setup.h"
 #include "ui_screen_conc_curve.h"
 #include "ui_screen_digital_inputs.h"
+#include "ui_screen_config_usb.h"
+#include "ui_screen_data_log.h"
 #include "ui_screen_display_mode.h"
 #include "ui_screen_dli_act.h"
 #include "ui_screen_general_alarm.h"
@@ -66,6 +68,10 @@ const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_GENERAL_ALARM, UI_ScreenGeneralAlarm_Build},
     {SCREEN_DIGITAL_INPUTS, UI_ScreenDigitalInputs_Build},
     {SCREEN_DIG_IN_CONFLICT, UI_ScreenDigInConflict_Build},
+    {SCREEN_DATA_LOG, UI_ScreenDataLog_Build},
+    {SCREEN_DATA_LOG_HINT, UI_ScreenDataLogHint_Build},
+    {SCREEN_CONFIG_USB, UI_ScreenConfigUsb_Build},
+    {SCREEN_CONFIG_USB_RUN, UI_ScreenConfigUsbRun_Build},
 };
 
 void UI_ScreensHome_Register() {

@@ -3,14 +3,22 @@
 // errors, the limit) and that every write of one reset waits for the same commit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app_ain.h"
+#include "app_aout.h"
+#include "app_board.h"
+#include "app_channel_machine.h"
 #include "app_confdata.h"
 #include "app_link.h"
 #include "app_main.h"
 #include "app_queue.h"
+#include "app_settings_output.h"
 #include "app_timer.h"
+#include "app_topology.h"
 #include "gui_display.h"
 #include "screen_test.h"
 #include "sensor_job.h"
@@ -249,6 +257,135 @@ TEST_F(ResetScreenTest, BoardErrorCountsOnlyForAPendingChannel) {
     EXPECT_EQ(setup_test::SetupScreenFixture::Narrow(UI_Element_FindTemplate(WID_MSG_TEXT)->text),
               "Board communication error!");
     EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+}
+
+// The four floats of a calibration as the store holds them from parameter first on.
+std::vector<float> StoredFloats(std::uint32_t first) {
+    std::vector<float> values(4);
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        APP_CONFDATA_GetParam(first + k, 0, &values[k], sizeof(float));
+    }
+    return values;
+}
+
+std::vector<float> Floats(float a, float b, float c, float d) {
+    return {a, b, c, d};
+}
+
+TEST_F(ResetScreenTest, CalibrationResetsReturnTheFactoryRecordsForTheNextCommit) {
+    const AoutCalRecord custom_out{0.05f, 0.1f, 9000.0f, 44000.0f};
+    const AinCalRecord custom_in{1.1f, 0.2f, 4.1f, 19.9f};
+    const auto factory_out =
+        Floats(APP_AOUT_FACTORY_CAL.gain, APP_AOUT_FACTORY_CAL.offset,
+               APP_AOUT_FACTORY_CAL.point_low, APP_AOUT_FACTORY_CAL.point_high);
+    const auto factory_in =
+        Floats(APP_AIN_FACTORY_CAL.gain, APP_AIN_FACTORY_CAL.offset,
+               APP_AIN_FACTORY_CAL.current_low, APP_AIN_FACTORY_CAL.current_high);
+    const auto custom_out_floats =
+        Floats(custom_out.gain, custom_out.offset, custom_out.point_low, custom_out.point_high);
+    const auto custom_in_floats =
+        Floats(custom_in.gain, custom_in.offset, custom_in.current_low, custom_in.current_high);
+    for (std::uint8_t inputs : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << inputs << " analog inputs");
+        BoardTopology topology = mea_test::TwoChannels();
+        topology.counts.CurrentInputCount = inputs;
+        topology.variants_without_current_input = 0;
+        ASSERT_EQ(APP_CHANNEL_SetupTopology(&topology, 0), 1);
+        for (std::uint8_t output = 0; output < APP_AOUT_COUNT; ++output) {
+            for (std::uint8_t range = 0; range < APP_AOUT_RANGE_COUNT; ++range) {
+                *APP_AOUT_GetCalibration(output, range) = custom_out;
+                ASSERT_EQ(APP_SETTINGS_SaveAoutCal(&custom_out, output, range), 1);
+            }
+        }
+        for (std::uint8_t index = 0; index < APP_AIN_CAL_RECORDS; ++index) {
+            *APP_AIN_GetCalibration(index) = custom_in;
+            ASSERT_EQ(APP_SETTINGS_SaveAinCal(&custom_in, index), 1);
+        }
+        Channel(0, 3, kDigital, CHANNEL_STATE_STARTING);
+        Channel(1, 3, kDigital, CHANNEL_STATE_STARTING);
+        APP_CONFDATA_SetSettingsDirty(0);
+        Confirm(UI_RESET_TARGET_SYSTEM, {UI_RESET_ID_AOUT_CAL, UI_RESET_ID_AIN_CAL});
+        EXPECT_EQ(APP_CONFDATA_GetSettingsDirty(), 1u);
+        for (std::uint8_t output = 0; output < APP_AOUT_COUNT; ++output) {
+            SCOPED_TRACE(testing::Message() << "output " << int(output));
+            // The range that drives the current is reset, in the record and the store.
+            const AoutCalRecord* driving = APP_AOUT_GetCalibration(output, APP_AOUT_DUTY_RANGE);
+            EXPECT_EQ(std::memcmp(driving, &APP_AOUT_FACTORY_CAL, sizeof *driving), 0);
+            EXPECT_EQ(StoredFloats(46 + 4 * output), factory_out);
+            EXPECT_EQ(StoredFloats(30 + 4 * output), custom_out_floats) << "other range kept";
+        }
+        for (std::uint8_t index = 0; index < APP_AIN_CAL_RECORDS; ++index) {
+            SCOPED_TRACE(testing::Message() << "input record " << int(index));
+            const AinCalRecord* record = APP_AIN_GetCalibration(index);
+            const auto& expected = inputs != 0 ? factory_in : custom_in_floats;
+            EXPECT_EQ(
+                Floats(record->gain, record->offset, record->current_low, record->current_high),
+                expected);
+            EXPECT_EQ(StoredFloats(22 + 4 * index), expected);
+        }
+        Back();
+    }
+}
+
+// Job 17 requests waiting on every board port.
+std::size_t WaitingMeterCalJobs() {
+    std::size_t count = 0;
+    for (std::uint8_t board = 0; board < 3; ++board) {
+        for (std::uint8_t port = 0; port < 10; ++port) {
+            std::uint16_t jobs[16] = {};
+            const std::size_t n = APP_LINK_GetWaitingJobs_i(board, port, jobs, std::size(jobs));
+            count += static_cast<std::size_t>(std::count(jobs, jobs + n, 17));
+        }
+    }
+    return count;
+}
+
+TEST_F(ResetScreenTest, MeterCalQueuesTheBoardJobOrReportsTheMissingBoard) {
+    ResetCommandRow* meter = nullptr;
+    for (ResetCommandRow& row : ResetCommandTable) {
+        if (row.id == UI_RESET_ID_METER_CAL) {
+            meter = &row;
+        }
+    }
+    ASSERT_NE(meter, nullptr);
+    ASSERT_NE(meter->action, nullptr);
+    struct Case {
+        const char* what;
+        std::uint8_t state;  // of channel 0, analog mode
+        std::uint8_t board_connected;
+        std::size_t jobs;
+        bool board_error;
+    };
+    const Case cases[] = {
+        {"ready analog channel", CHANNEL_STATE_RUNNING, 1, 1, false},
+        {"not ready, board there", CHANNEL_STATE_STARTING, 1, 0, false},
+        {"not ready, board gone", CHANNEL_STATE_STARTING, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        APP_LINK_Initialize();
+        APP_QUEUE_Reset(&GuiEventQueue);
+        Channel(0, 2, kAnalog, c.state);
+        APP_CHANNEL_AdoptMode(0);  // the machine follows the channel into analog mode
+        for (const ChannelRecord& record : APP_CHANNEL_GetChannelRecords()) {
+            SensorRecord* position = APP_CHANNEL_GetPositionRecord(record.key);
+            if (record.channel == 0 && position != nullptr &&
+                APP_CHANNEL_GetSensorKind(record.key) == LINK_KIND_ANALOG) {
+                position->candidate = 1;  // the analog position answers
+                position->mode = 0;
+            }
+        }
+        Channel(1, 5, kDigital, CHANNEL_STATE_RUNNING);  // digital: never part of it
+        APP_BOARD_SetConnected(APP_CHANNEL_GetBoardIndex(0), c.board_connected);
+        meter->action(UI_RESET_TARGET_SYSTEM);
+        EXPECT_EQ(WaitingMeterCalJobs(), c.jobs);
+        AppEvent event{};
+        bool board_error = false;
+        while (APP_QUEUE_Take(&GuiEventQueue, &event) == 1) {
+            board_error |= event.code == EVT_BOARD_COMM_ERROR && event.argument1 == 0;
+        }
+        EXPECT_EQ(board_error, c.board_error);
+    }
 }
 
 TEST_F(ResetScreenTest, PagesMatchTheirReferences) {
