@@ -21,9 +21,6 @@ void UI_ScreenParamSetting_BuildCo2Pages(ScreenWidget* screen) {
     ChannelRowOnFirstPage(screen, PARAM_PAGE_CO2);
 }
 
-void UI_ScreenParamSetting_BuildPhPage(ScreenWidget* /*screen*/) {}
-void UI_ScreenParamSetting_BuildDigitalPhPage(ScreenWidget* /*screen*/) {}
-void UI_ScreenParamSetting_BuildCondPage(ScreenWidget* /*screen*/) {}
 void UI_ScreenParamSetting_BuildCo2Page(ScreenWidget* /*screen*/) {}
 void UI_ScreenParamSetting_BuildCo2HiPage(ScreenWidget* /*screen*/) {}
 void UI_ScreenParamSetting_BuildTdlPage(ScreenWidget* /*screen*/) {}
