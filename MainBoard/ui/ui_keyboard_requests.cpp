@@ -55,6 +55,7 @@ constexpr InitialRow kInitialRows[] = {
     {95, Number(12464, 1310, 4, kPpb, kPrefixNone, kNone, 0.0, 1020.0)},
     {96, Number(12465, 1311, 4, kPpb, kPrefixNone, kNone, 0.0, 1020.0)},
     {97, Number(12466, 1592, 3, kMinutes, kPrefixNone, kNone, 0.0, 510.0)},
+    {109, Number(12323, 1270, 2, 135, kPrefixNone, kNone, 1.0, 60.0)},
     {144, Number(12326, 1612, 6, kNone, kPrefixMbar, kPressureGroup, 0.0, 9999.0)},
     {145, Number(12329, 1093, 5, 157, kPrefixNone, kNone, 0.0, 60.0)},
     {146, Number(12317, 1613, 5, 158, kPrefixNone, kNone, 0.0, 0.255)},

@@ -1,6 +1,6 @@
 // The parameter pages' entries. Until a page's rows exist its entry draws what the frame leaves
-// to it: the O2 and CO2 pages their channel row on the first page, the others nothing beyond the
-// frame's channel row.
+// to it: the CO2 pages their channel row on the first page, the others nothing beyond the frame's
+// channel row.
 #include "ui_screen_param_setting.h"
 
 namespace {
@@ -12,10 +12,6 @@ void ChannelRowOnFirstPage(ScreenWidget* screen, ParamPageKind first) {
 }
 
 }  // namespace
-
-void UI_ScreenParamSetting_BuildO2Pages(ScreenWidget* screen) {
-    ChannelRowOnFirstPage(screen, PARAM_PAGE_O2);
-}
 
 void UI_ScreenParamSetting_BuildCo2Pages(ScreenWidget* screen) {
     ChannelRowOnFirstPage(screen, PARAM_PAGE_CO2);
