@@ -32,10 +32,13 @@ constexpr std::uint8_t kPpb = 138;
 // Parameter setting value rows.
 constexpr InitialRow kInitialRows[] = {
     {4, Number(12326, 898, 8, 21, kPrefixNone, kNone, 0.0, 14.0)},
+    {5, Number(12329, 899, 6, 131, kPrefixNone, kNone, -9.99, 9.99)},
+    {6, Number(12330, 900, 5, 7, kPrefixNone, kNone, 0.0, 100.0)},
     {7, Number(12320, 1055, 8, kNone, kPrefixMbar, kPressureGroup, 0.0, 9999.0)},
     {8, Number(12464, 1478, 8, kNone, kPrefixMbar, kPressureGroup, 0.0, 16000.0)},
     {9, Number(12317, 1093, 8, 132, kPrefixNone, kNone, 0.0, 99.0)},
     {10, Number(12320, 903, 3, 37, kPrefixNone, kNone, 0.0, 100.0)},
+    {24, Number(12326, 1108, 4, 136, kPrefixNone, kNone, 0.0, 9.99)},
     {55, Number(12323, 1216, 6, 22, kPrefixMilli, kNone, -1.652, 1.669)},
     {56, Number(12326, 1217, 6, 22, kPrefixMilli, kNone, -1.652, 1.669)},
     {57, Number(12464, 1476, 7, kNone, kPrefixMbar, kPressureGroup, 0.0, 16000.0)},
@@ -52,6 +55,7 @@ constexpr InitialRow kInitialRows[] = {
     {95, Number(12464, 1310, 4, kPpb, kPrefixNone, kNone, 0.0, 1020.0)},
     {96, Number(12465, 1311, 4, kPpb, kPrefixNone, kNone, 0.0, 1020.0)},
     {97, Number(12466, 1592, 3, kMinutes, kPrefixNone, kNone, 0.0, 510.0)},
+    {109, Number(12323, 1270, 2, 135, kPrefixNone, kNone, 1.0, 60.0)},
     {144, Number(12326, 1612, 6, kNone, kPrefixMbar, kPressureGroup, 0.0, 9999.0)},
     {145, Number(12329, 1093, 5, 157, kPrefixNone, kNone, 0.0, 60.0)},
     {146, Number(12317, 1613, 5, 158, kPrefixNone, kNone, 0.0, 0.255)},

@@ -1,6 +1,6 @@
 // The parameter pages' entries. Until a page's rows exist its entry draws what the frame leaves
-// to it: the O2 and CO2 pages their channel row on the first page, the others nothing beyond the
-// frame's channel row.
+// to it: the CO2 pages their channel row on the first page, the others nothing beyond the frame's
+// channel row.
 #include "ui_screen_param_setting.h"
 
 namespace {
@@ -13,17 +13,10 @@ void ChannelRowOnFirstPage(ScreenWidget* screen, ParamPageKind first) {
 
 }  // namespace
 
-void UI_ScreenParamSetting_BuildO2Pages(ScreenWidget* screen) {
-    ChannelRowOnFirstPage(screen, PARAM_PAGE_O2);
-}
-
 void UI_ScreenParamSetting_BuildCo2Pages(ScreenWidget* screen) {
     ChannelRowOnFirstPage(screen, PARAM_PAGE_CO2);
 }
 
-void UI_ScreenParamSetting_BuildPhPage(ScreenWidget* /*screen*/) {}
-void UI_ScreenParamSetting_BuildDigitalPhPage(ScreenWidget* /*screen*/) {}
-void UI_ScreenParamSetting_BuildCondPage(ScreenWidget* /*screen*/) {}
 void UI_ScreenParamSetting_BuildCo2Page(ScreenWidget* /*screen*/) {}
 void UI_ScreenParamSetting_BuildCo2HiPage(ScreenWidget* /*screen*/) {}
 void UI_ScreenParamSetting_BuildTdlPage(ScreenWidget* /*screen*/) {}

@@ -1,10 +1,13 @@
 #include "ui_screens_service.h"
 
 #include "ui_codes.h"
+#include "ui_param_o2.h"
 #include "ui_screen_param_setting.h"
 
 const ScreenBuilderRow UiServiceScreens[UI_SCREENS_SERVICE_ROWS] = {
     {SCREEN_PARAM_SETTING, UI_ScreenParamSetting_Build},
+    {SCREEN_PROC_PRESSURE, UI_ScreenProcPressure_Build},
+    {SCREEN_PROC_CAL_PRESSURE, UI_ScreenProcCalPressure_Build},
 };
 
 void UI_ScreensService_Register() {

@@ -8,7 +8,7 @@
 #include "ui_main.h"
 
 // The service screens' ScreenTable rows.
-inline constexpr std::size_t UI_SCREENS_SERVICE_ROWS = 1;
+inline constexpr std::size_t UI_SCREENS_SERVICE_ROWS = 3;
 extern const ScreenBuilderRow UiServiceScreens[UI_SCREENS_SERVICE_ROWS];
 
 // Hands UiServiceScreens to the screen table: reads the registration in force, puts the table

@@ -60,6 +60,11 @@ void SetSensorByte(std::uint16_t index, std::uint8_t value, std::uint8_t channel
     APP_DATA_SetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel, value);
 }
 
+// Item 12317 is the channel row on a first page; the O2 second pages use it for the salinity.
+bool IsChannelRow(const MenuItemWidget* item) {
+    return item != nullptr && item->header.handler == UI_ScreenParamSetting_ChannelChosen;
+}
+
 class ParamSettingBase : public mea_test::UnitFixture {
   protected:
     void SetUp() override {
@@ -302,7 +307,7 @@ TEST_F(ParamSettingScreen, PageKeySwapsThePagesOfTheType) {
         Key(screen_, WID_PARAM_PAGE_NEXT);
         EXPECT_TRUE(RunPosted().empty());
         EXPECT_EQ(UiParamSetting.page_kind, c.second);
-        EXPECT_EQ(Item(WID_PARAM_CHANNEL), nullptr) << "no channel row on page 2";
+        EXPECT_FALSE(IsChannelRow(Item(WID_PARAM_CHANNEL))) << "no channel row on page 2";
         EXPECT_EQ(Var(405), 2);
         EXPECT_EQ(Var(180), 0);
         EXPECT_EQ(Var(182), 1);
@@ -667,7 +672,8 @@ TEST_F(ParamSettingMainLoop, PageKeyBackAndQuestionThroughTheUiStep) {
     Tap(WID_PARAM_PAGE_NEXT);
     EXPECT_EQ(UiTopScreen, screen) << "rebuilt in place";
     EXPECT_EQ(UiParamSetting.page_kind, PARAM_PAGE_O2_SECOND);
-    EXPECT_EQ(UI_Widget_FindById(&screen->header, WID_PARAM_CHANNEL), nullptr);
+    EXPECT_FALSE(IsChannelRow(
+        reinterpret_cast<MenuItemWidget*>(UI_Widget_FindById(&screen->header, WID_PARAM_CHANNEL))));
     Tap(WID_PARAM_BACK_KEY);
     EXPECT_EQ(Top(), start) << "untouched: closed without a question";
 
