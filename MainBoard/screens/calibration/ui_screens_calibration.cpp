@@ -5,11 +5,15 @@
 #include "ui_codes.h"
 #include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_sensor.h"
+#include "ui_screen_cal_settings.h"
+#include "ui_screen_cap_change.h"
 
 const ScreenBuilderRow UiCalibrationScreens[UI_SCREENS_CALIBRATION_ROWS] = {
     {SCREEN_CAL_SENSOR, UI_ScreenCalSensor_Build},
     {SCREEN_CAL_PROCEDURE, UI_ScreenCalProcedure_Build},
     {SCREEN_CAL_WIZARD, UI_ScreenCalWizard_Build},
+    {SCREEN_CAL_SETTINGS, UI_ScreenCalSettings_Build},
+    {SCREEN_CAP_CHANGE_QUESTION, UI_ScreenCapChangeQuestion_Build},
 };
 
 void UI_ScreensCalibration_Register() {
