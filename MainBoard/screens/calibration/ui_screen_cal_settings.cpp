@@ -346,8 +346,8 @@ void OpenTableRow(MenuItemWidget* item, std::uint8_t row) {
 }
 void SetPressureUnitFields(KeyboardRequest& request, std::uint8_t unit_index) {
     request.unit = UI_KEYBOARD_NO_UNIT;
-    request.prefix = static_cast<std::uint8_t>(
-        (unit_index < CAL_PRESSURE_UNITS ? unit_index : 0) + CAL_PRESSURE_FIRST_CODE);
+    request.prefix = static_cast<std::uint8_t>((unit_index < CAL_PRESSURE_UNITS ? unit_index : 0) +
+                                               CAL_PRESSURE_FIRST_CODE);
     request.selector =
         APP_SETTINGS_GetUnitVariant() != 0 ? kPrefixGroupSiPressures : kPrefixGroupPressures;
 }
@@ -413,15 +413,15 @@ ScreenWidget* UI_ScreenCalSettings_Build(ScreenWidget* opener, std::uint32_t /*a
         g_measurement = code == 0xFFFF ? 0 : static_cast<std::uint8_t>(code);
     }
     FillLists();
-    ScreenWidget* s =
-        GUI_CreateScreen(SCREEN_CAL_SETTINGS, PAGE_CAL_SETTINGS, nullptr, opener, 0, nullptr, nullptr);
+    ScreenWidget* s = GUI_CreateScreen(SCREEN_CAL_SETTINGS, PAGE_CAL_SETTINGS, nullptr, opener, 0,
+                                       nullptr, nullptr);
     UI_Widget_ResetTemplates();
     WidgetHeader* screen = &s->header;
     ElementWidget* icon = UI_Widget_AddElement(screen, 0, WID_CALSET_ICON, nullptr, nullptr);
     SetState(icon->state, kIconBuilt);
     UI_Widget_AddElement(screen, 0, WID_CALSET_TITLE, nullptr, nullptr);
-    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(WID_CALSET_ACCEPT), UI_ScreenCalSettings_Accept,
-                   nullptr, nullptr);
+    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(WID_CALSET_ACCEPT),
+                   UI_ScreenCalSettings_Accept, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
 
     const RowSet rows = RowsFor(CalSetupRecord.sensorType);
@@ -449,10 +449,8 @@ std::uint32_t UI_ScreenCalSettings_Fill(ScreenWidget* screen) {
     if (ElementWidget* icon = Label(root, WID_CALSET_ICON)) {
         SetState(icon->state, kIconFilled);
     }
-    std::uint16_t adjust_text = r.adjust == 0 ? CAL_TEXT_SLOPE : CAL_TEXT_OFFSET;
-    if (Row(root, WID_CAL_ADJUST_ROW) != nullptr) {
-        adjust_text = ShownText(Row(root, WID_CAL_ADJUST_ROW));
-    }
+    // The Adjust row of the Calibrate Sensor screen keeps its choice in the record.
+    const std::uint16_t adjust_text = r.adjust == 0 ? CAL_TEXT_SLOPE : CAL_TEXT_OFFSET;
     std::uint16_t tail = TEXT_ID_EMPTY;
     if (IsAmperometricO2(type)) {
         tail = adjust_text;
@@ -554,14 +552,16 @@ std::uint32_t UI_ScreenCalSettings_OpenCompensationList(MenuItemWidget* item) {
 
 std::uint32_t UI_ScreenCalSettings_OnPressureChoice(WidgetHeader* item, const AppEvent* event) {
     if (event->code == EVT_SET_VALUE) {
-        CalSetupRecord.pressureChoice = event->argument3 < 2 ? static_cast<std::uint8_t>(event->argument3) : 0;
+        CalSetupRecord.pressureChoice =
+            event->argument3 < 2 ? static_cast<std::uint8_t>(event->argument3) : 0;
     }
     return GUI_ItemHandler(item, event);
 }
 
 std::uint32_t UI_ScreenCalSettings_OnProcCalMode(WidgetHeader* item, const AppEvent* event) {
     if (event->code == EVT_SET_VALUE) {
-        CalSetupRecord.procCalMode = event->argument3 < 2 ? static_cast<std::uint8_t>(event->argument3) : 0;
+        CalSetupRecord.procCalMode =
+            event->argument3 < 2 ? static_cast<std::uint8_t>(event->argument3) : 0;
     }
     return GUI_ItemHandler(item, event);
 }
@@ -671,7 +671,8 @@ std::uint32_t UI_ScreenCalSettings_OnHumidity(WidgetHeader* item, const AppEvent
     if (event->code != EVT_SET_VALUE) {
         return GUI_ItemHandler(item, event);
     }
-    CalSetupRecord.relHumidity = static_cast<float>(CAL_NumberToDecimals(CalSettingsEntry, 0) / 100.0);
+    CalSetupRecord.relHumidity =
+        static_cast<float>(CAL_NumberToDecimals(CalSettingsEntry, 0) / 100.0);
     return Stored(item);
 }
 

@@ -128,10 +128,9 @@ bool AnyPending() {
 }  // namespace
 
 ScreenWidget* UI_ScreenCapChangeQuestion_Build(ScreenWidget* opener, std::uint32_t argument) {
-    ScreenWidget* s =
-        GUI_CreateScreen(SCREEN_CAP_CHANGE_QUESTION, PAGE_CAP_CHANGE_QUESTION,
-                         UI_ScreenCapChangeQuestion_HandleEvent, opener, argument,
-                         UI_ScreenDialog_Init, nullptr);
+    ScreenWidget* s = GUI_CreateScreen(SCREEN_CAP_CHANGE_QUESTION, PAGE_CAP_CHANGE_QUESTION,
+                                       UI_ScreenCapChangeQuestion_HandleEvent, opener, argument,
+                                       UI_ScreenDialog_Init, nullptr);
     CalSetupRecord.capChangeAsked = 1;
     s->full_screen = 0;
     g_waiting = 0;
@@ -209,7 +208,8 @@ std::uint32_t UI_ScreenCapChangeQuestion_HandleEvent(WidgetHeader* screen, const
         for (bool& marked : g_marked) {
             marked = false;
         }
-        RunStart(screen, static_cast<std::uint32_t>(reinterpret_cast<ScreenWidget*>(screen)->value));
+        RunStart(screen,
+                 static_cast<std::uint32_t>(reinterpret_cast<ScreenWidget*>(screen)->value));
         return 1;
     }
     return GUI_ScreenHandler(screen, event);
