@@ -14,6 +14,8 @@
 #include "cal_answer_wait.h"
 #include "cal_screen_test_support.h"
 #include "gui_dynamic_text.h"
+#include "gui_page.h"
+#include "screen_test.h"
 #include "sensor_job.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
@@ -386,6 +388,45 @@ TEST_F(CalSettingsPopup, ChoiceRowsStoreAtOnce) {
     Activate(WID_CALSET_ITEM0);
     ASSERT_EQ(ChoiceList.count, 10);
     EXPECT_EQ(ChoiceList.text_ids[8], UI_OptionList_TextOf(23, 9));
+}
+
+// A new measurement chosen on the Calibrate Sensor screen loads the record again: what was typed
+// in the popup is gone.
+TEST_F(CalSettingsPopup, ANewMeasurementDropsThePopupsEdits) {
+    ASSERT_NE(OpenPopup({1, 1, 10, k1P, kSlope, 0}), nullptr);
+    const float loaded = CalSetupRecord.calPressure;
+    Type(WID_CALSET_ITEM0, u"1234.5", 11);
+    ASSERT_EQ(CalSetupRecord.calPressure, 1234.5F);
+    Choose(WID_CAL_UNIT_ROW, UnitText(5));
+    EXPECT_EQ(CalSetupRecord.calPressure, loaded);
+}
+
+// The popup over the Calibrate Sensor screen against reference images: pH, amperometric O2 with
+// Process, conductivity with its coefficient row.
+TEST_F(CalSettingsPopup, PageMatchesItsReferences) {
+    struct Case {
+        const char* reference;
+        Situation s;
+        std::function<void()> after_load;
+    };
+    const Case cases[] = {
+        {"cal_settings_ph", {0, 1, 1, k1P, kSlope, 0}, [] {}},
+        {"cal_settings_o2_process", {1, 1, 10, kPr, kSlope, 0}, [] {}},
+        {"cal_settings_conductivity_coef",
+         {5, 1, 27, k1P, kSlope, 0},
+         [] {
+             CalSetupRecord.compMode = 4;
+             CalSetupRecord.compCoefficient = 2.1F;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reference);
+        CHANNEL_STATE[1] = CHANNEL_STATE_STARTING;
+        ASSERT_NE(OpenPopup(c.s, c.after_load), nullptr);
+        GUI_DrawScreen(&screen_->header);
+        GUI_DrawScreen(&popup_->header);
+        test_support::ExpectFrame(c.reference);
+    }
 }
 
 TEST_F(CalSettingsPopup, NumberToDecimals) {
