@@ -12,6 +12,7 @@
 #include "gui_widget.h"
 #include "sensor_job.h"
 #include "ui_codes.h"
+#include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_save_wait.h"
@@ -76,8 +77,14 @@ MenuItemWidget* CalKey(std::uint32_t handle) {
     return reinterpret_cast<MenuItemWidget*>(UI_Handle_Resolve(handle));
 }
 
+// The message box layout shows its own back key again.
+void ReleaseLayout() {
+    UiVar_message_box_answers = 0;
+}
+
 void RunStart(WidgetHeader* screen, std::uint32_t handle) {
     GUI_DestroyChildren(screen);
+    ReleaseLayout();
     if (MenuItemWidget* key = CalKey(handle)) {
         UI_ScreenCalSensor_Start(key);
     }
@@ -109,6 +116,7 @@ void Fail() {
     g_waiting = 0;
     UiBusyFlag = 0;
     CalSetupRecord.capChangeAsked = 0;
+    ReleaseLayout();
     Post({EVT_BACK, 1, 3, 0});
     const std::uint32_t fill = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(FillNotUpdated));
     if (fill != 0) {
@@ -133,6 +141,7 @@ ScreenWidget* UI_ScreenCapChangeQuestion_Build(ScreenWidget* opener, std::uint32
                                        UI_ScreenDialog_Init, nullptr);
     CalSetupRecord.capChangeAsked = 1;
     s->full_screen = 0;
+    UiVar_message_box_answers = 1;  // Yes and No in place of the back key
     g_waiting = 0;
     WidgetHeader* screen = &s->header;
     ElementWidget* icon = UI_Widget_AddElement(screen, 0, WID_MSG_ICON, nullptr, nullptr);

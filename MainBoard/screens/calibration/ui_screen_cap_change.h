@@ -9,6 +9,9 @@
 // UiBusyFlag and capChangeAsked go back to 0, the question closes and an error box says
 // "Sensor not updated. Calibration not started.".
 //
+// The question uses the message box's layout with its Yes and No keys in place of the back key
+// (page variable message_box_answers = 1 while the question is shown).
+//
 // The screen's value is the UI handle of the Cal key of the Calibrate Sensor screen; a stale
 // handle runs no start. Threads: application task, inside the UI step, display lock held.
 #pragma once

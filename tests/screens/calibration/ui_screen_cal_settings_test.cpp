@@ -541,6 +541,20 @@ TEST_F(CapChangeQuestion, BuiltWithTitleMessageAndAnswers) {
     EXPECT_EQ(std::u16string(Q(WID_CAPQ_NO)->text), u"No");
 }
 
+// The question on the message box's layout, over the Calibrate Sensor screen; once answered the
+// layout shows the message box's own back key again.
+TEST_F(CapChangeQuestion, PageMatchesItsReference) {
+    ASSERT_NE(Ask(), nullptr);
+    EXPECT_EQ(UiVar_message_box_answers, 1);
+    GUI_DrawScreen(&screen_->header);
+    GUI_DrawScreen(&question_->header);
+    test_support::ExpectFrame("cap_change_question");
+    MenuItemWidget* no = Q(WID_CAPQ_NO);
+    ASSERT_NE(no, nullptr);
+    no->on_activate(no);
+    EXPECT_EQ(UiVar_message_box_answers, 0);
+}
+
 TEST_F(CapChangeQuestion, NoStartsTheCalibrationAtOnce) {
     ASSERT_NE(Ask(), nullptr);
     const std::vector<std::uint8_t> items = CapItems();
