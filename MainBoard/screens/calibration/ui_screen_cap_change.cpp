@@ -104,8 +104,8 @@ std::uint32_t FillNotUpdated(ScreenWidget* screen) {
     return 1;
 }
 
-// The wait ends without a start: nothing calibrates on a sensor that may not know its new cap.
-void Fail() {
+// The wait's state back to idle: this wait's marks, both timers, UiBusyFlag.
+void EndWait() {
     for (std::uint8_t channel = 0; channel < APP_CHANNEL_CHANNEL_MAX; ++channel) {
         if (g_marked[channel]) {
             SensorRefreshPending[channel] = 0;
@@ -115,6 +115,11 @@ void Fail() {
     StopTimers();
     g_waiting = 0;
     UiBusyFlag = 0;
+}
+
+// The wait ends without a start: nothing calibrates on a sensor that may not know its new cap.
+void Fail() {
+    EndWait();
     CalSetupRecord.capChangeAsked = 0;
     ReleaseLayout();
     Post({EVT_BACK, 1, 3, 0});
@@ -207,16 +212,20 @@ std::uint32_t UI_ScreenCapChangeQuestion_HandleEvent(WidgetHeader* screen, const
         Fail();
         return 1;
     }
+    if (event->code == EVT_DESTROY) {
+        // Closed from outside (a sensor change): no wait and no question layout outlive it.
+        if (g_waiting != 0) {
+            EndWait();
+            CalSetupRecord.capChangeAsked = 0;
+        }
+        ReleaseLayout();
+        return GUI_ScreenHandler(screen, event);
+    }
     if (g_waiting != 0 && event->code == EVT_TICK) {
         if (AnyPending()) {
             return 1;
         }
-        StopTimers();
-        g_waiting = 0;
-        UiBusyFlag = 0;
-        for (bool& marked : g_marked) {
-            marked = false;
-        }
+        EndWait();
         RunStart(screen,
                  static_cast<std::uint32_t>(reinterpret_cast<ScreenWidget*>(screen)->value));
         return 1;

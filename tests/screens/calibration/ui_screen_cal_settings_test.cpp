@@ -639,6 +639,33 @@ TEST_F(CapChangeQuestion, AWaitThatOutlastsItsLimitEndsWithAnError) {
     EXPECT_TRUE(Opened(Events(), SCREEN_CAP_CHANGE_QUESTION));
 }
 
+// Closed from outside while it waits (a sensor change closes the screens): the wait, its marks
+// and the question's layout end with it; a stale Cal key handle starts nothing.
+TEST_F(CapChangeQuestion, ClosedWhileWaitingLeavesNothingBehind) {
+    ASSERT_NE(Ask(), nullptr);
+    MenuItemWidget* yes = Q(WID_CAPQ_YES);
+    ASSERT_NE(yes, nullptr);
+    yes->on_activate(yes);
+    ASSERT_EQ(UiBusyFlag, 1);
+    const AppEvent destroy{EVT_DESTROY, 0, 0, 0};
+    question_->header.handler(&question_->header, &destroy);
+    EXPECT_EQ(UiBusyFlag, 0);
+    EXPECT_EQ(SensorRefreshPending[0], 0);
+    EXPECT_EQ(SensorRefreshPending[1], 0);
+    EXPECT_EQ(UiVar_message_box_answers, 0);
+    EXPECT_EQ(CalSetupRecord.capChangeAsked, 0);
+    EXPECT_FALSE(Opened(Events(), SCREEN_CAL_PROCEDURE));
+
+    // A question whose Cal key handle went stale: No only empties the popup.
+    GUI_InitializePools();
+    ASSERT_NE(Ask(), nullptr);
+    MenuItemWidget* no = Q(WID_CAPQ_NO);
+    ASSERT_NE(no, nullptr);
+    UI_Handle_Release(static_cast<std::uint32_t>(no->value));
+    no->on_activate(no);
+    EXPECT_TRUE(Events().empty());
+}
+
 TEST_F(CapChangeQuestion, ARefusedParameterWriteEndsAtOnce) {
     ASSERT_NE(Ask(), nullptr);
     // The sensor's request ring is full: the parameter write is refused.
