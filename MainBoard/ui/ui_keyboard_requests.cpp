@@ -63,6 +63,16 @@ constexpr InitialRow kInitialRows[] = {
     {149, Number(12329, 1622, 5, kNone, kPrefixNone, kNone, 0.0, 99999.0)},
     {183, Number(12465, 1906, 3, kMinutes, kPrefixNone, kNone, 5.0, 120.0)},
     {184, Number(12463, 1220, 5, kDays, kPrefixNone, kNone, 0.0, 170.0)},
+    // Calibration settings popup value rows (173 also serves another screen).
+    {1, Number(12463, 1055, 6, kNone, kPrefixMbar, kPressureGroup, 0.0, 9999.0)},
+    {3, Number(12464, 903, 8, 37, kPrefixNone, kNone, 0.0, 100.0)},
+    {59, Number(12464, 1090, 7, kNone, kPrefixMbar, kPressureGroup, 0.0, 16000.0)},
+    {60, Number(12464, 1108, 4, 136, 0, kNone, 0.0, 9.99)},
+    {107, Number(12464, 1093, 8, 132, kPrefixNone, kNone, 0.0, 99.0)},
+    {168, Number(12465, 1498, 7, 7, kPrefixNone, kNone, -40.0, 200.0)},
+    {173, Number(12465, 1882, 7, 164, kPrefixNone, kNone, 0.0, 65535.0)},
+    {177, Number(12463, 1327, 7, kNone, kPrefixMbar, kPressureGroup, 0.0, 20000.0)},
+    {178, Number(12464, 1498, 7, 7, kPrefixNone, kNone, -50.0, 2000.0)},
 };
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "ui_codes.h"
 #include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_sensor.h"
+#include "ui_screen_cal_settings.h"
+#include "ui_screen_cap_change.h"
 #include "ui_screen_elec_cal_step.h"
 
 const ScreenBuilderRow UiCalibrationScreens[UI_SCREENS_CALIBRATION_ROWS] = {
@@ -12,6 +14,8 @@ const ScreenBuilderRow UiCalibrationScreens[UI_SCREENS_CALIBRATION_ROWS] = {
     {SCREEN_CAL_PROCEDURE, UI_ScreenCalProcedure_Build},
     {SCREEN_CAL_WIZARD, UI_ScreenCalWizard_Build},
     {SCREEN_ELEC_CAL_STEP, UI_ScreenElecCalStep_Build},
+    {SCREEN_CAL_SETTINGS, UI_ScreenCalSettings_Build},
+    {SCREEN_CAP_CHANGE_QUESTION, UI_ScreenCapChangeQuestion_Build},
 };
 
 void UI_ScreensCalibration_Register() {
