@@ -352,3 +352,7 @@ std::uint32_t APP_CONFDATA_GetCommitPhase_i();
 // Sets the commit result, then ConfDataStatus, as "ConfData_Task" does after a request (for the
 // screens' tests without the task). Any thread.
 void APP_CONFDATA_SetCommitState_i(std::uint8_t status, std::uint8_t result);
+// Forgets "ConfData_Task" and its mailbox once the kernel that ran them has been stopped (a test's
+// kernel): requests return 0 again until APP_CONFDATA_CreateTask, instead of waiting on a mailbox
+// of a kernel that no longer runs. Start-up thread, no kernel running.
+void APP_CONFDATA_ForgetTask_i();

@@ -357,6 +357,11 @@ std::uint8_t APP_CONFDATA_Flush(std::uint32_t timeout_ticks) {
     return saved && store.commits_running == 0 && APP_CONFDATA_GetSettingsDirty() == 0 ? 1 : 0;
 }
 
+void APP_CONFDATA_ForgetTask_i() {
+    g_task_created = false;
+    g_running = false;
+}
+
 void APP_CONFDATA_StopTask() {
     g_running = false;
     APP_CONFDATA_PostMessage(APP_CONFDATA_MSG_NONE);

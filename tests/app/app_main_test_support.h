@@ -51,6 +51,8 @@ class StartUpFolder : public ::testing::Test {
         folder_ = confdata_test::UniqueFolder(std::string("app_main_") + info->test_suite_name() +
                                               "_" + info->name());
         ASSERT_FALSE(folder_.empty());
+        // A task an earlier test created ran in that test's kernel, which is gone.
+        APP_CONFDATA_ForgetTask_i();
         APP_EEPROM_FailWritesAfter_i(-1);
         APP_EEPROM_SetFolder((folder_.string() + "/").c_str());
         g_pages_loaded.clear();

@@ -64,6 +64,10 @@ class StoreOnFile : public ::testing::Test {
         folder_ =
             UniqueFolder(std::string("confdata_") + info->test_suite_name() + "_" + info->name());
         ASSERT_FALSE(folder_.empty());
+        // As at a program start: a task an earlier test created ran in that test's kernel, which
+        // is gone, and the start state is not yet published.
+        APP_CONFDATA_ForgetTask_i();
+        APP_CONFDATA_SetStartState(APP_START_STATE_STARTING);
         APP_EEPROM_FailWritesAfter_i(-1);
         APP_EEPROM_SetFolder((folder_.string() + "/").c_str());
         ASSERT_EQ(APP_EEPROM_OpenImage(), AppEepromOpenResult::kCreated);

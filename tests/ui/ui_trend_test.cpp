@@ -23,6 +23,16 @@ class TrendTest : public settings_test::SettingsFixture {
   protected:
     void SetUp() override {
         SettingsFixture::SetUp();
+        // The unit changes below start from the units of a fresh program; an earlier test may
+        // have left others in the measurement records.
+        for (std::uint8_t channel = 0; channel < APP_SETTINGS_CHANNELS; ++channel) {
+            for (std::uint8_t index = 0; index < 8; ++index) {
+                if (MeasurementEntry* entry = APP_SETTINGS_GetMeasurementEntry(channel, index)) {
+                    *entry = MeasurementEntry{};
+                }
+            }
+            APP_SETTINGS_RefreshActiveRecords(channel);
+        }
         UI_DisplayLine_Initialize();
         APP_PID_Initialize();
         *APP_PID_GetSettings() = PidSettings{};

@@ -26,6 +26,10 @@ class SensorPrompt : public home_test::HomeScreenFixture {
         HomeScreenFixture::SetUp();
         APP_QUEUE_Reset(&GuiNotifyQueue);
         APP_CHANNEL_ResetAll();
+        // The sensor types a fresh program has configured: an earlier test may have set others.
+        for (std::uint8_t c = 0; c < APP_CHANNEL_CHANNEL_MAX; ++c) {
+            APP_CHANNEL_SetConfig(c, ChannelConfig{});
+        }
         for (EventRing& ring : ChannelEventRing) {
             APP_QUEUE_Reset(&ring);
         }

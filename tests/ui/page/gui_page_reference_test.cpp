@@ -16,6 +16,7 @@
 #include "page_test_variables.h"
 #include "screen_test.h"
 #include "ui_db_page_ids.h"
+#include "ui_db_variables.h"
 #include "ui_services.h"
 
 namespace page_test {
@@ -169,6 +170,30 @@ TEST_F(GuiPageStartUp, IdentityCheckFailureShowsTheMemoryErrorPage) {
     EXPECT_NE(APP_MAIN_GetMemoryError(), AppMemoryError::kNone);
     std::lock_guard lock(GUI_DisplayLock());
     test_support::ExpectFrame("gui_page_memory_error");
+}
+
+}  // namespace
+
+namespace {
+
+// The pager's "n / m" of the measurement line popup: the count left-aligned after the separator
+// shows its digits as the number right-aligned before it does.
+TEST_F(GuiPageReference, PageCounterDrawsBothNumbers) {
+    UiVar_pager_look = 1;  // the counter is shown
+    UiVar_page_number = 1;
+    UiVar_page_count = 2;
+    GUI_LoadPage(PAGE_ID_MEASURE_SETUP, GUI_FOCUS_NONE);
+    const auto ink = [](int x0, int x1) {
+        int count = 0;
+        for (int y = 186; y <= 200; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                count += gui_test::Pixel(x, y) == 0 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(ink(100, 110), 0) << "the page number";
+    EXPECT_GT(ink(122, 135), 0) << "the page count";
 }
 
 }  // namespace
