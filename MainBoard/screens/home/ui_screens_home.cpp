@@ -16,6 +16,7 @@
 #include "ui_screen_data_log.h"
 #include "ui_screen_digital_inputs.h"
 #include "ui_screen_display_mode.h"
+#include "ui_screen_display_setup.h"
 #include "ui_screen_dli_act.h"
 #include "ui_screen_general_alarm.h"
 #include "ui_screen_home_keys.h"
@@ -72,6 +73,7 @@ const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_DATA_LOG_HINT, UI_ScreenDataLogHint_Build},
     {SCREEN_CONFIG_USB, UI_ScreenConfigUsb_Build},
     {SCREEN_CONFIG_USB_RUN, UI_ScreenConfigUsbRun_Build},
+    {SCREEN_DISPLAY_SETUP, UI_ScreenDisplaySetup_Build},
 };
 
 void UI_ScreensHome_Register() {

@@ -12,7 +12,7 @@
 #include "ui_main.h"
 
 // The home group's ScreenTable rows.
-inline constexpr std::size_t UI_SCREENS_HOME_ROWS = 39;
+inline constexpr std::size_t UI_SCREENS_HOME_ROWS = 40;
 extern const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS];
 
 // Reads the registration in force, sets login_apply_rights to UI_ScreensHome_ApplyRights and the
