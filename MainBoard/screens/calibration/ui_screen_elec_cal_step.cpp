@@ -25,6 +25,7 @@
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_screen_cal_procedure.h"
+#include "ui_screen_elec_cal.h"
 #include "ui_text_helpers.h"
 
 namespace {
@@ -922,6 +923,10 @@ std::uint32_t UI_ScreenElecCal_OnButton(MenuItemWidget* item) {
     ElecCalContext& context = ElecCalContextRecord;
     ScreenWidget* screen = UI_Widget_ScreenOf(&item->header);
     switch (item->value) {
+        case ELEC_CAL_BUTTON_VERIFY:
+            return UI_ScreenElecCal_Verify(context);
+        case ELEC_CAL_BUTTON_CALIBRATE:
+            return UI_ScreenElecCal_Calibrate(context);
         case ELEC_CAL_BUTTON_CANCEL:
             return ReturnToStart(context, true);
         case ELEC_CAL_BUTTON_BACK:

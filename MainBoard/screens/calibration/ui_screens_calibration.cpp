@@ -7,12 +7,14 @@
 #include "ui_screen_cal_sensor.h"
 #include "ui_screen_cal_settings.h"
 #include "ui_screen_cap_change.h"
+#include "ui_screen_elec_cal.h"
 #include "ui_screen_elec_cal_step.h"
 
 const ScreenBuilderRow UiCalibrationScreens[UI_SCREENS_CALIBRATION_ROWS] = {
     {SCREEN_CAL_SENSOR, UI_ScreenCalSensor_Build},
     {SCREEN_CAL_PROCEDURE, UI_ScreenCalProcedure_Build},
     {SCREEN_CAL_WIZARD, UI_ScreenCalWizard_Build},
+    {SCREEN_ELEC_CAL, UI_ScreenElecCal_Build},
     {SCREEN_ELEC_CAL_STEP, UI_ScreenElecCalStep_Build},
     {SCREEN_CAL_SETTINGS, UI_ScreenCalSettings_Build},
     {SCREEN_CAP_CHANGE_QUESTION, UI_ScreenCapChangeQuestion_Build},

@@ -8,7 +8,7 @@
 #include "ui_main.h"
 
 // The calibration screens' ScreenTable rows.
-inline constexpr std::size_t UI_SCREENS_CALIBRATION_ROWS = 6;
+inline constexpr std::size_t UI_SCREENS_CALIBRATION_ROWS = 7;
 extern const ScreenBuilderRow UiCalibrationScreens[UI_SCREENS_CALIBRATION_ROWS];
 
 // Hands UiCalibrationScreens to the screen table: reads the registration in force, puts the table

@@ -1,0 +1,301 @@
+#include "ui_screen_elec_cal.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "app_channel.h"
+#include "app_channel_sensor.h"
+#include "app_data.h"
+#include "app_queue.h"
+#include "app_topology.h"
+#include "cal_setup.h"
+#include "cal_state.h"
+#include "gui_dynamic_text.h"
+#include "gui_softkey.h"
+#include "ui_codes.h"
+#include "ui_main.h"
+#include "ui_option_list.h"
+#include "ui_screen_cal_sensor.h"
+#include "ui_screen_elec_cal_step.h"
+#include "ui_setup_rows.h"
+
+namespace {
+
+constexpr std::uint16_t kTextEmpty = 601;
+constexpr std::uint16_t kTextChan = 1051;
+constexpr std::uint16_t kTextVerify = 1460;
+constexpr std::uint16_t kTextResistance = 1495;
+constexpr std::uint16_t kTextTemperature = 1498;
+constexpr std::uint16_t kTextCal = 1505;
+constexpr std::uint16_t kTextNone = 1718;
+
+constexpr std::uint8_t kOptionListSensorTypes = 3;
+constexpr std::uint8_t kTypeToc = 4;
+constexpr std::uint8_t kTypeConductivityA = 5;
+constexpr std::uint8_t kTypeConductivityB = 6;
+constexpr std::uint8_t kKindResistance = 0;
+constexpr std::uint8_t kKindTemperature = 1;
+constexpr std::uint8_t kUnitOhm = 32;
+
+struct ByteVar {
+    std::uint16_t index;
+    std::uint8_t value;
+};
+constexpr ByteVar kInitVariables[] = {{459, 80}, {23, 1}, {808, 37}, {460, 17}};
+constexpr ByteVar kChoiceVariables[] = {{169, 80}, {170, 15}};
+
+constexpr DataItemId CtxB(std::uint16_t n) {
+    return APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, n);
+}
+constexpr DataItemId SensorB(std::uint16_t n) {
+    return APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, n);
+}
+constexpr DataItemId kCtxMethod = CtxB(0x03);
+constexpr DataItemId kCtxElecMethod = CtxB(0x05);
+constexpr DataItemId kCtxUnit = CtxB(0x06);
+constexpr DataItemId kCtxRange = CtxB(0x0A);
+constexpr DataItemId kSensorOffers = SensorB(0x2E);  // bit 0: temperature calibration offered
+constexpr DataItemId kSensorSwitch47 = SensorB(0x2F);
+constexpr DataItemId kSensorSwitch48 = SensorB(0x30);
+
+template <typename T>
+T Get(DataItemId id, std::uint8_t channel) {
+    T value{};
+    APP_DATA_Get(id, channel, &value, sizeof value);
+    return value;
+}
+void SetByte(DataItemId id, std::uint8_t channel, std::uint8_t value) {
+    APP_DATA_Set(id, channel, &value, sizeof value);
+}
+
+bool IsConductivity(std::uint8_t type) {
+    return type == kTypeConductivityA || type == kTypeConductivityB;
+}
+bool IsElectrical(std::uint8_t type) {
+    return type == kTypeToc || IsConductivity(type);
+}
+// A conductivity sensor that reports the temperature calibration in bit 0 of item 0x101002E.
+bool OffersTemperature(std::uint8_t channel) {
+    return IsConductivity(APP_CHANNEL_GetConfiguredType(channel)) &&
+           (Get<std::uint8_t>(kSensorOffers, channel) & 0x01) != 0;
+}
+
+void SetVariables(const ByteVar* begin, const ByteVar* end) {
+    for (const ByteVar* v = begin; v != end; ++v) {
+        GUI_SetByteVariable(v->index, v->value);
+    }
+}
+
+ScreenWidget* ChoiceScreen(WidgetHeader* from) {
+    ScreenWidget* screen = ElecCalContextRecord.choiceScreen;
+    return screen != nullptr ? screen : UI_Widget_ScreenOf(from);
+}
+
+void ShowTypeName(WidgetHeader* from, std::uint8_t channel) {
+    ElementWidget* label = setup_rows::Label(from, WID_ELEC_CAL_TYPE_NAME);
+    const std::uint16_t name =
+        UI_OptionList_TextOf(kOptionListSensorTypes, APP_CHANNEL_GetConfiguredType(channel));
+    if (name == 0 || name == kTextEmpty) {
+        setup_rows::HideLabel(label);
+    } else {
+        setup_rows::ShowLabel(label, name);
+    }
+}
+
+void Post(const AppEvent& event) {
+    APP_QUEUE_TryPut(&GuiEventQueue, event);  // dropped when full
+}
+
+}  // namespace
+
+std::uint16_t ElecCalKindTexts[2] = {kTextResistance, kTextTemperature};
+ChoiceListRecord ElecCalChoiceLists[2] = {
+    {0, 0, 0, ElecCalContextRecord.channelTexts},
+    {0, 1, 0, ElecCalKindTexts},
+};
+
+bool UI_ScreenElecCal_Eligible(std::uint8_t channel) {
+    if (!CAL_IsDigitalChannel(channel)) {
+        return false;
+    }
+    const ChannelRuntime* runtime = APP_CHANNEL_GetRuntime(channel);
+    return runtime != nullptr && runtime->connection_state == CHANNEL_CONNECTION_ACCEPTED &&
+           IsElectrical(APP_CHANNEL_GetConfiguredType(channel));
+}
+
+// ---- Build ------------------------------------------------------------------------------------
+
+ScreenWidget* UI_ScreenElecCal_Build(ScreenWidget* opener, std::uint32_t /*argument*/) {
+    ScreenWidget* s =
+        GUI_CreateScreen(SCREEN_ELEC_CAL, PAGE_ELEC_CAL, nullptr, opener, 0, nullptr, nullptr);
+    UI_Widget_ResetTemplates();
+    if (opener != nullptr) {
+        UI_Item_InheritNavItems(opener, s);
+    }
+    WidgetHeader* screen = &s->header;
+    auto item = [](WidgetHeader* parent, std::uint32_t value, std::uint32_t id, ItemFn activate,
+                   WidgetHandlerFn handler, ItemFn refresh) {
+        return GUI_CreateItem(parent, value, UI_Item_FindDescriptor(id), activate, handler,
+                              refresh);
+    };
+    item(screen, 0, WID_ELEC_CAL_PATH_WORD, UI_Item_OnBack, nullptr, nullptr);
+    setup_rows::ShowLabel(
+        UI_Widget_AddElement(screen, 0, WID_ELEC_CAL_LABEL_CHAN, nullptr, nullptr), kTextChan);
+    MenuItemWidget* channel =
+        item(screen, 0, WID_ELEC_CAL_CHANNEL_FIELD, UI_ScreenElecCal_OpenChoice,
+             UI_ScreenElecCal_OnChoice, UI_ScreenElecCal_RefreshChoice);
+    UI_Widget_AddElement(&channel->header, 0, WID_ELEC_CAL_TYPE_NAME, nullptr, nullptr);
+    item(&channel->header, 1, WID_ELEC_CAL_KIND_FIELD, UI_ScreenElecCal_OpenChoice,
+         UI_ScreenElecCal_OnChoice, UI_ScreenElecCal_RefreshChoice);
+    item(screen, ELEC_CAL_BUTTON_VERIFY, WID_ELEC_CAL_VERIFY_KEY, UI_ScreenElecCal_OnButton,
+         nullptr, nullptr);
+    item(screen, ELEC_CAL_BUTTON_CALIBRATE, WID_ELEC_CAL_CAL_KEY, UI_ScreenElecCal_OnButton,
+         nullptr, nullptr);
+    item(screen, 0, WID_ELEC_CAL_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
+    UI_Widget_AddDropDown(s);
+
+    UI_ScreenElecCal_Init(s);
+    const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
+    GUI_Broadcast(screen, &refresh);
+    return s;
+}
+
+std::uint32_t UI_ScreenElecCal_Init(ScreenWidget* screen) {
+    screen->value = 0;
+    screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
+    screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
+    SetVariables(std::begin(kInitVariables), std::end(kInitVariables));
+    for (const auto& [id, text] : {std::pair{WID_ELEC_CAL_CAL_KEY, kTextCal},
+                                   std::pair{WID_ELEC_CAL_VERIFY_KEY, kTextVerify}}) {
+        setup_rows::ShowText(setup_rows::Row(&screen->header, id), text, 0);
+    }
+
+    ElecCalContext& context = ElecCalContextRecord;
+    context = ElecCalContext{};
+    context.channelTexts[0] = kTextNone;
+    context.choiceScreen = screen;
+    const std::uint8_t count =
+        std::min<std::uint8_t>(APP_CHANNEL_GetCounts().ChannelCount, APP_CHANNEL_CHANNEL_MAX);
+    for (std::uint8_t channel = 0;
+         channel < count && context.channelCount < std::size(context.channels); ++channel) {
+        if (UI_ScreenElecCal_Eligible(channel)) {
+            context.channels[context.channelCount] = channel;
+            context.channelTexts[context.channelCount] =
+                UI_OptionList_TextOf(UI_OPTION_LIST_CHANNEL_LABELS, channel);
+            ++context.channelCount;
+        }
+    }
+    ElecCalChoiceLists[0] = {0, context.channelCount, 0, context.channelTexts};
+    return 1;
+}
+
+// ---- Fields -----------------------------------------------------------------------------------
+
+std::uint32_t UI_ScreenElecCal_RefreshChoice(MenuItemWidget* field) {
+    const ElecCalContext& context = ElecCalContextRecord;
+    const std::uint8_t channel = ElecCal_ContextChannel(context);
+    if (field->value == 0) {
+        ShowTypeName(&field->header, channel);
+        setup_rows::ShowText(field, UI_OptionList_TextOf(UI_OPTION_LIST_CHANNEL_LABELS, channel),
+                             1);
+        return 1;
+    }
+    ElecCalKindTexts[0] = kTextResistance;
+    ElecCalChoiceLists[1].count = 1;
+    if (OffersTemperature(channel)) {
+        ElecCalKindTexts[1] = kTextTemperature;
+        ElecCalChoiceLists[1].count = 2;
+    }
+    const std::uint8_t kind = context.kind < ElecCalChoiceLists[1].count ? context.kind : 0;
+    setup_rows::ShowText(field, ElecCalKindTexts[kind], 1);
+    return 1;
+}
+
+std::uint32_t UI_ScreenElecCal_OpenChoice(MenuItemWidget* field) {
+    const ElecCalContext& context = ElecCalContextRecord;
+    ChoiceListRecord& list = ElecCalChoiceLists[field->value == 0 ? 0 : 1];
+    list.selected = field->value == 0 ? context.channelIndex : context.kind;
+    ChoiceList = list;
+    return UI_OptionList_OpenAtValue(field);
+}
+
+std::uint32_t UI_ScreenElecCal_OnChoice(WidgetHeader* widget, const AppEvent* event) {
+    if (event->code != EVT_SET_VALUE) {
+        return GUI_ItemHandler(widget, event);
+    }
+    auto* field = reinterpret_cast<MenuItemWidget*>(widget);
+    ElecCalContext& context = ElecCalContextRecord;
+    const auto text = static_cast<std::uint16_t>(event->argument2);
+    const auto index = static_cast<std::uint8_t>(event->argument3);
+    if (text != setup_rows::ShownText(field)) {
+        setup_rows::ShowText(field, text, 1);
+        if (field->value == 0) {
+            context.channelIndex = index < context.channelCount ? index : 0;
+            ShowTypeName(widget, ElecCal_ContextChannel(context));
+            context.kind = kKindResistance;
+            const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
+            GUI_Broadcast(widget, &refresh);
+        } else {
+            context.kind = index < ElecCalChoiceLists[1].count ? index : kKindResistance;
+        }
+    }
+    SetVariables(std::begin(kChoiceVariables), std::end(kChoiceVariables));
+    ScreenWidget* screen = ChoiceScreen(widget);
+    if (screen != nullptr && screen->header.draw != nullptr) {
+        screen->header.draw(&screen->header);
+    }
+    UiRedrawRequest = 1;
+    return 1;
+}
+
+// ---- Keys -------------------------------------------------------------------------------------
+
+std::uint32_t UI_ScreenElecCal_Verify(ElecCalContext& context) {
+    const std::uint8_t channel = ElecCal_ContextChannel(context);
+    if (context.channelCount == 0 || !UI_ScreenElecCal_Eligible(channel)) {
+        return 1;
+    }
+    SetByte(kCtxElecMethod, 0, context.kind);
+    CalVerifyFromElecCal = 1;
+    const std::uint8_t put =
+        APP_QUEUE_TryPut(&GuiEventQueue, {EVT_OPEN_SCREEN, SCREEN_CAL_VERIFY, 0, channel});
+    // Without the page no back key would ever take the sensor out of verification mode.
+    if (put == 1 && OffersTemperature(channel)) {
+        SetByte(kSensorSwitch47, channel, 1);
+        SetByte(kSensorSwitch48, channel, 1);
+        APP_CHANNEL_RequestUpdateJob(channel);
+    }
+    return put;
+}
+
+std::uint32_t UI_ScreenElecCal_Calibrate(ElecCalContext& context) {
+    const std::uint8_t channel = ElecCal_ContextChannel(context);
+    if (context.channelCount == 0 || !CAL_IsDigitalChannel(channel)) {
+        return 1;
+    }
+    const std::uint8_t type = APP_CHANNEL_GetConfiguredType(channel);
+    const AppEvent prepare{CAL_CMD_PREPARECAL, channel, 0, CAL_CLASS_COND_ELECTRICAL};
+    if (context.kind == kKindResistance && IsElectrical(type)) {
+        CalChannel = channel;
+        ElecCalRunning[channel] = 1;
+        SetByte(kCtxRange, 0, 0);
+        SetByte(kCtxUnit, 0, kUnitOhm);
+        SetByte(kCtxElecMethod, 0, kKindResistance);
+        APP_QUEUE_Put(&CalCommandQueue, prepare);
+        Post({EVT_OPEN_SCREEN, SCREEN_ELEC_CAL_STEP, 0, 0});
+    } else if (context.kind == kKindTemperature && IsConductivity(type)) {
+        CalChannel = channel;
+        ElecCalRunning[channel] = 1;
+        SetByte(kCtxRange, 0, 1);
+        SetByte(kSensorSwitch47, channel, 0);
+        APP_CHANNEL_RequestUpdateJob(channel);
+        SetByte(kCtxUnit, 0, kUnitOhm);
+        SetByte(kCtxElecMethod, 0, kKindTemperature);
+        SetByte(kCtxMethod, 0, 1);
+        APP_QUEUE_Put(&CalCommandQueue, prepare);
+        APP_QUEUE_Put(&CalCommandQueue, {CAL_CMD_START, channel, 0, CAL_CLASS_COND_ELECTRICAL});
+        Post({EVT_OPEN_SCREEN, SCREEN_CAL_RESULT, 0, channel});
+    }
+    return 1;
+}
