@@ -112,5 +112,6 @@ std::uint32_t UI_ScreenElecCal_EditReference(MenuItemWidget* item);
 // shows it again; other events go to GUI_ItemHandler.
 std::uint32_t UI_ScreenElecCal_OnReferenceEntered(WidgetHeader* item, const AppEvent* event);
 // on_activate of every button: the button code is the item's value. Codes 0 and 1 are the channel
-// screen's keys (UI_ScreenElecCal_Verify and UI_ScreenElecCal_Calibrate). Returns 1, or the result of the last queue post.
+// screen's keys (UI_ScreenElecCal_Verify and UI_ScreenElecCal_Calibrate). Returns 1, or the result
+// of the last queue post.
 std::uint32_t UI_ScreenElecCal_OnButton(MenuItemWidget* item);

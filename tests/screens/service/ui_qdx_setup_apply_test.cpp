@@ -97,7 +97,8 @@ class QdxSetupApply : public ::testing::Test {
         APP_LINK_Initialize();
         CHANNEL_STATE[kChannel] = CHANNEL_STATE_RUNNING;
         ChannelRuntime& runtime = *APP_CHANNEL_GetRuntime(kChannel);
-        runtime.connection_state = connected != 0 ? CHANNEL_CONNECTION_ACCEPTED : CHANNEL_CONNECTION_NONE;
+        runtime.connection_state =
+            connected != 0 ? CHANNEL_CONNECTION_ACCEPTED : CHANNEL_CONNECTION_NONE;
         runtime.detected_type = type;
         runtime.configured_type = type;
         SensorRecord* record = APP_CHANNEL_GetPositionRecord(kMemoryKey);
