@@ -1,5 +1,7 @@
 #include "ui_screens_calibration.h"
 
+#include <iterator>
+
 #include "cal_state.h"
 #include "cal_wizard.h"
 #include "ui_codes.h"
@@ -10,7 +12,7 @@
 #include "ui_screen_elec_cal.h"
 #include "ui_screen_elec_cal_step.h"
 
-const ScreenBuilderRow UiCalibrationScreens[UI_SCREENS_CALIBRATION_ROWS] = {
+const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_CAL_SENSOR, UI_ScreenCalSensor_Build},
     {SCREEN_CAL_PROCEDURE, UI_ScreenCalProcedure_Build},
     {SCREEN_CAL_WIZARD, UI_ScreenCalWizard_Build},
@@ -19,6 +21,7 @@ const ScreenBuilderRow UiCalibrationScreens[UI_SCREENS_CALIBRATION_ROWS] = {
     {SCREEN_CAL_SETTINGS, UI_ScreenCalSettings_Build},
     {SCREEN_CAP_CHANGE_QUESTION, UI_ScreenCapChangeQuestion_Build},
 };
+const std::size_t UI_SCREENS_CALIBRATION_ROWS = std::size(UiCalibrationScreens);
 
 void UI_ScreensCalibration_Register() {
     UiScreenRegistration registration = UI_Main_GetScreenRegistration();

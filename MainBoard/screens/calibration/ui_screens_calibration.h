@@ -8,8 +8,8 @@
 #include "ui_main.h"
 
 // The calibration screens' ScreenTable rows.
-inline constexpr std::size_t UI_SCREENS_CALIBRATION_ROWS = 7;
-extern const ScreenBuilderRow UiCalibrationScreens[UI_SCREENS_CALIBRATION_ROWS];
+extern const ScreenBuilderRow UiCalibrationScreens[];
+extern const std::size_t UI_SCREENS_CALIBRATION_ROWS;  // rows in UiCalibrationScreens
 
 // Hands UiCalibrationScreens to the screen table: reads the registration in force, puts the table
 // into its first free builder slot (or the slot it already holds) and writes the registration

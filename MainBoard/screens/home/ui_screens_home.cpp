@@ -1,6 +1,7 @@
 #include "ui_screens_home.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "sensor_services.h"
 #include "ui_codes.h"
@@ -33,7 +34,7 @@
 #include "ui_screen_system_setup.h"
 #include "ui_screen_temp_source.h"
 
-const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
+const ScreenBuilderRow UiHomeScreens[] = {
     {SCREEN_ACCESS_QUESTION, UI_ScreenAccessQuestion_Build},
     {SCREEN_LOGIN, UI_ScreenLogin_Build},
     {SCREEN_PASSWORD_RECOVERY, UI_ScreenPasswordRecovery_Build},
@@ -75,6 +76,7 @@ const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS] = {
     {SCREEN_CONFIG_USB_RUN, UI_ScreenConfigUsbRun_Build},
     {SCREEN_DISPLAY_SETUP, UI_ScreenDisplaySetup_Build},
 };
+const std::size_t UI_SCREENS_HOME_ROWS = std::size(UiHomeScreens);
 
 void UI_ScreensHome_Register() {
     UiScreenRegistration registration = UI_Main_GetScreenRegistration();

@@ -12,8 +12,8 @@
 #include "ui_main.h"
 
 // The home group's ScreenTable rows.
-inline constexpr std::size_t UI_SCREENS_HOME_ROWS = 40;
-extern const ScreenBuilderRow UiHomeScreens[UI_SCREENS_HOME_ROWS];
+extern const ScreenBuilderRow UiHomeScreens[];
+extern const std::size_t UI_SCREENS_HOME_ROWS;  // rows in UiHomeScreens
 
 // Reads the registration in force, sets login_apply_rights to UI_ScreensHome_ApplyRights and the
 // start screen's init and handler, puts UiHomeScreens into its first free builder slot (or the

@@ -1,14 +1,17 @@
 #include "ui_screens_service.h"
 
+#include <iterator>
+
 #include "ui_codes.h"
 #include "ui_param_o2.h"
 #include "ui_screen_param_setting.h"
 
-const ScreenBuilderRow UiServiceScreens[UI_SCREENS_SERVICE_ROWS] = {
+const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_PARAM_SETTING, UI_ScreenParamSetting_Build},
     {SCREEN_PROC_PRESSURE, UI_ScreenProcPressure_Build},
     {SCREEN_PROC_CAL_PRESSURE, UI_ScreenProcCalPressure_Build},
 };
+const std::size_t UI_SCREENS_SERVICE_ROWS = std::size(UiServiceScreens);
 
 void UI_ScreensService_Register() {
     UiScreenRegistration registration = UI_Main_GetScreenRegistration();

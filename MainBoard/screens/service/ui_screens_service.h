@@ -8,8 +8,8 @@
 #include "ui_main.h"
 
 // The service screens' ScreenTable rows.
-inline constexpr std::size_t UI_SCREENS_SERVICE_ROWS = 3;
-extern const ScreenBuilderRow UiServiceScreens[UI_SCREENS_SERVICE_ROWS];
+extern const ScreenBuilderRow UiServiceScreens[];
+extern const std::size_t UI_SCREENS_SERVICE_ROWS;  // rows in UiServiceScreens
 
 // Hands UiServiceScreens to the screen table: reads the registration in force, puts the table
 // into its first free builder slot (or the slot it already holds) and writes the registration

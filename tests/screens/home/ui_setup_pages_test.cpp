@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <span>
 
 #include "app_settings_channel.h"
 #include "gui_display.h"
@@ -123,7 +124,7 @@ TEST(ScreensHomeTable, RegistersOnceBesideOtherTables) {
     EXPECT_EQ(now.builders[1], UiHomeScreens);
     EXPECT_EQ(now.builder_counts[1], UI_SCREENS_HOME_ROWS);
     EXPECT_EQ(now.builders[2], nullptr);
-    for (const ScreenBuilderRow& row : UiHomeScreens) {
+    for (const ScreenBuilderRow& row : std::span(UiHomeScreens, UI_SCREENS_HOME_ROWS)) {
         EXPECT_EQ(UI_ScreenTable_Builder(row.id), row.builder) << std::hex << row.id;
     }
     UI_Main_RegisterScreens(nullptr);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -701,7 +702,7 @@ TEST(ScreensServiceTable, RegistersOnceBesideOtherTables) {
     EXPECT_EQ(now.builders[1], UiServiceScreens);
     EXPECT_EQ(now.builder_counts[1], UI_SCREENS_SERVICE_ROWS);
     EXPECT_EQ(now.builders[2], nullptr);
-    for (const ScreenBuilderRow& row : UiServiceScreens) {
+    for (const ScreenBuilderRow& row : std::span(UiServiceScreens, UI_SCREENS_SERVICE_ROWS)) {
         EXPECT_EQ(UI_ScreenTable_Builder(row.id), row.builder) << std::hex << row.id;
     }
     UI_Main_RegisterScreens(nullptr);
