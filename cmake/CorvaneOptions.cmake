@@ -56,6 +56,14 @@ function(corvane_add_test_program name)
         list(APPEND properties LABELS "${ARG_LABELS}")
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    # The "threaded" programs (the only ones run under ThreadSanitizer) and what they start are
+    # gathered in one target, so that build need not compile every other test program.
+    if("threaded" IN_LIST ARG_LABELS)
+        if(NOT TARGET threaded_tests)
+            add_custom_target(threaded_tests)
+        endif()
+        add_dependencies(threaded_tests ${name})
+    endif()
 endfunction()
 
 # Puts the names of a dynamic list file ({ name; ... };) into a program's dynamic symbol table, so
