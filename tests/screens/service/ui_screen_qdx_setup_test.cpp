@@ -34,6 +34,7 @@
 #include "sensor_link.h"
 #include "ui_codes.h"
 #include "ui_edit_copy.h"
+#include "ui_keyboard_requests.h"
 #include "ui_option_list.h"
 #include "ui_qdx_common.h"
 #include "ui_qdx_setup.h"
@@ -775,8 +776,9 @@ TEST_F(QdxSetupScreen, LayoutsMatchTheirReferences) {
     }
 }
 
-// Through the UI step: the screen opens by id, a list row opens its sub-page, back returns to
-// the list, and after a touch the question's No closes both.
+// Through the UI step: the screen opens by id, a list row opens its sub-page, a number row
+// takes the keyboard's entry, back returns to the list, and after a touch the question's No closes
+// both.
 class QdxSetupMainLoop : public QdxSetupBase {
   protected:
     static void Post(const AppEvent& event) {
@@ -801,6 +803,16 @@ TEST_F(QdxSetupMainLoop, SubPageOpensAndTheQuestionClosesTheScreen) {
     Tap(WID_QDX_LIST_FIRST + 1);
     ASSERT_EQ(Top(), SCREEN_QDX_SETUP_PAGE);
     EXPECT_EQ(UiTopScreen->value, 7u);
+    // The keyboard of the "Max Cycles" row hands its entry back to the row.
+    Tap(WID_QDX_PAGE_ROW_FIRST);
+    ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+    const KeyboardRequest& request = KeyboardRequestTable[63];
+    ASSERT_EQ(request.item, WID_QDX_PAGE_ROW_FIRST);
+    GUI_WidenText(request.value, request.max_length + 1u, "120");
+    Post({EVT_RETURN_RESULT, WID_QDX_PAGE_ROW_FIRST, 0, 0});
+    UI_Main_Process();  // the value the sub-page hands to its row
+    ASSERT_EQ(Top(), SCREEN_QDX_SETUP_PAGE);
+    EXPECT_EQ(UiEditCopies.qdx_setup[0].p275, 120);
     Tap(WID_QDX_PAGE_BACK);
     ASSERT_EQ(Top(), SCREEN_QDX_SETUP);
     Tap(WID_QDX_BACK_KEY);
