@@ -743,8 +743,8 @@ TEST_F(QdxSetupScreen, SaveWaitEndsWhenTheMarkerNeverRuns) {
     EXPECT_EQ(SensorRefreshPending[0], 0);
 }
 
-// The layouts: both pages of a digital pH channel, the first SAN page and the optical O2 CIP page
-// (the shared three-row layout).
+// The layouts: both pages of a digital pH channel, the first SAN page, the optical O2 CIP page
+// (the shared three-row layout), the O2 CIP page (four rows with units) and the counter resets.
 TEST_F(QdxSetupScreen, LayoutsMatchTheirReferences) {
     struct Case {
         const char* reference;
@@ -752,10 +752,8 @@ TEST_F(QdxSetupScreen, LayoutsMatchTheirReferences) {
         int sub_page;  // -1: the main screen; -2: its second page
     };
     const Case cases[] = {
-        {"qdx_setup_ph_1", 0, -1},
-        {"qdx_setup_ph_2", 0, -2},
-        {"qdx_setup_san_1", 13, 17},
-        {"qdx_setup_opt_o2_cip", 12, 24},
+        {"qdx_setup_ph_1", 0, -1},        {"qdx_setup_ph_2", 0, -2},  {"qdx_setup_san_1", 13, 17},
+        {"qdx_setup_opt_o2_cip", 12, 24}, {"qdx_setup_o2_cip", 1, 7}, {"qdx_setup_counters", 5, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reference);
