@@ -5,11 +5,15 @@
 #include "ui_codes.h"
 #include "ui_param_o2.h"
 #include "ui_screen_param_setting.h"
+#include "ui_screen_qdx_setup.h"
+#include "ui_screen_qdx_setup_page.h"
 
 const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_PARAM_SETTING, UI_ScreenParamSetting_Build},
     {SCREEN_PROC_PRESSURE, UI_ScreenProcPressure_Build},
     {SCREEN_PROC_CAL_PRESSURE, UI_ScreenProcCalPressure_Build},
+    {SCREEN_QDX_SETUP, UI_ScreenQdxSetup_Build},
+    {SCREEN_QDX_SETUP_PAGE, UI_ScreenQdxSetupPage_Build},
 };
 const std::size_t UI_SCREENS_SERVICE_ROWS = std::size(UiServiceScreens);
 
