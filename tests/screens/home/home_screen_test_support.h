@@ -34,7 +34,7 @@ namespace home_screen_test {
 // The test screen's relay field (item 12320) edits the relay of this source slot.
 inline std::uint8_t g_field_slot = RELAY_SLOT_AOUT;
 inline bool g_field_marks_general_alarm = false;
-inline constexpr std::uint32_t kTestScreen = SCREEN_HART;  // a screen no table builds yet
+inline constexpr std::uint32_t kTestScreen = 0xAFF0;  // an id no screen table builds
 inline constexpr std::uint32_t kFieldItem = 12320;
 
 inline std::uint32_t TestFieldHandler(WidgetHeader* widget, const AppEvent* event) {
