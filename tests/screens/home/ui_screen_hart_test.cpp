@@ -155,6 +155,26 @@ TEST_F(Hart, OnResetsLinesOutputsParametersAndAnAnalogPid) {
     EXPECT_EQ(APP_RELAY_GetAssignment(RELAY_SLOT_PID), 0);
 }
 
+// A TDL gas channel takes its gas record back from the stored copy and the units of its gases:
+// first gas in ppm (111), second gas in %V (114), then pressure (115) and temperature (7).
+TEST_F(Hart, OnGivesATdlChannelTheUnitsOfItsStoredGases) {
+    Channel(0, 21, 0, CHANNEL_STATE_RUNNING);
+    TdlGasRecord& stored = *APP_SETTINGS_GetTdlGas(0);
+    stored.gas1_unit = 0;
+    stored.gas2_unit = 1;
+    stored.second_gas = 1;
+    UI_EditCopy_LoadChannels();
+    UiEditCopies.channels[0].gas.second_gas = 0;  // an unsaved edit: taken back
+
+    Switch(kOn, 1, ITEM_YES);
+    EXPECT_EQ(UiEditCopies.channels[0].gas.second_gas, 1);
+    const std::uint32_t units[] = {111, 114, 115, 7};
+    for (std::uint8_t slot = 0; slot < 4; ++slot) {
+        SCOPED_TRACE(static_cast<int>(slot));
+        EXPECT_EQ(Line(0, slot).unit_code, units[slot]);
+    }
+}
+
 TEST_F(Hart, OnKeepsAPidInARelayMode) {
     PidSettings pid = *APP_PID_GetSettings();
     pid.output_type = 1;
