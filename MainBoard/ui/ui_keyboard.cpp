@@ -70,7 +70,7 @@ constexpr std::uint8_t kPrefixValues[kPrefixSelectors][kPrefixSlots] = {
     {19, 20, H, H, H, H, H},     // 5: mV/pH %
     {21, 22, H, H, H, H, H},     // 6: mV pH
     {H, H, H, H, H, H, H},       // 7
-    {23, 24, H, H, H, H, H},     // 8: sec min
+    {24, 25, H, H, H, H, H},     // 8: min hour (the logger's interval units)
 };
 constexpr std::int8_t kPrefixSlotOfKey[UI_KEYBOARD_KEYS] = {0,  1,  2,  3,  -1, 4,  5, 6,
                                                             -1, -1, -1, -1, -1, -1, -1};

@@ -52,7 +52,7 @@ inline constexpr std::uint8_t KEY_LABEL_MODE = 14;
 inline constexpr std::uint8_t KEY_LABEL_ENTER = 15;
 inline constexpr std::uint8_t KEY_LABEL_CAPITALS = 16;  // 16-27 the capital letter groups
 inline constexpr std::uint8_t KEY_LABEL_SMALL = 28;     // 28-37 the small letter groups
-inline constexpr std::uint8_t KEY_LABEL_PREFIX = 40;    // 40 + unit prefix 0-24
+inline constexpr std::uint8_t KEY_LABEL_PREFIX = 40;    // 40 + unit prefix 0-25
 inline constexpr std::uint8_t KEY_LABEL_HIDDEN = 0xFF;
 
 // Note indices of the entry check.

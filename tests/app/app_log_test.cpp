@@ -16,6 +16,7 @@
 #include "app_confdata.h"
 #include "app_main.h"
 #include "app_main_test_support.h"
+#include "app_settings_output.h"
 #include "app_timer.h"
 #include "app_topology.h"
 #include "app_usbfs.h"
@@ -243,6 +244,44 @@ TEST_F(AppLog, TheIntervalCountsMinutes) {
         APP_LOG_CsvHeader();  // the same minute counts once
     }
     EXPECT_EQ(APP_LOG_GetState()->fill[0], sizeof kHeader - 1 + sizeof kLine - 1);
+}
+
+// The interval as the USB set-up saves it (parameters 326 and 327, read back by the loader): 30
+// with unit 0 (minutes) puts the lines 30 minutes apart, 2 with unit 1 (hours) 120 minutes apart.
+TEST_F(AppLog, SavedIntervalSpacesTheLinesInMinutesOrHours) {
+    struct Case {
+        std::uint16_t interval;
+        std::uint8_t unit;
+        int spacing;  // minutes
+    };
+    const Case cases[] = {{30, 0, 30}, {2, 1, 120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spacing);
+        SetClock(2024, 3, 5, 10, 0, 0);
+        LoggerSettings saved = *APP_LOG_GetSettings();
+        saved.csv_interval = c.interval;
+        saved.csv_interval_unit = c.unit;
+        ASSERT_EQ(APP_SETTINGS_SavePrintOutput(&saved), 1);
+        ASSERT_EQ(APP_SETTINGS_LoadPrintOutput(), 1);
+        APP_LOG_Initialize();
+        APP_LOG_GetState()->logging_active = 1;
+        std::vector<int> line_minutes;
+        std::uint32_t fill = 0;
+        for (int minute = 0; minute <= 300; ++minute) {
+            SetClock(2024, 3, 5, static_cast<std::uint8_t>(10 + minute / 60),
+                     static_cast<std::uint8_t>(minute % 60), 0);
+            APP_LOG_CsvHeader();
+            const LoggerState& state = *APP_LOG_GetState();
+            if (state.fill[state.current_buffer] != fill) {
+                fill = state.fill[state.current_buffer];
+                line_minutes.push_back(minute);
+            }
+        }
+        ASSERT_GE(line_minutes.size(), 2u);
+        for (std::size_t k = 1; k < line_minutes.size(); ++k) {
+            EXPECT_EQ(line_minutes[k] - line_minutes[k - 1], c.spacing) << "line " << k;
+        }
+    }
 }
 
 TEST_F(AppLog, After10MiBTheNextHandOverCreatesTheNextFile) {

@@ -20,6 +20,7 @@
 #include "ui_screen_display_setup.h"
 #include "ui_screen_dli_act.h"
 #include "ui_screen_general_alarm.h"
+#include "ui_screen_hart.h"
 #include "ui_screen_home_keys.h"
 #include "ui_screen_login.h"
 #include "ui_screen_maintenance.h"
@@ -33,6 +34,7 @@
 #include "ui_screen_startup.h"
 #include "ui_screen_system_setup.h"
 #include "ui_screen_temp_source.h"
+#include "ui_screen_usb_setup.h"
 
 const ScreenBuilderRow UiHomeScreens[] = {
     {SCREEN_ACCESS_QUESTION, UI_ScreenAccessQuestion_Build},
@@ -75,6 +77,9 @@ const ScreenBuilderRow UiHomeScreens[] = {
     {SCREEN_CONFIG_USB, UI_ScreenConfigUsb_Build},
     {SCREEN_CONFIG_USB_RUN, UI_ScreenConfigUsbRun_Build},
     {SCREEN_DISPLAY_SETUP, UI_ScreenDisplaySetup_Build},
+    {SCREEN_HART, UI_ScreenHart_Build},
+    {SCREEN_USB_SETUP, UI_ScreenUsbSetup_Build},
+    {SCREEN_USB_OUTPUT_CONFIG, UI_ScreenUsbOutputConfig_Build},
 };
 const std::size_t UI_SCREENS_HOME_ROWS = std::size(UiHomeScreens);
 

@@ -34,7 +34,9 @@ namespace home_screen_test {
 // The test screen's relay field (item 12320) edits the relay of this source slot.
 inline std::uint8_t g_field_slot = RELAY_SLOT_AOUT;
 inline bool g_field_marks_general_alarm = false;
-inline constexpr std::uint32_t kTestScreen = SCREEN_HART;  // a screen no table builds yet
+// A screen of the screen table that the home group does not build; the test table is registered
+// before the home table, so that its builder wins even once some table builds the id.
+inline constexpr std::uint32_t kTestScreen = SCREEN_CLEAR_MESSAGE;
 inline constexpr std::uint32_t kFieldItem = 12320;
 
 inline std::uint32_t TestFieldHandler(WidgetHeader* widget, const AppEvent* event) {
@@ -74,11 +76,11 @@ class HomeScreens : public settings_test::SettingsFixture {
             APP_RELAY_SetAssignment(slot, 0);
         }
         UI_Main_RegisterScreens(nullptr);
-        UI_ScreensHome_Register();
         UiScreenRegistration registration = UI_Main_GetScreenRegistration();
-        registration.builders[UI_SCREEN_BUILDER_TABLES - 1] = kTestScreens;
-        registration.builder_counts[UI_SCREEN_BUILDER_TABLES - 1] = std::size(kTestScreens);
+        registration.builders[0] = kTestScreens;
+        registration.builder_counts[0] = std::size(kTestScreens);
         UI_Main_RegisterScreens(&registration);
+        UI_ScreensHome_Register();
         {
             std::lock_guard lock(GUI_DisplayLock());
             GUI_Initialize();

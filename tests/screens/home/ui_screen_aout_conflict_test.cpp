@@ -60,8 +60,8 @@ class AoutConflict : public HomeScreens {
     void SetUp() override {
         HomeScreens::SetUp();
         UiScreenRegistration registration = UI_Main_GetScreenRegistration();
-        registration.builders[UI_SCREEN_BUILDER_TABLES - 1] = kAskScreens;
-        registration.builder_counts[UI_SCREEN_BUILDER_TABLES - 1] = std::size(kAskScreens);
+        registration.builders[0] = kAskScreens;  // in place of the fixture's test screen
+        registration.builder_counts[0] = std::size(kAskScreens);
         UI_Main_RegisterScreens(&registration);
         g_requester = 1;
         g_output = 0;

@@ -6,14 +6,19 @@
 #include <functional>
 #include <span>
 
+#include "app_backlight.h"
+#include "app_log.h"
 #include "app_settings_channel.h"
 #include "gui_display.h"
 #include "screen_test.h"
 #include "ui_edit_copy.h"
 #include "ui_screen_conc_curve.h"
 #include "ui_screen_display_mode.h"
+#include "ui_screen_display_setup.h"
+#include "ui_screen_hart.h"
 #include "ui_screen_system_setup.h"
 #include "ui_screen_temp_source.h"
+#include "ui_screen_usb_setup.h"
 #include "ui_setup_test_support.h"
 
 namespace {
@@ -42,6 +47,28 @@ class SetupPages : public setup_test::SetupScreenFixture {
         }
         UiEditCopies.conc = table;
         *APP_SETTINGS_GetConcTable() = table;
+        DisplaySettings display{};
+        std::memcpy(display.tag, "PH-1", 5);
+        display.dimming_minutes = 5;
+        display.brightness = 32;
+        display.dim_brightness = 16;
+        UiEditCopies.display = display;
+        *APP_BACKLIGHT_GetSettings() = display;
+        LoggerSettings logger{};
+        logger.count = 5;
+        logger.print_interval_min = 60;
+        logger.csv_interval = 30;
+        for (std::uint8_t i = 0; i < APP_LOG_CODES; ++i) {
+            logger.codes[i] = i;
+        }
+        UiEditCopies.logger = logger;
+        *APP_LOG_GetSettings() = logger;
+    }
+    static void Home() { Post({EVT_BACK, SCREEN_STARTUP, 5, 0}); }
+    static void OpenUsb(std::uint8_t mode) {
+        Home();
+        UiEditCopies.logger.mode = mode;
+        Open(SCREEN_USB_SETUP);
     }
     static void Draw() {
         std::lock_guard lock(GUI_DisplayLock());
@@ -95,6 +122,38 @@ TEST_F(SetupPages, EveryScreenOpensByIdAndMatchesItsReference) {
              Post({EVT_BACK, 1, 3, 0});
          },
          SCREEN_MESSAGE_BOX},
+        {"setup_display",
+         [] {
+             Home();
+             Open(SCREEN_DISPLAY_SETUP);
+         },
+         SCREEN_DISPLAY_SETUP},
+        {"setup_hart_off",
+         [] {
+             Home();
+             SetParam<std::uint8_t>(PARAM_HART_MODE, 0);
+             Open(SCREEN_HART);
+         },
+         SCREEN_HART},
+        {"setup_hart_on",
+         [] {
+             Home();
+             SetParam<std::uint8_t>(PARAM_HART_MODE, 1);
+             Open(SCREEN_HART);
+         },
+         SCREEN_HART},
+        {"setup_usb_off", [] { OpenUsb(0); }, SCREEN_USB_SETUP},
+        {"setup_usb_printer", [] { OpenUsb(1); }, SCREEN_USB_SETUP},
+        {"setup_usb_data_log", [] { OpenUsb(2); }, SCREEN_USB_SETUP},
+        {"setup_usb_config_1", [] { Tap(WID_USB_CONFIGURE); }, SCREEN_USB_OUTPUT_CONFIG},
+        {"setup_usb_config_2", [] { Tap(ITEM_PAGE_DOWN); }, SCREEN_USB_OUTPUT_CONFIG},
+        {"setup_usb_config_4_lines",
+         [] {
+             OpenUsb(2);
+             UiEditCopies.logger.count = 4;
+             Tap(WID_USB_CONFIGURE);
+         },
+         SCREEN_USB_OUTPUT_CONFIG},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reference);
