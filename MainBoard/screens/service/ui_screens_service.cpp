@@ -5,11 +5,14 @@
 #include "ui_codes.h"
 #include "ui_param_o2.h"
 #include "ui_screen_param_setting.h"
+#include "ui_screen_tdl_file.h"
 
 const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_PARAM_SETTING, UI_ScreenParamSetting_Build},
     {SCREEN_PROC_PRESSURE, UI_ScreenProcPressure_Build},
     {SCREEN_PROC_CAL_PRESSURE, UI_ScreenProcCalPressure_Build},
+    {SCREEN_TDL_FILE_TRANSFER, UI_ScreenTdlFileTransfer_Build},
+    {SCREEN_TDL_FILE_TRANSFER_RUN, UI_ScreenTdlFileTransferRun_Build},
 };
 const std::size_t UI_SCREENS_SERVICE_ROWS = std::size(UiServiceScreens);
 
