@@ -221,9 +221,15 @@ std::uint32_t LoginHandler(WidgetHeader* screen, const AppEvent* event) {
     return UI_Screen_ReturnToItemHandler(screen, event);
 }
 
-std::uint32_t LoginClosing(ScreenWidget** /*top*/, const AppEvent* /*event*/) {
+// However the entry closes (Cancel, a code accepted, the inactivity return), the code goes.
+std::uint32_t ReleaseLogin(WidgetHeader* screen) {
     UI_ScreenServiceLogin_Wipe();
-    return 1;
+    for (char16_t* box : KeyboardVariables.boxes) {
+        if (box != nullptr) {
+            UI_Login_Wipe(box, 2 * sizeof(char16_t));
+        }
+    }
+    return GUI_ReleaseScreen(screen);
 }
 
 }  // namespace
@@ -267,8 +273,9 @@ ScreenWidget* UI_ScreenServiceInfo_Build(ScreenWidget* opener, std::uint32_t arg
 
 ScreenWidget* UI_ScreenServiceLogin_Build(ScreenWidget* opener, std::uint32_t argument) {
     ScreenWidget* s = GUI_CreateScreen(SCREEN_SERVICE_LOGIN, PAGE_ID_SERVICE_LOGIN, LoginHandler,
-                                       opener, argument, UI_ScreenDialog_InitPopup, LoginClosing);
+                                       opener, argument, UI_ScreenDialog_InitPopup, nullptr);
     s->full_screen = 0;
+    s->header.release = ReleaseLogin;
     UI_ScreenServiceLogin_Wipe();
     WidgetHeader* screen = &s->header;
     UI_Widget_AddElement(screen, 0, WID_MSG_TITLE, nullptr, nullptr);
