@@ -531,11 +531,28 @@ void ShowRunning(ScreenWidget* screen) {
     SetPhase(4);
 }
 
+// A chunk that never comes would leave the download running for ever: without a new byte for
+// TDL_FILE_WAIT_TICKS ticks while no buffer is with the USB task (which has its own time-out),
+// the download is ended as failed on the next poll.
+void WatchChunks() {
+    UsbLogDownload* d = APP_USBLOG_GetDownload();
+    const std::uint32_t received = d->bytes_received;
+    if (received != TdlDownload.bytes_seen || d->request_outstanding != 0) {
+        TdlDownload.bytes_seen = received;
+        TdlFileTickCounter = 0;
+        return;
+    }
+    if (TdlFileTickCounter >= TDL_FILE_WAIT_TICKS) {
+        d->error_flag = USBLOG_ERROR_MISMATCH;
+    }
+}
+
 void FollowDownload(ScreenWidget* screen) {
     const std::uint8_t status = APP_USBLOG_GetDownload()->status;
     switch (status) {
         case USBLOG_STATUS_RUNNING:
             ShowDownloadProgress();
+            WatchChunks();
             return;
         case USBLOG_STATUS_DONE:
             Page(screen, 8);

@@ -85,6 +85,7 @@ struct TdlDownloadRun {
     std::uint8_t logger_stopped;
     std::uint8_t held;
     std::uint8_t page;
+    std::uint32_t bytes_seen;       // bytes the sensor had sent at the last new chunk
     char path[TDL_FILE_PATH_SIZE];  // ".\USBStick\<safe name>.zip"
 };
 extern TdlDownloadRun TdlDownload;

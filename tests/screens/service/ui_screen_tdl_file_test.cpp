@@ -498,6 +498,26 @@ TEST_F(TdlFileTest, LoggerHandsOverFirstAndLogsAgainAfterwards) {
     EXPECT_EQ(logger->logging_active, 1);
 }
 
+// The sensor stops answering the chunk requests: the download ends as failed after the wait.
+TEST_F(TdlFileTest, ChunksThatStopComingEndTheDownload) {
+    File(0, "DIAG0001", 500);
+    OpenRun(1);
+    Tick();
+    Press(kLeft);
+    Tick();
+    ASSERT_EQ(Page(), 7u);
+    Tick(TDL_FILE_WAIT_TICKS - 1);
+    EXPECT_EQ(Page(), 7u);
+    Tick(2);
+    ASSERT_EQ(Page(), 9u);
+    TdlFileJobState = 5;
+    Tick();
+    EXPECT_EQ(Page(), 10u);
+    EXPECT_EQ(Message(), "Get diagnostic file failed!");
+    Press(kRight);
+    EXPECT_EQ(APP_HOLD_GetCategoryMask(HOLD_FILE_TRANSFER), 0);
+}
+
 TEST_F(TdlFileTest, CancelStopsTheSensorAndReleasesTheHold) {
     File(0, "DIAG0001", 20000);
     OpenRun(1);
