@@ -21,6 +21,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_icon.h"
+#include "gui_softkey.h"
 #include "gui_widget.h"
 #include "sensor_job.h"
 #include "sensor_job_cmd.h"
@@ -96,6 +97,7 @@ constexpr std::uint8_t kIconQuestion = 5;
 constexpr std::uint8_t kIconWait = 7;
 constexpr std::uint8_t kHidden = ITEM_STATE_HIDDEN;
 constexpr std::uint8_t kNoAction = 255;
+constexpr std::uint16_t kVarArrangement = 155;  // page variable of the message box's buttons
 
 // Button arrangements of the message box.
 enum class Arrangement : std::uint8_t { TwoButtons = 9, RightOnly = 10, None = 7 };
@@ -668,6 +670,8 @@ void RenderTexts(const RunPage& page) {
 }
 
 void RenderButtons(WidgetHeader* screen, const RunPage& page) {
+    // The soft-key labels read the arrangement: all four keys hidden while no button is shown.
+    GUI_SetByteVariable(kVarArrangement, static_cast<std::uint8_t>(page.arrangement));
     UiVar_message_box_back_state = kHidden;
     UiVar_popup_button_6_state = kHidden;
     UiVar_popup_button_9_state = kHidden;

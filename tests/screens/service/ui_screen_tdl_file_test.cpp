@@ -18,6 +18,7 @@
 #include "app_usbfs.h"
 #include "app_usblog.h"
 #include "gui_icon.h"
+#include "gui_softkey.h"
 #include "param_page_fixture.h"
 #include "plat_file.h"
 #include "sensor_job_cmd.h"
@@ -284,8 +285,12 @@ TEST_F(TdlFileTest, CreationEndsOnItsPageForEveryAnswer) {
         transfer_ = nullptr;
         OpenRun(0);
         ASSERT_EQ(Page(), 0u);
-        Press(kLeft);  // Yes
+        EXPECT_EQ(GUI_GetByteVariable(155), 9);  // two buttons: the soft keys stay
+        Press(kLeft);                            // Yes
         ASSERT_EQ(Page(), 3u);
+        EXPECT_EQ(GUI_GetByteVariable(155), 7);  // no button: the soft keys are hidden
+        EXPECT_EQ(Item(kLeft), nullptr);
+        EXPECT_EQ(Item(kRight), nullptr);
         for (const Answer& a : c.answers) {
             Status(a.status, a.progress);
             for (int k = 0; k < a.ticks; ++k) {
