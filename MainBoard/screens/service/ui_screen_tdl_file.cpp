@@ -779,15 +779,20 @@ std::uint32_t OnCreate(MenuItemWidget*) {
 // ---- The run screen
 // ------------------------------------------------------------------------------
 
-// Whatever way the run screen closes, the channel's hold ends and a logger this download stopped
-// logs again.
-std::uint32_t RunClosing(ScreenWidget** /*top*/, const AppEvent* /*event*/) {
+// Whatever way the run screen goes (its keys, a back to another screen, the inactivity return
+// that discards), the channel's hold ends, a download still running is cancelled and a logger
+// this download stopped logs again.
+std::uint32_t ReleaseRun(WidgetHeader* screen) {
     ReleaseHold();
+    UsbLogDownload* d = APP_USBLOG_GetDownload();
+    if (d->state != USBLOG_STATE_IDLE && d->error_flag == 0) {
+        d->error_flag = USBLOG_ERROR_CANCEL;
+    }
     if (TdlDownload.logger_stopped != 0) {
         TdlDownload.logger_stopped = 0;
         APP_LOG_CsvResume();
     }
-    return 1;
+    return GUI_ReleaseScreen(screen);
 }
 
 void RefreshOpenerFiles(MenuItemWidget* item) {
@@ -899,8 +904,9 @@ ScreenWidget* UI_ScreenTdlFileTransferRun_Build(ScreenWidget* opener, std::uint3
     ScreenWidget* s = GUI_CreateScreen(SCREEN_TDL_FILE_TRANSFER_RUN, PAGE_MESSAGE_BOX,
                                        download ? UI_ScreenTdlFileTransferRun_OnDownloadTick
                                                 : UI_ScreenTdlFileTransferRun_OnCreateTick,
-                                       opener, mode, UI_ScreenDialog_InitPopup, RunClosing);
+                                       opener, mode, UI_ScreenDialog_InitPopup, nullptr);
     s->full_screen = 0;
+    s->header.release = ReleaseRun;
     TdlDownload = TdlDownloadRun{};
     TdlDownload.mode = download ? 1 : 0;
     TdlFileJobState = kJobIdle;

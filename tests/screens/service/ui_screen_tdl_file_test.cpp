@@ -132,12 +132,11 @@ class TdlFileTest : public param_pages::PageFixture {
             run_->header.handler(&run_->header, &tick);
         }
     }
-    // Closes the run screen as the UI step does.
+    // Closes the run screen as the UI step does (its tree released).
     void Close() {
-        const AppEvent back{EVT_BACK, 1, 3, 0};
-        ScreenWidget* top = run_;
-        ASSERT_NE(run_->result, nullptr);
-        run_->result(&top, &back);
+        UiTopScreen = transfer_;
+        GUI_ReleaseTree(&run_->header);
+        run_ = nullptr;
     }
     bool BackPosted() {
         AppEvent event{};
