@@ -148,6 +148,17 @@ class TdlFileTest : public param_pages::PageFixture {
         return false;
     }
     std::string Message() const { return Narrow(UI_Element_FindTemplate(WID_MSG_TEXT)->text); }
+    // Jobs waiting for channel 0's sensor, next first.
+    static std::vector<std::uint16_t> WaitingJobs() {
+        std::uint8_t key = APP_CHANNEL_RECORD_KEY_NONE;
+        const SensorRecord* record = APP_CHANNEL_GetSensorRecord(0, &key);
+        std::uint8_t board = 0xFF;
+        std::uint8_t port = 0xFF;
+        APP_CHANNEL_GetBoardPort(record->protocol_kind, key, &board, &port);
+        std::uint16_t jobs[16] = {};
+        const std::size_t count = APP_LINK_GetWaitingJobs_i(board, port, jobs, std::size(jobs));
+        return {jobs, jobs + count};
+    }
     fs::path Stick() const { return fs::path(folder_) / "USBStick"; }
 
     // Answers the chunk requests of the running download from data, as the chunk job's
@@ -307,7 +318,9 @@ TEST_F(TdlFileTest, CreationEndsOnItsPageForEveryAnswer) {
 
 TEST_F(TdlFileTest, CreationProgressShowsTextBarAndColour) {
     OpenRun(0);
+    APP_LINK_Initialize();
     Press(kLeft);
+    EXPECT_EQ(WaitingJobs(), std::vector<std::uint16_t>{SENSOR_JOB_TDL_FILE_CREATE});
     Status(0);
     TdlFileJobState = 1;
     Tick();
