@@ -248,8 +248,7 @@ void PostBack() {
     Post(AppEvent{EVT_BACK, 1, 3, 0});
 }
 
-// ---- Download pieces
-// -----------------------------------------------------------------------------
+// ---- Download pieces ----------------------------------------------------------------------------
 
 bool LoggerLogging() {
     return APP_LOG_GetState()->logging_active != 0;
@@ -355,8 +354,7 @@ void ShowDownloadProgress() {
     ShowBar(static_cast<std::uint8_t>(percent));
 }
 
-// ---- Creation phases
-// -----------------------------------------------------------------------------
+// ---- Creation phases ----------------------------------------------------------------------------
 
 bool CreatedAnswered() {
     return TdlFileJobState == kJobCreated;
@@ -462,8 +460,7 @@ constexpr PhaseRow kCreatePhases[] = {
     {10, ListAnswered, EndFailed, TDL_FILE_WAIT_TICKS, EndFailed},
 };
 
-// ---- Download phases
-// -----------------------------------------------------------------------------
+// ---- Download phases ----------------------------------------------------------------------------
 
 bool ExistsAnswered() {
     const std::uint8_t r = TdlDownload.exists_result;
@@ -582,8 +579,7 @@ void StepPhase(ScreenWidget* screen, const PhaseRow (&rows)[N]) {
     }
 }
 
-// ---- Pages
-// ---------------------------------------------------------------------------------------
+// ---- Pages --------------------------------------------------------------------------------------
 
 void AddButton(WidgetHeader* screen, std::uint32_t id, std::uint16_t text, std::uint8_t action) {
     MenuItemWidget* item = GUI_CreateItem(screen, action, UI_Item_FindDescriptor(id),
@@ -657,8 +653,7 @@ void RenderButtons(WidgetHeader* screen, const RunPage& page) {
     }
 }
 
-// ---- The run screen
-// ------------------------------------------------------------------------------
+// ---- The run screen -----------------------------------------------------------------------------
 
 // Whatever way the run screen goes (its keys, a back to another screen, the inactivity return
 // that discards), the channel's hold ends, a download still running is cancelled and a logger

@@ -29,6 +29,7 @@ std::uint8_t TdlSelectedChannel = 0;
 std::uint8_t TdlFilePosition = 0;
 TdlChannelList TdlChannels{};
 TdlFileList TdlFiles{};
+
 namespace {
 
 constexpr std::uint32_t kNavHome = 12353;
@@ -41,8 +42,7 @@ constexpr std::uint16_t kTextDownload = 1203;
 constexpr std::uint16_t kTextCreate = 1199;
 constexpr std::uint16_t kDynamicFirstFile = 0xFFEE;  // entry i: 0xFFEE - i
 
-// ---- The file transfer screen
-// --------------------------------------------------------------------
+// ---- The file transfer screen -------------------------------------------------------------------
 
 std::uint32_t TransferInit(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
