@@ -661,8 +661,14 @@ void RenderButtons(WidgetHeader* screen, const RunPage& page) {
 std::uint32_t ReleaseRun(WidgetHeader* screen) {
     ReleaseHold();
     UsbLogDownload* d = APP_USBLOG_GetDownload();
-    if (d->state != USBLOG_STATE_IDLE && d->error_flag == 0) {
-        d->error_flag = USBLOG_ERROR_CANCEL;
+    // Nothing polls the download once the screen is gone: it ends here (a buffer still with the
+    // USB task ends it at the task's answer or time-out instead) and the sensor is told to stop.
+    if (d->state != USBLOG_STATE_IDLE) {
+        if (d->error_flag == 0) {
+            d->error_flag = USBLOG_ERROR_CANCEL;
+        }
+        APP_USBLOG_Poll();
+        QueueJob(SENSOR_JOB_TDL_FILE_ABORT, kWaitAbort);
     }
     if (TdlDownload.logger_stopped != 0) {
         TdlDownload.logger_stopped = 0;

@@ -535,6 +535,25 @@ TEST_F(TdlFileTest, ChunksThatStopComingEndTheDownload) {
     EXPECT_EQ(APP_HOLD_GetCategoryMask(HOLD_FILE_TRANSFER), 0);
 }
 
+// The run screen released in the middle of a download (the inactivity return discards it): the
+// download ends, the hold goes and the logger the download stopped logs again.
+TEST_F(TdlFileTest, ReleaseInTheMiddleEndsTheDownload) {
+    File(0, "DIAG0001", 20000);
+    LoggerState* logger = APP_LOG_GetState();
+    logger->logging_active = 1;
+    OpenRun(1);
+    Tick(3);
+    Press(kLeft);
+    Tick(2);
+    ASSERT_EQ(Page(), 7u);
+    ASSERT_EQ(APP_USBLOG_IsRunning(0), 1);
+    Close();
+    EXPECT_EQ(APP_USBLOG_IsRunning(0), 0);
+    EXPECT_EQ(APP_USBLOG_GetDownload()->status, USBLOG_STATUS_CANCELLED);
+    EXPECT_EQ(APP_HOLD_GetCategoryMask(HOLD_FILE_TRANSFER), 0);
+    EXPECT_EQ(logger->logging_active, 1);
+}
+
 TEST_F(TdlFileTest, CancelStopsTheSensorAndReleasesTheHold) {
     File(0, "DIAG0001", 20000);
     OpenRun(1);
