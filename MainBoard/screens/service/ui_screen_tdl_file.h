@@ -11,8 +11,10 @@
 //
 // Every wait for a sensor job or the USB task is bounded: TDL_FILE_WAIT_TICKS ticks (the logger's
 // hand-over: TDL_FILE_HANDOVER_TICKS, longer than the logger's own give-up), then an end page with
-// a button. The file name on the stick is the safe part of the sensor's name (FILE_NAME_SafePart)
-// in both the existence check and the download, so both name the same file.
+// a button; so is a download whose chunks stop coming, and one whose run screen is released
+// (the inactivity return) ends there. The file name on the stick is the safe part of the sensor's
+// name (FILE_NAME_SafePart) in both the existence check and the download, so both name the same
+// file.
 //
 // Threads: application task (inside the UI step); the job state byte is written by the job
 // completions in the same task.
