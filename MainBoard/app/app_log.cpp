@@ -314,6 +314,17 @@ void APP_LOG_CsvLine() {
     }
 }
 
+void APP_LOG_CsvResume() {
+    for (std::uint8_t b = 0; b < 2; ++b) {
+        g_state.fill[b] = 0;
+        g_state.header_length[b] = 0;
+        g_state.buffers[b][0] = 0;
+    }
+    g_state.current_buffer = 0;
+    g_state.logging_active = 1;
+    APP_TIMER_Start(APP_TIMER_SLOT_LOG_USB_STEP, 1, 0, nullptr, 0);
+}
+
 std::uint8_t APP_LOG_CsvHandOver() {
     const std::uint8_t current = g_state.current_buffer;
     const bool append = g_state.file_open != 0 && g_state.file_bytes < APP_LOG_FILE_LIMIT;

@@ -163,6 +163,10 @@ void APP_LOG_CsvLine();
 // Hands the current buffer to the USB task (create with the header, or append without it) and
 // switches to the other buffer. Returns 0 handed over, 1 nothing to hand over, 2 mailbox full.
 std::uint8_t APP_LOG_CsvHandOver();
+// Logging again after a sensor file download borrowed the buffers: both buffers emptied, the
+// current file kept (the next hand-over appends to it), logging active and the USB step armed
+// (slot 54). Application task.
+void APP_LOG_CsvResume();
 // One second of the USB side: takes the hand-over's result, hands over once a minute, follows the
 // stick and keeps the stick messages current. Runs when slot 54 expires (arms the slot itself
 // while CSV logging runs or a hand-over is pending); call it in every pass.

@@ -17,6 +17,7 @@ constexpr double kFirmware7 = 6.999999;
 constexpr std::size_t kGasMarkIndex = 11;  // the model text's 12th character
 constexpr std::uint8_t kFlowFirst = 9;
 constexpr std::uint8_t kFlowLast = 11;
+constexpr std::uint8_t kTypeTdl = 21;
 
 std::uint8_t ChannelCount() {
     const std::uint8_t count = APP_CHANNEL_GetCounts().ChannelCount;
@@ -89,4 +90,23 @@ std::uint8_t UI_Qdx_CollectChannels() {
         }
     }
     return QdxChannelChoices.count;
+}
+
+std::uint8_t UI_ScreenTdlQuickSetup_ListChannels(std::uint16_t* text_ids, std::uint8_t* channels) {
+    return UI_Qdx_ListTdlChannels(ChannelCount(), APP_CHANNEL_GetConfiguredType, text_ids,
+                                  channels);
+}
+
+std::uint8_t UI_Qdx_ListTdlChannels(std::uint8_t channel_count, QdxChannelTypeFn type_of,
+                                    std::uint16_t* text_ids, std::uint8_t* channels) {
+    std::uint8_t count = 0;
+    for (std::uint8_t channel = 0; channel < channel_count; ++channel) {
+        if (type_of(channel) != kTypeTdl) {
+            continue;
+        }
+        text_ids[count] = UI_OptionList_TextOf(UI_OPTION_LIST_CHANNEL_LABELS, channel);
+        channels[count] = channel;
+        ++count;
+    }
+    return count;
 }

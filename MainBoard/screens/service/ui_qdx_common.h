@@ -37,3 +37,14 @@ struct QdxChannelChoice {
 extern QdxChannelChoice QdxChannelChoices;
 // Fills QdxChannelChoices; returns its count.
 std::uint8_t UI_Qdx_CollectChannels();
+
+// The TDL channels (configured sensor type 21 of the active mode, APP_CHANNEL_GetConfiguredType),
+// for every channel index 0 to the channel count - 1 in order: appends the option list 13 text of
+// the index (0 when the list has none) to text_ids and the index to channels. Returns the count;
+// with no TDL channel 0, the arrays untouched. Both arrays hold APP_SETTINGS_CHANNELS entries.
+std::uint8_t UI_ScreenTdlQuickSetup_ListChannels(std::uint16_t* text_ids, std::uint8_t* channels);
+// The same over channel_count channels whose types type_of gives (tests; instruments with more
+// channels than this build's records). The arrays hold channel_count entries.
+using QdxChannelTypeFn = std::uint8_t (*)(std::uint8_t channel);
+std::uint8_t UI_Qdx_ListTdlChannels(std::uint8_t channel_count, QdxChannelTypeFn type_of,
+                                    std::uint16_t* text_ids, std::uint8_t* channels);

@@ -4,9 +4,12 @@
 
 #include "ui_codes.h"
 #include "ui_param_o2.h"
+#include "ui_screen_device_info.h"
 #include "ui_screen_param_setting.h"
 #include "ui_screen_qdx_setup.h"
 #include "ui_screen_qdx_setup_page.h"
+#include "ui_screen_service_access.h"
+#include "ui_screen_tdl_file.h"
 
 const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_PARAM_SETTING, UI_ScreenParamSetting_Build},
@@ -14,6 +17,12 @@ const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_PROC_CAL_PRESSURE, UI_ScreenProcCalPressure_Build},
     {SCREEN_QDX_SETUP, UI_ScreenQdxSetup_Build},
     {SCREEN_QDX_SETUP_PAGE, UI_ScreenQdxSetupPage_Build},
+    {SCREEN_TDL_FILE_TRANSFER, UI_ScreenTdlFileTransfer_Build},
+    {SCREEN_TDL_FILE_TRANSFER_RUN, UI_ScreenTdlFileTransferRun_Build},
+    {SCREEN_DEVICE_INFO, UI_ScreenDeviceInfo_Build},
+    {SCREEN_SERVICE_INFO, UI_ScreenServiceInfo_Build},
+    {SCREEN_SERVICE_LOGIN, UI_ScreenServiceLogin_Build},
+    {SCREEN_SERIAL_CHANGE, UI_ScreenSerialChange_Build},
 };
 const std::size_t UI_SCREENS_SERVICE_ROWS = std::size(UiServiceScreens);
 
