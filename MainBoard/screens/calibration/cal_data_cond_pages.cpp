@@ -126,8 +126,7 @@ void FillConductivityDigital(const CalDataTarget& t, std::uint8_t page) {
     SetSensorText(CAL_DATA_VAR_USER_TEXT, row.user, t.channel, kCondUserTextChars);
     if (page == 4 && t.g == 0) {
         SetValue(128, Word(kCondCycles, t.channel), 0, kCyclesMax);
-        SetDateItems(CAL_DATA_VAR_DATE, kNextCondDay, kNextCondMinutes, t.channel,
-                     kDateTimeFormat);
+        SetDateItems(CAL_DATA_VAR_DATE, kNextCondDay, kNextCondMinutes, t.channel, kDateTimeFormat);
         SetValue(130, Word(kTempCycles, t.channel), 0, kCyclesMax);
         SetDateItems(CAL_DATA_VAR_NEXT_DATE, kNextTempDay, kNextTempMinutes, t.channel,
                      kDateTimeFormat);
@@ -138,8 +137,8 @@ void FillConductivityFactory(const CalDataTarget& t, std::uint8_t page) {
     const bool temperature = page != 0;
     const CondFactoryRow& row = CondDigFactoryItems[temperature ? 1 : 0];
     ResetGeneric();
-    for (const auto& [var, id] : {std::pair{std::uint16_t{128}, row.slope},
-                                  std::pair{std::uint16_t{129}, row.offset}}) {
+    for (const auto& [var, id] :
+         {std::pair{std::uint16_t{128}, row.slope}, std::pair{std::uint16_t{129}, row.offset}}) {
         const float value = NearZeroAsZero(Float(id, t.channel));
         SetValue(var, value, FMT_DecimalsForValue(CAL_DATA_AdaptiveDecimals(value), 6, value),
                  kWideMax);

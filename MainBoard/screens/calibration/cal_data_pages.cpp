@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <string>
-#include <system_error>
 #include <iterator>
 #include <limits>
+#include <string>
+#include <system_error>
 
 #include "app_channel_machine.h"
 #include "app_clock.h"
@@ -76,8 +76,9 @@ struct PhMethodRow {
     DataItemId method, mode;
 };
 constexpr PhMethodRow PhCalMethodItems[] = {
-    {InfoB(0x0a), InfoB(0x0b)}, {kNo, kNo},  {InfoB(0x0d), InfoB(0x0e)},
-    {InfoB(0x16), InfoB(0x17)}, {InfoB(0x13), InfoB(0x14)}, {InfoB(0x10), InfoB(0x11)},
+    {InfoB(0x0a), InfoB(0x0b)}, {kNo, kNo},
+    {InfoB(0x0d), InfoB(0x0e)}, {InfoB(0x16), InfoB(0x17)},
+    {InfoB(0x13), InfoB(0x14)}, {InfoB(0x10), InfoB(0x11)},
 };
 static_assert(std::size(PhCalMethodItems) == std::size(PhCalDataItems));
 
@@ -153,9 +154,9 @@ struct TdlKindRow {
     std::uint16_t text;
 };
 constexpr TdlKindRow TdlKindTable[] = {
-    {2, 1, kTextProcCal},  {3, 1, kTextOnePointCal},  {18, 2, kTextProcCal},
-    {19, 2, kTextOnePointCal}, {66, 1, kTextProcAdj}, {67, 1, kTextOnePointAdj},
-    {82, 2, kTextProcAdj}, {83, 2, kTextOnePointAdj},
+    {2, 1, kTextProcCal},      {3, 1, kTextOnePointCal},  {18, 2, kTextProcCal},
+    {19, 2, kTextOnePointCal}, {66, 1, kTextProcAdj},     {67, 1, kTextOnePointAdj},
+    {82, 2, kTextProcAdj},     {83, 2, kTextOnePointAdj},
 };
 
 // The temperature calibration records of an analog channel: A for an NTC element, B otherwise.
@@ -369,7 +370,8 @@ void CAL_DATA_FillPage(const CalDataTarget& t, std::uint16_t layout, std::uint8_
             return;
         case PAGE_CAL_DATA_COND_FACTORY:
         case PAGE_CAL_DATA_COND_FACTORY + 1:
-            FillConductivityFactory(t, static_cast<std::uint8_t>(layout - PAGE_CAL_DATA_COND_FACTORY));
+            FillConductivityFactory(t,
+                                    static_cast<std::uint8_t>(layout - PAGE_CAL_DATA_COND_FACTORY));
             return;
         case PAGE_CAL_DATA_GENERIC:
         case PAGE_CAL_DATA_O2_ANALOG:

@@ -25,8 +25,8 @@
 
 // Layouts of the popup and the screen.
 inline constexpr std::uint16_t PAGE_CAL_DATA = 2214;
-inline constexpr std::uint16_t PAGE_CAL_DATA_TEMPERATURE = 2229;  // analog page 2
-inline constexpr std::uint16_t PAGE_CAL_DATA_COND = 2230;         // analog types 7, 8 page 1
+inline constexpr std::uint16_t PAGE_CAL_DATA_TEMPERATURE = 2229;   // analog page 2
+inline constexpr std::uint16_t PAGE_CAL_DATA_COND = 2230;          // analog types 7, 8 page 1
 inline constexpr std::uint16_t PAGE_CAL_DATA_COND_FACTORY = 2231;  // 2232: the temperature row
 inline constexpr std::uint16_t PAGE_CAL_DATA_COND_DIGITAL = 2233;  // 2233-2237: pages 1-5
 inline constexpr std::uint16_t PAGE_CAL_DATA_GENERIC = 2240;
@@ -75,15 +75,15 @@ inline constexpr std::uint8_t CAL_DATA_ROW_HIDDEN = 255;
 // What the fills need to know of a channel and its chosen data set.
 struct CalDataTarget {
     std::uint8_t channel;
-    std::uint8_t type;     // configured sensor type of the channel's mode
-    bool digital;          // sensor mode 1
-    bool history_ph;       // type 0, IdClass 2, IdGroup 1, IdModel 1 or 4
-    bool plain_ph;         // IdClass 1, ReportedType 0, IdGroup 1, IdModel 4, IdWord 1
-    bool orp_feature;      // FeatureFlags bit 2
-    bool ozone_second;     // ReportedType 13, SubKind 2
-    bool two_gas;          // SecondGas of the channel's TdlGasRecord
-    std::uint8_t base;     // group base of CalDataSetNames
-    std::uint8_t g;        // index of the data set in its group
+    std::uint8_t type;  // configured sensor type of the channel's mode
+    bool digital;       // sensor mode 1
+    bool history_ph;    // type 0, IdClass 2, IdGroup 1, IdModel 1 or 4
+    bool plain_ph;      // IdClass 1, ReportedType 0, IdGroup 1, IdModel 4, IdWord 1
+    bool orp_feature;   // FeatureFlags bit 2
+    bool ozone_second;  // ReportedType 13, SubKind 2
+    bool two_gas;       // SecondGas of the channel's TdlGasRecord
+    std::uint8_t base;  // group base of CalDataSetNames
+    std::uint8_t g;     // index of the data set in its group
 };
 
 // The group base of the channel's data sets (8 for types 5, 6; 20 for the pH history kind; 14 for

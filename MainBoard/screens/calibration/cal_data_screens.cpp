@@ -222,8 +222,7 @@ ScreenWidget* UI_ScreenCalData_Build(ScreenWidget* opener, std::uint32_t /*argum
     UI_Widget_AddElement(&channel->header, 0, WID_CAL_DATA_TYPE_NAME, nullptr, nullptr);
     AddItem(&channel->header, WID_CAL_DATA_SET_FIELD, UI_ScreenCalData_OpenDataSets,
             UI_ScreenCalData_DataSetHandler, UI_ScreenCalData_RefreshDataSet);
-    AddItem(&channel->header, WID_CAL_DATA_OPEN_KEY, UI_ScreenCalData_OpenDetail, nullptr,
-            nullptr);
+    AddItem(&channel->header, WID_CAL_DATA_OPEN_KEY, UI_ScreenCalData_OpenDetail, nullptr, nullptr);
     AddItem(screen, WID_CAL_DATA_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     g_waiting = 0;
     StartRefresh();
@@ -341,8 +340,8 @@ std::uint32_t UI_ScreenCalData_OpenDetail(MenuItemWidget* key) {
     const CalDataTarget target =
         CAL_DATA_Target(CalDataChannel, set != nullptr ? setup_rows::ShownText(set) : kTextActual);
     const std::uint16_t layout = CAL_DATA_FirstLayout(target);
-    setup_rows::Post({EVT_OPEN_SCREEN, SCREEN_CAL_DATA_DETAIL, 0,
-                      layout == PAGE_CAL_DATA_NONE ? 0u : layout});
+    setup_rows::Post(
+        {EVT_OPEN_SCREEN, SCREEN_CAL_DATA_DETAIL, 0, layout == PAGE_CAL_DATA_NONE ? 0u : layout});
     return 1;
 }
 
@@ -351,9 +350,9 @@ std::uint32_t UI_ScreenCalData_OpenDetail(MenuItemWidget* key) {
 ScreenWidget* UI_ScreenCalDataDetail_Build(ScreenWidget* opener, std::uint32_t argument) {
     const std::uint16_t layout =
         argument == 0 ? PAGE_CAL_DATA_NONE : static_cast<std::uint16_t>(argument);
-    ScreenWidget* s = GUI_CreateScreen(SCREEN_CAL_DATA_DETAIL, layout,
-                                       UI_ScreenCalDataDetail_HandleEvent, opener, 0, nullptr,
-                                       nullptr);
+    ScreenWidget* s =
+        GUI_CreateScreen(SCREEN_CAL_DATA_DETAIL, layout, UI_ScreenCalDataDetail_HandleEvent, opener,
+                         0, nullptr, nullptr);
     s->full_screen = 0;
     WidgetHeader* root = &s->header;
     UI_Widget_AddElement(root, 0, WID_CAL_DATA_TITLE, nullptr, nullptr);
@@ -390,14 +389,14 @@ std::uint32_t UI_ScreenCalDataDetail_Fill(ScreenWidget* popup) {
     const std::uint8_t channel = CalDataChannel;
     const std::uint16_t set_text = SetText(popup);
     const CalDataTarget target = CAL_DATA_Target(channel, set_text);
-    auto* title = reinterpret_cast<ElementWidget*>(
-        UI_Widget_FindById(&popup->header, WID_CAL_DATA_TITLE));
+    auto* title =
+        reinterpret_cast<ElementWidget*>(UI_Widget_FindById(&popup->header, WID_CAL_DATA_TITLE));
     if (title != nullptr) {
-        GUI_BuildTextPath(title->text, ITEM_TEXT_UNITS,
-                          {UI_OptionList_TextOf(UI_OPTION_LIST_CHANNELS, channel),
-                           TEXT_ID_SEPARATOR,
-                           UI_OptionList_TextOf(kOptionListSensorTypes, target.type),
-                           TEXT_ID_SEPARATOR, set_text});
+        GUI_BuildTextPath(
+            title->text, ITEM_TEXT_UNITS,
+            {UI_OptionList_TextOf(UI_OPTION_LIST_CHANNELS, channel), TEXT_ID_SEPARATOR,
+             UI_OptionList_TextOf(kOptionListSensorTypes, target.type), TEXT_ID_SEPARATOR,
+             set_text});
         if (title->text_id != nullptr) {
             *title->text_id = ITEM_TEXT_ID_UNSET;
         }
