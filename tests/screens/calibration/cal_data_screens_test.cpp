@@ -15,7 +15,9 @@
 #include "cal_data_pages.h"
 #include "cal_data_screens.h"
 #include "cal_screen_test_support.h"
+#include "gui_page.h"
 #include "gui_softkey.h"
+#include "gui_touch.h"
 #include "screen_test.h"
 #include "sensor_job.h"
 #include "ui_codes.h"
@@ -693,6 +695,45 @@ TEST_F(CalDataScreens, PagesMatchTheirReferences) {
     ASSERT_NE(OpenData(), nullptr);
     GUI_DrawScreen(&screen_->header);
     test_support::ExpectFrame("cal_data_screen");
+}
+
+// Opened headless, every shown item of the screen and of its popups is a touch area of the page
+// under its normal element and a selectable object under its highlight element.
+TEST_F(CalDataScreens, ShownItemsAreTouchableAndSelectable) {
+    const auto check = [](ScreenWidget* screen) {
+        GUI_DrawScreen(&screen->header);
+        std::size_t count = 0;
+        for (WidgetHeader* w = screen->header.child; w != nullptr; w = w->next) {
+            const ItemDescriptor* row = UI_Item_FindDescriptor(w->id);
+            const auto* item = reinterpret_cast<const MenuItemWidget*>(w);
+            if (row == nullptr || (item->state != nullptr && *item->state > ITEM_STATE_PRESSED)) {
+                continue;
+            }
+            SCOPED_TRACE(w->id);
+            ++count;
+            bool touch = false;
+            for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
+                touch = touch || GUI_TouchAreas()[k].touch_id == row->element;
+            }
+            EXPECT_TRUE(touch);
+            EXPECT_GE(GUI_FindSelectable(static_cast<std::uint8_t>(row->highlight), -1), 0);
+        }
+        EXPECT_GT(count, 0u);
+    };
+    struct Case {
+        std::uint8_t type;
+        std::uint8_t mode;
+    };
+    for (const Case c : {Case{5, 1}, Case{0, 0}, Case{21, 1}, Case{4, 1}}) {
+        SCOPED_TRACE(int(c.type));
+        GUI_InitializePools();
+        screen_ = nullptr;
+        Channel(0, c.type, c.mode, CHANNEL_STATE_RUNNING);
+        ASSERT_NE(OpenData(), nullptr);
+        check(screen_);
+        ASSERT_NE(Detail(), nullptr);
+        check(popup_);
+    }
 }
 
 }  // namespace
