@@ -295,6 +295,12 @@ TEST_F(CalDataScreens, TitleNamesChannelTypeAndDataSet) {
     EXPECT_EQ(Text(WID_CAL_DATA_CHANNEL_FIELD), u"CH1");
     EXPECT_EQ(Text(WID_CAL_DATA_SET_FIELD), u"Actual");
     EXPECT_EQ(Text(WID_CAL_DATA_OPEN_KEY), u"Cal Data");
+    // The drop-down's request is shared: the channel list after the data-set list is still the
+    // channel list.
+    UI_ScreenCalData_OpenDataSets(Item(WID_CAL_DATA_SET_FIELD));
+    UI_ScreenCalData_OpenChannels(Item(WID_CAL_DATA_CHANNEL_FIELD));
+    ASSERT_EQ(ChoiceList.count, 2);
+    EXPECT_EQ(ChoiceList.text_ids[0], UI_OptionList_TextOf(UI_OPTION_LIST_CHANNEL_LABELS, 0));
     ASSERT_NE(Detail(kCal1), nullptr);
     auto* title =
         reinterpret_cast<ElementWidget*>(UI_Widget_FindById(&popup_->header, WID_CAL_DATA_TITLE));
@@ -657,6 +663,15 @@ TEST_F(CalDataScreens, ARefusedMarkerSetsNoFlagAndASilentSensorEndsAfterTheLimit
     EXPECT_EQ(SensorRefreshPending[0], 0);
     EXPECT_EQ(UI_ScreenCalData_Waiting_i(), 0);
     EXPECT_EQ(APP_TIMER_IsActive(APP_TIMER_SLOT_UI_WAIT), 0);
+
+    // Closed while it waits: the wait and its mark end with the screen.
+    GUI_InitializePools();
+    APP_LINK_Initialize();
+    ASSERT_NE(OpenData(), nullptr);
+    ASSERT_EQ(SensorRefreshPending[0], 1);
+    EXPECT_EQ(Send(EVT_DESTROY), 1u);
+    EXPECT_EQ(UiBusyFlag, 0);
+    EXPECT_EQ(SensorRefreshPending[0], 0);
 }
 
 // ---- Reference images -------------------------------------------------------------------------
