@@ -358,7 +358,7 @@ std::uint16_t CAL_DATA_PageLayout(const CalDataTarget& t, std::uint8_t page,
     return t.type == 7 || t.type == 8 ? PAGE_CAL_DATA_COND : PAGE_CAL_DATA_O2_ANALOG;
 }
 
-void CAL_DATA_FillPage(const CalDataTarget& t, std::uint16_t layout, std::uint8_t page) {
+void CAL_DATA_FillPage(const CalDataTarget& t, std::uint16_t layout) {
     using namespace cal_data;
     switch (layout) {
         case PAGE_CAL_DATA_TEMPERATURE:
@@ -406,7 +406,6 @@ void CAL_DATA_FillPage(const CalDataTarget& t, std::uint16_t layout, std::uint8_
                 FillConductivityDigital(
                     t, static_cast<std::uint8_t>(layout - PAGE_CAL_DATA_COND_DIGITAL));
             }
-            (void)page;
             return;
     }
 }

@@ -102,12 +102,15 @@ std::uint8_t UI_ScreenCalData_PageCount(std::uint8_t type, std::uint8_t g, bool 
 std::uint8_t CAL_DATA_PageCount(const CalDataTarget& target);
 // The first page's layout of the target; PAGE_CAL_DATA_NONE for types without a page.
 std::uint16_t CAL_DATA_FirstLayout(const CalDataTarget& target);
-// The layout of page (1-based) of the target, and the page variable 47 for the temperature page.
+// The layout of page (1-based) of the target: by the present layout on a digital channel, by type
+// on an analog one (page 2 the temperature page 2229); other types keep current_layout.
 std::uint16_t CAL_DATA_PageLayout(const CalDataTarget& target, std::uint8_t page,
                                   std::uint16_t current_layout);
 
-// Fills page (1-based) shown on layout; nothing for a layout without a fill.
-void CAL_DATA_FillPage(const CalDataTarget& target, std::uint16_t layout, std::uint8_t page);
+// Fills the page that layout shows (the layout names the page); nothing for a layout without a
+// fill. The temperature page 2229 also gets its unit variant (page variable 47: 0 for the pH
+// class, 1 for the others).
+void CAL_DATA_FillPage(const CalDataTarget& target, std::uint16_t layout);
 
 // ---- Common rules, also for the tests --------------------------------------------------------
 

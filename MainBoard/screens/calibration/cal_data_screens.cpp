@@ -413,7 +413,7 @@ std::uint32_t UI_ScreenCalDataDetail_Fill(ScreenWidget* popup) {
     } else {
         SetElementState(&popup->header, WID_CAL_DATA_PAGE_MARK, ITEM_STATE_HIDDEN);
     }
-    CAL_DATA_FillPage(target, static_cast<std::uint16_t>(popup->layout), 1);
+    CAL_DATA_FillPage(target, static_cast<std::uint16_t>(popup->layout));
     return 1;
 }
 
@@ -460,7 +460,7 @@ std::uint32_t UI_ScreenCalDataDetail_HandleEvent(WidgetHeader* widget, const App
     if (layout == PAGE_CAL_DATA_PH_HISTORY || layout == PAGE_CAL_DATA_PH_HISTORY + 1) {
         SetElementState(widget, WID_CAL_DATA_PAGE_MARK, ITEM_STATE_SHOWN);
     }
-    CAL_DATA_FillPage(target, layout, page);
+    CAL_DATA_FillPage(target, layout);
     popup->focused_element = GUI_ELEMENT_NONE;
     GUI_DrawScreen(widget);
     return 1;
