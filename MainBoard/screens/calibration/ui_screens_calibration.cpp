@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "cal_data_screens.h"
 #include "cal_state.h"
 #include "cal_wizard.h"
 #include "ui_codes.h"
@@ -20,6 +21,8 @@ const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_ELEC_CAL_STEP, UI_ScreenElecCalStep_Build},
     {SCREEN_CAL_SETTINGS, UI_ScreenCalSettings_Build},
     {SCREEN_CAP_CHANGE_QUESTION, UI_ScreenCapChangeQuestion_Build},
+    {SCREEN_CAL_DATA, UI_ScreenCalData_Build},
+    {SCREEN_CAL_DATA_DETAIL, UI_ScreenCalDataDetail_Build},
 };
 const std::size_t UI_SCREENS_CALIBRATION_ROWS = std::size(UiCalibrationScreens);
 

@@ -64,9 +64,8 @@ struct ByteVar {
 // Full-window path ending in "USB".
 constexpr ByteVar kUsbVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 50}};
 
-char16_t* const kLineNumbers[UI_USB_LINES_PER_PAGE] = {
-    UiVar_usb_line_number_0, UiVar_usb_line_number_1, UiVar_usb_line_number_2,
-    UiVar_usb_line_number_3};
+char16_t* const kLineNumbers[UI_USB_LINES_PER_PAGE] = {UiVar_page_text_128, UiVar_page_text_129,
+                                                       UiVar_page_text_130, UiVar_page_text_131};
 
 char16_t g_count_text[kCountChars + 1] = {};
 char16_t g_time_text[kTimeChars + 1] = {};

@@ -189,7 +189,7 @@ TEST_F(UsbSetup, FiveLinesMakeTwoPagesWithAPagerAndFourNone) {
     OpenPopup();
     EXPECT_EQ(Find(WID_USB_PAGER), nullptr);
     EXPECT_EQ(State(WID_USB_CHANNEL_ROW + 3), 0);
-    EXPECT_EQ(Narrow(UiVar_usb_line_number_3), "4");
+    EXPECT_EQ(Narrow(UiVar_page_text_131), "4");
     Back();
 
     Store(Settings(2, 5));
@@ -202,7 +202,7 @@ TEST_F(UsbSetup, FiveLinesMakeTwoPagesWithAPagerAndFourNone) {
     EXPECT_EQ(UiUsbSetup.page, 2);
     EXPECT_EQ(State(WID_USB_CHANNEL_ROW), 0);
     EXPECT_EQ(Find(WID_USB_CHANNEL_ROW + 1), nullptr) << "line 5 only";
-    EXPECT_EQ(Narrow(UiVar_usb_line_number_0), "5");
+    EXPECT_EQ(Narrow(UiVar_page_text_128), "5");
     EXPECT_EQ(UiUsbSetup.channel[0], 1);  // selection 4: channel 2, line 1
     EXPECT_EQ(UiUsbSetup.line[0], 0);
     Tap(ITEM_PAGE_UP);
