@@ -5,7 +5,9 @@
 #include "cal_state.h"
 #include "cal_wizard.h"
 #include "ui_codes.h"
+#include "ui_screen_ain_cal.h"
 #include "ui_screen_cal_procedure.h"
+#include "ui_screen_cal_result.h"
 #include "ui_screen_cal_sensor.h"
 #include "ui_screen_cal_settings.h"
 #include "ui_screen_cap_change.h"
@@ -20,6 +22,9 @@ const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_ELEC_CAL_STEP, UI_ScreenElecCalStep_Build},
     {SCREEN_CAL_SETTINGS, UI_ScreenCalSettings_Build},
     {SCREEN_CAP_CHANGE_QUESTION, UI_ScreenCapChangeQuestion_Build},
+    {SCREEN_CAL_RESULT, UI_ScreenCalResult_Build},
+    {SCREEN_AIN_CAL, UI_ScreenAinCal_Build},
+    {SCREEN_AIN_CAL_STEP, UI_ScreenAinCalStep_Build},
 };
 const std::size_t UI_SCREENS_CALIBRATION_ROWS = std::size(UiCalibrationScreens);
 
