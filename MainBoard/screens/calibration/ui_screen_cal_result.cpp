@@ -292,6 +292,9 @@ ScreenWidget* UI_ScreenCalResult_Build(ScreenWidget* opener, std::uint32_t chann
                          channel, UI_ScreenCalResult_Init, nullptr);
     TempInputCalContext& context = TempInputCalContextRecord;
     context.page = TEMP_CAL_PAGE_POINT1;
+    // A screen closed without leaving (home key) must not leave its state to the next opening,
+    // where the start answer would find no action.
+    context.state = 0;
     context.screen = screen;
     UI_ScreenCalResult_BuildPage(screen);
     UI_ScreenCalResult_FillPage(screen);
