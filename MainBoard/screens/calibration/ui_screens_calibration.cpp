@@ -13,6 +13,7 @@
 #include "ui_screen_cap_change.h"
 #include "ui_screen_elec_cal.h"
 #include "ui_screen_elec_cal_step.h"
+#include "ui_screen_meter_cal.h"
 
 const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_CAL_SENSOR, UI_ScreenCalSensor_Build},
@@ -25,6 +26,8 @@ const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_CAL_RESULT, UI_ScreenCalResult_Build},
     {SCREEN_AIN_CAL, UI_ScreenAinCal_Build},
     {SCREEN_AIN_CAL_STEP, UI_ScreenAinCalStep_Build},
+    {SCREEN_METER_CAL, UI_ScreenMeterCal_Build},
+    {SCREEN_METER_CAL_STEP, UI_ScreenMeterCalStep_Build},
 };
 const std::size_t UI_SCREENS_CALIBRATION_ROWS = std::size(UiCalibrationScreens);
 
