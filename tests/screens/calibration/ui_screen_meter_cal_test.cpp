@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "cal_state.h"
+#include "gui_page.h"
 #include "sensor_job.h"
 #include "ui_db_variables.h"
 #include "ui_screen_cal_procedure.h"
@@ -76,6 +77,12 @@ TEST_F(MeterCal, ChoiceListsAnalogChannelsOnly) {
     EXPECT_EQ(Text(WID_METER_CAL_VERIFY_KEY), u"Verify");
     ExpectPage("meter_cal_choice", {WID_METER_CAL_CHANNEL, WID_METER_CAL_SOURCE,
                                     WID_METER_CAL_CAL_KEY, WID_METER_CAL_VERIFY_KEY});
+    Press(WID_METER_CAL_SOURCE);
+    EXPECT_EQ(ChoiceList.count, 6);
+    EXPECT_EQ(std::u16string(GUI_LookupText(ChoiceList.text_ids[5])), u"Rr");
+    Press(WID_METER_CAL_CHANNEL);
+    EXPECT_EQ(ChoiceList.count, 1);
+    Events();
     ChooseKind(METER_KIND_RR);
     EXPECT_EQ(MeterCalContextRecord.kind, METER_KIND_RR);
     EXPECT_EQ(Text(WID_METER_CAL_SOURCE), u"Rr");
