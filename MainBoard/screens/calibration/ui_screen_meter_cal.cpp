@@ -287,6 +287,8 @@ void BackOnPrompt(MeterCalContext& context) {
 }
 void BoardError(MeterCalContext& context) {
     StopTimeout();
+    // A computation or save in progress has no answer to come: its notification hold ends.
+    UiSaveWaitFlag = 0;
     if (context.page != METER_CAL_PAGE_BOARD_ERROR) {
         Show(METER_CAL_PAGE_BOARD_ERROR);
         context.state = 0;

@@ -331,8 +331,15 @@ TEST_F(MeterCal, BoardErrorPageRestoresTheInput) {
     ASSERT_EQ(State(), 1);
     Answer(EVT_BOARD_COMM_ERROR, 1);
     EXPECT_EQ(Page(), METER_CAL_PAGE_POINT1);
+    Key(WID_WIZ_NEXT);
+    Answer(EVT_CAL_POINT_RECORDED);
+    Key(WID_WIZ_NEXT);
+    Answer(EVT_CAL_STARTED);
+    Key(WID_WIZ_NEXT);  // CAL_CMD_DOCAL: notifications held until the answer
+    ASSERT_EQ(UiSaveWaitFlag, 1);
     Answer(EVT_BOARD_COMM_ERROR, 0);
     EXPECT_EQ(Page(), METER_CAL_PAGE_BOARD_ERROR);
+    EXPECT_EQ(UiSaveWaitFlag, 0) << "no answer comes after a board error";
     EXPECT_EQ(Message(), u"Board communication error!");
     EXPECT_EQ(State(), 0);
     ScreenWidget* const shown = screen_;
