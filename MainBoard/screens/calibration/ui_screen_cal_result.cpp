@@ -152,8 +152,10 @@ std::uint32_t Leave(TempInputCalContext& context) {
     APP_CHANNEL_RequestUpdateJob(channel);
     context.state = 0;
     const std::uint32_t result = wizard::PutEvent({EVT_BACK, 1, 3, 0});
-    // A time-out still running would reach the screen shown next.
+    // A time-out still running would reach the screen shown next; a save left before its
+    // answer would keep the notifications held for good.
     StopTimers();
+    UiSaveWaitFlag = 0;
     wizard::ReleaseChannel(channel);
     if (channel < UI_CHANNELS) {
         ElecCalRunning[channel] = 0;

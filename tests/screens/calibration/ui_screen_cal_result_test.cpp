@@ -177,6 +177,16 @@ TEST_F(TempInputCal, TimeoutsFailuresAndBoardErrors) {
     Answer(EVT_CAL_SAVE_FAILED);
     EXPECT_EQ(Page(), TEMP_CAL_PAGE_SAVE_FAILED);
     EXPECT_EQ(UiSaveWaitFlag, 0);
+
+    // Cancel pressed while the save waits for its answer (the page stays for 200 ms).
+    Sent();
+    ASSERT_NE(Start(), nullptr);
+    ToResults();
+    Press(WID_WIZ_SAVE);
+    ASSERT_EQ(UiSaveWaitFlag, 1);
+    Press(WID_WIZ_EXIT);
+    EXPECT_EQ(UiSaveWaitFlag, 0);
+    EXPECT_FALSE(StepTimeoutArmed());
 }
 
 // Values: the live value auto-ranged ("-----" when it scales to 100000), the reference entry in
