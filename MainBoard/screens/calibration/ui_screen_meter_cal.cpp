@@ -331,6 +331,9 @@ void RestoreInput(std::uint8_t channel) {
 std::uint32_t End(MeterCalContext& context, std::uint8_t code) {
     const std::uint8_t channel = Channel(context);
     RestoreInput(CalChannel);
+    // The second point of Temperature is recorded with the notifications held, and its answer
+    // leaves them held: a calibration ended there must not keep them.
+    UiSaveWaitFlag = 0;
     context.point = 0;
     context.state = 0;
     if (context.kind == METER_KIND_RESISTANCE) {

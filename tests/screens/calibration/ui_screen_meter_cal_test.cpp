@@ -245,6 +245,22 @@ TEST_F(MeterCal, TemperatureRecordsThreePointsAndTimesOut) {
     Press(WID_WIZ_EXIT);
     EXPECT_EQ(UiEvents(), (CommandList{{EVT_BACK, 1, 3}}));
     EXPECT_TRUE(Sent().empty()) << "CAL_CMD_LEAVE only for Cancel";
+
+    // Cancel on the third prompt: the second point was recorded with the notifications held.
+    screen_ = choice_;
+    ASSERT_EQ(Cal(), METER_CAL_PAGE_PROMPT1);
+    for (std::uint32_t answer : {EVT_CAL_STARTED, EVT_CAL_POINT_RECORDED, EVT_CAL_STARTED}) {
+        Key(WID_WIZ_NEXT);
+        Answer(answer);
+    }
+    Key(WID_WIZ_NEXT);
+    EXPECT_EQ(UiSaveWaitFlag, 1);
+    Answer(EVT_CAL_POINT_RECORDED);
+    ASSERT_EQ(Page(), METER_CAL_PAGE_PROMPT3);
+    Press(WID_WIZ_EXIT);
+    EXPECT_EQ(UiSaveWaitFlag, 0);
+    EXPECT_EQ(UiEvents(), (CommandList{{EVT_BACK, 1, 3}}));
+    EXPECT_EQ(Sent().back(), C(CAL_CMD_LEAVE));
 }
 
 // Resistance and Current start on the range page; the range keys wrap in opposite directions;
