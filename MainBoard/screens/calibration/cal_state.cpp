@@ -21,6 +21,7 @@ std::uint8_t CalSaveState = 0;
 std::uint8_t CalSavePercent = 0;
 std::uint8_t CalSaveConfirmCount = 0;
 std::uint8_t CalOutOfLimits = 0;
+std::uint8_t CalVerifyFlag = 0;
 
 void CAL_State_Reset_i() {
     CalUiState = UiCalibrationState{};
@@ -41,4 +42,5 @@ void CAL_State_Reset_i() {
     CalSavePercent = 0;
     CalSaveConfirmCount = 0;
     CalOutOfLimits = 0;
+    CalVerifyFlag = 0;
 }

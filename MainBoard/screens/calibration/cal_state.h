@@ -64,6 +64,11 @@ inline std::uint8_t (&CalActive)[APP_CHANNEL_CHANNEL_MAX] = CalRunningFlags;
 // Per channel: 1 while the channel's electronics calibration runs (set by the channel screen's
 // calibrate key; cleared by the step screen's exit and by the UI step on a sensor change).
 inline std::uint8_t (&ElecCalRunning)[UI_CHANNELS] = CalUiState.elec_cal_running;
+// The same flags under the name the meter, analog input and temperature input calibrations use:
+// 1 while a calibration of the channel's inputs runs.
+inline std::uint8_t (&CalActiveFlags)[UI_CHANNELS] = CalUiState.elec_cal_running;
+// Set to 1 when the meter calibration opens the meter verification; read by that screen's back.
+extern std::uint8_t CalVerifyFlag;
 extern std::uint8_t CalAutoAdvanced;      // 1 once the stability check advanced on its own
 extern std::uint8_t CalInSituPointCount;  // In-Situ recordings; never reset, wraps at 256
 

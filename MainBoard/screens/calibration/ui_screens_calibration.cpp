@@ -6,12 +6,15 @@
 #include "cal_state.h"
 #include "cal_wizard.h"
 #include "ui_codes.h"
+#include "ui_screen_ain_cal.h"
 #include "ui_screen_cal_procedure.h"
+#include "ui_screen_cal_result.h"
 #include "ui_screen_cal_sensor.h"
 #include "ui_screen_cal_settings.h"
 #include "ui_screen_cap_change.h"
 #include "ui_screen_elec_cal.h"
 #include "ui_screen_elec_cal_step.h"
+#include "ui_screen_meter_cal.h"
 
 const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_CAL_SENSOR, UI_ScreenCalSensor_Build},
@@ -23,6 +26,11 @@ const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_CAP_CHANGE_QUESTION, UI_ScreenCapChangeQuestion_Build},
     {SCREEN_CAL_DATA, UI_ScreenCalData_Build},
     {SCREEN_CAL_DATA_DETAIL, UI_ScreenCalDataDetail_Build},
+    {SCREEN_CAL_RESULT, UI_ScreenCalResult_Build},
+    {SCREEN_AIN_CAL, UI_ScreenAinCal_Build},
+    {SCREEN_AIN_CAL_STEP, UI_ScreenAinCalStep_Build},
+    {SCREEN_METER_CAL, UI_ScreenMeterCal_Build},
+    {SCREEN_METER_CAL_STEP, UI_ScreenMeterCalStep_Build},
 };
 const std::size_t UI_SCREENS_CALIBRATION_ROWS = std::size(UiCalibrationScreens);
 

@@ -1,0 +1,93 @@
+// The analog input calibration through the whole firmware: from "Calibrate Analog Inputs" by touch
+// through the step screen, the electrical calibration engine (class 2) and the parameter store
+// into "MAIN.bin", and back after a restart.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "app_ain.h"
+#include "app_confdata.h"
+#include "e2e_system.h"
+#include "ui_codes.h"
+#include "ui_main.h"
+#include "ui_screen_ain_cal.h"
+
+namespace {
+
+using e2e::E2eSystem;
+
+// The stored calibration record of input 0: gain, offset, low and high reference (mA).
+constexpr std::uint16_t kParamAinGain = 22;
+
+class AinCalE2e : public E2eSystem {
+  protected:
+    void TearDown() override {
+        APP_AIN_SetInputCurrent(0.0f);
+        E2eSystem::TearDown();
+    }
+    static float Param(std::uint16_t id) {
+        float value = 0.0f;
+        APP_CONFDATA_GetParam(id, APP_CONFDATA_ELEMENT_SINGLE, &value, sizeof value);
+        return value;
+    }
+    static std::uint8_t Page() { return AinCalContextRecord.page; }
+
+    // Start-up, "#1" touched, both points measured at 4.1 and 19.9 mA against the record's
+    // references (4 and 20 mA), the results page.
+    void ToResults() {
+        Start();
+        Post({EVT_OPEN_SCREEN, SCREEN_AIN_CAL, 0, 0});
+        RunMs(100);
+        ASSERT_EQ(Top(), SCREEN_AIN_CAL);
+        ASSERT_TRUE(Touch(WID_AIN_CAL_INPUT1));
+        ASSERT_EQ(Top(), SCREEN_AIN_CAL_STEP);
+        EXPECT_EQ(Page(), AIN_CAL_PAGE_PROMPT1);
+        APP_AIN_SetInputCurrent(4.1f);
+        ASSERT_TRUE(Touch(WID_WIZ_NEXT));
+        ASSERT_TRUE(RunUntil([this] { return ElementText(WID_WIZ_E82) == u"4.10"; }, 300));
+        EXPECT_EQ(Page(), AIN_CAL_PAGE_POINT1);
+        EXPECT_EQ(ItemText(WID_WIZ_REFERENCE), u"4.00");
+        ASSERT_TRUE(Touch(WID_WIZ_NEXT));
+        ASSERT_TRUE(RunUntil([] { return Page() == AIN_CAL_PAGE_PROMPT2; }, 300));
+        APP_AIN_SetInputCurrent(19.9f);
+        ASSERT_TRUE(Touch(WID_WIZ_NEXT));
+        ASSERT_TRUE(RunUntil([this] { return ElementText(WID_WIZ_E82) == u"19.90"; }, 300));
+        EXPECT_EQ(ItemText(WID_WIZ_REFERENCE), u"20.00");
+        ASSERT_TRUE(Touch(WID_WIZ_NEXT));
+        ASSERT_TRUE(RunUntil([] { return Page() == AIN_CAL_PAGE_RESULT; }, 300));
+        // Worked by hand: gain 16 / 15.8, offset 4 - 4.1 x 16 / 15.8.
+        EXPECT_EQ(ElementText(WID_WIZ_E77), u"1.0127");
+        EXPECT_EQ(ElementText(WID_WIZ_E80), u"-0.1519");
+    }
+};
+
+TEST_F(AinCalE2e, CalibrationIsSavedAndSurvivesARestart) {
+    ASSERT_NO_FATAL_FAILURE(ToResults());
+    HoldCommits(true);
+    ASSERT_TRUE(Touch(WID_WIZ_SAVE));
+    RunMs(2000);
+    EXPECT_NE(Page(), AIN_CAL_PAGE_SAVED) << "saved before the commit";
+    HoldCommits(false);
+    ASSERT_TRUE(RunUntil([] { return Page() == AIN_CAL_PAGE_SAVED; }, 300));
+    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Calibration Saved Successfully!");
+
+    Restart();
+    EXPECT_NEAR(Param(kParamAinGain), 1.0126582f, 1e-6f);
+    EXPECT_NEAR(Param(kParamAinGain + 1), -0.1518987f, 1e-6f);
+    EXPECT_EQ(Param(kParamAinGain + 2), 4.0f);
+    EXPECT_EQ(Param(kParamAinGain + 3), 20.0f);
+}
+
+TEST_F(AinCalE2e, FailedCommitShowsUnableToSave) {
+    ASSERT_NO_FATAL_FAILURE(ToResults());
+    const float old_gain = Param(kParamAinGain);
+    FailCommits(true);
+    ASSERT_TRUE(Touch(WID_WIZ_SAVE));
+    ASSERT_TRUE(RunUntil([] { return Page() == AIN_CAL_PAGE_SAVE_FAILED; }, 300));
+    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Calibration Failed.  Unable to save.");
+    FailCommits(false);
+    Restart();
+    EXPECT_EQ(Param(kParamAinGain), old_gain);
+}
+
+}  // namespace
