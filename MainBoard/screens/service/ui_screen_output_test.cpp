@@ -206,11 +206,17 @@ std::uint8_t RelayRowOf(const OptionSelectorWidget* selector) {
     return static_cast<std::uint8_t>(selector->header.id - WID_RELAY_TEST_CHOICE);
 }
 
+void ShowRelayValue(WidgetHeader* from, std::uint8_t row, std::uint8_t value) {
+    ShowLabel(Label(from, WID_OUTPUT_TEST_VALUE + row), UI_OptionList_TextOf(kOffOnList, value));
+}
+
 void OnRelayChoice(OptionSelectorWidget* selector) {
-    const std::uint8_t index = UiOutputTest.relay_offset + RelayRowOf(selector);
+    const std::uint8_t row = RelayRowOf(selector);
+    const std::uint8_t index = UiOutputTest.relay_offset + row;
     if (index < UI_RELAY_TEST_ROWS) {
         RelayTestRows[index].set(selector);
     }
+    ShowRelayValue(&selector->header, row, *selector->layout->value);
 }
 
 void SetRelayFromSelector(std::uint8_t relay, OptionSelectorWidget* selector) {
@@ -238,6 +244,7 @@ void ShowRelayRows(WidgetHeader* root, bool run) {
         }
         *selector->layout->value = RelayState(RelayTestRows[index].relay);
         selector->position = *selector->layout->value;
+        ShowRelayValue(root, row, *selector->layout->value);
         if (run) {
             RelayTestRows[index].set(selector);
         }
@@ -395,10 +402,14 @@ ScreenWidget* UI_ScreenRelayTest_Build(ScreenWidget* opener, std::uint32_t /*arg
     const OptionSelectorConfig config{&kOffOnTable, OnRelayChoice, nullptr};
     for (std::uint8_t row = 0; row < UI_RELAY_TEST_PAGE; ++row) {
         AddLabel(root, WID_OUTPUT_TEST_LABEL + row);
+        AddLabel(root, WID_OUTPUT_TEST_VALUE + row);
         const std::uint32_t previous = WID_RELAY_TEST_PREVIOUS + 2U * row;
         const std::uint32_t next = WID_RELAY_TEST_NEXT + 2U * row;
         layouts[row] = {WID_RELAY_TEST_CHOICE + row, UI_Item_FindDescriptor(previous),
                         UI_Item_FindDescriptor(next), &g_relay_kind, &g_relay_value[row]};
+        // The selector leaves its keys' state bytes alone; the templates were hidden above.
+        SetState(layouts[row].previous_key->state, ITEM_STATE_SHOWN);
+        SetState(layouts[row].next_key->state, ITEM_STATE_SHOWN);
         UI_Widget_CreateOptionList(root, RelayState(RelayTestRows[row].relay), &layouts[row],
                                    &config);
     }

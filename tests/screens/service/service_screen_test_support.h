@@ -45,6 +45,11 @@ class ServiceScreens : public settings_test::SettingsFixture {
             GUI_Initialize();
         }
         UI_Main_Initialize();
+        {
+            std::lock_guard lock(GUI_DisplayLock());
+            GUI_CopyText16(GUI_GetDynamicText(0xFFFD), 64, u"CH1");
+            GUI_CopyText16(GUI_GetDynamicText(0xFFFC), 64, u"CH2");
+        }
     }
     void TearDown() override {
         UI_Main_RegisterScreens(nullptr);

@@ -125,8 +125,10 @@ TEST_F(OutputTests, SetRelayHoldsTheRelaysAndRestoresThemOnEveryClose) {
             EXPECT_EQ(APP_RELAY_GetRecords()[relay - 1].hold_count, 1);
         }
         // Relay 2's next key: Off -> On.
+        EXPECT_EQ(Narrow(LabelText(WID_OUTPUT_TEST_VALUE + 1)), "Off");
         Tap(WID_RELAY_TEST_NEXT + 2);
         EXPECT_EQ(APP_RELAY_GetWord(2), 1U);
+        EXPECT_EQ(Narrow(LabelText(WID_OUTPUT_TEST_VALUE + 1)), "On");
         EXPECT_EQ(APP_RELAY_GetWord(1), 0U);
         Post({EVT_PAGE_DOWN, 0, 0, 0});
         EXPECT_EQ(UiOutputTest.relay_offset, 0);

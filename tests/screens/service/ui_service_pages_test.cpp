@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "app_aout.h"
+#include "gui_touch.h"
 #include "screen_test.h"
 #include "service_screen_test_support.h"
+#include "ui_screen_panel_test.h"
 #include "ui_screen_service.h"
 
 namespace {
@@ -55,6 +58,46 @@ TEST_F(ServicePages, MatchTheirReferences) {
         ASSERT_EQ(Top(), c.top);
         Draw();
         test_support::ExpectFrame(c.reference);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every other page of the service tests draws, and every key its screen created has a touch area
+// on it (the touch id is the key's element).
+TEST_F(ServicePages, KeysOfEveryTestPageAreTouchable) {
+    struct Case {
+        std::uint32_t screen;
+        std::uint32_t argument;
+        std::vector<std::uint32_t> keys;
+    };
+    const Case cases[] = {
+        {SCREEN_RELAY_TEST, 0, {12344, 12351, ITEM_POPUP_BACK}},
+        {SCREEN_IO_READ, 3, {ITEM_POPUP_BACK, ITEM_PAGE_DOWN}},
+        {SCREEN_TOUCH_PAD_TEST, 0, {WID_PANEL_TOUCH}},
+        {SCREEN_DISPLAY_TEST, 0, {WID_PANEL_TOUCH}},
+        {SCREEN_KEY_PAD_TEST, 0, {}},
+        {SCREEN_DIAG_TDL, 0, {ITEM_POPUP_BACK}},
+        {SCREEN_TDL_SIGNAL, 0, {ITEM_POPUP_BACK}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        Reset();
+        Open(SCREEN_SERVICE);
+        Open(c.screen, c.argument);
+        ASSERT_EQ(Top(), c.screen);
+        Draw();
+        for (std::uint32_t key : c.keys) {
+            const ItemDescriptor* row = UI_Item_FindDescriptor(key);
+            ASSERT_NE(row, nullptr);
+            bool found = false;
+            for (std::uint32_t t = 0; t < GUI_TouchAreaCount(); ++t) {
+                found = found || GUI_TouchAreas()[t].touch_id == row->element;
+            }
+            EXPECT_TRUE(found) << "item " << key;
+        }
     }
 }
 
