@@ -86,6 +86,21 @@ TEST_F(PanelTests, ThreeMissesEndWithoutStoringAnything) {
     EXPECT_EQ(APP_CONFDATA_GetSettingsDirty(), 0U);
 }
 
+TEST_F(PanelTests, ReleaseOffTheDisplayActivatesNothing) {
+    Open(SCREEN_TOUCH_PAD_TEST);
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        GUI_DrawScreen(&UiTopScreen->header);
+    }
+    const ItemDescriptor* touch = UI_Item_FindDescriptor(WID_PANEL_TOUCH);
+    // Without a computed calibration raw points are screen points: the cross's raw point lies
+    // on the display, a point beyond 320 x 240 on no area, so the key scanner reports no key and
+    // the miss counter stays.
+    EXPECT_EQ(GUI_TouchFindArea(194, 202), static_cast<std::int32_t>(touch->element));
+    EXPECT_EQ(GUI_TouchFindArea(400, 300), -1);
+    EXPECT_EQ(UiPanelTest.misses, 0);
+}
+
 TEST_F(PanelTests, WindowsAreCentredOnTheCrossesUnderTheFactoryCalibration) {
     // Raw point of a cross = display point + (154, 172) under the factory corners.
     for (std::uint8_t corner = 0; corner < APP_TOUCH_CORNERS; ++corner) {
