@@ -36,6 +36,7 @@ constexpr std::uint16_t kTextOk = 1318;
 constexpr std::uint16_t kTextFail = 1574;
 constexpr std::uint16_t kTextSensor = 3137;
 constexpr std::uint16_t kTextEmpty = 601;
+constexpr std::uint16_t kTextBack = 19;
 constexpr std::uint8_t kBoardNameList = 25;
 constexpr std::uint8_t kChannelNameList = 6;
 constexpr std::uint16_t kBoardMessageBase = 417;
@@ -84,7 +85,7 @@ std::uint32_t BackToService(MenuItemWidget* /*item*/) {
     return 1;
 }
 
-void AddResultFrame(WidgetHeader* root, std::uint16_t message) {
+void AddResultFrame(WidgetHeader* root, std::uint16_t layout, std::uint16_t message) {
     ShowLabel(UI_Widget_AddElement(root, 0, WID_MSG_TITLE, nullptr, nullptr),
               TEXT_TOUCH_RESULT_TITLE);
     ElementWidget* icon = UI_Widget_AddElement(root, 0, WID_MSG_ICON, nullptr, nullptr);
@@ -92,6 +93,13 @@ void AddResultFrame(WidgetHeader* root, std::uint16_t message) {
     ShowLabel(UI_Widget_AddElement(root, 0, WID_MSG_TEXT, nullptr, nullptr), message);
     HideLabel(UI_Widget_AddElement(root, 0, WID_MSG_MARKER, nullptr, nullptr));
     AddRow(root, ITEM_POPUP_BACK, BackToService, nullptr, nullptr);
+    // Layout 382 draws the back key while these say so; layout 381 has no back key of its own,
+    // so its message button does the same as a "Back" key.
+    UiVar_message_box_answers = 0;
+    UiVar_message_box_back_state = ITEM_STATE_SHOWN;
+    if (layout == PAGE_MESSAGE_BOX_INLINE) {
+        ShowText(AddRow(root, ITEM_MSG_BUTTON, BackToService, nullptr, nullptr), kTextBack);
+    }
 }
 
 void StoreTouchPoints() {
@@ -232,7 +240,8 @@ ScreenWidget* UI_ScreenTouchPadResult_Build(ScreenWidget* opener, std::uint32_t 
     UI_Widget_ResetTemplates();
     ScreenWidget* s = GUI_CreateScreen(SCREEN_TOUCH_PAD_RESULT, PAGE_MESSAGE_BOX_INLINE, nullptr,
                                        opener, argument, UI_ScreenDialog_InitPopup, nullptr);
-    AddResultFrame(&s->header, success ? TEXT_TOUCH_SUCCESS : TEXT_TOUCH_NOT_PERFORMED);
+    AddResultFrame(&s->header, PAGE_MESSAGE_BOX_INLINE,
+                   success ? TEXT_TOUCH_SUCCESS : TEXT_TOUCH_NOT_PERFORMED);
     if (success) {
         StoreTouchPoints();
     }
@@ -275,7 +284,7 @@ ScreenWidget* UI_ScreenKeyPadResult_Build(ScreenWidget* opener, std::uint32_t ar
     UI_Widget_ResetTemplates();
     ScreenWidget* s = GUI_CreateScreen(SCREEN_KEY_PAD_RESULT, PAGE_MESSAGE_BOX, nullptr, opener,
                                        argument, UI_ScreenDialog_InitPopup, nullptr);
-    AddResultFrame(&s->header, message);
+    AddResultFrame(&s->header, PAGE_MESSAGE_BOX, message);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(&s->header, &refresh);
     return s;

@@ -64,7 +64,9 @@ TEST_F(PanelTests, TouchCalibrationOnTheCrossesSucceedsAndStoresThePoints) {
         EXPECT_EQ(APP_TOUCH_GetCorners()->raw_x[corner], kPoints[corner].x);
     }
     EXPECT_EQ(APP_CONFDATA_GetSettingsDirty(), 1U);
-    Tap(ITEM_POPUP_BACK);
+    // The message button of layout 381 is its back key.
+    EXPECT_EQ(ItemText(ITEM_MSG_BUTTON), TextOf(19));
+    Tap(ITEM_MSG_BUTTON);
     EXPECT_EQ(Top(), SCREEN_SERVICE);
 }
 
