@@ -158,6 +158,9 @@ std::uint32_t InitAoutTest(ScreenWidget* screen) {
 
 std::uint32_t ReleaseAoutTest(WidgetHeader* screen) {
     AoutTestActive = 0;
+    for (std::uint8_t output = 0; output < APP_AOUT_COUNT; ++output) {
+        APP_AOUT_SetTestFlag(output, 0);
+    }
     return GUI_ReleaseScreen(screen);
 }
 
@@ -371,6 +374,7 @@ std::uint8_t UI_ScreenAoutTest_SetCurrent(std::uint8_t output, float milliamps) 
         !(milliamps <= UI_AOUT_TEST_MAX_MA)) {
         return 0;
     }
+    APP_AOUT_SetTestFlag(output, 1);
     APP_AOUT_WriteCurrent(output, milliamps);
     return 1;
 }

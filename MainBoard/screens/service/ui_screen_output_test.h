@@ -83,13 +83,15 @@ extern OutputTestState UiOutputTest;
 // ---- Set Aout ---------------------------------------------------------------------------------
 
 // ScreenTable builder of SCREEN_AOUT_TEST. Init: dialog pop-up, offset 0, AoutTestActive 1 and the
-// minimum from the HART flag; the release callback clears AoutTestActive.
+// minimum from the HART flag; the release callback clears AoutTestActive and the outputs' test
+// flags.
 ScreenWidget* UI_ScreenAoutTest_Build(ScreenWidget* opener, std::uint32_t argument);
 // EVT_PAGE_DOWN / EVT_PAGE_UP: offset + 2 / - 2 within 0..2; a changed offset shows the outputs
 // offset + 1 and offset + 2 and runs each row's setter once with its shown value. Others:
 // GUI_ScreenHandler. Result 1.
 std::uint32_t UI_ScreenAoutTest_HandleEvent(WidgetHeader* screen, const AppEvent* event);
-// Sets output (0-3) to milliamps: the current and the PWM duty from the output's calibration
+// Sets output (0-3) to milliamps: the output's test flag (APP_AOUT_SetTestFlag, cleared for all
+// four when the screen closes), the current and the PWM duty from the output's calibration
 // (APP_AOUT_WriteCurrent). Returns 1, or 0 with nothing changed for a value outside
 // UiOutputTest.aout_minimum .. 22.0 mA (a value that is not a number included) or another output.
 std::uint8_t UI_ScreenAoutTest_SetCurrent(std::uint8_t output, float milliamps);

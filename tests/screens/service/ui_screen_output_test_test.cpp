@@ -73,10 +73,13 @@ TEST_F(OutputTests, SetAoutDrivesOutputOneUntilTheScreenCloses) {
     EXPECT_FLOAT_EQ(APP_AOUT_GetCurrent(0), 12.0F);
     // 1 - 12.0 x 0.04295053 (script, single precision).
     EXPECT_NEAR(APP_AOUT_GetDuty(0), 0.4845936, 1e-6);
+    EXPECT_EQ(APP_AOUT_GetTestFlag(0), 1);
+    EXPECT_EQ(APP_AOUT_GetTestFlag(1), 0);
     EXPECT_EQ(Narrow(LabelText(WID_OUTPUT_TEST_VALUE)), "12.0");
     Back();
     EXPECT_EQ(Top(), SCREEN_SERVICE);
     EXPECT_EQ(AoutFlag(), 0);
+    EXPECT_EQ(APP_AOUT_GetTestFlag(0), 0);
     // The first update after closing computes the output again (no source: 22.0 mA).
     APP_AOUT_Update();
     EXPECT_FLOAT_EQ(APP_AOUT_GetCurrent(0), AOUT_INVALID_MA);
