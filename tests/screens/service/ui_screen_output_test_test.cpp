@@ -75,6 +75,10 @@ TEST_F(OutputTests, SetAoutDrivesOutputOneUntilTheScreenCloses) {
     EXPECT_NEAR(APP_AOUT_GetDuty(0), 0.4845936, 1e-6);
     EXPECT_EQ(APP_AOUT_GetTestFlag(0), 1);
     EXPECT_EQ(APP_AOUT_GetTestFlag(1), 0);
+    // An output update while the screen is open (the main loop skips it altogether) leaves the
+    // driven output alone.
+    APP_AOUT_Update();
+    EXPECT_FLOAT_EQ(APP_AOUT_GetCurrent(0), 12.0F);
     EXPECT_EQ(Narrow(LabelText(WID_OUTPUT_TEST_VALUE)), "12.0");
     Back();
     EXPECT_EQ(Top(), SCREEN_SERVICE);
