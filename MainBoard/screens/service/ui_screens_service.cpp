@@ -10,6 +10,11 @@
 #include "ui_screen_qdx_setup_page.h"
 #include "ui_screen_service_access.h"
 #include "ui_screen_tdl_file.h"
+#include "ui_screen_diag.h"
+#include "ui_screen_output_test.h"
+#include "ui_screen_panel_test.h"
+#include "ui_screen_param_setting.h"
+#include "ui_screen_service.h"
 
 const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_PARAM_SETTING, UI_ScreenParamSetting_Build},
@@ -23,10 +28,25 @@ const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_SERVICE_INFO, UI_ScreenServiceInfo_Build},
     {SCREEN_SERVICE_LOGIN, UI_ScreenServiceLogin_Build},
     {SCREEN_SERIAL_CHANGE, UI_ScreenSerialChange_Build},
+    {SCREEN_SERVICE, UI_ScreenService_Build},
+    {SCREEN_AOUT_TEST, UI_ScreenAoutTest_Build},
+    {SCREEN_RELAY_TEST, UI_ScreenRelayTest_Build},
+    {SCREEN_IO_READ, UI_ScreenIoRead_Build},
+    {SCREEN_TOUCH_PAD_TEST, UI_ScreenTouchPadTest_Build},
+    {SCREEN_TOUCH_PAD_RESULT, UI_ScreenTouchPadResult_Build},
+    {SCREEN_KEY_PAD_TEST, UI_ScreenKeyPadTest_Build},
+    {SCREEN_KEY_PAD_RESULT, UI_ScreenKeyPadResult_Build},
+    {SCREEN_DISPLAY_TEST, UI_ScreenDisplayTest_Build},
+    {SCREEN_MEMORY_TEST, UI_ScreenMemoryTest_Build},
+    {SCREEN_DIAG_OPT_O2, UI_ScreenDiagOptO2_Build},
+    {SCREEN_DIAG_CO2, UI_ScreenDiagCo2_Build},
+    {SCREEN_DIAG_TDL, UI_ScreenDiagTdl_Build},
+    {SCREEN_TDL_SIGNAL, UI_ScreenTdlSignal_Build},
 };
 const std::size_t UI_SCREENS_SERVICE_ROWS = std::size(UiServiceScreens);
 
 void UI_ScreensService_Register() {
+    UI_ScreenService_RegisterServices();
     UiScreenRegistration registration = UI_Main_GetScreenRegistration();
     for (std::uint8_t t = 0; t < UI_SCREEN_BUILDER_TABLES; ++t) {
         if (registration.builders[t] == nullptr || registration.builders[t] == UiServiceScreens) {

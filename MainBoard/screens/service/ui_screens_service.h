@@ -14,5 +14,6 @@ extern const std::size_t UI_SCREENS_SERVICE_ROWS;  // rows in UiServiceScreens
 // Hands UiServiceScreens to the screen table: reads the registration in force, puts the table
 // into its first free builder slot (or the slot it already holds) and writes the registration
 // back, so the other screen groups' tables and callbacks stay. Nothing when every slot is taken
-// by other tables.
+// by other tables. Also fills AppMainServices' output test flags
+// (UI_ScreenService_RegisterServices).
 void UI_ScreensService_Register();
