@@ -21,6 +21,8 @@ std::uint8_t CalSaveState = 0;
 std::uint8_t CalSavePercent = 0;
 std::uint8_t CalSaveConfirmCount = 0;
 std::uint8_t CalOutOfLimits = 0;
+std::uint8_t CalVerifyPageKind = 0;
+std::uint8_t CalVerifyChannel = 0;
 
 void CAL_State_Reset_i() {
     CalUiState = UiCalibrationState{};
@@ -41,4 +43,6 @@ void CAL_State_Reset_i() {
     CalSavePercent = 0;
     CalSaveConfirmCount = 0;
     CalOutOfLimits = 0;
+    CalVerifyPageKind = 0;
+    CalVerifyChannel = 0;
 }

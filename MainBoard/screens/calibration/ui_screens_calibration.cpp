@@ -8,6 +8,7 @@
 #include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_sensor.h"
 #include "ui_screen_cal_settings.h"
+#include "ui_screen_cal_verify.h"
 #include "ui_screen_cap_change.h"
 #include "ui_screen_elec_cal.h"
 #include "ui_screen_elec_cal_step.h"
@@ -20,6 +21,7 @@ const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_ELEC_CAL_STEP, UI_ScreenElecCalStep_Build},
     {SCREEN_CAL_SETTINGS, UI_ScreenCalSettings_Build},
     {SCREEN_CAP_CHANGE_QUESTION, UI_ScreenCapChangeQuestion_Build},
+    {SCREEN_CAL_VERIFY, UI_ScreenCalVerify_Build},
 };
 const std::size_t UI_SCREENS_CALIBRATION_ROWS = std::size(UiCalibrationScreens);
 

@@ -225,6 +225,37 @@ TEST_F(ElecCalScreen, VerifySwitchesTheSensorOnlyWhenThePageOpens) {
     APP_QUEUE_Reset(&GuiEventQueue);
 }
 
+// Verify on the resistance kind: the page it opens shows the cell resistance, and its back key
+// switches the sensor back to measuring.
+TEST_F(ElecCalScreen, VerifyOnResistanceOpensTheResistancePage) {
+    Channel(0, 5, 1, CHANNEL_STATE_RUNNING);
+    Offers(0, 0x01);
+    Put(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, 0x05), 0, std::uint8_t{1});
+    ASSERT_NE(OpenElecCal(), nullptr);
+    Events();
+    const std::size_t jobs_before = WaitingJobs().size();
+    Press(WID_ELEC_CAL_VERIFY_KEY);
+    EXPECT_EQ(ContextB(0x05), 0);
+    EXPECT_EQ(CalVerifyFromElecCal, 1);
+    const std::vector<AppEvent> events = Events();
+    ASSERT_EQ(Fields(events), (std::vector<Ev>{{EVT_OPEN_SCREEN, SCREEN_CAL_VERIFY, 0, 0}}));
+    EXPECT_EQ(SensorB(0x2F), 1);
+    EXPECT_EQ(SensorB(0x30), 1);
+    EXPECT_GT(WaitingJobs().size(), jobs_before);
+
+    ScreenBuilderFn build = UI_ScreenTable_Builder(events[0].argument1);
+    ASSERT_NE(build, nullptr);
+    screen_ = build(screen_, events[0].argument3);
+    ASSERT_NE(screen_, nullptr);
+    EXPECT_EQ(LabelText(12476), u"Res");
+    EXPECT_EQ(LabelText(12485), u"0.0000");
+    MenuItemWidget* back = Item(12506);
+    ASSERT_NE(back, nullptr);
+    back->on_activate(back);
+    EXPECT_EQ(SensorB(0x2F), 1);
+    EXPECT_EQ(SensorB(0x30), 0);
+}
+
 TEST_F(ElecCalScreen, IsRegisteredAndStartsTheStepScreenThroughTheTable) {
     EXPECT_NE(UI_ScreenTable_Builder(SCREEN_ELEC_CAL), nullptr);
     EXPECT_NE(UI_ScreenTable_Builder(SCREEN_ELEC_CAL_STEP), nullptr);
