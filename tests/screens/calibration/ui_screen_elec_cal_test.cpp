@@ -9,6 +9,8 @@
 #include "cal_screen_test_support.h"
 #include "elec_cal_state.h"
 #include "gui_softkey.h"
+#include "gui_touch.h"
+#include "screen_test.h"
 #include "ui_screen_elec_cal.h"
 #include "ui_screen_elec_cal_step.h"
 
@@ -254,6 +256,27 @@ TEST_F(ElecCalScreen, VerifyOnResistanceOpensTheResistancePage) {
     back->on_activate(back);
     EXPECT_EQ(SensorB(0x2F), 1);
     EXPECT_EQ(SensorB(0x30), 0);
+}
+
+// Layout 80 against its reference image; the fields and keys are touch areas of it.
+TEST_F(ElecCalScreen, PageMatchesItsReference) {
+    Channel(0, 5, 1, CHANNEL_STATE_RUNNING);
+    Channel(1, 4, 1, CHANNEL_STATE_RUNNING);
+    Offers(0, 0x01);
+    ASSERT_NE(OpenElecCal(), nullptr);
+    GUI_DrawScreen(&screen_->header);
+    for (std::uint32_t id :
+         {WID_ELEC_CAL_CHANNEL_FIELD, WID_ELEC_CAL_KIND_FIELD, WID_ELEC_CAL_VERIFY_KEY,
+          WID_ELEC_CAL_CAL_KEY, WID_ELEC_CAL_BACK_KEY}) {
+        MenuItemWidget* item = Item(id);
+        ASSERT_NE(item, nullptr) << id;
+        bool area = false;
+        for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
+            area = area || GUI_TouchAreas()[k].touch_id == item->descriptor->element;
+        }
+        EXPECT_TRUE(area) << id;
+    }
+    test_support::ExpectFrame("elec_cal_channel");
 }
 
 TEST_F(ElecCalScreen, IsRegisteredAndStartsTheStepScreenThroughTheTable) {
