@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-UiCalibrationState CalUiState{};
+#include "sensor_job.h"
+
+UiCalibrationState CalUiState{.verification_running = PharmaVerifyActive};
 std::uint8_t& CalChannel = CalUiState.channel;
 CalSetup CalSetupRecord{};
 std::int32_t CalStepIndex = 0;
@@ -25,7 +27,8 @@ std::uint8_t CalVerifyPageKind = 0;
 std::uint8_t CalVerifyChannel = 0;
 
 void CAL_State_Reset_i() {
-    CalUiState = UiCalibrationState{};
+    CalUiState = UiCalibrationState{.verification_running = PharmaVerifyActive};
+    std::fill(std::begin(PharmaVerifyActive), std::end(PharmaVerifyActive), std::uint8_t{0});
     CalSetupRecord = CalSetup{};
     CalStepIndex = 0;
     CalRunChannel = 0;

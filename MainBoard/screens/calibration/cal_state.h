@@ -45,7 +45,8 @@ struct CalSetup {
 };
 
 // The record the UI step reads and clears on a sensor change (UI_Main_Calibration): its channel
-// is CalChannel and its sensor state CalRunState. The calibration screens' registration hands it
+// is CalChannel, its sensor state CalRunState, and its verification flags the sensor link's
+// PharmaVerifyActive (sensor_job.h). The calibration screens' registration hands it
 // to the UI.
 extern UiCalibrationState CalUiState;
 

@@ -56,6 +56,9 @@ constexpr UnitCode kCodeSensorCurrent = 32;
 constexpr UnitCode kCodeCurrentNa = 140;
 constexpr UnitCode kCodeOhm = 130;
 constexpr std::uint8_t kListCodeOrp = 23;
+// The gas units 111-114 have no entry among the unit symbols (option list 1): their texts are the
+// run-time texts named by the gases, which the unit names (option list 16) hold.
+constexpr std::uint8_t kOptionListGasUnits = UI_OPTION_LIST_UNITS_LONG;
 constexpr std::uint8_t kListGas1Ppm = 111;
 constexpr std::uint8_t kListGas2Ppm = 112;
 constexpr std::uint8_t kListGas1Percent = 113;
@@ -370,7 +373,7 @@ void FillGas(ScreenWidget* screen, std::size_t row, const char* name, std::uint8
     } else {
         SetElementText(
             screen, elements.unit,
-            UI_OptionList_TextOf(UI_OPTION_LIST_UNITS, unit == 0 ? ppm_code : percent_code));
+            UI_OptionList_TextOf(kOptionListGasUnits, unit == 0 ? ppm_code : percent_code));
         const float x = Get<float>(SensorF(unit == 0 ? ppm_item : percent_item), channel);
         ShowNumber(screen, elements.value, x, 2);
     }

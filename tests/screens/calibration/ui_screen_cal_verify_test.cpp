@@ -15,6 +15,8 @@
 #include "gui_softkey.h"
 #include "gui_touch.h"
 #include "screen_test.h"
+#include "sensor_job.h"
+#include "ui_key_links.h"
 #include "ui_screen_cal_verify.h"
 
 namespace {
@@ -381,6 +383,27 @@ TEST_F(CalVerify, PagesMatchTheirReferences) {
         EXPECT_TRUE(area);
         test_support::ExpectFrame(c.reference);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A sensor change ends every pharma waters verification: the UI step clears the sensor link's
+// flags through the calibration state the screens registered.
+TEST_F(CalVerify, SensorChangeClearsThePharmaVerificationFlags) {
+    PharmaVerifyActive[0] = 1;
+    PharmaVerifyActive[1] = 1;
+    ASSERT_EQ(UI_Main_Calibration(), &CalUiState);
+    ui_keys::SetPromptShown(0);
+    ui_keys::SetPromptShown(1);
+    APP_QUEUE_Reset(&GuiNotifyQueue);
+    APP_QUEUE_TryPut(&GuiNotifyQueue, {EVT_SENSOR_CHANGED, 0, 0, 0});
+    GUI_DisplayLock().unlock();  // the UI step takes the display lock itself
+    UI_Main_Process();
+    GUI_DisplayLock().lock();
+    EXPECT_EQ(PharmaVerifyActive[0], 0);
+    EXPECT_EQ(PharmaVerifyActive[1], 0);
 }
 
 }  // namespace
