@@ -12,6 +12,7 @@
 #include "ui_screen_cap_change.h"
 #include "ui_screen_elec_cal.h"
 #include "ui_screen_elec_cal_step.h"
+#include "ui_screen_pharma_verify.h"
 
 const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_CAL_SENSOR, UI_ScreenCalSensor_Build},
@@ -22,6 +23,8 @@ const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_CAL_SETTINGS, UI_ScreenCalSettings_Build},
     {SCREEN_CAP_CHANGE_QUESTION, UI_ScreenCapChangeQuestion_Build},
     {SCREEN_CAL_VERIFY, UI_ScreenCalVerify_Build},
+    {SCREEN_PHARMA_VERIFY, UI_ScreenPharmaVerify_Build},
+    {SCREEN_PHARMA_VERIFY_STEP, UI_ScreenPharmaVerifyStep_Build},
 };
 const std::size_t UI_SCREENS_CALIBRATION_ROWS = std::size(UiCalibrationScreens);
 
