@@ -19,6 +19,7 @@ constexpr std::uint8_t kHoldFollow = 0;
 constexpr std::uint8_t kHoldFixedCurrent = 2;
 constexpr float kLowCurrent420 = 4.0f;
 constexpr float kLogMaxEpsilon = 1e-12f;
+constexpr float kMostDrivenCurrent = 22.0f;  // the current a driven count shows at most
 
 AoutConfig g_config[APP_AOUT_COUNT];
 AoutCalRecord g_calibration[APP_AOUT_RANGE_COUNT][APP_AOUT_COUNT];
@@ -26,6 +27,7 @@ AoutCalRecord g_calibration[APP_AOUT_RANGE_COUNT][APP_AOUT_COUNT];
 std::atomic<float> g_currents[APP_AOUT_COUNT];
 std::atomic<float> g_duties[APP_AOUT_COUNT];
 std::uint8_t g_test_flags[APP_AOUT_COUNT];
+std::uint8_t g_cal_active[APP_AOUT_COUNT];
 std::uint8_t g_alarm_flags[AOUT_ALARM_POSITIONS];
 
 enum class RangeRelay : std::uint8_t { kOff, kOn };
@@ -143,7 +145,33 @@ std::uint8_t APP_AOUT_GetAlarmFlag(std::uint8_t position) {
 
 void APP_AOUT_Initialize() {
     std::fill(std::begin(g_test_flags), std::end(g_test_flags), 0);
+    std::fill(std::begin(g_cal_active), std::end(g_cal_active), 0);
     std::fill(std::begin(g_alarm_flags), std::end(g_alarm_flags), 0);
+}
+
+void APP_AOUT_SetCalActive(std::uint8_t output, std::uint8_t flag) {
+    if (output < APP_AOUT_COUNT) {
+        g_cal_active[output] = flag;
+    }
+}
+
+std::uint8_t APP_AOUT_GetCalActive(std::uint8_t output) {
+    return output < APP_AOUT_COUNT ? g_cal_active[output] : 0;
+}
+
+void APP_AOUT_DriveCount(std::uint8_t output, float count) {
+    if (output >= APP_AOUT_COUNT) {
+        return;
+    }
+    const AoutCalRecord& cal = g_calibration[APP_AOUT_DUTY_RANGE][output];
+    const float share = count / APP_AOUT_FULL_COUNT;
+    float current = (share - cal.offset) / cal.gain;
+    if (std::isnan(current)) {
+        current = 0.0f;  // a record without gain (0 / 0)
+    }
+    current = std::min(std::max(current, 0.0f), kMostDrivenCurrent);
+    g_currents[output].store(current, std::memory_order_relaxed);
+    g_duties[output].store(1.0f - share, std::memory_order_relaxed);
 }
 
 namespace {
@@ -187,7 +215,8 @@ bool AlarmFlagged(const AoutConfig& config) {
 
 void UpdateOutput(std::uint8_t output) {
     const AoutConfig& config = g_config[output];
-    if (g_test_flags[output] != 0 || ControllerDrives(static_cast<std::uint8_t>(output + 1))) {
+    if (g_test_flags[output] != 0 || g_cal_active[output] != 0 ||
+        ControllerDrives(static_cast<std::uint8_t>(output + 1))) {
         return;
     }
     if (APP_HOLD_GetAoutFlag(output) != 0 && config.hold_mode != kHoldFollow) {

@@ -86,14 +86,14 @@ float APP_AOUT_GetDuty(std::uint8_t output);
 // another output.
 void APP_AOUT_WriteCurrent(std::uint8_t output, float milliamps);
 
-// Updates outputs 1-4 in order: skips an output whose test flag is set or that the controller
-// drives (analog output 1 or 2 of its settings); a held output with hold mode 2 shows its hold
-// current, with another non-zero hold mode it keeps its current; an output-alarm flag (general,
-// or of the source's channel) with alarm mode 1 or 2 gives 3.6 or 22.0 mA; a missing source,
-// unit code 0 or an invalid status 22.0 mA, under range 3.8 mA (4-20) or 0 (0-20), over range
-// 20.5 mA; a valid value APP_AOUT_ComputeCurrent. The range relay of a two-range output (relay
-// slot 7 + output) goes off for low currents and on for high ones (see ComputeCurrent), and for
-// the alarm currents off with 3.6 and on with 22.0 mA, never while the relay test is open. The
+// Updates outputs 1-4 in order: skips an output whose test or calibration flag is set or that the
+// controller drives (analog output 1 or 2 of its settings); a held output with hold mode 2 shows
+// its hold current, with another non-zero hold mode it keeps its current; an output-alarm flag
+// (general, or of the source's channel) with alarm mode 1 or 2 gives 3.6 or 22.0 mA; a missing
+// source, unit code 0 or an invalid status 22.0 mA, under range 3.8 mA (4-20) or 0 (0-20), over
+// range 20.5 mA; a valid value APP_AOUT_ComputeCurrent. The range relay of a two-range output
+// (relay slot 7 + output) goes off for low currents and on for high ones (see ComputeCurrent), and
+// for the alarm currents off with 3.6 and on with 22.0 mA, never while the relay test is open. The
 // main loop runs it in every pass unless the analog-output test screen is open.
 void APP_AOUT_Update();
 // The current in mA for value on config's range: the segment of the range type from (Min, 4 or 0)
@@ -115,5 +115,17 @@ void APP_AOUT_SetTestFlag(std::uint8_t output, std::uint8_t flag);
 std::uint8_t APP_AOUT_GetTestFlag(std::uint8_t output);
 void APP_AOUT_SetAlarmFlag(std::uint8_t position, std::uint8_t flag);
 std::uint8_t APP_AOUT_GetAlarmFlag(std::uint8_t position);
-// Start values: test and output-alarm flags 0. Start-up.
+// Start values: test, calibration and output-alarm flags 0. Start-up.
 void APP_AOUT_Initialize();
+
+// ---- Output calibration ----
+// The generator count that drives an output: 0..APP_AOUT_FULL_COUNT over the PWM period.
+inline constexpr float APP_AOUT_FULL_COUNT = 50000.0f;
+// The calibration flag of output 0-3: 1 while the output calibration drives it; the update then
+// leaves it alone. Get gives 0 and Set ignores another output. The start-up clears them.
+void APP_AOUT_SetCalActive(std::uint8_t output, std::uint8_t flag);
+std::uint8_t APP_AOUT_GetCalActive(std::uint8_t output);
+// Drives output 0-3 with generator count c: duty 1 - c / 50000, and the current the rest of the
+// system shows, (c / 50000 - offset) / gain with the output's calibration of APP_AOUT_DUTY_RANGE,
+// limited to 0..22 mA (a record without gain gives no number: 0 mA). Nothing for another output.
+void APP_AOUT_DriveCount(std::uint8_t output, float count);

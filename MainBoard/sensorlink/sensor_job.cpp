@@ -148,6 +148,7 @@ constinit const LinkJobBuilderTable SensorJobBuilderTable = MakeBuilderTable();
 
 std::uint8_t SensorRefreshPending[APP_CHANNEL_CHANNEL_MAX];
 std::uint8_t ElecCalActiveFlags[APP_CHANNEL_CHANNEL_MAX][2];
+std::uint8_t PharmaVerifyActive[APP_CHANNEL_CHANNEL_MAX];
 
 std::uint8_t SENSOR_JOB_BuildBoardOrAnalog(std::uint16_t job, std::uint8_t key,
                                            std::uint8_t* item_count, LinkJobItem* items,
@@ -261,6 +262,7 @@ void SENSOR_JOB_Initialize() {
         SensorRefreshPending[channel] = 0;
         ElecCalActiveFlags[channel][SENSOR_ELCAL_FLAG_WIZARD] = 0;
         ElecCalActiveFlags[channel][SENSOR_ELCAL_FLAG_METER] = 0;
+        PharmaVerifyActive[channel] = 0;
     }
     SENSOR_JOB_InitializeMem();
     SENSOR_JOB_InitializeCmd();

@@ -120,6 +120,10 @@ extern std::uint8_t SensorRefreshPending[APP_CHANNEL_CHANNEL_MAX];
 inline constexpr std::uint8_t SENSOR_ELCAL_FLAG_WIZARD = 0;
 inline constexpr std::uint8_t SENSOR_ELCAL_FLAG_METER = 1;
 extern std::uint8_t ElecCalActiveFlags[APP_CHANNEL_CHANNEL_MAX][2];
+// PharmaVerifyActive: per channel, 1 while the pharma waters verification checks the channel's
+// inputs against reference resistors; it spares the conductivity values from an open
+// temperature input as ElecCalActiveFlags do. The UI step clears it on a sensor change.
+extern std::uint8_t PharmaVerifyActive[APP_CHANNEL_CHANNEL_MAX];
 
 // ---- Builders ---------------------------------------------------------------------------------
 // (key, kind, out count, items: APP_LINK_BUILD_MAX zeroed slots, out hold-off) -> 1.
@@ -159,6 +163,7 @@ void SENSOR_JOB_AnalogDetectDone(std::uint8_t key, std::uint8_t outcome);
 // Job 19, outcome 0: CHANNEL_EVENT_STEP_DONE.
 void SENSOR_JOB_StepDoneOnSuccess(std::uint8_t key, std::uint8_t outcome);
 
-// Start values: SensorRefreshPending and ElecCalActiveFlags zero, and those of the memory-page and
-// command-sensor jobs (SENSOR_JOB_InitializeMem, SENSOR_JOB_InitializeCmd). Start-up; tests.
+// Start values: SensorRefreshPending, ElecCalActiveFlags and PharmaVerifyActive zero, and those of
+// the memory-page and command-sensor jobs (SENSOR_JOB_InitializeMem, SENSOR_JOB_InitializeCmd).
+// Start-up; tests.
 void SENSOR_JOB_Initialize();

@@ -122,7 +122,7 @@ std::uint16_t DecodeAnalogRead(std::uint8_t channel, const std::uint8_t* data,
                             data_size, &offset, 0);
     const std::uint8_t* flags = ElecCalActiveFlags[channel];
     if (flags[SENSOR_ELCAL_FLAG_WIZARD] == 0 && flags[SENSOR_ELCAL_FLAG_METER] == 0 &&
-        GetByte(kTypeOverride, channel) == 0 &&
+        PharmaVerifyActive[channel] == 0 && GetByte(kTypeOverride, channel) == 0 &&
         GetByte(kValueStatus + 1, channel) == kStatusInvalid && IsConductivity(type)) {
         SetByte(kInvalidMarkA, channel, kStatusInvalid);
         SetByte(kInvalidMarkB, channel, kStatusInvalid);

@@ -1,5 +1,6 @@
 #include "ui_main.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -569,8 +570,8 @@ void OnSensorChanged() {
             ui_keys::ResetElectronicsCalibrationItems(channel);
             cal->elec_cal_running[channel] = 0;
         }
-        for (std::uint8_t& running : cal->verification_running) {
-            running = 0;
+        if (cal->verification_running != nullptr) {
+            std::fill_n(cal->verification_running, UI_CHANNELS, std::uint8_t{0});
         }
     }
     if (g_screens.sensor_ident_apply_sensor != nullptr) {

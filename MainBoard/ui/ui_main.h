@@ -77,7 +77,9 @@ inline constexpr std::uint8_t UI_CHANNELS = 2;
 struct UiCalibrationState {
     std::uint8_t channel;  // channel of the calibration screens (0-1)
     std::uint8_t elec_cal_running[UI_CHANNELS];
-    std::uint8_t verification_running[UI_CHANNELS];
+    // Per channel (UI_CHANNELS bytes): 1 while a pharma waters verification runs; the screens
+    // point it at the sensor link's flags. None: nothing to clear.
+    std::uint8_t* verification_running;
     std::uint32_t sensor_state;  // running sensor calibration: 2 and 4 in progress
     std::uint8_t procedure;      // its procedure byte (8: the procedure with an icon of its own)
 };

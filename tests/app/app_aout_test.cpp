@@ -302,6 +302,46 @@ TEST_F(AppAout, AlarmFlagsGiveTheAlarmCurrentAndSwitchTheRangeRelay) {
     }
 }
 
+// The output calibration drives a count directly; the update leaves the output alone meanwhile.
+TEST_F(AppAout, CalibrationDrivesCountsAndTheUpdateLeavesTheOutputAlone) {
+    *APP_AOUT_GetCalibration(2, APP_AOUT_DUTY_RANGE) = APP_AOUT_FACTORY_CAL;
+    const struct {
+        float count;
+        float duty;
+        float current;
+    } cases[] = {
+        {8900.0f, 0.822f, 4.1443f},  {8901.0f, 0.82198f, 4.1448f},
+        {43200.0f, 0.136f, 20.116f}, {50000.0f, 0.0f, 22.0f},  // limited to 22 mA
+        {0.0f, 1.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        APP_AOUT_DriveCount(2, c.count);
+        EXPECT_NEAR(APP_AOUT_GetDuty(2), c.duty, 1e-6f) << c.count;
+        EXPECT_NEAR(APP_AOUT_GetCurrent(2), c.current, 5e-4f) << c.count;
+    }
+    // A record without gain gives no division fault: 22 mA, or 0 for 0 / 0.
+    *APP_AOUT_GetCalibration(2, APP_AOUT_DUTY_RANGE) = {0.0f, 0.0f, 4.0f, 20.0f};
+    APP_AOUT_DriveCount(2, 8900.0f);
+    EXPECT_EQ(APP_AOUT_GetCurrent(2), 22.0f);
+    APP_AOUT_DriveCount(2, 0.0f);
+    EXPECT_EQ(APP_AOUT_GetCurrent(2), 0.0f);
+    APP_AOUT_DriveCount(4, 8900.0f);  // no such output: nothing
+
+    *APP_AOUT_GetConfig(2) = Linear(0.0f, 14.0f);
+    Measure(MEA_STATUS_OK, 7.0f);
+    APP_AOUT_DriveCount(2, 8900.0f);
+    APP_AOUT_SetCalActive(2, 1);
+    EXPECT_EQ(APP_AOUT_GetCalActive(2), 1);
+    APP_AOUT_Update();
+    EXPECT_EQ(APP_AOUT_GetDuty(2), 1.0f - 8900.0f / 50000.0f);
+    APP_AOUT_SetCalActive(2, 0);
+    APP_AOUT_Update();
+    EXPECT_EQ(APP_AOUT_GetCurrent(2), 12.0f);
+    APP_AOUT_SetCalActive(2, 1);
+    APP_AOUT_Initialize();
+    EXPECT_EQ(APP_AOUT_GetCalActive(2), 0);
+}
+
 TEST_F(AppAout, UpdateLeavesTestedAndControllerOutputsAlone) {
     for (std::uint8_t output = 0; output < APP_AOUT_COUNT; ++output) {
         *APP_AOUT_GetConfig(output) = Linear(0.0f, 14.0f);

@@ -392,6 +392,13 @@ TEST_F(SensorMsg, RunningElectricalCalibrationKeepsConductivityValuesValid) {
         EXPECT_EQ(GetByte(0x1010018), 0);
     }
     SENSOR_JOB_Initialize();
+    PharmaVerifyActive[kChannel] = 1;  // the verification checks the inputs the same way
+    ASSERT_EQ(Decode(1, kAnalogKey, AnalogReply({0, 500000, 0, 0, 0, 9}, {0, 3, 0, 0, 0, 0})),
+              LINK_DECODE_ACCEPTED);
+    EXPECT_EQ(GetByte(0x1010005), 0);
+    EXPECT_EQ(GetByte(0x1010018), 0);
+    SENSOR_JOB_Initialize();
+    EXPECT_EQ(PharmaVerifyActive[kChannel], 0);
     ASSERT_EQ(Decode(1, kAnalogKey, AnalogReply({0, 500000, 0, 0, 0, 9}, {0, 3, 0, 0, 0, 0})),
               LINK_DECODE_ACCEPTED);
     EXPECT_EQ(GetByte(0x1010005), 3);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-UiCalibrationState CalUiState{};
+#include "sensor_job.h"
+
+UiCalibrationState CalUiState{.verification_running = PharmaVerifyActive};
 std::uint8_t& CalChannel = CalUiState.channel;
 CalSetup CalSetupRecord{};
 std::int32_t CalStepIndex = 0;
@@ -22,9 +24,12 @@ std::uint8_t CalSavePercent = 0;
 std::uint8_t CalSaveConfirmCount = 0;
 std::uint8_t CalOutOfLimits = 0;
 std::uint8_t CalVerifyFlag = 0;
+std::uint8_t CalVerifyPageKind = 0;
+std::uint8_t CalVerifyChannel = 0;
 
 void CAL_State_Reset_i() {
-    CalUiState = UiCalibrationState{};
+    CalUiState = UiCalibrationState{.verification_running = PharmaVerifyActive};
+    std::fill(std::begin(PharmaVerifyActive), std::end(PharmaVerifyActive), std::uint8_t{0});
     CalSetupRecord = CalSetup{};
     CalStepIndex = 0;
     CalRunChannel = 0;
@@ -43,4 +48,6 @@ void CAL_State_Reset_i() {
     CalSaveConfirmCount = 0;
     CalOutOfLimits = 0;
     CalVerifyFlag = 0;
+    CalVerifyPageKind = 0;
+    CalVerifyChannel = 0;
 }

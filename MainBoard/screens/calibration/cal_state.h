@@ -45,7 +45,8 @@ struct CalSetup {
 };
 
 // The record the UI step reads and clears on a sensor change (UI_Main_Calibration): its channel
-// is CalChannel and its sensor state CalRunState. The calibration screens' registration hands it
+// is CalChannel, its sensor state CalRunState, and its verification flags the sensor link's
+// PharmaVerifyActive (sensor_job.h). The calibration screens' registration hands it
 // to the UI.
 extern UiCalibrationState CalUiState;
 
@@ -89,6 +90,12 @@ extern std::uint8_t CalSaveState;         // 0 none, 1 save posted, 2 saved, sen
 extern std::uint8_t CalSavePercent;       // save progress shown, 0-100
 extern std::uint8_t CalSaveConfirmCount;  // ticks counted in save state 2
 extern std::uint8_t CalOutOfLimits;       // 1: the last computation failed the limit check
+
+// The calibration verify popup (SCREEN_CAL_VERIFY): its page kind, written by the page build,
+// and its channel, written by the builder and read by the back key. Both keep their values after
+// the popup closes. CalVerifyFromElecCal (ui_screen_cal_sensor.h) tells where it was opened.
+extern std::uint8_t CalVerifyPageKind;
+extern std::uint8_t CalVerifyChannel;
 
 // The procedure's soft timers (one-second class).
 inline constexpr std::uint8_t CAL_CO2_TIME_LIMIT_SLOT = APP_TIMER_SLOT_CAL_STABILITY;  // 300 s

@@ -11,10 +11,12 @@
 #include "ui_screen_cal_result.h"
 #include "ui_screen_cal_sensor.h"
 #include "ui_screen_cal_settings.h"
+#include "ui_screen_cal_verify.h"
 #include "ui_screen_cap_change.h"
 #include "ui_screen_elec_cal.h"
 #include "ui_screen_elec_cal_step.h"
 #include "ui_screen_meter_cal.h"
+#include "ui_screen_pharma_verify.h"
 
 const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_CAL_SENSOR, UI_ScreenCalSensor_Build},
@@ -31,6 +33,9 @@ const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_AIN_CAL_STEP, UI_ScreenAinCalStep_Build},
     {SCREEN_METER_CAL, UI_ScreenMeterCal_Build},
     {SCREEN_METER_CAL_STEP, UI_ScreenMeterCalStep_Build},
+    {SCREEN_CAL_VERIFY, UI_ScreenCalVerify_Build},
+    {SCREEN_PHARMA_VERIFY, UI_ScreenPharmaVerify_Build},
+    {SCREEN_PHARMA_VERIFY_STEP, UI_ScreenPharmaVerifyStep_Build},
 };
 const std::size_t UI_SCREENS_CALIBRATION_ROWS = std::size(UiCalibrationScreens);
 

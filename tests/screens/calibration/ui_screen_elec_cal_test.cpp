@@ -9,6 +9,8 @@
 #include "cal_screen_test_support.h"
 #include "elec_cal_state.h"
 #include "gui_softkey.h"
+#include "gui_touch.h"
+#include "screen_test.h"
 #include "ui_screen_elec_cal.h"
 #include "ui_screen_elec_cal_step.h"
 
@@ -223,6 +225,58 @@ TEST_F(ElecCalScreen, VerifySwitchesTheSensorOnlyWhenThePageOpens) {
     EXPECT_EQ(SensorB(0x2F), 0);
     EXPECT_EQ(SensorB(0x30), 0);
     APP_QUEUE_Reset(&GuiEventQueue);
+}
+
+// Verify on the resistance kind: the page it opens shows the cell resistance, and its back key
+// switches the sensor back to measuring.
+TEST_F(ElecCalScreen, VerifyOnResistanceOpensTheResistancePage) {
+    Channel(0, 5, 1, CHANNEL_STATE_RUNNING);
+    Offers(0, 0x01);
+    Put(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, 0x05), 0, std::uint8_t{1});
+    ASSERT_NE(OpenElecCal(), nullptr);
+    Events();
+    const std::size_t jobs_before = WaitingJobs().size();
+    Press(WID_ELEC_CAL_VERIFY_KEY);
+    EXPECT_EQ(ContextB(0x05), 0);
+    EXPECT_EQ(CalVerifyFromElecCal, 1);
+    const std::vector<AppEvent> events = Events();
+    ASSERT_EQ(Fields(events), (std::vector<Ev>{{EVT_OPEN_SCREEN, SCREEN_CAL_VERIFY, 0, 0}}));
+    EXPECT_EQ(SensorB(0x2F), 1);
+    EXPECT_EQ(SensorB(0x30), 1);
+    EXPECT_GT(WaitingJobs().size(), jobs_before);
+
+    ScreenBuilderFn build = UI_ScreenTable_Builder(events[0].argument1);
+    ASSERT_NE(build, nullptr);
+    screen_ = build(screen_, events[0].argument3);
+    ASSERT_NE(screen_, nullptr);
+    EXPECT_EQ(LabelText(12476), u"Res");
+    EXPECT_EQ(LabelText(12485), u"0.0000");
+    MenuItemWidget* back = Item(12506);
+    ASSERT_NE(back, nullptr);
+    back->on_activate(back);
+    EXPECT_EQ(SensorB(0x2F), 1);
+    EXPECT_EQ(SensorB(0x30), 0);
+}
+
+// Layout 80 against its reference image; the fields and keys are touch areas of it.
+TEST_F(ElecCalScreen, PageMatchesItsReference) {
+    Channel(0, 5, 1, CHANNEL_STATE_RUNNING);
+    Channel(1, 4, 1, CHANNEL_STATE_RUNNING);
+    Offers(0, 0x01);
+    ASSERT_NE(OpenElecCal(), nullptr);
+    GUI_DrawScreen(&screen_->header);
+    for (std::uint32_t id :
+         {WID_ELEC_CAL_CHANNEL_FIELD, WID_ELEC_CAL_KIND_FIELD, WID_ELEC_CAL_VERIFY_KEY,
+          WID_ELEC_CAL_CAL_KEY, WID_ELEC_CAL_BACK_KEY}) {
+        MenuItemWidget* item = Item(id);
+        ASSERT_NE(item, nullptr) << id;
+        bool area = false;
+        for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
+            area = area || GUI_TouchAreas()[k].touch_id == item->descriptor->element;
+        }
+        EXPECT_TRUE(area) << id;
+    }
+    test_support::ExpectFrame("elec_cal_channel");
 }
 
 TEST_F(ElecCalScreen, IsRegisteredAndStartsTheStepScreenThroughTheTable) {
