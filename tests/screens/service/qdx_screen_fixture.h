@@ -1,7 +1,8 @@
 // The digital-sensor diagnostics and the sensor monitor on two channels of one sensor board
 // (board type 1, variant 2; both digital): ready channels of a given sensor type, their sensor
 // items set directly in the data dictionary, the message list and the channels' stored event
-// masks. The display lock is held for the whole test.
+// masks. QdxScreenFixture holds the display lock for the whole test; QdxScreenBase leaves it to
+// the UI step.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ inline std::string Narrow(const char16_t* text) {
     return out;
 }
 
-class QdxScreenFixture : public mea_test::UnitFixture {
+class QdxScreenBase : public mea_test::UnitFixture {
   protected:
     void SetUp() override {
         UnitFixture::SetUp();
@@ -56,8 +57,14 @@ class QdxScreenFixture : public mea_test::UnitFixture {
         }
         UI_Text_PublishChannelLabel(0, "Tank A");
         UI_Text_PublishChannelLabel(1, "Tank B");
-        GUI_Initialize();
-        GUI_InitializePools();
+        {
+            std::unique_lock lock(GUI_DisplayLock(), std::defer_lock);
+            if (!GUI_DisplayLock().held_by_caller()) {
+                lock.lock();
+            }
+            GUI_Initialize();
+            GUI_InitializePools();
+        }
         APP_QUEUE_Reset(&GuiEventQueue);
         UiShadeRect = {GUI_FULL_WINDOW_TOP_LEFT, GUI_FULL_WINDOW_BOTTOM_RIGHT};
         APP_MAIN_SetServices(nullptr);
@@ -111,7 +118,11 @@ class QdxScreenFixture : public mea_test::UnitFixture {
         const ElementTemplate* element = UI_Element_FindTemplate(id);
         return element != nullptr && *element->state == 0 ? Narrow(element->text) : "<hidden>";
     }
+};
 
+// The screens' own calls, with the display lock held for the whole test as the UI step holds it.
+class QdxScreenFixture : public QdxScreenBase {
+  protected:
     std::lock_guard<GuiDisplayMutex> lock_{GUI_DisplayLock()};
 };
 

@@ -364,6 +364,20 @@ TEST_F(QdxDiag, ValuesPageFillsEachGroup) {
         {"TDL days of a bad text", 1, 21, {{'s', 0, 0, "00003xh"}}, 10, {{12484, "0"}}},
         {"optical O2 hours", 1, 12, {{'o', 0, 0, "001234h"}}, 10, {{12484, "1234"}}},
         {"conductivity hours", 1, 7, {{'f', 9, 123456.0f, nullptr}}, 12, {{12481, "*****"}}},
+        // Hours that are not a number: started up, the placeholder.
+        {"pH hours NaN",
+         1,
+         0,
+         {{'f', 9, std::numeric_limits<float>::quiet_NaN(), nullptr}},
+         15,
+         {{12488, "-----"}, {12476, "DLI"}}},
+        // A type without life items reads nothing (not item 0 of the configuration block).
+        {"no life items",
+         1,
+         4,
+         {{'g', 0, 77.0f, nullptr}},
+         1,
+         {{12485, "-----"}, {12487, "-----"}}},
         {"O2 three bars",
          1,
          2,
@@ -383,6 +397,10 @@ TEST_F(QdxDiag, ValuesPageFillsEachGroup) {
                     break;
                 case 'w':
                     Set16(item.index, static_cast<std::uint16_t>(item.value));
+                    break;
+                case 'g':
+                    APP_DATA_SetItem<float>(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, item.index, 0,
+                                            item.value);
                     break;
                 case 'c':
                     APP_DATA_SetItem<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, item.index, 0,
@@ -459,6 +477,43 @@ TEST_F(QdxDiag, ValuesPageMatchesItsReference) {
     EXPECT_EQ(Variant(), 1);
     GUI_DrawScreen(&values_->header);
     test_support::ExpectFrame("qdx_diag_values_variant_1");
+}
+
+// Through the UI step: the screen opens by id, a group row opens the values page, a tick read
+// through the step refills it, its back key returns.
+class QdxDiagMainLoop : public qdx_test::QdxScreenBase {
+  protected:
+    static void Post(const AppEvent& event) {
+        APP_QUEUE_TryPut(&GuiEventQueue, event);
+        UI_Main_Process();
+    }
+    static void Tap(std::uint32_t item) {
+        Post({EVT_KEY, item, UI_PHASE_SHORT_RELEASE, 0});
+        for (int k = 0; k < 4; ++k) {
+            UI_Main_Process();
+        }
+    }
+    static std::uint32_t Top() { return UiCurrentScreenId.load(); }
+};
+
+TEST_F(QdxDiagMainLoop, GroupOpensTheValuesAndTicksRefillThem) {
+    Setup(0, 13);
+    SetFloat(51, 100.0f);
+    UI_Main_Initialize();
+    const std::uint32_t start = Top();
+    Post({EVT_OPEN_SCREEN, SCREEN_QDX_DIAG, 0, 0});
+    ASSERT_EQ(Top(), SCREEN_QDX_DIAG);
+    Tap(WID_QDX_DIAG_GROUP_FIRST + 1);
+    ASSERT_EQ(Top(), SCREEN_QDX_DIAG_VALUES);
+    EXPECT_EQ(UiTopScreen->value, QDX_DIAG_SENSOR_MONITOR);
+    EXPECT_EQ(ElementText(12485), "100");
+    SetFloat(51, 250.0f);
+    Post({EVT_TICK, 0, 0, 0});
+    EXPECT_EQ(ElementText(12485), "250");
+    Tap(12506);
+    ASSERT_EQ(Top(), SCREEN_QDX_DIAG);
+    Tap(12332);
+    EXPECT_EQ(Top(), start);
 }
 
 }  // namespace

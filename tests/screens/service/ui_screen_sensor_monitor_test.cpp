@@ -425,4 +425,39 @@ TEST_F(SensorMonitor, LayoutsMatchTheirReferences) {
     test_support::ExpectFrame("sensor_monitor_ph");
 }
 
+// Through the UI step: the screen opens by id, its page item steps to the other channel, a tick
+// refills the rows.
+class SensorMonitorMainLoop : public qdx_test::QdxScreenBase {
+  protected:
+    static void Post(const AppEvent& event) {
+        APP_QUEUE_TryPut(&GuiEventQueue, event);
+        UI_Main_Process();
+    }
+    static void Tap(std::uint32_t item) {
+        Post({EVT_KEY, item, UI_PHASE_SHORT_RELEASE, 0});
+        for (int k = 0; k < 4; ++k) {
+            UI_Main_Process();
+        }
+    }
+    static std::uint32_t Top() { return UiCurrentScreenId.load(); }
+};
+
+TEST_F(SensorMonitorMainLoop, PageItemStepsAndTicksRefill) {
+    Setup(1, 21);
+    SetFloat(28, 10.0f, 1);
+    UI_Main_Initialize();
+    const std::uint32_t start = Top();
+    Post({EVT_OPEN_SCREEN, SCREEN_SENSOR_MONITOR, 0, 0});
+    ASSERT_EQ(Top(), SCREEN_SENSOR_MONITOR);
+    EXPECT_EQ(SensorMonitorChannels.shown, 0);
+    Tap(12357);
+    EXPECT_EQ(SensorMonitorChannels.shown, 1);
+    EXPECT_EQ(std::string(UI_ScreenSensorMonitor_Row(MONITOR_KIND_DLI).value), "10");
+    SetFloat(28, 11.0f, 1);
+    Post({EVT_TICK, 0, 0, 0});
+    EXPECT_EQ(std::string(UI_ScreenSensorMonitor_Row(MONITOR_KIND_DLI).value), "11");
+    Tap(12332);
+    EXPECT_EQ(Top(), start);
+}
+
 }  // namespace
