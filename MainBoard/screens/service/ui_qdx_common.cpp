@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "app_channel.h"
 #include "app_channel_machine.h"
@@ -35,22 +34,11 @@ constexpr std::size_t kHoursMarkIndex = 6;
 constexpr DataItemId kOptO2HoursText = APP_DATA_StringId(DD_BLOCK_SENSOR, 6, 0);
 constexpr DataItemId kTdlHoursText = APP_DATA_StringId(DD_BLOCK_SENSOR, 9, 0);
 
-// Sensor types 0-21 as a bit set.
-struct TypeSet {
-    std::uint32_t bits;
-    constexpr TypeSet(std::initializer_list<std::uint8_t> types) : bits(0) {
-        for (const std::uint8_t type : types) {
-            bits |= 1u << type;
-        }
-    }
-    constexpr bool Has(std::uint8_t type) const { return type < 32 && (bits >> type & 1u) != 0; }
-};
-
 constexpr std::uint8_t kNoItem = 0xFF;
 constexpr std::uint8_t kLifeItems = 6;
 // Block 1 float items: DLI days, DLI %, TTM days, TTM %, ACT days, ACT %.
 struct LifeItemRow {
-    TypeSet types;
+    QdxTypeSet types;
     std::uint8_t items[kLifeItems];
 };
 constexpr LifeItemRow kLifeItemTable[] = {

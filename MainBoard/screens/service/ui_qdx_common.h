@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "app_data.h"
 #include "app_settings_channel.h"
@@ -43,6 +44,20 @@ extern QdxChannelChoice QdxChannelChoices;
 std::uint8_t UI_Qdx_CollectChannels();
 // The same into out (the diagnostics keep a choice of their own); returns its count.
 std::uint8_t UI_Qdx_CollectChannelsInto(QdxChannelChoice* out);
+
+// Sensor types 0-31 as a bit set, for the tables of the sensor screens.
+struct QdxTypeSet {
+    std::uint32_t bits;
+    constexpr QdxTypeSet(std::initializer_list<std::uint8_t> types) : bits(0) {
+        for (const std::uint8_t type : types) {
+            bits |= 1u << type;
+        }
+    }
+    constexpr bool Has(std::uint8_t type) const { return type < 32 && (bits >> type & 1u) != 0; }
+};
+// Every sensor type 0-21.
+inline constexpr QdxTypeSet QDX_ANY_TYPE{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                         11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
 
 // ---- Sensor health: the life-time indicators the diagnostics and the sensor monitor show ------
 

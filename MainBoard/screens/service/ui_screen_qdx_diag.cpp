@@ -102,18 +102,8 @@ constexpr float kTempMax = 999.949f;
 constexpr float kBoardTempMax = 500.0f;
 constexpr float kCondMax = 999999.94f;
 
-// Sensor types 0-21 as a bit set.
-struct Types {
-    std::uint32_t bits;
-    constexpr Types(std::initializer_list<std::uint8_t> types) : bits(0) {
-        for (const std::uint8_t type : types) {
-            bits |= 1u << type;
-        }
-    }
-    constexpr bool Has(std::uint8_t type) const { return type < 32 && (bits >> type & 1u) != 0; }
-};
-constexpr Types kAnyType{0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
-                         11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+using Types = QdxTypeSet;
+constexpr Types kAnyType = QDX_ANY_TYPE;
 
 // ---- Group rows by type ------------------------------------------------------------------------
 

@@ -47,7 +47,7 @@ constexpr std::uint16_t kTextDays = 2598;
 constexpr std::uint16_t kTextDay = 2741;
 constexpr std::uint16_t kTextHoursLeft = 1905;
 constexpr char kUnitCycles[] = "cycles";
-constexpr char kUnitMegaohm[] = "M\xCE\xA9";  // as the database text, narrowed below
+constexpr char kUnitMegaohm[] = "M\xCE\xA9";  // UTF-8: SetUnit decodes the symbol
 constexpr char kUnitKiloohm[] = "K\xCE\xA9";
 
 // Page variables.
@@ -145,13 +145,12 @@ enum class Fill : std::uint8_t {
     kOptO2AutoclaveOrSip,  // nothing for sub-kind 19
 };
 struct RowSet {
-    std::uint8_t types[4];  // 0xFF ends the list
+    QdxTypeSet types;
     std::uint8_t layout;
     Fill rows[SENSOR_MONITOR_ROWS];
 };
-constexpr std::uint8_t kEnd = 0xFF;
 constexpr RowSet kRowSets[] = {
-    {{0, kEnd},
+    {{0},
      kLayoutPh,
      {Fill::kDli, Fill::kNone, Fill::kAct, Fill::kCip, Fill::kAutoclaveOrSip, Fill::kRg,
       Fill::kRref}},
@@ -159,21 +158,19 @@ constexpr RowSet kRowSets[] = {
      kLayoutSevenRows,
      {Fill::kDli, Fill::kTtm, Fill::kAct, Fill::kCip, Fill::kAutoclaveOrSip, Fill::kElectrolyte,
       Fill::kNone}},
-    {{5, 6, kEnd}, kLayoutSevenRows, {Fill::kCalTimer, Fill::kCip, Fill::kSip}},
-    {{7, 8, kEnd}, kLayoutSevenRows, {Fill::kDaysInOperation, Fill::kCip, Fill::kSip}},
-    {{12, kEnd},
-     kLayoutSevenRows,
-     {Fill::kDli, Fill::kAct, Fill::kOptO2Cip, Fill::kOptO2AutoclaveOrSip}},
-    {{13, kEnd}, kLayoutSevenRows, {Fill::kDli, Fill::kTtm, Fill::kAct, Fill::kSan}},
-    {{14, kEnd},
+    {{5, 6}, kLayoutSevenRows, {Fill::kCalTimer, Fill::kCip, Fill::kSip}},
+    {{7, 8}, kLayoutSevenRows, {Fill::kDaysInOperation, Fill::kCip, Fill::kSip}},
+    {{12}, kLayoutSevenRows, {Fill::kDli, Fill::kAct, Fill::kOptO2Cip, Fill::kOptO2AutoclaveOrSip}},
+    {{13}, kLayoutSevenRows, {Fill::kDli, Fill::kTtm, Fill::kAct, Fill::kSan}},
+    {{14},
      kLayoutSevenRows,
      {Fill::kDli, Fill::kTtm, Fill::kAct, Fill::kCip, Fill::kAutoclaveOrSip, Fill::kPnaRg,
       Fill::kPhRg}},
-    {{16, kEnd},
+    {{16},
      kLayoutSevenRows,
      {Fill::kDli, Fill::kTtm, Fill::kAct, Fill::kCip, Fill::kAutoclaveOrSip}},
-    {{17, kEnd}, kLayoutSevenRows, {Fill::kDli, Fill::kAct, Fill::kCip, Fill::kSip}},
-    {{21, kEnd}, kLayoutSevenRows, {Fill::kDli, Fill::kTtm}},
+    {{17}, kLayoutSevenRows, {Fill::kDli, Fill::kAct, Fill::kCip, Fill::kSip}},
+    {{21}, kLayoutSevenRows, {Fill::kDli, Fill::kTtm}},
 };
 
 // A resistance row: its event bit, status and value items, unit and message records.
@@ -319,8 +316,7 @@ void UI_ScreenSensorMonitor_Fill() {
         {UI_OptionList_TextOf(kOptionListChannelNames, context.channel), kTextSeparator,
          kTextDashes, kTextSeparator, UI_OptionList_TextOf(kOptionListSensorTypes, context.type)});
     for (const RowSet& set : kRowSets) {
-        if (std::find(std::begin(set.types), std::end(set.types), context.type) ==
-            std::end(set.types)) {
+        if (!set.types.Has(context.type)) {
             continue;
         }
         UiVar_monitor_row_layout = set.layout;
