@@ -6,6 +6,7 @@
 #include "ui_param_o2.h"
 #include "ui_screen_device_info.h"
 #include "ui_screen_param_setting.h"
+#include "ui_screen_qdx_diag.h"
 #include "ui_screen_qdx_setup.h"
 #include "ui_screen_qdx_setup_page.h"
 #include "ui_screen_service_access.h"
@@ -15,6 +16,7 @@
 #include "ui_screen_panel_test.h"
 #include "ui_screen_param_setting.h"
 #include "ui_screen_service.h"
+#include "ui_screen_sensor_monitor.h"
 
 const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_PARAM_SETTING, UI_ScreenParamSetting_Build},
@@ -42,6 +44,9 @@ const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_DIAG_CO2, UI_ScreenDiagCo2_Build},
     {SCREEN_DIAG_TDL, UI_ScreenDiagTdl_Build},
     {SCREEN_TDL_SIGNAL, UI_ScreenTdlSignal_Build},
+    {SCREEN_QDX_DIAG, UI_ScreenQdxDiag_Build},
+    {SCREEN_QDX_DIAG_VALUES, UI_ScreenQdxDiagValues_Build},
+    {SCREEN_SENSOR_MONITOR, UI_ScreenSensorMonitor_Build},
 };
 const std::size_t UI_SCREENS_SERVICE_ROWS = std::size(UiServiceScreens);
 
