@@ -33,6 +33,7 @@
 #include "ui_screen_startup.h"
 #include "ui_screen_system_setup.h"
 #include "ui_screen_temp_source.h"
+#include "ui_screen_user_management.h"
 
 const ScreenBuilderRow UiHomeScreens[] = {
     {SCREEN_ACCESS_QUESTION, UI_ScreenAccessQuestion_Build},
@@ -75,6 +76,8 @@ const ScreenBuilderRow UiHomeScreens[] = {
     {SCREEN_CONFIG_USB, UI_ScreenConfigUsb_Build},
     {SCREEN_CONFIG_USB_RUN, UI_ScreenConfigUsbRun_Build},
     {SCREEN_DISPLAY_SETUP, UI_ScreenDisplaySetup_Build},
+    {SCREEN_USER_MANAGEMENT, UI_ScreenUserManagement_Build},
+    {SCREEN_PASSWORD_CHANGE, UI_ScreenPasswordChange_Build},
 };
 const std::size_t UI_SCREENS_HOME_ROWS = std::size(UiHomeScreens);
 
