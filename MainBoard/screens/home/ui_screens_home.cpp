@@ -14,6 +14,7 @@
 #include "ui_screen_clean_setup.h"
 #include "ui_screen_conc_curve.h"
 #include "ui_screen_config_usb.h"
+#include "ui_screen_custom_key.h"
 #include "ui_screen_data_log.h"
 #include "ui_screen_digital_inputs.h"
 #include "ui_screen_display_mode.h"
@@ -78,6 +79,8 @@ const ScreenBuilderRow UiHomeScreens[] = {
     {SCREEN_DISPLAY_SETUP, UI_ScreenDisplaySetup_Build},
     {SCREEN_USER_MANAGEMENT, UI_ScreenUserManagement_Build},
     {SCREEN_PASSWORD_CHANGE, UI_ScreenPasswordChange_Build},
+    {SCREEN_CUSTOM_KEY, UI_ScreenCustomKey_Build},
+    {SCREEN_TREND_CHOICE, UI_ScreenTrendChoice_Build},
 };
 const std::size_t UI_SCREENS_HOME_ROWS = std::size(UiHomeScreens);
 
