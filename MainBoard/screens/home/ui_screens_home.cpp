@@ -26,6 +26,7 @@
 #include "ui_screen_maintenance.h"
 #include "ui_screen_measure_setup.h"
 #include "ui_screen_menus.h"
+#include "ui_screen_meter_verify.h"
 #include "ui_screen_pid_setup.h"
 #include "ui_screen_relay_conflict.h"
 #include "ui_screen_reset.h"
@@ -81,6 +82,7 @@ const ScreenBuilderRow UiHomeScreens[] = {
     {SCREEN_PASSWORD_CHANGE, UI_ScreenPasswordChange_Build},
     {SCREEN_CUSTOM_KEY, UI_ScreenCustomKey_Build},
     {SCREEN_TREND_CHOICE, UI_ScreenTrendChoice_Build},
+    {SCREEN_METER_VERIFY, UI_ScreenMeterVerify_Build},
 };
 const std::size_t UI_SCREENS_HOME_ROWS = std::size(UiHomeScreens);
 
@@ -89,6 +91,7 @@ void UI_ScreensHome_Register() {
     registration.login_apply_rights = UI_ScreensHome_ApplyRights;
     registration.startup_init = UI_ScreenStartup_Init;
     registration.startup_handler = UI_ScreenStartup_HandleEvent;
+    registration.sensor_ident_apply_sensor = UI_ScreenSensorIdent_ApplySensor;
     for (std::uint8_t t = 0; t < UI_SCREEN_BUILDER_TABLES; ++t) {
         if (registration.builders[t] == nullptr || registration.builders[t] == UiHomeScreens) {
             registration.builders[t] = UiHomeScreens;
