@@ -73,6 +73,12 @@ class MeterVerify : public setup_test::SetupScreenFixture {
         Open(SCREEN_METER_VERIFY, static_cast<std::uint32_t>(kChannel << 4 | kind));
         ASSERT_EQ(Top(), SCREEN_METER_VERIFY);
     }
+    // The channel layer's notice through the UI step, as the main loop passes it on.
+    static void NotifySensorChanged() {
+        ASSERT_EQ(APP_QUEUE_TryPut(&GuiNotifyQueue, {EVT_SENSOR_CHANGED, 0, kChannel, 0}), 1);
+        UI_Main_Process();
+        Run();
+    }
     static std::string ElementText(std::uint32_t id) {
         return Narrow(UI_Element_FindTemplate(id)->text);
     }
@@ -140,12 +146,12 @@ TEST_F(MeterVerify, SensorChangeRestoresOnce) {
     OpenKind(0);
     ASSERT_EQ(Waiting(), Jobs{10});
     APP_LINK_Initialize();
-    UI_ScreenSensorIdent_ApplySensor();
+    NotifySensorChanged();
     EXPECT_EQ(Item<std::uint8_t>(kActive), 0);
     EXPECT_EQ(Item<std::uint8_t>(kMeasureType), 0);
     EXPECT_EQ(Waiting(), Jobs{10});
     APP_LINK_Initialize();
-    UI_ScreenSensorIdent_ApplySensor();
+    NotifySensorChanged();
     EXPECT_EQ(Waiting(), Jobs{});
 }
 
