@@ -20,6 +20,7 @@
 #include "ui_screen_display_mode.h"
 #include "ui_screen_display_setup.h"
 #include "ui_screen_dli_act.h"
+#include "ui_screen_favorites.h"
 #include "ui_screen_general_alarm.h"
 #include "ui_screen_home_keys.h"
 #include "ui_screen_login.h"
@@ -83,6 +84,12 @@ const ScreenBuilderRow UiHomeScreens[] = {
     {SCREEN_CUSTOM_KEY, UI_ScreenCustomKey_Build},
     {SCREEN_TREND_CHOICE, UI_ScreenTrendChoice_Build},
     {SCREEN_METER_VERIFY, UI_ScreenMeterVerify_Build},
+    {SCREEN_FAVORITES, UI_ScreenFavorites_Build},
+    {SCREEN_FAVORITES_SETUP, UI_ScreenFavoritesSetup_Build},
+    {SCREEN_FAVORITES_QDX, UI_ScreenFavoritesQdx_Build},
+    {SCREEN_FAVORITES_CAL, UI_ScreenFavoritesCal_Build},
+    {SCREEN_FAVORITES_CONFIG, UI_ScreenFavoritesConfig_Build},
+    {SCREEN_FAVORITES_CONFIRM, UI_ScreenFavoritesConfirm_Build},
 };
 const std::size_t UI_SCREENS_HOME_ROWS = std::size(UiHomeScreens);
 
