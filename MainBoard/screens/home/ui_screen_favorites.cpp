@@ -107,6 +107,19 @@ bool AnyDigitalChannel() {
     return false;
 }
 
+// The handles live as long as the screen that made them, so closed screens hold no slots.
+std::uint32_t ReleaseCandidates(WidgetHeader* screen) {
+    UI_Handle_Release(g_note_handle);
+    g_note_handle = 0;
+    return GUI_ReleaseScreen(screen);
+}
+
+std::uint32_t ReleaseSetup(WidgetHeader* screen) {
+    UI_Handle_Release(g_no_access_handle);
+    g_no_access_handle = 0;
+    return GUI_ReleaseScreen(screen);
+}
+
 PagedListWidget* ListOf(WidgetHeader* screen) {
     return reinterpret_cast<PagedListWidget*>(UI_Widget_FindById(screen, WID_PAGED_LIST));
 }
@@ -192,6 +205,7 @@ ScreenWidget* BuildCandidates(std::uint32_t id, ScreenWidget* opener, ScreenInit
     ScreenWidget* s =
         BuildList(id, PAGE_FAVORITES_CANDIDATES, nullptr, opener, init, UI_ScreenFavorites_OnClose,
                   rows, UiFavorites.candidate_rows, UI_ScreenFavorites_ActivateRow, fill, true);
+    s->header.release = ReleaseCandidates;
     if (measure_key) {
         AddRow(&s->header, WID_FAVORITES_MEASURE_KEY, UI_ScreenFavoritesConfig_OpenMeasure, nullptr,
                nullptr);
@@ -369,6 +383,7 @@ ScreenWidget* UI_ScreenFavoritesSetup_Build(ScreenWidget* opener, std::uint32_t 
             return UI_Widget_FillPagedList(list);
         },
         true);
+    s->header.release = ReleaseSetup;
     Refresh(s);
     return s;
 }
@@ -421,6 +436,7 @@ ScreenWidget* UI_ScreenFavoritesConfirm_Build(ScreenWidget* opener, std::uint32_
                                 UI_ScreenFavoritesConfirm_Init, nullptr, UI_MEASURE_MENU_ROWS,
                                 UiFavorites.measure_rows, UI_ScreenFavorites_ActivateRow,
                                 UI_ScreenFavoritesConfirm_FillRows, true);
+    s->header.release = ReleaseCandidates;
     UI_Widget_AddNotePopup(s);
     Refresh(s);
     return s;

@@ -183,8 +183,25 @@ void ShowNote(WidgetHeader* from, std::uint16_t message) {
     }
 }
 
+void ReleaseHandle(std::uint32_t* handle) {
+    UI_Handle_Release(*handle);
+    *handle = 0;
+}
+
+// The handles live as long as the screen that made them, so closed screens hold no slots.
 std::uint32_t ReleasePasswordPage(WidgetHeader* screen) {
     UI_ScreenPasswordChange_Wipe();
+    for (std::uint32_t& handle : g_password_handles) {
+        ReleaseHandle(&handle);
+    }
+    ReleaseHandle(&g_note_handle);
+    return GUI_ReleaseScreen(screen);
+}
+
+std::uint32_t ReleaseUserManagement(WidgetHeader* screen) {
+    ReleaseHandle(&g_id_handle);
+    ReleaseHandle(&g_rights_handle);
+    ReleaseHandle(&g_error_fill_handle);
     return GUI_ReleaseScreen(screen);
 }
 
@@ -229,6 +246,7 @@ ScreenWidget* UI_ScreenUserManagement_Build(ScreenWidget* opener, std::uint32_t 
     ScreenWidget* s =
         GUI_CreateScreen(SCREEN_USER_MANAGEMENT, PAGE_USER_MANAGEMENT, nullptr, opener, 0,
                          UI_ScreenUserManagement_Init, UI_ScreenUserManagement_OnClose);
+    s->header.release = ReleaseUserManagement;
     if (opener != nullptr) {
         UI_Item_InheritNavItems(opener, s);
     }
