@@ -141,39 +141,4 @@ TEST_F(Favorites, EmptyListShowsOnlySetFavorite) {
     EXPECT_EQ(Top(), SCREEN_FAVORITES_SETUP);
 }
 
-// The save question's wait ends: with no commit after 30 ticks, "Settings could not be saved."
-// and the list closes with the busy flag clear; with a finished commit at once.
-TEST_F(Favorites, SaveWaitEndsCommittedOrTimedOut) {
-    for (const bool committed : {false, true}) {
-        SCOPED_TRACE(committed ? "commit finishes" : "no commit");
-        Store(UI_USER_ANONYMOUS, {});
-        OpenConfigList();
-        TapRecord(&ConfigMenuItems[1]);
-        Back();
-        ASSERT_EQ(Top(), SCREEN_QUESTION);
-        APP_CONFDATA_SetCommitState_i(0, 1);
-        Tap(ITEM_YES);
-        EXPECT_EQ(UiBusyFlag, 1);
-        if (committed) {
-            APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, 1);
-            Post({EVT_TICK, 0, 0, 0});
-        } else {
-            for (int k = 0; k < 29; ++k) {
-                Post({EVT_TICK, 0, 0, 0});
-            }
-            EXPECT_EQ(Top(), SCREEN_QUESTION);
-            Post({EVT_TICK, 0, 0, 0});
-            ASSERT_EQ(Top(), SCREEN_MESSAGE_BOX);
-            EXPECT_EQ(Narrow(UI_Element_FindTemplate(WID_MSG_TEXT)->text),
-                      "Settings could not be saved.");
-            Tap(ITEM_POPUP_BACK);
-        }
-        EXPECT_EQ(Top(), SCREEN_FAVORITES);
-        EXPECT_EQ(UiBusyFlag, 0);
-        EXPECT_EQ(Stored(UI_USER_ANONYMOUS), (std::vector<int>{2, 0, 0, 0}));
-        Back();
-        APP_CONFDATA_SetCommitState_i(0, 1);
-    }
-}
-
 }  // namespace

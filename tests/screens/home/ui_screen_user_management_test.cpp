@@ -253,41 +253,4 @@ TEST_F(UserManagement, RightsListFollowsTheInstrumentAndKeepsUnlistedBits) {
     EXPECT_EQ(UiEditCopies.users.users[1].rights, 0x1U | kRightsOldBit);
 }
 
-// The save's wait ends: a commit that never finishes gives "Settings could not be saved." after
-// 30 ticks and the screen closes with the busy flag clear; a finished commit closes at once.
-TEST_F(UserManagement, SaveWaitEndsCommittedOrTimedOut) {
-    for (const bool committed : {false, true}) {
-        SCOPED_TRACE(committed ? "commit finishes" : "no commit");
-        OpenUsers(0);
-        Tap(WID_USERS_PROTECTION);
-        Choose(WID_USERS_PROTECTION, 1748, 1);
-        Back();
-        ASSERT_EQ(Top(), SCREEN_QUESTION);
-        APP_CONFDATA_SetCommitState_i(0, 1);
-        Tap(ITEM_YES);
-        EXPECT_EQ(UiBusyFlag, 1);
-        if (committed) {
-            APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, 1);
-            Ticks(1);
-            EXPECT_NE(Top(), SCREEN_USER_MANAGEMENT);
-            EXPECT_NE(Top(), SCREEN_QUESTION);
-            EXPECT_NE(Top(), SCREEN_MESSAGE_BOX) << MessageText();
-        } else {
-            Ticks(29);
-            EXPECT_EQ(Top(), SCREEN_QUESTION);
-            Ticks(1);
-            ASSERT_EQ(Top(), SCREEN_MESSAGE_BOX);
-            EXPECT_EQ(MessageText(), "Settings could not be saved.");
-            Tap(ITEM_POPUP_BACK);
-            EXPECT_NE(Top(), SCREEN_MESSAGE_BOX);
-            EXPECT_NE(Top(), SCREEN_USER_MANAGEMENT);
-        }
-        EXPECT_EQ(UiBusyFlag, 0);
-        EXPECT_EQ(APP_SETTINGS_GetUserTable()->header, 1);
-        APP_CONFDATA_SetCommitState_i(0, 1);
-        APP_SETTINGS_GetUserTable()->header = 0;
-        UiEditCopies.users.header = 0;
-    }
-}
-
 }  // namespace

@@ -17,6 +17,7 @@
 #include "ui_screen_custom_key.h"
 #include "ui_screen_favorites.h"
 #include "ui_screen_meter_verify.h"
+#include "ui_screen_trend.h"
 #include "ui_screen_user_management.h"
 #include "ui_setup_test_support.h"
 
@@ -36,6 +37,12 @@ class UserFavoritePages : public setup_test::SetupScreenFixture {
             SetParam<std::uint8_t>(377, 0, element);
         }
         SetParam<std::uint8_t>(377, 19, 16);
+        UiLogin = {1, UI_USER_ANONYMOUS, 0};
+    }
+    void TearDown() override {
+        APP_CONFDATA_SetCommitState_i(0, 1);
+        UiLogin = {0, UI_USER_ANONYMOUS, 0};
+        SetupScreenFixture::TearDown();
     }
     static void Draw() {
         std::lock_guard lock(GUI_DisplayLock());
@@ -148,6 +155,81 @@ TEST_F(UserFavoritePages, EveryScreenOpensByIdWithItsItemsOnThePage) {
         }
         if (c.reference != nullptr) {
             test_support::ExpectFrame(c.reference);
+        }
+    }
+}
+
+// Every save of these screens ends: with no commit (the store's task stopped) the question shows
+// "Please wait..." and after 30 ticks "Settings could not be saved.", the screen closes and the
+// busy flag is clear; with a finished commit the screen closes at once.
+TEST_F(UserFavoritePages, EverySaveEndsCommittedOrTimedOut) {
+    struct Case {
+        const char* name;
+        std::function<void()> edit;  // opens the screen and changes something
+        std::uint32_t screen;
+        std::function<bool()> stored;  // the change reached the parameter store
+    };
+    const Case cases[] = {
+        {"user management",
+         [] {
+             Open(SCREEN_USER_MANAGEMENT);
+             Tap(WID_USERS_PROTECTION);
+             Choose(WID_USERS_PROTECTION, 1748, 1);
+         },
+         SCREEN_USER_MANAGEMENT, [] { return Param<std::uint8_t>(336) == 1; }},
+        {"favourites",
+         [] {
+             Open(SCREEN_FAVORITES);
+             Open(SCREEN_FAVORITES_CAL);
+             Post({EVT_LIST_ROW_ACTIVATE, WID_PAGED_LIST, 1, 0});
+         },
+         SCREEN_FAVORITES_CAL, [] { return Param<std::uint8_t>(377, 17) != 0; }},
+        {"custom key",
+         [] {
+             Open(SCREEN_CUSTOM_KEY);
+             Tap(WID_CUSTOM_KEY_FUNCTION);
+             Choose(WID_CUSTOM_KEY_FUNCTION, 1899, 2);
+         },
+         SCREEN_CUSTOM_KEY, [] { return Param<std::uint8_t>(369) == 2; }},
+    };
+    for (const Case& c : cases) {
+        for (const bool committed : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.name << (committed ? ", committed" : ", no commit"));
+            SetParam<std::uint8_t>(336, 0);
+            SetParam<std::uint8_t>(377, 0, 17);
+            SetParam<std::uint8_t>(369, 0);
+            APP_SETTINGS_GetUserTable()->header = 0;
+            UiEditCopies.users.header = 0;
+            UiEditCopies.custom_key = 0;
+            c.edit();
+            ASSERT_EQ(Top(), c.screen);
+            const ScreenWidget* opener = GUI_AsScreen(UiTopScreen->header.parent);
+            const std::uint32_t below = opener != nullptr ? opener->header.id : 0;
+            Back();
+            ASSERT_EQ(Top(), SCREEN_QUESTION);
+            APP_CONFDATA_SetCommitState_i(0, 1);
+            Tap(ITEM_YES);
+            EXPECT_EQ(UiBusyFlag, 1);
+            EXPECT_TRUE(c.stored());
+            if (committed) {
+                APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, 1);
+                Post({EVT_TICK, 0, 0, 0});
+            } else {
+                for (int k = 0; k < 29; ++k) {
+                    Post({EVT_TICK, 0, 0, 0});
+                }
+                EXPECT_EQ(Top(), SCREEN_QUESTION);
+                Post({EVT_TICK, 0, 0, 0});
+                ASSERT_EQ(Top(), SCREEN_MESSAGE_BOX);
+                EXPECT_EQ(Narrow(UI_Element_FindTemplate(WID_MSG_TEXT)->text),
+                          "Settings could not be saved.");
+                Tap(ITEM_POPUP_BACK);
+            }
+            EXPECT_EQ(Top(), below);
+            EXPECT_EQ(UiBusyFlag, 0);
+            APP_CONFDATA_SetCommitState_i(0, 1);
+            Post({EVT_BACK, SCREEN_STARTUP, 5, 0});
         }
     }
 }
