@@ -127,4 +127,23 @@ TEST_F(CustomKey, TrendChoiceHasOneButtonPerConfiguredLine) {
     }
 }
 
+// A button runs the home menu screen's trend key of its line: the trend screen opens.
+TEST_F(CustomKey, TrendButtonOpensTheLinesTrend) {
+    ChannelConfig config{};
+    APP_CHANNEL_GetConfig(0, &config);
+    APP_SETTINGS_GetMeasurementEntry(0, static_cast<std::uint8_t>(config.sensor_mode * 4))
+        ->unit_code = 1;
+    APP_SETTINGS_RefreshActiveRecords(0);
+    UI_DisplayLine_Initialize();
+    Open(SCREEN_HOME_MENU);
+    ASSERT_EQ(Top(), SCREEN_HOME_MENU);
+    UiHomeLines.first_line = 0;
+    UiHomeLines.display_mode = 0;
+    Open(SCREEN_TREND_CHOICE, SCREEN_HOME_MENU);
+    ASSERT_EQ(Top(), SCREEN_TREND_CHOICE);
+    Tap(WID_TREND_CHOICE_FIRST);
+    EXPECT_EQ(Top(), SCREEN_TREND);
+    EXPECT_EQ(UiHomeLines.trend_line, 0);
+}
+
 }  // namespace
