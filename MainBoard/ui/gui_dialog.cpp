@@ -458,14 +458,7 @@ std::uint32_t EndSaveWait(WidgetHeader* screen, ScreenFillFn error) {
     MenuItemWidget* yes = FindItem(screen, ITEM_YES);
     const std::uint32_t result = g_confirm != nullptr && yes != nullptr ? g_confirm(yes) : 1;
     if (error != nullptr) {
-        // One slot for every error box: a handle made per failed save would never be given back,
-        // and the handle table would fill after a few dozen failures.
-        static std::uint32_t fill = 0;
-        const auto value = reinterpret_cast<std::uintptr_t>(error);
-        if (UI_Handle_Resolve(fill) != value) {
-            UI_Handle_Release(fill);
-            fill = UI_Handle_Make(value);
-        }
+        const std::uint32_t fill = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(error));
         APP_QUEUE_TryPut(&GuiEventQueue, {EVT_OPEN_SCREEN, SCREEN_MESSAGE_BOX, 0, fill});
     }
     return result;
