@@ -111,6 +111,16 @@ std::uint8_t APP_SETTINGS_SetDefaultUsers() {
     return APP_SETTINGS_SaveUsers(&table);
 }
 
+void APP_SETTINGS_ClearUserRecord(UserRecord* record) {
+    if (record == nullptr) {
+        return;
+    }
+    std::memset(record->name, 0, sizeof record->name);
+    settings::CopyText(record->name, sizeof record->name, kNoUserName);
+    std::memcpy(record->password, kDefaultPassword, sizeof record->password);
+    record->rights = 0;
+}
+
 // ---- Instrument, favourites, serial -------------------------------------------------------------
 
 std::uint8_t APP_SETTINGS_InstrumentDefaults() {

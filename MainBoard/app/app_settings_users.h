@@ -70,6 +70,10 @@ std::uint8_t APP_SETTINGS_LoadUsers();
 // every password the default password. Into the RAM table and saved. Returns the AND.
 std::uint8_t APP_SETTINGS_SetDefaultUsers();
 
+// Empties record (no user): name "---", the default password, rights 0; the other members stay.
+// Touches only the record, not the store. Nothing for none.
+void APP_SETTINGS_ClearUserRecord(UserRecord* record);
+
 // ---- Instrument, favourites, serial -------------------------------------------------------------
 
 // 328 = 0 (HART mode off), 378 = 0, 379 = the description, 380 empty, 381 = the identity bytes,

@@ -133,6 +133,14 @@ std::uint32_t UI_ScreenMeasureMenu_ActivateRow(PagedListWidget* list) {
     return UI_List_ActivateRow(list);
 }
 
+const MenuRowVariables* UI_Menus_RowVariables() {
+    return kRowVariables;
+}
+
+const PagerLayout& UI_Menus_Pager() {
+    return MenuPager();
+}
+
 void UI_Menus_SetRowState(PagedListWidget* list, std::uint8_t row, std::uint8_t state) {
     UI_List_SetRowState(list, row, state);
     if (row >= UI_MENU_ROWS_PER_PAGE || list->row_variables != kRowVariables) {

@@ -9,6 +9,7 @@
 
 #include "gui_screen.h"
 #include "gui_toolkit.h"
+#include "ui_screen_helpers.h"
 
 inline constexpr std::uint8_t UI_MENU_ROWS_PER_PAGE = 5;
 // Page variable 807 (the first path label, text 3685 + value) of each menu.
@@ -46,3 +47,8 @@ std::uint32_t UI_ScreenMeasureMenu_ActivateRow(PagedListWidget* list);
 // sets what the menu layout's soft-key bar shows: the page (403), the page count (404) and its
 // "more" key (1066: 0xFF hidden with one page).
 void UI_Menus_SetRowState(PagedListWidget* list, std::uint8_t row, std::uint8_t state);
+
+// The row variables and the pager of the paged menus, for other lists drawn on the menu layouts
+// (the favourites): a list with these row variables gets its row texts from UI_Menus_SetRowState.
+const MenuRowVariables* UI_Menus_RowVariables();
+const PagerLayout& UI_Menus_Pager();

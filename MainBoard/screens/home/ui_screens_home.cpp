@@ -14,11 +14,13 @@
 #include "ui_screen_clean_setup.h"
 #include "ui_screen_conc_curve.h"
 #include "ui_screen_config_usb.h"
+#include "ui_screen_custom_key.h"
 #include "ui_screen_data_log.h"
 #include "ui_screen_digital_inputs.h"
 #include "ui_screen_display_mode.h"
 #include "ui_screen_display_setup.h"
 #include "ui_screen_dli_act.h"
+#include "ui_screen_favorites.h"
 #include "ui_screen_general_alarm.h"
 #include "ui_screen_hart.h"
 #include "ui_screen_home_keys.h"
@@ -26,6 +28,7 @@
 #include "ui_screen_maintenance.h"
 #include "ui_screen_measure_setup.h"
 #include "ui_screen_menus.h"
+#include "ui_screen_meter_verify.h"
 #include "ui_screen_pid_setup.h"
 #include "ui_screen_relay_conflict.h"
 #include "ui_screen_reset.h"
@@ -35,6 +38,7 @@
 #include "ui_screen_system_setup.h"
 #include "ui_screen_temp_source.h"
 #include "ui_screen_usb_setup.h"
+#include "ui_screen_user_management.h"
 
 const ScreenBuilderRow UiHomeScreens[] = {
     {SCREEN_ACCESS_QUESTION, UI_ScreenAccessQuestion_Build},
@@ -80,6 +84,17 @@ const ScreenBuilderRow UiHomeScreens[] = {
     {SCREEN_HART, UI_ScreenHart_Build},
     {SCREEN_USB_SETUP, UI_ScreenUsbSetup_Build},
     {SCREEN_USB_OUTPUT_CONFIG, UI_ScreenUsbOutputConfig_Build},
+    {SCREEN_USER_MANAGEMENT, UI_ScreenUserManagement_Build},
+    {SCREEN_PASSWORD_CHANGE, UI_ScreenPasswordChange_Build},
+    {SCREEN_CUSTOM_KEY, UI_ScreenCustomKey_Build},
+    {SCREEN_TREND_CHOICE, UI_ScreenTrendChoice_Build},
+    {SCREEN_METER_VERIFY, UI_ScreenMeterVerify_Build},
+    {SCREEN_FAVORITES, UI_ScreenFavorites_Build},
+    {SCREEN_FAVORITES_SETUP, UI_ScreenFavoritesSetup_Build},
+    {SCREEN_FAVORITES_QDX, UI_ScreenFavoritesQdx_Build},
+    {SCREEN_FAVORITES_CAL, UI_ScreenFavoritesCal_Build},
+    {SCREEN_FAVORITES_CONFIG, UI_ScreenFavoritesConfig_Build},
+    {SCREEN_FAVORITES_CONFIRM, UI_ScreenFavoritesConfirm_Build},
 };
 const std::size_t UI_SCREENS_HOME_ROWS = std::size(UiHomeScreens);
 
@@ -88,6 +103,7 @@ void UI_ScreensHome_Register() {
     registration.login_apply_rights = UI_ScreensHome_ApplyRights;
     registration.startup_init = UI_ScreenStartup_Init;
     registration.startup_handler = UI_ScreenStartup_HandleEvent;
+    registration.sensor_ident_apply_sensor = UI_ScreenSensorIdent_ApplySensor;
     for (std::uint8_t t = 0; t < UI_SCREEN_BUILDER_TABLES; ++t) {
         if (registration.builders[t] == nullptr || registration.builders[t] == UiHomeScreens) {
             registration.builders[t] = UiHomeScreens;
