@@ -46,8 +46,9 @@ UsbLogDownload* APP_USBLOG_GetDownload() {
     return &g_download;
 }
 
-void APP_USBLOG_Start(std::uint32_t total_size, const char* name) {
+void APP_USBLOG_Start(std::uint32_t total_size, const char* name, std::uint8_t channel) {
     g_download = UsbLogDownload{};
+    g_download.channel = channel;
     LoggerState* logger = APP_LOG_GetState();
     g_download.buffers[0] = logger->buffers[0];
     g_download.buffers[1] = logger->buffers[1];
@@ -57,8 +58,8 @@ void APP_USBLOG_Start(std::uint32_t total_size, const char* name) {
     const std::string_view given = name != nullptr ? std::string_view(name) : std::string_view();
     const std::size_t length = std::min(given.size(), APP_USBLOG_NAME_MAX);
     std::memcpy(g_download.name, given.data(), length);
-    APP_DATA_SetString(kFileNameItem, 0, "");
-    APP_DATA_SetString(kFileNameItem, 0, g_download.name);
+    APP_DATA_SetString(kFileNameItem, channel, "");
+    APP_DATA_SetString(kFileNameItem, channel, g_download.name);
 
     const std::optional<std::string> safe = FILE_NAME_SafePart(std::string_view(g_download.name));
     if (!safe) {
@@ -70,7 +71,7 @@ void APP_USBLOG_Start(std::uint32_t total_size, const char* name) {
     g_download.total_size = total_size;
     g_download.state = USBLOG_STATE_READING;
     g_download.status = USBLOG_STATUS_RUNNING;
-    APP_USBLOG_RequestChunk(0, total_size, 0);
+    APP_USBLOG_RequestChunk(channel, total_size, 0);
 }
 
 void APP_USBLOG_RequestChunk(std::uint8_t channel, std::uint32_t remaining,
@@ -87,7 +88,9 @@ void APP_USBLOG_RequestChunk(std::uint8_t channel, std::uint32_t remaining,
 
 void APP_USBLOG_OnChunk(std::uint8_t channel, const TdlFileBlock& block) {
     UsbLogDownload& d = g_download;
-    if (d.state == USBLOG_STATE_IDLE || d.error_flag == USBLOG_ERROR_CANCEL) {
+    // A block from another channel's sensor is not part of this download.
+    if (d.state == USBLOG_STATE_IDLE || d.error_flag == USBLOG_ERROR_CANCEL ||
+        channel != d.channel) {
         return;
     }
     std::uint32_t position = 0;
@@ -174,7 +177,7 @@ std::uint8_t APP_USBLOG_Poll() {
                 d.state = USBLOG_STATE_LAST;
             } else {
                 SwitchBuffer();
-                APP_USBLOG_RequestChunk(0, d.total_size - d.bytes_received, d.position);
+                APP_USBLOG_RequestChunk(d.channel, d.total_size - d.bytes_received, d.position);
                 d.state = USBLOG_STATE_READING;
             }
         } else if (AnswerEnds(r)) {

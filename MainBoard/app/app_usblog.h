@@ -63,6 +63,7 @@ struct UsbLogDownload {
     std::uint16_t buffer_size;    // 9000
     std::uint32_t total_size;
     std::uint8_t error_flag;  // 0, USBLOG_ERROR_CANCEL or USBLOG_ERROR_MISMATCH
+    std::uint8_t channel;     // whose sensor sends the file
 };
 UsbLogDownload* APP_USBLOG_GetDownload();
 
@@ -70,10 +71,10 @@ UsbLogDownload* APP_USBLOG_GetDownload();
 void APP_USBLOG_Initialize();
 
 // Starts the download of the sensor file name (zero-terminated; the first 8 characters count) of
-// total_size bytes on channel 0: clears the record, writes the name into item 0x1040903 and asks
-// for the first chunk. A name without any byte before its first zero, or none, ends the download
-// at once with status 8.
-void APP_USBLOG_Start(std::uint32_t total_size, const char* name);
+// total_size bytes from channel's sensor: clears the record, writes the name into the channel's
+// item 0x1040903 and asks for the first chunk. A name without any byte before its first zero, or
+// none, ends the download at once with status 8.
+void APP_USBLOG_Start(std::uint32_t total_size, const char* name, std::uint8_t channel = 0);
 // Asks channel's sensor for the chunk at position (min(remaining, 200) bytes): sets items
 // 0x1030005 and 0x1020010 and queues job 65 when the channel's sensor is a command sensor.
 void APP_USBLOG_RequestChunk(std::uint8_t channel, std::uint32_t remaining, std::uint32_t position);

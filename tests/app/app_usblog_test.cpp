@@ -87,13 +87,13 @@ class AppUsblog : public ::testing::Test {
     }
 
     // The sensor answers the chunk asked for in the data dictionary (name, position, length).
-    static TdlFileBlock Answer() {
+    static TdlFileBlock Answer(std::uint8_t channel = 0) {
         TdlFileBlock block{};
         char name[9] = {};
-        APP_DATA_GetString(0x1040903, 0, name, sizeof name);
+        APP_DATA_GetString(0x1040903, channel, name, sizeof name);
         std::memcpy(block.name, name, sizeof block.name);
-        APP_DATA_Get(0x1030005, 0, &block.position, sizeof block.position);
-        APP_DATA_Get(0x1020010, 0, &block.length, sizeof block.length);
+        APP_DATA_Get(0x1030005, channel, &block.position, sizeof block.position);
+        APP_DATA_Get(0x1020010, channel, &block.length, sizeof block.length);
         for (std::uint16_t k = 0; k < block.length; ++k) {
             block.data[k] = FileByte(block.position + k);
         }
@@ -116,16 +116,16 @@ class AppUsblog : public ::testing::Test {
     // A quick USB task serves each request at once; a slow one only when the download cannot go
     // on without it (a full buffer waits for its twin, or the last buffer is being written).
     static std::vector<std::string> Download(std::uint32_t size, const char* name, int* chunks,
-                                             bool quick = false) {
+                                             bool quick = false, std::uint8_t channel = 0) {
         std::vector<std::string> served;
-        APP_USBLOG_Start(size, name);
+        APP_USBLOG_Start(size, name, channel);
         *chunks = 0;
         for (int pass = 0; pass < 1000 && APP_USBLOG_Poll() == USBLOG_STATUS_RUNNING; ++pass) {
             const UsbLogDownload& d = *APP_USBLOG_GetDownload();
             if (!g_requests.empty() && (quick || d.state != USBLOG_STATE_READING)) {
                 served.push_back(Serve());
             } else if (d.state == USBLOG_STATE_READING) {
-                APP_USBLOG_OnChunk(0, Answer());
+                APP_USBLOG_OnChunk(channel, Answer(channel));
                 ++*chunks;
             }
         }
@@ -167,6 +167,26 @@ TEST_F(AppUsblog, ALargeFileFillsBothBuffersInTurn) {
         EXPECT_EQ(APP_USBLOG_Poll(), USBLOG_STATUS_DONE);
         EXPECT_EQ(confdata_test::ReadFile(folder_ / "USBStick" / "big.zip"), Expected(18500));
     }
+}
+
+// The file comes from the chosen channel's sensor, across buffer switches; a block another
+// channel's sensor sends meanwhile is not taken into it.
+TEST_F(AppUsblog, TheSecondChannelsSensorSendsItsOwnFile) {
+    int chunks = 0;
+    const std::vector<std::string> served = Download(18500, "ch2file", &chunks, false, 1);
+    EXPECT_EQ(served, (std::vector<std::string>{"create 9000", "append 9000", "append 500"}));
+    EXPECT_EQ(chunks, 93);
+    EXPECT_EQ(APP_USBLOG_Poll(), USBLOG_STATUS_DONE);
+    EXPECT_EQ(confdata_test::ReadFile(folder_ / "USBStick" / "ch2file.zip"), Expected(18500));
+
+    APP_USBLOG_Start(400, "ch2file", 1);
+    TdlFileBlock stray = Answer(1);
+    stray.data[0] ^= 0xFF;
+    APP_USBLOG_OnChunk(0, stray);
+    EXPECT_EQ(APP_USBLOG_GetDownload()->bytes_received, 0u);
+    EXPECT_EQ(APP_USBLOG_GetDownload()->error_flag, 0);
+    APP_USBLOG_OnChunk(1, Answer(1));
+    EXPECT_EQ(APP_USBLOG_GetDownload()->bytes_received, 200u);
 }
 
 TEST_F(AppUsblog, EachChunkIsAskedForByPositionAndLength) {

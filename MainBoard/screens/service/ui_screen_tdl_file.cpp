@@ -288,7 +288,7 @@ void StartDownload() {
     const std::uint8_t entry = ChosenEntry();
     char name[TDL_FILE_SHOWN_NAME + 1];
     ReadName(TdlFileTable[entry].name, name, sizeof name);
-    APP_USBLOG_Start(EntrySize(entry), name);
+    APP_USBLOG_Start(EntrySize(entry), name, TdlSelectedChannel);
     SetPhase(3);
     // Only channels 0 and 1 have a calibration hold release (slots 28 and 29); it must not end
     // the transfer's hold.
