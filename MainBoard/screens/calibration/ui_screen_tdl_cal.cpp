@@ -466,9 +466,10 @@ ScreenWidget* UI_ScreenTdlCal_Build(ScreenWidget* opener, std::uint32_t /*argume
     if (!Process()) {
         screen = UI_ScreenTdlCal_OpenPrompt(opener);
     } else if (CalRunState == 2) {
-        screen = UI_ScreenTdlCal_OpenMeasure(opener);
+        // Resumed before the page is filled, so that it shows the laboratory entry without Back.
         CalRunChannel = channel;
         CalRunState = 3;
+        screen = UI_ScreenTdlCal_OpenMeasure(opener);
         PutEvent({EVT_CAL_STARTED, 0, 0, 0});
     } else {
         screen = UI_ScreenTdlCal_OpenCapture(opener, unit);
