@@ -29,5 +29,9 @@ struct CalPageRow {
     std::uint32_t (*fill)(ScreenWidget* screen);
 };
 
+// Replaces screen's children by row's page with argument: GUI_DestroyChildren, build, fill, draw.
+// Result: that of GUI_DestroyChildren.
+std::uint32_t CAL_Page_Show(ScreenWidget* screen, const CalPageRow& row, std::uint32_t argument);
+
 // The shared empty fill: returns 1.
 std::uint32_t CAL_Page_FillNothing(ScreenWidget* screen);

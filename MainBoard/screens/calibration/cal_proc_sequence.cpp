@@ -1,6 +1,7 @@
 #include "cal_proc_sequence.h"
 
 #include "app_queue.h"
+#include "cal_state.h"
 #include "ui_codes.h"
 
 namespace {
@@ -95,19 +96,38 @@ constexpr const CalKeyAction* BackTableOrp[kBackSteps] = {&WizardBack, &Start, &
 
 const CalKeyAction* Lookup(const CalKeyAction* const* table, const CalKeyAction* const* orp_table,
                            std::int32_t steps, std::uint8_t method, std::int32_t step, bool orp) {
-    if (step < 0 || step >= steps) {
-        return nullptr;
-    }
     if (orp) {
-        return method == CAL_METHOD_ONE_POINT ? orp_table[step] : nullptr;
+        return method == CAL_METHOD_ONE_POINT ? CAL_KeyPairAt(orp_table, 1, steps, 0, step)
+                                              : nullptr;
     }
-    if (method >= kTableMethods) {
-        return nullptr;
-    }
-    return table[method * steps + step];
+    return CAL_KeyPairAt(table, kTableMethods, steps, method, step);
 }
 
 }  // namespace
+
+const CalKeyAction* CAL_KeyPairAt(const CalKeyAction* const* table, std::size_t methods,
+                                  std::size_t steps, std::uint8_t method, std::int32_t step) {
+    if (table == nullptr || step < 0 || static_cast<std::size_t>(step) >= steps ||
+        method >= methods) {
+        return nullptr;
+    }
+    return table[method * steps + static_cast<std::size_t>(step)];
+}
+
+std::uint32_t CAL_Page_ShowStep(ScreenWidget* screen, const CalPageRow* table,
+                                const CalProcStepSequence& sequence, std::int32_t step) {
+    if (screen == nullptr || table == nullptr || step < 0 ||
+        step >= static_cast<std::int32_t>(CAL_PROC_STEPS)) {
+        return 0;
+    }
+    const CalProcRow row = sequence.rows[step];
+    if (row == CAL_PROC_ROW_NONE) {
+        return 0;
+    }
+    CalStepIndex = step;
+    CAL_Page_Show(screen, table[row - 1], sequence.arguments[step]);
+    return 1;
+}
 
 bool CAL_Proc_IsOrp(std::uint8_t method, std::uint8_t unit) {
     return method == CAL_METHOD_ONE_POINT && (unit == 2 || unit == 29);

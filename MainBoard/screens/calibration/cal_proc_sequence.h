@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cal_page.h"
+
 // Rows of the procedure's page table (CalProcPageTable); CAL_PROC_ROW_NONE marks an empty step.
 enum CalProcRow : std::uint8_t {
     CAL_PROC_ROW_NONE = 0,
@@ -62,6 +64,11 @@ struct CalKeyAction {
     std::uint32_t command;
 };
 
+// The pair of a key table laid out as methods rows of steps pairs (a null entry: no pair), for
+// method and step; none outside the table (a method or a step past its rows, a negative step).
+const CalKeyAction* CAL_KeyPairAt(const CalKeyAction* const* table, std::size_t methods,
+                                  std::size_t steps, std::uint8_t method, std::int32_t step);
+
 // The Next key's pair of step for method (ORP table when orp), or none: a step without a pair, a
 // method above 2 (ORP: other than 0) or a step outside 0-6 (ORP: 0-2).
 const CalKeyAction* CAL_Proc_NextPair(std::uint8_t method, std::int32_t step, bool orp);
@@ -75,3 +82,9 @@ const CalKeyAction* CAL_Proc_OutOfLimitPair();
 // command is posted for sensor_type: optical oxygen (12) 600 with the first start and 3600 with
 // the start of point 2; CO2 hi (17) 300 with every start. 0: nothing to write.
 std::uint16_t CAL_Proc_TimeLimit(std::uint8_t sensor_type, std::uint32_t command);
+
+// Shows step of sequence on screen with table's row (CAL_Page_Show) and makes it CalStepIndex;
+// a step outside 0-9 or an empty step shows nothing and keeps CalStepIndex. Result: 1 when
+// shown, else 0.
+std::uint32_t CAL_Page_ShowStep(ScreenWidget* screen, const CalPageRow* table,
+                                const CalProcStepSequence& sequence, std::int32_t step);

@@ -27,6 +27,7 @@
 #include "ui_key_links.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
+#include "ui_screen_tdl_cal.h"
 #include "ui_text_helpers.h"
 
 namespace {
@@ -314,11 +315,7 @@ std::uint32_t CurrentKey() {
 // Replaces the screen's children by row's page with argument: build, fill, draw. Result: that of
 // GUI_DestroyChildren.
 std::uint32_t ShowRow(ScreenWidget* screen, const CalPageRow& row, std::uint32_t argument) {
-    const std::uint32_t result = GUI_DestroyChildren(&screen->header);
-    row.build(screen, argument);
-    row.fill(screen);
-    Draw(screen);
-    return result;
+    return CAL_Page_Show(screen, row, argument);
 }
 // Shows the current step; nothing when it has no page.
 std::uint32_t ShowStep(ScreenWidget* screen) {
@@ -1558,6 +1555,9 @@ void UI_ScreenCalProcedure_EndOnSensorChange() {
         return;
     }
     EndHoldAndIcon(channel);
+    if (CalSensorType == TDL_CAL_SENSOR_TYPE) {
+        UI_ScreenTdlCal_RestoreSensor(1, channel, CalMethod);
+    }
     if (CalSensorType == kTypeCo2Hi) {
         EndCo2(channel);
     }

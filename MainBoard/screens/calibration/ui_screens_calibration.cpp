@@ -17,6 +17,7 @@
 #include "ui_screen_elec_cal_step.h"
 #include "ui_screen_meter_cal.h"
 #include "ui_screen_pharma_verify.h"
+#include "ui_screen_tdl_cal.h"
 
 const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_CAL_SENSOR, UI_ScreenCalSensor_Build},
@@ -36,6 +37,7 @@ const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_CAL_VERIFY, UI_ScreenCalVerify_Build},
     {SCREEN_PHARMA_VERIFY, UI_ScreenPharmaVerify_Build},
     {SCREEN_PHARMA_VERIFY_STEP, UI_ScreenPharmaVerifyStep_Build},
+    {SCREEN_TDL_CAL, UI_ScreenTdlCal_Build},
 };
 const std::size_t UI_SCREENS_CALIBRATION_ROWS = std::size(UiCalibrationScreens);
 

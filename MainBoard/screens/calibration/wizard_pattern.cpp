@@ -236,6 +236,22 @@ void ReleaseChannel(std::uint8_t channel) {
     GUI_HideIcon(0);
 }
 
+void EndHoldNow(std::uint8_t channel) {
+    if (channel >= kHoldChannels) {
+        return;
+    }
+    const auto mask = static_cast<std::uint8_t>(1u << channel);
+    if ((APP_HOLD_GetCategoryMask(HOLD_CALIBRATION) & mask) == 0) {
+        return;
+    }
+    StatusIconSlots[0].binding.kind = 0;
+    GUI_HideIcon(0);
+    if (StatusIconSlots[0].state != ICON_NONE && StatusIconSlots[0].state != ICON_OFF) {
+        GUI_DrawIcon(0);
+    }
+    APP_HOLD_Clear(HOLD_CALIBRATION, mask);
+}
+
 }  // namespace wizard
 
 bool WIZARD_ReadNumber(const char16_t* text, double* number) {

@@ -237,6 +237,10 @@ void HoldChannel(std::uint8_t channel);
 // The hold of channel released 20 s from now (slot 28 + channel), status icon 0 hidden (binding
 // mode 0) and redrawn. Channels above 1: only the icon.
 void ReleaseChannel(std::uint8_t channel);
+// The calibration hold of channel (0-1) cleared at once when it is held, with status icon 0
+// hidden (binding mode 0) and redrawn; the hold-release timer is not armed (a background
+// calibration does not hold the outputs). Nothing when the channel is not held.
+void EndHoldNow(std::uint8_t channel);
 
 }  // namespace wizard
 
