@@ -191,6 +191,20 @@ void ShowResult(ScreenWidget* screen, std::uint32_t id, float value, bool fewer_
     wizard::ShowChars(wizard::FindElement(screen, id), text);
 }
 
+// Replaces the screen's children by row's page with argument. Result of GUI_DestroyChildren.
+std::uint32_t ShowRow(ScreenWidget* screen, const CalPageRow& row, std::uint32_t argument) {
+    const std::uint32_t result = GUI_DestroyChildren(&screen->header);
+    row.build(screen, argument);
+    row.fill(screen);
+    // An adjust page highlights its editor's digit; the others nothing.
+    const EditorRow* editor = EditorOfLayout(screen->layout);
+    screen->focused_element = editor != nullptr
+                                  ? static_cast<std::uint16_t>(editor->base_element + kPositionTap)
+                                  : GUI_ELEMENT_NONE;
+    WIZARD_Draw(screen);
+    return result;
+}
+
 // Step s of the sequence (0-3) with its own argument.
 std::uint32_t ShowSequenceStep(ScreenWidget* screen) {
     return UI_ScreenAoutCalStep_ShowStep(screen, AoutCalStepArguments[CalStepIndex]);
@@ -291,17 +305,7 @@ std::uint32_t UI_ScreenAoutCalStep_ShowStep(ScreenWidget* screen, std::uint32_t 
         CalStepIndex >= static_cast<std::int32_t>(AOUT_CAL_STEPS)) {
         return 1;
     }
-    const CalPageRow& row = AoutCalPageTable[static_cast<std::size_t>(CalStepIndex)];
-    const std::uint32_t result = GUI_DestroyChildren(&screen->header);
-    row.build(screen, argument);
-    row.fill(screen);
-    // An adjust page highlights its editor's digit; the others nothing.
-    const EditorRow* editor = EditorOfLayout(screen->layout);
-    screen->focused_element = editor != nullptr
-                                  ? static_cast<std::uint16_t>(editor->base_element + kPositionTap)
-                                  : GUI_ELEMENT_NONE;
-    WIZARD_Draw(screen);
-    return result;
+    return ShowRow(screen, AoutCalPageTable[static_cast<std::size_t>(CalStepIndex)], argument);
 }
 
 std::uint32_t UI_ScreenAoutCalStep_HandleEvent(WidgetHeader* widget, const AppEvent* event) {
@@ -348,7 +352,7 @@ std::uint32_t UI_ScreenAoutCalStep_HandleEvent(WidgetHeader* widget, const AppEv
         case EVT_WAIT_TIMEOUT:
             // The answer is late: the waiting variant of the save page until it comes.
             if (CAL_AnswerWait_Pending() != 0) {
-                return UI_ScreenAoutCalStep_ShowStep(screen, WIZ_TEXT_PLEASE_WAIT);
+                return ShowRow(screen, AoutCalPageTable[3], WIZ_TEXT_PLEASE_WAIT);
             }
             return GUI_ScreenHandler(widget, event);
         case EVT_TIMER2_TIMEOUT: {
@@ -359,8 +363,9 @@ std::uint32_t UI_ScreenAoutCalStep_HandleEvent(WidgetHeader* widget, const AppEv
             }
             if (outcome.is_save != 0) {
                 UiBusyFlag = 0;
+                return ShowSaveStep(screen, WIZ_TEXT_SAVE_FAILED);
             }
-            return ShowSaveStep(screen, outcome.text);
+            return ShowSaveStep(screen, WIZ_TEXT_NOT_PERFORMED);
         }
         default:
             return GUI_ScreenHandler(widget, event);
