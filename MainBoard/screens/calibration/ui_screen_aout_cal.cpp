@@ -104,10 +104,10 @@ std::uint8_t Output() {
 void Drive(float count) {
     APP_AOUT_DriveCount(Output(), count);
 }
-std::uint32_t PostCommand(std::uint32_t code) {
-    const std::uint32_t result = wizard::PostCommand(code, Output(), CAL_CLASS_METER_ELECTRICAL);
+// A class-2 command for the output, with the answer wait armed.
+void PostCommand(std::uint32_t code) {
+    wizard::PostCommand(code, Output(), CAL_CLASS_METER_ELECTRICAL);
     CAL_AnswerWait_Arm(code);
-    return result;
 }
 
 NumberEditWidget* Editor(ScreenWidget* screen, std::uint32_t id) {
@@ -164,8 +164,7 @@ void AddEditor(ScreenWidget* screen, const EditorRow& row, float count, NumberEd
     const NumberEditConfig config{
         NUMBER_EDIT_DIGITS, 1.0f, 1.0f, &g_display, UI_ScreenAoutCalStep_OnCountChanged, on_init,
         kCountMaximum,      0.0f};
-    NumberEditWidget* editor = UI_Widget_CreateNumberEdit(&screen->header, count, &layout, &config);
-    editor->header.enabled = 1;
+    UI_Widget_CreateNumberEdit(&screen->header, count, &layout, &config);
 }
 void InitEditor(NumberEditWidget* editor, const EditorRow& row) {
     g_display = NumberEditDisplay{};
@@ -196,18 +195,18 @@ std::uint32_t ShowRow(ScreenWidget* screen, const CalPageRow& row, std::uint32_t
     const std::uint32_t result = GUI_DestroyChildren(&screen->header);
     row.build(screen, argument);
     row.fill(screen);
-    // An adjust page highlights its editor's digit; the others nothing.
-    const EditorRow* editor = EditorOfLayout(screen->layout);
-    screen->focused_element = editor != nullptr
-                                  ? static_cast<std::uint16_t>(editor->base_element + kPositionTap)
-                                  : GUI_ELEMENT_NONE;
+    screen->focused_element = GUI_ELEMENT_NONE;
     WIZARD_Draw(screen);
     return result;
 }
 
 // Step s of the sequence (0-3) with its own argument.
 std::uint32_t ShowSequenceStep(ScreenWidget* screen) {
-    return UI_ScreenAoutCalStep_ShowStep(screen, AoutCalStepArguments[CalStepIndex]);
+    if (CalStepIndex < 0 || CalStepIndex >= static_cast<std::int32_t>(AOUT_CAL_STEPS)) {
+        return 1;
+    }
+    return UI_ScreenAoutCalStep_ShowStep(
+        screen, AoutCalStepArguments[static_cast<std::size_t>(CalStepIndex)]);
 }
 void NextStep() {
     CalStepIndex = CalStepIndex < 3 ? CalStepIndex + 1 : 3;
@@ -280,7 +279,7 @@ std::uint32_t UI_ScreenAoutCal_OpenStep(MenuItemWidget* row) {
         AoutCalOutput = row->value;
         APP_AOUT_SetCalActive(static_cast<std::uint8_t>(row->value), 1);
     }
-    return put;
+    return 1;
 }
 
 // ---- SCREEN_AOUT_CAL_STEP ---------------------------------------------------------------------
@@ -491,13 +490,15 @@ void UI_ScreenAoutCalStep_OnCountChanged(NumberEditWidget* editor) {
 std::uint32_t UI_ScreenAoutCalStep_OnNext4mA(MenuItemWidget* item) {
     AoutCalCount4mA = EditorValue(item, WID_AOUT_CAL_EDIT_4MA, AoutCalCount4mA);
     Drive(AoutCalCount20mA);
-    return wizard::PutEvent({EVT_WIZARD_NEXT, 0, 0, 0});
+    wizard::PutEvent({EVT_WIZARD_NEXT, 0, 0, 0});
+    return 1;
 }
 
 std::uint32_t UI_ScreenAoutCalStep_OnBack20mA(MenuItemWidget* item) {
     AoutCalCount20mA = EditorValue(item, WID_AOUT_CAL_EDIT_20MA, AoutCalCount20mA);
     Drive(AoutCalCount4mA);
-    return wizard::PutEvent({EVT_WIZARD_BACK, Output(), 0, 0});
+    wizard::PutEvent({EVT_WIZARD_BACK, Output(), 0, 0});
+    return 1;
 }
 
 std::uint32_t UI_ScreenAoutCalStep_OnNext20mA(MenuItemWidget* item) {
@@ -515,21 +516,23 @@ std::uint32_t UI_ScreenAoutCalStep_OnNext20mA(MenuItemWidget* item) {
     wizard::Set(kCtxMethod, 0, kMethodTwoPoint);
     wizard::Set(kCtxLowCurrent, 0, kLowCurrent);
     wizard::Set(kCtxHighCurrent, 0, kHighCurrent);
-    return PostCommand(CAL_CMD_DOCAL);
+    PostCommand(CAL_CMD_DOCAL);
+    return 1;
 }
 
 std::uint32_t UI_ScreenAoutCalStep_OnSave(MenuItemWidget* /*item*/) {
     if (UiBusyFlag == 1) {
         return 1;
     }
-    const std::uint32_t result = PostCommand(CAL_CMD_SAVECAL);
+    PostCommand(CAL_CMD_SAVECAL);
     UiBusyFlag = 1;
-    return result;
+    return 1;
 }
 
 std::uint32_t UI_ScreenAoutCalStep_OnBackResult(MenuItemWidget* /*item*/) {
     Drive(AoutCalCount20mA);
-    return wizard::PutEvent({EVT_WIZARD_BACK, Output(), 0, 0});
+    wizard::PutEvent({EVT_WIZARD_BACK, Output(), 0, 0});
+    return 1;
 }
 
 std::uint32_t UI_ScreenAoutCalStep_OnExit(MenuItemWidget* item) {
@@ -537,7 +540,7 @@ std::uint32_t UI_ScreenAoutCalStep_OnExit(MenuItemWidget* item) {
         UiBusyFlag = 0;  // no one is left to take the save's answer
     }
     CAL_AnswerWait_Stop();
-    const std::uint32_t result = GUI_PostBack(item);
+    GUI_PostBack(item);
     APP_AOUT_SetCalActive(Output(), 0);
-    return result;
+    return 1;
 }

@@ -83,7 +83,7 @@ std::uint32_t UI_ScreenAoutCal_FillHeading(ElementWidget* heading);
 // The row shows "#1" ... "#8" by its item value.
 std::uint32_t UI_ScreenAoutCal_RefreshRow(MenuItemWidget* row);
 // Puts {EVT_OPEN_SCREEN, 0xA026, 0, 0}; only when the ring took it AoutCalOutput becomes the row's
-// value and that output's calibration flag is set. Result of the put.
+// value and that output's calibration flag is set.
 std::uint32_t UI_ScreenAoutCal_OpenStep(MenuItemWidget* row);
 
 // ---- SCREEN_AOUT_CAL_STEP ---------------------------------------------------------------------
@@ -93,7 +93,7 @@ std::uint32_t UI_ScreenAoutCal_OpenStep(MenuItemWidget* row);
 ScreenWidget* UI_ScreenAoutCalStep_Build(ScreenWidget* opener, std::uint32_t value);
 std::uint32_t UI_ScreenAoutCalStep_HandleEvent(WidgetHeader* screen, const AppEvent* event);
 // Shows step CalStepIndex with argument: children destroyed, the row built and filled, focus
-// none, drawn. Result of GUI_DestroyChildren.
+// none, drawn. Result of GUI_DestroyChildren; 1 and nothing shown for a step outside 0-3.
 std::uint32_t UI_ScreenAoutCalStep_ShowStep(ScreenWidget* screen, std::uint32_t argument);
 
 // Page rows.
