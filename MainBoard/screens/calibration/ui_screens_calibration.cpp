@@ -7,6 +7,7 @@
 #include "cal_wizard.h"
 #include "ui_codes.h"
 #include "ui_screen_ain_cal.h"
+#include "ui_screen_aout_cal.h"
 #include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_result.h"
 #include "ui_screen_cal_sensor.h"
@@ -38,6 +39,8 @@ const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_PHARMA_VERIFY, UI_ScreenPharmaVerify_Build},
     {SCREEN_PHARMA_VERIFY_STEP, UI_ScreenPharmaVerifyStep_Build},
     {SCREEN_TDL_CAL, UI_ScreenTdlCal_Build},
+    {SCREEN_AOUT_CAL, UI_ScreenAoutCal_Build},
+    {SCREEN_AOUT_CAL_STEP, UI_ScreenAoutCalStep_Build},
 };
 const std::size_t UI_SCREENS_CALIBRATION_ROWS = std::size(UiCalibrationScreens);
 

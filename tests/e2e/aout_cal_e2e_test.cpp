@@ -1,0 +1,87 @@
+// The analog output calibration through the whole firmware: output "#3" chosen by touch, the two
+// counts taken as the step screen starts them, the electrical calibration engine (class 2)
+// computing and saving, the parameter store, and the output given back to the regular update.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "app_aout.h"
+#include "app_confdata.h"
+#include "cal_state.h"
+#include "e2e_system.h"
+#include "ui_codes.h"
+#include "ui_main.h"
+#include "ui_screen_aout_cal.h"
+
+namespace {
+
+using e2e::E2eSystem;
+
+constexpr std::uint8_t kOutput = 2;
+// The stored duty-range calibration of output 2: gain, offset, low and high current (mA).
+constexpr std::uint16_t kParamGain = 54;
+
+class AoutCalE2e : public E2eSystem {
+  protected:
+    static float Param(std::uint16_t id) {
+        float value = 0.0f;
+        APP_CONFDATA_GetParam(id, APP_CONFDATA_ELEMENT_SINGLE, &value, sizeof value);
+        return value;
+    }
+
+    // Start-up, "#3" touched, the starting counts 8900 and 43200 taken, the results page.
+    void ToResults() {
+        Start();
+        Post({EVT_OPEN_SCREEN, SCREEN_AOUT_CAL, 0, 0});
+        RunMs(100);
+        ASSERT_EQ(Top(), SCREEN_AOUT_CAL);
+        ASSERT_TRUE(Touch(AoutCalRowIds[kOutput]));
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_AOUT_CAL_STEP; }, 50));
+        EXPECT_EQ(APP_AOUT_GetCalActive(kOutput), 1);
+        ASSERT_TRUE(Touch(WID_AOUT_CAL_NEXT));
+        ASSERT_TRUE(RunUntil([] { return CalStepIndex == 1; }, 50));
+        ASSERT_TRUE(Touch(WID_AOUT_CAL_NEXT));
+        ASSERT_TRUE(RunUntil([] { return CalStepIndex == 2; }, 300));
+        // Worked by hand: gain 34300 / 800000 = 0.042875, offset 0.178 - 4 x gain = 0.0065.
+        EXPECT_EQ(ElementText(WID_AOUT_CAL_E77), u"0.9982");
+        EXPECT_EQ(ElementText(WID_AOUT_CAL_E80), u"0.0065");
+    }
+};
+
+TEST_F(AoutCalE2e, SavedCalibrationDrivesTheOutputAfterDone) {
+    ASSERT_NO_FATAL_FAILURE(ToResults());
+    ASSERT_TRUE(Touch(WID_AOUT_CAL_SAVE));
+    ASSERT_TRUE(RunUntil([] { return CalStepIndex == 3; }, 300));
+    EXPECT_EQ(ElementText(WID_AOUT_CAL_MESSAGE), u"Calibration Saved Successfully!");
+    EXPECT_EQ(ItemText(WID_AOUT_CAL_EXIT), u"Done");
+    EXPECT_NEAR(Param(kParamGain), 0.042875f, 1e-7f);
+    EXPECT_NEAR(Param(kParamGain + 1), 0.0065f, 1e-6f);
+    EXPECT_EQ(Param(kParamGain + 2), 4.0f);
+    EXPECT_EQ(Param(kParamGain + 3), 20.0f);
+
+    ASSERT_TRUE(Touch(WID_AOUT_CAL_EXIT));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_AOUT_CAL; }, 50));
+    EXPECT_EQ(APP_AOUT_GetCalActive(kOutput), 0);
+    const AoutCalRecord& record = *APP_AOUT_GetCalibration(kOutput, APP_AOUT_DUTY_RANGE);
+    EXPECT_NEAR(record.gain, 0.042875f, 1e-7f);
+    // The regular update owns the output again: its duty follows its current with the new record.
+    RunMs(100);
+    const float current = APP_AOUT_GetCurrent(kOutput);
+    EXPECT_NEAR(APP_AOUT_GetDuty(kOutput), 1.0f - (current * record.gain + record.offset), 1e-5f);
+}
+
+TEST_F(AoutCalE2e, FailedCommitShowsUnableToSave) {
+    ASSERT_NO_FATAL_FAILURE(ToResults());
+    const float old_gain = Param(kParamGain);
+    FailCommits(true);
+    ASSERT_TRUE(Touch(WID_AOUT_CAL_SAVE));
+    ASSERT_TRUE(RunUntil([] { return CalStepIndex == 3; }, 300));
+    EXPECT_EQ(ElementText(WID_AOUT_CAL_MESSAGE), u"Calibration Failed.  Unable to save.");
+    EXPECT_EQ(ItemText(WID_AOUT_CAL_EXIT), u"Exit");
+    EXPECT_EQ(UiBusyFlag, 0);
+    FailCommits(false);
+    Restart();
+    EXPECT_EQ(Param(kParamGain), old_gain);
+}
+
+}  // namespace
