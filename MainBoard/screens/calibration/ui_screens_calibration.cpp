@@ -7,6 +7,7 @@
 #include "cal_wizard.h"
 #include "ui_codes.h"
 #include "ui_screen_ain_cal.h"
+#include "ui_screen_cal_data_edit.h"
 #include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_result.h"
 #include "ui_screen_cal_sensor.h"
@@ -36,6 +37,7 @@ const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_CAL_VERIFY, UI_ScreenCalVerify_Build},
     {SCREEN_PHARMA_VERIFY, UI_ScreenPharmaVerify_Build},
     {SCREEN_PHARMA_VERIFY_STEP, UI_ScreenPharmaVerifyStep_Build},
+    {SCREEN_CAL_DATA_EDIT, UI_ScreenCalDataEdit_Build},
 };
 const std::size_t UI_SCREENS_CALIBRATION_ROWS = std::size(UiCalibrationScreens);
 
