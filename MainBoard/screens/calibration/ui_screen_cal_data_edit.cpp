@@ -658,15 +658,13 @@ std::uint32_t UI_ScreenCalDataEdit_HandleEvent(WidgetHeader* widget, const AppEv
                 UI_MessageBox_Show(kTitleText);
             }
             return 1;
-        case EVT_TIMER2_TIMEOUT: {
+        case EVT_TIMER2_TIMEOUT:
+            // No answer within the limit (a lost command or answer): the save failed.
             if (CalDataEdit.waiting == 0) {
                 return GUI_ScreenHandler(widget, event);
             }
-            const CalWaitOutcome outcome = CAL_AnswerWait_Expire(false);
-            ShowResult(screen, outcome.show != 0 ? static_cast<std::uint16_t>(outcome.text)
-                                                 : kTextSaveFailed);
+            ShowResult(screen, kTextSaveFailed);
             return 1;
-        }
         case EVT_TICK:
             return 1;
         default:
