@@ -14,6 +14,7 @@
 #include "cal_answer_wait.h"
 #include "cal_screen_test_support.h"
 #include "gui_element.h"
+#include "screen_test.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
@@ -498,6 +499,55 @@ TEST_F(CalDataEditScreen, ValidatorsRefuseWithTheirCodes) {
         SetUnit(9, CAL_EDIT_UNIT_MV);
         ASSERT_NE(OpenEdit(), nullptr);
         EXPECT_EQ(Verdict(c.item, c.text, c.prefix), c.verdict);
+    }
+}
+
+// ---- Reference images -----------------------------------------------------------------------
+
+// The popup over the Calibrate Sensor screen: analog pH page 1 and 2, analog O2, and the result
+// box after a save.
+TEST_F(CalDataEditScreen, PopupMatchesItsReferences) {
+    struct Case {
+        const char* reference;
+        std::uint8_t type;
+        std::function<void()> after_open;
+    };
+    const Case cases[] = {
+        {"cal_data_edit_ph", 0, [] {}},
+        {"cal_data_edit_ph_mv", 0, [this] { Send(EVT_PAGE_DOWN); }},
+        {"cal_data_edit_o2", 1, [] {}},
+        {"cal_data_edit_saved", 1,
+         [this] {
+             MenuItemWidget* save = Item(WID_CAL_EDIT_SAVE);
+             save->on_activate(save);
+             Send(EVT_CAL_SAVED, 0);
+             Send(EVT_CAL_SAVED, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reference);
+        GUI_InitializePools();
+        CHANNEL_STATE[1] = CHANNEL_STATE_STARTING;
+        Analog(c.type);
+        SetConfig(0, 7.0F);
+        SetInfo(49, -58.1F);
+        SetInfo(51, 3.5F);
+        SetInfo(48, 1.25F);
+        SetInfo(39, 42.5F);
+        SetInfo(38, -0.75F);
+        SetInfo(5, 1.0F);
+        SetInfo(6, 0.2F);
+        ScreenWidget* base = Open();
+        ASSERT_NE(base, nullptr);
+        GUI_DrawScreen(&base->header);
+        ScreenBuilderFn build = UI_ScreenTable_Builder(SCREEN_CAL_DATA_EDIT);
+        ASSERT_NE(build, nullptr);
+        CalChannel = 0;
+        screen_ = build(base, 0);
+        ASSERT_NE(screen_, nullptr);
+        c.after_open();
+        GUI_DrawScreen(&screen_->header);
+        test_support::ExpectFrame(c.reference);
     }
 }
 
