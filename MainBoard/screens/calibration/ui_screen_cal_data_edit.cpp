@@ -806,6 +806,10 @@ std::uint32_t UI_ScreenCalDataEdit_ShowValue(MenuItemWidget* item) {
 }
 
 std::uint32_t UI_ScreenCalDataEdit_Cancel(MenuItemWidget* item) {
+    // Leaving while a save runs would leave UiBusyFlag set with no screen to clear it.
+    if (CalDataEdit.waiting != 0) {
+        return 1;
+    }
     return UI_Item_OnBack(item);
 }
 

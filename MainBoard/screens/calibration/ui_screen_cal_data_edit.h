@@ -120,7 +120,7 @@ void UI_ScreenCalDataEdit_ShowPage(ScreenWidget* screen, std::uint8_t kind);
 std::uint32_t UI_ScreenCalDataEdit_EditValue(MenuItemWidget* item);
 std::uint32_t UI_ScreenCalDataEdit_OnValue(WidgetHeader* item, const AppEvent* event);
 std::uint32_t UI_ScreenCalDataEdit_ShowValue(MenuItemWidget* item);
-// Keys: one level back; the save (ignored while a save runs).
+// Keys: one level back; the save. Both are ignored while a save runs.
 std::uint32_t UI_ScreenCalDataEdit_Cancel(MenuItemWidget* item);
 std::uint32_t UI_ScreenCalDataEdit_Save(MenuItemWidget* item);
 

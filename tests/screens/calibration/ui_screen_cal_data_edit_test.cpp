@@ -450,13 +450,30 @@ TEST_F(CalDataEditScreen, NoAnswerEndsTheSaveAsFailed) {
     EXPECT_EQ(UiBusyFlag, 0);
 }
 
-TEST_F(CalDataEditScreen, SecondSaveWhileWaitingIsIgnored) {
+// One save at a time, and no leaving while it runs (UiBusyFlag would stay set).
+TEST_F(CalDataEditScreen, KeysWaitWhileASaveRuns) {
     Analog(1);
     ASSERT_NE(OpenEdit(), nullptr);
     MenuItemWidget* save = Item(WID_CAL_EDIT_SAVE);
     save->on_activate(save);
     save->on_activate(save);
     EXPECT_EQ(Commands().size(), 1U);
+    APP_QUEUE_Reset(&GuiEventQueue);
+    Item(WID_CAL_EDIT_CANCEL)->on_activate(Item(WID_CAL_EDIT_CANCEL));
+    EXPECT_TRUE(Events().empty());
+    Send(EVT_CAL_SAVE_FAILED, 0);
+    EXPECT_EQ(UiBusyFlag, 0);
+}
+
+TEST_F(CalDataEditScreen, CancelGoesBackOneLevel) {
+    Analog(1);
+    ASSERT_NE(OpenEdit(), nullptr);
+    APP_QUEUE_Reset(&GuiEventQueue);
+    Item(WID_CAL_EDIT_CANCEL)->on_activate(Item(WID_CAL_EDIT_CANCEL));
+    const std::vector<AppEvent> events = Events();
+    ASSERT_EQ(events.size(), 1U);
+    EXPECT_EQ(events[0].code, EVT_BACK);
+    EXPECT_TRUE(Commands().empty());
 }
 
 // ---- Validators -----------------------------------------------------------------------------
