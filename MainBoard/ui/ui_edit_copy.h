@@ -56,12 +56,23 @@ struct CondSettingsCopy {
 // and applied: pH 0 and 14; amperometric O2 1, 2, 3 and 15; conductivity 5-8; optical O2 12;
 // O3 13; CO2 of the pH class 16 (p213 and p214 are the sensor floats 65 and 66, analog mode
 // only); CO2 hi 17; TDL 21.
+// The calibration data edit's hand-typed constants of one channel (ozone slope in nA/ppb and
+// offset in nA, temperature slope and offset). Only that screen reads and writes them; the loads
+// and applies of the sensor parameters leave them alone.
+struct CalDataEditValues {
+    float ozone_slope;
+    float ozone_offset;
+    float temp_slope;
+    float temp_offset;
+};
+
 struct SensorParamsCopy {
     PhParams ph;
     O2Params o2;
     CondSettingsCopy cond;
     OptO2Params opt_o2;
     Group287Params o3;
+    CalDataEditValues cal_edit;  // behind the three ozone settings
     Group209Params co2;
     Group92Params co2_hi;
     Group124Params tdl;

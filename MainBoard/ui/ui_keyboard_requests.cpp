@@ -8,6 +8,10 @@ constexpr std::uint8_t kPrefixNone = 3;
 constexpr std::uint8_t kPrefixMilli = 4;
 constexpr std::uint8_t kPrefixMbar = 11;
 constexpr std::uint8_t kPressureGroup = 2;  // mbar, mmHg, kPa, hPa, psi
+constexpr std::uint8_t kPhSlopeGroup = 5;   // mV/pH, %
+constexpr std::uint8_t kPhOffsetGroup = 6;  // mV, pH
+constexpr std::uint8_t kPrefixMvPerPh = 19;
+constexpr std::uint8_t kPrefixMv = 21;
 
 struct InitialRow {
     std::uint8_t code;
@@ -28,6 +32,9 @@ constexpr std::uint8_t kCelsius = 7;
 constexpr std::uint8_t kDays = 124;
 constexpr std::uint8_t kMinutes = 137;
 constexpr std::uint8_t kPpb = 138;
+constexpr std::uint8_t kNanoampPerPpb = 139;
+constexpr std::uint8_t kNanoamp = 140;
+constexpr std::uint8_t kMillivolt = 159;
 
 // Parameter setting value rows.
 constexpr InitialRow kInitialRows[] = {
@@ -73,6 +80,19 @@ constexpr InitialRow kInitialRows[] = {
     {173, Number(12465, 1882, 7, 164, kPrefixNone, kNone, 0.0, 65535.0)},
     {177, Number(12463, 1327, 7, kNone, kPrefixMbar, kPressureGroup, 0.0, 20000.0)},
     {178, Number(12464, 1498, 7, 7, kPrefixNone, kNone, -50.0, 2000.0)},
+    // Calibration data edit value rows (the edit sets the target item, the text buffer, the
+    // range of 98-101, 156 and 157 and the validators of 156, 157 and 161).
+    {98, Number(12463, 1312, 8, kNanoampPerPpb, kPrefixNone, kNone, -2.62142, -0.00001)},
+    {99, Number(12464, 1313, 8, kNanoamp, kPrefixNone, kNone, -8.19, 8.19)},
+    {100, Number(12465, 1314, 7, kNone, kPrefixNone, kNone, -999999.0, 999999.0)},
+    {101, Number(12466, 1315, 7, kNone, kPrefixNone, kNone, -999999.0, 999999.0)},
+    {156, Number(12463, 1407, 7, kNone, kPrefixMvPerPh, kPhSlopeGroup, -999999.0, 999999.0)},
+    {157, Number(12464, 1408, 7, kNone, kPrefixMv, kPhOffsetGroup, -999999.0, 999999.0)},
+    {158, Number(12463, 1408, 7, kMillivolt, kPrefixNone, kNone, -1000.0, 1000.0)},
+    {159, Number(12463, 1407, 6, kNone, kPrefixNone, kNone, 0.0, 167.8)},
+    {160, Number(12464, 1408, 7, kNone, kPrefixNone, kNone, -83.0, 83.0)},
+    {161, Number(12463, 1407, 7, kNanoamp, kPrefixNone, kNone, -10000.0, 16214.2)},
+    {162, Number(12464, 1408, 7, kNanoamp, kPrefixNone, kNone, -8.19, 8.19)},
 };
 
 }  // namespace

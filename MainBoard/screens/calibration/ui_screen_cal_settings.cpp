@@ -416,6 +416,7 @@ ScreenWidget* UI_ScreenCalSettings_Build(ScreenWidget* opener, std::uint32_t /*a
     ScreenWidget* s = GUI_CreateScreen(SCREEN_CAL_SETTINGS, PAGE_CAL_SETTINGS, nullptr, opener, 0,
                                        nullptr, nullptr);
     UI_Widget_ResetTemplates();
+    UiVar_cal_popup_accept_state = ITEM_STATE_SHOWN;  // the layout is shared with the data edit
     WidgetHeader* screen = &s->header;
     ElementWidget* icon = UI_Widget_AddElement(screen, 0, WID_CALSET_ICON, nullptr, nullptr);
     SetState(icon->state, kIconBuilt);

@@ -8,6 +8,7 @@
 #include "ui_codes.h"
 #include "ui_screen_ain_cal.h"
 #include "ui_screen_aout_cal.h"
+#include "ui_screen_cal_data_edit.h"
 #include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_result.h"
 #include "ui_screen_cal_sensor.h"
@@ -41,6 +42,7 @@ const ScreenBuilderRow UiCalibrationScreens[] = {
     {SCREEN_TDL_CAL, UI_ScreenTdlCal_Build},
     {SCREEN_AOUT_CAL, UI_ScreenAoutCal_Build},
     {SCREEN_AOUT_CAL_STEP, UI_ScreenAoutCalStep_Build},
+    {SCREEN_CAL_DATA_EDIT, UI_ScreenCalDataEdit_Build},
 };
 const std::size_t UI_SCREENS_CALIBRATION_ROWS = std::size(UiCalibrationScreens);
 
