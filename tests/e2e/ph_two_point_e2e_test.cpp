@@ -141,7 +141,10 @@ TEST_F(PhTwoPointE2e, WizardCancelledOnTheFirstPointLeavesTheSensorAsItWas) {
     ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CAL_SENSOR; }, 500));
     RunMs(2000);
     EXPECT_EQ(CalActive[0], 0);
+    EXPECT_EQ(SensorByte(77), 1);
+    EXPECT_EQ(SensorByte(75), 15);
     const ScriptedSensorBoard::Image after = Board().GetImage();
+    EXPECT_EQ(after[64 * 32 + 30], 15);
     // The calibration values (page 16, page 64 bytes 0-27 and page 65) are untouched; leaving
     // writes only the sensor's calibration state byte (page 64 byte 30, sensor byte 75).
     for (std::size_t k = 0; k < before.size(); ++k) {
