@@ -57,14 +57,6 @@ constexpr std::uint8_t kSaveConfirmTicks = 2;
 constexpr std::uint8_t kSaveBusyTicks = 10;
 constexpr std::uint8_t kSaveShownMax = 90;  // per cent while pages are written
 
-constexpr std::uint16_t kTextCancel = 6;
-constexpr std::uint16_t kTextAdjust = 8;
-constexpr std::uint16_t kTextCalibrate = 9;
-constexpr std::uint16_t kTextExit = 12;
-constexpr std::uint16_t kTextDone = 13;
-constexpr std::uint16_t kTextBack = 19;
-constexpr std::uint16_t kTextNext = 20;
-constexpr std::uint16_t kTextReCal = 27;
 constexpr std::uint16_t kTextTemperature = 1498;
 constexpr std::uint16_t kTextSeparator = 602;
 constexpr std::uint16_t kTitleText = 0xFFFE;

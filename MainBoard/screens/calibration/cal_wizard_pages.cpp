@@ -785,7 +785,7 @@ ScreenWidget* CAL_WizardPages_OpenReferenceEntry(ScreenWidget* opener) {
     return screen;
 }
 
-void CAL_WizardPages_ShowSaveBox(ScreenWidget* screen) {
+void CAL_WizardPages_ShowSaveBox(ScreenWidget* /*screen*/) {
     std::uint16_t layout = PAGE_CAL_WIZARD;
     if (CAL_Wizard_IsLayoutB(CalChannel) && CalWizardVariant != kTemperatureVariant) {
         GUI_SetByteVariable(kSaveBarVariable, 0);
@@ -832,6 +832,5 @@ void CAL_WizardPages_ShowSaveBox(ScreenWidget* screen) {
     const std::uint32_t window[2] = {GUI_PackPoint(47, 27), GUI_PackPoint(268, 207)};
     GUI_ShadeAroundRect(window);
     UiShadeRect = {window[0], window[1]};
-    (void)screen;
     GUI_LoadPage(layout, GUI_FOCUS_NONE);
 }

@@ -38,7 +38,6 @@ inline constexpr std::uint8_t CAL_WIZARD_REFERENCE_TYPED = 0;
 inline constexpr std::uint8_t CAL_WIZARD_REFERENCE_BUFFER = 1;
 inline constexpr std::uint8_t CAL_WIZARD_REFERENCE_NONE = 255;
 
-
 // ---- Messages -------------------------------------------------------------------------------
 
 struct CalWizardMessageRow {
