@@ -451,28 +451,45 @@ TEST_F(CalWizardPages, ResultPages) {
 
 // ---- Save wait box --------------------------------------------------------------------------
 
+// The box of a layout-B sensor counts from "0%" on layout 399; variant 10 (temperature) and other
+// sensors get the plain box (381), the result page's labels left as they were.
 TEST_F(CalWizardPages, SaveWaitBoxByLayout) {
-    for (const bool layout_b : {true, false}) {
-        SCOPED_TRACE(layout_b);
-        if (layout_b) {
+    struct Case {
+        std::uint8_t method;
+        std::uint8_t quantity;
+        bool layout_b;
+        const char16_t* percent;
+        const char16_t* title;
+        const char* reference;
+    };
+    const Case kCases[] = {
+        {kTwoPoint, kPh, true, u"0%", u"Ch1 pH/ORP 2-Point", "cal_wizard_save_box_b"},
+        {kTwoPoint, kPh, false, u"Slope", u"Ch1 pH/ORP 2-Point", "cal_wizard_save_box"},
+        {kOnePoint, kDegC, true, u"", u"Ch1 Temperature 1-Point", nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message()
+                     << int{c.method} << "/" << int{c.quantity} << " B " << c.layout_b);
+        if (c.layout_b) {
             HistoryPh();
         } else {
             NotLayoutB();
         }
-        OpenWizard(kTwoPoint, kPh);
+        OpenWizard(c.method, c.quantity);
         ShowPage(CAL_WIZARD_PAGE_RESULT, 5);
-        Press(WID_CAL_WIZARD_CALIBRATE);
+        Press(WID_CAL_WIZARD_ADJUST);
         Commands();
         Send(EVT_WAIT_TIMEOUT);
         const std::u16string percent(UI_Element_FindTemplate(WID_CAL_WIZARD_PROGRESS)->text);
-        EXPECT_EQ(percent, layout_b ? u"0%" : u"Slope");
-        EXPECT_EQ(std::u16string(UI_Element_FindTemplate(WID_WIZ_TITLE)->text),
-                  u"Ch1 pH/ORP 2-Point");
-        EXPECT_EQ(std::u16string(GUI_GetDynamicText(0xFFFE)), u"Ch1 pH/ORP 2-Point");
+        EXPECT_EQ(percent, c.percent);
+        EXPECT_EQ(std::u16string(UI_Element_FindTemplate(WID_WIZ_TITLE)->text), c.title);
+        EXPECT_EQ(std::u16string(GUI_GetDynamicText(0xFFFE)), c.title);
         EXPECT_EQ(*UI_Element_FindTemplate(WID_WIZ_ICON)->state, CAL_WIZARD_ICON_WAIT);
         EXPECT_EQ(std::u16string(UI_Element_FindTemplate(WID_WIZ_MESSAGE)->text),
                   u"Please wait...");
-        test_support::ExpectFrame(layout_b ? "cal_wizard_save_box_b" : "cal_wizard_save_box");
+        if (c.reference != nullptr) {
+            test_support::ExpectFrame(c.reference);
+        }
     }
 }
 
