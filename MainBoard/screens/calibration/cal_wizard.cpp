@@ -10,6 +10,7 @@
 #include "app_timer.h"
 #include "cal_answer_wait.h"
 #include "cal_state.h"
+#include "cal_wizard_pages.h"
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_icon.h"
@@ -56,14 +57,6 @@ constexpr std::uint8_t kSaveConfirmTicks = 2;
 constexpr std::uint8_t kSaveBusyTicks = 10;
 constexpr std::uint8_t kSaveShownMax = 90;  // per cent while pages are written
 
-constexpr std::uint16_t kTextCancel = 6;
-constexpr std::uint16_t kTextAdjust = 8;
-constexpr std::uint16_t kTextCalibrate = 9;
-constexpr std::uint16_t kTextExit = 12;
-constexpr std::uint16_t kTextDone = 13;
-constexpr std::uint16_t kTextBack = 19;
-constexpr std::uint16_t kTextNext = 20;
-constexpr std::uint16_t kTextReCal = 27;
 constexpr std::uint16_t kTextTemperature = 1498;
 constexpr std::uint16_t kTextSeparator = 602;
 constexpr std::uint16_t kTitleText = 0xFFFE;
@@ -91,8 +84,7 @@ void ShowStepWith(ScreenWidget* screen, std::int32_t step, std::uint32_t argumen
 bool OnMeasuringPage();
 void BuildTitle(std::uint8_t sensor_type, bool temperature);
 void HoldAndIcon(bool process);
-void ProcessFirstScreen(ScreenWidget* screen);
-void BuildCapture(ScreenWidget* screen);
+ScreenWidget* ProcessFirstScreen(ScreenWidget* opener);
 std::uint32_t PostPair(const CalKeyAction& pair, bool with_event, bool wait_box);
 void AwaitAnswer(std::uint32_t command, bool wait_box);
 void MeasuringStatus(ScreenWidget* screen, bool may_advance);
@@ -104,130 +96,7 @@ void OnBoardError(ScreenWidget* screen, std::uint32_t channel);
 void OnAnswerLimit(ScreenWidget* screen);
 std::uint32_t Save(MenuItemWidget* item, std::uint8_t kind);
 
-// ---- Stand-in pages ---------------------------------------------------------------------------
-
-void SetText(std::uint16_t* slot, std::uint16_t text_id) {
-    if (slot != nullptr) {
-        *slot = text_id;
-    }
-}
-MenuItemWidget* AddItem(ScreenWidget* screen, std::uint32_t id, std::uint16_t text, ItemFn action,
-                        std::uintptr_t value = 0) {
-    MenuItemWidget* item = GUI_CreateItem(&screen->header, value, UI_Item_FindDescriptor(id),
-                                          action, nullptr, nullptr);
-    SetText(item->text_id, text);
-    return item;
-}
-// Title (the wizard's title text) and message (the page key and build argument).
-void AddFrame(ScreenWidget* screen, std::uint32_t key, std::uint32_t argument) {
-    ElementWidget* title =
-        UI_Widget_AddElement(&screen->header, 0, WID_MSG_TITLE, nullptr, nullptr);
-    SetText(title->text_id, kTitleText);
-    UI_Widget_AddElement(&screen->header, 0, WID_MSG_ICON, nullptr, nullptr);
-    ElementWidget* message =
-        UI_Widget_AddElement(&screen->header, 0, WID_MSG_TEXT, nullptr, nullptr);
-    if (message->text != nullptr) {
-        char ascii[24];
-        std::snprintf(ascii, sizeof ascii, "%04X/%u", static_cast<unsigned>(key),
-                      static_cast<unsigned>(argument));
-        for (std::size_t k = 0; k < sizeof ascii; ++k) {
-            message->text[k] = static_cast<char16_t>(ascii[k]);
-            if (ascii[k] == '\0') {
-                break;
-            }
-        }
-    }
-}
-
-std::uint32_t BuildPrompt(ScreenWidget* screen, std::uint32_t argument) {
-    screen->value = argument;
-    AddFrame(screen, CAL_PAGE_PROMPT, argument);
-    AddItem(screen, WID_CAL_WIZARD_CANCEL, kTextCancel, UI_ScreenCalWizard_Cancel);
-    AddItem(screen, WID_CAL_WIZARD_NEXT, kTextNext, UI_ScreenCalWizard_Next, argument);
-    if (argument == 2 || argument == 17) {
-        AddItem(screen, WID_CAL_WIZARD_BACK, kTextBack, UI_ScreenCalWizard_Back);
-    }
-    return 1;
-}
-
-std::uint32_t BuildMeasure(ScreenWidget* screen, std::uint32_t argument) {
-    screen->value = argument;
-    CalOutOfLimits = 0;
-    CalSaveState = 0;
-    CalSaveConfirmCount = 0;
-    AddFrame(screen, CAL_PAGE_MEASURE, argument);
-    AddItem(screen, WID_CAL_WIZARD_CANCEL, kTextCancel, UI_ScreenCalWizard_Cancel);
-    AddItem(screen, WID_CAL_WIZARD_NEXT, kTextNext, UI_ScreenCalWizard_Next, argument);
-    AddItem(screen, WID_CAL_WIZARD_BACK, kTextBack, UI_ScreenCalWizard_Back);
-    UI_Widget_AddElement(&screen->header, 0, WID_CAL_WIZARD_REFERENCE, nullptr, nullptr);
-    return 1;
-}
-
-std::uint32_t FillMeasure(ScreenWidget* screen) {
-    CalAutoAdvanced = 0;
-    MeasuringStatus(screen, false);
-    return 1;
-}
-
-std::uint32_t BuildResult(ScreenWidget* screen, std::uint32_t argument) {
-    screen->value = argument;
-    CalSavePercent = 0;
-    AddFrame(screen, CAL_PAGE_RESULT, argument);
-    AddItem(screen, WID_CAL_WIZARD_ADJUST, kTextAdjust, UI_ScreenCalWizard_Adjust);
-    const std::uint8_t quantity = Quantity();
-    if (quantity != kQuantityDegC && quantity != kQuantityDegF) {
-        AddItem(screen, WID_CAL_WIZARD_CALIBRATE, kTextCalibrate, UI_ScreenCalWizard_Calibrate);
-    }
-    AddItem(screen, WID_CAL_WIZARD_CANCEL, kTextCancel, UI_ScreenCalWizard_Cancel);
-    AddItem(screen, WID_CAL_WIZARD_BACK, kTextBack, UI_ScreenCalWizard_Back);
-    // The progress text of the save.
-    UI_Widget_AddElement(&screen->header, 0, WID_CAL_WIZARD_PROGRESS, nullptr, nullptr);
-    return 1;
-}
-
-std::uint32_t BuildSave(ScreenWidget* screen, std::uint32_t argument) {
-    screen->value = argument;
-    AddFrame(screen, CAL_PAGE_SAVE, argument);
-    const bool saved = argument == 4 || argument == 7;
-    AddItem(screen, WID_CAL_WIZARD_CANCEL, saved ? kTextDone : kTextExit,
-            UI_ScreenCalWizard_ResetChannel);
-    return 1;
-}
-
-std::uint32_t BuildWait(ScreenWidget* screen, std::uint32_t argument) {
-    screen->value = argument;
-    AddFrame(screen, CAL_PAGE_NOTICE, argument);
-    return 1;
-}
-
-std::uint32_t BuildLimits(ScreenWidget* screen, std::uint32_t argument) {
-    screen->value = argument;
-    AddFrame(screen, CAL_PAGE_CHOICE, argument);
-    AddItem(screen, WID_CAL_WIZARD_CANCEL, kTextCancel, UI_ScreenCalWizard_Cancel);
-    AddItem(screen, WID_CAL_WIZARD_RECAL, kTextReCal, UI_ScreenCalWizard_ReCal);
-    AddItem(screen, WID_CAL_WIZARD_BACK, kTextBack, UI_ScreenCalWizard_Back);
-    AddItem(screen, WID_CAL_WIZARD_NEXT, kTextNext, UI_ScreenCalWizard_Next, argument);
-    return 1;
-}
-
-std::uint32_t BuildEnd(ScreenWidget* screen, std::uint32_t argument) {
-    screen->value = argument;
-    AddFrame(screen, CAL_PAGE_END, argument);
-    AddItem(screen, WID_CAL_WIZARD_CANCEL, kTextExit, UI_ScreenCalWizard_ResetChannel);
-    return 1;
-}
-
 }  // namespace
-
-const CalPageRow CalWizardPageTable[CAL_WIZARD_PAGE_ROWS] = {
-    {CAL_PAGE_PROMPT, BuildPrompt, CAL_Page_FillNothing},
-    {CAL_PAGE_MEASURE, BuildMeasure, FillMeasure},
-    {CAL_PAGE_RESULT, BuildResult, CAL_Page_FillNothing},
-    {CAL_PAGE_SAVE, BuildSave, CAL_Page_FillNothing},
-    {CAL_PAGE_NOTICE, BuildWait, CAL_Page_FillNothing},
-    {CAL_PAGE_CHOICE, BuildLimits, CAL_Page_FillNothing},
-    {CAL_PAGE_END, BuildEnd, CAL_Page_FillNothing},
-};
 
 const CalPageRow* CAL_Wizard_PageRow(CalWizardPage page) {
     if (page == CAL_WIZARD_PAGE_NONE || page >= CAL_WIZARD_PAGE_COUNT) {
@@ -266,24 +135,21 @@ ScreenWidget* UI_ScreenCalWizard_Build(ScreenWidget* opener, std::uint32_t argum
     GUI_SetByteVariable(459, 80);
     GUI_SetByteVariable(460, 17);
 
-    ScreenWidget* screen = Create(opener, PAGE_CAL_WIZARD, argument);
+    ScreenWidget* screen = nullptr;
     if (!choice.has_value()) {
         // No sequence fits: an end page that only leaves.
         CalWizardVariant = CAL_WIZARD_NO_VARIANT;
         CalStepIndex = CAL_WIZARD_END_STEP;
-        BuildEnd(screen, kEndNoVariantArgument);
+        screen = Create(opener, PAGE_CAL_WIZARD, argument);
+        CAL_WizardPages_BuildEnd(screen, kEndNoVariantArgument);
     } else {
         CalWizardVariant = choice->variant;
         const bool process = choice->first == CalWizardFirst::Process;
         if (process) {
-            ProcessFirstScreen(screen);
+            screen = ProcessFirstScreen(opener);
         } else {
             const std::optional<CalWizardStep> first = CAL_Wizard_Step(CalWizardVariant, 0);
-            const CalPageRow* row = first ? CAL_Wizard_PageRow(first->page) : nullptr;
-            if (row != nullptr) {
-                row->build(screen, first->argument);
-                row->fill(screen);
-            }
+            screen = CAL_WizardPages_OpenPrompt(opener, first ? first->argument : argument);
         }
         HoldAndIcon(process);
     }
@@ -342,7 +208,7 @@ std::uint32_t UI_ScreenCalWizard_HandleEvent(WidgetHeader* widget, const AppEven
             }
             GUI_DestroyChildren(widget);
             if (process_recal) {
-                BuildCapture(screen);
+                CAL_WizardPages_BuildCapture(screen);
                 CalRunState = 1;
                 CalRunChannel = CalChannel;
                 widget->draw(widget);
@@ -391,12 +257,11 @@ std::uint32_t UI_ScreenCalWizard_HandleEvent(WidgetHeader* widget, const AppEven
             EndSave(screen, CalStepIndex + 2);
             return 1;
         case EVT_WAIT_TIMEOUT:
-            if (CAL_Wizard_IsSaveGroup(variant) && CalSaveState > 0 &&
-                CAL_Wizard_IsLayoutB(CalChannel) && variant != 10) {
-                GUI_SetByteVariable(884, 0);
-                ShowSavePercent(0);
+            if (CalSaveState > 0) {
+                CAL_WizardPages_ShowSaveBox(screen);
+            } else {
+                UI_MessageBox_Show(kTitleText);
             }
-            UI_MessageBox_Show(kTitleText);
             return 1;
         case EVT_TIMER2_TIMEOUT:
             OnAnswerLimit(screen);
@@ -512,6 +377,32 @@ std::uint32_t UI_ScreenCalWizard_ResetChannel(MenuItemWidget* item) {
     return 1;
 }
 
+std::uint8_t CAL_Wizard_StabilityStatus(const ScreenWidget* screen) {
+    const std::uint8_t quantity = Quantity();
+    const bool temperature = quantity == kQuantityDegC || quantity == kQuantityDegF;
+    const bool page_one = screen != nullptr && screen->value == 1;
+    if (CAL_Wizard_IsProcessGroup(CalWizardVariant) || (temperature && page_one) ||
+        ContextByte(kStabilityMode) == 0) {
+        return kNoStatus;
+    }
+    return ContextByte(kStable);
+}
+
+std::uint8_t CAL_Wizard_BufferStatus() {
+    const bool buffer_mode = !CAL_Wizard_IsProcessGroup(CalWizardVariant) &&
+                             Quantity() == kQuantityPh && ContextByte(kBufferSet) != 0;
+    return buffer_mode ? ContextByte(kBufferResult) : kNoStatus;
+}
+
+void CAL_Wizard_EnableNext(ScreenWidget* screen, bool enable) {
+    WidgetHeader* next = UI_Widget_FindById(&screen->header, WID_CAL_WIZARD_NEXT);
+    if (next != nullptr) {
+        const AppEvent event{enable ? EVT_ENABLE : EVT_DISABLE, WID_CAL_WIZARD_NEXT, 0, 0};
+        next->handler(next, &event);
+    }
+    UI_SoftKey_Refresh(UI_SoftKeyBar_Of(screen));
+}
+
 void UI_ScreenCalWizard_Reset_i() {
     g_pages_seen = 0;
     g_answer_lost = false;
@@ -605,29 +496,19 @@ void HoldAndIcon(bool process) {
     GUI_ShowIcon(kIconSlot);
 }
 
-void ProcessFirstScreen(ScreenWidget* screen) {
-    screen->value = 1;
+ScreenWidget* ProcessFirstScreen(ScreenWidget* opener) {
     if (CalRunState == 2 && CalRunChannel == CalChannel) {
         // The captured point waits for its reference value.
-        BuildMeasure(screen, 1);
-        FillMeasure(screen);
         CalRunState = 3;
         CalRunChannel = CalChannel;
+        ScreenWidget* screen = CAL_WizardPages_OpenReferenceEntry(opener);
         PostUi({EVT_CAL_STARTED, 0, 0, 0});
-        return;
+        return screen;
     }
-    BuildCapture(screen);
     CalRunState = 1;
     CalRunChannel = CalChannel;
     PostCommand(CAL_CMD_START);
-}
-
-void BuildCapture(ScreenWidget* screen) {
-    screen->value = 1;
-    screen->layout = PAGE_CAL_WIZARD;
-    AddFrame(screen, CAL_PAGE_MEASURE, 1);
-    AddItem(screen, WID_CAL_WIZARD_CANCEL, kTextCancel, UI_ScreenCalWizard_Cancel);
-    AddItem(screen, WID_CAL_WIZARD_CAPTURE, ITEM_TEXT_ID_UNSET, UI_ScreenCalWizard_Capture);
+    return CAL_WizardPages_OpenCapture(opener);
 }
 
 std::uint32_t PostPair(const CalKeyAction& pair, bool with_event, bool wait_box) {
@@ -653,61 +534,30 @@ void AwaitAnswer(std::uint32_t command, bool wait_box) {
     g_answer_lost = false;
 }
 
-void EnableNext(ScreenWidget* screen, bool enable) {
-    WidgetHeader* next = UI_Widget_FindById(&screen->header, WID_CAL_WIZARD_NEXT);
-    if (next != nullptr) {
-        const AppEvent event{enable ? EVT_ENABLE : EVT_DISABLE, WID_CAL_WIZARD_NEXT, 0, 0};
-        next->handler(next, &event);
-    }
-    UI_SoftKey_Refresh(UI_SoftKeyBar_Of(screen));
-}
-
-void ShowReference(ScreenWidget* screen, const char16_t* text) {
-    auto* reference = reinterpret_cast<ElementWidget*>(
-        UI_Widget_FindById(&screen->header, WID_CAL_WIZARD_REFERENCE));
-    if (reference != nullptr && reference->text != nullptr) {
-        GUI_CopyText16(reference->text, ITEM_TEXT_UNITS, text);
-    }
-}
-
+// The stability check and the buffer recognition of a measuring refresh; the pages show them.
 void MeasuringStatus(ScreenWidget* screen, bool may_advance) {
     const std::uint8_t variant = CalWizardVariant;
-    const bool process = CAL_Wizard_IsProcessGroup(variant);
     const std::uint8_t quantity = Quantity();
     const bool temperature = quantity == kQuantityDegC || quantity == kQuantityDegF;
-    const std::uint8_t stable =
-        process || (temperature && screen->value == 1) || ContextByte(kStabilityMode) == 0
-            ? kNoStatus
-            : ContextByte(kStable);
-    const bool buffer_mode = !process && quantity == kQuantityPh && ContextByte(kBufferSet) != 0;
-    const std::uint8_t buffer = buffer_mode ? ContextByte(kBufferResult) : kNoStatus;
+    const std::uint8_t stable = CAL_Wizard_StabilityStatus(screen);
+    const std::uint8_t buffer = CAL_Wizard_BufferStatus();
     g_buffer_status = buffer;
+    CAL_WizardPages_ShowValue(screen);
+    CAL_WizardPages_ShowMeasuringStatus(screen, buffer, stable);
     if (buffer == kNoStatus && stable == kNoStatus) {
         return;  // display only
     }
     const std::optional<CalWizardStep> step = CAL_Wizard_Step(variant, CalStepIndex);
     const CalKeyAction forward = step ? step->forward : CalKeyAction{0, 0};
     if (buffer == kNoStatus) {
-        if (stable != 1) {
-            EnableNext(screen, false);
-        } else if (may_advance && CalAutoAdvanced == 0) {
+        if (stable == 1 && may_advance && CalAutoAdvanced == 0) {
             const bool with_event =
                 CAL_Wizard_IsLayoutB(CalChannel) && (quantity == kQuantityPh || temperature);
             PostPair(forward, with_event, !with_event);
             CalAutoAdvanced = 1;
         }
-    } else if (buffer == 0) {
-        ShowReference(screen, u"");
-        if (stable == 1) {
-            if (may_advance) {
-                PostPair(forward, false, true);
-            }
-        } else {
-            EnableNext(screen, stable == kNoStatus);
-        }
-    } else {
-        ShowReference(screen, u"-----");
-        EnableNext(screen, false);
+    } else if (buffer == 0 && stable == 1 && may_advance) {
+        PostPair(forward, false, true);
     }
     const std::uint8_t phase = GUI_GetByteVariable(UI_VAR_CAL_STABILITY);
     GUI_SetByteVariable(UI_VAR_CAL_STABILITY,

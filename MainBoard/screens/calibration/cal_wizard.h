@@ -10,8 +10,7 @@
 // on the end page (computation) or the failure save page (save); a save of a layout-B sensor
 // restarts the 20 s with every memory page it writes. An answer after the bound is ignored.
 //
-// The pages of CalWizardPageTable are plain stand-ins for now: each shows its page key and build
-// argument as its message and carries the items whose actions the engine needs.
+// The pages themselves (CalWizardPageTable and the first screens) are in cal_wizard_pages.h.
 //
 // Item callbacks take the item and return 1 unless stated. Threads: application task, inside the
 // UI step, display lock held.
@@ -89,6 +88,16 @@ std::uint32_t UI_ScreenCalWizard_Calibrate(MenuItemWidget* item);
 // CAL_CMD_LEAVE (and CAL_CMD_PREPARECAL after an unrecognised buffer), CalRunState 0, CalActive of
 // the channel 0.
 std::uint32_t UI_ScreenCalWizard_ResetChannel(MenuItemWidget* item);
+
+// The stability status S of the measuring page on screen: 255 (does not apply) for a process
+// calibration, for the temperature page with value 1 and for manual stability; else the engine's
+// stability byte (1 stable).
+std::uint8_t CAL_Wizard_StabilityStatus(const ScreenWidget* screen);
+// The buffer status R: 255 unless a pH calibration (not a process one) recognises buffers; else
+// the engine's recognition result (0 recognised).
+std::uint8_t CAL_Wizard_BufferStatus();
+// Next of screen enabled or disabled, and the soft keys refreshed.
+void CAL_Wizard_EnableNext(ScreenWidget* screen, bool enable);
 
 // Test back door: the wizard's file state (expired wait, last buffer status) to its start values.
 void UI_ScreenCalWizard_Reset_i();

@@ -395,7 +395,7 @@ TEST_F(CalWizardTest, NoVariantOpensTheEndPageAndPostsNothing) {
         EXPECT_EQ(CalWizardVariant, CAL_WIZARD_NO_VARIANT);
         EXPECT_EQ(CalStepIndex, CAL_WIZARD_END_STEP);
         EXPECT_EQ(screen_->value, 9U);  // text 265
-        EXPECT_EQ(LabelText(WID_MSG_TEXT), u"800C/9");
+        EXPECT_EQ(LabelText(WID_MSG_TEXT), u"Calibration was not performed!");
         ASSERT_NE(Item(WID_CAL_WIZARD_CANCEL), nullptr);
         EXPECT_EQ(*Item(WID_CAL_WIZARD_CANCEL)->text_id, 12);  // Exit
         EXPECT_TRUE(Commands().empty());
@@ -675,7 +675,7 @@ TEST_F(CalWizardTest, ReCalFromTheOutOfLimitsPageStartsOver) {
     EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_WIZARD_RECAL});
     EXPECT_EQ(CalStepIndex, 0);
     EXPECT_EQ(GUI_GetByteVariable(UI_VAR_CAL_PAGE_UP), 255);
-    EXPECT_EQ(LabelText(WID_MSG_TEXT), u"8002/0");
+    EXPECT_EQ(LabelText(WID_MSG_TEXT), u"Press 'Next' when sensor is in buffer 1.");
     EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START});  // the first point's
     Press(WID_CAL_WIZARD_NEXT);
     EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START});
