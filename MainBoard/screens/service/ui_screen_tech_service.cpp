@@ -54,10 +54,13 @@ constexpr std::uint16_t kVarNextKey = 182;
 constexpr std::uint16_t kVarAoutLines = 164;
 constexpr std::uint8_t kHidden = 255;
 
-// Message-box icons of the page window.
+// Message-box icons of the page window and the look of its page indicator (variable 181: 1 with
+// the page keys, 0 without).
 constexpr std::uint8_t kIconNone = 0;
-constexpr std::uint8_t kIconPaged = 1;
 constexpr std::uint8_t kIconMultiPage = 11;
+constexpr std::uint16_t kVarPageIndicator = 181;
+constexpr std::uint8_t kIndicatorPaged = 1;
+constexpr std::uint8_t kIndicatorSingle = 0;
 
 // Sensor items of the excursion limits (block 1) and configuration items (block 0).
 constexpr std::uint16_t kConfigTempLimit = 26;
@@ -309,6 +312,9 @@ std::uint32_t UI_ScreenTechService_ItemText(MenuItemWidget* item) {
             if (item->text_id != nullptr) {
                 *item->text_id = text;
             }
+            if (item->text != nullptr) {
+                GUI_SetText(item->text, ITEM_TEXT_UNITS, text);
+            }
             break;
     }
     return 1;
@@ -454,7 +460,7 @@ void UI_ScreenTechServicePage_Fill(ScreenWidget* screen) {
                                               UI_Event_PostPageDown, nullptr, nullptr);
         GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_TECH_PAGE_BACK), UI_Item_OnBack, nullptr,
                        nullptr);
-        UI_MessageBox_SetIcon(kIconPaged);
+        GUI_SetByteVariable(kVarPageIndicator, kIndicatorPaged);
         if (g_page_number <= 1) {
             setup_rows::SetState(up->state, ITEM_STATE_PRESSED);
         }
@@ -462,7 +468,7 @@ void UI_ScreenTechServicePage_Fill(ScreenWidget* screen) {
             setup_rows::SetState(down->state, ITEM_STATE_PRESSED);
         }
     } else {
-        UI_MessageBox_SetIcon(kIconNone);
+        GUI_SetByteVariable(kVarPageIndicator, kIndicatorSingle);
         if (row < TECH_ROW_COUNT && TechServicePageTable[row].action != nullptr) {
             TechServicePageTable[row].action(screen);
         }
