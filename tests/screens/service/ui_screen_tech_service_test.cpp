@@ -20,6 +20,7 @@
 #include "app_settings_channel.h"
 #include "app_topology.h"
 #include "fmt_number.h"
+#include "gui_touch.h"
 #include "screen_test.h"
 #include "sensor_job.h"
 #include "service_screen_test_support.h"
@@ -569,6 +570,68 @@ TEST_F(TechService, ScreenInModeOneMatchesItsReference) {
         GUI_DrawScreen(&UiTopScreen->header);
     }
     test_support::ExpectFrame("tech_service_mode_1");
+}
+
+}  // namespace
+
+namespace {
+
+// Both screens open by id, every row of the page window with its layout, and every key the
+// screen created has a touch area on the drawn page (the touch id is the key's element).
+TEST_F(TechService, EveryRowOpensWithTouchableKeys) {
+    struct Case {
+        std::uint8_t row;
+        std::vector<std::uint32_t> keys;
+    };
+    const std::vector<std::uint32_t> paged = {WID_TECH_PAGE_UP, WID_TECH_PAGE_DOWN,
+                                              WID_TECH_PAGE_BACK};
+    const Case cases[] = {
+        {TECH_ROW_ELEC_FACTORS, paged},
+        {TECH_ROW_ELEC_CAL_INFO, paged},
+        {TECH_ROW_CODE_INPUT, {WID_TECH_FIELD_1, WID_TECH_MSG_LEFT, WID_TECH_MSG_NEXT}},
+        {TECH_ROW_CODE_WAIT, {}},
+        {TECH_ROW_CODE_TIMEOUT, {WID_TECH_MSG_LEFT, WID_TECH_MSG_RIGHT}},
+        {TECH_ROW_CODE_RESULT, {WID_TECH_MSG_LEFT, WID_TECH_MSG_RIGHT}},
+        {TECH_ROW_RESISTANCE, paged},
+        {TECH_ROW_INPUTS, paged},
+        {TECH_ROW_TEMPERATURE, paged},
+        {TECH_ROW_AIN, {WID_TECH_PAGE_BACK}},
+        {TECH_ROW_AOUT, {WID_TECH_PAGE_BACK}},
+        {TECH_ROW_EXCURSION, {WID_TECH_FIELD_1, WID_TECH_FIELD_2, WID_TECH_PAGE_BACK}},
+        {TECH_ROW_SI_UNITS, {WID_TECH_FIELD_1, WID_TECH_PAGE_BACK}},
+    };
+    const auto touchable = [](std::uint32_t key) {
+        const ItemDescriptor* row = UI_Item_FindDescriptor(key);
+        bool found = false;
+        for (std::uint32_t t = 0; row != nullptr && t < GUI_TouchAreaCount(); ++t) {
+            found = found || GUI_TouchAreas()[t].touch_id == row->element;
+        }
+        return found;
+    };
+    const auto draw = [] {
+        std::lock_guard lock(GUI_DisplayLock());
+        GUI_DrawScreen(&UiTopScreen->header);
+    };
+    Setup(0, 5, 1, true);
+    Select(ChannelName(0));
+    draw();
+    for (std::uint32_t key : {WID_TECH_SELECTOR, WID_TECH_BUTTON_FIRST, WID_TECH_BUTTON_FIRST + 1,
+                              WID_TECH_BUTTON_FIRST + 2, WID_TECH_BACK_KEY}) {
+        EXPECT_TRUE(touchable(key)) << "item " << key;
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.row));
+        Open(SCREEN_TECH_SERVICE_PAGE, c.row);
+        ASSERT_EQ(Top(), SCREEN_TECH_SERVICE_PAGE);
+        EXPECT_EQ(UiTopScreen->layout, TechServicePageTable[c.row].layout);
+        draw();
+        for (std::uint32_t key : c.keys) {
+            EXPECT_NE(Find(key), nullptr) << "item " << key;
+            EXPECT_TRUE(touchable(key)) << "item " << key;
+        }
+        Post({EVT_BACK, 1, 3, 0});
+        ASSERT_EQ(Top(), SCREEN_TECH_SERVICE);
+    }
 }
 
 }  // namespace
