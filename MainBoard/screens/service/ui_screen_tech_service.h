@@ -168,9 +168,11 @@ std::uint32_t UI_ScreenTechServicePage_Init(ScreenWidget* screen);
 void UI_ScreenTechServicePage_Fill(ScreenWidget* screen);
 // Turns screen to row in place: layout, children destroyed, filled, focus cleared, drawn.
 void UI_ScreenTechServicePage_ShowRow(ScreenWidget* screen, std::uint8_t row);
-// EVT_PAGE_DOWN / EVT_PAGE_UP within the row's pages, EVT_TICK consumed, EVT_TIMER1_TIMEOUT (row
-// 4), EVT_SERVICE_CODE_READ (row 5), EVT_BOARD_COMM_ERROR of the selected channel during a read
-// (the error box); everything else to GUI_ScreenHandler. Result 1.
+// EVT_PAGE_DOWN / EVT_PAGE_UP within the row's pages; EVT_TICK consumed; while the read waits
+// (row 3): EVT_TIMER1_TIMEOUT (row 4), EVT_SERVICE_CODE_READ (row 5), EVT_BOARD_COMM_ERROR {a
+// channel} of the selected channel (the error box); on other rows these three are consumed, as
+// the job-done code is shared with other sensor jobs. Everything else to GUI_ScreenHandler.
+// Result 1.
 std::uint32_t UI_ScreenTechServicePage_Handle(WidgetHeader* widget, const AppEvent* event);
 // Release callback: a read still running ends (answer timer stopped, UiSaveWaitFlag cleared), so
 // its time-out never reaches another screen.
