@@ -537,6 +537,9 @@ std::uint32_t UI_ScreenTechServicePage_Release(WidgetHeader* widget) {
     if (TechServiceContext.page_screen == GUI_AsScreen(widget)) {
         TechServiceContext.page_screen = nullptr;
     }
+    // The icon and indicator are shared with every message box: none outlives the window.
+    UI_MessageBox_SetIcon(kIconNone);
+    GUI_SetByteVariable(kVarPageIndicator, kIndicatorSingle);
     return GUI_ReleaseScreen(widget);
 }
 
