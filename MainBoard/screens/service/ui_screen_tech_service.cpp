@@ -20,6 +20,7 @@
 #include "gui_widget.h"
 #include "sensor_job.h"
 #include "ui_codes.h"
+#include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
 #include "ui_screen_helpers.h"
@@ -107,8 +108,9 @@ constexpr RowPaging PagingOf(std::uint8_t row) {
     return {row, 1, kIconNone};
 }
 
-std::uint8_t g_page_number = 1;
-std::uint8_t g_page_count = 1;
+// The page database's page number and count, shown beside the page keys.
+std::uint8_t& g_page_number = UiVar_page_number;
+std::uint8_t& g_page_count = UiVar_page_count;
 
 std::uint8_t ChannelCount();
 bool IsDigital(std::uint8_t channel);
