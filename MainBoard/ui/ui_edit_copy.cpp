@@ -180,6 +180,10 @@ void UI_EditCopy_LoadQdxSetup() {
 }
 
 void UI_EditCopy_LoadServiceValues() {
+    ServiceValuesCopy& copy = UiEditCopies.service;
+    static_assert(sizeof copy.channel_values + 1 <= sizeof copy.record);
+    std::memcpy(copy.channel_values, copy.record, sizeof copy.channel_values);
+    copy.si_units_mode = APP_SETTINGS_GetUnitVariant() != 0 ? 1 : 0;
     for (std::uint8_t channel = 0; channel < ChannelCount(); ++channel) {
         if (CurrentConfig(channel).sensor_mode == APP_SETTINGS_MODE_DIGITAL) {
             float* values = UiEditCopies.service.channel_values[channel];
@@ -187,6 +191,12 @@ void UI_EditCopy_LoadServiceValues() {
             values[1] = Item<float>(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 27, channel);
         }
     }
+}
+
+void UI_EditCopy_StoreServiceRecord() {
+    ServiceValuesCopy& copy = UiEditCopies.service;
+    std::memcpy(copy.record, copy.channel_values, sizeof copy.channel_values);
+    copy.record[sizeof copy.channel_values] = copy.si_units_mode;
 }
 
 std::uint8_t UI_EditCopy_SensorType(std::uint8_t channel) {

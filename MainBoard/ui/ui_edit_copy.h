@@ -78,10 +78,14 @@ struct SensorParamsCopy {
     Group124Params tdl;
 };
 
-// Service values: the service record and, per digital channel, configuration floats 26 and 27.
+// Service values: the applied record (per channel the temperature excursion limit in degC and the
+// conductivity excursion limit in uS/cm as 32-bit floats, then the SI units mode byte) and the
+// edited values of the same layout, which take configuration floats 26 and 27 of each digital
+// channel when loaded.
 struct ServiceValuesCopy {
     std::uint8_t record[UI_EDIT_COPY_SERVICE_BYTES];
     float channel_values[APP_SETTINGS_CHANNELS][2];
+    std::uint8_t si_units_mode;  // 0 off, 1 on
 };
 
 // MenuEditCopies, in the order in which UI_EditCopy_LoadAll fills the groups.
@@ -154,8 +158,11 @@ void UI_EditCopy_LoadSetpoints();
 // for each channel in mode 1 the fields with a configuration item from that item
 // (APP_SETTINGS_GetMeasConfig).
 void UI_EditCopy_LoadQdxSetup();
-// Service values: configuration floats 26 and 27 of each channel in mode 1.
+// Service values: the edited limits from the applied record, then configuration floats 26 and 27
+// of each channel in mode 1; the edited SI units mode from the unit variant (parameter 343).
 void UI_EditCopy_LoadServiceValues();
+// The edited limits and SI units mode become the applied record.
+void UI_EditCopy_StoreServiceRecord();
 // Each channel's sensor parameters by its edited sensor type, from the data dictionary (and the
 // store for the conductivity settings).
 void UI_EditCopy_LoadSensorParams();
