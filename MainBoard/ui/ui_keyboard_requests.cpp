@@ -73,6 +73,13 @@ constexpr InitialRow kInitialRows[] = {
     {173, Number(12465, 1882, 7, 164, kPrefixNone, kNone, 0.0, 65535.0)},
     {177, Number(12463, 1327, 7, kNone, kPrefixMbar, kPressureGroup, 0.0, 20000.0)},
     {178, Number(12464, 1498, 7, 7, kPrefixNone, kNone, -50.0, 2000.0)},
+    // TDL process rows (path length is 173 above).
+    {174, Number(12465, 1477, 7, kCelsius, kPrefixNone, kNone, -50.0, 2000.0)},
+    {175, Number(12464, 1476, 7, kCelsius, kPrefixNone, kNone, -50.0, 2000.0)},
+    {176, Number(12464, 1498, 7, kCelsius, kPrefixNone, kNone, -50.0, 2000.0)},
+    {179, Number(12464, 1476, 7, kNone, kPrefixMbar, kPressureGroup, 0.0, 20000.0)},
+    {180, Number(12465, 1477, 7, kNone, kPrefixMbar, kPressureGroup, 0.0, 20000.0)},
+    {181, Number(12464, 1478, 7, kNone, kPrefixMbar, kPressureGroup, 0.0, 20000.0)},
 };
 
 }  // namespace
