@@ -9,6 +9,15 @@
 #include "app_channel_machine.h"
 #include "app_clock.h"
 #include "app_data.h"
+#include "gui_dynamic_text.h"
+#include "gui_element.h"
+#include "gui_page.h"
+#include "gui_softkey.h"
+#include "gui_widget.h"
+#include "ui_codes.h"
+#include "ui_db_variables.h"
+#include "ui_option_list.h"
+#include "ui_setup_rows.h"
 
 SensorInfoState UiSensorInfo{};
 
@@ -203,4 +212,238 @@ void UI_ScreenSensorInfo_Fill(std::uint8_t channel) {
         APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSORINFO, DD_TYPE_U16, 1, channel), type,
         state->cal_date, sizeof state->cal_date);
     SetPlan(state, 1, variant, variant);
+}
+
+// ---- The screen -------------------------------------------------------------------------------
+
+SensorInfoChoice UiSensorInfoChoice{};
+
+namespace {
+
+constexpr std::uint8_t kModeDigital = 1;
+constexpr std::uint8_t kOptionListSensorTypes = 3;
+constexpr std::uint16_t kTextChan = 1051;
+constexpr std::uint32_t kLabelChan = 12436;
+constexpr std::uint32_t kNavBack = 12354;
+constexpr std::uint32_t kBackKey = 12332;
+constexpr std::uint32_t kPageUp = 12356;
+constexpr std::uint32_t kPageDown = 12357;
+constexpr std::uint16_t kVarPaged = 108;
+constexpr std::uint16_t kVarPageNumber = 405;
+constexpr std::uint16_t kVarPageCount = 406;
+constexpr std::uint8_t kKeyActive = 0;
+constexpr std::uint8_t kKeyInactive = 1;
+constexpr std::uint8_t kHidden = 255;
+
+void Widen(char16_t* out, std::size_t capacity, const char* text) {
+    GUI_WidenText(out, capacity, text);
+}
+
+// The filled texts into the page's text variables.
+void Publish() {
+    const SensorInfoState& s = UiSensorInfo;
+    Widen(UiVar_sensor_info_model, std::size(UiVar_sensor_info_model), s.model);
+    Widen(UiVar_sensor_info_serial, std::size(UiVar_sensor_info_serial), s.serial);
+    Widen(UiVar_sensor_info_part_number, std::size(UiVar_sensor_info_part_number), s.part_number);
+    Widen(UiVar_software_version, std::size(UiVar_software_version), s.software);
+    Widen(UiVar_sensor_info_hardware, std::size(UiVar_sensor_info_hardware), s.hardware);
+    Widen(UiVar_page_text_161, std::size(UiVar_page_text_161), s.cal_date);
+    Widen(UiVar_sensor_info_software_2, std::size(UiVar_sensor_info_software_2), s.software2);
+    Widen(UiVar_sensor_info_application, std::size(UiVar_sensor_info_application), s.application);
+    Widen(UiVar_sensor_info_temp_element, std::size(UiVar_sensor_info_temp_element),
+          s.temp_element);
+    Widen(UiVar_sensor_info_electrode, std::size(UiVar_sensor_info_electrode), s.electrode);
+    Widen(UiVar_sensor_info_material, std::size(UiVar_sensor_info_material), s.material);
+    Widen(UiVar_sensor_info_inner_cert, std::size(UiVar_sensor_info_inner_cert), s.certificate[0]);
+    Widen(UiVar_sensor_info_outer_cert, std::size(UiVar_sensor_info_outer_cert), s.certificate[1]);
+    Widen(UiVar_sensor_info_fitting_cert, std::size(UiVar_sensor_info_fitting_cert),
+          s.certificate[2]);
+    Widen(UiVar_sensor_info_class_vi, std::size(UiVar_sensor_info_class_vi), s.class_vi);
+    UiVar_sensor_info_variant = s.variants[s.page < 2 ? s.page : 0];
+}
+
+void FillAndPublish(std::uint8_t channel) {
+    UI_ScreenSensorInfo_Fill(channel);
+    Publish();
+}
+
+void SetKey(WidgetHeader* from, std::uint32_t id, std::uint8_t state) {
+    if (MenuItemWidget* key = setup_rows::Row(from, id)) {
+        setup_rows::SetState(key->state, state);
+        key->header.enabled = state == kHidden ? 0 : 1;
+    }
+}
+
+void ResetPageKeys(WidgetHeader* from) {
+    if (UiSensorInfo.page_count > 1) {
+        GUI_SetByteVariable(kVarPageCount, UiSensorInfo.page_count);
+        GUI_SetByteVariable(kVarPaged, 1);
+        GUI_SetByteVariable(kVarPageNumber, 1);
+        SetKey(from, kPageUp, kKeyInactive);
+        SetKey(from, kPageDown, kKeyActive);
+    } else {
+        SetKey(from, kPageUp, kHidden);
+        SetKey(from, kPageDown, kHidden);
+        GUI_SetByteVariable(kVarPaged, kHidden);
+    }
+}
+
+std::uint32_t RefreshChanLabel(ElementWidget* element) {
+    setup_rows::ShowLabel(element, kTextChan);
+    return 1;
+}
+
+void ShowType(WidgetHeader* from, std::uint8_t channel, bool none) {
+    ElementWidget* element = setup_rows::Label(from, WID_SENSOR_INFO_TYPE);
+    const std::uint16_t text =
+        none ? TEXT_ID_EMPTY
+             : UI_OptionList_TextOf(kOptionListSensorTypes, APP_CHANNEL_GetConfiguredType(channel));
+    if (element == nullptr) {
+        return;
+    }
+    if (text == TEXT_ID_EMPTY || text == 0) {
+        setup_rows::HideLabel(element);
+    } else {
+        setup_rows::ShowLabel(element, text);
+    }
+}
+
+}  // namespace
+
+ScreenWidget* UI_ScreenSensorInfo_Build(ScreenWidget* opener, std::uint32_t /*argument*/) {
+    ScreenWidget* screen =
+        GUI_CreateScreen(SCREEN_SENSOR_INFO, PAGE_SENSOR_INFO, UI_ScreenSensorInfo_Handle, opener,
+                         0, UI_ScreenSensorInfo_Init, nullptr);
+    if (screen == nullptr) {
+        return nullptr;
+    }
+    UI_Widget_ResetTemplates();
+    WidgetHeader* root = &screen->header;
+    if (opener != nullptr) {
+        UI_Item_InheritNavItems(opener, screen);
+    }
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kNavBack), UI_Item_OnBack, nullptr, nullptr);
+    UI_Widget_AddDropDown(screen);
+    UI_Widget_AddElement(root, 0, kLabelChan, nullptr, RefreshChanLabel);
+    const std::uint8_t first = UiSensorInfoChoice.count != 0 ? UiSensorInfoChoice.channels[0] : 0;
+    MenuItemWidget* row =
+        GUI_CreateItem(root, first, UI_Item_FindDescriptor(WID_SENSOR_INFO_CHANNEL),
+                       UI_ScreenSensorInfo_OpenChannelList, UI_ScreenSensorInfo_ChannelChosen,
+                       UI_ScreenSensorInfo_RefreshChannel);
+    UI_Widget_AddElement(&row->header, 0, WID_SENSOR_INFO_TYPE, nullptr, nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kPageDown), UI_ScreenSensorInfo_PageDown,
+                   nullptr, nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kPageUp), UI_ScreenSensorInfo_PageUp, nullptr,
+                   nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kBackKey), UI_Item_OnBack, nullptr, nullptr);
+    ResetPageKeys(root);
+    const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
+    GUI_Broadcast(root, &refresh);
+    return screen;
+}
+
+std::uint32_t UI_ScreenSensorInfo_Init(ScreenWidget* screen) {
+    screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
+    screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
+    screen->full_screen = 1;
+    GUI_SetByteVariable(459, 80);
+    GUI_SetByteVariable(460, 17);
+    GUI_SetByteVariable(23, 1);
+    GUI_SetByteVariable(808, 15);
+    UiSensorInfoChoice.count = 0;
+    const std::uint8_t channels = APP_CHANNEL_GetCounts().ChannelCount;
+    for (std::uint8_t c = 0; c < channels && c < UI_CHANNELS; ++c) {
+        if (APP_CHANNEL_GetSensorMode(c) != kModeDigital || APP_CHANNEL_IsReady(c) == 0) {
+            continue;
+        }
+        const std::uint8_t n = UiSensorInfoChoice.count++;
+        UiSensorInfoChoice.channels[n] = c;
+        UiSensorInfoChoice.texts[n] = UI_OptionList_TextOf(UI_OPTION_LIST_CHANNEL_LABELS, c);
+    }
+    if (UiSensorInfoChoice.count != 0) {
+        FillAndPublish(UiSensorInfoChoice.channels[0]);
+    } else {
+        // Nothing to show: an empty general body.
+        UiSensorInfo = SensorInfoState{};
+        UiSensorInfo.page_count = 1;
+        Publish();
+    }
+    return 1;
+}
+
+std::uint32_t UI_ScreenSensorInfo_Handle(WidgetHeader* screen, const AppEvent* event) {
+    if (event->code != EVT_PAGE_DOWN && event->code != EVT_PAGE_UP) {
+        return GUI_ScreenHandler(screen, event);
+    }
+    SensorInfoState& s = UiSensorInfo;
+    if (event->code == EVT_PAGE_DOWN && s.page + 1 < s.page_count) {
+        ++s.page;
+    } else if (event->code == EVT_PAGE_UP && s.page > 0) {
+        --s.page;
+    }
+    UiVar_sensor_info_variant = s.variants[s.page < 2 ? s.page : 0];
+    GUI_LoadPage(static_cast<std::uint16_t>(GUI_AsScreen(screen)->layout), GUI_FOCUS_NONE);
+    return 1;
+}
+
+std::uint32_t UI_ScreenSensorInfo_RefreshChannel(MenuItemWidget* item) {
+    const bool none = UiSensorInfoChoice.count == 0;
+    const auto channel = static_cast<std::uint8_t>(item->value);
+    setup_rows::ShowText(
+        item, none ? TEXT_ID_EMPTY : UI_OptionList_TextOf(UI_OPTION_LIST_CHANNEL_LABELS, channel),
+        1);
+    ShowType(&item->header, channel, none);
+    return 1;
+}
+
+std::uint32_t UI_ScreenSensorInfo_OpenChannelList(MenuItemWidget* item) {
+    if (UiSensorInfoChoice.count < 2) {
+        return 0;
+    }
+    return setup_rows::OpenChoices(item, UiSensorInfoChoice.texts, UiSensorInfoChoice.count);
+}
+
+std::uint32_t UI_ScreenSensorInfo_ChannelChosen(WidgetHeader* widget, const AppEvent* event) {
+    auto* item = reinterpret_cast<MenuItemWidget*>(widget);
+    if (event->code == EVT_SET_VALUE) {
+        const auto text = static_cast<std::uint16_t>(event->argument2);
+        if (text != setup_rows::ShownText(item)) {
+            setup_rows::ShowText(item, text, 1);
+            std::uint8_t channel = 0;
+            for (std::uint8_t n = 0; n < UiSensorInfoChoice.count; ++n) {
+                if (UiSensorInfoChoice.texts[n] == text) {
+                    channel = UiSensorInfoChoice.channels[n];
+                    break;
+                }
+            }
+            item->value = channel;
+            ShowType(widget, channel, false);
+            FillAndPublish(channel);
+            ResetPageKeys(widget);
+        }
+    }
+    return GUI_ItemHandler(widget, event);
+}
+
+std::uint32_t UI_ScreenSensorInfo_PageDown(MenuItemWidget* item) {
+    const std::uint8_t page = static_cast<std::uint8_t>(GUI_GetByteVariable(kVarPageNumber) + 1);
+    GUI_SetByteVariable(kVarPageNumber, page);
+    setup_rows::Post({EVT_PAGE_DOWN, 0, 0, 0});
+    SetKey(&item->header, kPageUp, kKeyActive);
+    if (page >= UiSensorInfo.page_count) {
+        setup_rows::SetState(item->state, kKeyInactive);
+    }
+    return 1;
+}
+
+std::uint32_t UI_ScreenSensorInfo_PageUp(MenuItemWidget* item) {
+    const std::uint8_t now = GUI_GetByteVariable(kVarPageNumber);
+    const std::uint8_t page = static_cast<std::uint8_t>(now > 1 ? now - 1 : 1);
+    GUI_SetByteVariable(kVarPageNumber, page);
+    setup_rows::Post({EVT_PAGE_UP, 0, 0, 0});
+    SetKey(&item->header, kPageDown, kKeyActive);
+    if (page <= 1) {
+        setup_rows::SetState(item->state, kKeyInactive);
+    }
+    return 1;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "app_topology.h"
+#include "ui_main.h"
 
 // Body variants of the information page, one per kind of sensor.
 enum SensorInfoVariant : std::uint8_t {
@@ -71,3 +72,38 @@ void UI_SensorInfo_FormatCalDate(std::uint16_t day, std::uint16_t minutes, std::
 const char* UI_SensorInfo_ElectrodeText(std::uint8_t value);
 const char* UI_SensorInfo_MaterialText(std::uint8_t value);
 const char* UI_SensorInfo_ClassViText(std::uint8_t value);
+
+// ---- The screen -------------------------------------------------------------------------------
+
+#include "gui_menu_item.h"
+#include "gui_screen.h"
+
+inline constexpr std::uint16_t PAGE_SENSOR_INFO = 2257;
+inline constexpr std::uint32_t WID_SENSOR_INFO_CHANNEL = 12317;
+inline constexpr std::uint32_t WID_SENSOR_INFO_TYPE = 12437;  // child of the channel row
+
+// The channels on offer: every digital channel that is ready, in order, with its name.
+struct SensorInfoChoice {
+    std::uint8_t count;
+    std::uint8_t channels[UI_CHANNELS];
+    std::uint16_t texts[UI_CHANNELS];
+};
+extern SensorInfoChoice UiSensorInfoChoice;
+
+// SCREEN_SENSOR_INFO over opener: the channel row, the page keys and the body of the first
+// channel on offer. With no channel on offer: the empty channel row, an empty general body and
+// no page keys.
+ScreenWidget* UI_ScreenSensorInfo_Build(ScreenWidget* opener, std::uint32_t argument);
+// Init callback: page variables, the channel choice and the fill of its first channel. Returns 1.
+std::uint32_t UI_ScreenSensorInfo_Init(ScreenWidget* screen);
+// EVT_PAGE_DOWN / EVT_PAGE_UP: the next or previous page's body (variable 585, the layout loaded
+// again); other events to GUI_ScreenHandler.
+std::uint32_t UI_ScreenSensorInfo_Handle(WidgetHeader* screen, const AppEvent* event);
+// Channel row: the chosen channel's name and type; the list only with two or more channels; a
+// chosen channel refills the texts and goes back to page 1.
+std::uint32_t UI_ScreenSensorInfo_RefreshChannel(MenuItemWidget* item);
+std::uint32_t UI_ScreenSensorInfo_OpenChannelList(MenuItemWidget* item);
+std::uint32_t UI_ScreenSensorInfo_ChannelChosen(WidgetHeader* widget, const AppEvent* event);
+// Page keys: post EVT_PAGE_DOWN / EVT_PAGE_UP; a key at its last page becomes inactive.
+std::uint32_t UI_ScreenSensorInfo_PageDown(MenuItemWidget* item);
+std::uint32_t UI_ScreenSensorInfo_PageUp(MenuItemWidget* item);

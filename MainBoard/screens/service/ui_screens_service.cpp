@@ -13,6 +13,7 @@
 #include "ui_screen_qdx_diag.h"
 #include "ui_screen_qdx_setup.h"
 #include "ui_screen_qdx_setup_page.h"
+#include "ui_screen_sensor_info.h"
 #include "ui_screen_sensor_monitor.h"
 #include "ui_screen_service.h"
 #include "ui_screen_service_access.h"
@@ -51,6 +52,7 @@ const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_TDL_PRESSURE, UI_ScreenTdlPressure_Build},
     {SCREEN_TDL_TEMPERATURE, UI_ScreenTdlTemperature_Build},
     {SCREEN_TDL_QUICK_SETUP, UI_ScreenTdlQuickSetup_Build},
+    {SCREEN_SENSOR_INFO, UI_ScreenSensorInfo_Build},
 };
 const std::size_t UI_SCREENS_SERVICE_ROWS = std::size(UiServiceScreens);
 
