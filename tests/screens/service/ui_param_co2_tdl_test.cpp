@@ -362,4 +362,21 @@ TEST_F(TdlQuickSetup, OpeningLoadsEveryEditCopy) {
     EXPECT_EQ(screen_->result(&top, &back), 1u) << "untouched: closes without a question";
 }
 
+// Yes after a path length of 120 on a ready TDL channel hands 120 to the sensor; a connected CO2
+// channel's salinity and HCO3 stay what the sensor holds.
+TEST_F(TdlQuickSetup, YesHandsThePathLengthAndLeavesTheCo2ValuesAlone) {
+    Channels(21, 16);
+    APP_DATA_SetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, 12, 0, 100);
+    SetSensorFloat(65, 12.5f, 1);
+    SetSensorFloat(66, 0.125f, 1);
+    UiEditCopies.sensor[1].co2.p213 = 40.0f;  // what an earlier screen left
+    ASSERT_NE(OpenQuick(), nullptr);
+    Enter(WID_TDL_PATH_LENGTH, u"120");
+    EXPECT_EQ(UiTdlProcess[0].path_length, 120);
+    UI_ScreenParamSetting_Apply(nullptr);
+    EXPECT_EQ(APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, 12, 0), 120);
+    EXPECT_EQ(APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 65, 1), 12.5f);
+    EXPECT_EQ(APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 66, 1), 0.125f);
+}
+
 }  // namespace
