@@ -106,4 +106,34 @@ TEST_F(TdlInfoScreens, SensorInfoWithoutAChannelShowsAnEmptyPage) {
     EXPECT_EQ(std::u16string(UiVar_sensor_info_model), u"");
 }
 
+// The pages drawn headless and compared with their reference images: the TDL parameter page,
+// the TDL quick setup page and the two pages of a conductivity sensor's information.
+TEST_F(TdlInfoScreens, MatchTheirReferences) {
+    struct Case {
+        const char* reference;
+        std::uint32_t screen;
+        std::uint8_t type;
+        bool next_page;
+    };
+    const Case cases[] = {
+        {"param_setting_tdl", SCREEN_PARAM_SETTING, 21, false},
+        {"tdl_quick_setup", SCREEN_TDL_QUICK_SETUP, 21, false},
+        {"sensor_info_cond_1", SCREEN_SENSOR_INFO, 5, false},
+        {"sensor_info_cond_2", SCREEN_SENSOR_INFO, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reference);
+        Channel(0, c.type, 1, true);
+        Post({EVT_BACK, SCREEN_STARTUP, 5, 0});
+        Open(SCREEN_SERVICE);
+        Open(c.screen);
+        ASSERT_EQ(Top(), c.screen);
+        if (c.next_page) {
+            Tap(12357);
+        }
+        Draw();
+        test_support::ExpectFrame(c.reference);
+    }
+}
+
 }  // namespace
