@@ -12,6 +12,8 @@
 #include <cstdint>
 
 #include "app_topology.h"
+#include "gui_menu_item.h"
+#include "gui_screen.h"
 #include "ui_main.h"
 
 // Body variants of the information page, one per kind of sensor.
@@ -74,9 +76,6 @@ const char* UI_SensorInfo_MaterialText(std::uint8_t value);
 const char* UI_SensorInfo_ClassViText(std::uint8_t value);
 
 // ---- The screen -------------------------------------------------------------------------------
-
-#include "gui_menu_item.h"
-#include "gui_screen.h"
 
 inline constexpr std::uint16_t PAGE_SENSOR_INFO = 2257;
 inline constexpr std::uint32_t WID_SENSOR_INFO_CHANNEL = 12317;
