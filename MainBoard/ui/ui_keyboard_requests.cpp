@@ -93,6 +93,13 @@ constexpr InitialRow kInitialRows[] = {
     {160, Number(12464, 1408, 7, kNone, kPrefixNone, kNone, -83.0, 83.0)},
     {161, Number(12463, 1407, 7, kNanoamp, kPrefixNone, kNone, -10000.0, 16214.2)},
     {162, Number(12464, 1408, 7, kNanoamp, kPrefixNone, kNone, -8.19, 8.19)},
+    // TDL process rows (path length is 173 above).
+    {174, Number(12465, 1477, 7, kCelsius, kPrefixNone, kNone, -50.0, 2000.0)},
+    {175, Number(12464, 1476, 7, kCelsius, kPrefixNone, kNone, -50.0, 2000.0)},
+    {176, Number(12464, 1498, 7, kCelsius, kPrefixNone, kNone, -50.0, 2000.0)},
+    {179, Number(12464, 1476, 7, kNone, kPrefixMbar, kPressureGroup, 0.0, 20000.0)},
+    {180, Number(12465, 1477, 7, kNone, kPrefixMbar, kPressureGroup, 0.0, 20000.0)},
+    {181, Number(12464, 1478, 7, kNone, kPrefixMbar, kPressureGroup, 0.0, 20000.0)},
 };
 
 }  // namespace

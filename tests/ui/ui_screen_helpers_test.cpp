@@ -153,12 +153,13 @@ TEST_F(UiTextHelpers, OptionListsGiveTheirTexts) {
 // 0-123 has a long name for the set-up screens, and a short one except the gas analyser's codes
 // 111-114, whose names the screens build at run time (list 16 points at those run-time texts).
 TEST_F(UiTextHelpers, OptionTableHoldsEveryListAndEveryUnitCode) {
-    ASSERT_EQ(OptionListTable[0].count, 41 + 3 + 2);
+    ASSERT_EQ(OptionListTable[0].count, 41 + 3 + 2 + 1);
     for (std::uint8_t list = 232; list <= 234; ++list) {
         ASSERT_NE(UI_OptionList_Find(list), nullptr) << "list " << int{list};
     }
     ASSERT_NE(UI_OptionList_Find(241), nullptr);
     ASSERT_NE(UI_OptionList_Find(242), nullptr);
+    ASSERT_NE(UI_OptionList_Find(245), nullptr);
     for (std::uint8_t list = 0; list <= 40; ++list) {
         ASSERT_NE(UI_OptionList_Find(list), nullptr) << "list " << int{list};
     }

@@ -350,7 +350,15 @@ std::uint32_t UI_ScreenParamSetting_ChannelChosen(WidgetHeader* widget, const Ap
     if (text != setup_rows::ShownText(item) && event->argument3 < UiParamSetting.choice_count) {
         setup_rows::ShowText(item, text, 1);
         UiParamValueChannel = UiParamSetting.choice_channels[event->argument3];
-        PostRebuild(PARAM_SETTING_OTHER_CHANNEL);
+        ScreenWidget* screen = UI_Widget_ScreenOf(widget);
+        if (screen != nullptr && screen->header.id == SCREEN_TDL_QUICK_SETUP) {
+            // The quick setup's rows are alike for every TDL channel: refreshed in place.
+            item->value = UiParamValueChannel;
+            const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
+            GUI_Broadcast(&screen->header, &refresh);
+        } else {
+            PostRebuild(PARAM_SETTING_OTHER_CHANNEL);
+        }
     }
     GUI_SetByteVariable(kVarDropDownX, 80);
     GUI_SetByteVariable(kVarDropDownY, 15);

@@ -82,8 +82,9 @@ std::uint32_t UI_ScreenParamSetting_RefreshChannel(MenuItemWidget* item);
 // Opens the drop-down on the channels on offer (two or more); result 0 and nothing otherwise.
 std::uint32_t UI_ScreenParamSetting_OpenChannelList(MenuItemWidget* item);
 // The drop-down's answer {EVT_SET_VALUE, row, text, index}: another text makes that channel
-// current and posts the rebuild for it; the screen is drawn again in any case. Other events go
-// to GUI_ItemHandler.
+// current and posts the rebuild for it (on SCREEN_TDL_QUICK_SETUP: the row takes the channel and
+// the page is refreshed in place); the screen is drawn again in any case. Other events go to
+// GUI_ItemHandler.
 std::uint32_t UI_ScreenParamSetting_ChannelChosen(WidgetHeader* widget, const AppEvent* event);
 // Page keys: posts the rebuild with the other page. Returns 1.
 std::uint32_t UI_ScreenParamSetting_TogglePage(MenuItemWidget* item);

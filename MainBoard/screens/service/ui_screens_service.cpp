@@ -4,6 +4,7 @@
 
 #include "ui_codes.h"
 #include "ui_param_o2.h"
+#include "ui_param_tdl.h"
 #include "ui_screen_device_info.h"
 #include "ui_screen_diag.h"
 #include "ui_screen_output_test.h"
@@ -12,10 +13,12 @@
 #include "ui_screen_qdx_diag.h"
 #include "ui_screen_qdx_setup.h"
 #include "ui_screen_qdx_setup_page.h"
+#include "ui_screen_sensor_info.h"
 #include "ui_screen_sensor_monitor.h"
 #include "ui_screen_service.h"
 #include "ui_screen_service_access.h"
 #include "ui_screen_tdl_file.h"
+#include "ui_screen_tdl_quick_setup.h"
 #include "ui_screen_tech_service.h"
 
 const ScreenBuilderRow UiServiceScreens[] = {
@@ -49,6 +52,10 @@ const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_SENSOR_MONITOR, UI_ScreenSensorMonitor_Build},
     {SCREEN_TECH_SERVICE, UI_ScreenTechService_Build},
     {SCREEN_TECH_SERVICE_PAGE, UI_ScreenTechServicePage_Build},
+    {SCREEN_TDL_PRESSURE, UI_ScreenTdlPressure_Build},
+    {SCREEN_TDL_TEMPERATURE, UI_ScreenTdlTemperature_Build},
+    {SCREEN_TDL_QUICK_SETUP, UI_ScreenTdlQuickSetup_Build},
+    {SCREEN_SENSOR_INFO, UI_ScreenSensorInfo_Build},
 };
 const std::size_t UI_SCREENS_SERVICE_ROWS = std::size(UiServiceScreens);
 
