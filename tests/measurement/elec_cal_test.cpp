@@ -642,6 +642,62 @@ TEST_F(ElecCal, LocalSavesWaitForTheCommitAndReportItsResult) {
     }
 }
 
+// A failed commit leaves the input or output on its old calibration, in memory and in the
+// parameters a later commit would store; a successful one keeps the new record.
+TEST_F(ElecCal, AFailedCommitKeepsTheOldCalibration) {
+    struct Case {
+        std::uint8_t source;
+        std::uint8_t index;
+        std::uint16_t first_param;  // gain; offset follows
+        std::uint8_t result;
+    };
+    const Case cases[] = {
+        {ELEC_SOURCE_AIN, 0, 22, 0},
+        {ELEC_SOURCE_AOUT, 2, 54, 0},
+        {ELEC_SOURCE_AIN, 0, 22, 1},
+        {ELEC_SOURCE_AOUT, 2, 54, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "source " << int{c.source} << " result " << int{c.result});
+        float* gain = nullptr;
+        float* offset = nullptr;
+        if (c.source == ELEC_SOURCE_AIN) {
+            AinCalRecord* record = APP_AIN_GetCalibration(c.index);
+            *record = AinCalRecord{1.0f, 0.0f, 4.0f, 20.0f};
+            ASSERT_EQ(APP_SETTINGS_SaveAinCal(record, c.index), 1);
+            gain = &record->gain;
+            offset = &record->offset;
+        } else {
+            AoutCalRecord* record = APP_AOUT_GetCalibration(c.index, APP_AOUT_DUTY_RANGE);
+            *record = AoutCalRecord{0.04295053f, 0.0f, 8000.0f, 45000.0f};
+            ASSERT_EQ(APP_SETTINGS_SaveAoutCal(record, c.index, APP_AOUT_DUTY_RANGE), 1);
+            gain = &record->gain;
+            offset = &record->offset;
+        }
+        const float old_gain = *gain;
+        Source(c.source);
+        C(0, 0.5f);
+        C(2, 0.25f);
+        C(7, 4.0f);
+        C(8, 20.0f);
+        Elec(CAL_CMD_SAVECAL, CAL_STATUS_RUN, CAL_CLASS_METER_ELECTRICAL, c.index);
+        EXPECT_EQ(*gain, 0.5f) << "the new record while the commit runs";
+        APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, c.result);
+        APP_CONFDATA_SetSettingsDirty(c.result == 1 ? 0u : 1u);
+        OneSecond();
+        const std::vector<AppEvent> commands = Commands();
+        ASSERT_EQ(commands.size(), 1u);
+        ELEC_CAL_Handle(&commands[0]);
+        const bool saved = c.result == 1;
+        EXPECT_EQ(Events(), (std::vector<Event>{{saved ? EVT_CAL_SAVED : EVT_CAL_SAVE_FAILED, 0}}));
+        EXPECT_EQ(*gain, saved ? 0.5f : old_gain);
+        EXPECT_EQ(*offset, saved ? 0.25f : 0.0f);
+        EXPECT_EQ(Param(c.first_param), saved ? 0.5f : old_gain);
+        EXPECT_EQ(Param(static_cast<std::uint16_t>(c.first_param + 1)), saved ? 0.25f : 0.0f);
+    }
+}
+
 TEST_F(ElecCal, OutputCalibrationGoesToTheDutyRangeRecord) {
     struct Case {
         float low;

@@ -235,7 +235,9 @@ std::uint8_t CAL_ElecAoutCompute(std::uint8_t index, std::uint8_t selector);
 void CAL_ElecAoutSave(std::uint8_t index, std::uint8_t unused);
 // Save-wait callbacks (main loop, timer id 47), once a second until the commit has finished: a
 // commit result of 1 with SettingsDirty 0 posts {CAL_CMD_SAVECAL, index, 3, 2}, a result of 0
-// {CAL_CMD_SAVECAL, index, 2, 2}; anything else re-arms the slot. No time-out.
+// {CAL_CMD_SAVECAL, index, 2, 2}; anything else re-arms the slot. No time-out. A failed save
+// (a result of 0, or parameters that could not be written) puts the record the save replaced
+// back, in memory and in the parameters: the input or output keeps its old calibration.
 void CAL_ElecAinSaveWait();
 void CAL_ElecAoutSaveWait();
 

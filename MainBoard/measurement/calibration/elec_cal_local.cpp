@@ -44,6 +44,11 @@ constexpr std::uint32_t kSaveWaitSeconds = 1;
 
 // The input or output whose save is waiting for the commit.
 std::uint8_t g_saving_index = 0;
+// The working record a save replaced. A failed save puts it back, in memory and in the parameter
+// store's RAM image, so the input or output keeps its old calibration and a later commit does not
+// store the unsaved one.
+AinCalRecord g_ain_before{};
+AoutCalRecord g_aout_before{};
 
 DataItemId PointFloat(std::uint16_t base, std::uint8_t point) {
     return APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT,
@@ -65,18 +70,37 @@ void StartSaveWait(std::uint8_t index, SoftTimerCallback callback) {
     ArmSaveWait(callback);
 }
 
-// Saved once a finished commit stored every page; a failed commit reports the failure.
-void SaveWait(SoftTimerCallback self) {
+// Saved once a finished commit stored every page; a failed commit puts the old record back
+// (restore) and reports the failure.
+void SaveWait(SoftTimerCallback self, void (*restore)(std::uint8_t index)) {
     if (APP_CONFDATA_GetConfDataStatus() == APP_CONFDATA_STATUS_FINISHED) {
         const std::uint8_t result = APP_CONFDATA_GetCommitResult();
         if (result == 0 || APP_CONFDATA_GetSettingsDirty() == 0) {
             const std::uint32_t status = result == 1 ? CAL_STATUS_DONE : CAL_STATUS_REJECTED;
+            if (status == CAL_STATUS_REJECTED) {
+                restore(g_saving_index);
+            }
             CAL_PostCommand(
                 AppEvent{CAL_CMD_SAVECAL, g_saving_index, status, CAL_CLASS_METER_ELECTRICAL});
             return;
         }
     }
     ArmSaveWait(self);
+}
+
+void RestoreAin(std::uint8_t index) {
+    if (AinCalRecord* record = APP_AIN_GetCalibration(index); record != nullptr) {
+        *record = g_ain_before;
+        APP_SETTINGS_SaveAinCal(record, index);
+    }
+}
+
+void RestoreAout(std::uint8_t index) {
+    if (AoutCalRecord* record = APP_AOUT_GetCalibration(index, APP_AOUT_DUTY_RANGE);
+        record != nullptr) {
+        *record = g_aout_before;
+        APP_SETTINGS_SaveAoutCal(record, index, APP_AOUT_DUTY_RANGE);
+    }
 }
 
 }  // namespace
@@ -129,9 +153,11 @@ void CAL_ElecAinSave(std::uint8_t index, std::uint8_t) {
         SaveFailed();
         return;
     }
+    g_ain_before = *record;
     *record =
         AinCalRecord{GetF(kResultGain, 0), GetF(kResultOffset, 0), GetF(kRef0, 0), GetF(kRef1, 0)};
     if (APP_SETTINGS_SaveAinCal(record, index) == 0) {
+        RestoreAin(index);
         SaveFailed();
         return;
     }
@@ -139,7 +165,7 @@ void CAL_ElecAinSave(std::uint8_t index, std::uint8_t) {
 }
 
 void CAL_ElecAinSaveWait() {
-    SaveWait(CAL_ElecAinSaveWait);
+    SaveWait(CAL_ElecAinSaveWait, RestoreAin);
 }
 
 // ---- Current outputs ----------------------------------------------------------------------------
@@ -158,9 +184,11 @@ void CAL_ElecAoutSave(std::uint8_t index, std::uint8_t) {
         SaveFailed();
         return;
     }
+    g_aout_before = *record;
     *record =
         AoutCalRecord{GetF(kResultGain, 0), GetF(kResultOffset, 0), GetF(kRef0, 0), GetF(kRef1, 0)};
     if (APP_SETTINGS_SaveAoutCal(record, index, APP_AOUT_DUTY_RANGE) == 0) {
+        RestoreAout(index);
         SaveFailed();
         return;
     }
@@ -168,7 +196,7 @@ void CAL_ElecAoutSave(std::uint8_t index, std::uint8_t) {
 }
 
 void CAL_ElecAoutSaveWait() {
-    SaveWait(CAL_ElecAoutSaveWait);
+    SaveWait(CAL_ElecAoutSaveWait, RestoreAout);
 }
 
 // ---- Tables -------------------------------------------------------------------------------------
