@@ -7,6 +7,7 @@
 #include "gui_softkey.h"
 #include "gui_toolkit.h"
 #include "ui_codes.h"
+#include "ui_main.h"
 
 ShadeRect UiShadeRect{GUI_FULL_WINDOW_TOP_LEFT, GUI_FULL_WINDOW_BOTTOM_RIGHT};
 FrameSnapshot UiSnapshot{};
@@ -158,6 +159,7 @@ std::uint32_t GUI_DrawScreen(WidgetHeader* widget) {
 }
 
 std::uint32_t GUI_ReleaseScreen(WidgetHeader* screen) {
+    UI_Handle_ReleaseScreenValue(GUI_AsScreen(screen)->value);
     GUI_PoolRelease(screen);
     return 1;
 }

@@ -75,7 +75,8 @@ ScreenWidget* GUI_CreateScreen(std::uint32_t id, std::uint32_t layout, WidgetHan
 std::uint32_t GUI_ScreenHandler(WidgetHeader* screen, const AppEvent* event);
 // Labels, snapshot handling, default item, dimming around the window, then the layout page.
 std::uint32_t GUI_DrawScreen(WidgetHeader* screen);
-// Zeroes the screen's slot and returns it to the screen pool (its widgets are not touched).
+// Gives back the UI handle the screen was created with (UI_Handle_ReleaseScreenValue), zeroes the
+// screen's slot and returns it to the screen pool (its widgets are not touched).
 std::uint32_t GUI_ReleaseScreen(WidgetHeader* screen);
 // Chooses the focused item of a screen: SCREEN_KEYBOARD item 12300, element 4; otherwise the
 // first (breadth first) shown general item other than the navigation items, the back key 12332

@@ -335,17 +335,15 @@ void ShowNote(KeyboardEditorWidget* e, std::uint16_t index) {
     const KeyboardNoteRow& row = UI_Keyboard_Note(index);
     g_note_texts[0] = row.title;
     g_note_texts[1] = row.message;
-    static std::uint32_t handle = 0;
-    const auto address = reinterpret_cast<std::uintptr_t>(g_note_texts);
-    if (UI_Handle_Resolve(handle) != address) {
-        handle = UI_Handle_Make(address);
-    }
     ScreenWidget* screen = ScreenOf(e);
     WidgetHeader* note =
         screen != nullptr ? GUI_FindWidget(&screen->header, WID_NOTE_POPUP, GUI_MatchId) : nullptr;
     if (note != nullptr && note->handler != nullptr) {
+        // The popup reads the texts while it handles the event: the handle lives only as long.
+        const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(g_note_texts));
         const AppEvent enable{EVT_ENABLE, WID_NOTE_POPUP, 0, handle};
         note->handler(note, &enable);
+        UI_Handle_Release(handle);
     }
 }
 

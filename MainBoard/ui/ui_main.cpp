@@ -62,6 +62,7 @@ struct HandleSlot {
     std::uintptr_t value;
     std::uint32_t generation;
     bool used;
+    bool kept;  // a screen opened with it does not give it back
 };
 HandleSlot g_handles[UI_HANDLE_SLOTS];
 
@@ -289,6 +290,7 @@ std::uint32_t UI_Handle_Make(std::uintptr_t value) {
         HandleSlot& h = g_handles[slot];
         if (!h.used) {
             h.used = true;
+            h.kept = false;
             h.value = value;
             h.generation = (h.generation + 1) & 0x7FFFFF;
             if (h.generation == 0) {
@@ -312,16 +314,37 @@ std::uintptr_t UI_Handle_Resolve(std::uint32_t handle) {
     return h.used && h.generation == ((handle >> 8) & 0x7FFFFF) ? h.value : 0;
 }
 
+std::uint32_t UI_Handle_MakeKept(std::uintptr_t value) {
+    const std::uint32_t handle = UI_Handle_Make(value);
+    if (handle != 0) {
+        g_handles[handle & 0xFF].kept = true;
+    }
+    return handle;
+}
+
 void UI_Handle_Release(std::uint32_t handle) {
     if (UI_Handle_Resolve(handle) != 0) {
         g_handles[handle & 0xFF].used = false;
+        g_handles[handle & 0xFF].kept = false;
         g_handles[handle & 0xFF].value = 0;
     }
 }
 
+void UI_Handle_ReleaseScreenValue(std::uint32_t value) {
+    if (UI_Handle_Resolve(value) != 0 && !g_handles[value & 0xFF].kept) {
+        UI_Handle_Release(value);
+    }
+}
+
+std::uint8_t UI_Handle_InUse() {
+    return static_cast<std::uint8_t>(std::count_if(std::begin(g_handles), std::end(g_handles),
+                                                   [](const HandleSlot& h) { return h.used; }));
+}
+
+// Kept: every queued prompt carries it, while the prompt screen closes and opens again.
 std::uint32_t UI_Main_PromptHandle() {
     if (UI_Handle_Resolve(g_prompt_handle) == 0) {
-        g_prompt_handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&UiPromptRecord));
+        g_prompt_handle = UI_Handle_MakeKept(reinterpret_cast<std::uintptr_t>(&UiPromptRecord));
     }
     return g_prompt_handle;
 }
@@ -626,6 +649,7 @@ void TakeEvent() {
 void OpenScreen(const AppEvent& event) {
     const ScreenBuilderFn builder = UI_ScreenTable_Builder(event.argument1);
     if (builder == nullptr) {
+        UI_Handle_ReleaseScreenValue(event.argument3);  // no screen owns it
         return;  // no row or no builder: every screen stays as it is
     }
     // A record or callback handle that was released since: the screen would read freed data.
@@ -635,6 +659,7 @@ void OpenScreen(const AppEvent& event) {
     ScreenWidget* old_top = UiTopScreen;
     ScreenWidget* built = builder(old_top, event.argument3);
     if (built == nullptr) {
+        UI_Handle_ReleaseScreenValue(event.argument3);  // no screen owns it
         return;
     }
     if (old_top->full_screen == 0 && old_top->header.parent != nullptr) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../support/firmware_process.h"
+#include "../support/time_scale.h"
 #include "../support/vt2ui_front_end.h"
 
 namespace {
@@ -110,20 +111,12 @@ TEST(AppMainProgram, AnImagePathThatIsADirectoryIsSaidOnTheConsole) {
     EXPECT_TRUE(std::filesystem::exists(image / "kept.txt"));
 }
 
-// The pin goes to 0 on the first pass of every hundred and to 1 on the fiftieth.
-TEST(AppMainProgram, TheMainTaskHeartbeatTogglesPort4Pin7) {
-    constexpr std::uint16_t kPort = 46503;
-    FirmwareProcess firmware(FIRMWARE_PATH, "AppMainHeartbeat");
-    firmware.Start({"-sp:46503"});
-    test_support::Vt2UiFrontEnd front_end;
-    ASSERT_TRUE(front_end.Connect(kPort, 20s)) << firmware.Output();
-    front_end.ReadFor(6s);
-    firmware.Signal(plat::ChildSignal::kInterrupt);
-    EXPECT_EQ(firmware.Wait(20s), 1) << firmware.Output();
-
+// The levels of port 4 pin 7 among the packets, with the arrival of each change.
+std::vector<std::chrono::steady_clock::time_point> HeartbeatChanges(
+    const std::vector<test_support::Vt2UiPacket>& packets) {
     std::vector<std::chrono::steady_clock::time_point> changes;
     int level = -1;
-    for (const test_support::Vt2UiPacket& packet : front_end.Received()) {
+    for (const test_support::Vt2UiPacket& packet : packets) {
         unsigned port = 0;
         unsigned bits = 0;
         if (packet.type != 0x3C0002 ||
@@ -136,7 +129,37 @@ TEST(AppMainProgram, TheMainTaskHeartbeatTogglesPort4Pin7) {
         }
         level = pin;
     }
-    ASSERT_GE(changes.size(), 3u) << "the heartbeat did not toggle";
+    return changes;
+}
+
+// The pin goes to 0 on the first pass of every hundred and to 1 on the fiftieth. The main task
+// runs once the start-up is through, which takes a while on a loaded machine: the test waits for
+// the start state, then for a number of changes, not for a time.
+TEST(AppMainProgram, TheMainTaskHeartbeatTogglesPort4Pin7) {
+    constexpr std::uint16_t kPort = 46503;
+    constexpr std::size_t kChanges = 5;
+    FirmwareProcess firmware(FIRMWARE_PATH, "AppMainHeartbeat");
+    firmware.Start({"-sp:46503"});
+    test_support::Vt2UiFrontEnd front_end;
+    ASSERT_TRUE(front_end.Connect(kPort, 20s)) << firmware.Output();
+    // The front end reads all along, as one does (the link drops a peer that stops reading).
+    const auto started_by = std::chrono::steady_clock::now() + test_support::Scaled(60s);
+    while (firmware.Output().find(kStateInitialised) == std::string::npos &&
+           std::chrono::steady_clock::now() < started_by && !front_end.Ended()) {
+        front_end.ReadFor(100ms);
+    }
+    ASSERT_NE(firmware.Output().find(kStateInitialised), std::string::npos) << firmware.Output();
+    const auto give_up = std::chrono::steady_clock::now() + test_support::Scaled(60s);
+    while (HeartbeatChanges(front_end.Received()).size() < kChanges &&
+           std::chrono::steady_clock::now() < give_up && !front_end.Ended()) {
+        front_end.ReadFor(100ms);
+    }
+    firmware.Signal(plat::ChildSignal::kInterrupt);
+    EXPECT_EQ(firmware.Wait(20s), 1) << firmware.Output();
+
+    const std::vector<std::chrono::steady_clock::time_point> changes =
+        HeartbeatChanges(front_end.Received());
+    ASSERT_GE(changes.size(), kChanges) << "the heartbeat did not toggle";
     // The median half period (a packet may arrive late on a loaded machine, and late ticks are
     // caught up in a burst): fifty passes of 10 ms, at most 50 ms on a loaded machine.
     std::vector<std::chrono::steady_clock::duration> half_periods;
@@ -146,7 +169,7 @@ TEST(AppMainProgram, TheMainTaskHeartbeatTogglesPort4Pin7) {
     std::sort(half_periods.begin(), half_periods.end());
     const auto median = half_periods[half_periods.size() / 2];
     EXPECT_GT(median, 400ms);
-    EXPECT_LT(median, 2500ms);
+    EXPECT_LT(median, test_support::Scaled(2500ms));
 }
 
 }  // namespace

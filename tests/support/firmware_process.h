@@ -2,6 +2,7 @@
 // written beside the program), with its output captured in a file.
 #pragma once
 
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "plat_file.h"
 #include "plat_process.h"
+#include "port_lease.h"
 
 namespace test_support {
 
@@ -38,7 +40,10 @@ class FirmwareProcess {
         std::filesystem::remove_all(folder_, ignored);
     }
 
+    // The front-end port of a "-sp:N" argument is leased for the life of this object (another
+    // run of the suites on this machine waits for it).
     void Start(std::vector<std::string> arguments = {}) {
+        LeasePorts(arguments);
         arguments.insert(arguments.begin(), program_.string());
         result_ = plat::Spawn(program_.string(), arguments, false, output_.string());
         ASSERT_TRUE(result_.started);
@@ -49,6 +54,7 @@ class FirmwareProcess {
     // has ended, go to the output file. The program is the started process itself (the shell
     // execs it), so Signal and Wait reach it.
     void StartPipedInto(const std::string& reader, std::vector<std::string> arguments = {}) {
+        LeasePorts(arguments);
         const std::string output = "'" + output_.string() + "'";
         const std::string script = "exec \"$0\" \"$@\" > >(" + reader + " > " + output +
                                    "; echo '[reader gone]' >> " + output + ") 2>&1";
@@ -90,11 +96,24 @@ class FirmwareProcess {
     const std::filesystem::path& Folder() const { return folder_; }
 
   private:
+    void LeasePorts(const std::vector<std::string>& arguments) {
+        for (const std::string& argument : arguments) {
+            unsigned port = 0;
+            const char* end = argument.data() + argument.size();
+            if (argument.rfind("-sp:", 0) == 0 &&
+                std::from_chars(argument.data() + 4, end, port).ptr == end && port > 0 &&
+                port <= 0xFFFF) {
+                leases_.emplace_back(static_cast<std::uint16_t>(port));
+            }
+        }
+    }
+
     std::filesystem::path folder_;
     std::filesystem::path program_;
     std::filesystem::path output_;
     plat::SpawnResult result_;
     bool ended_ = false;
+    std::vector<PortLease> leases_;  // released after the destructor has ended the program
 };
 
 }  // namespace test_support

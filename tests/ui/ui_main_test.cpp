@@ -65,7 +65,14 @@ ScreenWidget* BuildAsking(ScreenWidget* opener, std::uint32_t argument) {
                             AskResult);
 }
 
+// A builder that builds no screen (its record does not fit, say).
+ScreenWidget* BuildNothing(ScreenWidget*, std::uint32_t argument) {
+    g_arguments.push_back(argument);
+    return nullptr;
+}
+
 constexpr ScreenBuilderRow kBuilders[] = {
+    {SCREEN_CLEAR_MESSAGE, BuildNothing},
     {SCREEN_HOME, BuildFull<SCREEN_HOME>},
     {SCREEN_CAL_MENU, BuildFull<SCREEN_CAL_MENU>},
     {SCREEN_CONFIG_MENU, BuildFull<SCREEN_CONFIG_MENU>},
@@ -520,6 +527,69 @@ TEST_F(UiMain, OpeningWithAReleasedRecordHandleOpensNothing) {
     EXPECT_NE(again, handle);
     EXPECT_EQ(UI_Handle_Resolve(handle), 0u);
     UI_Handle_Release(again);
+}
+
+// A handle an opening event carries belongs to the screen built with it: closing the screen gives
+// it back however it closes, and so does an opening that builds nothing. Each case runs three
+// times as often as there are slots, so a handle kept by any path would run the table out.
+TEST_F(UiMain, AScreenGivesBackTheHandleItWasOpenedWith) {
+    int record = 5;
+    const auto value = reinterpret_cast<std::uintptr_t>(&record);
+    const std::uint8_t before = UI_Handle_InUse();
+    struct Case {
+        const char* name;
+        void (*open_and_close)(std::uint32_t handle);
+    };
+    const Case cases[] = {
+        {"closed by back",
+         [](std::uint32_t handle) {
+             Open(SCREEN_KEYBOARD, handle);
+             ASSERT_EQ(UiTopScreen->header.id, SCREEN_KEYBOARD);
+             ASSERT_NE(UI_Handle_Resolve(handle), 0u);  // alive while the screen is open
+             Post({EVT_BACK, 1, 3, 0});
+         }},
+        {"a builder that builds nothing",
+         [](std::uint32_t handle) { Open(SCREEN_CLEAR_MESSAGE, handle); }},
+        {"a screen id without a builder",
+         [](std::uint32_t handle) { Open(SCREEN_TEMP_SOURCE, handle); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 3 * UI_HANDLE_SLOTS; ++round) {
+            const std::uint32_t handle = UI_Handle_Make(value);
+            ASSERT_NE(handle, 0u) << "the slots ran out in round " << round;
+            c.open_and_close(handle);
+            ASSERT_EQ(UiTopScreen->header.id, SCREEN_STARTUP);
+            EXPECT_EQ(UI_Handle_Resolve(handle), 0u);
+            EXPECT_EQ(UI_Handle_InUse(), before);
+        }
+    }
+}
+
+// A kept handle (a record that queued events carry) and other handles outlive a screen; a plain
+// value as a screen's argument frees no handle that happens to live.
+TEST_F(UiMain, KeptHandlesAndPlainValuesStayWhenTheScreenCloses) {
+    int record = 5;
+    const auto value = reinterpret_cast<std::uintptr_t>(&record);
+    const std::uint32_t kept = UI_Handle_MakeKept(value);
+    const std::uint32_t other = UI_Handle_Make(value);
+    ASSERT_NE(kept, 0u);
+    ASSERT_NE(other, 0u);
+    Open(SCREEN_SENSOR_IDENT, kept);
+    Post({EVT_BACK, 1, 3, 0});
+    ASSERT_EQ(UiTopScreen->header.id, SCREEN_STARTUP);
+    EXPECT_EQ(UI_Handle_Resolve(kept), value);
+    Open(SCREEN_SENSOR_IDENT, kept);  // the next prompt opens with the same handle
+    EXPECT_EQ(UiTopScreen->header.id, SCREEN_SENSOR_IDENT);
+    Post({EVT_BACK, 1, 3, 0});
+    for (const std::uint32_t plain : {0u, 7u, other & 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        Open(SCREEN_HOME, plain);
+        Post({EVT_BACK, 1, 3, 0});
+    }
+    EXPECT_EQ(UI_Handle_Resolve(other), value);
+    UI_Handle_Release(kept);
+    UI_Handle_Release(other);
+    EXPECT_EQ(UI_Handle_Resolve(kept), 0u);
 }
 
 }  // namespace

@@ -362,6 +362,10 @@ void VT_UART_RunPump_i() {
     PumpStep();
 }
 
+bool VT_UART_PumpStepDue_i() {
+    return g_pump_due.load();
+}
+
 bool VT_UART_IsOpen_i(std::uint8_t port) {
     const UartPort* uart = PortOf(port);
     return uart != nullptr && uart->open.load();

@@ -182,6 +182,9 @@ std::uint32_t VT_UART_GetBreakCount(std::uint8_t port);  // 0
 
 // Runs the pump step of the library task once (receive, then transmit pump of ports 0, 1, 2).
 void VT_UART_RunPump_i();
+// True once "VT_UART_Any" has handed a pump step to the library task (its timer element is
+// armed) until the step begins. Any thread.
+bool VT_UART_PumpStepDue_i();
 // True while the port is open (settings applied successfully).
 bool VT_UART_IsOpen_i(std::uint8_t port);
 // The port's serial device handle, 0 before the first successful application of settings.

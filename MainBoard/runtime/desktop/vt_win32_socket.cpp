@@ -675,7 +675,9 @@ SendEnd SendAll(AutoSocket& socket, const std::uint8_t* bytes, std::uint32_t cou
     const plat::Socket active = ActiveSocket(socket);
     const std::uint64_t stall_limit_ms = g_module.send_stall_limit_ms.load();
     std::uint32_t offset = 0;
-    std::uint32_t waited_ms = 0;
+    // The chunk's first wait for room: the second counts on the clock, not in sleeps, which take
+    // far longer than asked on a loaded machine.
+    std::optional<std::uint64_t> waiting_since_ms;
     while (offset < count) {
         const std::uint32_t chunk = std::min(count - offset, VT_WIN32_SOCKET_MESSAGE_SIZE);
         std::size_t went = 0;
@@ -683,13 +685,16 @@ SendEnd SendAll(AutoSocket& socket, const std::uint8_t* bytes, std::uint32_t cou
             case SocketStatus::kDone:
                 offset += static_cast<std::uint32_t>(went);
                 *sent = offset;
-                waited_ms = 0;
+                waiting_since_ms.reset();
                 socket.stalled_since_ms.reset();
                 break;
             case SocketStatus::kWouldBlock: {
                 const std::uint64_t now_ms = plat::MonotonicMs();
                 if (!socket.stalled_since_ms) {
                     socket.stalled_since_ms = now_ms;
+                }
+                if (!waiting_since_ms) {
+                    waiting_since_ms = now_ms;
                 }
                 if (now_ms - *socket.stalled_since_ms >= stall_limit_ms) {
                     return Disconnect(socket)
@@ -698,8 +703,7 @@ SendEnd SendAll(AutoSocket& socket, const std::uint8_t* bytes, std::uint32_t cou
                                          StallDrop::kCloseFailed};
                 }
                 plat::SleepMs(kSendRetryMs);
-                waited_ms += kSendRetryMs;
-                if (waited_ms > kSendGiveUpMs) {
+                if (plat::MonotonicMs() - *waiting_since_ms > kSendGiveUpMs) {
                     return {VT_WIN32_SOCKET_RESULT_SOCKET_ERROR, StallDrop::kNone};
                 }
                 break;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../support/port_lease.h"
 #include "../desktop/socket_test_support.h"
 #include "vt_device.h"
 #include "vt_timer.h"
@@ -57,6 +58,8 @@ class VtUart : public ::testing::Test {
         VT_UART_ResetForTest_i();
         VT_UART_Initialize();
     }
+    std::vector<test_support::PortLease> leases_;
+
     void TearDown() override {
         VT_WIN32_SYSTEM_DisableInterruptHandling();
         VT_WIN32_SYSTEM_FinalizeEnvironment();
@@ -66,7 +69,9 @@ class VtUart : public ::testing::Test {
     }
 
     // Opens UART1 with the default settings in instance and connects a plain TCP peer to it.
-    static RawSocket OpenWithPeer(std::size_t instance) {
+    // The port is leased until the test ends (another run of the suite on this machine uses it).
+    RawSocket OpenWithPeer(std::size_t instance) {
+        leases_.emplace_back(static_cast<std::uint16_t>(55700 + instance));
         VT_WIN32_MAIN_SetInstance_i(instance, 2);
         EXPECT_EQ(VT_UART_SetParam(kPort, &VT_UART_DEFAULT_SETTINGS), VT_UART_OK);
         RawSocket peer = socket_test::Connect(static_cast<std::uint16_t>(55700 + instance));
@@ -138,6 +143,7 @@ TEST_F(VtUart, InvalidSettingsAreRefusedInOrderAndOnlyStored) {
 }
 
 TEST_F(VtUart, SettingsCreateATcpSerialDeviceThatListensForItsPeer) {
+    leases_.emplace_back(static_cast<std::uint16_t>(55702));
     VT_WIN32_MAIN_SetInstance_i(2, 2);
     const VtUartLineSettings settings = {
         .baud_code = 6, .data_bits_code = 1, .parity = 0, .stop_bits_code = 0, .flow_control = 0};
@@ -220,11 +226,13 @@ TEST_F(VtUart, DeviceChannelSendsOnlyWhatFitsTheSendQueue) {
     EXPECT_EQ(VT_UART_GetUsedSendBufferSize(kPort), 20u);
 }
 
+// The interrupt runs every 43 ms, but a loaded machine may hold its thread back far longer: the
+// test waits for the hand-over itself, not for a time.
 TEST_F(VtUart, InterruptHandsThePumpToTheLibraryTask) {
     RawSocket peer = OpenWithPeer(7);
     VT_UART_SendString(kPort, "tick");
-    // "VT_UART_Any" runs every 43 ms but sends nothing itself.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // "VT_UART_Any" hands the step over but sends nothing itself.
+    ASSERT_TRUE(Eventually([] { return VT_UART_PumpStepDue_i(); }));
     EXPECT_EQ(VT_UART_GetUsedSendBufferSize(kPort), 4u);
     // The library task's timer service runs the step once a tick has passed. This thread stands in
     // for the library task, which never runs beside an interrupt handler.
@@ -232,7 +240,8 @@ TEST_F(VtUart, InterruptHandsThePumpToTheLibraryTask) {
     EXPECT_EQ(socket_test::ReceiveExactly(peer, 4), Bytes("tick"));
     // A later interrupt hands over the next step.
     VT_UART_SendString(kPort, "tock");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(Eventually([] { return VT_UART_PumpStepDue_i(); }));
+    EXPECT_EQ(VT_UART_GetUsedSendBufferSize(kPort), 4u);
     RunTimerService();
     EXPECT_EQ(socket_test::ReceiveExactly(peer, 4), Bytes("tock"));
 }

@@ -156,16 +156,18 @@ TEST_F(VtWin32Debug, StatusLinesFormBlocksUnderOneHeader) {
 // Two tasks of equal priority print lines while a fast tick slices their time: every line must
 // arrive whole. Each task prints until the other has printed its share too, then one line more, so
 // both last lines follow lines of the other task: the run has at least two task changes whenever
-// the tick slices time at all, however the machine schedules the threads.
+// the tick slices time at all, however the machine schedules the threads. A task prints on for as
+// long as the tick takes to come (a loaded machine may hold the ticking thread back for a long
+// while); only the test's time limit stops it.
 constexpr int kLinesPerTask = 300;
-constexpr int kLineLimit = 9000;  // ends the test when no slicing lets the other task print
 std::atomic<int> g_tasks_done{0};
 std::atomic<int> g_lines_printed[2];
+std::atomic<bool> g_stop_printing{false};  // the test gave up waiting
 
 void PrintingTask(void* name) {
     const int self = static_cast<const char*>(name)[4] == 'A' ? 0 : 1;
     RTOS_OSAL_WIN32_Delay(1);  // start with the first tick
-    for (int line = 1; line <= kLineLimit; ++line) {
+    for (int line = 1; !g_stop_printing.load(); ++line) {
         const bool other_done = g_lines_printed[1 - self].load() >= kLinesPerTask;
         VT_WIN32_DEBUG_MessageText(static_cast<const char*>(name), line, nullptr,
                                    ("line " + std::to_string(line)).c_str(), 3);
@@ -180,6 +182,7 @@ void PrintingTask(void* name) {
 
 TEST_F(VtWin32Debug, LinesOfConcurrentTasksNeverInterleave) {
     g_tasks_done = 0;
+    g_stop_printing = false;
     g_lines_printed[0] = 0;
     g_lines_printed[1] = 0;
     VT_WIN32_DEBUG_SetOptions(VT_WIN32_DEBUG_DEFAULT_OPTIONS | 0x18);
@@ -201,11 +204,12 @@ TEST_F(VtWin32Debug, LinesOfConcurrentTasksNeverInterleave) {
             RTOS_OSAL_WIN32_ExitIRQ();
             std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
+        g_stop_printing = true;
         harness.Stop();
     }
     ASSERT_EQ(g_tasks_done.load(), 2);
 
-    const std::regex layout("VT T=[0-9]{10} #([0-9]{4}) (TaskA|TaskB): line ([0-9]+)");
+    const std::regex layout("VT T=[0-9]{10} #([0-9]{4,}) (TaskA|TaskB): line ([0-9]+)");
     std::map<std::string, int> last_line;
     int task_changes = 0;
     std::string previous_task;

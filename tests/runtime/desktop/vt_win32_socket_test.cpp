@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../support/port_lease.h"
 #include "../../support/time_scale.h"
 #include "../kernel/kernel_harness.h"
 #include "desktop_test_support.h"
@@ -35,8 +36,19 @@ class VtWin32Socket : public ::testing::Test {
   protected:
     socket_test::ReadyEnvironment environment_{kModules, 1};
 
+    void TearDown() override { Leases().clear(); }
+
+    // The test's ports, leased until it ends: another run of the suite on this machine would
+    // otherwise meet this one on them (an auto socket connects to the other run's listener).
+    static std::vector<test_support::PortLease>& Leases() {
+        static std::vector<test_support::PortLease> leases;
+        return leases;
+    }
+    static void Lease(std::uint16_t port) { Leases().emplace_back(port); }
+
     // An auto socket for loopback and port with the event log as its callback.
     static std::uint32_t Create(const char* name, std::uint16_t port) {
+        Lease(port);
         const VtAutoSocketSettings settings{.address = kLoopback, .port = port};
         std::uint32_t handle = 0;
         EXPECT_TRUE(VT_WIN32_SOCKET_AUTO_Create(&handle, name, &settings));
@@ -46,6 +58,7 @@ class VtWin32Socket : public ::testing::Test {
 
     // An auto socket for loopback and port without a callback (for death tests).
     static std::uint32_t CreateNamed(const char* name, std::uint16_t port) {
+        Lease(port);
         const VtAutoSocketSettings settings{.address = kLoopback, .port = port};
         std::uint32_t handle = 0;
         VT_WIN32_SOCKET_AUTO_Create(&handle, name, &settings);
@@ -176,6 +189,7 @@ TEST_F(VtWin32Socket, ServerAndNewcomerRacingForThePortEndUpConnected) {
 
 TEST_F(VtWin32Socket, ClientReconnectsAsClientWhilePeerListensElseBecomesServer) {
     constexpr std::uint16_t kPort = 46102;
+    Lease(kPort);
     RawSocket listener = socket_test::Listen(kPort);
     ASSERT_TRUE(listener.IsOpen());
     const std::uint32_t handle = Create("Client", kPort);
@@ -274,6 +288,7 @@ TEST_F(VtWin32Socket, SlotLockIsFreeWhileACreateWaitsForItsConnect) {
     // A listener whose accept queue is full drops connect attempts, so the create's connect stays
     // in progress until the queue has room and the attempt is repeated (about 1 s later).
     constexpr std::uint16_t kPort = 46105;
+    Lease(kPort);
     RawSocket listener = socket_test::Listen(kPort, 0);
     ASSERT_TRUE(listener.IsOpen());
     RawSocket queued = socket_test::Connect(kPort);
@@ -446,6 +461,7 @@ TEST_F(VtWin32Socket, SlowPeerThatKeepsReadingIsNeverDropped) {
 }
 
 TEST_F(VtWin32Socket, NameAndAddressLimits) {
+    Lease(46107);
     // 127.100.100.100 is a loopback address of 15 characters, so the cut address still works.
     const VtAutoSocketSettings long_address{.address = "127.100.100.1009", .port = 46107};
     std::uint32_t handle = 0;

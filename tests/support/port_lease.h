@@ -1,0 +1,95 @@
+// Fixed loopback TCP ports of tests, leased machine-wide. Tests of this project use fixed ports
+// (the programs take them as arguments, the serial ports follow from the instance number), and
+// ctest keeps the tests of one run apart; but two runs on one machine (two build trees, two
+// presets) would meet on a port: a second listener finds the port taken, or an auto socket
+// connects to the other run's listener instead of listening. A lease holds an exclusive lock on a
+// file named after the port in the temporary folder, so a test of another run waits until the
+// port is free again instead of failing.
+//
+// Leases are counted per process: leasing a port this process holds already takes no second lock
+// (a server and a client of one test share the port). Test thread only.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "plat_random_file.h"
+#include "time_scale.h"
+
+namespace test_support {
+
+class PortLease {
+  public:
+    PortLease() = default;
+    // Leases port, waiting while another process holds it (a failure when that takes longer than
+    // a test of another run may hold it).
+    explicit PortLease(std::uint16_t port) : port_(port) {
+        Held& held = Table()[port];
+        if (held.count++ == 0) {
+            held.file = Lock(port);
+        }
+    }
+    ~PortLease() { Reset(); }
+    PortLease(PortLease&& other) noexcept : port_(std::exchange(other.port_, 0)) {}
+    PortLease& operator=(PortLease&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            port_ = std::exchange(other.port_, 0);
+        }
+        return *this;
+    }
+
+  private:
+    struct Held {
+        int count = 0;
+        std::unique_ptr<plat::RandomAccessFile> file;
+    };
+    static std::map<std::uint16_t, Held>& Table() {
+        static std::map<std::uint16_t, Held> table;
+        return table;
+    }
+
+    static std::unique_ptr<plat::RandomAccessFile> Lock(std::uint16_t port) {
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("corvane_test_port_" + std::to_string(port) + ".lock"))
+                                     .string();
+        auto file = std::make_unique<plat::RandomAccessFile>();
+        if (!file->Open(path) && !file->Create(path) && !file->Open(path)) {
+            ADD_FAILURE() << "no lock file " << path;
+            return nullptr;
+        }
+        // A test holds its ports for seconds; a minute covers a queue of them.
+        const auto give_up = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(90));
+        while (!file->TryLockExclusive()) {
+            if (std::chrono::steady_clock::now() > give_up) {
+                ADD_FAILURE() << "port " << port << " stayed leased by another process";
+                return nullptr;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return file;
+    }
+
+    void Reset() {
+        if (port_ == 0) {
+            return;
+        }
+        auto found = Table().find(port_);
+        if (found != Table().end() && --found->second.count == 0) {
+            Table().erase(found);  // closing the file ends the lock
+        }
+        port_ = 0;
+    }
+
+    std::uint16_t port_ = 0;
+};
+
+}  // namespace test_support
