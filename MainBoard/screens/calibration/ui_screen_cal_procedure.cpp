@@ -1243,7 +1243,8 @@ std::uint32_t UI_ScreenCalProcedure_FillCapture(ScreenWidget* screen) {
         PrefixWord(UI_OPTION_LIST_CAL_UNIT_SYMBOLS, static_cast<std::uint8_t>(Unit()));
     ShowText(FindElement(screen, WID_CAL_PROC_MEASURED_UNIT),
              unit_name != 0 ? unit_name : TEXT_ID_EMPTY);
-    return 1;
+    // The live value the Done key captures, with the prefix it was scaled to.
+    return UI_ScreenCalProcedure_ShowMeasured(screen);
 }
 
 std::uint32_t UI_ScreenCalProcedure_InitMeasureWindow(ScreenWidget* /*screen*/) {

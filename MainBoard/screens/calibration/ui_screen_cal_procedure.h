@@ -124,6 +124,8 @@ std::uint32_t UI_ScreenCalProcedure_FillSave(ScreenWidget* screen);
 // Title element 12501: channel, sensor type, method and Slope/Offset, separated by text 602; the
 // same text into dynamic text 0xFFFE (the "Please wait..." box's title).
 std::uint32_t UI_ScreenCalProcedure_FillTitle(ElementWidget* title);
+// Capture page (the procedure's and the wizard's): hold released, icon kind 6, "Cancel", message
+// 253, the empty prefix and the unit text, then the measured value once (ShowMeasured). Returns 1.
 std::uint32_t UI_ScreenCalProcedure_FillCapture(ScreenWidget* screen);
 std::uint32_t UI_ScreenCalProcedure_InitMeasureWindow(ScreenWidget* screen);
 

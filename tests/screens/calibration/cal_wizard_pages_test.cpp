@@ -497,7 +497,11 @@ TEST_F(CalWizardPages, SaveWaitBoxByLayout) {
 
 TEST_F(CalWizardPages, ProcessCaptureThenReferenceEntry) {
     APP_HOLD_Set(HOLD_CALIBRATION, 1);
+    Put(kLive, 0, 6.98765f);
     OpenWizard(kProcess, kPh);
+    // The value the Done key captures is on the page, with the empty prefix before the unit.
+    EXPECT_EQ(Label(WID_WIZ_E82), u"6.99");
+    EXPECT_EQ(Label(WID_WIZ_E80), u"");
     EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START});
     EXPECT_EQ(APP_HOLD_GetCategoryMask(HOLD_CALIBRATION) & 1u, 0u);
     EXPECT_EQ(*Element(WID_WIZ_ICON)->state, CAL_WIZARD_ICON_CAPTURE);

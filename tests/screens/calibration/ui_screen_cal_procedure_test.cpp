@@ -579,8 +579,10 @@ TEST_F(CalProcedure, UnansweredWaitsEndAfter20Seconds) {
 }
 
 TEST_F(CalProcedure, ProcessCalibrationCapturesAndResumes) {
+    Put(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, 4), 0, 6.5f);  // measured value
     ASSERT_NE(Start(0, CAL_METHOD_PROCESS, 1), nullptr);
     EXPECT_TRUE(Has(WID_CAL_PROC_CAPTURE));
+    EXPECT_EQ(LabelText(WID_CAL_PROC_MEASURED), u"6.50");  // the value Done captures
     EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START});
     EXPECT_EQ(CalRunState, 1U);
     EXPECT_FALSE(Held());
