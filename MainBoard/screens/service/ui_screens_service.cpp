@@ -5,18 +5,18 @@
 #include "ui_codes.h"
 #include "ui_param_o2.h"
 #include "ui_screen_device_info.h"
-#include "ui_screen_param_setting.h"
-#include "ui_screen_qdx_diag.h"
-#include "ui_screen_qdx_setup.h"
-#include "ui_screen_qdx_setup_page.h"
-#include "ui_screen_service_access.h"
-#include "ui_screen_tdl_file.h"
 #include "ui_screen_diag.h"
 #include "ui_screen_output_test.h"
 #include "ui_screen_panel_test.h"
 #include "ui_screen_param_setting.h"
-#include "ui_screen_service.h"
+#include "ui_screen_qdx_diag.h"
+#include "ui_screen_qdx_setup.h"
+#include "ui_screen_qdx_setup_page.h"
+#include "ui_screen_sensor_alarm.h"
 #include "ui_screen_sensor_monitor.h"
+#include "ui_screen_service.h"
+#include "ui_screen_service_access.h"
+#include "ui_screen_tdl_file.h"
 
 const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_PARAM_SETTING, UI_ScreenParamSetting_Build},
@@ -47,6 +47,7 @@ const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_QDX_DIAG, UI_ScreenQdxDiag_Build},
     {SCREEN_QDX_DIAG_VALUES, UI_ScreenQdxDiagValues_Build},
     {SCREEN_SENSOR_MONITOR, UI_ScreenSensorMonitor_Build},
+    {SCREEN_SENSOR_ALARM, UI_ScreenSensorAlarm_Build},
 };
 const std::size_t UI_SCREENS_SERVICE_ROWS = std::size(UiServiceScreens);
 
