@@ -199,3 +199,25 @@ std::size_t UI_Message_DateLine(std::uint32_t stamp, char* out, std::size_t out_
     out[n] = '\0';
     return n;
 }
+
+void UI_Message_ClearLine(char16_t* out, std::size_t capacity, std::uint8_t source,
+                          std::uint8_t kind, std::uint8_t code, const char16_t* value_text) {
+    Clear(out, capacity);
+    if (out == nullptr || capacity == 0) {
+        return;
+    }
+    AppendAscii(out, capacity, "\"");
+    if (const std::uint16_t name = UI_Message_SourceTextId(source); name != 0) {
+        AppendText(out, capacity, name);
+        AppendAscii(out, capacity, " ");
+    }
+    if (const std::uint16_t text = UI_Message_TextId(kind, code); text != 0) {
+        AppendText(out, capacity, text);
+    }
+    std::size_t n = Length(out, capacity);
+    for (; value_text != nullptr && *value_text != u'\0' && n + 1 < capacity; ++value_text, ++n) {
+        out[n] = *value_text;
+    }
+    out[n] = u'\0';
+    AppendAscii(out, capacity, "\"?");
+}

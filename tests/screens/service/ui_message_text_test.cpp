@@ -134,4 +134,26 @@ TEST(MessageDateLine, StampsFromTheLogStart) {
     }
 }
 
+TEST_F(MessageText, ClearQuestionLineQuotesSourceTextAndValue) {
+    struct Case {
+        std::uint8_t source;
+        std::uint8_t kind;
+        std::uint8_t code;
+        const char16_t* value;
+        const char16_t* line;
+    };
+    const Case cases[] = {
+        {0, 0, 75, u"1.500nA/ppb", u"\"Ch1 Warning O3 slope>1.500nA/ppb\"?"},
+        {255, 1, 59, u"", u"\"Set correct date.\"?"},
+        {14, 0, 46, u"", u"\"Main Board Watchdog time-out\"?"},
+        {200, 7, 255, u"", u"\"\"?"},  // stored fields outside the lists: no text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        char16_t line[128];
+        UI_Message_ClearLine(line, std::size(line), c.source, c.kind, c.code, c.value);
+        EXPECT_EQ(std::u16string(line), std::u16string(c.line));
+    }
+}
+
 }  // namespace

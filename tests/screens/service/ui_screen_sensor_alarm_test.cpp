@@ -12,6 +12,7 @@
 #include "app_queue.h"
 #include "app_relay.h"
 #include "app_settings.h"
+#include "screen_test.h"
 #include "service_screen_test_support.h"
 #include "ui_edit_copy.h"
 #include "ui_relay_conflict_request.h"
@@ -204,6 +205,15 @@ TEST_F(SensorAlarmScreen, NoRestoresMasksSlotsAndRecords) {
     EXPECT_EQ(UiRelayRecords[0].settings.delay_s, APP_RELAY_GetConfig(1)->delay_s);
     EXPECT_EQ(APP_RELAY_GetAssignment(RELAY_SLOT_CHANNEL_ALARM), 2);
     EXPECT_TRUE(g_diag.empty());
+}
+
+// The set-up of a digital pH channel as drawn: alarm relay #2 inverted with 12 s, no hold relay.
+TEST_F(SensorAlarmScreen, PhChannelMatchesItsReference) {
+    Open(SCREEN_SENSOR_ALARM);
+    ASSERT_EQ(Top(), SCREEN_SENSOR_ALARM);
+    std::lock_guard lock(GUI_DisplayLock());
+    GUI_DrawScreen(&UiTopScreen->header);
+    test_support::ExpectFrame("sensor_alarm_ph");
 }
 
 }  // namespace
