@@ -26,9 +26,6 @@ constexpr std::uint8_t kPageKeyInactive = 1;
 constexpr std::uint8_t kShown = 0;
 constexpr std::uint8_t kHidden = 255;
 
-// The request's handle: one request, so one handle, made again only when it was released.
-std::uint32_t g_request_handle = 0;
-
 void Post(const AppEvent& event) {
     APP_QUEUE_TryPut(&GuiEventQueue, event);  // dropped when full
 }
@@ -95,8 +92,6 @@ void FillRows(WidgetHeader* screen) {
 
 }  // namespace
 
-RelayConflictRequest UiRelayConflictRequest{};
-
 char16_t* const RelayConflictRowTexts[UI_RELAY_CONFLICT_PAGE_ROWS] = {
     UiVar_relay_conflict_row_0, UiVar_relay_conflict_row_1, UiVar_relay_conflict_row_2,
     UiVar_relay_conflict_row_3, UiVar_relay_conflict_row_4, UiVar_relay_conflict_row_5,
@@ -104,15 +99,6 @@ char16_t* const RelayConflictRowTexts[UI_RELAY_CONFLICT_PAGE_ROWS] = {
     UiVar_relay_conflict_row_9};
 
 // ---- Conflict popup ---------------------------------------------------------------------------
-
-void UI_ScreenRelayConflict_Open(std::uint32_t item, std::uint8_t relay) {
-    UiRelayConflictRequest = {relay, item};
-    if (UI_Handle_Resolve(g_request_handle) == 0) {
-        g_request_handle =
-            UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&UiRelayConflictRequest));
-    }
-    Post({EVT_OPEN_SCREEN, SCREEN_RELAY_CONFLICT, 0, g_request_handle});
-}
 
 ScreenWidget* UI_ScreenRelayConflict_Build(ScreenWidget* opener, std::uint32_t argument) {
     const auto* request =

@@ -17,6 +17,7 @@
 
 #include "gui_menu_item.h"
 #include "gui_screen.h"
+#include "ui_relay_conflict_request.h"
 #include "ui_relay_users.h"
 
 inline constexpr std::uint16_t PAGE_RELAY_CONFLICT = 181;
@@ -29,18 +30,6 @@ inline constexpr std::uint8_t WID_LIST_ELEMENTS = 25;
 inline constexpr std::uint8_t UI_MSG_ICON_BUTTONS = 5;    // the popup's row of four buttons
 inline constexpr std::uint8_t UI_MSG_ICON_BACK_ONLY = 0;  // details: the back key only
 inline constexpr std::uint8_t UI_MSG_ICON_PAGED = 1;      // details: page keys, indicator, back
-
-// The assignment waiting for the popup's answer: the relay (1-4) and the item that asked. One
-// request; a new question overwrites it.
-struct RelayConflictRequest {
-    std::uint8_t relay;
-    std::uint32_t item;
-};
-extern RelayConflictRequest UiRelayConflictRequest;
-
-// Stores {relay, item} in UiRelayConflictRequest and posts {EVT_OPEN_SCREEN, 0xA045, 0, handle of
-// the request}. A full GuiEventQueue drops the event: no popup, the item keeps its choice.
-void UI_ScreenRelayConflict_Open(std::uint32_t item, std::uint8_t relay);
 
 // ScreenTable builder of 0xA045: argument is the request's handle (none or released: no
 // screen). A popup over opener with "Yes" and "No", and "More" with "..." after the first user

@@ -13,6 +13,7 @@
 #include "ui_screen_qdx_diag.h"
 #include "ui_screen_qdx_setup.h"
 #include "ui_screen_qdx_setup_page.h"
+#include "ui_screen_sensor_alarm.h"
 #include "ui_screen_sensor_info.h"
 #include "ui_screen_sensor_monitor.h"
 #include "ui_screen_service.h"
@@ -56,6 +57,7 @@ const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_TDL_TEMPERATURE, UI_ScreenTdlTemperature_Build},
     {SCREEN_TDL_QUICK_SETUP, UI_ScreenTdlQuickSetup_Build},
     {SCREEN_SENSOR_INFO, UI_ScreenSensorInfo_Build},
+    {SCREEN_SENSOR_ALARM, UI_ScreenSensorAlarm_Build},
 };
 const std::size_t UI_SCREENS_SERVICE_ROWS = std::size(UiServiceScreens);
 

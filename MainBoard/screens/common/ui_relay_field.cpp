@@ -5,7 +5,7 @@
 #include "ui_codes.h"
 #include "ui_option_list.h"
 #include "ui_relay_users.h"
-#include "ui_screen_relay_conflict.h"
+#include "ui_relay_conflict_request.h"
 
 namespace screens {
 
