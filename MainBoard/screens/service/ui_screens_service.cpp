@@ -4,6 +4,7 @@
 
 #include "ui_codes.h"
 #include "ui_param_o2.h"
+#include "ui_screen_clear_message.h"
 #include "ui_screen_device_info.h"
 #include "ui_screen_diag.h"
 #include "ui_screen_output_test.h"
@@ -48,6 +49,7 @@ const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_QDX_DIAG_VALUES, UI_ScreenQdxDiagValues_Build},
     {SCREEN_SENSOR_MONITOR, UI_ScreenSensorMonitor_Build},
     {SCREEN_SENSOR_ALARM, UI_ScreenSensorAlarm_Build},
+    {SCREEN_CLEAR_MESSAGE, UI_ScreenClearMessage_Build},
 };
 const std::size_t UI_SCREENS_SERVICE_ROWS = std::size(UiServiceScreens);
 
