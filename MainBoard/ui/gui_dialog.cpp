@@ -184,6 +184,10 @@ std::uint32_t UI_MessageBox_FillRowMessage(ScreenWidget* screen) {
     return 1;
 }
 
+std::uint32_t UI_MessageBox_FillNotSaved(ScreenWidget* screen) {
+    return FillNotSaved(screen);
+}
+
 std::uint32_t UI_MessageBox_OnPageDown(MenuItemWidget* item) {
     APP_QUEUE_TryPut(&GuiEventQueue, {EVT_PAGE_DOWN, 0, 0, 0});
     ++UiVar_page_number;

@@ -138,6 +138,8 @@ void UI_MessageBox_SetIcon(std::uint8_t kind);
 // Fill callbacks of SCREEN_MESSAGE_BOX.
 std::uint32_t UI_MessageBox_InitNoAccess(ScreenWidget* screen);
 std::uint32_t UI_MessageBox_FillRowMessage(ScreenWidget* screen);
+// The error box "Settings could not be saved." (the fill the question's save wait uses).
+std::uint32_t UI_MessageBox_FillNotSaved(ScreenWidget* screen);
 // Chooses the texts of UI_MessageBox_FillRowMessage.
 extern std::uint8_t UiMessageSelector;
 // Page keys of long messages and check lists (items 12505 and 12504).

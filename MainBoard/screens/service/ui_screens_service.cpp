@@ -5,6 +5,7 @@
 #include "ui_codes.h"
 #include "ui_param_o2.h"
 #include "ui_param_tdl.h"
+#include "ui_screen_clear_message.h"
 #include "ui_screen_device_info.h"
 #include "ui_screen_diag.h"
 #include "ui_screen_output_test.h"
@@ -58,6 +59,7 @@ const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_TDL_QUICK_SETUP, UI_ScreenTdlQuickSetup_Build},
     {SCREEN_SENSOR_INFO, UI_ScreenSensorInfo_Build},
     {SCREEN_SENSOR_ALARM, UI_ScreenSensorAlarm_Build},
+    {SCREEN_CLEAR_MESSAGE, UI_ScreenClearMessage_Build},
 };
 const std::size_t UI_SCREENS_SERVICE_ROWS = std::size(UiServiceScreens);
 
