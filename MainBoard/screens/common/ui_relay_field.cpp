@@ -4,8 +4,8 @@
 #include "gui_element.h"
 #include "ui_codes.h"
 #include "ui_option_list.h"
-#include "ui_relay_users.h"
 #include "ui_relay_conflict_request.h"
+#include "ui_relay_users.h"
 
 namespace screens {
 
