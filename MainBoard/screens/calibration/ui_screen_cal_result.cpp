@@ -446,23 +446,7 @@ std::uint32_t UI_ScreenCalResult_EditReference(MenuItemWidget* item) {
 }
 
 std::uint32_t UI_ScreenCalResult_OnReference(WidgetHeader* widget, const AppEvent* event) {
-    if (event->code != EVT_SET_VALUE) {
-        return GUI_ItemHandler(widget, event);
-    }
-    auto* item = reinterpret_cast<MenuItemWidget*>(widget);
-    ScreenWidget* screen = UI_Widget_ScreenOf(widget);
-    if (screen == nullptr) {
-        return 1;
-    }
-    const std::uint8_t prefix = UiVar_keyboard_prefix;
-    ShowText(FindElement(screen, WID_WIZ_E77), wizard::PrefixText(prefix));
-    double number = 0.0;
-    if (WIZARD_ReadNumber(item->text, &number)) {
-        Set(DD_CAL_REFERENCE, 0, static_cast<float>(number * WIZARD_PrefixFactor(prefix)));
-    }
-    UI_ScreenCalResult_ShowReference(screen);
-    WIZARD_Draw(screen);
-    return 1;
+    return WIZARD_TakeScaledReference(widget, event, UI_ScreenCalResult_ShowReference);
 }
 
 std::uint32_t UI_ScreenCalResult_OnItem(MenuItemWidget* item) {

@@ -14,6 +14,7 @@
 #include "fmt_number.h"
 #include "gui_dynamic_text.h"
 #include "gui_icon.h"
+#include "ui_db_variables.h"
 #include "ui_key_links.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -284,6 +285,27 @@ bool WIZARD_ReadNumber(const char16_t* text, double* number) {
 double WIZARD_PrefixFactor(std::uint8_t prefix) {
     constexpr std::uint8_t kPrefixes = 8;
     return prefix < kPrefixes ? PrefixFactorTable[prefix].factor : 1.0;
+}
+
+std::uint32_t WIZARD_TakeScaledReference(WidgetHeader* widget, const AppEvent* event,
+                                         void (*refresh)(ScreenWidget*)) {
+    if (event->code != EVT_SET_VALUE) {
+        return GUI_ItemHandler(widget, event);
+    }
+    auto* item = reinterpret_cast<MenuItemWidget*>(widget);
+    ScreenWidget* screen = UI_Widget_ScreenOf(widget);
+    if (screen == nullptr) {
+        return 1;
+    }
+    const std::uint8_t prefix = UiVar_keyboard_prefix;
+    wizard::ShowText(wizard::FindElement(screen, WID_WIZ_E77), wizard::PrefixText(prefix));
+    double number = 0.0;
+    if (WIZARD_ReadNumber(item->text, &number)) {
+        wizard::Set(DD_CAL_REFERENCE, 0, static_cast<float>(number * WIZARD_PrefixFactor(prefix)));
+    }
+    refresh(screen);
+    WIZARD_Draw(screen);
+    return 1;
 }
 
 std::size_t WIZARD_LiveText(WizardLiveRule rule, std::uint8_t quantity, std::uint8_t status,

@@ -251,6 +251,12 @@ void EndHoldNow(std::uint8_t channel);
 bool WIZARD_ReadNumber(const char16_t* text, double* number);
 // The factor of an option list 0 prefix code 0-7 (1, 1e6, 1e3, 1, 1e-3, 1e-6, 1e-9, 1); 1 above.
 double WIZARD_PrefixFactor(std::uint8_t prefix);
+// The reference key's answer from the keyboard (EVT_SET_VALUE on the key): the prefix chosen on
+// the keyboard shown in element 12477, the typed number times that prefix's factor into
+// DD_CAL_REFERENCE (a text without a number leaves it), then refresh(screen) and a redraw. Other
+// events go to GUI_ItemHandler. The screens whose reference takes a prefix share it.
+std::uint32_t WIZARD_TakeScaledReference(WidgetHeader* widget, const AppEvent* event,
+                                         void (*refresh)(ScreenWidget*));
 
 // ---- Value texts ------------------------------------------------------------------------------
 
