@@ -7,13 +7,20 @@
 // port is free again instead of failing.
 //
 // Leases are counted per process: leasing a port this process holds already takes no second lock
-// (a server and a client of one test share the port). Test thread only.
+// (a server and a client of one test share the port). A death-test child that runs its test again
+// in a new process (the "threadsafe" style) finds its ports leased by its parent: the holder writes
+// its process id into the lock file, and a child of the holder counts the parent's lease as its
+// own instead of waiting for it. Test thread only.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -69,13 +76,26 @@ class PortLease {
         // A test holds its ports for seconds; a minute covers a queue of them.
         const auto give_up = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(90));
         while (!file->TryLockExclusive()) {
+            if (HolderIs(*file, ::getppid())) {
+                return nullptr;  // the parent holds the port for this death-test child
+            }
             if (std::chrono::steady_clock::now() > give_up) {
                 ADD_FAILURE() << "port " << port << " stayed leased by another process";
                 return nullptr;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        char holder[kHolderSize] = {};
+        std::snprintf(holder, sizeof holder, "%ld", static_cast<long>(::getpid()));
+        file->WriteAt(0, holder, sizeof holder);
         return file;
+    }
+
+    // The lock file names its holder's process id in its first kHolderSize bytes (zero padded).
+    static constexpr std::size_t kHolderSize = 16;
+    static bool HolderIs(const plat::RandomAccessFile& file, pid_t process) {
+        char holder[kHolderSize + 1] = {};
+        return file.ReadAt(0, holder, kHolderSize) && std::atol(holder) == process;
     }
 
     void Reset() {

@@ -1,7 +1,7 @@
 // Auto sockets on real loopback TCP: connect or listen, data both ways, reconnects, results while
 // not connected, receiver synchronisation, the slot lock during a connect, sends that find no
 // room, peers that stop reading, kernel tasks as senders, table misuse. Ports 46100-46114 and
-// 46130-46131 belong to this suite.
+// 46130-46132 belong to this suite.
 #include "vt_win32_socket.h"
 
 #include <gtest/gtest.h>
@@ -483,6 +483,16 @@ TEST_F(VtWin32Socket, NameAndAddressLimits) {
         },
         ::testing::ExitedWithCode(252), "");
     EXPECT_NE(console.Text().find("socket name longer than 15 characters"), std::string::npos);
+}
+
+// A death-test child runs its test again from the start in a new process, leasing the test's ports
+// again while its parent holds them: the parent's lease must cover it, or the child waits for the
+// lease until it gives up.
+TEST_F(VtWin32Socket, ADeathTestChildTakesItsPortsOnItsParentsLease) {
+    const auto start = std::chrono::steady_clock::now();
+    Lease(46132);
+    const bool quick = std::chrono::steady_clock::now() - start < 5s;
+    EXPECT_EXIT(std::exit(quick ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(VtWin32Socket, EmptySlotBehindAHandleEndsTheProcess) {
