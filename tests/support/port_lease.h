@@ -59,9 +59,11 @@ class PortLease {
         int count = 0;
         std::unique_ptr<plat::RandomAccessFile> file;
     };
+    // Never destroyed: a lease held in a static (a fixture's) may end after other statics when a
+    // process exits in the middle of a test.
     static std::map<std::uint16_t, Held>& Table() {
-        static std::map<std::uint16_t, Held> table;
-        return table;
+        static auto* table = new std::map<std::uint16_t, Held>;
+        return *table;
     }
 
     static std::unique_ptr<plat::RandomAccessFile> Lock(std::uint16_t port) {
