@@ -53,6 +53,7 @@ constexpr char kNewFile[] = "DIAG0002";
 // Larger than two of the download's 9000-byte buffers: both are handed to the stick, and a last.
 constexpr std::size_t kNewFileSize = 18500;
 constexpr int kSecond = 100;  // passes
+constexpr char kLoggedLine[] = "2026/02/01,12:00:00,20.90,\r\n";
 
 // A file whose byte k is a function of k that repeats only after 251 x 256 bytes.
 Bytes PatternFile(std::size_t size) {
@@ -105,7 +106,7 @@ class TdlFileTransferE2e : public E2eSystem {
         logger->logging_active = 1;
         logger->current_buffer = 0;
         logger->fill[0] = 0;
-        for (const char c : std::string("2026/02/01,12:00:00,20.90,\r\n")) {
+        for (const char c : std::string(kLoggedLine)) {
             logger->buffers[0][logger->fill[0]++] = static_cast<std::uint8_t>(c);
         }
     }
@@ -171,6 +172,15 @@ TEST_F(TdlFileTransferE2e, CreatedFileIsDownloadedOntoTheStick) {
     EXPECT_EQ(FileHold(), 1) << "held until Done";
     EXPECT_TRUE(TransferSymbolShown());
 
+    // The logger's line reached its CSV file before the download borrowed the buffers.
+    std::vector<std::string> csv;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(StickFolder())) {
+        if (entry.path().extension() == ".csv") {
+            const Bytes bytes = ReadFile(entry.path());
+            csv.emplace_back(bytes.begin(), bytes.end());
+        }
+    }
+    EXPECT_EQ(csv, std::vector<std::string>{kLoggedLine});
     const Bytes written = ReadFile(StickFolder() / "DIAG0002.zip");
     EXPECT_EQ(written.size(), kNewFileSize);
     EXPECT_TRUE(written == PatternFile(kNewFileSize));
