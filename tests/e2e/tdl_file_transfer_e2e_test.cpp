@@ -26,6 +26,7 @@
 #include "gui_icon.h"
 #include "ui_codes.h"
 #include "ui_main.h"
+#include "ui_menus.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ constexpr std::uint16_t kParamSensorModel = 394;
 constexpr std::uint16_t kParamSensorSerial = 393;
 constexpr std::uint16_t kParamSensorVariant = 403;
 
+constexpr std::size_t kConfigRowTdlFileTransfer = 20;  // "TDL File Transfer"
 // The transfer screen's items and the run screen's buttons.
 constexpr std::uint32_t kItemFile = 12320;
 constexpr std::uint32_t kItemDownload = 12321;
@@ -118,8 +120,11 @@ class TdlFileTransferE2e : public E2eSystem {
     static bool TransferSymbolShown() { return StatusIconSlots[0].state == ICON_SHOWN; }
     std::size_t ChunksAsked() { return Board().BecomeTdlAnalyser().ChunkRequests().size(); }
 
-    // The transfer screen opened as its menu row opens it: the list the channel's start read.
+    // The transfer screen opened as its menu row opens it (the row is offered for an analyser
+    // with the file option): the list the channel's start read.
     void OpenTransfer() {
+        UI_ScreenConfigMenu_UpdateRowKinds();
+        EXPECT_EQ(ConfigMenuItems[kConfigRowTdlFileTransfer].entry_code & 0xFF, 1u);
         Post({EVT_OPEN_SCREEN, SCREEN_TDL_FILE_TRANSFER, 0, 0});
         RunMs(100);
         ASSERT_EQ(Top(), SCREEN_TDL_FILE_TRANSFER);
