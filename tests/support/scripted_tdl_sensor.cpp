@@ -1,7 +1,7 @@
 #include "scripted_tdl_sensor.h"
 
 #include <algorithm>
-#include <cstring>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -188,7 +188,7 @@ ScriptedTdlSensor::Bytes ScriptedTdlSensor::CreationState() {
     switch (creation_) {
         case Creation::None:
         case Creation::Aborted:
-            data[kNameSize] = static_cast<std::uint8_t>(polls_ == 0 ? 0 : polled_ * 100 / polls_);
+            data[kNameSize] = Progress();
             data[kNameSize + 1] = kCreationFailed;
             break;
         case Creation::Running:
@@ -199,7 +199,7 @@ ScriptedTdlSensor::Bytes ScriptedTdlSensor::CreationState() {
                 break;
             }
             ++polled_;
-            data[kNameSize] = static_cast<std::uint8_t>(polled_ * 100 / (polls_ + 1));
+            data[kNameSize] = Progress();
             data[kNameSize + 1] = kCreationRunning;
             break;
         case Creation::Finished:
@@ -208,6 +208,12 @@ ScriptedTdlSensor::Bytes ScriptedTdlSensor::CreationState() {
             break;
     }
     return data;
+}
+
+// Per cent of a creation after the answers so far: `polls` equal steps below 100. Caller holds
+// the lock.
+std::uint8_t ScriptedTdlSensor::Progress() const {
+    return static_cast<std::uint8_t>(polled_ * 100 / (polls_ + 1));
 }
 
 // The new file into the first free entry (entry 0 when none is free). Caller holds the lock.

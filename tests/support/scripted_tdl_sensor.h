@@ -9,8 +9,8 @@
 //   set, or while a creation runs, {name, status 2};
 // - "G151" the creation's state: {name, progress %, status}: status 0 for the first `polls`
 //   answers with the progress growing by equal steps, then status 1 and the file takes the first
-//   free entry (entry 0 when all four are taken); status 2 after an abort; {"", 0, 2} when no
-//   creation was started;
+//   free entry (entry 0 when all four are taken); status 2 after an abort (the progress it had
+//   reached); {"", 0, 2} when no creation was started;
 // - "G152" the four entries {name, second text, size (32 bits, big-endian)}, zeros for a free
 //   entry;
 // - "G153" {name, position, length} of the request echoed, status, then 200 bytes: length bytes
@@ -76,6 +76,7 @@ class ScriptedTdlSensor {
     Bytes FileList() const;
     Bytes Chunk(std::span<const std::uint8_t> data);
     void FinishCreation();
+    std::uint8_t Progress() const;
 
     mutable std::mutex lock_;
     std::string model_ = "TDL-GA1";
