@@ -25,6 +25,7 @@
 #include "gui_element.h"
 #include "gui_icon.h"
 #include "ui_codes.h"
+#include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_menus.h"
 
@@ -208,6 +209,27 @@ TEST_F(TdlFileTransferE2e, CreatedFileIsDownloadedOntoTheStick) {
     EXPECT_FALSE(TransferSymbolShown());
     EXPECT_EQ(APP_LOG_GetState()->logging_active, 1);
     EXPECT_EQ(APP_USBLOG_IsRunning(0), 0);
+}
+
+// A file name that climbs out of the folder: the existence check and the download both name
+// "______x.zip" inside the stick folder, the old file there is overwritten with the analyser's
+// bytes and nothing is written beside the folder.
+TEST_F(TdlFileTransferE2e, ClimbingFileNameStaysInsideTheStickFolder) {
+    const Bytes data = PatternFile(300);
+    Board().BecomeTdlAnalyser().SetFile(1, ScriptedTdlSensor::File{"..\\..\\x", "", data});
+    ASSERT_NO_FATAL_FAILURE(StartAnalyser());
+    std::ofstream(StickFolder() / "______x.zip") << "old";
+    ASSERT_NO_FATAL_FAILURE(OpenTransfer());
+    ASSERT_TRUE(Touch(kItemFile));
+    ASSERT_TRUE(Choose(u"..\\..\\x"));
+    ASSERT_TRUE(Touch(kItemDownload));
+    ASSERT_TRUE(RunUntil([this] { return OnRunPage(6); }, 5 * kSecond));
+    EXPECT_EQ(std::u16string(UiVar_tdl_file_note), u"File already existed, overwrite it?");
+    ASSERT_TRUE(Touch(kButtonLeft));
+    ASSERT_TRUE(RunUntil([this] { return OnRunPage(8); }, 10 * kSecond));
+    EXPECT_TRUE(ReadFile(StickFolder() / "______x.zip") == data);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "x.zip"));
+    EXPECT_FALSE(std::filesystem::exists(Folder().parent_path() / "x.zip"));
 }
 
 // The analyser loses the file after a few chunks and answers the next chunk request with its
