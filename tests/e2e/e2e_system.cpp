@@ -1,6 +1,7 @@
 #include "e2e_system.h"
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 
 #include "app_confdata.h"
@@ -9,6 +10,7 @@
 #include "app_settings.h"
 #include "app_timer.h"
 #include "app_touch.h"
+#include "app_usbfs.h"
 #include "confdata_test_support.h"
 #include "gui_display.h"
 #include "gui_element.h"
@@ -18,6 +20,7 @@
 #include "screen_test.h"
 #include "sensor_link.h"
 #include "ui_main.h"
+#include "ui_screen_startup.h"
 #include "ui_screens_calibration.h"
 #include "ui_screens_home.h"
 #include "ui_screens_service.h"
@@ -36,6 +39,18 @@ constexpr std::uint16_t kDropDownFirstArea = 23;
 constexpr std::int32_t kRawMax = 1100;
 constexpr std::int32_t kRawStep = 4;
 
+// The stand-in's mailbox: requests as the pass left them (the producer keeps path, data and
+// result alive until the result is no longer busy).
+std::deque<UsbFsRequest> g_stick_mailbox;
+
+std::uint8_t PostToStick(const UsbFsRequest* request) {
+    if (request == nullptr || g_stick_mailbox.size() >= APP_USBFS_MAILBOX_DEPTH) {
+        return 0;
+    }
+    g_stick_mailbox.push_back(*request);
+    return 1;
+}
+
 }  // namespace
 
 void E2eSystem::SetUp() {
@@ -50,11 +65,19 @@ void E2eSystem::SetUp() {
 }
 
 void E2eSystem::TearDown() {
+    APP_USBFS_SetSink_i(nullptr);
+    g_stick_mailbox.clear();
+    APP_USBFS_SetStickFolder("");
+    UsbStickSwitches& stick = APP_USBFS_GetStickSwitches();
+    stick.connected = 1;
+    stick.full = 0;
+    stick.damaged = 0;
     board_.reset();
     APP_EEPROM_CloseImage();
     APP_MAIN_SetServices(nullptr);
     APP_SETTINGS_SetServices(nullptr);
     UI_Main_RegisterScreens(nullptr);
+    UI_ScreenStartup_SetDelay_i(nullptr);
     confdata_test::RemoveFolder(folder_);
 }
 
@@ -67,6 +90,9 @@ void E2eSystem::Start() {
     UI_ScreensCalibration_Register();
     UI_ScreensHome_Register();
     UI_ScreensService_Register();
+    // The start screen's wait before the channels start is a wait in real time, where the
+    // firmware's clock stands still: nothing to wait for here.
+    UI_ScreenStartup_SetDelay_i([](std::uint32_t) {});
     {
         std::lock_guard lock(GUI_DisplayLock());
         GUI_Initialize();
@@ -86,6 +112,26 @@ void E2eSystem::Pass(int n) {
         APP_TIMER_Tick();
         APP_MAIN_Cycle();
         CommitStandIn();
+        StickStandIn();
+    }
+}
+
+void E2eSystem::UseStick() {
+    std::filesystem::create_directories(StickFolder());
+    APP_USBFS_SetStickFolder(StickFolder().string());
+    UsbStickSwitches& stick = APP_USBFS_GetStickSwitches();
+    stick.connected = 1;
+    stick.full = 0;
+    stick.damaged = 0;
+    g_stick_mailbox.clear();
+    APP_USBFS_SetSink_i(PostToStick);
+}
+
+void E2eSystem::StickStandIn() {
+    while (!g_stick_mailbox.empty()) {
+        const UsbFsRequest request = g_stick_mailbox.front();
+        g_stick_mailbox.pop_front();
+        APP_USBFS_HandleRequest(&request);
     }
 }
 

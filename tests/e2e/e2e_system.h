@@ -52,6 +52,11 @@ class E2eSystem : public ::testing::Test {
     // while held it takes no request (the commit is slow).
     void FailCommits(bool fail) { fail_commits_ = fail; }
     void HoldCommits(bool hold) { hold_commits_ = hold; }
+    // A USB stick in the folder's "USBStick" (connected, not full): from now on the fixture also
+    // stands in for "ApplMain_USBFS_Task", carrying out after every pass the requests the pass
+    // put into its mailbox (at most its three), so answers come one pass later as from the task.
+    void UseStick();
+    std::filesystem::path StickFolder() const { return folder_ / "USBStick"; }
 
     // ---- Input --------------------------------------------------------------------------------
     // Touches the item of the top screen at the centre of its touch area: false (and a failure)
@@ -81,6 +86,7 @@ class E2eSystem : public ::testing::Test {
 
   private:
     void CommitStandIn();
+    static void StickStandIn();
     WidgetHeader* Find(std::uint32_t id) const;
 
     std::filesystem::path folder_;

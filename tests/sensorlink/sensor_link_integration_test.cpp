@@ -18,16 +18,20 @@
 #include "app_link.h"
 #include "app_main_test_support.h"
 #include "app_queue.h"
+#include "app_topology.h"
+#include "app_usblog.h"
 #include "scripted_board.h"
 #include "sensor_cond.h"
 #include "sensor_id.h"
 #include "sensor_image.h"
 #include "sensor_job.h"
+#include "sensor_job_cmd.h"
 #include "sensor_link.h"
 #include "sensor_map.h"
 #include "sensor_mem.h"
 #include "sensor_msg.h"
 #include "sensor_opto2.h"
+#include "sensor_tdl.h"
 #include "sensor_texts.h"
 #include "sensor_types.h"
 
@@ -36,6 +40,7 @@ namespace {
 using Bytes = test_support::ScriptedBoard::Bytes;
 using test_support::ScriptedBoard;
 using test_support::ScriptedSensorBoard;
+using test_support::ScriptedTdlSensor;
 
 constexpr std::uint8_t kChannel = 0;
 constexpr std::uint8_t kMemoryKey = 1;
@@ -518,6 +523,173 @@ TEST_F(CommandSensorIntegration, ReplyClaimingMoreBytesThanSentIsRejected) {
     board_.LieAboutLength(1000, 40);
     PassUntil([this] { return ChannelGot(CHANNEL_EVENT_SENSOR_LOST); }, 1000);
     EXPECT_NE(Item<float>(0x1000018), 7.75F);
+}
+
+// ---- TDL gas analyser ---------------------------------------------------------------------------
+
+constexpr char kTdlModel[] = "TDL-GA1";
+constexpr char kTdlSerial[] = "0004711";
+constexpr std::uint8_t kFullVariant = 2;
+constexpr std::uint8_t kTdlGasOxygen = 1;
+constexpr std::uint16_t kParamSensorVariant = 403;
+
+// A file of size bytes whose byte k is a function of k that repeats only after 251 x 256 bytes.
+Bytes PatternFile(std::size_t size) {
+    Bytes data(size);
+    for (std::size_t k = 0; k < size; ++k) {
+        data[k] = static_cast<std::uint8_t>((k * 7 + k / 251) & 0xFF);
+    }
+    return data;
+}
+
+// The scripted board's analyser against the firmware's own parsers: identification, and the
+// diagnostic-file commands answered by what the request asks.
+class TdlSensorIntegration : public CommandSensorIntegration {
+  protected:
+    void StartAnalyser() {
+        board_.BecomeTdlAnalyser().SetIdentity(kTdlModel, kTdlSerial);
+        ASSERT_NO_FATAL_FAILURE(Start(SENSOR_TYPE_TDL, kTdlModel, kTdlSerial));
+        // Only the full variant of the sensor board takes gas analysers.
+        ASSERT_EQ(APP_CHANNEL_SetBoardType(APP_CHANNEL_GetBoardType(), kFullVariant), 1);
+        // A known analyser: its gas code is the stored variant.
+        std::uint8_t gas = kTdlGasOxygen;
+        ASSERT_EQ(APP_CONFDATA_SetParam(kParamSensorVariant, kChannel, &gas, sizeof gas), 1);
+        PassUntil([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; });
+    }
+    ScriptedTdlSensor& Analyser() { return board_.BecomeTdlAnalyser(); }
+    // Runs file job 62, 63 or 64 until its completion sets the job state.
+    void RunFileJob(std::uint16_t job, std::uint8_t state) {
+        TdlFileJobState = 0;
+        ASSERT_EQ(
+            APP_LINK_QueueRequest(APP_LINK_MakeRequest(job, Record().protocol_kind, kCommandKey)),
+            1);
+        PassUntil([state] { return TdlFileJobState == state; }, 300);
+    }
+    // Runs the chunk job for name, position and length; the block the reply left.
+    TdlFileBlock RunChunk(const char* name, std::uint32_t position, std::uint16_t length) {
+        char field[TDL_FILE_NAME_SIZE + 1] = {};
+        std::strncpy(field, name, TDL_FILE_NAME_SIZE);
+        APP_DATA_SetString(0x1040903, kChannel, field);
+        APP_DATA_Set(0x1030005, kChannel, &position, sizeof position);
+        APP_DATA_Set(0x1020010, kChannel, &length, sizeof length);
+        TdlFileBlock& block = APP_USBLOG_GetTdlFileBlock();
+        block = TdlFileBlock{};
+        block.status = 0xAA;  // the parser clears the whole block
+        EXPECT_EQ(APP_LINK_QueueRequest(APP_LINK_MakeRequest(SENSOR_JOB_TDL_FILE_CHUNK,
+                                                             Record().protocol_kind, kCommandKey)),
+                  1);
+        PassUntil([&block] { return block.status != 0xAA; }, 300);
+        return block;
+    }
+    static std::string Text(DataItemId item) {
+        char text[TDL_FILE_NAME_SIZE + 1] = {};
+        APP_DATA_GetString(item, kChannel, text, sizeof text);
+        return text;
+    }
+};
+
+TEST_F(TdlSensorIntegration, AnalyserIsIdentifiedAsTdlWithTheFileOption) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyser());
+    EXPECT_EQ(Record().sensor_type, SENSOR_TYPE_TDL);
+    EXPECT_STREQ(Record().model, kTdlModel);
+    EXPECT_STREQ(Record().serial, kTdlSerial);
+    EXPECT_EQ(Record().installation[8] & 0x01, 1) << "the diagnostic-file option";
+    EXPECT_EQ(Record().installation[7], 0) << "one gas";
+    EXPECT_EQ(APP_CHANNEL_GetRuntime(kChannel)->detected_type, SENSOR_TYPE_TDL);
+}
+
+// A creation polled to its end adds the new file to the list; the list carries every entry's
+// name, second text and size where the firmware reads them.
+TEST_F(TdlSensorIntegration, CreationGrowsThenListsTheNewFile) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyser());
+    Analyser().SetFile(1, ScriptedTdlSensor::File{"OLD00001", "26/01/15", PatternFile(500)});
+    Analyser().SetNewFile({"DIAG0002", "26/02/01", PatternFile(18500)}, 2);
+
+    ASSERT_NO_FATAL_FAILURE(RunFileJob(SENSOR_JOB_TDL_FILE_CREATE, 1));
+    EXPECT_EQ(Text(0x1040903), "DIAG0002");
+    EXPECT_EQ(Item<std::uint8_t>(0x1010032), 0) << "running";
+    // Two answers of a growing file, then finished (progress worked by hand: k x 100 / 3).
+    struct Poll {
+        std::uint8_t progress;
+        std::uint8_t status;
+    };
+    constexpr Poll kPolls[] = {{33, 0}, {66, 0}, {100, 1}, {100, 1}};
+    for (const Poll& poll : kPolls) {
+        ASSERT_NO_FATAL_FAILURE(RunFileJob(SENSOR_JOB_TDL_FILE_STATUS, 2));
+        EXPECT_EQ(Item<std::uint8_t>(0x1010033), poll.progress);
+        EXPECT_EQ(Item<std::uint8_t>(0x1010032), poll.status);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(RunFileJob(SENSOR_JOB_TDL_FILE_LIST, 3));
+    struct Entry {
+        const char* name;
+        const char* second;
+        std::uint32_t size;
+    };
+    constexpr Entry kEntries[] = {
+        {"DIAG0002", "26/02/01", 18500}, {"OLD00001", "26/01/15", 500}, {"", "", 0}, {"", "", 0}};
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(Text(0x1040904 + k), kEntries[k].name);
+        EXPECT_EQ(Text(0x1040908 + k), kEntries[k].second);
+        EXPECT_EQ(Item<std::uint32_t>(0x1030001 + k), kEntries[k].size);
+    }
+}
+
+// An aborted creation reports failure and lists nothing new; a creation without a new file fails
+// at once.
+TEST_F(TdlSensorIntegration, AbortedOrImpossibleCreationFails) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyser());
+    ASSERT_NO_FATAL_FAILURE(RunFileJob(SENSOR_JOB_TDL_FILE_CREATE, 1));
+    EXPECT_EQ(Item<std::uint8_t>(0x1010032), 2) << "nothing to create";
+
+    Analyser().SetNewFile({"DIAG0003", "", PatternFile(300)}, 5);
+    ASSERT_NO_FATAL_FAILURE(RunFileJob(SENSOR_JOB_TDL_FILE_CREATE, 1));
+    ASSERT_NO_FATAL_FAILURE(RunFileJob(SENSOR_JOB_TDL_FILE_STATUS, 2));
+    EXPECT_EQ(Item<std::uint8_t>(0x1010032), 0);
+    ASSERT_NO_FATAL_FAILURE(RunFileJob(SENSOR_JOB_TDL_FILE_ABORT, 5));
+    ASSERT_NO_FATAL_FAILURE(RunFileJob(SENSOR_JOB_TDL_FILE_STATUS, 2));
+    EXPECT_EQ(Item<std::uint8_t>(0x1010032), 2);
+    ASSERT_NO_FATAL_FAILURE(RunFileJob(SENSOR_JOB_TDL_FILE_LIST, 3));
+    EXPECT_EQ(Item<std::uint32_t>(0x1030001), 0u);
+}
+
+// Each chunk answers the request it was asked: the named file's bytes at the position, or status 1
+// for what the analyser does not have.
+TEST_F(TdlSensorIntegration, ChunkAnswersFollowTheRequest) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalyser());
+    const Bytes file = PatternFile(18500);
+    Analyser().SetFile(2, ScriptedTdlSensor::File{"DIAG0001", "", file});
+    struct Case {
+        const char* name;
+        std::uint32_t position;
+        std::uint16_t length;
+        std::uint8_t status;
+    };
+    constexpr Case kCases[] = {
+        {"DIAG0001", 0, 200, 0},     {"DIAG0001", 9000, 200, 0},
+        {"DIAG0001", 18400, 100, 0}, {"DIAG0001", 18400, 200, 1},  // past the end
+        {"DIAG0009", 0, 200, 1},                                   // no such file
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.position));
+        const TdlFileBlock block = RunChunk(c.name, c.position, c.length);
+        EXPECT_EQ(std::string(block.name, block.name + TDL_FILE_NAME_SIZE), c.name);
+        EXPECT_EQ(block.position, c.position);
+        EXPECT_EQ(block.length, c.length);
+        EXPECT_EQ(block.status, c.status);
+        if (c.status == 0) {
+            EXPECT_TRUE(std::equal(block.data, block.data + c.length, file.begin() + c.position));
+            EXPECT_TRUE(std::all_of(block.data + c.length, block.data + TDL_FILE_BLOCK_DATA_SIZE,
+                                    [](std::uint8_t b) { return b == 0; }));
+        }
+    }
+    const std::vector<ScriptedTdlSensor::ChunkRequest> asked = Analyser().ChunkRequests();
+    ASSERT_GE(asked.size(), std::size(kCases));
+    const ScriptedTdlSensor::ChunkRequest& last = asked.back();
+    EXPECT_EQ(last.name, "DIAG0009");
+    EXPECT_EQ(last.position, 0u);
+    EXPECT_EQ(last.length, 200u);
 }
 
 }  // namespace

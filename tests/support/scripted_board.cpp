@@ -372,6 +372,15 @@ std::vector<std::pair<std::uint8_t, std::uint16_t>> ScriptedSensorBoard::Message
     return messages_;
 }
 
+ScriptedTdlSensor& ScriptedSensorBoard::BecomeTdlAnalyser() {
+    std::lock_guard guard(script_lock_);
+    present_ = false;
+    if (!tdl_) {
+        tdl_ = std::make_unique<ScriptedTdlSensor>();
+    }
+    return *tdl_;
+}
+
 void ScriptedSensorBoard::SetSensorStatus(std::uint8_t status) {
     std::lock_guard guard(script_lock_);
     sensor_status_ = status;
@@ -477,8 +486,11 @@ ScriptedBoard::Bytes ScriptedSensorBoard::CommandReply(const Bytes& request, Byt
     const auto found = command_replies_.find(code);
     if (found != command_replies_.end()) {
         frame = found->second;
-    } else if (command_fallback_) {
-        frame = command_fallback_(code);
+    } else {
+        frame = AnalyserAnswer(request);
+        if (frame.empty() && command_fallback_) {
+            frame = command_fallback_(code);
+        }
     }
     if (frame.empty()) {
         Bytes payload(code.begin(), code.end());
@@ -503,6 +515,18 @@ ScriptedBoard::Bytes ScriptedSensorBoard::CommandReply(const Bytes& request, Byt
     reply.push_back(static_cast<std::uint8_t>(claimed));
     reply.insert(reply.end(), frame.begin(), frame.end());
     return reply;
+}
+
+// The TDL analyser's answer to the request frame of a 300 request {length, frame}; empty without
+// an analyser or for a frame it does not take. Caller holds the script lock.
+ScriptedBoard::Bytes ScriptedSensorBoard::AnalyserAnswer(const Bytes& request) {
+    constexpr std::size_t kFrameAt = kHeader + 2;
+    SensorFrameView view{};
+    if (!tdl_ || request.size() <= kFrameAt ||
+        SENSOR_FRAME_Parse(request.data() + kFrameAt, request.size() - kFrameAt, &view) == 0) {
+        return {};
+    }
+    return tdl_->Answer(view.payload);
 }
 
 // The identity the board check accepts. Caller holds the script lock.

@@ -30,9 +30,12 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "scripted_tdl_sensor.h"
 
 namespace test_support {
 
@@ -122,8 +125,9 @@ class ScriptedBoard {
 //   block, 204 serves the block of the requested code (SetBlock; block 208 is ten 0xFF bytes
 //   unless set: no installation data), zeros for a code without block;
 // - 300: the reply frame SetCommandReply gave for the request's four-character code (as the
-//   request carries it), as {status 0, length, frame}; a code without reply gets the fallback's
-//   frame, or one of the toggled code and status 8 (never an empty final answer);
+//   request carries it), as {status 0, length, frame}; a code without reply gets the TDL
+//   analyser's answer (BecomeTdlAnalyser), else the fallback's frame, else one of the toggled
+//   code and status 8 (never an empty final answer);
 // - 406: the identity the start-up expects (the accepted texts of parameters 11-14 as the board
 //   record holds them when asked, version "0.1.01", compatibility version "0.0.01", memory good);
 //   404, 405, 408, 410-412 one byte 0, 409 33 zeros, 407 nothing.
@@ -161,6 +165,12 @@ class ScriptedSensorBoard : public ScriptedBoard {
     // The board messages (port, id) received, in order.
     std::vector<std::pair<std::uint8_t, std::uint16_t>> Messages() const;
 
+    // From now on the command sensor on the board is a TDL gas analyser (scripted_tdl_sensor.h)
+    // and no memory-page sensor is present: a 300 request whose code has no reply of its own
+    // (SetCommandReply) gets the analyser's answer to the request frame. The analyser lives as
+    // long as the board; the same one on every call.
+    ScriptedTdlSensor& BecomeTdlAnalyser();
+
     // ---- Faults ---------------------------------------------------------------------------------
     // The status byte before the data of 200-204 and 300 answers (0: none).
     void SetSensorStatus(std::uint8_t status);
@@ -175,6 +185,7 @@ class ScriptedSensorBoard : public ScriptedBoard {
   private:
     Bytes MemoryReply(std::uint16_t id, const Bytes& request, Bytes reply);
     Bytes CommandReply(const Bytes& request, Bytes reply);
+    Bytes AnalyserAnswer(const Bytes& request);
     Bytes IdentityReply(Bytes reply) const;
 
     const std::uint8_t board_;
@@ -183,6 +194,7 @@ class ScriptedSensorBoard : public ScriptedBoard {
     std::map<std::uint8_t, Bytes> blocks_;
     std::map<std::string, Bytes> command_replies_;
     std::function<Bytes(const std::string&)> command_fallback_;
+    std::unique_ptr<ScriptedTdlSensor> tdl_;
     std::vector<std::string> command_codes_;
     std::vector<std::pair<std::uint8_t, std::uint16_t>> messages_;
     float analog_ohms_ = 500000.0F;
