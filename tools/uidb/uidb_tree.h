@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -63,7 +64,15 @@ class SourceNode {
     // does not convert.
     template <typename T>
     bool Decode(T& value) const {
-        return IsScalar() && YAML::convert<T>::decode(YAML::Node(data_->scalar), value);
+        if (!IsScalar()) {
+            return false;
+        }
+        if constexpr (std::is_same_v<T, std::string>) {
+            value = data_->scalar;
+            return true;
+        } else {
+            return YAML::convert<T>::decode(YAML::Node(data_->scalar), value);
+        }
     }
 
     // The entries of a map (empty otherwise).
