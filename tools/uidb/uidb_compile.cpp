@@ -482,15 +482,17 @@ Database CompileSources(const std::string& source_dir) {
         }
     }
     std::sort(page_files.begin(), page_files.end());
-    // Templates first, so that any page may use any template.
+    // Templates first, so that any page may use any template. Each file is parsed once.
+    std::vector<SourceNode> page_roots;
     for (const std::string& file : page_files) {
-        const YAML::Node file_root = LoadYaml(file);
+        page_roots.push_back(SourceNode::FromYaml(LoadYaml(file)));
+        const SourceNode& file_root = page_roots.back();
         if (file_root.IsMap() && file_root["templates"]) {
             ReadTemplates(file, file_root["templates"], sources);
         }
     }
-    for (const std::string& file : page_files) {
-        ReadPageFile(file, sources);
+    for (std::size_t f = 0; f < page_files.size(); ++f) {
+        ReadPageFile(page_files[f], page_roots[f], sources);
     }
     ReadOptionLists(source_dir, sources);
     std::vector<Picture> pictures = ReadPictures(source_dir);

@@ -43,18 +43,15 @@ constexpr NamedType kItemTypes[] = {
 const char* const kCoordNames[6] = {"x", "y", "x2", "y2", "r1", "r2"};
 
 template <typename T>
-T Scalar(const std::string& file, const YAML::Node& node, const std::string& what) {
-    try {
-        if (!node.IsScalar()) {
-            throw YAML::BadConversion(node.Mark());
-        }
-        return node.as<T>();
-    } catch (const YAML::BadConversion&) {
+T Scalar(const std::string& file, const SourceNode& node, const std::string& what) {
+    T value{};
+    if (!node.Decode(value)) {
         throw SourceError(file, Line(node), "bad value of \"" + what + "\"");
     }
+    return value;
 }
 
-long Integer(const std::string& file, const YAML::Node& node, const std::string& what, long low,
+long Integer(const std::string& file, const SourceNode& node, const std::string& what, long low,
              long high) {
     const long value = Scalar<long>(file, node, what);
     if (value < low || value > high) {
@@ -65,7 +62,7 @@ long Integer(const std::string& file, const YAML::Node& node, const std::string&
     return value;
 }
 
-int Choice(const std::string& file, const YAML::Node& node, const std::string& what,
+int Choice(const std::string& file, const SourceNode& node, const std::string& what,
            std::initializer_list<const char*> names) {
     const std::string value = Scalar<std::string>(file, node, what);
     int index = 0;
@@ -80,45 +77,48 @@ int Choice(const std::string& file, const YAML::Node& node, const std::string& w
 
 // ---- Template expansion --------------------------------------------------------------------
 
-YAML::Node Substitute(const YAML::Node& node, const std::map<std::string, YAML::Node>& args,
+SourceNode Substitute(const SourceNode& node, const std::map<std::string, SourceNode>& args,
                       std::set<std::string>& used) {
     if (node.IsScalar()) {
-        const std::string text = node.Scalar();
+        const std::string& text = node.Scalar();
         if (text.size() > 1 && text[0] == '$') {
             const auto found = args.find(text.substr(1));
             if (found != args.end()) {
                 used.insert(found->first);
-                return YAML::Clone(found->second);
+                return found->second.Clone();
             }
         }
         return node;
     }
+    // New sequences and maps have no line of their own; keys and unchanged scalars keep theirs.
     if (node.IsSequence()) {
-        YAML::Node out(YAML::NodeType::Sequence);
-        for (const YAML::Node& child : node) {
-            out.push_back(Substitute(child, args, used));
+        std::vector<SourceNode> items;
+        items.reserve(node.size());
+        for (const SourceNode& child : node) {
+            items.push_back(Substitute(child, args, used));
         }
-        return out;
+        return SourceNode::MakeSequence(std::move(items));
     }
     if (node.IsMap()) {
-        YAML::Node out(YAML::NodeType::Map);
-        for (const auto& entry : node) {
-            out[entry.first] = Substitute(entry.second, args, used);
+        std::vector<std::pair<SourceNode, SourceNode>> entries;
+        entries.reserve(node.size());
+        for (const auto& [key, value] : node.Entries()) {
+            entries.emplace_back(key, Substitute(value, args, used));
         }
-        return out;
+        return SourceNode::MakeMap(std::move(entries));
     }
     return node;
 }
 
 // Collects the $names a template's items use.
-void CollectParams(const YAML::Node& node, std::set<std::string>& names) {
+void CollectParams(const SourceNode& node, std::set<std::string>& names) {
     if (node.IsScalar()) {
         const std::string& text = node.Scalar();
         if (text.size() > 1 && text[0] == '$') {
             names.insert(text.substr(1));
         }
     } else if (node.IsSequence()) {
-        for (const YAML::Node& child : node) {
+        for (const SourceNode& child : node) {
             CollectParams(child, names);
         }
     } else if (node.IsMap()) {
@@ -130,7 +130,7 @@ void CollectParams(const YAML::Node& node, std::set<std::string>& names) {
 
 // ---- Items ---------------------------------------------------------------------------------
 
-void ParseColour(const std::string& file, const YAML::Node& node, int slot, ItemSource& item) {
+void ParseColour(const std::string& file, const SourceNode& node, int slot, ItemSource& item) {
     ColourSpec& colour = item.spec.colour[slot];
     const std::string what = "colour" + std::to_string(slot + 1);
     if (node.IsMap()) {
@@ -162,7 +162,7 @@ void ParseColour(const std::string& file, const YAML::Node& node, int slot, Item
     }
 }
 
-std::uint8_t ParseType(const std::string& file, const YAML::Node& node) {
+std::uint8_t ParseType(const std::string& file, const SourceNode& node) {
     const std::string name = Scalar<std::string>(file, node, "type");
     for (const NamedType& t : kItemTypes) {
         if (name == t.name) {
@@ -172,7 +172,7 @@ std::uint8_t ParseType(const std::string& file, const YAML::Node& node) {
     return static_cast<std::uint8_t>(Integer(file, node, "type", 0, 63));
 }
 
-void Require(bool allowed, const std::string& file, const YAML::Node& node, const std::string& key,
+void Require(bool allowed, const std::string& file, const SourceNode& node, const std::string& key,
              std::uint8_t type) {
     if (!allowed) {
         throw SourceError(
@@ -181,7 +181,7 @@ void Require(bool allowed, const std::string& file, const YAML::Node& node, cons
     }
 }
 
-ItemSource ParseItem(const std::string& file, const YAML::Node& node) {
+ItemSource ParseItem(const std::string& file, const SourceNode& node) {
     ItemSource item;
     item.file = file;
     item.line = Line(node);
@@ -195,7 +195,7 @@ ItemSource ParseItem(const std::string& file, const YAML::Node& node) {
     std::optional<WidthBlock> width;
     for (const auto& entry : node) {
         const std::string key = Scalar<std::string>(file, entry.first, "field name");
-        const YAML::Node& v = entry.second;
+        const SourceNode& v = entry.second;
         bool coord_field = false;
         for (int c = 0; c < 6; ++c) {
             const std::string name = kCoordNames[c];
@@ -294,7 +294,7 @@ ItemSource ParseItem(const std::string& file, const YAML::Node& node) {
         } else if (key == "texts") {
             Require(type == 38 && v.IsSequence() && v.size() >= 1 && v.size() <= 3, file, v, key,
                     type);
-            for (const YAML::Node& t : v) {
+            for (const SourceNode& t : v) {
                 item.texts.push_back(Scalar<std::string>(file, t, key));
             }
         } else if (key == "font") {
@@ -365,15 +365,15 @@ ItemSource ParseItem(const std::string& file, const YAML::Node& node) {
     return item;
 }
 
-void ExpandItemLook(const std::string& file, const YAML::Node& node, Sources& sources,
+void ExpandItemLook(const std::string& file, const SourceNode& node, Sources& sources,
                     std::vector<ItemSource>& out, int depth);
 
-void ExpandItems(const std::string& file, const YAML::Node& list, Sources& sources,
+void ExpandItems(const std::string& file, const SourceNode& list, Sources& sources,
                  std::vector<ItemSource>& out, int depth) {
     if (!list.IsSequence()) {
         throw SourceError(file, Line(list), "expected a list of items");
     }
-    for (const YAML::Node& node : list) {
+    for (const SourceNode& node : list) {
         if (node.IsMap() && node["item"]) {
             ExpandItemLook(file, node, sources, out, depth);
         } else if (node.IsMap() && node["use"]) {
@@ -386,7 +386,7 @@ void ExpandItems(const std::string& file, const YAML::Node& list, Sources& sourc
                 throw SourceError(file, Line(node), "templates nest too deep (a cycle?)");
             }
             const Template& tmpl = found->second;
-            std::map<std::string, YAML::Node> args;
+            std::map<std::string, SourceNode> args;
             if (node["args"]) {
                 if (!node["args"].IsMap()) {
                     throw SourceError(file, Line(node["args"]), "args is a map");
@@ -416,7 +416,7 @@ void ExpandItems(const std::string& file, const YAML::Node& list, Sources& sourc
                 }
             }
             std::set<std::string> used;
-            const YAML::Node expanded = Substitute(tmpl.items, args, used);
+            const SourceNode expanded = Substitute(tmpl.items, args, used);
             // Items of a template report the line of the use.
             std::vector<ItemSource> items;
             try {
@@ -459,7 +459,7 @@ const ItemRow* FindItemRow(const Sources& sources, std::uint32_t id, const std::
 // or `state` where the screen binds one) the look is a keyed family on it: 0 with the shown args, 1
 // with the pressed ones; other values draw nothing and register no touch area. Without one the
 // shown look is drawn always.
-void ExpandItemLook(const std::string& file, const YAML::Node& node, Sources& sources,
+void ExpandItemLook(const std::string& file, const SourceNode& node, Sources& sources,
                     std::vector<ItemSource>& out, int depth) {
     const int line = Line(node);
     const auto id = static_cast<std::uint32_t>(Integer(file, node["item"], "item", 1, 0xFFFFFFFF));
@@ -509,7 +509,18 @@ void ExpandItemLook(const std::string& file, const YAML::Node& node, Sources& so
     }
     // The look with the args and those of one state.
     const auto look_node = [&](const char* state_args) {
-        YAML::Node args(YAML::NodeType::Map);
+        // Made by the compiler: no lines but the args' own values'. A name given twice takes
+        // the later value in the earlier place.
+        std::vector<std::pair<SourceNode, SourceNode>> args;
+        const auto set = [&args](const std::string& name, const SourceNode& value) {
+            for (auto& [key, old] : args) {
+                if (key.Scalar() == name) {
+                    old = value;
+                    return;
+                }
+            }
+            args.emplace_back(SourceNode::MakeScalar(name), value);
+        };
         for (const char* part : {"args", state_args}) {
             if (!node[part]) {
                 continue;
@@ -523,20 +534,18 @@ void ExpandItemLook(const std::string& file, const YAML::Node& node, Sources& so
                     throw SourceError(file, Line(arg.first),
                                       "\"" + name + "\" comes from the item's row");
                 }
-                args[name] = arg.second;
+                set(name, arg.second);
             }
         }
-        args["touch"] = row->element;
-        args["select"] = row->highlight;
+        set("touch", SourceNode::MakeScalar(std::to_string(row->element)));
+        set("select", SourceNode::MakeScalar(std::to_string(row->highlight)));
         if (row_text) {
-            args["text"] = row->text;
+            set("text", SourceNode::MakeScalar(row->text));
         }
-        YAML::Node use(YAML::NodeType::Map);
-        use["use"] = look;
-        use["args"] = args;
-        YAML::Node list(YAML::NodeType::Sequence);
-        list.push_back(use);
-        return list;
+        SourceNode use = SourceNode::MakeMap(
+            {{SourceNode::MakeScalar("use"), SourceNode::MakeScalar(look)},
+             {SourceNode::MakeScalar("args"), SourceNode::MakeMap(std::move(args))}});
+        return SourceNode::MakeSequence({use});
     };
     const auto expand = [&](const char* state_args, std::vector<ItemSource>& items) {
         try {
@@ -574,11 +583,11 @@ void ExpandItemLook(const std::string& file, const YAML::Node& node, Sources& so
         sources.records.push_back(std::move(record));
         family.members.push_back(member);
     }
-    YAML::Node include(YAML::NodeType::Map);
-    include["type"] = "include_by_key";
-    include["family"] = family.name;
-    include["var"] = state;
-    include["dynamic"] = true;
+    const SourceNode include = SourceNode::MakeMap(
+        {{SourceNode::MakeScalar("type"), SourceNode::MakeScalar("include_by_key")},
+         {SourceNode::MakeScalar("family"), SourceNode::MakeScalar(family.name)},
+         {SourceNode::MakeScalar("var"), SourceNode::MakeScalar(state)},
+         {SourceNode::MakeScalar("dynamic"), SourceNode::MakeScalar("true")}});
     sources.family_by_name[family.name] = sources.families.size();
     sources.families.push_back(std::move(family));
     ItemSource item = ParseItem(file, include);
@@ -590,14 +599,14 @@ void ExpandItemLook(const std::string& file, const YAML::Node& node, Sources& so
 
 // ---- Page files ----------------------------------------------------------------------------
 
-void CheckName(const std::string& file, const YAML::Node& node, const std::string& name,
+void CheckName(const std::string& file, const SourceNode& node, const std::string& name,
                const char* what) {
     if (!IsName(name)) {
         throw SourceError(file, Line(node), std::string("bad ") + what + " name \"" + name + "\"");
     }
 }
 
-Record ReadRecord(const std::string& file, const YAML::Node& node, Sources& sources) {
+Record ReadRecord(const std::string& file, const SourceNode& node, Sources& sources) {
     Record record;
     record.file = file;
     record.line = Line(node);
@@ -642,11 +651,11 @@ void AddPage(Sources& sources, Record record, int name_line) {
     sources.records.push_back(std::move(record));
 }
 
-void ReadFamilies(const std::string& file, const YAML::Node& list, Sources& sources) {
+void ReadFamilies(const std::string& file, const SourceNode& list, Sources& sources) {
     if (!list.IsSequence()) {
         throw SourceError(file, Line(list), "families is a list");
     }
-    for (const YAML::Node& node : list) {
+    for (const SourceNode& node : list) {
         Family family;
         family.file = file;
         family.line = Line(node);
@@ -661,13 +670,13 @@ void ReadFamilies(const std::string& file, const YAML::Node& list, Sources& sour
             throw SourceError(file, family.line, "duplicate name \"" + family.name + "\"");
         }
         std::set<std::uint16_t> keys;
-        for (const YAML::Node& m : node["members"]) {
+        for (const SourceNode& m : node["members"]) {
             Member member;
             member.line = Line(m);
             if (!m.IsMap() || !m["key"]) {
                 throw SourceError(file, member.line, "a member has a key and a record or items");
             }
-            const YAML::Node& key = m["key"];
+            const SourceNode& key = m["key"];
             member.key = key.IsScalar() && key.Scalar() == "default"
                              ? std::uint16_t{0xFFFF}
                              : static_cast<std::uint16_t>(Integer(file, key, "key", 0, 0xFFFE));
@@ -707,6 +716,10 @@ int Line(const YAML::Node& node) {
     return node.Mark().line + 1;
 }
 
+int Line(const SourceNode& node) {
+    return node.Line();
+}
+
 YAML::Node LoadYaml(const std::string& path) {
     try {
         return YAML::LoadFile(path);
@@ -717,7 +730,7 @@ YAML::Node LoadYaml(const std::string& path) {
     }
 }
 
-void ReadTemplates(const std::string& file, const YAML::Node& list, Sources& sources) {
+void ReadTemplates(const std::string& file, const SourceNode& list, Sources& sources) {
     if (!list.IsMap()) {
         throw SourceError(file, Line(list), "templates is a map of name: {params, items}");
     }
@@ -730,12 +743,15 @@ void ReadTemplates(const std::string& file, const YAML::Node& list, Sources& sou
         Template tmpl;
         tmpl.file = file;
         tmpl.line = Line(entry.first);
-        const YAML::Node& body = entry.second;
+        const SourceNode& body = entry.second;
         if (!body.IsMap() || !body["items"]) {
             throw SourceError(file, tmpl.line, "a template has items");
         }
         if (body["params"]) {
-            for (const YAML::Node& p : body["params"]) {
+            if (body["params"].IsMap()) {
+                throw SourceError(file, Line(body["params"]), "params is a list");
+            }
+            for (const SourceNode& p : body["params"]) {
                 tmpl.params.push_back(Scalar<std::string>(file, p, "params"));
             }
         }
@@ -760,8 +776,7 @@ void ReadTemplates(const std::string& file, const YAML::Node& list, Sources& sou
 }
 
 // Pages and families of one file (its templates were read before).
-void ReadPageFile(const std::string& file, Sources& sources) {
-    const YAML::Node root = LoadYaml(file);
+void ReadPageFile(const std::string& file, const SourceNode& root, Sources& sources) {
     if (root.IsNull()) {
         return;
     }
@@ -778,7 +793,7 @@ void ReadPageFile(const std::string& file, Sources& sources) {
         if (!root["pages"].IsSequence()) {
             throw SourceError(file, Line(root["pages"]), "pages is a list");
         }
-        for (const YAML::Node& node : root["pages"]) {
+        for (const SourceNode& node : root["pages"]) {
             Record record = ReadRecord(file, node, sources);
             if (record.name.empty()) {
                 throw SourceError(file, record.line, "a page needs a name");

@@ -11,6 +11,7 @@
 #include "item_encoder.h"
 #include "uidb_model.h"
 #include "uidb_texts.h"
+#include "uidb_tree.h"
 
 namespace uidb {
 
@@ -58,7 +59,7 @@ struct Template {
     std::string file;
     int line = 0;
     std::vector<std::string> params;
-    YAML::Node items;
+    SourceNode items;
 };
 
 // An option list as written: entries name a text row (by index into Sources::texts) or a fixed
@@ -91,15 +92,16 @@ struct Sources {
 
 // Line of a node (1-based).
 int Line(const YAML::Node& node);
+int Line(const SourceNode& node);
 // Parses a YAML file; a syntax error is a SourceError at its line.
 YAML::Node LoadYaml(const std::string& path);
 // The templates of a page file (all files' templates are read before any page).
-void ReadTemplates(const std::string& file, const YAML::Node& list, Sources& sources);
+void ReadTemplates(const std::string& file, const SourceNode& list, Sources& sources);
 // option_lists.yaml and units.csv under source_dir (either may be missing): the lists, and a
 // text row for every entry written as a text of its own.
 void ReadOptionLists(const std::string& source_dir, Sources& sources);
-// The pages and families of a page file.
-void ReadPageFile(const std::string& file, Sources& sources);
+// The pages and families of a page file, as read by LoadYaml.
+void ReadPageFile(const std::string& file, const SourceNode& root, Sources& sources);
 // The item and element tables of items.yaml (none when the file is absent), checked against the
 // variables: per table unique ids and normal elements, highlights 0..127 other than 99 (none is
 // written `none`), text-id slots u16, texts strings of 201 units, states and flags u8.

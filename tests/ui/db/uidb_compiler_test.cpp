@@ -327,6 +327,18 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
                Page("main", Items(1, "{use: t, args: {x: 1}}"))}},
          "pages/a.yaml:9",
          "in template \"t\""},
+        {"fault inside a template also named at its line in the template",
+         {{"pages/a.yaml",
+           "templates:\n  t:\n    params: [x]\n    items:\n"
+           "      - {type: point, x: $x, font: 1}\npages:\n" +
+               Page("main", Items(1, "{use: t, args: {x: 1}}"))}},
+         "pages/a.yaml:9",
+         "pages/a.yaml:5: error: field \"font\" is not used"},
+        {"template parameters written as a map",
+         {{"pages/a.yaml",
+           "templates:\n  t:\n    params: {x: 1}\n    items:\n      - {type: point, x: $x}\n"}},
+         "pages/a.yaml:3",
+         "params is a list"},
         {"more than 92 touch ids",
          {{"pages/a.yaml", touch_page}},
          "pages/a.yaml:2",
@@ -515,6 +527,14 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
           {"pages/a.yaml", ItemPage("{item: 1, use: bare}")}},
          "pages/a.yaml:4",
          "the look of an item takes touch and select"},
+        {"item look with args that are no map",
+         {{"items.yaml", Items1("{id: 1, element: 3}")},
+          {"pages/a.yaml", "pages:\n" + Page("main", Items(1, "{item: 1, use: tl, args: 5}")) +
+                               "templates:\n  tl:\n    params: [touch, select, text]\n"
+                               "    items:\n      - {type: text, text: $text, select: $select}\n"
+                               "      - {type: touch_area, touch: $touch}\n"}},
+         "pages/a.yaml:4",
+         "item 1 has no text for the look's text"},
         {"flag on a display element",
          {{"items.yaml",
            "element_tables:\n  - name: E\n    rows:\n      - {id: 1, flag: level}\n"}},
