@@ -76,11 +76,11 @@ void ShowPoint1(AinCalContext& context) {
     Show(AIN_CAL_PAGE_POINT1);
     context.state = 1;
 }
+void EndOn(AinCalContext& context, std::uint8_t page, std::uint8_t state = 0) {
+    WIZARD_EndOnPage(context, Stop, UI_ScreenAinCal_ShowPage, page, state);
+}
 void NotPerformed(AinCalContext& context) {
-    Stop();
-    Show(AIN_CAL_PAGE_NOT_PERFORMED);
-    UiSaveWaitFlag = 0;
-    context.state = 0;
+    EndOn(context, AIN_CAL_PAGE_NOT_PERFORMED);
 }
 void StartPoint1(AinCalContext& context) {
     Arm();
@@ -130,10 +130,7 @@ void StartPoint2(AinCalContext& context) {
     context.state = 2;
 }
 void ShowResults(AinCalContext& context) {
-    Stop();
-    Show(AIN_CAL_PAGE_RESULT);
-    UiSaveWaitFlag = 0;
-    context.state = 4;
+    EndOn(context, AIN_CAL_PAGE_RESULT, 4);
 }
 void Compute(AinCalContext& context) {
     Arm();
@@ -146,16 +143,10 @@ void BackToPrompt2(AinCalContext& context) {
     context.state = 2;
 }
 void Saved(AinCalContext& context) {
-    Stop();
-    Show(AIN_CAL_PAGE_SAVED);
-    UiSaveWaitFlag = 0;
-    context.state = 0;
+    EndOn(context, AIN_CAL_PAGE_SAVED);
 }
 void SaveFailed(AinCalContext& context) {
-    Stop();
-    Show(AIN_CAL_PAGE_SAVE_FAILED);
-    UiSaveWaitFlag = 0;
-    context.state = 0;
+    EndOn(context, AIN_CAL_PAGE_SAVE_FAILED);
 }
 
 // ---- Items ------------------------------------------------------------------------------------
@@ -453,20 +444,11 @@ void UI_ScreenAinCal_ShowReference(ScreenWidget* screen) {
 }
 
 std::uint32_t UI_ScreenAinCal_EditReference(MenuItemWidget* item) {
-    KeyboardRequest& request = CalPointKeyboardRequest;
-    request = KeyboardRequest{};
-    request.item = WID_WIZ_REFERENCE;
-    request.kind = UI_KEYBOARD_NUMBER;
-    request.title = WIZ_TEXT_CAL_POINT;
-    request.max_length = 8;
-    request.value = item != nullptr ? item->text : nullptr;
-    request.unit = kUnitMilliamp;
-    request.prefix = kPrefixNone;
-    request.selector = UI_KEYBOARD_NO_PREFIX_LAYOUT;
-    request.minimum = 0.0;
-    request.maximum = kReferenceMax;
-    const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request));
-    return wizard::PutEvent({EVT_OPEN_SCREEN, SCREEN_KEYBOARD, 0, handle});
+    return WIZARD_OpenReferenceKeyboard(item, {.unit = kUnitMilliamp,
+                                               .selector = UI_KEYBOARD_NO_PREFIX_LAYOUT,
+                                               .prefix = kPrefixNone,
+                                               .minimum = 0.0,
+                                               .maximum = kReferenceMax});
 }
 
 std::uint32_t UI_ScreenAinCal_OnReference(WidgetHeader* widget, const AppEvent* event) {

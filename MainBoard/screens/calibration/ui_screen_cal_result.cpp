@@ -72,11 +72,11 @@ void ShowPoint1(TempInputCalContext& context) {
     Show(context, TEMP_CAL_PAGE_POINT1);
     context.state = 0;
 }
+void EndOn(TempInputCalContext& context, std::uint8_t page, std::uint8_t state = 0) {
+    WIZARD_EndOnPage(context, StopTimers, UI_ScreenCalResult_ShowPage, page, state);
+}
 void Failed(TempInputCalContext& context) {
-    StopTimers();
-    UiSaveWaitFlag = 0;
-    Show(context, TEMP_CAL_PAGE_FAILED);
-    context.state = 2;
+    EndOn(context, TEMP_CAL_PAGE_FAILED, 2);
 }
 void ShowPoint2(TempInputCalContext& context) {
     StopTimers();
@@ -107,16 +107,10 @@ void ShowResults(TempInputCalContext& context) {
     context.state = 2;
 }
 void Saved(TempInputCalContext& context) {
-    StopTimers();
-    UiSaveWaitFlag = 0;
-    Show(context, TEMP_CAL_PAGE_SAVED);
-    context.state = 0;
+    EndOn(context, TEMP_CAL_PAGE_SAVED);
 }
 void SaveFailed(TempInputCalContext& context) {
-    StopTimers();
-    UiSaveWaitFlag = 0;
-    Show(context, TEMP_CAL_PAGE_SAVE_FAILED);
-    context.state = 0;
+    EndOn(context, TEMP_CAL_PAGE_SAVE_FAILED);
 }
 void Compute(TempInputCalContext& context) {
     ArmTimers();
@@ -134,10 +128,7 @@ void StartPoint2(TempInputCalContext& context) {
     context.state = 1;
 }
 void BoardError(TempInputCalContext& context) {
-    StopTimers();
-    UiSaveWaitFlag = 0;
-    Show(context, TEMP_CAL_PAGE_BOARD_ERROR);
-    context.state = 0;
+    EndOn(context, TEMP_CAL_PAGE_BOARD_ERROR);
 }
 
 // ---- Leaving ----------------------------------------------------------------------------------
@@ -426,23 +417,15 @@ void UI_ScreenCalResult_ShowReference(ScreenWidget* screen) {
 }
 
 std::uint32_t UI_ScreenCalResult_EditReference(MenuItemWidget* item) {
-    ScreenWidget* screen = item != nullptr ? UI_Widget_ScreenOf(&item->header) : nullptr;
     const std::uint8_t quantity = Get<std::uint8_t>(DD_CAL_QUANTITY);
     const CalLimits limits = CalEntryLimits(quantity);
-    KeyboardRequest& request = CalPointKeyboardRequest;
-    request = KeyboardRequest{};
-    request.item = WID_WIZ_REFERENCE;
-    request.kind = UI_KEYBOARD_NUMBER;
-    request.title = WIZ_TEXT_CAL_POINT;
-    request.max_length = 8;
-    request.value = item != nullptr ? item->text : nullptr;
-    request.unit = kKeyboardUnitOhm;
-    request.selector = quantity == kQuantityOhm ? kPrefixChoiceFree : UI_KEYBOARD_NO_PREFIX_LAYOUT;
-    request.minimum = limits.minimum;
-    request.maximum = limits.maximum;
-    request.prefix = wizard::PrefixShown(FindElement(screen, WID_WIZ_E77));
-    const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request));
-    return wizard::PutEvent({EVT_OPEN_SCREEN, SCREEN_KEYBOARD, 0, handle});
+    return WIZARD_OpenReferenceKeyboard(
+        item,
+        {.unit = kKeyboardUnitOhm,
+         .selector = quantity == kQuantityOhm ? kPrefixChoiceFree : UI_KEYBOARD_NO_PREFIX_LAYOUT,
+         .prefix = WIZARD_ShownReferencePrefix(item),
+         .minimum = limits.minimum,
+         .maximum = limits.maximum});
 }
 
 std::uint32_t UI_ScreenCalResult_OnReference(WidgetHeader* widget, const AppEvent* event) {

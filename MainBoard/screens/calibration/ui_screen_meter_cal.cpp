@@ -208,11 +208,11 @@ void ResultsBackStep(MeterCalContext& context) {
 // ---- Actions ----------------------------------------------------------------------------------
 
 void Nothing(MeterCalContext& /*context*/) {}
+void EndOn(MeterCalContext& context, std::uint8_t page) {
+    WIZARD_EndOnPage(context, StopTimeout, UI_ScreenMeterCal_ShowPage, page);
+}
 void NotPerformed(MeterCalContext& context) {
-    StopTimeout();
-    Show(METER_CAL_PAGE_NOT_PERFORMED);
-    UiSaveWaitFlag = 0;
-    context.state = 0;
+    EndOn(context, METER_CAL_PAGE_NOT_PERFORMED);
 }
 void Recorded(MeterCalContext& context) {
     StopTimeout();
@@ -227,10 +227,7 @@ void Computed(MeterCalContext& context) {
     context.state = 2;
 }
 void Saved(MeterCalContext& context) {
-    StopTimeout();
-    Show(METER_CAL_PAGE_SAVED);
-    UiSaveWaitFlag = 0;
-    context.state = 0;
+    EndOn(context, METER_CAL_PAGE_SAVED);
 }
 void NextOnPrompt(MeterCalContext& context) {
     ArmTimeout();
@@ -295,10 +292,7 @@ void BoardError(MeterCalContext& context) {
     }
 }
 void SaveFailed(MeterCalContext& context) {
-    StopTimeout();
-    Show(METER_CAL_PAGE_SAVE_FAILED);
-    UiSaveWaitFlag = 0;
-    context.state = 0;
+    EndOn(context, METER_CAL_PAGE_SAVE_FAILED);
 }
 
 // ---- Leaving and ending -----------------------------------------------------------------------
@@ -924,29 +918,20 @@ void UI_ScreenMeterCal_ShowResults(ScreenWidget* screen) {
 }
 
 std::uint32_t UI_ScreenMeterCal_EditReference(MenuItemWidget* item) {
-    ScreenWidget* screen = item != nullptr ? UI_Widget_ScreenOf(&item->header) : nullptr;
     const std::uint8_t quantity = Get<std::uint8_t>(DD_CAL_QUANTITY);
     const CalLimits limits = CalEntryLimits(quantity);
-    KeyboardRequest& request = CalPointKeyboardRequest;
-    request = KeyboardRequest{};
-    request.item = WID_WIZ_REFERENCE;
-    request.kind = UI_KEYBOARD_NUMBER;
-    request.title = WIZ_TEXT_CAL_POINT;
-    request.max_length = 8;
-    request.value = item != nullptr ? item->text : nullptr;
-    request.unit = CalAutoRangeKinds(quantity);
-    request.selector = UI_KEYBOARD_NO_PREFIX_LAYOUT;
+    WizardReferenceKeyboard keyboard{.unit = CalAutoRangeKinds(quantity),
+                                     .selector = UI_KEYBOARD_NO_PREFIX_LAYOUT,
+                                     .prefix = WIZARD_ShownReferencePrefix(item),
+                                     .minimum = limits.minimum,
+                                     .maximum = limits.maximum};
     for (const EditorUnit& row : kEditorUnits) {
         if (row.quantity == quantity) {
-            request.unit = row.unit;
-            request.selector = row.group;
+            keyboard.unit = row.unit;
+            keyboard.selector = row.group;
         }
     }
-    request.minimum = limits.minimum;
-    request.maximum = limits.maximum;
-    request.prefix = wizard::PrefixShown(FindElement(screen, WID_WIZ_E77));
-    const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request));
-    return wizard::PutEvent({EVT_OPEN_SCREEN, SCREEN_KEYBOARD, 0, handle});
+    return WIZARD_OpenReferenceKeyboard(item, keyboard);
 }
 
 std::uint32_t UI_ScreenMeterCal_OnReference(WidgetHeader* widget, const AppEvent* event) {

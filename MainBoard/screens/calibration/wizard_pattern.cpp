@@ -16,8 +16,10 @@
 #include "gui_icon.h"
 #include "ui_db_variables.h"
 #include "ui_key_links.h"
+#include "ui_keyboard.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
+#include "ui_screen_cal_procedure.h"
 #include "ui_text_helpers.h"
 
 namespace {
@@ -34,6 +36,7 @@ constexpr std::uint8_t kQuantityVolt = 44;
 constexpr std::uint8_t kMaxDecimals = 4;
 constexpr std::uint8_t kWidth = 6;
 constexpr std::uint8_t kAinDecimals = 2;
+constexpr std::uint8_t kReferenceCharacters = 8;
 
 template <typename W>
 void SetStateOf(W* widget, std::uint8_t state) {
@@ -306,6 +309,29 @@ std::uint32_t WIZARD_TakeScaledReference(WidgetHeader* widget, const AppEvent* e
     refresh(screen);
     WIZARD_Draw(screen);
     return 1;
+}
+
+std::uint32_t WIZARD_OpenReferenceKeyboard(MenuItemWidget* item,
+                                           const WizardReferenceKeyboard& keyboard) {
+    KeyboardRequest& request = CalPointKeyboardRequest;
+    request = KeyboardRequest{};
+    request.item = WID_WIZ_REFERENCE;
+    request.kind = UI_KEYBOARD_NUMBER;
+    request.title = WIZ_TEXT_CAL_POINT;
+    request.max_length = kReferenceCharacters;
+    request.value = item != nullptr ? item->text : nullptr;
+    request.unit = keyboard.unit;
+    request.selector = keyboard.selector;
+    request.prefix = keyboard.prefix;
+    request.minimum = keyboard.minimum;
+    request.maximum = keyboard.maximum;
+    const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request));
+    return wizard::PutEvent({EVT_OPEN_SCREEN, SCREEN_KEYBOARD, 0, handle});
+}
+
+std::uint8_t WIZARD_ShownReferencePrefix(MenuItemWidget* item) {
+    ScreenWidget* screen = item != nullptr ? UI_Widget_ScreenOf(&item->header) : nullptr;
+    return wizard::PrefixShown(wizard::FindElement(screen, WID_WIZ_E77));
 }
 
 std::size_t WIZARD_LiveText(WizardLiveRule rule, std::uint8_t quantity, std::uint8_t status,

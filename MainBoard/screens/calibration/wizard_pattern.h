@@ -28,6 +28,7 @@
 #include "gui_menu_item.h"
 #include "gui_screen.h"
 #include "ui_codes.h"
+#include "ui_main.h"
 
 // ---- Widgets ---------------------------------------------------------------------------------
 
@@ -257,6 +258,40 @@ double WIZARD_PrefixFactor(std::uint8_t prefix);
 // events go to GUI_ItemHandler. The screens whose reference takes a prefix share it.
 std::uint32_t WIZARD_TakeScaledReference(WidgetHeader* widget, const AppEvent* event,
                                          void (*refresh)(ScreenWidget*));
+
+// ---- Reference keyboard ------------------------------------------------------------------------
+
+// What a wizard's reference field offers on the keyboard.
+struct WizardReferenceKeyboard {
+    std::uint8_t unit;      // the keyboard's unit code
+    std::uint8_t selector;  // prefix layout row; UI_KEYBOARD_NO_PREFIX_LAYOUT: none
+    std::uint8_t prefix;    // the prefix the keyboard starts with (option list 0 code)
+    double minimum;
+    double maximum;
+};
+// Activate of a wizard's reference field 12463: CalPointKeyboardRequest filled afresh (a number,
+// title "Cal Point" 1860, at most 8 characters, item's text as the entry that also receives the
+// result) with keyboard's unit, prefix layout, prefix and limits; then EVT_OPEN_SCREEN
+// {SCREEN_KEYBOARD, 0, the request's handle} into GuiEventQueue. Result of the post.
+std::uint32_t WIZARD_OpenReferenceKeyboard(MenuItemWidget* item,
+                                           const WizardReferenceKeyboard& keyboard);
+// The option list 0 code of the prefix that element 12477 of item's screen shows (0 when none,
+// or for an item without a screen): the keyboard's start prefix of a reference with a prefix.
+std::uint8_t WIZARD_ShownReferencePrefix(MenuItemWidget* item);
+
+// ---- Answers ----------------------------------------------------------------------------------
+
+// An answer that ends a wizard's wait on a message page (saved, save failed, not performed, board
+// error): stop() stops the wizard's timers, the save wait's hold of the notifications ends
+// (UiSaveWaitFlag 0), show(page) shows the page and the wizard goes to state.
+template <typename Context>
+void WIZARD_EndOnPage(Context& context, void (*stop)(), void (*show)(std::uint8_t),
+                      std::uint8_t page, std::uint8_t state = 0) {
+    stop();
+    UiSaveWaitFlag = 0;
+    show(page);
+    context.state = state;
+}
 
 // ---- Value texts ------------------------------------------------------------------------------
 
