@@ -9,40 +9,23 @@
 #include "app_channel_sensor.h"
 #include "app_confdata.h"
 #include "app_data.h"
+#include "app_data_items.h"
 #include "app_topology.h"
 
 namespace {
 
+using dd::ConfigB;
+using dd::ConfigF;
+using dd::ConfigH;
+using dd::SensorB;
+using dd::SensorF;
+using dd::SensorH;
+using dd::SetSensorB;
+using dd::SetSensorF;
+using dd::SetSensorH;
+
 // A pH sensor below this version keeps its own kind setting.
 constexpr double kPhKindMinimumVersion = 6.999999;
-
-float SensorF(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel);
-}
-std::uint16_t SensorH(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel);
-}
-std::uint8_t SensorB(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel);
-}
-void SetSensorF(std::uint16_t index, std::uint8_t channel, float value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel, value);
-}
-void SetSensorH(std::uint16_t index, std::uint8_t channel, std::uint16_t value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel, value);
-}
-void SetSensorB(std::uint16_t index, std::uint8_t channel, std::uint8_t value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel, value);
-}
-float ConfigF(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<float>(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, index, channel);
-}
-std::uint16_t ConfigH(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_CONFIG, DD_TYPE_U16, index, channel);
-}
-std::uint8_t ConfigB(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, index, channel);
-}
 
 // A value stored both as configuration item and as the channel's parameter.
 void StoreF(std::uint16_t config, std::uint32_t param, std::uint8_t channel, float value) {
