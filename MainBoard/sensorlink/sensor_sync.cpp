@@ -24,8 +24,8 @@ using dd::SetSensorB;
 using dd::SetSensorF;
 using dd::SetSensorH;
 
-// A pH sensor below this version keeps its own kind setting.
-constexpr double kPhKindMinimumVersion = 6.999999;
+// Firmware 7.0 and later (the float of "6.999999" counts).
+constexpr double kFirmware7 = 6.999999;
 
 // A value stored both as configuration item and as the channel's parameter.
 void StoreF(std::uint16_t config, std::uint32_t param, std::uint8_t channel, float value) {
@@ -90,24 +90,6 @@ void ClearFlags(std::uint8_t channel, std::uint16_t first, std::uint16_t last) {
     for (std::uint16_t flag = first; flag <= last; ++flag) {
         SetSensorB(flag, channel, 0);
     }
-}
-
-// The version-1 text of the channel's sensor as a number; 0 when it does not start with one.
-double VersionNumber(std::uint8_t channel) {
-    const SensorRecord* sensor = APP_CHANNEL_GetSensorRecord(channel, nullptr);
-    const char* text = sensor->version1;
-    const char* end = text + strnlen(text, sizeof sensor->version1);
-    while (text < end && *text == ' ') {
-        ++text;
-    }
-    if (text < end && *text == '+') {
-        ++text;
-    }
-    double value = 0.0;
-    if (std::from_chars(text, end, value).ec != std::errc{}) {
-        return 0.0;
-    }
-    return value;
 }
 
 void NewOptO2(std::uint8_t channel) {
@@ -175,8 +157,38 @@ std::uint8_t SENSOR_SEQ_InitOptO2Params(std::uint8_t channel) {
     return 1;
 }
 
+float SENSOR_SEQ_VersionNumber(const char* text, std::size_t size) {
+    if (text == nullptr) {
+        return 0.0f;
+    }
+    const char* end = text + strnlen(text, size);
+    while (text < end && *text == ' ') {
+        ++text;
+    }
+    if (text < end && *text == '+') {
+        ++text;
+    }
+    float value = 0.0f;
+    if (std::from_chars(text, end, value, std::chars_format::fixed).ec != std::errc{}) {
+        return 0.0f;
+    }
+    return value;
+}
+
+std::uint8_t SENSOR_SEQ_FirmwareAbove7(std::uint8_t channel) {
+    if (channel >= APP_CHANNEL_CHANNEL_MAX) {
+        return 0;
+    }
+    const SensorRecord* sensor = APP_CHANNEL_GetSensorRecord(channel, nullptr);
+    if (sensor == nullptr) {
+        return 0;
+    }
+    const float version = SENSOR_SEQ_VersionNumber(sensor->version1, sizeof sensor->version1);
+    return static_cast<double>(version) > kFirmware7 ? 1 : 0;
+}
+
 std::uint8_t SENSOR_SEQ_InitPhParams(std::uint8_t channel) {
-    if (channel >= APP_CHANNEL_CHANNEL_MAX || !(VersionNumber(channel) > kPhKindMinimumVersion)) {
+    if (channel >= APP_CHANNEL_CHANNEL_MAX || SENSOR_SEQ_FirmwareAbove7(channel) == 0) {
         return 0;
     }
     if (!IsKnown(channel)) {
