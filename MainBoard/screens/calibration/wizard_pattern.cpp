@@ -311,6 +311,23 @@ std::uint32_t WIZARD_TakeScaledReference(WidgetHeader* widget, const AppEvent* e
     return 1;
 }
 
+void WIZARD_AddButtons(ScreenWidget* screen, std::span<const WizardButton> buttons,
+                       ItemFn on_item) {
+    for (const WizardButton& button : buttons) {
+        if (button.code != WIZARD_NO_BUTTON) {
+            wizard::AddButton(screen, button.id, button.code, on_item);
+        }
+    }
+}
+
+void WIZARD_LabelButtons(ScreenWidget* screen, std::span<const WizardButton> buttons) {
+    for (const WizardButton& button : buttons) {
+        if (button.code != WIZARD_NO_BUTTON && button.text != 0) {
+            wizard::Label(screen, button.id, button.text);
+        }
+    }
+}
+
 std::uint32_t WIZARD_OpenReferenceKeyboard(MenuItemWidget* item,
                                            const WizardReferenceKeyboard& keyboard) {
     KeyboardRequest& request = CalPointKeyboardRequest;
@@ -405,4 +422,40 @@ std::size_t WIZARD_ResultText(WizardResultRule rule, float r, char16_t* text,
             break;
     }
     return FMT_ValueText(text, text_size, r, decimals, kResultLimit, -kResultLimit);
+}
+
+void WIZARD_ShowResult(ScreenWidget* screen, std::uint32_t id, WizardResultRule rule, float r) {
+    char16_t text[24];
+    WIZARD_ResultText(rule, r, text, std::size(text));
+    wizard::ShowChars(wizard::FindElement(screen, id), text);
+}
+
+void WIZARD_ShowScaledReference(ScreenWidget* screen, WizardReferenceRule rule) {
+    if (screen == nullptr) {
+        return;
+    }
+    MenuItemWidget* field = wizard::FindItem(screen, WID_WIZ_REFERENCE);
+    wizard::SetState(field, ITEM_STATE_SHOWN);
+    if (field != nullptr && field->flag != nullptr) {
+        *field->flag = 0;
+    }
+    const auto quantity = wizard::Get<std::uint8_t>(DD_CAL_QUANTITY);
+    const auto reference = wizard::Get<float>(DD_CAL_REFERENCE);
+    float shown = reference;
+    std::uint8_t prefix = UNIT_PREFIX_NONE;
+    FMT_AutoRangeUnit(CalAutoRangeKinds(quantity), &shown, reference, &prefix);
+    wizard::ShowText(wizard::FindElement(screen, WID_WIZ_E77), wizard::PrefixText(prefix));
+    if (field != nullptr && field->text != nullptr) {
+        const std::uint8_t decimals =
+            rule == WizardReferenceRule::Rounded
+                ? FMT_DecimalsForRoundedValue(shown)
+                : FMT_DecimalsForValue(CalUnitDecimals(quantity), kWidth, shown);
+        char digits[48];
+        APP_FORMAT_FixedFloat(APP_FORMAT_NO_WIDTH, decimals, shown, digits, sizeof digits);
+        GUI_WidenText(field->text, ITEM_TEXT_UNITS, digits);
+    }
+    const std::uint16_t unit = UI_OptionList_TextOf(UI_OPTION_LIST_CAL_UNIT_SYMBOLS, quantity);
+    for (std::uint32_t id : {WID_WIZ_E78, WID_WIZ_E81}) {
+        wizard::ShowText(wizard::FindElement(screen, id), unit != 0 ? unit : TEXT_ID_EMPTY);
+    }
 }

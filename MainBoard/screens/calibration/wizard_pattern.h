@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 #include "app_data.h"
 #include "app_queue.h"
@@ -259,6 +260,22 @@ double WIZARD_PrefixFactor(std::uint8_t prefix);
 std::uint32_t WIZARD_TakeScaledReference(WidgetHeader* widget, const AppEvent* event,
                                          void (*refresh)(ScreenWidget*));
 
+// ---- Buttons ----------------------------------------------------------------------------------
+
+// A button of a page's table: item id, action code (its value), label (0: a key with its own
+// symbol). Code WIZARD_NO_BUTTON marks an unused place of the table.
+struct WizardButton {
+    std::uint32_t id;
+    std::uint8_t code;
+    std::uint16_t text;
+};
+inline constexpr std::uint8_t WIZARD_NO_BUTTON = 0xFF;
+inline constexpr WizardButton WizardNoButton{0, WIZARD_NO_BUTTON, 0};
+// Every used button of buttons added to screen (wizard::AddButton with on_item).
+void WIZARD_AddButtons(ScreenWidget* screen, std::span<const WizardButton> buttons, ItemFn on_item);
+// Every used button of buttons with a label gets it (wizard::Label).
+void WIZARD_LabelButtons(ScreenWidget* screen, std::span<const WizardButton> buttons);
+
 // ---- Reference keyboard ------------------------------------------------------------------------
 
 // What a wizard's reference field offers on the keyboard.
@@ -295,6 +312,17 @@ void WIZARD_EndOnPage(Context& context, void (*stop)(), void (*show)(std::uint8_
 
 // ---- Value texts ------------------------------------------------------------------------------
 
+// How a wizard writes a reference measured in the calibration quantity into its field.
+enum class WizardReferenceRule : std::uint8_t {
+    Rounded,       // FMT_DecimalsForRoundedValue of the auto-ranged value
+    UnitDecimals,  // FMT_DecimalsForValue(CalUnitDecimals(quantity), 6, value)
+};
+// The reference field 12463 of screen shown (state shown, flag 0) with DD_CAL_REFERENCE
+// auto-ranged for DD_CAL_QUANTITY (no integer width, decimals by rule), the prefix of the range in
+// element 12477 and the quantity's unit symbol (option list UI_OPTION_LIST_CAL_UNIT_SYMBOLS;
+// hidden without one) in 12478 and 12481. Nothing for a null screen.
+void WIZARD_ShowScaledReference(ScreenWidget* screen, WizardReferenceRule rule);
+
 // How a screen shows the value the engine measured last (DD_CAL_LIVE_VALUE).
 enum class WizardLiveRule : std::uint8_t {
     // Meter calibration: auto-ranged; the voltage (quantity 44) status follows the value (3 not
@@ -325,3 +353,5 @@ enum class WizardResultRule : std::uint8_t {
 // with the rule's decimals (limits +-999999.5). Returns the length.
 std::size_t WIZARD_ResultText(WizardResultRule rule, float r, char16_t* text,
                               std::size_t text_size);
+// Result r as WIZARD_ResultText writes it, shown in element id of screen.
+void WIZARD_ShowResult(ScreenWidget* screen, std::uint32_t id, WizardResultRule rule, float r);
