@@ -11,13 +11,7 @@
 
 namespace {
 
-using dd::ConfigF;
-using dd::ConfigH;
-using dd::SensorF;
-using dd::SensorH;
-using dd::SetConfigF;
-using dd::SetSensorF;
-using dd::SetSensorH;
+using namespace dd;
 
 // Jobs per link kind: memory-page sensor, command sensor, analog (0: none).
 struct KindJobs {

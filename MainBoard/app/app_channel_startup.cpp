@@ -21,8 +21,7 @@
 
 namespace {
 
-using dd::SensorF;
-using dd::SetSensorB;
+using namespace dd;
 
 using namespace channel_machine;
 

@@ -21,39 +21,28 @@ struct ItemAccess {
         APP_DATA_SetItem(Block, Type, index, channel, value);
     }
 };
-using ConfigFloat = ItemAccess<float, DD_BLOCK_CONFIG, DD_TYPE_FLOAT>;
-using ConfigByte = ItemAccess<std::uint8_t, DD_BLOCK_CONFIG, DD_TYPE_BYTE>;
-using ConfigU16 = ItemAccess<std::uint16_t, DD_BLOCK_CONFIG, DD_TYPE_U16>;
-using SensorFloat = ItemAccess<float, DD_BLOCK_SENSOR, DD_TYPE_FLOAT>;
-using SensorByte = ItemAccess<std::uint8_t, DD_BLOCK_SENSOR, DD_TYPE_BYTE>;
-using SensorU16 = ItemAccess<std::uint16_t, DD_BLOCK_SENSOR, DD_TYPE_U16>;
-using SensorWord32 = ItemAccess<std::uint32_t, DD_BLOCK_SENSOR, DD_TYPE_U32>;
-using InfoFloat = ItemAccess<float, DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT>;
-using InfoByte = ItemAccess<std::uint8_t, DD_BLOCK_SENSORINFO, DD_TYPE_BYTE>;
-using InfoU16 = ItemAccess<std::uint16_t, DD_BLOCK_SENSORINFO, DD_TYPE_U16>;
-using InfoWord32 = ItemAccess<std::uint32_t, DD_BLOCK_SENSORINFO, DD_TYPE_U32>;
-
-inline constexpr auto ConfigF = &ConfigFloat::Get;
-inline constexpr auto ConfigB = &ConfigByte::Get;
-inline constexpr auto ConfigH = &ConfigU16::Get;
-inline constexpr auto SensorF = &SensorFloat::Get;
-inline constexpr auto SensorB = &SensorByte::Get;
-inline constexpr auto SensorH = &SensorU16::Get;
-inline constexpr auto SensorU32 = &SensorWord32::Get;
-inline constexpr auto InfoF = &InfoFloat::Get;
-inline constexpr auto InfoB = &InfoByte::Get;
-inline constexpr auto InfoH = &InfoU16::Get;
-inline constexpr auto InfoU32 = &InfoWord32::Get;
-inline constexpr auto SetConfigF = &ConfigFloat::Set;
-inline constexpr auto SetConfigB = &ConfigByte::Set;
-inline constexpr auto SetConfigH = &ConfigU16::Set;
-inline constexpr auto SetSensorF = &SensorFloat::Set;
-inline constexpr auto SetSensorB = &SensorByte::Set;
-inline constexpr auto SetSensorH = &SensorU16::Set;
-inline constexpr auto SetSensorU32 = &SensorWord32::Set;
-inline constexpr auto SetInfoF = &InfoFloat::Set;
-inline constexpr auto SetInfoB = &InfoByte::Set;
-inline constexpr auto SetInfoH = &InfoU16::Set;
-inline constexpr auto SetInfoU32 = &InfoWord32::Set;
+inline constexpr auto ConfigF = &ItemAccess<float, DD_BLOCK_CONFIG, DD_TYPE_FLOAT>::Get;
+inline constexpr auto ConfigB = &ItemAccess<std::uint8_t, DD_BLOCK_CONFIG, DD_TYPE_BYTE>::Get;
+inline constexpr auto ConfigH = &ItemAccess<std::uint16_t, DD_BLOCK_CONFIG, DD_TYPE_U16>::Get;
+inline constexpr auto SensorF = &ItemAccess<float, DD_BLOCK_SENSOR, DD_TYPE_FLOAT>::Get;
+inline constexpr auto SensorB = &ItemAccess<std::uint8_t, DD_BLOCK_SENSOR, DD_TYPE_BYTE>::Get;
+inline constexpr auto SensorH = &ItemAccess<std::uint16_t, DD_BLOCK_SENSOR, DD_TYPE_U16>::Get;
+inline constexpr auto SensorU32 = &ItemAccess<std::uint32_t, DD_BLOCK_SENSOR, DD_TYPE_U32>::Get;
+inline constexpr auto InfoF = &ItemAccess<float, DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT>::Get;
+inline constexpr auto InfoB = &ItemAccess<std::uint8_t, DD_BLOCK_SENSORINFO, DD_TYPE_BYTE>::Get;
+inline constexpr auto InfoH = &ItemAccess<std::uint16_t, DD_BLOCK_SENSORINFO, DD_TYPE_U16>::Get;
+inline constexpr auto InfoU32 = &ItemAccess<std::uint32_t, DD_BLOCK_SENSORINFO, DD_TYPE_U32>::Get;
+inline constexpr auto SetConfigF = &ItemAccess<float, DD_BLOCK_CONFIG, DD_TYPE_FLOAT>::Set;
+inline constexpr auto SetConfigB = &ItemAccess<std::uint8_t, DD_BLOCK_CONFIG, DD_TYPE_BYTE>::Set;
+inline constexpr auto SetConfigH = &ItemAccess<std::uint16_t, DD_BLOCK_CONFIG, DD_TYPE_U16>::Set;
+inline constexpr auto SetSensorF = &ItemAccess<float, DD_BLOCK_SENSOR, DD_TYPE_FLOAT>::Set;
+inline constexpr auto SetSensorB = &ItemAccess<std::uint8_t, DD_BLOCK_SENSOR, DD_TYPE_BYTE>::Set;
+inline constexpr auto SetSensorH = &ItemAccess<std::uint16_t, DD_BLOCK_SENSOR, DD_TYPE_U16>::Set;
+inline constexpr auto SetSensorU32 = &ItemAccess<std::uint32_t, DD_BLOCK_SENSOR, DD_TYPE_U32>::Set;
+inline constexpr auto SetInfoF = &ItemAccess<float, DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT>::Set;
+inline constexpr auto SetInfoB = &ItemAccess<std::uint8_t, DD_BLOCK_SENSORINFO, DD_TYPE_BYTE>::Set;
+inline constexpr auto SetInfoH = &ItemAccess<std::uint16_t, DD_BLOCK_SENSORINFO, DD_TYPE_U16>::Set;
+inline constexpr auto SetInfoU32 =
+    &ItemAccess<std::uint32_t, DD_BLOCK_SENSORINFO, DD_TYPE_U32>::Set;
 
 }  // namespace dd

@@ -17,10 +17,7 @@
 
 namespace {
 
-using dd::InfoF;
-using dd::SensorB;
-using dd::SensorF;
-using dd::SensorH;
+using namespace dd;
 
 // Channel message codes (raise; clear = raise + 1 unless named).
 constexpr std::uint32_t kMsgClearChannel = ALARM_CMD_CLEAR_CHANNEL;  // 32

@@ -20,20 +20,7 @@ using namespace sensor_mem_log;
 
 namespace {
 
-using dd::InfoB;
-using dd::InfoF;
-using dd::InfoH;
-using dd::InfoU32;
-using dd::SensorB;
-using dd::SensorF;
-using dd::SensorH;
-using dd::SetInfoB;
-using dd::SetInfoF;
-using dd::SetInfoH;
-using dd::SetInfoU32;
-using dd::SetSensorB;
-using dd::SetSensorF;
-using dd::SetSensorH;
+using namespace dd;
 
 constexpr std::uint8_t kTypePh = 0;
 constexpr std::uint8_t kTypePh14 = 14;

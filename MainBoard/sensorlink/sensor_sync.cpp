@@ -14,15 +14,7 @@
 
 namespace {
 
-using dd::ConfigB;
-using dd::ConfigF;
-using dd::ConfigH;
-using dd::SensorB;
-using dd::SensorF;
-using dd::SensorH;
-using dd::SetSensorB;
-using dd::SetSensorF;
-using dd::SetSensorH;
+using namespace dd;
 
 // Firmware 7.0 and later (the float of "6.999999" counts).
 constexpr double kFirmware7 = 6.999999;

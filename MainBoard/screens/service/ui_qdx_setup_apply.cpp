@@ -20,15 +20,7 @@
 
 namespace {
 
-using dd::ConfigB;
-using dd::ConfigF;
-using dd::ConfigH;
-using dd::SensorB;
-using dd::SensorF;
-using dd::SensorH;
-using dd::SetSensorB;
-using dd::SetSensorF;
-using dd::SetSensorH;
+using namespace dd;
 
 // Two values differ, and a value counts as set, by more than this (compared in double).
 constexpr double kEpsilon = 1e-9;
