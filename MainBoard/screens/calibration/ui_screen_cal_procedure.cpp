@@ -29,6 +29,7 @@
 #include "ui_option_list.h"
 #include "ui_screen_tdl_cal.h"
 #include "ui_text_helpers.h"
+#include "wizard_pattern.h"
 
 namespace {
 
@@ -274,15 +275,7 @@ void HideCalibrationIcon() {
         GUI_DrawIcon(0);
     }
 }
-void ShowCalibrationIcon() {
-    constexpr std::uint16_t kIndicatorVariable = 569;
-    StatusIconSlots[0] = StatusIconSlot{};
-    StatusIconSlots[0].draw = ICON_DRAW_OBJECTS;
-    StatusIconSlots[0].element = 0;
-    StatusIconSlots[0].binding_count = 1;
-    StatusIconSlots[0].binding = {kIndicatorVariable, ICON_BLINK_A, 1, 0, 0};
-    GUI_ShowIcon(0);
-}
+using wizard::ShowCalibrationIcon;
 
 // ---- Sequence ---------------------------------------------------------------------------------
 

@@ -214,6 +214,15 @@ void StopWaitTimer() {
     APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
 }
 
+void ShowCalibrationIcon() {
+    StatusIconSlots[0] = StatusIconSlot{};
+    StatusIconSlots[0].draw = ICON_DRAW_OBJECTS;
+    StatusIconSlots[0].element = 0;
+    StatusIconSlots[0].binding_count = 1;
+    StatusIconSlots[0].binding = {kIndicatorVariable, ICON_BLINK_A, 1, 0, 0};
+    GUI_ShowIcon(0);
+}
+
 void HoldChannel(std::uint8_t channel) {
     if (channel < kHoldChannels) {
         APP_TIMER_Stop(static_cast<std::uint8_t>(CAL_HOLD_RELEASE_SLOT + channel));
@@ -222,12 +231,7 @@ void HoldChannel(std::uint8_t channel) {
             APP_HOLD_Set(HOLD_CALIBRATION, mask);
         }
     }
-    StatusIconSlots[0] = StatusIconSlot{};
-    StatusIconSlots[0].draw = ICON_DRAW_OBJECTS;
-    StatusIconSlots[0].element = 0;
-    StatusIconSlots[0].binding_count = 1;
-    StatusIconSlots[0].binding = {kIndicatorVariable, ICON_BLINK_A, 1, 0, 0};
-    GUI_ShowIcon(0);
+    ShowCalibrationIcon();
 }
 
 void ReleaseChannel(std::uint8_t channel) {

@@ -233,6 +233,9 @@ void StopStepTimeout();
 void ArmWaitTimer(std::uint32_t ticks);
 void StopWaitTimer();
 
+// Status icon 0 becomes the calibration indicator (drawn objects, blinking with UI variable 569)
+// and is shown.
+void ShowCalibrationIcon();
 // The calibration hold of channel (0-1) set unless held, its hold-release timer stopped, status
 // icon 0 bound to UI variable 569 and shown. Channels above 1: only the icon.
 void HoldChannel(std::uint8_t channel);
