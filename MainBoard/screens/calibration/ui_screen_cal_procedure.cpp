@@ -118,16 +118,8 @@ struct TitleWords {
 };
 TitleWords g_title{};
 
-template <typename T>
-T Get(DataItemId id, std::uint8_t channel = 0) {
-    T value{};
-    APP_DATA_Get(id, channel, &value, sizeof value);
-    return value;
-}
-template <typename T>
-void Set(DataItemId id, std::uint8_t channel, T value) {
-    APP_DATA_Set(id, channel, &value, sizeof value);
-}
+using wizard::Get;
+using wizard::Set;
 
 bool IsOneOf(std::uint32_t value, std::initializer_list<std::uint32_t> values) {
     return std::find(values.begin(), values.end(), value) != values.end();

@@ -1,6 +1,5 @@
 #include "ui_screen_elec_cal_step.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -811,27 +810,10 @@ std::uint32_t UI_ScreenElecCal_OnReferenceEntered(WidgetHeader* widget, const Ap
     if (screen == nullptr) {
         return 1;
     }
-    // The keyboard's text, narrowed: digits, sign and point are all it can give.
-    char digits[16] = {};
-    std::size_t length = 0;
-    if (item->text != nullptr) {
-        for (; length + 1 < sizeof digits && item->text[length] != u'\0'; ++length) {
-            const char16_t c = item->text[length];
-            digits[length] = c < 0x80 ? static_cast<char>(c) : '?';
-        }
-    }
-    const char* first = digits;
-    while (*first == ' ') {
-        ++first;
-    }
-    if (*first == '+') {
-        ++first;
-    }
-    double number = 0.0;
-    const auto [end, error] = std::from_chars(first, digits + length, number);
     const std::uint8_t prefix = UiVar_keyboard_prefix;
     ShowText(FindElement(screen, WID_ELEC_CAL_E77), PrefixText(prefix));
-    if (error == std::errc{} && end != first) {
+    double number = 0.0;
+    if (WIZARD_ReadNumber(item->text, &number)) {
         Set(kCtxReference, 0, static_cast<float>(number * CalPrefixFactor(prefix)));
     }
     UI_ScreenElecCal_FillReference(screen);
