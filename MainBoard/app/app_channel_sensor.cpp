@@ -6,9 +6,12 @@
 #include "app_channel_machine.h"
 #include "app_confdata.h"
 #include "app_data.h"
+#include "app_data_items.h"
 #include "app_link.h"
 
 namespace {
+
+using namespace dd;
 
 // Jobs per link kind: memory-page sensor, command sensor, analog (0: none).
 struct KindJobs {
@@ -25,28 +28,6 @@ constexpr KindJobs kMarkerJobs{42, 60, 20};
 
 ChannelSensorState g_state[APP_CHANNEL_CHANNEL_MAX] = {};
 PhPollRecord g_ph_poll[APP_CHANNEL_CHANNEL_MAX] = {};
-
-float Config(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<float>(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, index, channel);
-}
-float Sensor(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel);
-}
-void SetConfig(std::uint16_t index, std::uint8_t channel, float value) {
-    APP_DATA_SetItem(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, index, channel, value);
-}
-void SetSensor(std::uint16_t index, std::uint8_t channel, float value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel, value);
-}
-std::uint16_t Config16(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_CONFIG, DD_TYPE_U16, index, channel);
-}
-std::uint16_t Sensor16(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel);
-}
-void SetSensor16(std::uint16_t index, std::uint8_t channel, std::uint16_t value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel, value);
-}
 
 std::uint8_t Request(std::uint8_t channel, const KindJobs& jobs, bool digital_only) {
     if (channel >= APP_CHANNEL_CHANNEL_MAX) {
@@ -147,10 +128,10 @@ void APP_CHANNEL_UpdateAmpDelta(std::uint8_t channel) {
     } else if (!IsAmperometricO2(type)) {
         return;
     }
-    const float configured = Config(config_item, channel);
-    SetSensor(delta_item, channel, configured - Sensor(sensor_item, channel));
+    const float configured = ConfigF(config_item, channel);
+    SetSensorF(delta_item, channel, configured - SensorF(sensor_item, channel));
     if (APP_CHANNEL_GetSensorRecord(channel, nullptr)->mode == 0) {
-        SetSensor(8, channel, configured);
+        SetSensorF(8, channel, configured);
     }
 }
 
@@ -159,16 +140,16 @@ std::uint8_t APP_CHANNEL_SyncSensorPair(std::uint8_t channel, std::uint16_t conf
     if (channel >= APP_CHANNEL_CHANNEL_MAX) {
         return 0;
     }
-    const float configured = Sensor(configured_item, channel);
-    const float sensor = Sensor(sensor_item, channel);
+    const float configured = SensorF(configured_item, channel);
+    const float sensor = SensorF(sensor_item, channel);
     if (APP_CHANNEL_CompareValues(configured, 0.0f) <= 0) {  // below 1e-9
-        SetSensor(configured_item, channel, sensor);
+        SetSensorF(configured_item, channel, sensor);
         return 0;
     }
     if (APP_CHANNEL_CompareValues(configured, sensor) == 0) {
         return 0;
     }
-    SetSensor(sensor_item, channel, configured);
+    SetSensorF(sensor_item, channel, configured);
     APP_CHANNEL_RequestParamsWrite(channel);
     return 1;
 }
@@ -179,21 +160,21 @@ void APP_CHANNEL_SyncO3Params(std::uint8_t channel) {
     }
     bool write = false;
     for (std::uint16_t i = 0; i < 3; ++i) {
-        const std::uint16_t configured = Config16(static_cast<std::uint16_t>(17 + i), channel);
+        const std::uint16_t configured = ConfigH(static_cast<std::uint16_t>(17 + i), channel);
         const std::uint16_t sensor_item = static_cast<std::uint16_t>(13 + i);
-        const std::uint16_t sensor = Sensor16(sensor_item, channel);
+        const std::uint16_t sensor = SensorH(sensor_item, channel);
         if (configured == 0) {
             APP_DATA_SetItem(DD_BLOCK_CONFIG, DD_TYPE_U16, static_cast<std::uint16_t>(17 + i),
                              channel, sensor);
         } else if (configured != sensor) {
-            SetSensor16(sensor_item, channel, configured);
+            SetSensorH(sensor_item, channel, configured);
             write = true;
         }
     }
     const std::uint8_t mode =
         APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 23, channel);
-    if (Sensor16(12, channel) != mode) {
-        SetSensor16(12, channel, mode);
+    if (SensorH(12, channel) != mode) {
+        SetSensorH(12, channel, mode);
         write = true;
     }
     if (write) {
@@ -212,12 +193,12 @@ void APP_CHANNEL_CopySensorValues(std::uint8_t channel) {
     };
     auto floats = [channel](std::initializer_list<Copy> copies) {
         for (const Copy& copy : copies) {
-            SetSensor(copy.to, channel, Config(copy.from, channel));
+            SetSensorF(copy.to, channel, ConfigF(copy.from, channel));
         }
     };
     auto words = [channel](std::initializer_list<Copy> copies) {
         for (const Copy& copy : copies) {
-            SetSensor16(copy.to, channel, Config16(copy.from, channel));
+            SetSensorH(copy.to, channel, ConfigH(copy.from, channel));
         }
     };
     if (IsPhClass(type)) {
@@ -233,17 +214,17 @@ void APP_CHANNEL_CopySensorValues(std::uint8_t channel) {
         floats({{22, 16}, {24, 17}, {23, 18}, {25, 19}});
         words({{5, 3}, {7, 4}});
     } else if (type == 12) {
-        SetSensor(15, channel, static_cast<float>(Config16(23, channel)));
+        SetSensorF(15, channel, static_cast<float>(ConfigH(23, channel)));
         words({{20, 3}, {21, 4}, {22, 5}});
         floats({{54, 16}, {55, 17}});
     } else if (type == 13) {
         floats({{42, 12}, {43, 14}});
-        SetSensor16(12, channel,
-                    APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 23, channel));
+        SetSensorH(12, channel,
+                   APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 23, channel));
         for (std::uint16_t i = 0; i < 3; ++i) {
-            const std::uint16_t value = Config16(static_cast<std::uint16_t>(17 + i), channel);
+            const std::uint16_t value = ConfigH(static_cast<std::uint16_t>(17 + i), channel);
             if (value != 0) {
-                SetSensor16(static_cast<std::uint16_t>(13 + i), channel, value);
+                SetSensorH(static_cast<std::uint16_t>(13 + i), channel, value);
             }
         }
     }
@@ -256,10 +237,10 @@ void APP_CHANNEL_StoreSensorSettings(std::uint8_t channel) {
     const std::uint8_t type = DetectedType(channel);
     auto store = [channel](std::uint16_t config_a, std::uint16_t config_b, std::uint32_t param_a,
                            std::uint32_t param_b) {
-        const float a = Sensor(12, channel);
-        const float b = Sensor(14, channel);
-        SetConfig(config_a, channel, a);
-        SetConfig(config_b, channel, b);
+        const float a = SensorF(12, channel);
+        const float b = SensorF(14, channel);
+        SetConfigF(config_a, channel, a);
+        SetConfigF(config_b, channel, b);
         StoreParam(param_a, channel, a);
         StoreParam(param_b, channel, b);
     };
@@ -270,12 +251,12 @@ void APP_CHANNEL_StoreSensorSettings(std::uint8_t channel) {
     } else if (type == 13) {
         store(42, 43, 285, 286);
         for (std::uint16_t i = 0; i < 3; ++i) {
-            std::uint16_t value = Config16(static_cast<std::uint16_t>(17 + i), channel);
+            std::uint16_t value = ConfigH(static_cast<std::uint16_t>(17 + i), channel);
             APP_CONFDATA_SetParam(290 + i, channel, &value, sizeof value);
         }
     } else if (type >= 5 && type <= 8) {
-        SetConfig(26, channel, Sensor(22, channel));
-        SetConfig(27, channel, Sensor(23, channel));
+        SetConfigF(26, channel, SensorF(22, channel));
+        SetConfigF(27, channel, SensorF(23, channel));
     }
     APP_CONFDATA_SetSettingsDirty(1);
 }

@@ -11,6 +11,7 @@
 #include "app_cond.h"
 #include "app_confdata.h"
 #include "app_data.h"
+#include "app_data_items.h"
 #include "app_diag.h"
 #include "app_hold.h"
 #include "app_link.h"
@@ -19,6 +20,8 @@
 #include "app_timer.h"
 
 namespace {
+
+using namespace dd;
 
 using namespace channel_machine;
 
@@ -46,13 +49,6 @@ StepTick g_step_tick[APP_CHANNEL_CHANNEL_MAX] = {};
 
 void StepTimerTick0();
 void StepTimerTick1();
-
-void SetSensorByte(std::uint16_t index, std::uint8_t channel, std::uint8_t value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel, value);
-}
-float SensorFloat(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel);
-}
 
 bool IsAmperometricO2(std::uint8_t type) {
     return (type >= 1 && type <= 3) || type == 15;
@@ -166,7 +162,7 @@ void Step1PhKind(std::uint8_t channel, std::uint8_t type, const SensorRecord& se
     const std::uint8_t* install = sensor.installation;
     if (IsDigital(channel) && install[0] == 2 && install[1] == 1 &&
         (install[2] == 1 || install[2] == 4)) {
-        SetSensorByte(77, channel, 0);
+        SetSensorB(77, channel, 0);
         const std::uint8_t variant = APP_CHANNEL_GetBoardVariant();
         APP_DATA_SetString(kItemDesignation, channel,
                            kDesignations[variant < std::size(kDesignations) ? variant : 0]);
@@ -184,12 +180,12 @@ void Step1Values(std::uint8_t channel, std::uint8_t type, const SensorRecord& se
         APP_CHANNEL_SyncSensorPair(channel, 12, 13);
         APP_CHANNEL_SyncSensorPair(channel, 14, 15);
     } else {
-        APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 12, channel, SensorFloat(13, channel));
-        APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 14, channel, SensorFloat(15, channel));
+        APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 12, channel, SensorF(13, channel));
+        APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 14, channel, SensorF(15, channel));
     }
     if (IsAmperometricO2(type)) {
         if (!same_model) {
-            const float zero = SensorFloat(47, channel);
+            const float zero = SensorF(47, channel);
             const float slope = type == 15 ? -800.0f : -674.0f;
             APP_DATA_SetItem(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 34, channel, zero);
             APP_DATA_SetItem(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 41, channel, slope);
@@ -308,8 +304,8 @@ void APP_CHANNEL_StartupStep1(std::uint8_t channel) {
     }
     const std::uint8_t type = Runtime(channel).detected_type;
     const SensorRecord sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
-    SetSensorByte(20, channel, 0);
-    SetSensorByte(21, channel, 0);
+    SetSensorB(20, channel, 0);
+    SetSensorB(21, channel, 0);
     APP_CHANNEL_GetSensorState(channel)->startup_flag = 0;
     if (type == 0 || type == 14) {
         APP_DIAG_ClearPhLatches(channel);
@@ -322,8 +318,8 @@ void APP_CHANNEL_StartupStep1(std::uint8_t channel) {
         Step1Params(channel, type);
     }
     if (type == 21) {
-        SetSensorByte(49, channel, 0);
-        SetSensorByte(48, channel, 1);
+        SetSensorB(49, channel, 0);
+        SetSensorB(48, channel, 1);
         APP_CHANNEL_RequestUpdateJob(channel);
     }
     RequestByKind(channel, 38, 53);
@@ -383,7 +379,7 @@ void APP_CHANNEL_StepCallback(std::uint8_t channel, const AppEvent& event) {
                 APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_U16, 2, channel,
                                  static_cast<std::uint16_t>(counter + 1));
                 if (type == 12) {
-                    SetSensorByte(67, channel, 2);
+                    SetSensorB(67, channel, 2);
                 }
                 APP_CHANNEL_RequestStatisticsJob(channel);
             }

@@ -10,11 +10,14 @@
 #include "app_channel_sensor.h"
 #include "app_cond.h"
 #include "app_data.h"
+#include "app_data_items.h"
 #include "app_relay.h"
 #include "app_temp.h"
 #include "app_topology.h"
 
 namespace {
+
+using namespace dd;
 
 // Channel message codes (raise; clear = raise + 1 unless named).
 constexpr std::uint32_t kMsgClearChannel = ALARM_CMD_CLEAR_CHANNEL;  // 32
@@ -52,19 +55,6 @@ DiagObject g_object{};
 ChannelCounters g_counters[APP_CHANNEL_CHANNEL_MAX] = {};
 
 // ---- Reading the channel's data -------------------------------------------------------------
-
-float SensorF(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel);
-}
-std::uint8_t SensorB(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel);
-}
-std::uint16_t SensorU16(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel);
-}
-float InfoF(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<float>(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, index, channel);
-}
 
 bool IsDigital(std::uint8_t channel) {
     ChannelConfig config{};
@@ -153,8 +143,8 @@ std::uint8_t None(std::uint8_t, bool) {
 
 // A cycle counter at or beyond its limit; a limit of 0 switches the comparison off.
 bool CounterExpired(std::uint8_t channel, std::uint16_t counter, std::uint16_t limit) {
-    const std::uint16_t max = SensorU16(limit, channel);
-    return max != 0 && SensorU16(counter, channel) >= max;
+    const std::uint16_t max = SensorH(limit, channel);
+    return max != 0 && SensorH(counter, channel) >= max;
 }
 bool CountsCycles(std::uint8_t channel) {
     return APP_CHANNEL_GetSensorRecord(channel, nullptr)->sub_kind != kSubKindNoCycles;

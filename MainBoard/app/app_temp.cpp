@@ -6,10 +6,13 @@
 #include "app_channel_sensor.h"
 #include "app_clock.h"
 #include "app_data.h"
+#include "app_data_items.h"
 #include "app_settings_channel.h"
 #include "app_topology.h"
 
 namespace {
+
+using dd::InfoF;
 
 constexpr std::uint16_t kResistanceItem = 1;     // sensor float
 constexpr std::uint16_t kBoardStatusItem = 1;    // sensor byte
@@ -283,10 +286,6 @@ std::uint8_t FindElementClass(float resistance, std::uint8_t stored) {
     return resistance >= kOpenLimit ? TEMP_ELEMENT_NONE : TEMP_ELEMENT_NTC22K;
 }
 
-float SensorInfo(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<float>(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, index, channel);
-}
-
 // 22 kilohm NTC, Steinhart-Hart; each stated step rounded to single precision.
 float Ntc(std::uint8_t channel, float resistance, std::uint8_t* status) {
     const float l = static_cast<float>(std::log(static_cast<double>(resistance)));
@@ -295,7 +294,7 @@ float Ntc(std::uint8_t channel, float resistance, std::uint8_t* status) {
         static_cast<float>(1.22679e-7 * ld * ld * ld + 0.000237746501 * ld + 0.000854202339);
     const float inverse = 1.0f / d;
     const float t = static_cast<float>(static_cast<double>(inverse) - 273.15 +
-                                       static_cast<double>(SensorInfo(kNtcOffsetItem, channel)));
+                                       static_cast<double>(InfoF(kNtcOffsetItem, channel)));
     if (!std::isfinite(t)) {
         *status = kStatusInvalid;
     } else if (t < -30.0f) {
@@ -310,8 +309,8 @@ float Ntc(std::uint8_t channel, float resistance, std::uint8_t* status) {
 
 // Pt1000 curve (a Pt100's resistance already multiplied by 10), single precision.
 float Rtd(std::uint8_t channel, float resistance, std::uint8_t* status) {
-    const float u = resistance * SensorInfo(kRtdFactorItem, channel) +
-                    SensorInfo(kRtdOffsetItem, channel) - 1000.0f;
+    const float u =
+        resistance * InfoF(kRtdFactorItem, channel) + InfoF(kRtdOffsetItem, channel) - 1000.0f;
     const float t = ((7.8947e-10f * u + 9.6795e-6f) * u + 0.2558993f) * u;
     if (!std::isfinite(t)) {
         *status = kStatusInvalid;

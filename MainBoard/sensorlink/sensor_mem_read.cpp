@@ -39,19 +39,19 @@ std::uint32_t ReadO2CalData(std::uint8_t channel, bool with_row10) {
         ok &= DecodeFloat(channel, SensorMapO2CalData, 10, &values[10]);
     if (ok == 0)
         return 0;
-    SensorFloat(channel, 30, values[0]);
-    SensorFloat(channel, 31, values[1]);
-    SensorFloat(channel, 32, values[2]);
-    SensorFloat(channel, 33, values[4]);
-    SensorFloat(channel, 34, values[5]);
-    SensorFloat(channel, 35, values[6]);
-    SensorFloat(channel, 13, values[6]);
-    SensorFloat(channel, 36, values[7]);
-    SensorFloat(channel, 37, values[8]);
-    SensorU16(channel, 9, static_cast<std::uint16_t>(hours));
-    SensorFloat(channel, 15, static_cast<float>(hours) / 24.0f);
+    SetSensorF(30, channel, values[0]);
+    SetSensorF(31, channel, values[1]);
+    SetSensorF(32, channel, values[2]);
+    SetSensorF(33, channel, values[4]);
+    SetSensorF(34, channel, values[5]);
+    SetSensorF(35, channel, values[6]);
+    SetSensorF(13, channel, values[6]);
+    SetSensorF(36, channel, values[7]);
+    SetSensorF(37, channel, values[8]);
+    SetSensorH(9, channel, static_cast<std::uint16_t>(hours));
+    SetSensorF(15, channel, static_cast<float>(hours) / 24.0f);
     if (with_row10)
-        SensorFloat(channel, 9, values[10]);
+        SetSensorF(9, channel, values[10]);
     return 1;
 }
 
@@ -67,35 +67,6 @@ std::uint32_t DecodeCondPage13(std::uint8_t channel, float* value) {
 }  // namespace
 
 namespace sensor_mem_read {
-
-// ---- data dictionary ---------------------------------------------------------------------
-
-void SetItem(std::uint8_t channel, std::uint8_t block, std::uint8_t type, std::uint16_t index,
-             const void* value, std::size_t size) {
-    // A missing item of the data dictionary is skipped.
-    APP_DATA_Set(APP_DATA_ItemId(block, type, index), channel, value, size);
-}
-void SensorFloat(std::uint8_t channel, std::uint16_t index, float value) {
-    SetItem(channel, DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, &value, sizeof value);
-}
-void SensorByte(std::uint8_t channel, std::uint16_t index, std::uint8_t value) {
-    SetItem(channel, DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, &value, sizeof value);
-}
-void SensorU16(std::uint8_t channel, std::uint16_t index, std::uint16_t value) {
-    SetItem(channel, DD_BLOCK_SENSOR, DD_TYPE_U16, index, &value, sizeof value);
-}
-void InfoFloat(std::uint8_t channel, std::uint16_t index, float value) {
-    SetItem(channel, DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, index, &value, sizeof value);
-}
-void InfoByte(std::uint8_t channel, std::uint16_t index, std::uint8_t value) {
-    SetItem(channel, DD_BLOCK_SENSORINFO, DD_TYPE_BYTE, index, &value, sizeof value);
-}
-void InfoU16(std::uint8_t channel, std::uint16_t index, std::uint16_t value) {
-    SetItem(channel, DD_BLOCK_SENSORINFO, DD_TYPE_U16, index, &value, sizeof value);
-}
-void InfoU32(std::uint8_t channel, std::uint16_t index, std::uint32_t value) {
-    SetItem(channel, DD_BLOCK_SENSORINFO, DD_TYPE_U32, index, &value, sizeof value);
-}
 
 // ---- decoding ----------------------------------------------------------------------------
 
@@ -139,20 +110,20 @@ void StoreEntry(std::uint8_t channel, const SensorMemLogEntry& entry, std::uint8
                 float value = entry.value[k];
                 if (scale_by_field != nullptr && !IsInvalid(value))
                     value *= scale_by_field[k];
-                InfoFloat(channel, index, value);
+                SetInfoF(index, channel, value);
                 break;
             }
             case DD_TYPE_BYTE:
-                InfoByte(channel, index, static_cast<std::uint8_t>(entry.integer[k]));
+                SetInfoB(index, channel, static_cast<std::uint8_t>(entry.integer[k]));
                 break;
             case DD_TYPE_U16:
-                InfoU16(channel, index,
-                        static_cast<std::uint16_t>(k == 0   ? entry.date
-                                                   : k == 1 ? entry.time
-                                                            : entry.integer[k]));
+                SetInfoH(index, channel,
+                         static_cast<std::uint16_t>(k == 0   ? entry.date
+                                                    : k == 1 ? entry.time
+                                                             : entry.integer[k]));
                 break;
             case DD_TYPE_U32:
-                InfoU32(channel, index, entry.integer[k]);
+                SetInfoU32(index, channel, entry.integer[k]);
                 break;
             case DD_TYPE_STRING:
                 APP_DATA_SetString(
@@ -244,12 +215,12 @@ std::uint32_t SENSOR_MEM_ReadO2Data(std::uint8_t channel) {
     ok &= DecodeFloat(channel, SensorMapO2Data, 6, &unused);
     if (ok == 0)
         return 0;
-    SensorFloat(channel, 20, temperature);
-    SensorU16(channel, 6, static_cast<std::uint16_t>(words[1]));
-    SensorU16(channel, 1, static_cast<std::uint16_t>(words[2]));
-    SensorU16(channel, 0, static_cast<std::uint16_t>(words[3]));
-    SensorU16(channel, 2, static_cast<std::uint16_t>(words[4]));
-    SensorFloat(channel, 47, value47);
+    SetSensorF(20, channel, temperature);
+    SetSensorH(6, channel, static_cast<std::uint16_t>(words[1]));
+    SetSensorH(1, channel, static_cast<std::uint16_t>(words[2]));
+    SetSensorH(0, channel, static_cast<std::uint16_t>(words[3]));
+    SetSensorH(2, channel, static_cast<std::uint16_t>(words[4]));
+    SetSensorF(47, channel, value47);
     return ReadO2CalData(channel, false);
 }
 
@@ -289,13 +260,13 @@ std::uint32_t SENSOR_MEM_ReadO2LogInto(std::uint8_t channel, SensorMemLogRecord*
 }
 
 void SENSOR_MEM_StoreO2Log(std::uint8_t channel, const SensorMemLogRecord& log) {
-    InfoFloat(channel, 36, log.header[1]);
-    InfoFloat(channel, 37, log.header[2]);
-    InfoU16(channel, 2, log.date);
-    InfoByte(channel, 5, SENSOR_MEM_IsValidHeaderDate(log.date));
+    SetInfoF(36, channel, log.header[1]);
+    SetInfoF(37, channel, log.header[2]);
+    SetInfoH(2, channel, log.date);
+    SetInfoB(5, channel, SENSOR_MEM_IsValidHeaderDate(log.date));
     for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
         const SensorMemLogEntry& entry = log.entry[e];
-        InfoByte(channel, kValidFlagItems[e], SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
+        SetInfoB(kValidFlagItems[e], channel, SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
         StoreEntry(channel, entry, e, kO2LogItems, std::size(kO2LogItems), nullptr);
     }
 }
@@ -324,21 +295,21 @@ std::uint32_t SENSOR_MEM_ReadO2GasData(std::uint8_t channel) {
         if (valid[row] != 0)
             values[row] *= 0.001f;
     }
-    SensorByte(channel, 24, static_cast<std::uint8_t>(flag));
-    SensorFloat(channel, 24, values[1]);
-    SensorFloat(channel, 25, values[2]);
-    SensorFloat(channel, 26, values[3]);
-    SensorFloat(channel, 27, values[4]);
-    SensorFloat(channel, 28, values[6]);
-    SensorFloat(channel, 29, values[7]);
+    SetSensorB(24, channel, static_cast<std::uint8_t>(flag));
+    SetSensorF(24, channel, values[1]);
+    SetSensorF(25, channel, values[2]);
+    SetSensorF(26, channel, values[3]);
+    SetSensorF(27, channel, values[4]);
+    SetSensorF(28, channel, values[6]);
+    SetSensorF(29, channel, values[7]);
     return 1;
 }
 
 std::uint32_t SENSOR_MEM_LoadO2Cal(std::uint8_t channel, std::uint8_t sensor_type) {
     SensorMemO2Cal record{};
     if (SENSOR_MEM_ReadO2Cal(channel, &record) != 0) {
-        SensorFloat(channel, 10, record.temperature);
-        SensorByte(channel, 18, SENSOR_MEM_ValueStatus(record.temperature, -40.0f, 200.0f));
+        SetSensorF(10, channel, record.temperature);
+        SetSensorB(18, channel, SENSOR_MEM_ValueStatus(record.temperature, -40.0f, 200.0f));
         float slope = record.slope;
         if (sensor_type >= 1 && sensor_type <= 3) {
             const float limit = sensor_type == 3 ? kO2SlopeLimitType3 : kO2SlopeLimit;
@@ -347,14 +318,14 @@ std::uint32_t SENSOR_MEM_LoadO2Cal(std::uint8_t channel, std::uint8_t sensor_typ
             if (slope < limit)
                 slope = limit;
         }
-        SensorFloat(channel, 45, slope);
-        SensorByte(channel, 44, 0);
-        SensorFloat(channel, 38, record.second);
-        SensorByte(channel, 34, 0);
-        SensorFloat(channel, 49, static_cast<float>(record.value16) * 0.1f);
-        SensorByte(channel, 35, 0);
-        SensorU16(channel, 7, record.flag_bit);
-        SensorU16(channel, 8, 0);
+        SetSensorF(45, channel, slope);
+        SetSensorB(44, channel, 0);
+        SetSensorF(38, channel, record.second);
+        SetSensorB(34, channel, 0);
+        SetSensorF(49, channel, static_cast<float>(record.value16) * 0.1f);
+        SetSensorB(35, channel, 0);
+        SetSensorH(7, channel, record.flag_bit);
+        SetSensorH(8, channel, 0);
     }
     return ReadO2CalData(channel, true);
 }
@@ -370,13 +341,13 @@ std::uint32_t SENSOR_MEM_ReadCondData(std::uint8_t channel) {
     }
     if (ok == 0)
         return 0;
-    SensorFloat(channel, 20, temperature);
-    SensorU16(channel, 6, static_cast<std::uint16_t>(words[1]));
-    SensorU16(channel, 1, static_cast<std::uint16_t>(words[2]));
-    SensorU16(channel, 0, static_cast<std::uint16_t>(words[3]));
+    SetSensorF(20, channel, temperature);
+    SetSensorH(6, channel, static_cast<std::uint16_t>(words[1]));
+    SetSensorH(1, channel, static_cast<std::uint16_t>(words[2]));
+    SetSensorH(0, channel, static_cast<std::uint16_t>(words[3]));
     float page13 = 0.0f;
     if (DecodeCondPage13(channel, &page13) != 0)
-        SensorFloat(channel, 9, page13);
+        SetSensorF(9, channel, page13);
     return 1;
 }
 
@@ -408,13 +379,13 @@ std::uint32_t SENSOR_MEM_ReadCondLogInto(std::uint8_t channel, SensorMemLogRecor
 }
 
 void SENSOR_MEM_StoreCondLog(std::uint8_t channel, const SensorMemLogRecord& log) {
-    InfoFloat(channel, 36, log.header[1]);
-    InfoFloat(channel, 37, log.header[2]);
-    InfoU16(channel, 2, log.date);
-    InfoByte(channel, 5, SENSOR_MEM_IsValidHeaderDate(log.date));
+    SetInfoF(36, channel, log.header[1]);
+    SetInfoF(37, channel, log.header[2]);
+    SetInfoH(2, channel, log.date);
+    SetInfoB(5, channel, SENSOR_MEM_IsValidHeaderDate(log.date));
     for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
         const SensorMemLogEntry& entry = log.entry[e];
-        InfoByte(channel, kValidFlagItems[e], SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
+        SetInfoB(kValidFlagItems[e], channel, SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
         StoreEntry(channel, entry, e, kCondLogItems, kCondFields, kCondLogScale);
     }
 }
@@ -442,13 +413,13 @@ std::uint32_t SENSOR_MEM_LoadCondCal(std::uint8_t channel) {
         } else if (cell > kCellStatusHigh) {
             status = 1;
         }
-        SensorFloat(channel, 24, cell);
-        SensorByte(channel, 24, status);
+        SetSensorF(24, channel, cell);
+        SetSensorB(24, channel, status);
     }
     const std::uint32_t temperature_ok = DecodeFloat(channel, SensorMapCondCal, 1, &temperature);
     if (temperature_ok != 0) {
-        SensorFloat(channel, 10, temperature);
-        SensorByte(channel, 18, SENSOR_MEM_ValueStatus(temperature, -40.0f, 200.0f));
+        SetSensorF(10, channel, temperature);
+        SetSensorB(18, channel, SENSOR_MEM_ValueStatus(temperature, -40.0f, 200.0f));
     }
     const std::uint32_t flags_ok = DecodeInteger(channel, SensorMapCondCal, 2, &flags);
     if (flags_ok != 0) {
@@ -459,11 +430,11 @@ std::uint32_t SENSOR_MEM_LoadCondCal(std::uint8_t channel) {
             word = static_cast<std::uint16_t>(word + 0x10);
         if ((flags & 1u << 10) != 0)
             word = static_cast<std::uint16_t>(word + 4);
-        SensorU16(channel, 8, word);
-        SensorU16(channel, 7, 0);
+        SetSensorH(8, channel, word);
+        SetSensorH(7, channel, 0);
     }
     if (DecodeCondPage13(channel, &page13) != 0)
-        SensorFloat(channel, 9, page13);
+        SetSensorF(9, channel, page13);
     return cell_ok & temperature_ok & flags_ok;
 }
 
@@ -548,22 +519,22 @@ std::uint32_t SENSOR_MEM_ReadStorePhCalData(std::uint8_t channel, std::uint8_t s
         ok &= DecodeFloat(channel, SensorMapPhCalData, 12, &values[12]);
     if (ok == 0)
         return 0;
-    SensorFloat(channel, 24, values[0]);
+    SetSensorF(24, channel, values[0]);
     if (!type16)
-        SensorFloat(channel, 25, values[1]);
-    SetItem(channel, DD_BLOCK_SENSOR, DD_TYPE_U32, 0, &counter, sizeof counter);
-    SensorFloat(channel, 26, values[3]);
-    SensorFloat(channel, 27, values[4]);
-    SensorFloat(channel, 28, values[5]);
-    SensorFloat(channel, 13, values[5]);
-    SensorFloat(channel, 29, values[6]);
-    SensorFloat(channel, 30, values[7]);
-    SensorU16(channel, 9, static_cast<std::uint16_t>(hours));
-    SensorFloat(channel, 15, static_cast<float>(hours) / 24.0f);
+        SetSensorF(25, channel, values[1]);
+    SetSensorU32(0, channel, counter);
+    SetSensorF(26, channel, values[3]);
+    SetSensorF(27, channel, values[4]);
+    SetSensorF(28, channel, values[5]);
+    SetSensorF(13, channel, values[5]);
+    SetSensorF(29, channel, values[6]);
+    SetSensorF(30, channel, values[7]);
+    SetSensorH(9, channel, static_cast<std::uint16_t>(hours));
+    SetSensorF(15, channel, static_cast<float>(hours) / 24.0f);
     if (sensor_type == kTypePh)
-        SensorFloat(channel, 39, values[14]);
+        SetSensorF(39, channel, values[14]);
     if (with_row12 != 0)
-        SensorFloat(channel, 9, values[12]);
+        SetSensorF(9, channel, values[12]);
     return 1;
 }
 
@@ -592,15 +563,15 @@ std::uint32_t SENSOR_MEM_ReadPhData(std::uint8_t channel) {
     }
     if (ok == 0)
         return 0;
-    SensorFloat(channel, 20, temperature);
-    SensorU16(channel, 6, static_cast<std::uint16_t>(words[1]));
-    SensorU16(channel, 1, static_cast<std::uint16_t>(words[2]));
-    SensorU16(channel, 0, static_cast<std::uint16_t>(words[3]));
-    SensorU16(channel, 2, static_cast<std::uint16_t>(words[4]));
-    SensorByte(channel, 71, static_cast<std::uint8_t>(words[5]));
+    SetSensorF(20, channel, temperature);
+    SetSensorH(6, channel, static_cast<std::uint16_t>(words[1]));
+    SetSensorH(1, channel, static_cast<std::uint16_t>(words[2]));
+    SetSensorH(0, channel, static_cast<std::uint16_t>(words[3]));
+    SetSensorH(2, channel, static_cast<std::uint16_t>(words[4]));
+    SetSensorB(71, channel, static_cast<std::uint8_t>(words[5]));
     if (type16) {
-        SensorFloat(channel, 65, value65);
-        SensorFloat(channel, 66, valid66 != 0 ? value66 : kInvalidItem66);
+        SetSensorF(65, channel, value65);
+        SetSensorF(66, channel, valid66 != 0 ? value66 : kInvalidItem66);
     }
     const std::uint32_t result = SENSOR_MEM_ReadStorePhCalData(channel, sensor_type, 0);
     if (SENSOR_MEM_IsExtendedPh(channel) == 0)
@@ -613,7 +584,7 @@ std::uint32_t SENSOR_MEM_ReadPhData(std::uint8_t channel) {
     if (page30_ok == 0)
         return 0;
     for (std::uint8_t row = 0; row < 4; ++row) {
-        SensorFloat(channel, static_cast<std::uint16_t>(67 + row), page30[row]);
+        SetSensorF(static_cast<std::uint16_t>(67 + row), channel, page30[row]);
     }
     return 1;
 }
@@ -650,12 +621,12 @@ std::uint32_t SENSOR_MEM_ReadPhLogInto(std::uint8_t channel, std::uint8_t sensor
 
 void SENSOR_MEM_StorePhLog(std::uint8_t channel, const SensorMemLogRecord& log,
                            std::uint8_t sensor_type) {
-    InfoFloat(channel, 38, log.header[1]);
-    InfoFloat(channel, 37, log.header[2]);
-    InfoU16(channel, 6, log.date);
-    InfoByte(channel, 5, SENSOR_MEM_IsValidHeaderDate(log.date));
+    SetInfoF(38, channel, log.header[1]);
+    SetInfoF(37, channel, log.header[2]);
+    SetInfoH(6, channel, log.date);
+    SetInfoB(5, channel, SENSOR_MEM_IsValidHeaderDate(log.date));
     if (SENSOR_MEM_IsExtendedPh(channel) != 0)
-        InfoFloat(channel, 41, log.header[3]);
+        SetInfoF(41, channel, log.header[3]);
     LogItems items[kPhFields];
     for (std::uint8_t k = 0; k < kPhFields; ++k) {
         items[k] = kPhLogItems[k];
@@ -666,7 +637,7 @@ void SENSOR_MEM_StorePhLog(std::uint8_t channel, const SensorMemLogRecord& log,
         SensorMemLogEntry entry = log.entry[e];
         if (e == 0 && sensor_type == kTypePh16)
             entry.value[15] = kType16Entry0Field15;
-        InfoByte(channel, kValidFlagItems[e], SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
+        SetInfoB(kValidFlagItems[e], channel, SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
         StoreEntry(channel, entry, e, items, kPhFields, nullptr);
     }
 }
@@ -694,14 +665,14 @@ std::uint32_t SENSOR_MEM_ReadPhUserData(std::uint8_t channel) {
     ok &= DecodeFloat(channel, SensorMapPhUserData, 4, &value148);
     if (ok == 0)
         return 0;
-    InfoByte(channel, 29,
+    SetInfoB(29, channel,
              SENSOR_MEM_IsValidLogEntry(static_cast<std::uint16_t>(date),
                                         static_cast<std::uint16_t>(time)));
-    InfoU16(channel, 30, static_cast<std::uint16_t>(date));
-    InfoU16(channel, 31, static_cast<std::uint16_t>(time));
+    SetInfoH(30, channel, static_cast<std::uint16_t>(date));
+    SetInfoH(31, channel, static_cast<std::uint16_t>(time));
     text[9] = '\0';  // the string item takes the text's first 9 bytes
     APP_DATA_SetString(APP_DATA_StringId(DD_BLOCK_SENSORINFO, 1, 5), channel, text);
-    InfoFloat(channel, 147, value147);
-    InfoFloat(channel, 148, value148);
+    SetInfoF(147, channel, value147);
+    SetInfoF(148, channel, value148);
     return 1;
 }

@@ -63,17 +63,17 @@ std::uint16_t WholePart(float value) {
 }
 
 void StoreO3CalData(std::uint8_t channel, const SensorMemO3CalData& data) {
-    SensorFloat(channel, 42, data.value[0]);
-    SensorFloat(channel, 43, data.value[1]);
-    SensorFloat(channel, 44, data.value[2]);
-    SensorFloat(channel, 45, data.value[4]);
-    SensorFloat(channel, 46, data.value[5]);
-    SensorFloat(channel, 47, data.value[6]);
-    SensorFloat(channel, 13, data.value[6]);
-    SensorFloat(channel, 48, data.value[7]);
-    SensorFloat(channel, 49, data.value[8]);
-    SensorU16(channel, 9, data.hours);
-    SensorFloat(channel, 15, static_cast<float>(data.hours) / 24.0f);
+    SetSensorF(42, channel, data.value[0]);
+    SetSensorF(43, channel, data.value[1]);
+    SetSensorF(44, channel, data.value[2]);
+    SetSensorF(45, channel, data.value[4]);
+    SetSensorF(46, channel, data.value[5]);
+    SetSensorF(47, channel, data.value[6]);
+    SetSensorF(13, channel, data.value[6]);
+    SetSensorF(48, channel, data.value[7]);
+    SetSensorF(49, channel, data.value[8]);
+    SetSensorH(9, channel, data.hours);
+    SetSensorF(15, channel, static_cast<float>(data.hours) / 24.0f);
 }
 
 // Reads and stores the calibration data; its result.
@@ -111,14 +111,14 @@ std::uint32_t LoadO3CalWith(std::uint8_t channel, bool class18) {
     const std::uint32_t read = class18 ? SENSOR_MEM_ReadO3CalType18(channel, &record)
                                        : SENSOR_MEM_ReadO3Cal(channel, &record);
     if (read != 0) {
-        SensorFloat(channel, 10, record.temperature);
-        SensorByte(channel, 18, SENSOR_MEM_ValueStatus(record.temperature, -40.0f, 200.0f));
+        SetSensorF(10, channel, record.temperature);
+        SetSensorB(18, channel, SENSOR_MEM_ValueStatus(record.temperature, -40.0f, 200.0f));
         const SlopeLimits limits = class18 ? kSlopeClass18 : kSlopeClass14;
         const float slope = std::clamp(record.slope, limits.low, limits.high);
-        SensorFloat(channel, 57, slope * 0.001f);
-        SensorByte(channel, 39, 0);
-        SensorFloat(channel, 50, record.second);
-        SensorByte(channel, 32, 0);
+        SetSensorF(57, channel, slope * 0.001f);
+        SetSensorB(39, channel, 0);
+        SetSensorF(50, channel, record.second);
+        SetSensorB(32, channel, 0);
     }
     return ReadStoreO3CalData(channel, class18);
 }
@@ -137,10 +137,10 @@ void ClearO3Entry(std::uint8_t channel, SensorMemLogEntry* entry,
 }
 
 void StoreO3Header(std::uint8_t channel, const SensorMemLogRecord& log) {
-    InfoFloat(channel, 36, log.header[1]);
-    InfoFloat(channel, 37, log.header[2]);
-    InfoU16(channel, 2, log.date);
-    InfoByte(channel, 5, SENSOR_MEM_IsValidHeaderDate(log.date));
+    SetInfoF(36, channel, log.header[1]);
+    SetInfoF(37, channel, log.header[2]);
+    SetInfoH(2, channel, log.date);
+    SetInfoB(5, channel, SENSOR_MEM_IsValidHeaderDate(log.date));
 }
 
 template <std::size_t N>
@@ -225,18 +225,18 @@ std::uint32_t SENSOR_MEM_ReadO3Data(std::uint8_t channel, std::uint8_t key) {
     ok &= DecodeFloat(channel, SensorMapO3Data, 8, &value60);
     if (ok == 0)
         return 0;
-    SensorFloat(channel, 20, temperature);
-    SensorU16(channel, 6, static_cast<std::uint16_t>(words[1]));
-    SensorU16(channel, 12, static_cast<std::uint16_t>(words[2]));
-    SensorU16(channel, 11, static_cast<std::uint16_t>(words[3]));
+    SetSensorF(20, channel, temperature);
+    SetSensorH(6, channel, static_cast<std::uint16_t>(words[1]));
+    SetSensorH(12, channel, static_cast<std::uint16_t>(words[2]));
+    SetSensorH(11, channel, static_cast<std::uint16_t>(words[3]));
     for (std::uint8_t row = 4; row <= 6; ++row) {
         const float invalid = row == 6 ? kInvalidNarrow : kInvalidWide;
-        SensorU16(channel, static_cast<std::uint16_t>(13 + row - 4),
-                  WholePart(valid[row] != 0 ? whole[row] : invalid));
+        SetSensorH(static_cast<std::uint16_t>(13 + row - 4), channel,
+                   WholePart(valid[row] != 0 ? whole[row] : invalid));
     }
-    SensorFloat(channel, 59, value59);
+    SetSensorF(59, channel, value59);
     if (class18)
-        SensorFloat(channel, 60, value60);
+        SetSensorF(60, channel, value60);
     return ReadStoreO3CalData(channel, class18);
 }
 
@@ -248,11 +248,11 @@ std::uint32_t SENSOR_MEM_ReadO3Meas(std::uint8_t channel, std::uint8_t key) {
     float item29 = meas.value[kMeasItem29Row];
     if (!IsInvalid(item29))
         item29 *= 0.001f;
-    SensorFloat(channel, 29, item29);
+    SetSensorF(29, channel, item29);
     const MeasTarget* targets = class18 ? kMeasClass18 : kMeasClass14;
     const std::size_t count = class18 ? std::size(kMeasClass18) : std::size(kMeasClass14);
     for (std::size_t i = 0; i < count; ++i) {
-        SensorFloat(channel, targets[i].item, meas.value[targets[i].row]);
+        SetSensorF(targets[i].item, channel, meas.value[targets[i].row]);
     }
     return 1;
 }
@@ -282,7 +282,7 @@ void SENSOR_MEM_StoreO3Log(std::uint8_t channel, const SensorMemLogRecord& log) 
     StoreO3Header(channel, log);
     for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
         const SensorMemLogEntry& entry = log.entry[e];
-        InfoByte(channel, kValidFlagItems[e], SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
+        SetInfoB(kValidFlagItems[e], channel, SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
         StoreEntry(channel, entry, e, kO3LogItems, kO3Fields, nullptr);
     }
 }
@@ -327,7 +327,7 @@ void SENSOR_MEM_StoreO3LogB(std::uint8_t channel, const SensorMemLogRecord& log)
     StoreO3Header(channel, log);
     for (std::uint8_t e = 0; e < SENSOR_MAP_O3B_ENTRIES; ++e) {
         const SensorMemLogEntry& entry = log.entry[e];
-        InfoByte(channel, kValidFlagItems[e], SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
+        SetInfoB(kValidFlagItems[e], channel, SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
         StoreEntry(channel, entry, e, kO3BLogItems, kO3BFields, nullptr);
     }
     std::uint8_t first = 0;
@@ -337,7 +337,7 @@ void SENSOR_MEM_StoreO3LogB(std::uint8_t channel, const SensorMemLogRecord& log)
             break;
         }
     }
-    InfoByte(channel, 15, first);
+    SetInfoB(15, channel, first);
 }
 
 std::uint32_t SENSOR_MEM_ReadO3LogB(std::uint8_t channel) {

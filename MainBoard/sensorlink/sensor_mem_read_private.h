@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app_data.h"
+#include "app_data_items.h"
 #include "sensor_map.h"
 #include "sensor_mem.h"
 #include "sensor_mem_log_items.h"
@@ -18,16 +19,9 @@ namespace sensor_mem_read {
 
 using namespace sensor_mem_log;
 
-// Typed setters of blocks 1 (sensor) and 3 (sensor information); a missing item is skipped.
-void SetItem(std::uint8_t channel, std::uint8_t block, std::uint8_t type, std::uint16_t index,
-             const void* value, std::size_t size);
-void SensorFloat(std::uint8_t channel, std::uint16_t index, float value);
-void SensorByte(std::uint8_t channel, std::uint16_t index, std::uint8_t value);
-void SensorU16(std::uint8_t channel, std::uint16_t index, std::uint16_t value);
-void InfoFloat(std::uint8_t channel, std::uint16_t index, float value);
-void InfoByte(std::uint8_t channel, std::uint16_t index, std::uint8_t value);
-void InfoU16(std::uint8_t channel, std::uint16_t index, std::uint16_t value);
-void InfoU32(std::uint8_t channel, std::uint16_t index, std::uint32_t value);
+// The typed setters of blocks 1 (sensor) and 3 (sensor information): SetSensorF, SetInfoB...; a
+// missing item is skipped.
+using namespace dd;
 
 // An invalid kind-1 field (all bits 1) as it arrives from the codec.
 inline bool IsInvalid(float value) {

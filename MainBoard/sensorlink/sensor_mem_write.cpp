@@ -9,6 +9,7 @@
 #include "app_channel_sensor.h"
 #include "app_clock.h"
 #include "app_data.h"
+#include "app_data_items.h"
 #include "app_settings_users.h"
 #include "sensor_map.h"
 #include "sensor_mem.h"
@@ -18,6 +19,8 @@
 using namespace sensor_mem_log;
 
 namespace {
+
+using namespace dd;
 
 constexpr std::uint8_t kTypePh = 0;
 constexpr std::uint8_t kTypePh14 = 14;
@@ -30,48 +33,6 @@ constexpr float kPhLogLow = -819.1f;
 
 // ---- data dictionary ---------------------------------------------------------------------
 
-float SensorFloat(std::uint8_t channel, std::uint16_t index) {
-    return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel);
-}
-std::uint8_t SensorByte(std::uint8_t channel, std::uint16_t index) {
-    return APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel);
-}
-std::uint16_t SensorU16(std::uint8_t channel, std::uint16_t index) {
-    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel);
-}
-void SetSensorFloat(std::uint8_t channel, std::uint16_t index, float value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel, value);
-}
-void SetSensorByte(std::uint8_t channel, std::uint16_t index, std::uint8_t value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel, value);
-}
-void SetSensorU16(std::uint8_t channel, std::uint16_t index, std::uint16_t value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel, value);
-}
-float InfoFloat(std::uint8_t channel, std::uint16_t index) {
-    return APP_DATA_GetItem<float>(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, index, channel);
-}
-std::uint8_t InfoByte(std::uint8_t channel, std::uint16_t index) {
-    return APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_SENSORINFO, DD_TYPE_BYTE, index, channel);
-}
-std::uint16_t InfoU16(std::uint8_t channel, std::uint16_t index) {
-    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSORINFO, DD_TYPE_U16, index, channel);
-}
-std::uint32_t InfoU32(std::uint8_t channel, std::uint16_t index) {
-    return APP_DATA_GetItem<std::uint32_t>(DD_BLOCK_SENSORINFO, DD_TYPE_U32, index, channel);
-}
-void SetInfoFloat(std::uint8_t channel, std::uint16_t index, float value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, index, channel, value);
-}
-void SetInfoByte(std::uint8_t channel, std::uint16_t index, std::uint8_t value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSORINFO, DD_TYPE_BYTE, index, channel, value);
-}
-void SetInfoU16(std::uint8_t channel, std::uint16_t index, std::uint16_t value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSORINFO, DD_TYPE_U16, index, channel, value);
-}
-void SetInfoU32(std::uint8_t channel, std::uint16_t index, std::uint32_t value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSORINFO, DD_TYPE_U32, index, channel, value);
-}
 // String information item table << 8 | string.
 void SetInfoText(std::uint8_t channel, std::uint16_t item, const char* text) {
     APP_DATA_SetString(APP_DATA_StringId(DD_BLOCK_SENSORINFO, static_cast<std::uint8_t>(item >> 8),
@@ -149,12 +110,12 @@ std::uint32_t PutText(std::uint8_t channel, const std::array<SensorFieldDescript
 // Adopts a pending value (float pending -> float current) when they differ by more than 1e-9 and
 // the pending value is above 1e-9; returns the current value.
 float Adopt(std::uint8_t channel, std::uint16_t pending_item, std::uint16_t current_item) {
-    const float pending = SensorFloat(channel, pending_item);
-    float current = SensorFloat(channel, current_item);
+    const float pending = SensorF(pending_item, channel);
+    float current = SensorF(current_item, channel);
     if (APP_CHANNEL_CompareValues(pending, current) != 0 &&
         APP_CHANNEL_CompareValues(pending, 0.0f) > 0) {
         current = pending;
-        SetSensorFloat(channel, current_item, current);
+        SetSensorF(current_item, channel, current);
     }
     return current;
 }
@@ -175,7 +136,7 @@ void StampUserAndSerial(std::uint8_t channel, std::uint16_t text_item) {
     char name[SENSOR_USER_NAME_LENGTH + 1];
     SENSOR_LINK_UserName(name);
     SetInfoText(channel, text_item, name);
-    SetInfoU32(channel, 0, APP_SETTINGS_DeviceSerialNumber());
+    SetInfoU32(0, channel, APP_SETTINGS_DeviceSerialNumber());
 }
 
 // ---- logs --------------------------------------------------------------------------------
@@ -220,17 +181,17 @@ void LoadEntryField(std::uint8_t channel, const LogItems& map, std::uint8_t e, s
     const std::uint16_t index = map.items[e];
     switch (map.type) {
         case DD_TYPE_FLOAT: {
-            float value = InfoFloat(channel, index);
+            float value = InfoF(index, channel);
             if (scale != 1.0f && value < SENSOR_VALUE_INVALID_FROM)
                 value /= scale;
             slot->value[k] = value;
             break;
         }
         case DD_TYPE_BYTE:
-            slot->integer[k] = InfoByte(channel, index);
+            slot->integer[k] = InfoB(index, channel);
             break;
         case DD_TYPE_U16: {
-            const std::uint16_t word = InfoU16(channel, index);
+            const std::uint16_t word = InfoH(index, channel);
             if (k == 0)
                 slot->date = word;
             else if (k == 1)
@@ -240,7 +201,7 @@ void LoadEntryField(std::uint8_t channel, const LogItems& map, std::uint8_t e, s
             break;
         }
         case DD_TYPE_U32:
-            slot->integer[k] = InfoU32(channel, index);
+            slot->integer[k] = InfoU32(index, channel);
             break;
         case DD_TYPE_STRING: {
             char text[9];
@@ -265,20 +226,20 @@ void StoreEntryItems(std::uint8_t channel, const SensorMemLogEntry& entry, std::
                 float value = entry.value[k];
                 if (scale != nullptr && value < SENSOR_VALUE_INVALID_FROM)
                     value *= scale[k];
-                SetInfoFloat(channel, index, value);
+                SetInfoF(index, channel, value);
                 break;
             }
             case DD_TYPE_BYTE:
-                SetInfoByte(channel, index, static_cast<std::uint8_t>(entry.integer[k]));
+                SetInfoB(index, channel, static_cast<std::uint8_t>(entry.integer[k]));
                 break;
             case DD_TYPE_U16:
-                SetInfoU16(channel, index,
-                           static_cast<std::uint16_t>(k == 0   ? entry.date
-                                                      : k == 1 ? entry.time
-                                                               : entry.integer[k]));
+                SetInfoH(index, channel,
+                         static_cast<std::uint16_t>(k == 0   ? entry.date
+                                                    : k == 1 ? entry.time
+                                                             : entry.integer[k]));
                 break;
             case DD_TYPE_U32:
-                SetInfoU32(channel, index, entry.integer[k]);
+                SetInfoU32(index, channel, entry.integer[k]);
                 break;
             case DD_TYPE_STRING:
                 SetInfoText(channel, index, entry.text);
@@ -287,7 +248,7 @@ void StoreEntryItems(std::uint8_t channel, const SensorMemLogEntry& entry, std::
                 break;
         }
     }
-    SetInfoByte(channel, kValidFlagItems[e], SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
+    SetInfoB(kValidFlagItems[e], channel, SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
 }
 
 // pH fields by sensor type, as the log reader reads them.
@@ -398,7 +359,7 @@ std::uint32_t Rotate(std::uint8_t channel, Load load, Encode encode, bool fill_e
         for (std::uint8_t e = 2; e < entries; ++e)
             ok &= encode(e, log.entry[e]);
     }
-    if (mode == 1 && fill_entry1 && InfoByte(channel, kValidFlagItems[1]) == 0) {
+    if (mode == 1 && fill_entry1 && InfoB(kValidFlagItems[1], channel) == 0) {
         load(0, 1, &log);
         ok &= encode(1, log.entry[1]);
     }
@@ -487,12 +448,12 @@ std::uint32_t EncodePhPartial(std::uint8_t channel, std::uint8_t e, std::uint8_t
 
 std::uint32_t RotatePhLogPartial(std::uint8_t channel) {
     const std::uint8_t mode = LogMode();
-    const std::uint8_t new_byte = InfoByte(channel, 10);
-    const float new_float = InfoFloat(channel, 48);
-    const std::uint8_t byte3 = InfoByte(channel, 19);
-    const float float3 = InfoFloat(channel, 111);
-    const std::uint8_t byte4 = InfoByte(channel, 22);
-    const float float4 = InfoFloat(channel, 132);
+    const std::uint8_t new_byte = InfoB(10, channel);
+    const float new_float = InfoF(48, channel);
+    const std::uint8_t byte3 = InfoB(19, channel);
+    const float float3 = InfoF(111, channel);
+    const std::uint8_t byte4 = InfoB(22, channel);
+    const float float4 = InfoF(132, channel);
     std::uint32_t ok = 1;
     if (mode == 1)
         ok &= EncodePhPartial(channel, 0, new_byte, new_float);
@@ -518,8 +479,8 @@ std::uint32_t StorePhPartialEntries(std::uint8_t channel) {
     if (ok == 0)
         return 0;
     for (std::uint8_t e : {0, 2, 3, 4}) {
-        SetInfoByte(channel, kPhLogItems[19].items[e], bytes[e]);
-        SetInfoFloat(channel, kPhLogItems[16].items[e], values[e]);
+        SetInfoB(kPhLogItems[19].items[e], channel, bytes[e]);
+        SetInfoF(kPhLogItems[16].items[e], channel, values[e]);
     }
     return 1;
 }
@@ -601,22 +562,22 @@ std::uint32_t SENSOR_MEM_WritePhParams(std::uint8_t channel, std::uint8_t sensor
     const bool type16 = sensor_type == kTypePh16;
     const float value = Adopt(channel, 12, 13);
     std::uint32_t ok = PutFloat(channel, SensorMapPhCalData, type16 ? 10 : 5, value);
-    if (SensorByte(channel, 21) == 1) {
+    if (SensorB(21, channel) == 1) {
         const float written = type16 ? value : value * 24.0f;
         ok &= PutFloat(channel, SensorMapPhCalData, type16 ? 13 : 3, written);
-        SetSensorFloat(channel, 26, written);
+        SetSensorF(26, channel, written);
         ok &= PutFloat(channel, SensorMapPhCalData, 6, 1.0f);
         ok &= PutFloat(channel, SensorMapPhCalData, 4, 1.0f);
-        SetSensorFloat(channel, 27, 1.0f);
+        SetSensorF(27, channel, 1.0f);
     }
     const std::uint16_t hours = DaysToHours(Adopt(channel, 14, 15));
     ok &= PutInteger(channel, SensorMapPhCalData, type16 ? 11 : 8, hours);
-    SetSensorU16(channel, 9, hours);
+    SetSensorH(9, channel, hours);
     if (type16) {
-        ok &= PutFloat(channel, SensorMapPhData, 6, SensorFloat(channel, 65));
-        ok &= PutFloat(channel, SensorMapPhData, 7, SensorFloat(channel, 66));
-    } else if (SensorByte(channel, 72) == 1) {
-        ok &= PutInteger(channel, SensorMapPhData, 5, SensorByte(channel, 71));
+        ok &= PutFloat(channel, SensorMapPhData, 6, SensorF(65, channel));
+        ok &= PutFloat(channel, SensorMapPhData, 7, SensorF(66, channel));
+    } else if (SensorB(72, channel) == 1) {
+        ok &= PutInteger(channel, SensorMapPhData, 5, SensorB(71, channel));
     }
     return ok;
 }
@@ -625,48 +586,48 @@ void SENSOR_MEM_NewPhLogEntry(std::uint8_t channel, std::uint8_t sensor_type) {
     const bool plain = sensor_type == kTypePh;
     const bool type16 = sensor_type == kTypePh16;
     StampUserAndSerial(channel, 0x100);
-    SetInfoByte(channel, 10, ContextByte(23));
-    SetInfoFloat(channel, 42, ContextFloat(10));
-    SetInfoFloat(channel, 43, ContextFloat(31));
-    SetInfoFloat(channel, 44, plain ? ContextFloat(22) : 25.0f);
-    SetInfoU16(channel, 7, ContextU16(0));
-    SetInfoFloat(channel, 45, ContextFloat(11));
-    SetInfoFloat(channel, 46, ContextFloat(32));
-    SetInfoFloat(channel, 47, plain ? ContextFloat(23) : 25.0f);
-    SetInfoU16(channel, 8, ContextU16(1));
-    SetInfoFloat(channel, 53, ContextFloat(27));
-    SetInfoFloat(channel, 54, ContextFloat(25));
-    SetInfoFloat(channel, 55, plain ? ContextFloat(38) : 25.0f);
-    SetInfoU16(channel, 9, plain ? ContextU16(2) : 0);
+    SetInfoB(10, channel, ContextByte(23));
+    SetInfoF(42, channel, ContextFloat(10));
+    SetInfoF(43, channel, ContextFloat(31));
+    SetInfoF(44, channel, plain ? ContextFloat(22) : 25.0f);
+    SetInfoH(7, channel, ContextU16(0));
+    SetInfoF(45, channel, ContextFloat(11));
+    SetInfoF(46, channel, ContextFloat(32));
+    SetInfoF(47, channel, plain ? ContextFloat(23) : 25.0f);
+    SetInfoH(8, channel, ContextU16(1));
+    SetInfoF(53, channel, ContextFloat(27));
+    SetInfoF(54, channel, ContextFloat(25));
+    SetInfoF(55, channel, plain ? ContextFloat(38) : 25.0f);
+    SetInfoH(9, channel, plain ? ContextU16(2) : 0);
     const float configured = APP_DATA_GetItem<float>(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 0, channel);
-    SetInfoFloat(channel, 56, type16 ? 7.0f : configured);
-    SetInfoFloat(channel, 57, type16 ? 0.0f : (7.0f - configured) * 59.16f);
+    SetInfoF(56, channel, type16 ? 7.0f : configured);
+    SetInfoF(57, channel, type16 ? 0.0f : (7.0f - configured) * 59.16f);
     if (type16) {
-        SetInfoFloat(channel, 59, ContextFloat(16));
-        SetInfoFloat(channel, 58, ContextFloat(17));
+        SetInfoF(59, channel, ContextFloat(16));
+        SetInfoF(58, channel, ContextFloat(17));
     }
-    SetInfoFloat(channel, 60, ContextFloat(28));
-    SetInfoFloat(channel, 61, ContextFloat(29));
-    SetInfoByte(channel, 12, MapContextMode(ContextByte(0)));
+    SetInfoF(60, channel, ContextFloat(28));
+    SetInfoF(61, channel, ContextFloat(29));
+    SetInfoB(12, channel, MapContextMode(ContextByte(0)));
     if (plain)
-        SetInfoFloat(channel, 62, SensorFloat(channel, 9));
-    SetInfoU16(channel, 0, ContextU16(4));
-    SetInfoU16(channel, 1, ContextU16(5));
+        SetInfoF(62, channel, SensorF(9, channel));
+    SetInfoH(0, channel, ContextU16(4));
+    SetInfoH(1, channel, ContextU16(5));
 }
 
 void SENSOR_MEM_NewPhLogEntryShort(std::uint8_t channel) {
     StampUserAndSerial(channel, 0x100);
-    SetInfoByte(channel, 10, ContextByte(23));
-    SetInfoU16(channel, 7, ContextU16(0));
-    SetInfoU16(channel, 8, ContextU16(1));
-    SetInfoU16(channel, 9, ContextU16(2));
-    SetInfoFloat(channel, 60, ContextFloat(28));
-    SetInfoFloat(channel, 61, ContextFloat(29));
-    SetInfoByte(channel, 12, MapContextMode(ContextByte(0)));
-    SetInfoFloat(channel, 48, ContextFloat(9));
-    SetInfoFloat(channel, 62, SensorFloat(channel, 9));
-    SetInfoU16(channel, 0, ContextU16(4));
-    SetInfoU16(channel, 1, ContextU16(5));
+    SetInfoB(10, channel, ContextByte(23));
+    SetInfoH(7, channel, ContextU16(0));
+    SetInfoH(8, channel, ContextU16(1));
+    SetInfoH(9, channel, ContextU16(2));
+    SetInfoF(60, channel, ContextFloat(28));
+    SetInfoF(61, channel, ContextFloat(29));
+    SetInfoB(12, channel, MapContextMode(ContextByte(0)));
+    SetInfoF(48, channel, ContextFloat(9));
+    SetInfoF(62, channel, SensorF(9, channel));
+    SetInfoH(0, channel, ContextU16(4));
+    SetInfoH(1, channel, ContextU16(5));
 }
 
 std::uint32_t SENSOR_MEM_RotatePhLog(std::uint8_t channel, std::uint8_t sensor_type) {
@@ -682,13 +643,13 @@ std::uint32_t SENSOR_MEM_RotatePhLog(std::uint8_t channel, std::uint8_t sensor_t
         full);
     if (!full)
         return ok;
-    float hours = static_cast<float>(SensorU16(channel, 9));
+    float hours = static_cast<float>(SensorH(9, channel));
     if (sensor_type == kTypePh) {
-        hours = std::min(hours, SensorFloat(channel, 24));
+        hours = std::min(hours, SensorF(24, channel));
         ok &= PutFloat(channel, SensorMapPhCalData, 7, hours);
         const float days = hours / 24.0f;
-        SetSensorFloat(channel, 63, days);
-        SetSensorFloat(channel, 64, APP_CHANNEL_CompareValues(days, 0.0f) <= 0 ? 100.0f : 0.0f);
+        SetSensorF(63, channel, days);
+        SetSensorF(64, channel, APP_CHANNEL_CompareValues(days, 0.0f) <= 0 ? 100.0f : 0.0f);
     } else {
         ok &= PutFloat(channel, SensorMapPhCalData, 7, hours);
     }
@@ -697,8 +658,8 @@ std::uint32_t SENSOR_MEM_RotatePhLog(std::uint8_t channel, std::uint8_t sensor_t
 
 std::uint32_t SENSOR_MEM_WritePhLogPartial(std::uint8_t channel, std::uint8_t sensor_type) {
     if (sensor_type == kTypePh14 || sensor_type == kTypePh16) {
-        SetInfoByte(channel, 10, ContextByte(23));
-        SetInfoFloat(channel, 48, ContextFloat(9));
+        SetInfoB(10, channel, ContextByte(23));
+        SetInfoF(48, channel, ContextFloat(9));
         const std::uint32_t ok = RotatePhLogPartial(channel);
         return ok & StorePhPartialEntries(channel);
     }
@@ -714,59 +675,59 @@ std::uint32_t SENSOR_MEM_WritePhUserData(std::uint8_t channel) {
     SetInfoText(channel, 0x105, name);
     const std::uint16_t date = ContextU16(4);
     const std::uint16_t time = ContextU16(5);
-    SetInfoU16(channel, 30, date);
-    SetInfoU16(channel, 31, time);
+    SetInfoH(30, channel, date);
+    SetInfoH(31, channel, time);
     float first = ContextFloat(5);
     float second = ContextFloat(2);
     if (ContextByte(6) == 4) {  // degrees Fahrenheit
         first = (first - 32.0f) / 1.8f;
         second = second / 1.8f;
     }
-    SetInfoFloat(channel, 147, first);
-    SetInfoFloat(channel, 148, second);
+    SetInfoF(147, channel, first);
+    SetInfoF(148, channel, second);
     std::uint32_t ok = PutInteger(channel, SensorMapPhUserData, 0, date);
     ok &= PutInteger(channel, SensorMapPhUserData, 1, time);
     ok &= PutText(channel, SensorMapPhUserData, 2, name);
     ok &= PutFloat(channel, SensorMapPhUserData, 3, first);
     ok &= PutFloat(channel, SensorMapPhUserData, 4, second);
-    SetInfoByte(channel, 29, SENSOR_MEM_IsValidLogEntry(date, time));
+    SetInfoB(29, channel, SENSOR_MEM_IsValidLogEntry(date, time));
     return ok;
 }
 
 std::uint32_t SENSOR_MEM_WritePhPage34(std::uint8_t channel, std::uint8_t mode) {
-    std::uint32_t ok = PutInteger(channel, kPhPage34, 5, InfoU16(channel, 32));
-    ok &= PutInteger(channel, kPhPage34, 6, InfoU16(channel, 33));
-    ok &= PutInteger(channel, kPhPage34, 7, InfoByte(channel, 25));
-    const std::uint64_t serial = std::uint64_t{InfoU32(channel, 6)} << 32 | InfoU32(channel, 5);
+    std::uint32_t ok = PutInteger(channel, kPhPage34, 5, InfoH(32, channel));
+    ok &= PutInteger(channel, kPhPage34, 6, InfoH(33, channel));
+    ok &= PutInteger(channel, kPhPage34, 7, InfoB(25, channel));
+    const std::uint64_t serial = std::uint64_t{InfoU32(6, channel)} << 32 | InfoU32(5, channel);
     ok &= PutInteger(channel, kPhPage34, 14, serial);
     char text[9];
     InfoText(channel, 0x106, text);
     ok &= PutText(channel, kPhPage34, 15, text);
-    ok &= PutInteger(channel, kPhPage34, 16, InfoByte(channel, 26));
-    ok &= PutInteger(channel, kPhPage34, 17, InfoByte(channel, 27));
-    ok &= PutInteger(channel, kPhPage34, 18, InfoByte(channel, 28));
+    ok &= PutInteger(channel, kPhPage34, 16, InfoB(26, channel));
+    ok &= PutInteger(channel, kPhPage34, 17, InfoB(27, channel));
+    ok &= PutInteger(channel, kPhPage34, 18, InfoB(28, channel));
     if (mode == 4) {
-        ok &= PutFloat(channel, kPhPage34, 10, InfoFloat(channel, 151));
-        ok &= PutFloat(channel, kPhPage34, 13, InfoFloat(channel, 154));
+        ok &= PutFloat(channel, kPhPage34, 10, InfoF(151, channel));
+        ok &= PutFloat(channel, kPhPage34, 13, InfoF(154, channel));
     } else if (mode == 5) {
-        ok &= PutFloat(channel, kPhPage34, 11, InfoFloat(channel, 152));
-        ok &= PutFloat(channel, kPhPage34, 12, InfoFloat(channel, 153));
+        ok &= PutFloat(channel, kPhPage34, 11, InfoF(152, channel));
+        ok &= PutFloat(channel, kPhPage34, 12, InfoF(153, channel));
     }
     return ok;
 }
 
 std::uint32_t SENSOR_MEM_WritePhSelection(std::uint8_t channel) {
-    switch (SensorByte(channel, 77)) {
+    switch (SensorB(77, channel)) {
         case 0: {
             char text[9];
             InfoText(channel, 0x106, text);
             std::uint32_t ok = PutText(channel, kPhSelection66, 0, text);
-            return ok & PutInteger(channel, kPhSelection66, 1, InfoU16(channel, 32));
+            return ok & PutInteger(channel, kPhSelection66, 1, InfoH(32, channel));
         }
         case 1:
-            return PutInteger(channel, kPhSelection64, 0, SensorByte(channel, 75) & 0x3Fu);
+            return PutInteger(channel, kPhSelection64, 0, SensorB(75, channel) & 0x3Fu);
         case 2:
-            return PutInteger(channel, kPhSelection64, 1, (SensorByte(channel, 76) >> 1) & 1u);
+            return PutInteger(channel, kPhSelection64, 1, (SensorB(76, channel) >> 1) & 1u);
         default:
             return 1;
     }
@@ -801,14 +762,14 @@ std::uint32_t SENSOR_MEM_WritePhCalibration(std::uint8_t channel, std::uint8_t s
     switch (mode) {
         case 1:
         case 3:
-            SetInfoByte(channel, 11, 0);
+            SetInfoB(11, channel, 0);
             break;
         case 6:
-            SetInfoByte(channel, 11, 2);
+            SetInfoB(11, channel, 2);
             break;
         case 0:
         case 2:
-            SetInfoByte(channel, 11, 1);
+            SetInfoB(11, channel, 1);
             break;
         default:
             break;
@@ -834,8 +795,8 @@ std::uint32_t SENSOR_MEM_WritePhCalibration(std::uint8_t channel, std::uint8_t s
     }
     if (SENSOR_MEM_IsExtendedPh(channel) != 0) {
         ok &= SENSOR_MEM_WritePhPage34(channel, mode);
-        SetSensorByte(channel, 77, 1);
-        SetSensorByte(channel, 75, static_cast<std::uint8_t>(SensorByte(channel, 75) | 0x10u));
+        SetSensorB(77, channel, 1);
+        SetSensorB(75, channel, static_cast<std::uint8_t>(SensorB(75, channel) | 0x10u));
         ok &= SENSOR_MEM_WritePhSelection(channel);
     }
     return ok;
@@ -852,34 +813,34 @@ std::uint32_t SENSOR_MEM_ClearO2LogEntry(std::uint8_t channel, std::uint8_t entr
 }
 
 std::uint32_t SENSOR_MEM_WriteO2Params(std::uint8_t channel) {
-    const std::uint8_t reset_all = SensorByte(channel, 20);
+    const std::uint8_t reset_all = SensorB(20, channel);
     const float value = Adopt(channel, 12, 13);
     std::uint32_t ok = PutFloat(channel, SensorMapO2CalData, 6, value);
     if (reset_all == 1) {
-        const float slope = SensorFloat(channel, 32);
+        const float slope = SensorF(32, channel);
         ok &= PutFloat(channel, SensorMapO2CalData, 0, slope);
-        SetSensorFloat(channel, 30, slope);
+        SetSensorF(30, channel, slope);
         ok &= PutFloat(channel, SensorMapO2CalData, 1, 1.0f);
         ok &= PutFloat(channel, SensorMapO2CalData, 3, 1.0f);
-        SetSensorFloat(channel, 31, 1.0f);
+        SetSensorF(31, channel, 1.0f);
     }
-    if (SensorByte(channel, 21) == 1 || reset_all == 1) {
+    if (SensorB(21, channel) == 1 || reset_all == 1) {
         for (std::uint16_t counter : {0, 1, 2})
-            SetSensorU16(channel, counter, 0);
+            SetSensorH(counter, channel, 0);
         for (std::uint8_t row : {3, 2, 4})
             ok &= PutInteger(channel, SensorMapO2Data, row, 0);
         ok &= PutFloat(channel, SensorMapO2CalData, 4, value);
-        SetSensorFloat(channel, 33, value);
+        SetSensorF(33, channel, value);
         ok &= PutFloat(channel, SensorMapO2CalData, 7, 1.0f);
         ok &= PutFloat(channel, SensorMapO2CalData, 5, 1.0f);
-        SetSensorFloat(channel, 36, 1.0f);
-        SetSensorFloat(channel, 34, 1.0f);
+        SetSensorF(36, channel, 1.0f);
+        SetSensorF(34, channel, 1.0f);
         ok &= PutFloat(channel, SensorMapO2CalData, 8, 0.0f);
         for (std::uint8_t entry = 1; entry < kEntries; ++entry)
             ok &= SENSOR_MEM_ClearO2LogEntry(channel, entry);
     }
     const std::uint16_t hours = DaysToHours(Adopt(channel, 14, 15));
-    SetSensorU16(channel, 9, hours);
+    SetSensorH(9, channel, hours);
     ok &= PutInteger(channel, SensorMapO2CalData, 9, hours);
     return ok;
 }
@@ -887,38 +848,38 @@ std::uint32_t SENSOR_MEM_WriteO2Params(std::uint8_t channel) {
 void SENSOR_MEM_NewO2LogEntry(std::uint8_t channel) {
     StampUserAndSerial(channel, 0x401);
     const std::uint8_t selector = ContextByte(21);
-    SetInfoByte(channel, 6, selector);
-    SetInfoFloat(channel, 39, ContextFloat(0));
-    SetInfoFloat(channel, 38, ContextFloat(2));
+    SetInfoB(6, channel, selector);
+    SetInfoF(39, channel, ContextFloat(0));
+    SetInfoF(38, channel, ContextFloat(2));
     const bool history_only = LogMode() == 2;
     // The new values go into the second set (selector above 4) or the first; in log mode 2 the
     // other set keeps entry 4's values.
     const bool second = selector > 4;
     const std::uint16_t target = second ? 45 : 40;
     const std::uint16_t other = second ? 40 : 45;
-    SetInfoFloat(channel, target, ContextFloat(11));
-    SetInfoFloat(channel, static_cast<std::uint16_t>(target + 1), ContextFloat(9));
-    SetInfoFloat(channel, static_cast<std::uint16_t>(target + 2), ContextFloat(10));
-    SetInfoFloat(channel, static_cast<std::uint16_t>(target + 3), ContextFloat(12));
-    SetInfoFloat(channel, static_cast<std::uint16_t>(target + 4), ContextFloat(15) * 100.0f);
-    SetInfoU16(channel, second ? 4 : 3, ContextU16(0));
+    SetInfoF(target, channel, ContextFloat(11));
+    SetInfoF(static_cast<std::uint16_t>(target + 1), channel, ContextFloat(9));
+    SetInfoF(static_cast<std::uint16_t>(target + 2), channel, ContextFloat(10));
+    SetInfoF(static_cast<std::uint16_t>(target + 3), channel, ContextFloat(12));
+    SetInfoF(static_cast<std::uint16_t>(target + 4), channel, ContextFloat(15) * 100.0f);
+    SetInfoH(second ? 4 : 3, channel, ContextU16(0));
     if (history_only) {
         for (std::uint16_t i = 0; i < 5; ++i) {
-            SetInfoFloat(channel, static_cast<std::uint16_t>(other + i),
-                         InfoFloat(channel, static_cast<std::uint16_t>(other + 60 + i)));
+            SetInfoF(static_cast<std::uint16_t>(other + i), channel,
+                     InfoF(static_cast<std::uint16_t>(other + 60 + i), channel));
         }
-        SetInfoU16(channel, second ? 3 : 4, InfoU16(channel, second ? 17 : 18));
+        SetInfoH(second ? 3 : 4, channel, InfoH(second ? 17 : 18, channel));
     }
     const std::uint8_t kind = ContextByte(20);
     if (kind == 2 || kind == 4)
-        SetInfoFloat(channel, 50, ContextFloat(18));
-    SetInfoFloat(channel, 51, ContextFloat(17));
-    SetInfoFloat(channel, 52, ContextFloat(13));
+        SetInfoF(50, channel, ContextFloat(18));
+    SetInfoF(51, channel, ContextFloat(17));
+    SetInfoF(52, channel, ContextFloat(13));
     std::uint16_t date = 0;
     std::uint16_t time = 0;
     ClockStamp(&date, &time);
-    SetInfoU16(channel, 0, date);
-    SetInfoU16(channel, 1, time);
+    SetInfoH(0, channel, date);
+    SetInfoH(1, channel, time);
 }
 
 std::uint32_t SENSOR_MEM_RotateO2Log(std::uint8_t channel) {
@@ -931,7 +892,7 @@ std::uint32_t SENSOR_MEM_RotateO2Log(std::uint8_t channel) {
             return EncodeO2Entry(channel, entry, e);
         },
         true);
-    ok &= PutFloat(channel, SensorMapO2CalData, 8, static_cast<float>(SensorU16(channel, 9)));
+    ok &= PutFloat(channel, SensorMapO2CalData, 8, static_cast<float>(SensorH(9, channel)));
     return ok;
 }
 
@@ -950,32 +911,32 @@ float Inverse(float value) {
 
 void SENSOR_MEM_NewCondLogEntry(std::uint8_t channel) {
     StampUserAndSerial(channel, 0x300);
-    SetInfoByte(channel, 6, 1);
+    SetInfoB(6, channel, 1);
     const std::uint8_t points = ContextByte(3);
     const std::uint8_t d = points != 0 && points != 2 ? 2 : 1;
-    SetInfoByte(channel, 11, d);
-    SetInfoFloat(channel, 40, ContextFloat(27));
-    SetInfoFloat(channel, 41, ContextFloat(19));
-    SetInfoFloat(channel, 42, Inverse(ContextFloat(16)));
-    SetInfoU16(channel, 3, ContextU16(0));
+    SetInfoB(11, channel, d);
+    SetInfoF(40, channel, ContextFloat(27));
+    SetInfoF(41, channel, ContextFloat(19));
+    SetInfoF(42, channel, Inverse(ContextFloat(16)));
+    SetInfoH(3, channel, ContextU16(0));
     if (d == 2) {
-        SetInfoFloat(channel, 43, ContextFloat(28));
-        SetInfoFloat(channel, 44, ContextFloat(20));
-        SetInfoFloat(channel, 45, Inverse(ContextFloat(17)));
-        SetInfoU16(channel, 4, ContextU16(1));
+        SetInfoF(43, channel, ContextFloat(28));
+        SetInfoF(44, channel, ContextFloat(20));
+        SetInfoF(45, channel, Inverse(ContextFloat(17)));
+        SetInfoH(4, channel, ContextU16(1));
     } else if (LogMode() == 2) {
-        SetInfoFloat(channel, 43, InfoFloat(channel, 75));
-        SetInfoFloat(channel, 44, InfoFloat(channel, 76));
-        SetInfoFloat(channel, 45, InfoFloat(channel, 77));
-        SetInfoU16(channel, 4, InfoU16(channel, 18));
+        SetInfoF(43, channel, InfoF(75, channel));
+        SetInfoF(44, channel, InfoF(76, channel));
+        SetInfoF(45, channel, InfoF(77, channel));
+        SetInfoH(4, channel, InfoH(18, channel));
     }
-    SetInfoFloat(channel, 39, ContextFloat(0));
-    SetInfoFloat(channel, 38, ContextFloat(2));
+    SetInfoF(39, channel, ContextFloat(0));
+    SetInfoF(38, channel, ContextFloat(2));
     std::uint16_t date = 0;
     std::uint16_t time = 0;
     ClockStamp(&date, &time);
-    SetInfoU16(channel, 0, date);
-    SetInfoU16(channel, 1, time);
+    SetInfoH(0, channel, date);
+    SetInfoH(1, channel, time);
 }
 
 std::uint32_t SENSOR_MEM_WriteCondCalibration(std::uint8_t channel) {
@@ -1003,18 +964,18 @@ std::uint32_t SENSOR_MEM_WriteO3CalGroup(std::uint8_t channel, std::uint8_t grou
     const std::uint8_t next = static_cast<std::uint8_t>((group + 1) % SENSOR_MAP_O3B_GROUPS);
     std::uint32_t ok = EncodeInteger(channel, row(group, 0), 0);
     ok &= EncodeInteger(channel, row(next, 0), 1);
-    ok &= EncodeFloat(channel, row(next, 1), std::max(InfoFloat(channel, 57), -2.5f));
-    ok &= EncodeFloat(channel, row(next, 2), std::clamp(InfoFloat(channel, 56), -6.25f, 6.25f));
-    ok &= EncodeFloat(channel, row(next, 3), std::min(InfoFloat(channel, 85), 4094.0f));
+    ok &= EncodeFloat(channel, row(next, 1), std::max(InfoF(57, channel), -2.5f));
+    ok &= EncodeFloat(channel, row(next, 2), std::clamp(InfoF(56, channel), -6.25f, 6.25f));
+    ok &= EncodeFloat(channel, row(next, 3), std::min(InfoF(85, channel), 4094.0f));
     return ok;
 }
 
 // ---- counters ----------------------------------------------------------------------------------
 
 std::uint32_t SENSOR_MEM_WriteSensorData(std::uint8_t channel, std::uint8_t sensor_type) {
-    const float temperature = SensorFloat(channel, 20);
-    const std::uint16_t word6 = SensorU16(channel, 6);
-    const auto low = [&](std::uint16_t item) { return SensorU16(channel, item) & 0xFFu; };
+    const float temperature = SensorF(20, channel);
+    const std::uint16_t word6 = SensorH(6, channel);
+    const auto low = [&](std::uint16_t item) { return SensorH(item, channel) & 0xFFu; };
     switch (sensor_type) {
         case 0:
         case 14:
@@ -1039,8 +1000,8 @@ std::uint32_t SENSOR_MEM_WriteSensorData(std::uint8_t channel, std::uint8_t sens
         case 8: {
             std::uint32_t ok = PutFloat(channel, SensorMapCondData, 0, temperature);
             ok &= PutInteger(channel, SensorMapCondData, 1, word6);
-            ok &= PutInteger(channel, SensorMapCondData, 3, SensorU16(channel, 0));
-            ok &= PutInteger(channel, SensorMapCondData, 2, SensorU16(channel, 1));
+            ok &= PutInteger(channel, SensorMapCondData, 3, SensorH(0, channel));
+            ok &= PutInteger(channel, SensorMapCondData, 2, SensorH(1, channel));
             return ok;
         }
         case 13: {
@@ -1166,27 +1127,27 @@ std::uint32_t SENSOR_MEM_ClearO3LogEntryB(std::uint8_t channel, std::uint8_t ent
 
 std::uint32_t SENSOR_MEM_WriteO3Params(std::uint8_t channel) {
     const bool class18 = IsClass18(channel);
-    const std::uint8_t reset_all = SensorByte(channel, 20);
+    const std::uint8_t reset_all = SensorB(20, channel);
     std::uint32_t ok = 1;
     if (reset_all == 1) {
-        const float slope = SensorFloat(channel, 44);
-        SetSensorFloat(channel, 42, slope);
+        const float slope = SensorF(44, channel);
+        SetSensorF(42, channel, slope);
         ok &= PutFloat(channel, SensorMapO3CalData, 0, slope);
         ok &= PutFloat(channel, SensorMapO3CalData, 1, 1.0f);
-        SetSensorFloat(channel, 43, 1.0f);
+        SetSensorF(43, channel, 1.0f);
         ok &= PutFloat(channel, SensorMapO3CalData, 3, 1.0f);
     }
     const float value = Adopt(channel, 12, 13);
     ok &= PutFloat(channel, SensorMapO3CalData, 6, value);
-    if (SensorByte(channel, 21) == 1 || reset_all == 1) {
+    if (SensorB(21, channel) == 1 || reset_all == 1) {
         ok &= PutFloat(channel, SensorMapO3CalData, 4, value);
-        SetSensorFloat(channel, 45, value);
+        SetSensorF(45, channel, value);
         if (class18)
             ok &= PutInteger(channel, SensorMapO3CalData, 12, 3);
         ok &= PutFloat(channel, SensorMapO3CalData, 7, 1.0f);
         ok &= PutFloat(channel, SensorMapO3CalData, 5, 1.0f);
-        SetSensorFloat(channel, 48, 1.0f);
-        SetSensorFloat(channel, 46, 1.0f);
+        SetSensorF(48, channel, 1.0f);
+        SetSensorF(46, channel, 1.0f);
         ok &= PutFloat(channel, SensorMapO3CalData, 8, 0.0f);
         const std::uint8_t entries = class18 ? SENSOR_MAP_O3B_ENTRIES : kEntries;
         for (std::uint8_t entry = 1; entry < entries; ++entry) {
@@ -1197,14 +1158,14 @@ std::uint32_t SENSOR_MEM_WriteO3Params(std::uint8_t channel) {
     const float days = Adopt(channel, 14, 15);
     const float whole_days = std::isnan(days) ? 0.0f : std::trunc(std::max(days, 0.0f));
     const auto hours = static_cast<std::uint16_t>(whole_days * 24.0f);
-    SetSensorU16(channel, 9, hours);
+    SetSensorH(9, channel, hours);
     if (class18)
         ok &= PutFloat(channel, SensorMapO3CalData, 13, days);
     else
         ok &= PutInteger(channel, SensorMapO3CalData, 9, hours);
-    ok &= PutInteger(channel, SensorMapO3Data, 2, SensorU16(channel, 12));
+    ok &= PutInteger(channel, SensorMapO3Data, 2, SensorH(12, channel));
     for (std::uint8_t i = 0; i < 3; ++i) {
-        const std::uint16_t word = SensorU16(channel, static_cast<std::uint16_t>(13 + i));
+        const std::uint16_t word = SensorH(static_cast<std::uint16_t>(13 + i), channel);
         if (word != 0)
             ok &= PutFloat(channel, SensorMapO3Data, static_cast<std::uint8_t>(4 + i), word);
     }
@@ -1216,51 +1177,51 @@ void SENSOR_MEM_NewO3LogEntry(std::uint8_t channel) {
     const bool history_only = LogMode() == 2;
     StampUserAndSerial(channel, 0x500);
     const std::uint8_t kind = ContextByte(20);
-    SetInfoByte(channel, 6, kind);
-    SetInfoFloat(channel, 39, ContextFloat(0));
-    SetInfoFloat(channel, 38, ContextFloat(2));
+    SetInfoB(6, channel, kind);
+    SetInfoF(39, channel, ContextFloat(0));
+    SetInfoF(38, channel, ContextFloat(2));
     const auto copy = [&](std::uint16_t first, std::uint16_t from) {
         for (std::uint16_t i = 0; i < 3; ++i) {
-            SetInfoFloat(channel, static_cast<std::uint16_t>(first + i),
-                         InfoFloat(channel, static_cast<std::uint16_t>(from + i)));
+            SetInfoF(static_cast<std::uint16_t>(first + i), channel,
+                     InfoF(static_cast<std::uint16_t>(from + i), channel));
         }
     };
     if (kind == 2 || kind == 3) {
         if (class18) {
-            SetInfoFloat(channel, 40, 0.0f);
-            SetInfoFloat(channel, 41, ContextFloat(9) * 1000.0f);
-            SetInfoFloat(channel, 42, ContextFloat(10));
+            SetInfoF(40, channel, 0.0f);
+            SetInfoF(41, channel, ContextFloat(9) * 1000.0f);
+            SetInfoF(42, channel, ContextFloat(10));
         } else {
-            SetInfoFloat(channel, 43, ContextFloat(11));
-            SetInfoFloat(channel, 44, ContextFloat(9) * 1000.0f);
-            SetInfoFloat(channel, 45, ContextFloat(10));
+            SetInfoF(43, channel, ContextFloat(11));
+            SetInfoF(44, channel, ContextFloat(9) * 1000.0f);
+            SetInfoF(45, channel, ContextFloat(10));
             if (history_only)
                 copy(40, 76);
         }
     } else if (kind >= 4) {
         for (std::uint16_t first : {40, 43}) {
-            SetInfoFloat(channel, first, ContextFloat(11));
-            SetInfoFloat(channel, static_cast<std::uint16_t>(first + 1), ContextFloat(9));
-            SetInfoFloat(channel, static_cast<std::uint16_t>(first + 2), ContextFloat(10));
+            SetInfoF(first, channel, ContextFloat(11));
+            SetInfoF(static_cast<std::uint16_t>(first + 1), channel, ContextFloat(9));
+            SetInfoF(static_cast<std::uint16_t>(first + 2), channel, ContextFloat(10));
         }
     } else {
-        SetInfoFloat(channel, 40, ContextFloat(11));
-        SetInfoFloat(channel, 41, ContextFloat(9) * 1000.0f);
-        SetInfoFloat(channel, 42, ContextFloat(10));
+        SetInfoF(40, channel, ContextFloat(11));
+        SetInfoF(41, channel, ContextFloat(9) * 1000.0f);
+        SetInfoF(42, channel, ContextFloat(10));
         if (!class18 && history_only)
             copy(43, 79);
     }
-    SetInfoFloat(channel, 46, ContextFloat(12));
+    SetInfoF(46, channel, ContextFloat(12));
     std::uint16_t date = 0;
     std::uint16_t time = 0;
     ClockStamp(&date, &time);
-    SetInfoU16(channel, 0, date);
-    SetInfoU16(channel, 1, time);
+    SetInfoH(0, channel, date);
+    SetInfoH(1, channel, time);
     if (class18) {
         float slope = 0.0f;
         if (SENSOR_MEM_DecodeField(channel, SensorMapO3CalData[0], &slope, sizeof slope, nullptr) !=
             0)
-            SetInfoFloat(channel, 83, slope);
+            SetInfoF(83, channel, slope);
     }
 }
 
@@ -1274,7 +1235,7 @@ std::uint32_t SENSOR_MEM_RotateO3Log(std::uint8_t channel) {
             return EncodeO3Entry(channel, entry, e);
         },
         true);
-    ok &= PutFloat(channel, SensorMapO3CalData, 8, static_cast<float>(SensorU16(channel, 9)));
+    ok &= PutFloat(channel, SensorMapO3CalData, 8, static_cast<float>(SensorH(9, channel)));
     return ok;
 }
 
@@ -1288,7 +1249,7 @@ std::uint32_t SENSOR_MEM_RotateO3LogB(std::uint8_t channel) {
             return EncodeO3EntryB(channel, entry, e);
         },
         true, SENSOR_MAP_O3B_ENTRIES);
-    ok &= PutFloat(channel, SensorMapO3CalData, 8, static_cast<float>(SensorU16(channel, 9)));
-    ok &= SENSOR_MEM_WriteO3CalGroup(channel, InfoByte(channel, 15));
+    ok &= PutFloat(channel, SensorMapO3CalData, 8, static_cast<float>(SensorH(9, channel)));
+    ok &= SENSOR_MEM_WriteO3CalGroup(channel, InfoB(15, channel));
     return ok;
 }

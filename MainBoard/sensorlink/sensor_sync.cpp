@@ -9,40 +9,15 @@
 #include "app_channel_sensor.h"
 #include "app_confdata.h"
 #include "app_data.h"
+#include "app_data_items.h"
 #include "app_topology.h"
 
 namespace {
 
-// A pH sensor below this version keeps its own kind setting.
-constexpr double kPhKindMinimumVersion = 6.999999;
+using namespace dd;
 
-float SensorF(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel);
-}
-std::uint16_t SensorH(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel);
-}
-std::uint8_t SensorB(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel);
-}
-void SetSensorF(std::uint16_t index, std::uint8_t channel, float value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel, value);
-}
-void SetSensorH(std::uint16_t index, std::uint8_t channel, std::uint16_t value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel, value);
-}
-void SetSensorB(std::uint16_t index, std::uint8_t channel, std::uint8_t value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel, value);
-}
-float ConfigF(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<float>(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, index, channel);
-}
-std::uint16_t ConfigH(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_CONFIG, DD_TYPE_U16, index, channel);
-}
-std::uint8_t ConfigB(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, index, channel);
-}
+// Firmware 7.0 and later (the float of "6.999999" counts).
+constexpr double kFirmware7 = 6.999999;
 
 // A value stored both as configuration item and as the channel's parameter.
 void StoreF(std::uint16_t config, std::uint32_t param, std::uint8_t channel, float value) {
@@ -107,24 +82,6 @@ void ClearFlags(std::uint8_t channel, std::uint16_t first, std::uint16_t last) {
     for (std::uint16_t flag = first; flag <= last; ++flag) {
         SetSensorB(flag, channel, 0);
     }
-}
-
-// The version-1 text of the channel's sensor as a number; 0 when it does not start with one.
-double VersionNumber(std::uint8_t channel) {
-    const SensorRecord* sensor = APP_CHANNEL_GetSensorRecord(channel, nullptr);
-    const char* text = sensor->version1;
-    const char* end = text + strnlen(text, sizeof sensor->version1);
-    while (text < end && *text == ' ') {
-        ++text;
-    }
-    if (text < end && *text == '+') {
-        ++text;
-    }
-    double value = 0.0;
-    if (std::from_chars(text, end, value).ec != std::errc{}) {
-        return 0.0;
-    }
-    return value;
 }
 
 void NewOptO2(std::uint8_t channel) {
@@ -192,8 +149,38 @@ std::uint8_t SENSOR_SEQ_InitOptO2Params(std::uint8_t channel) {
     return 1;
 }
 
+float SENSOR_SEQ_VersionNumber(const char* text, std::size_t size) {
+    if (text == nullptr) {
+        return 0.0f;
+    }
+    const char* end = text + strnlen(text, size);
+    while (text < end && *text == ' ') {
+        ++text;
+    }
+    if (text < end && *text == '+') {
+        ++text;
+    }
+    float value = 0.0f;
+    if (std::from_chars(text, end, value, std::chars_format::fixed).ec != std::errc{}) {
+        return 0.0f;
+    }
+    return value;
+}
+
+std::uint8_t SENSOR_SEQ_FirmwareAbove7(std::uint8_t channel) {
+    if (channel >= APP_CHANNEL_CHANNEL_MAX) {
+        return 0;
+    }
+    const SensorRecord* sensor = APP_CHANNEL_GetSensorRecord(channel, nullptr);
+    if (sensor == nullptr) {
+        return 0;
+    }
+    const float version = SENSOR_SEQ_VersionNumber(sensor->version1, sizeof sensor->version1);
+    return static_cast<double>(version) > kFirmware7 ? 1 : 0;
+}
+
 std::uint8_t SENSOR_SEQ_InitPhParams(std::uint8_t channel) {
-    if (channel >= APP_CHANNEL_CHANNEL_MAX || !(VersionNumber(channel) > kPhKindMinimumVersion)) {
+    if (channel >= APP_CHANNEL_CHANNEL_MAX || SENSOR_SEQ_FirmwareAbove7(channel) == 0) {
         return 0;
     }
     if (!IsKnown(channel)) {

@@ -13,6 +13,7 @@
 // Threads: application task (the channel's start-up steps and the screens' events); no lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // CO2 high-range set-up of the screens: write flags A-C (sensor bytes 32-34) and the values of
@@ -54,8 +55,17 @@ struct SensorTdlSetup {
 // any did; 16-bit 12 through flag 61). Both: sensor 16-bit 11 and information byte 4 / 100 are
 // stored; settings dirty. Result 1.
 std::uint8_t SENSOR_SEQ_InitOptO2Params(std::uint8_t channel);
-// pH (types 0, 14), only for a sensor whose version-1 text reads as a number above 6.999999
-// (read without the locale; no number counts as 0). New sensor: the sensor's kind in byte 71
+// The version number of a sensor's version text (at most size characters, up to its zero): the
+// longest leading decimal number after spaces and one '+', without the locale, as single
+// precision; 0 when the text does not start with a number (or is null).
+float SENSOR_SEQ_VersionNumber(const char* text, std::size_t size);
+// 1 when the version-1 text of channel's sensor (APP_CHANNEL_GetSensorRecord) reads as a number
+// above 6.999999, compared in double: "6.999999" reads as the float 6.99999905 and counts. 0 for
+// a channel above 1 or without a sensor record. The start-up and the set-up screens decide with it.
+std::uint8_t SENSOR_SEQ_FirmwareAbove7(std::uint8_t channel);
+
+// pH (types 0, 14), only for a sensor whose firmware is 7 or later (SENSOR_SEQ_FirmwareAbove7).
+// New sensor: the sensor's kind in byte 71
 // (4, 8, 12) becomes configuration byte 3 and parameter 136 (0, 1, 2; anything else 1), settings
 // dirty, result 0. Known sensor: a configured kind that differs from byte 71 is written into it
 // with flag 72, sensor byte 21 = 0 and a parameter write: result 1; otherwise 0.

@@ -24,8 +24,9 @@ struct UiChannelChoice {
 extern UiChannelChoice UiChannelChoices[UI_CHANNEL_CHOICES];
 
 // Fills UiChannelChoices with the channels a screen may offer, in channel order: a digital
-// channel only when ready and, with flag set, not carrying a flow sensor (types 9-11); an analog
-// channel only with flag clear. Result: the number offered.
+// channel only when ready and, with flag set, not configured for a flow sensor (its configured
+// type, not the detected one, is 9-11); an analog channel only with flag clear. Result: the
+// number offered.
 std::uint8_t UI_Channel_CollectChoices(std::uint8_t flag);
 // 1 when some digital channel is ready; flow sensors count only with flag 1.
 std::uint8_t UI_Channel_AnyQdxIdle(std::uint8_t flag);

@@ -469,8 +469,8 @@ void UI_ValueField_ComposeState(ValueFieldWidget* field, DisplayLine* line) {
         APP_DATA_Get(kCompensationItem + slot, channel, &compensation, sizeof compensation);
         field->kind = compensation == 0 ? VALUE_KIND_UNCOMPENSATED : VALUE_KIND_NORMAL;
     } else {
-        const ChannelStartupState* startup = APP_CHANNEL_GetStartupRecord(channel);
-        const std::uint16_t state = startup != nullptr ? startup->state : 0;
+        const ChannelStartupState startup = APP_CHANNEL_GetStartupState(channel);
+        const std::uint16_t state = startup.state;
         if (state == CHANNEL_STARTUP_POLARISING_1 || state == CHANNEL_STARTUP_POLARISING_2) {
             std::uint16_t minutes = 0;
             if (APP_DATA_Get(kPolarisationItem, channel, &minutes, sizeof minutes) != 0 &&
@@ -484,9 +484,9 @@ void UI_ValueField_ComposeState(ValueFieldWidget* field, DisplayLine* line) {
                 field->kind = VALUE_KIND_POLARISATION_UNKNOWN;
             }
         } else if (state == CHANNEL_STARTUP_INITIALISING) {
-            if (startup->countdown_s >= 1 && startup->countdown_s <= 300) {
+            if (startup.countdown_s >= 1 && startup.countdown_s <= 300) {
                 char text[8];
-                std::snprintf(text, sizeof text, "%d", startup->countdown_s);
+                std::snprintf(text, sizeof text, "%d", startup.countdown_s);
                 WriteAscii(vars.value_text, text);
                 field->kind = VALUE_KIND_INITIALISING;
             }

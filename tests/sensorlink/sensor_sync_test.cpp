@@ -234,6 +234,9 @@ TEST_F(SensorSync, PhKindFollowsTheComparisonFromVersionSeven) {
         {"new, old version", kNewModel, "6.5", 12, 1, 0, 1, 12, 0, false, false},
         {"new, no number", kNewModel, "x7.0", 12, 1, 0, 1, 12, 0, false, false},
         {"new 12", kNewModel, "7.0", 12, 1, 0, 2, 12, 0, false, true},
+        // Read as the set-up screens read it: the float 6.99999905, above 6.999999.
+        {"new, 6.999999", kNewModel, "6.999999", 12, 1, 0, 2, 12, 0, false, true},
+        {"new, 6.99999", kNewModel, "6.99999", 12, 1, 0, 1, 12, 0, false, false},
         {"new 4", 3, " 7.10", 4, 1, 0, 0, 4, 0, false, true},
         {"new other", kNewModel, "7.0", 9, 0, 0, 1, 9, 0, false, true},
         {"known differs", kKnown, "7.0", 8, 0, 1, 0, 4, 1, true, false},

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app_channel.h"
+#include "app_channel_sensor.h"
 #include "app_data.h"
 #include "app_hold.h"
 #include "app_pid.h"
@@ -51,7 +52,7 @@ class ValueFieldTest : public settings_test::SettingsFixture {
         for (SoftKeyCell& cell : SoftKeyCells) {
             cell.item = 255;  // the home screen's labels set the shared cells
         }
-        *APP_CHANNEL_GetStartupRecord(0) = ChannelStartupState{};
+        *APP_CHANNEL_GetSensorState(0) = ChannelSensorState{};
         GUI_InitializePools();
         SettingsFixture::TearDown();
     }
@@ -348,13 +349,13 @@ TEST_F(ValueFieldTest, LooksOnThePage) {
     for (std::uint8_t k = 0; k < 4; ++k) {
         auto* field = GUI_CreateValueField(&screen_->header, WID_VALUE_FIELD_1 + k, k);
         if (k == 2) {
-            APP_CHANNEL_GetStartupRecord(0)->state = CHANNEL_STARTUP_POLARISING_1;
+            APP_CHANNEL_GetSensorState(0)->startup_flag = CHANNEL_STARTUP_POLARISING_1;
             APP_DATA_Set(0x102000A, 0, &minutes, sizeof minutes);
         }
         UI_ValueField_Bind(field, order, limit, 1);
         if (k == 2) {
             EXPECT_EQ(field->kind, VALUE_KIND_POLARISING);
-            APP_CHANNEL_GetStartupRecord(0)->state = 0;
+            APP_CHANNEL_GetSensorState(0)->startup_flag = 0;
         }
     }
     EXPECT_EQ(Shown(ValueFieldTemplateTable[2].value_text), u"12");
@@ -366,6 +367,48 @@ TEST_F(ValueFieldTest, LooksOnThePage) {
                                                    UI_Widget_FindById(&screen_->header, 4121)));
     GUI_LoadPage(PAGE_ID_VALUE_FIELDS, GUI_FOCUS_NONE);
     test_support::ExpectFrame("value_fields_placeholder");
+}
+
+// The start-up state the value field shows is the one the channel's start-up keeps (the ozone
+// sensor's polarisation and initialisation with its 300 s countdown).
+TEST_F(ValueFieldTest, StartUpStateComesFromTheChannelStartUp) {
+    static const MeasurementEntry kPpm{.unit_code = 1, .second_code = 0, .display = 2};
+    SetType(0, 0);
+    DisplayLineTable[0].entry = &kPpm;
+    DisplayLineTable[0].status = 0;
+    DisplayLineTable[0].value = 4.25f;
+    DisplayLine* order[1] = {&DisplayLineTable[0]};
+    const std::uint16_t minutes = 12;
+    APP_DATA_Set(0x102000A, 0, &minutes, sizeof minutes);
+    struct Case {
+        const char* name;
+        std::uint8_t flag;
+        std::uint32_t countdown;
+        std::uint8_t kind;
+        const char16_t* text;  // null: not checked
+    };
+    const Case cases[] = {
+        {"polarising", 3, 0, VALUE_KIND_POLARISING, u"12"},
+        {"polarising, second state", 4, 0, VALUE_KIND_POLARISING, u"12"},
+        {"initialising", 5, 120, VALUE_KIND_INITIALISING, u"120"},
+        {"initialising, full countdown", 5, 300, VALUE_KIND_INITIALISING, u"300"},
+        {"idle", 0, 0, VALUE_KIND_NORMAL, nullptr},
+    };
+    ChannelSensorState& startup = *APP_CHANNEL_GetSensorState(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startup.startup_flag = c.flag;
+        startup.ozone_countdown = c.countdown;
+        GUI_InitializePools();
+        screen_ = GUI_CreateScreen(SCREEN_HOME, 2520, nullptr, nullptr, 0, nullptr, nullptr);
+        auto* field = GUI_CreateValueField(&screen_->header, WID_VALUE_FIELD_1, 0);
+        UI_ValueField_Bind(field, order, &order[0], 1);
+        EXPECT_EQ(field->kind, c.kind);
+        if (c.text != nullptr) {
+            EXPECT_EQ(Shown(ValueFieldTemplateTable[0].value_text), c.text);
+        }
+    }
+    startup = ChannelSensorState{};
 }
 
 TEST(OpticalO2Mode, LowBitsOfTheVariant) {

@@ -42,12 +42,10 @@ struct ByteVar {
 };
 constexpr ByteVar kInitVariables[] = {{459, 80}, {23, 1}, {808, 35}, {460, 17}};
 
-using wizard::AddButton;
 using wizard::AddElement;
 using wizard::FindElement;
 using wizard::FindItem;
 using wizard::Get;
-using wizard::Label;
 using wizard::Set;
 using wizard::ShowText;
 
@@ -76,11 +74,11 @@ void ShowPoint1(AinCalContext& context) {
     Show(AIN_CAL_PAGE_POINT1);
     context.state = 1;
 }
+void EndOn(AinCalContext& context, std::uint8_t page, std::uint8_t state = 0) {
+    WIZARD_EndOnPage(context, Stop, UI_ScreenAinCal_ShowPage, page, state);
+}
 void NotPerformed(AinCalContext& context) {
-    Stop();
-    Show(AIN_CAL_PAGE_NOT_PERFORMED);
-    UiSaveWaitFlag = 0;
-    context.state = 0;
+    EndOn(context, AIN_CAL_PAGE_NOT_PERFORMED);
 }
 void StartPoint1(AinCalContext& context) {
     Arm();
@@ -130,10 +128,7 @@ void StartPoint2(AinCalContext& context) {
     context.state = 2;
 }
 void ShowResults(AinCalContext& context) {
-    Stop();
-    Show(AIN_CAL_PAGE_RESULT);
-    UiSaveWaitFlag = 0;
-    context.state = 4;
+    EndOn(context, AIN_CAL_PAGE_RESULT, 4);
 }
 void Compute(AinCalContext& context) {
     Arm();
@@ -146,16 +141,10 @@ void BackToPrompt2(AinCalContext& context) {
     context.state = 2;
 }
 void Saved(AinCalContext& context) {
-    Stop();
-    Show(AIN_CAL_PAGE_SAVED);
-    UiSaveWaitFlag = 0;
-    context.state = 0;
+    EndOn(context, AIN_CAL_PAGE_SAVED);
 }
 void SaveFailed(AinCalContext& context) {
-    Stop();
-    Show(AIN_CAL_PAGE_SAVE_FAILED);
-    UiSaveWaitFlag = 0;
-    context.state = 0;
+    EndOn(context, AIN_CAL_PAGE_SAVE_FAILED);
 }
 
 // ---- Items ------------------------------------------------------------------------------------
@@ -182,17 +171,13 @@ bool PointPage(std::uint8_t page) {
     return page == AIN_CAL_PAGE_POINT1 || page == AIN_CAL_PAGE_POINT2;
 }
 
-// The buttons of a page: {item, code, text}; code 0xFF ends the list.
-struct Button {
-    std::uint32_t id;
-    std::uint8_t code;
-    std::uint16_t text;
-};
+// The buttons of a page.
+using Button = WizardButton;
 struct PageContent {
-    Button buttons[3];
+    std::array<Button, 3> buttons;
     std::uint16_t message;  // 0: none
 };
-constexpr Button kNone{0, 0xFF, 0};
+constexpr Button kNone = WizardNoButton;
 constexpr Button kCancel{WID_WIZ_EXIT, AIN_CAL_ITEM_CANCEL, WIZ_TEXT_CANCEL};
 constexpr Button kBack{WID_WIZ_BACK, AIN_CAL_ITEM_BACK, WIZ_TEXT_BACK};
 constexpr Button kNext{WID_WIZ_NEXT, AIN_CAL_ITEM_NEXT, WIZ_TEXT_NEXT};
@@ -211,12 +196,6 @@ constexpr std::array<PageContent, AIN_CAL_PAGE_COUNT> kContents{{
     {{kExit, kNone, kNone}, WIZ_TEXT_SAVE_FAILED},
     {{kNone, kNone, kNone}, WIZ_TEXT_PLEASE_WAIT},
 }};
-
-void ShowResult(ScreenWidget* screen, std::uint32_t id, WizardResultRule rule, float value) {
-    char16_t text[24];
-    WIZARD_ResultText(rule, value, text, std::size(text));
-    wizard::ShowChars(FindElement(screen, id), text);
-}
 
 }  // namespace
 
@@ -357,11 +336,7 @@ void UI_ScreenAinCal_BuildPage(ScreenWidget* screen) {
     UI_Widget_ResetTemplates();
     wizard::SetState(AddElement(screen, WID_WIZ_ICON), WIZ_ICON_MESSAGE);
     AddElement(screen, WID_WIZ_TITLE);
-    for (const Button& button : kContents[page].buttons) {
-        if (button.code != kNone.code) {
-            AddButton(screen, button.id, button.code, UI_ScreenAinCal_OnItem);
-        }
-    }
+    WIZARD_AddButtons(screen, kContents[page].buttons, UI_ScreenAinCal_OnItem);
     if (PointPage(page)) {
         for (std::uint32_t id = WID_WIZ_E76; id <= WID_WIZ_E82; ++id) {
             AddElement(screen, id);
@@ -388,11 +363,7 @@ void UI_ScreenAinCal_FillPage(ScreenWidget* screen) {
     }
     const std::uint16_t name = UI_OptionList_TextOf(kOptionListInputs, context.input);
     ShowText(FindElement(screen, WID_WIZ_TITLE), name != 0 ? name : TEXT_ID_EMPTY);
-    for (const Button& button : kContents[page].buttons) {
-        if (button.code != kNone.code) {
-            Label(screen, button.id, button.text);
-        }
-    }
+    WIZARD_LabelButtons(screen, kContents[page].buttons);
     if (kContents[page].message != 0) {
         ShowText(FindElement(screen, WID_WIZ_MESSAGE), kContents[page].message);
     }
@@ -430,8 +401,9 @@ void UI_ScreenAinCal_ShowResults(ScreenWidget* screen) {
     if (screen == nullptr || AinCalContextRecord.page != AIN_CAL_PAGE_RESULT) {
         return;
     }
-    ShowResult(screen, WID_WIZ_E77, WizardResultRule::AinSlope, Get<float>(DD_CAL_RESULT_1));
-    ShowResult(screen, WID_WIZ_E80, WizardResultRule::AinOffset, Get<float>(DD_CAL_RESULT_2));
+    WIZARD_ShowResult(screen, WID_WIZ_E77, WizardResultRule::AinSlope, Get<float>(DD_CAL_RESULT_1));
+    WIZARD_ShowResult(screen, WID_WIZ_E80, WizardResultRule::AinOffset,
+                      Get<float>(DD_CAL_RESULT_2));
 }
 
 void UI_ScreenAinCal_ShowReference(ScreenWidget* screen) {
@@ -453,20 +425,11 @@ void UI_ScreenAinCal_ShowReference(ScreenWidget* screen) {
 }
 
 std::uint32_t UI_ScreenAinCal_EditReference(MenuItemWidget* item) {
-    KeyboardRequest& request = CalPointKeyboardRequest;
-    request = KeyboardRequest{};
-    request.item = WID_WIZ_REFERENCE;
-    request.kind = UI_KEYBOARD_NUMBER;
-    request.title = WIZ_TEXT_CAL_POINT;
-    request.max_length = 8;
-    request.value = item != nullptr ? item->text : nullptr;
-    request.unit = kUnitMilliamp;
-    request.prefix = kPrefixNone;
-    request.selector = UI_KEYBOARD_NO_PREFIX_LAYOUT;
-    request.minimum = 0.0;
-    request.maximum = kReferenceMax;
-    const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request));
-    return wizard::PutEvent({EVT_OPEN_SCREEN, SCREEN_KEYBOARD, 0, handle});
+    return WIZARD_OpenReferenceKeyboard(item, {.unit = kUnitMilliamp,
+                                               .selector = UI_KEYBOARD_NO_PREFIX_LAYOUT,
+                                               .prefix = kPrefixNone,
+                                               .minimum = 0.0,
+                                               .maximum = kReferenceMax});
 }
 
 std::uint32_t UI_ScreenAinCal_OnReference(WidgetHeader* widget, const AppEvent* event) {

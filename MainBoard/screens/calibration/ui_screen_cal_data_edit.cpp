@@ -8,6 +8,7 @@
 #include "app_channel_machine.h"
 #include "app_confdata.h"
 #include "app_data.h"
+#include "app_data_items.h"
 #include "app_format.h"
 #include "cal_answer_wait.h"
 #include "cal_setup.h"
@@ -29,6 +30,8 @@
 CalDataEditState CalDataEdit{};
 
 namespace {
+
+using dd::InfoF;
 
 using setup_rows::HideLabel;
 using setup_rows::Label;
@@ -172,9 +175,6 @@ const PageDef* PageOf(std::uint8_t kind) {
 
 // ---- Data access ----------------------------------------------------------------------------
 
-float InfoF(std::uint16_t n, std::uint8_t channel) {
-    return APP_DATA_GetItem<float>(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, n, channel);
-}
 // The unit codes of pH and CO2 sit in the 16-bit items 6-9, where the start-up also loads
 // parameters 201-204.
 std::uint8_t InfoUnit(std::uint16_t n, std::uint8_t channel) {

@@ -29,6 +29,7 @@
 #include "ui_option_list.h"
 #include "ui_screen_tdl_cal.h"
 #include "ui_text_helpers.h"
+#include "wizard_pattern.h"
 
 namespace {
 
@@ -117,16 +118,8 @@ struct TitleWords {
 };
 TitleWords g_title{};
 
-template <typename T>
-T Get(DataItemId id, std::uint8_t channel = 0) {
-    T value{};
-    APP_DATA_Get(id, channel, &value, sizeof value);
-    return value;
-}
-template <typename T>
-void Set(DataItemId id, std::uint8_t channel, T value) {
-    APP_DATA_Set(id, channel, &value, sizeof value);
-}
+using wizard::Get;
+using wizard::Set;
 
 bool IsOneOf(std::uint32_t value, std::initializer_list<std::uint32_t> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
@@ -274,15 +267,7 @@ void HideCalibrationIcon() {
         GUI_DrawIcon(0);
     }
 }
-void ShowCalibrationIcon() {
-    constexpr std::uint16_t kIndicatorVariable = 569;
-    StatusIconSlots[0] = StatusIconSlot{};
-    StatusIconSlots[0].draw = ICON_DRAW_OBJECTS;
-    StatusIconSlots[0].element = 0;
-    StatusIconSlots[0].binding_count = 1;
-    StatusIconSlots[0].binding = {kIndicatorVariable, ICON_BLINK_A, 1, 0, 0};
-    GUI_ShowIcon(0);
-}
+using wizard::ShowCalibrationIcon;
 
 // ---- Sequence ---------------------------------------------------------------------------------
 

@@ -41,7 +41,6 @@ constexpr DataItemId kSensorSwitch47 = APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_
 using wizard::AddButton;
 using wizard::AddElement;
 using wizard::FindElement;
-using wizard::FindItem;
 using wizard::Get;
 using wizard::Label;
 using wizard::Set;
@@ -72,11 +71,11 @@ void ShowPoint1(TempInputCalContext& context) {
     Show(context, TEMP_CAL_PAGE_POINT1);
     context.state = 0;
 }
+void EndOn(TempInputCalContext& context, std::uint8_t page, std::uint8_t state = 0) {
+    WIZARD_EndOnPage(context, StopTimers, UI_ScreenCalResult_ShowPage, page, state);
+}
 void Failed(TempInputCalContext& context) {
-    StopTimers();
-    UiSaveWaitFlag = 0;
-    Show(context, TEMP_CAL_PAGE_FAILED);
-    context.state = 2;
+    EndOn(context, TEMP_CAL_PAGE_FAILED, 2);
 }
 void ShowPoint2(TempInputCalContext& context) {
     StopTimers();
@@ -107,16 +106,10 @@ void ShowResults(TempInputCalContext& context) {
     context.state = 2;
 }
 void Saved(TempInputCalContext& context) {
-    StopTimers();
-    UiSaveWaitFlag = 0;
-    Show(context, TEMP_CAL_PAGE_SAVED);
-    context.state = 0;
+    EndOn(context, TEMP_CAL_PAGE_SAVED);
 }
 void SaveFailed(TempInputCalContext& context) {
-    StopTimers();
-    UiSaveWaitFlag = 0;
-    Show(context, TEMP_CAL_PAGE_SAVE_FAILED);
-    context.state = 0;
+    EndOn(context, TEMP_CAL_PAGE_SAVE_FAILED);
 }
 void Compute(TempInputCalContext& context) {
     ArmTimers();
@@ -134,10 +127,7 @@ void StartPoint2(TempInputCalContext& context) {
     context.state = 1;
 }
 void BoardError(TempInputCalContext& context) {
-    StopTimers();
-    UiSaveWaitFlag = 0;
-    Show(context, TEMP_CAL_PAGE_BOARD_ERROR);
-    context.state = 0;
+    EndOn(context, TEMP_CAL_PAGE_BOARD_ERROR);
 }
 
 // ---- Leaving ----------------------------------------------------------------------------------
@@ -222,12 +212,6 @@ void BuildResult(ScreenWidget* screen) {
                              WID_WIZ_E83, WID_WIZ_E78}) {
         AddElement(screen, id);
     }
-}
-
-void ShowResult(ScreenWidget* screen, std::uint32_t id, float value) {
-    char16_t text[24];
-    WIZARD_ResultText(WizardResultRule::WidthSix, value, text, std::size(text));
-    wizard::ShowChars(FindElement(screen, id), text);
 }
 
 }  // namespace
@@ -376,8 +360,10 @@ void UI_ScreenCalResult_FillPage(ScreenWidget* screen) {
         for (std::uint32_t id : {WID_WIZ_E82, WID_WIZ_E83, WID_WIZ_E78}) {
             ShowText(FindElement(screen, id), TEXT_ID_EMPTY);
         }
-        ShowResult(screen, WID_WIZ_E77, Get<float>(DD_CAL_RESULT_1));
-        ShowResult(screen, WID_WIZ_E80, Get<float>(DD_CAL_RESULT_2));
+        WIZARD_ShowResult(screen, WID_WIZ_E77, WizardResultRule::WidthSix,
+                          Get<float>(DD_CAL_RESULT_1));
+        WIZARD_ShowResult(screen, WID_WIZ_E80, WizardResultRule::WidthSix,
+                          Get<float>(DD_CAL_RESULT_2));
     } else if (const MessagePage* message = MessageOf(page)) {
         if (message->button_text != 0) {
             Label(screen, WID_WIZ_EXIT, message->button_text);
@@ -400,49 +386,21 @@ void UI_ScreenCalResult_ShowLiveValue(ScreenWidget* screen) {
 }
 
 void UI_ScreenCalResult_ShowReference(ScreenWidget* screen) {
-    if (screen == nullptr || !PointPage(TempInputCalContextRecord.page)) {
-        return;
+    if (screen != nullptr && PointPage(TempInputCalContextRecord.page)) {
+        WIZARD_ShowScaledReference(screen, WizardReferenceRule::Rounded);
     }
-    MenuItemWidget* field = FindItem(screen, WID_WIZ_REFERENCE);
-    wizard::SetState(field, ITEM_STATE_SHOWN);
-    if (field != nullptr && field->flag != nullptr) {
-        *field->flag = 0;
-    }
-    const std::uint8_t quantity = Get<std::uint8_t>(DD_CAL_QUANTITY);
-    const float reference = Get<float>(DD_CAL_REFERENCE);
-    float shown = reference;
-    std::uint8_t prefix = UNIT_PREFIX_NONE;
-    FMT_AutoRangeUnit(CalAutoRangeKinds(quantity), &shown, reference, &prefix);
-    ShowText(FindElement(screen, WID_WIZ_E77), wizard::PrefixText(prefix));
-    if (field != nullptr && field->text != nullptr) {
-        char digits[48];
-        APP_FORMAT_FixedFloat(APP_FORMAT_NO_WIDTH, FMT_DecimalsForRoundedValue(shown), shown,
-                              digits, sizeof digits);
-        GUI_WidenText(field->text, ITEM_TEXT_UNITS, digits);
-    }
-    const std::uint16_t unit = UI_OptionList_TextOf(UI_OPTION_LIST_CAL_UNIT_SYMBOLS, quantity);
-    ShowText(FindElement(screen, WID_WIZ_E78), unit != 0 ? unit : TEXT_ID_EMPTY);
-    ShowText(FindElement(screen, WID_WIZ_E81), unit != 0 ? unit : TEXT_ID_EMPTY);
 }
 
 std::uint32_t UI_ScreenCalResult_EditReference(MenuItemWidget* item) {
-    ScreenWidget* screen = item != nullptr ? UI_Widget_ScreenOf(&item->header) : nullptr;
     const std::uint8_t quantity = Get<std::uint8_t>(DD_CAL_QUANTITY);
     const CalLimits limits = CalEntryLimits(quantity);
-    KeyboardRequest& request = CalPointKeyboardRequest;
-    request = KeyboardRequest{};
-    request.item = WID_WIZ_REFERENCE;
-    request.kind = UI_KEYBOARD_NUMBER;
-    request.title = WIZ_TEXT_CAL_POINT;
-    request.max_length = 8;
-    request.value = item != nullptr ? item->text : nullptr;
-    request.unit = kKeyboardUnitOhm;
-    request.selector = quantity == kQuantityOhm ? kPrefixChoiceFree : UI_KEYBOARD_NO_PREFIX_LAYOUT;
-    request.minimum = limits.minimum;
-    request.maximum = limits.maximum;
-    request.prefix = wizard::PrefixShown(FindElement(screen, WID_WIZ_E77));
-    const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request));
-    return wizard::PutEvent({EVT_OPEN_SCREEN, SCREEN_KEYBOARD, 0, handle});
+    return WIZARD_OpenReferenceKeyboard(
+        item,
+        {.unit = kKeyboardUnitOhm,
+         .selector = quantity == kQuantityOhm ? kPrefixChoiceFree : UI_KEYBOARD_NO_PREFIX_LAYOUT,
+         .prefix = WIZARD_ShownReferencePrefix(item),
+         .minimum = limits.minimum,
+         .maximum = limits.maximum});
 }
 
 std::uint32_t UI_ScreenCalResult_OnReference(WidgetHeader* widget, const AppEvent* event) {

@@ -1,6 +1,5 @@
 #include "ui_screen_elec_cal_step.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -27,6 +26,7 @@
 #include "ui_screen_cal_procedure.h"
 #include "ui_screen_elec_cal.h"
 #include "ui_text_helpers.h"
+#include "wizard_pattern.h"
 
 namespace {
 
@@ -73,7 +73,6 @@ constexpr std::uint8_t kMaxDecimals = 4;
 constexpr std::uint8_t kWidth = 6;
 
 constexpr std::uint32_t kHoldReleaseSeconds = 20;
-constexpr std::uint16_t kIndicatorVariable = 569;
 
 // Calibration-context items (channel argument 0) and the sensor switch (per channel).
 constexpr DataItemId CtxB(std::uint16_t n) {
@@ -99,16 +98,16 @@ constexpr std::uint8_t kMethodThreePoint = 4;
 
 // ---- Data access ------------------------------------------------------------------------------
 
-template <typename T>
-T Get(DataItemId id, std::uint8_t channel = 0) {
-    T value{};
-    APP_DATA_Get(id, channel, &value, sizeof value);
-    return value;
-}
-template <typename T>
-void Set(DataItemId id, std::uint8_t channel, T value) {
-    APP_DATA_Set(id, channel, &value, sizeof value);
-}
+using wizard::FindElement;
+using wizard::FindItem;
+using wizard::Get;
+using wizard::Label;
+using wizard::PrefixText;
+using wizard::Set;
+using wizard::SetState;
+using wizard::ShowCalibrationIcon;
+using wizard::ShowChars;
+using wizard::ShowText;
 
 std::uint8_t Channel(const ElecCalContext& context) {
     return ElecCal_ContextChannel(context);
@@ -152,12 +151,6 @@ void Show(ElecCalContext& context, std::uint8_t kind) {
 
 // ---- Widgets ----------------------------------------------------------------------------------
 
-MenuItemWidget* FindItem(ScreenWidget* screen, std::uint32_t id) {
-    return reinterpret_cast<MenuItemWidget*>(UI_Widget_FindById(&screen->header, id));
-}
-ElementWidget* FindElement(ScreenWidget* screen, std::uint32_t id) {
-    return reinterpret_cast<ElementWidget*>(UI_Widget_FindById(&screen->header, id));
-}
 void AddButton(ScreenWidget* screen, std::uint32_t id, ElecCalButton code) {
     GUI_CreateItem(&screen->header, code, UI_Item_FindDescriptor(id), UI_ScreenElecCal_OnButton,
                    nullptr, nullptr);
@@ -165,72 +158,10 @@ void AddButton(ScreenWidget* screen, std::uint32_t id, ElecCalButton code) {
 ElementWidget* AddElement(ScreenWidget* screen, std::uint32_t id) {
     return UI_Widget_AddElement(&screen->header, 0, id, nullptr, nullptr);
 }
-template <typename W>
-void SetState(W* widget, std::uint8_t state) {
-    if (widget != nullptr && widget->state != nullptr) {
-        *widget->state = state;
-        UiRedrawRequest = 1;
-    }
-}
-// The toolkit's convention: TEXT_ID_EMPTY hides the widget and empties its text; any other text
-// shows it.
-template <typename W>
-void ShowText(W* widget, std::uint16_t text_id) {
-    if (widget == nullptr) {
-        return;
-    }
-    if (widget->text_id != nullptr) {
-        *widget->text_id = text_id;
-    }
-    if (widget->text != nullptr) {
-        widget->text[0] = u'\0';
-        if (text_id != TEXT_ID_EMPTY) {
-            GUI_SetText(widget->text, ITEM_TEXT_UNITS, text_id);
-        }
-    }
-    SetState(widget, text_id == TEXT_ID_EMPTY ? ITEM_STATE_HIDDEN : ITEM_STATE_SHOWN);
-    UiRedrawRequest = 1;
-}
-// A button's label, its state and flag bytes 0.
-void Label(ScreenWidget* screen, std::uint32_t id, std::uint16_t text_id) {
-    MenuItemWidget* item = FindItem(screen, id);
-    ShowText(item, text_id);
-    if (item != nullptr && item->flag != nullptr) {
-        *item->flag = 0;
-    }
-}
-// A text written into an element (UTF-16), shown.
-void ShowChars(ElementWidget* element, const char16_t* text) {
-    if (element != nullptr && element->text != nullptr) {
-        GUI_CopyText16(element->text, ITEM_TEXT_UNITS, text);
-        SetState(element, ITEM_STATE_SHOWN);
-    }
-}
 void ShowPlaceholder(ElementWidget* element, std::uint32_t status) {
     char16_t text[8];
     GUI_PlaceholderText(status, text, std::size(text));
     ShowChars(element, text);
-}
-std::uint16_t PrefixText(std::uint8_t prefix) {
-    const std::uint16_t text = UI_OptionList_TextOf(UI_OPTION_LIST_PREFIXES, prefix);
-    return text != 0 ? text : TEXT_ID_EMPTY;
-}
-void Draw(ScreenWidget* screen) {
-    screen->header.draw(&screen->header);
-}
-void Refresh(ScreenWidget* screen) {
-    const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
-    GUI_Broadcast(&screen->header, &refresh);
-}
-
-// Status icon 0: the calibration indicator.
-void ShowCalibrationIcon() {
-    StatusIconSlots[0] = StatusIconSlot{};
-    StatusIconSlots[0].draw = ICON_DRAW_OBJECTS;
-    StatusIconSlots[0].element = 0;
-    StatusIconSlots[0].binding_count = 1;
-    StatusIconSlots[0].binding = {kIndicatorVariable, ICON_BLINK_A, 1, 0, 0};
-    GUI_ShowIcon(0);
 }
 
 // ---- Page parts -------------------------------------------------------------------------------
@@ -676,7 +607,7 @@ ScreenWidget* UI_ScreenElecCalStep_Build(ScreenWidget* opener, std::uint32_t arg
     screen->layout = ElecCalPageLayouts[context.pageKind];
     UI_ScreenElecCal_BuildPage(screen);
     UI_ScreenElecCal_FillPage(screen);
-    Refresh(screen);
+    WIZARD_Refresh(screen);
     return screen;
 }
 
@@ -727,11 +658,11 @@ void UI_ScreenElecCal_ShowPage(ScreenWidget* screen, std::uint8_t kind) {
     screen->layout = ElecCalPageLayouts[kind];
     UI_ScreenElecCal_BuildPage(screen);
     UI_ScreenElecCal_FillPage(screen);
-    Refresh(screen);
+    WIZARD_Refresh(screen);
     if (kind != ELEC_CAL_PAGE_START) {
         screen->focused_element = GUI_ELEMENT_NONE;
     }
-    Draw(screen);
+    WIZARD_Draw(screen);
 }
 
 void UI_ScreenElecCal_BuildPage(ScreenWidget* screen) {
@@ -851,7 +782,6 @@ void UI_ScreenElecCal_FillReference(ScreenWidget* screen) {
 // ---- Reference entry --------------------------------------------------------------------------
 
 std::uint32_t UI_ScreenElecCal_EditReference(MenuItemWidget* item) {
-    ScreenWidget* screen = item != nullptr ? UI_Widget_ScreenOf(&item->header) : nullptr;
     const std::uint8_t unit = Get<std::uint8_t>(kCtxUnit);
     const CalLimits limits = CalEntryLimits(unit);
     KeyboardRequest& request = CalPointKeyboardRequest;
@@ -866,13 +796,7 @@ std::uint32_t UI_ScreenElecCal_EditReference(MenuItemWidget* item) {
     }
     request.maximum = limits.maximum;
     request.minimum = limits.minimum;
-    std::uint8_t prefix = 0;
-    if (ElementWidget* shown = screen != nullptr ? FindElement(screen, WID_ELEC_CAL_E77) : nullptr;
-        shown != nullptr && shown->text_id != nullptr) {
-        const std::uint16_t code = UI_OptionList_ValueOf(UI_OPTION_LIST_PREFIXES, *shown->text_id);
-        prefix = code <= 0xFF ? static_cast<std::uint8_t>(code) : 0;
-    }
-    request.prefix = prefix;
+    request.prefix = WIZARD_ShownReferencePrefix(item);
     const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request));
     return PutEvent({EVT_OPEN_SCREEN, SCREEN_KEYBOARD, 0, handle});
 }
@@ -886,31 +810,14 @@ std::uint32_t UI_ScreenElecCal_OnReferenceEntered(WidgetHeader* widget, const Ap
     if (screen == nullptr) {
         return 1;
     }
-    // The keyboard's text, narrowed: digits, sign and point are all it can give.
-    char digits[16] = {};
-    std::size_t length = 0;
-    if (item->text != nullptr) {
-        for (; length + 1 < sizeof digits && item->text[length] != u'\0'; ++length) {
-            const char16_t c = item->text[length];
-            digits[length] = c < 0x80 ? static_cast<char>(c) : '?';
-        }
-    }
-    const char* first = digits;
-    while (*first == ' ') {
-        ++first;
-    }
-    if (*first == '+') {
-        ++first;
-    }
-    double number = 0.0;
-    const auto [end, error] = std::from_chars(first, digits + length, number);
     const std::uint8_t prefix = UiVar_keyboard_prefix;
     ShowText(FindElement(screen, WID_ELEC_CAL_E77), PrefixText(prefix));
-    if (error == std::errc{} && end != first) {
+    double number = 0.0;
+    if (WIZARD_ReadNumber(item->text, &number)) {
         Set(kCtxReference, 0, static_cast<float>(number * CalPrefixFactor(prefix)));
     }
     UI_ScreenElecCal_FillReference(screen);
-    Draw(screen);
+    WIZARD_Draw(screen);
     return 1;
 }
 

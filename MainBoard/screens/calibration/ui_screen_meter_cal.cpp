@@ -69,10 +69,8 @@ constexpr EditorUnit kEditorUnits[] = {
     {47, 140, UI_KEYBOARD_NO_PREFIX_LAYOUT},
 };
 
-using wizard::AddButton;
 using wizard::AddElement;
 using wizard::FindElement;
-using wizard::FindItem;
 using wizard::Get;
 using wizard::Label;
 using wizard::Set;
@@ -208,11 +206,11 @@ void ResultsBackStep(MeterCalContext& context) {
 // ---- Actions ----------------------------------------------------------------------------------
 
 void Nothing(MeterCalContext& /*context*/) {}
+void EndOn(MeterCalContext& context, std::uint8_t page) {
+    WIZARD_EndOnPage(context, StopTimeout, UI_ScreenMeterCal_ShowPage, page);
+}
 void NotPerformed(MeterCalContext& context) {
-    StopTimeout();
-    Show(METER_CAL_PAGE_NOT_PERFORMED);
-    UiSaveWaitFlag = 0;
-    context.state = 0;
+    EndOn(context, METER_CAL_PAGE_NOT_PERFORMED);
 }
 void Recorded(MeterCalContext& context) {
     StopTimeout();
@@ -227,10 +225,7 @@ void Computed(MeterCalContext& context) {
     context.state = 2;
 }
 void Saved(MeterCalContext& context) {
-    StopTimeout();
-    Show(METER_CAL_PAGE_SAVED);
-    UiSaveWaitFlag = 0;
-    context.state = 0;
+    EndOn(context, METER_CAL_PAGE_SAVED);
 }
 void NextOnPrompt(MeterCalContext& context) {
     ArmTimeout();
@@ -295,10 +290,7 @@ void BoardError(MeterCalContext& context) {
     }
 }
 void SaveFailed(MeterCalContext& context) {
-    StopTimeout();
-    Show(METER_CAL_PAGE_SAVE_FAILED);
-    UiSaveWaitFlag = 0;
-    context.state = 0;
+    EndOn(context, METER_CAL_PAGE_SAVE_FAILED);
 }
 
 // ---- Leaving and ending -----------------------------------------------------------------------
@@ -444,17 +436,12 @@ std::uint32_t PostWizard(ScreenWidget* screen, std::uint32_t code) {
 
 // ---- Pages ------------------------------------------------------------------------------------
 
-struct Button {
-    std::uint32_t id;
-    std::uint8_t code;
-    std::uint16_t text;  // 0: a key with its own symbol
-};
-constexpr std::uint8_t kNoButton = 0xFF;
+using Button = WizardButton;
 struct PageContent {
     std::array<Button, 4> buttons;
     std::uint16_t message;
 };
-constexpr Button kNone{0, kNoButton, 0};
+constexpr Button kNone = WizardNoButton;
 constexpr Button kCancel{WID_WIZ_EXIT, METER_ITEM_CANCEL, WIZ_TEXT_CANCEL};
 constexpr Button kBack{WID_WIZ_BACK, METER_ITEM_BACK, WIZ_TEXT_BACK};
 constexpr Button kNext{WID_WIZ_NEXT, METER_ITEM_NEXT, WIZ_TEXT_NEXT};
@@ -504,9 +491,7 @@ std::uint16_t OrEmpty(std::uint16_t text) {
 }
 
 void ShowResult(ScreenWidget* screen, std::uint32_t id, float value) {
-    char16_t text[24];
-    WIZARD_ResultText(WizardResultRule::WidthSix, value, text, std::size(text));
-    wizard::ShowChars(FindElement(screen, id), text);
+    WIZARD_ShowResult(screen, id, WizardResultRule::WidthSix, value);
 }
 
 ScreenWidget* ChoiceScreen(WidgetHeader* from) {
@@ -812,11 +797,7 @@ void UI_ScreenMeterCal_BuildPage(ScreenWidget* screen) {
     ElementWidget* marker = AddElement(screen, WID_WIZ_MARKER);
     wizard::SetState(marker, ITEM_STATE_HIDDEN);
     AddElement(screen, WID_WIZ_TITLE);
-    for (const Button& button : kContents[page].buttons) {
-        if (button.code != kNoButton) {
-            AddButton(screen, button.id, button.code, UI_ScreenMeterCal_OnItem);
-        }
-    }
+    WIZARD_AddButtons(screen, kContents[page].buttons, UI_ScreenMeterCal_OnItem);
     if (MeasurePage(page)) {
         for (std::uint32_t id = WID_WIZ_E76; id <= WID_WIZ_E82; ++id) {
             AddElement(screen, id);
@@ -846,11 +827,7 @@ void UI_ScreenMeterCal_FillPage(ScreenWidget* screen) {
     }
     wizard::Title(screen, {OrEmpty(UI_OptionList_ChannelText(Channel(context))), TEXT_ID_SEPARATOR,
                            SourceText(context)});
-    for (const Button& button : kContents[page].buttons) {
-        if (button.code != kNoButton && button.text != 0) {
-            Label(screen, button.id, button.text);
-        }
-    }
+    WIZARD_LabelButtons(screen, kContents[page].buttons);
     if (kContents[page].message != 0) {
         ShowText(FindElement(screen, WID_WIZ_MESSAGE), kContents[page].message);
     }
@@ -872,31 +849,9 @@ void UI_ScreenMeterCal_FillPage(ScreenWidget* screen) {
 }
 
 void UI_ScreenMeterCal_ShowReference(ScreenWidget* screen) {
-    if (screen == nullptr || !MeasurePage(MeterCalContextRecord.page)) {
-        return;
+    if (screen != nullptr && MeasurePage(MeterCalContextRecord.page)) {
+        WIZARD_ShowScaledReference(screen, WizardReferenceRule::UnitDecimals);
     }
-    MenuItemWidget* field = FindItem(screen, WID_WIZ_REFERENCE);
-    wizard::SetState(field, ITEM_STATE_SHOWN);
-    if (field != nullptr && field->flag != nullptr) {
-        *field->flag = 0;
-    }
-    const std::uint8_t quantity = Get<std::uint8_t>(DD_CAL_QUANTITY);
-    const float reference = Get<float>(DD_CAL_REFERENCE);
-    float shown = reference;
-    std::uint8_t prefix = UNIT_PREFIX_NONE;
-    FMT_AutoRangeUnit(CalAutoRangeKinds(quantity), &shown, reference, &prefix);
-    ShowText(FindElement(screen, WID_WIZ_E77), wizard::PrefixText(prefix));
-    if (field != nullptr && field->text != nullptr) {
-        char digits[48];
-        APP_FORMAT_FixedFloat(APP_FORMAT_NO_WIDTH,
-                              FMT_DecimalsForValue(CalUnitDecimals(quantity), 6, shown), shown,
-                              digits, sizeof digits);
-        GUI_WidenText(field->text, ITEM_TEXT_UNITS, digits);
-    }
-    const std::uint16_t unit =
-        OrEmpty(UI_OptionList_TextOf(UI_OPTION_LIST_CAL_UNIT_SYMBOLS, quantity));
-    ShowText(FindElement(screen, WID_WIZ_E78), unit);
-    ShowText(FindElement(screen, WID_WIZ_E81), unit);
 }
 
 void UI_ScreenMeterCal_ShowLiveValue(ScreenWidget* screen) {
@@ -924,29 +879,20 @@ void UI_ScreenMeterCal_ShowResults(ScreenWidget* screen) {
 }
 
 std::uint32_t UI_ScreenMeterCal_EditReference(MenuItemWidget* item) {
-    ScreenWidget* screen = item != nullptr ? UI_Widget_ScreenOf(&item->header) : nullptr;
     const std::uint8_t quantity = Get<std::uint8_t>(DD_CAL_QUANTITY);
     const CalLimits limits = CalEntryLimits(quantity);
-    KeyboardRequest& request = CalPointKeyboardRequest;
-    request = KeyboardRequest{};
-    request.item = WID_WIZ_REFERENCE;
-    request.kind = UI_KEYBOARD_NUMBER;
-    request.title = WIZ_TEXT_CAL_POINT;
-    request.max_length = 8;
-    request.value = item != nullptr ? item->text : nullptr;
-    request.unit = CalAutoRangeKinds(quantity);
-    request.selector = UI_KEYBOARD_NO_PREFIX_LAYOUT;
+    WizardReferenceKeyboard keyboard{.unit = CalAutoRangeKinds(quantity),
+                                     .selector = UI_KEYBOARD_NO_PREFIX_LAYOUT,
+                                     .prefix = WIZARD_ShownReferencePrefix(item),
+                                     .minimum = limits.minimum,
+                                     .maximum = limits.maximum};
     for (const EditorUnit& row : kEditorUnits) {
         if (row.quantity == quantity) {
-            request.unit = row.unit;
-            request.selector = row.group;
+            keyboard.unit = row.unit;
+            keyboard.selector = row.group;
         }
     }
-    request.minimum = limits.minimum;
-    request.maximum = limits.maximum;
-    request.prefix = wizard::PrefixShown(FindElement(screen, WID_WIZ_E77));
-    const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request));
-    return wizard::PutEvent({EVT_OPEN_SCREEN, SCREEN_KEYBOARD, 0, handle});
+    return WIZARD_OpenReferenceKeyboard(item, keyboard);
 }
 
 std::uint32_t UI_ScreenMeterCal_OnReference(WidgetHeader* widget, const AppEvent* event) {

@@ -101,16 +101,8 @@ constexpr float kPercentMaximum = 100.0f;
 // Placeholders beyond what the value cells hold.
 constexpr float kShownLimit = 10000.0f;
 
-template <typename T>
-T Get(DataItemId id, std::uint8_t channel = 0) {
-    T value{};
-    APP_DATA_Get(id, channel, &value, sizeof value);
-    return value;
-}
-template <typename T>
-void Set(DataItemId id, std::uint8_t channel, T value) {
-    APP_DATA_Set(id, channel, &value, sizeof value);
-}
+using wizard::Get;
+using wizard::Set;
 std::uint8_t Unit() {
     return Get<std::uint8_t>(kCtxUnit);
 }

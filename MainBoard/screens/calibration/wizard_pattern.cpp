@@ -16,8 +16,10 @@
 #include "gui_icon.h"
 #include "ui_db_variables.h"
 #include "ui_key_links.h"
+#include "ui_keyboard.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
+#include "ui_screen_cal_procedure.h"
 #include "ui_text_helpers.h"
 
 namespace {
@@ -34,6 +36,7 @@ constexpr std::uint8_t kQuantityVolt = 44;
 constexpr std::uint8_t kMaxDecimals = 4;
 constexpr std::uint8_t kWidth = 6;
 constexpr std::uint8_t kAinDecimals = 2;
+constexpr std::uint8_t kReferenceCharacters = 8;
 
 template <typename W>
 void SetStateOf(W* widget, std::uint8_t state) {
@@ -211,6 +214,15 @@ void StopWaitTimer() {
     APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
 }
 
+void ShowCalibrationIcon() {
+    StatusIconSlots[0] = StatusIconSlot{};
+    StatusIconSlots[0].draw = ICON_DRAW_OBJECTS;
+    StatusIconSlots[0].element = 0;
+    StatusIconSlots[0].binding_count = 1;
+    StatusIconSlots[0].binding = {kIndicatorVariable, ICON_BLINK_A, 1, 0, 0};
+    GUI_ShowIcon(0);
+}
+
 void HoldChannel(std::uint8_t channel) {
     if (channel < kHoldChannels) {
         APP_TIMER_Stop(static_cast<std::uint8_t>(CAL_HOLD_RELEASE_SLOT + channel));
@@ -219,12 +231,7 @@ void HoldChannel(std::uint8_t channel) {
             APP_HOLD_Set(HOLD_CALIBRATION, mask);
         }
     }
-    StatusIconSlots[0] = StatusIconSlot{};
-    StatusIconSlots[0].draw = ICON_DRAW_OBJECTS;
-    StatusIconSlots[0].element = 0;
-    StatusIconSlots[0].binding_count = 1;
-    StatusIconSlots[0].binding = {kIndicatorVariable, ICON_BLINK_A, 1, 0, 0};
-    GUI_ShowIcon(0);
+    ShowCalibrationIcon();
 }
 
 void ReleaseChannel(std::uint8_t channel) {
@@ -308,6 +315,46 @@ std::uint32_t WIZARD_TakeScaledReference(WidgetHeader* widget, const AppEvent* e
     return 1;
 }
 
+void WIZARD_AddButtons(ScreenWidget* screen, std::span<const WizardButton> buttons,
+                       ItemFn on_item) {
+    for (const WizardButton& button : buttons) {
+        if (button.code != WIZARD_NO_BUTTON) {
+            wizard::AddButton(screen, button.id, button.code, on_item);
+        }
+    }
+}
+
+void WIZARD_LabelButtons(ScreenWidget* screen, std::span<const WizardButton> buttons) {
+    for (const WizardButton& button : buttons) {
+        if (button.code != WIZARD_NO_BUTTON && button.text != 0) {
+            wizard::Label(screen, button.id, button.text);
+        }
+    }
+}
+
+std::uint32_t WIZARD_OpenReferenceKeyboard(MenuItemWidget* item,
+                                           const WizardReferenceKeyboard& keyboard) {
+    KeyboardRequest& request = CalPointKeyboardRequest;
+    request = KeyboardRequest{};
+    request.item = WID_WIZ_REFERENCE;
+    request.kind = UI_KEYBOARD_NUMBER;
+    request.title = WIZ_TEXT_CAL_POINT;
+    request.max_length = kReferenceCharacters;
+    request.value = item != nullptr ? item->text : nullptr;
+    request.unit = keyboard.unit;
+    request.selector = keyboard.selector;
+    request.prefix = keyboard.prefix;
+    request.minimum = keyboard.minimum;
+    request.maximum = keyboard.maximum;
+    const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request));
+    return wizard::PutEvent({EVT_OPEN_SCREEN, SCREEN_KEYBOARD, 0, handle});
+}
+
+std::uint8_t WIZARD_ShownReferencePrefix(MenuItemWidget* item) {
+    ScreenWidget* screen = item != nullptr ? UI_Widget_ScreenOf(&item->header) : nullptr;
+    return wizard::PrefixShown(wizard::FindElement(screen, WID_WIZ_E77));
+}
+
 std::size_t WIZARD_LiveText(WizardLiveRule rule, std::uint8_t quantity, std::uint8_t status,
                             float value, char16_t* text, std::size_t text_size,
                             std::uint8_t* prefix) {
@@ -379,4 +426,40 @@ std::size_t WIZARD_ResultText(WizardResultRule rule, float r, char16_t* text,
             break;
     }
     return FMT_ValueText(text, text_size, r, decimals, kResultLimit, -kResultLimit);
+}
+
+void WIZARD_ShowResult(ScreenWidget* screen, std::uint32_t id, WizardResultRule rule, float r) {
+    char16_t text[24];
+    WIZARD_ResultText(rule, r, text, std::size(text));
+    wizard::ShowChars(wizard::FindElement(screen, id), text);
+}
+
+void WIZARD_ShowScaledReference(ScreenWidget* screen, WizardReferenceRule rule) {
+    if (screen == nullptr) {
+        return;
+    }
+    MenuItemWidget* field = wizard::FindItem(screen, WID_WIZ_REFERENCE);
+    wizard::SetState(field, ITEM_STATE_SHOWN);
+    if (field != nullptr && field->flag != nullptr) {
+        *field->flag = 0;
+    }
+    const auto quantity = wizard::Get<std::uint8_t>(DD_CAL_QUANTITY);
+    const auto reference = wizard::Get<float>(DD_CAL_REFERENCE);
+    float shown = reference;
+    std::uint8_t prefix = UNIT_PREFIX_NONE;
+    FMT_AutoRangeUnit(CalAutoRangeKinds(quantity), &shown, reference, &prefix);
+    wizard::ShowText(wizard::FindElement(screen, WID_WIZ_E77), wizard::PrefixText(prefix));
+    if (field != nullptr && field->text != nullptr) {
+        const std::uint8_t decimals =
+            rule == WizardReferenceRule::Rounded
+                ? FMT_DecimalsForRoundedValue(shown)
+                : FMT_DecimalsForValue(CalUnitDecimals(quantity), kWidth, shown);
+        char digits[48];
+        APP_FORMAT_FixedFloat(APP_FORMAT_NO_WIDTH, decimals, shown, digits, sizeof digits);
+        GUI_WidenText(field->text, ITEM_TEXT_UNITS, digits);
+    }
+    const std::uint16_t unit = UI_OptionList_TextOf(UI_OPTION_LIST_CAL_UNIT_SYMBOLS, quantity);
+    for (std::uint32_t id : {WID_WIZ_E78, WID_WIZ_E81}) {
+        wizard::ShowText(wizard::FindElement(screen, id), unit != 0 ? unit : TEXT_ID_EMPTY);
+    }
 }

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 #include "app_data.h"
 #include "app_queue.h"
@@ -28,6 +29,7 @@
 #include "gui_menu_item.h"
 #include "gui_screen.h"
 #include "ui_codes.h"
+#include "ui_main.h"
 
 // ---- Widgets ---------------------------------------------------------------------------------
 
@@ -231,6 +233,9 @@ void StopStepTimeout();
 void ArmWaitTimer(std::uint32_t ticks);
 void StopWaitTimer();
 
+// Status icon 0 becomes the calibration indicator (drawn objects, blinking with UI variable 569)
+// and is shown.
+void ShowCalibrationIcon();
 // The calibration hold of channel (0-1) set unless held, its hold-release timer stopped, status
 // icon 0 bound to UI variable 569 and shown. Channels above 1: only the icon.
 void HoldChannel(std::uint8_t channel);
@@ -258,7 +263,68 @@ double WIZARD_PrefixFactor(std::uint8_t prefix);
 std::uint32_t WIZARD_TakeScaledReference(WidgetHeader* widget, const AppEvent* event,
                                          void (*refresh)(ScreenWidget*));
 
+// ---- Buttons ----------------------------------------------------------------------------------
+
+// A button of a page's table: item id, action code (its value), label (0: a key with its own
+// symbol). Code WIZARD_NO_BUTTON marks an unused place of the table.
+struct WizardButton {
+    std::uint32_t id;
+    std::uint8_t code;
+    std::uint16_t text;
+};
+inline constexpr std::uint8_t WIZARD_NO_BUTTON = 0xFF;
+inline constexpr WizardButton WizardNoButton{0, WIZARD_NO_BUTTON, 0};
+// Every used button of buttons added to screen (wizard::AddButton with on_item).
+void WIZARD_AddButtons(ScreenWidget* screen, std::span<const WizardButton> buttons, ItemFn on_item);
+// Every used button of buttons with a label gets it (wizard::Label).
+void WIZARD_LabelButtons(ScreenWidget* screen, std::span<const WizardButton> buttons);
+
+// ---- Reference keyboard ------------------------------------------------------------------------
+
+// What a wizard's reference field offers on the keyboard.
+struct WizardReferenceKeyboard {
+    std::uint8_t unit;      // the keyboard's unit code
+    std::uint8_t selector;  // prefix layout row; UI_KEYBOARD_NO_PREFIX_LAYOUT: none
+    std::uint8_t prefix;    // the prefix the keyboard starts with (option list 0 code)
+    double minimum;
+    double maximum;
+};
+// Activate of a wizard's reference field 12463: CalPointKeyboardRequest filled afresh (a number,
+// title "Cal Point" 1860, at most 8 characters, item's text as the entry that also receives the
+// result) with keyboard's unit, prefix layout, prefix and limits; then EVT_OPEN_SCREEN
+// {SCREEN_KEYBOARD, 0, the request's handle} into GuiEventQueue. Result of the post.
+std::uint32_t WIZARD_OpenReferenceKeyboard(MenuItemWidget* item,
+                                           const WizardReferenceKeyboard& keyboard);
+// The option list 0 code of the prefix that element 12477 of item's screen shows (0 when none,
+// or for an item without a screen): the keyboard's start prefix of a reference with a prefix.
+std::uint8_t WIZARD_ShownReferencePrefix(MenuItemWidget* item);
+
+// ---- Answers ----------------------------------------------------------------------------------
+
+// An answer that ends a wizard's wait on a message page (saved, save failed, not performed, board
+// error): stop() stops the wizard's timers, the save wait's hold of the notifications ends
+// (UiSaveWaitFlag 0), show(page) shows the page and the wizard goes to state.
+template <typename Context>
+void WIZARD_EndOnPage(Context& context, void (*stop)(), void (*show)(std::uint8_t),
+                      std::uint8_t page, std::uint8_t state = 0) {
+    stop();
+    UiSaveWaitFlag = 0;
+    show(page);
+    context.state = state;
+}
+
 // ---- Value texts ------------------------------------------------------------------------------
+
+// How a wizard writes a reference measured in the calibration quantity into its field.
+enum class WizardReferenceRule : std::uint8_t {
+    Rounded,       // FMT_DecimalsForRoundedValue of the auto-ranged value
+    UnitDecimals,  // FMT_DecimalsForValue(CalUnitDecimals(quantity), 6, value)
+};
+// The reference field 12463 of screen shown (state shown, flag 0) with DD_CAL_REFERENCE
+// auto-ranged for DD_CAL_QUANTITY (no integer width, decimals by rule), the prefix of the range in
+// element 12477 and the quantity's unit symbol (option list UI_OPTION_LIST_CAL_UNIT_SYMBOLS;
+// hidden without one) in 12478 and 12481. Nothing for a null screen.
+void WIZARD_ShowScaledReference(ScreenWidget* screen, WizardReferenceRule rule);
 
 // How a screen shows the value the engine measured last (DD_CAL_LIVE_VALUE).
 enum class WizardLiveRule : std::uint8_t {
@@ -290,3 +356,5 @@ enum class WizardResultRule : std::uint8_t {
 // with the rule's decimals (limits +-999999.5). Returns the length.
 std::size_t WIZARD_ResultText(WizardResultRule rule, float r, char16_t* text,
                               std::size_t text_size);
+// Result r as WIZARD_ResultText writes it, shown in element id of screen.
+void WIZARD_ShowResult(ScreenWidget* screen, std::uint32_t id, WizardResultRule rule, float r);

@@ -10,6 +10,7 @@
 #include "app_channel_machine.h"
 #include "app_format.h"
 #include "app_topology.h"
+#include "sensor_sync.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
 
@@ -17,7 +18,6 @@ QdxChannelChoice QdxChannelChoices;
 
 namespace {
 
-constexpr double kFirmware7 = 6.999999;
 constexpr std::size_t kGasMarkIndex = 11;  // the model text's 12th character
 constexpr std::uint8_t kFlowFirst = 9;
 constexpr std::uint8_t kFlowLast = 11;
@@ -63,34 +63,8 @@ std::uint8_t UI_Qdx_IsReady(std::uint8_t channel) {
     return channel < APP_SETTINGS_CHANNELS ? APP_CHANNEL_IsReady(channel) : 0;
 }
 
-float UI_Qdx_VersionNumber(const char* text, std::size_t size) {
-    if (text == nullptr) {
-        return 0.0f;
-    }
-    const char* end = text + strnlen(text, size);
-    while (text < end && *text == ' ') {
-        ++text;
-    }
-    if (text < end && *text == '+') {
-        ++text;
-    }
-    float value = 0.0f;
-    if (std::from_chars(text, end, value, std::chars_format::fixed).ec != std::errc{}) {
-        return 0.0f;
-    }
-    return value;
-}
-
 std::uint8_t UI_Qdx_FirmwareAbove7(std::uint8_t channel) {
-    if (channel >= APP_SETTINGS_CHANNELS) {
-        return 0;
-    }
-    const SensorRecord* sensor = APP_CHANNEL_GetSensorRecord(channel, nullptr);
-    if (sensor == nullptr) {
-        return 0;
-    }
-    const float version = UI_Qdx_VersionNumber(sensor->version1, sizeof sensor->version1);
-    return static_cast<double>(version) > kFirmware7 ? 1 : 0;
+    return channel < APP_SETTINGS_CHANNELS ? SENSOR_SEQ_FirmwareAbove7(channel) : 0;
 }
 
 std::uint8_t UI_Qdx_IsGasSensor(std::uint8_t channel) {

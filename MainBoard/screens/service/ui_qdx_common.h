@@ -21,11 +21,8 @@
 // 1 when channel is ready; 0 otherwise and for a channel above 1.
 std::uint8_t UI_Qdx_IsReady(std::uint8_t channel);
 
-// The longest leading decimal number of text (at most size characters, up to its zero; leading
-// spaces and one '+' skipped), as single precision; 0 when it does not start with a number.
-float UI_Qdx_VersionNumber(const char* text, std::size_t size);
-// 1 when the software version text of channel's sensor (APP_CHANNEL_GetSensorRecord) reads as a
-// number above 6.999999, compared in double: "6.999999" reads as the float 6.99999905 and counts.
+// 1 when the software version text of channel's sensor reads as a number above 6.999999
+// (SENSOR_SEQ_FirmwareAbove7: "6.999999" reads as the float 6.99999905 and counts).
 std::uint8_t UI_Qdx_FirmwareAbove7(std::uint8_t channel);
 // 1 when the 12th character of the model text of channel's sensor is 'G' or 'g' (an O2 gas
 // sensor).

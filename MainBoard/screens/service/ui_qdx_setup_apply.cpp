@@ -10,6 +10,7 @@
 #include "app_channel_setup.h"
 #include "app_confdata.h"
 #include "app_data.h"
+#include "app_data_items.h"
 #include "app_queue.h"
 #include "app_topology.h"
 #include "sensor_sync.h"
@@ -18,6 +19,8 @@
 #include "ui_qdx_setup.h"
 
 namespace {
+
+using namespace dd;
 
 // Two values differ, and a value counts as set, by more than this (compared in double).
 constexpr double kEpsilon = 1e-9;
@@ -44,34 +47,6 @@ using ApplyFn = void (*)(std::uint8_t channel, Requests requests, const QdxSetup
 std::uint8_t ChannelCount() {
     const std::uint8_t count = APP_CHANNEL_GetCounts().ChannelCount;
     return count < APP_SETTINGS_CHANNELS ? count : APP_SETTINGS_CHANNELS;
-}
-
-float SensorF(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel);
-}
-std::uint8_t SensorB(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel);
-}
-std::uint16_t SensorH(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel);
-}
-void SetSensorF(std::uint16_t index, std::uint8_t channel, float value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, index, channel, value);
-}
-void SetSensorB(std::uint16_t index, std::uint8_t channel, std::uint8_t value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_BYTE, index, channel, value);
-}
-void SetSensorH(std::uint16_t index, std::uint8_t channel, std::uint16_t value) {
-    APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_U16, index, channel, value);
-}
-float ConfigF(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<float>(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, index, channel);
-}
-std::uint8_t ConfigB(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, index, channel);
-}
-std::uint16_t ConfigH(std::uint16_t index, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_CONFIG, DD_TYPE_U16, index, channel);
 }
 
 // A float plus 0.5, cut to 16 bits (0 for a value that is not a number or below 0).

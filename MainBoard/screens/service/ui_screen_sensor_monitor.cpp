@@ -12,6 +12,7 @@
 #include "app_channel_machine.h"
 #include "app_clock.h"
 #include "app_data.h"
+#include "app_data_items.h"
 #include "app_format.h"
 #include "app_relay.h"
 #include "app_topology.h"
@@ -31,6 +32,8 @@
 SensorMonitorList SensorMonitorChannels;
 
 namespace {
+
+using dd::SensorH;
 
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListChannelNames = 6;
@@ -229,7 +232,6 @@ void SetBar(std::uint8_t bar, std::uint8_t value, std::uint8_t stage);
 bool EventSet(std::uint8_t channel, std::uint16_t event);
 bool RecordStands(std::uint8_t channel, std::uint16_t local);
 bool IsGasSensor(std::uint8_t channel);
-std::uint16_t Sensor16(std::uint16_t item, std::uint8_t channel);
 void SetPageItems(ScreenWidget* screen, std::uint8_t state);
 
 }  // namespace
@@ -347,7 +349,7 @@ SensorMonitorRow UI_ScreenSensorMonitor_Row(std::uint8_t kind) {
 }
 
 SensorMonitorRemaining UI_ScreenSensorMonitor_RemainingDays(std::uint8_t channel) {
-    const std::uint16_t interval = Sensor16(kCalInterval, channel);
+    const std::uint16_t interval = SensorH(kCalInterval, channel);
     if (interval == 0) {
         return {0, 0};
     }
@@ -356,8 +358,8 @@ SensorMonitorRemaining UI_ScreenSensorMonitor_RemainingDays(std::uint8_t channel
     const std::int32_t today = APP_CLOCK_DateToDayNumber(&now);
     const std::int32_t minute = now.hour * 60 + now.minute;
     const float remaining =
-        static_cast<float>(Sensor16(kCalDueDay, channel) - today) +
-        static_cast<float>(Sensor16(kCalDueMinute, channel) - minute) / kMinutesPerDay;
+        static_cast<float>(SensorH(kCalDueDay, channel) - today) +
+        static_cast<float>(SensorH(kCalDueMinute, channel) - minute) / kMinutesPerDay;
     const auto days = static_cast<std::int32_t>(std::trunc(remaining));
     const std::int32_t percent = std::clamp<std::int32_t>(days * 100 / interval, 0, 100);
     return {days, static_cast<std::uint8_t>(percent)};
@@ -454,11 +456,11 @@ std::uint8_t FillRow(Fill fill, const Context& context) {
         case Fill::kAct:
             return FillLife(kActRow, context);
         case Fill::kCip:
-            return FillCounter(MONITOR_KIND_CIP, Sensor16(kCountCip, context.channel),
-                               Sensor16(kCountCip + kLimitOffset, context.channel));
+            return FillCounter(MONITOR_KIND_CIP, SensorH(kCountCip, context.channel),
+                               SensorH(kCountCip + kLimitOffset, context.channel));
         case Fill::kSip:
-            return FillCounter(MONITOR_KIND_SIP, Sensor16(kCountSip, context.channel),
-                               Sensor16(kCountSip + kLimitOffset, context.channel));
+            return FillCounter(MONITOR_KIND_SIP, SensorH(kCountSip, context.channel),
+                               SensorH(kCountSip + kLimitOffset, context.channel));
         case Fill::kAutoclaveOrSip:
             return FillAutoclaveOrSip(context, true);
         case Fill::kRg:
@@ -472,7 +474,7 @@ std::uint8_t FillRow(Fill fill, const Context& context) {
         case Fill::kElectrolyte:
             return IsGasSensor(context.channel) ? FillElectrolyte(context) : SENSOR_MONITOR_NO_ROW;
         case Fill::kSan:
-            return FillCounter(MONITOR_KIND_SAN, Sensor16(kCountSan, context.channel),
+            return FillCounter(MONITOR_KIND_SAN, SensorH(kCountSan, context.channel),
                                APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE,
                                                               kConfigSanLimit, context.channel));
         case Fill::kDaysInOperation:
@@ -541,17 +543,17 @@ std::uint8_t FillCounter(std::uint8_t kind, std::uint16_t count, std::uint16_t l
 }
 
 std::uint8_t FillAutoclaveOrSip(const Context& context, bool sip_allowed) {
-    const std::uint16_t autoclave_limit = Sensor16(kCountAutoclave + kLimitOffset, context.channel);
-    const std::uint16_t sip_limit = Sensor16(kCountSip + kLimitOffset, context.channel);
+    const std::uint16_t autoclave_limit = SensorH(kCountAutoclave + kLimitOffset, context.channel);
+    const std::uint16_t sip_limit = SensorH(kCountSip + kLimitOffset, context.channel);
     if (autoclave_limit != 0) {
-        return FillCounter(MONITOR_KIND_AUTOCLAVE, Sensor16(kCountAutoclave, context.channel),
+        return FillCounter(MONITOR_KIND_AUTOCLAVE, SensorH(kCountAutoclave, context.channel),
                            autoclave_limit);
     }
     if (sip_limit == 0 || !sip_allowed) {
         SetSymbol(MONITOR_KIND_AUTOCLAVE, MONITOR_SYMBOL_NONE);  // the row shown empty
         return MONITOR_KIND_AUTOCLAVE;
     }
-    return FillCounter(MONITOR_KIND_SIP, Sensor16(kCountSip, context.channel), sip_limit);
+    return FillCounter(MONITOR_KIND_SIP, SensorH(kCountSip, context.channel), sip_limit);
 }
 
 std::uint8_t FillResistance(const ResistanceRow& row, const Context& context) {
@@ -629,10 +631,6 @@ bool IsGasSensor(std::uint8_t channel) {
         return true;
     }
     return UI_Qdx_IsGasSensor(channel) != 0;
-}
-
-std::uint16_t Sensor16(std::uint16_t item, std::uint8_t channel) {
-    return APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, item, channel);
 }
 
 void SetPageItems(ScreenWidget* screen, std::uint8_t state) {

@@ -1,9 +1,13 @@
 // The wizard pattern's dispatch: event rows, a wizard without the board-error row, actions and
-// states outside the tables, and the keyboard's number text.
+// states outside the tables, the keyboard's number text, the reference keyboard's request and the
+// end of a wait on a page.
 #include <gtest/gtest.h>
 
 #include <array>
 
+#include "app_queue.h"
+#include "ui_main.h"
+#include "ui_screen_cal_procedure.h"
 #include "wizard_pattern.h"
 
 namespace {
@@ -84,6 +88,70 @@ TEST(WizardPattern, ReadNumberTakesTheKeyboardText) {
     EXPECT_EQ(WIZARD_PrefixFactor(6), 1e-9);
     EXPECT_EQ(WIZARD_PrefixFactor(7), 1.0);
     EXPECT_EQ(WIZARD_PrefixFactor(12), 1.0);
+}
+
+std::uint16_t AnyCheck(KeyboardEditorWidget* /*editor*/) {
+    return 0;
+}
+
+// A request another screen left behind (its own check, prefix layout and item) must not reach the
+// keyboard a wizard opens.
+TEST(WizardPattern, ReferenceKeyboardStartsFromAFreshRequest) {
+    APP_QUEUE_Reset(&GuiEventQueue);
+    CalPointKeyboardRequest = KeyboardRequest{};
+    CalPointKeyboardRequest.item = 1;
+    CalPointKeyboardRequest.selector = 0;
+    CalPointKeyboardRequest.check = AnyCheck;
+    char16_t text[12] = u"4.00";
+    MenuItemWidget item{};
+    item.text = text;
+    EXPECT_EQ(WIZARD_OpenReferenceKeyboard(&item, {.unit = 133,
+                                                   .selector = UI_KEYBOARD_NO_PREFIX_LAYOUT,
+                                                   .prefix = 3,
+                                                   .minimum = 0.0,
+                                                   .maximum = 22.0}),
+              1u);
+    const KeyboardRequest& request = CalPointKeyboardRequest;
+    EXPECT_EQ(request.item, WID_WIZ_REFERENCE);
+    EXPECT_EQ(request.kind, UI_KEYBOARD_NUMBER);
+    EXPECT_EQ(request.title, WIZ_TEXT_CAL_POINT);
+    EXPECT_EQ(request.max_length, 8);
+    EXPECT_EQ(request.value, text);
+    EXPECT_EQ(request.unit, 133);
+    EXPECT_EQ(request.selector, UI_KEYBOARD_NO_PREFIX_LAYOUT);
+    EXPECT_EQ(request.prefix, 3);
+    EXPECT_EQ(request.minimum, 0.0);
+    EXPECT_EQ(request.maximum, 22.0);
+    EXPECT_EQ(request.check, nullptr);
+    AppEvent event{};
+    ASSERT_EQ(APP_QUEUE_Take(&GuiEventQueue, &event), 1);
+    EXPECT_EQ(event.code, EVT_OPEN_SCREEN);
+    EXPECT_EQ(event.argument1, SCREEN_KEYBOARD);
+    EXPECT_EQ(UI_Handle_Resolve(event.argument3),
+              reinterpret_cast<std::uintptr_t>(&CalPointKeyboardRequest));
+    EXPECT_EQ(WIZARD_ShownReferencePrefix(nullptr), 0) << "no screen: no prefix";
+}
+
+std::uint8_t g_shown = 0xFF;
+int g_stops = 0;
+void StopCounted() {
+    ++g_stops;
+}
+void ShowRecorded(std::uint8_t page) {
+    g_shown = page;
+}
+
+TEST(WizardPattern, EndOnPageStopsReleasesShowsAndMoves) {
+    TestContext context{1, 0, 0};
+    UiSaveWaitFlag = 1;
+    WIZARD_EndOnPage(context, StopCounted, ShowRecorded, 6);
+    EXPECT_EQ(g_stops, 1);
+    EXPECT_EQ(UiSaveWaitFlag, 0);
+    EXPECT_EQ(g_shown, 6);
+    EXPECT_EQ(context.state, 0);
+    WIZARD_EndOnPage(context, StopCounted, ShowRecorded, 3, 2);
+    EXPECT_EQ(context.state, 2);
+    EXPECT_EQ(g_shown, 3);
 }
 
 }  // namespace
