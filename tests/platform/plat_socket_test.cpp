@@ -1,5 +1,5 @@
 // TCP wrapper on loopback: connect, accept, transfer, end of stream, reset without SIGPIPE.
-// Ports 46115-46119 belong to this suite.
+// Ports 46115-46119 belong to this suite, leased while a test uses them (see port_lease.h).
 #include "plat_socket.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <thread>
 #include <vector>
+
+#include "../support/port_lease.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ SocketStatus UntilNotWouldBlock(Call call) {
 }
 
 struct Pair {
+    test_support::PortLease lease;
     plat::Socket listener = plat::kNoSocket;
     plat::Socket client = plat::kNoSocket;
     plat::Socket server = plat::kNoSocket;
@@ -40,6 +43,7 @@ struct Pair {
 
 // A connected pair on port: listener, client and accepted server end.
 void Connect(std::uint16_t port, Pair& pair) {
+    pair.lease = test_support::PortLease(port);
     pair.listener = plat::TcpOpen();
     ASSERT_NE(pair.listener, plat::kNoSocket);
     ASSERT_EQ(plat::TcpListen(pair.listener, kLoopback, port), SocketStatus::kDone);
@@ -55,6 +59,7 @@ void Connect(std::uint16_t port, Pair& pair) {
 }
 
 TEST(PlatSocket, ConnectToNobodyOrToABadAddressFails) {
+    const test_support::PortLease lease(46115);
     const plat::Socket refused = plat::TcpOpen();
     SocketStatus status = plat::TcpConnect(refused, kLoopback, 46115);
     if (status == SocketStatus::kInProgress) {
@@ -121,6 +126,7 @@ TEST(PlatSocket, ResetPeerGivesResetOnSendAndReceiveWithoutSignal) {
 }
 
 TEST(PlatSocket, SecondListenerOnAPortInUseFailsAndDescriptorLimitIsReported) {
+    const test_support::PortLease lease(46118);
     const plat::Socket first = plat::TcpOpen();
     const plat::Socket second = plat::TcpOpen();
     EXPECT_EQ(plat::TcpListen(first, kLoopback, 46118), SocketStatus::kDone);
