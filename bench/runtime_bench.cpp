@@ -144,7 +144,7 @@ double StartUntil(const std::filesystem::path& folder, const char* text) {
     const std::string program = (folder / "corvane_firmware").string();
     const std::string output = (folder / "output.txt").string();
     const std::uint64_t start = plat::MonotonicNs();
-    plat::SpawnResult child = plat::Spawn(program, {program, "-sp:46599"}, false, output);
+    plat::SpawnResult child = plat::Spawn(program, {program, "-sp:26599"}, false, output);
     if (!child.started) {
         return -1;
     }

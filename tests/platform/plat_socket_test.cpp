@@ -1,5 +1,5 @@
 // TCP wrapper on loopback: connect, accept, transfer, end of stream, reset without SIGPIPE.
-// Ports 46115-46119 belong to this suite, leased while a test uses them (see port_lease.h).
+// Ports 26115-26119 belong to this suite, leased while a test uses them (see port_lease.h).
 #include "plat_socket.h"
 
 #include <gtest/gtest.h>
@@ -59,9 +59,9 @@ void Connect(std::uint16_t port, Pair& pair) {
 }
 
 TEST(PlatSocket, ConnectToNobodyOrToABadAddressFails) {
-    const test_support::PortLease lease(46115);
+    const test_support::PortLease lease(26115);
     const plat::Socket refused = plat::TcpOpen();
-    SocketStatus status = plat::TcpConnect(refused, kLoopback, 46115);
+    SocketStatus status = plat::TcpConnect(refused, kLoopback, 26115);
     if (status == SocketStatus::kInProgress) {
         status = UntilNotWouldBlock([&] { return plat::TcpConnectOutcome(refused, 10); });
     }
@@ -69,16 +69,16 @@ TEST(PlatSocket, ConnectToNobodyOrToABadAddressFails) {
     EXPECT_TRUE(plat::TcpClose(refused));
 
     const plat::Socket bad = plat::TcpOpen();
-    EXPECT_EQ(plat::TcpConnect(bad, "localhost", 46115), SocketStatus::kError);
-    EXPECT_EQ(plat::TcpConnect(bad, nullptr, 46115), SocketStatus::kError);
-    EXPECT_EQ(plat::TcpListen(bad, "127.0.0.256", 46115), SocketStatus::kError);
+    EXPECT_EQ(plat::TcpConnect(bad, "localhost", 26115), SocketStatus::kError);
+    EXPECT_EQ(plat::TcpConnect(bad, nullptr, 26115), SocketStatus::kError);
+    EXPECT_EQ(plat::TcpListen(bad, "127.0.0.256", 26115), SocketStatus::kError);
     EXPECT_TRUE(plat::TcpClose(bad));
     EXPECT_TRUE(plat::TcpClose(plat::kNoSocket));
 }
 
 TEST(PlatSocket, BytesCrossPeekLeavesThemAndEndOfStreamReadsAsZero) {
     Pair pair;
-    ASSERT_NO_FATAL_FAILURE(Connect(46116, pair));
+    ASSERT_NO_FATAL_FAILURE(Connect(26116, pair));
     std::uint8_t buffer[8] = {};
     std::size_t count = 99;
     EXPECT_EQ(plat::TcpReceive(pair.server, buffer, sizeof buffer, &count),
@@ -103,7 +103,7 @@ TEST(PlatSocket, BytesCrossPeekLeavesThemAndEndOfStreamReadsAsZero) {
 
 TEST(PlatSocket, ResetPeerGivesResetOnSendAndReceiveWithoutSignal) {
     Pair pair;
-    ASSERT_NO_FATAL_FAILURE(Connect(46117, pair));
+    ASSERT_NO_FATAL_FAILURE(Connect(26117, pair));
     // Closing with unread bytes resets the connection.
     const std::uint8_t bytes[] = {9, 9};
     std::size_t count = 0;
@@ -126,11 +126,11 @@ TEST(PlatSocket, ResetPeerGivesResetOnSendAndReceiveWithoutSignal) {
 }
 
 TEST(PlatSocket, SecondListenerOnAPortInUseFailsAndDescriptorLimitIsReported) {
-    const test_support::PortLease lease(46118);
+    const test_support::PortLease lease(26118);
     const plat::Socket first = plat::TcpOpen();
     const plat::Socket second = plat::TcpOpen();
-    EXPECT_EQ(plat::TcpListen(first, kLoopback, 46118), SocketStatus::kDone);
-    EXPECT_EQ(plat::TcpListen(second, kLoopback, 46118), SocketStatus::kAddressInUse);
+    EXPECT_EQ(plat::TcpListen(first, kLoopback, 26118), SocketStatus::kDone);
+    EXPECT_EQ(plat::TcpListen(second, kLoopback, 26118), SocketStatus::kAddressInUse);
     plat::TcpClose(second);
     plat::TcpClose(first);
     EXPECT_GE(plat::RaiseDescriptorLimit(16), 16u);

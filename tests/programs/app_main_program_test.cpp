@@ -34,7 +34,7 @@ std::vector<std::uint8_t> ReadImage(const std::filesystem::path& folder) {
 // (a wall-clock limit here failed on busy machines without telling anything about the start).
 TEST(AppMainProgram, TheStartStateIsTwoOnAFirstStartAndOneOnTheNextStart) {
     FirmwareProcess first(FIRMWARE_PATH, "AppMainFirstStart");
-    first.Start({"-sp:46501"});
+    first.Start({"-sp:26501"});
     ASSERT_TRUE(first.WaitForOutput(kStateInitialised, 20s)) << first.Output();
     // The close event stops the system tasks in order, and the stopping application saves what is
     // unsaved first: both banks are complete. (Ctrl+C ends the program at once, like a power cut,
@@ -49,7 +49,7 @@ TEST(AppMainProgram, TheStartStateIsTwoOnAFirstStartAndOneOnTheNextStart) {
 
     FirmwareProcess second(FIRMWARE_PATH, "AppMainSecondStart");
     std::filesystem::copy_file(first.Folder() / "MAIN.bin", second.Folder() / "MAIN.bin");
-    second.Start({"-sp:46502"});
+    second.Start({"-sp:26502"});
     ASSERT_TRUE(second.WaitForOutput(kStateLoaded, 20s)) << second.Output();
     second.Signal(plat::ChildSignal::kInterrupt);
     EXPECT_EQ(second.Wait(20s), 1) << second.Output();
@@ -59,7 +59,7 @@ TEST(AppMainProgram, TheStartStateIsTwoOnAFirstStartAndOneOnTheNextStart) {
 // or writes it, ends with a message that names the image, and the first runs on.
 TEST(AppMainProgram, ASecondProgramOnAnImageInUseEndsWithAMessageAndLeavesItAlone) {
     FirmwareProcess first(FIRMWARE_PATH, "AppMainImageHolder");
-    first.Start({"-sp:46504"});
+    first.Start({"-sp:26504"});
     ASSERT_TRUE(first.WaitForOutput(kStateInitialised, 20s)) << first.Output();
     // The first start's last commits follow the start state: wait until the image stays as it is.
     std::vector<std::uint8_t> image = ReadImage(first.Folder());
@@ -75,7 +75,7 @@ TEST(AppMainProgram, ASecondProgramOnAnImageInUseEndsWithAMessageAndLeavesItAlon
     const std::filesystem::path program = first.Folder() / "Corvane_Firmware";
     const std::filesystem::path output = first.Folder() / "second.txt";
     plat::SpawnResult second =
-        plat::Spawn(program.string(), {program.string(), "-sp:46505"}, false, output.string());
+        plat::Spawn(program.string(), {program.string(), "-sp:26505"}, false, output.string());
     ASSERT_TRUE(second.started);
     ASSERT_TRUE(plat::WaitForChild(second, 20000)) << "the second program did not end";
     EXPECT_EQ(second.status, -3);  // the program could not be started
@@ -99,7 +99,7 @@ TEST(AppMainProgram, AnImagePathThatIsADirectoryIsSaidOnTheConsole) {
     const std::filesystem::path image = firmware.Folder() / "MAIN.bin";
     std::filesystem::create_directory(image);
     std::ofstream(image / "kept.txt") << "kept";
-    firmware.Start({"-sp:46506"});
+    firmware.Start({"-sp:26506"});
     ASSERT_TRUE(firmware.WaitForOutput("Memory error: parameter image " + image.string() +
                                            " is a directory; settings will not be kept",
                                        20s))
@@ -136,10 +136,10 @@ std::vector<std::chrono::steady_clock::time_point> HeartbeatChanges(
 // runs once the start-up is through, which takes a while on a loaded machine: the test waits for
 // the start state, then for a number of changes, not for a time.
 TEST(AppMainProgram, TheMainTaskHeartbeatTogglesPort4Pin7) {
-    constexpr std::uint16_t kPort = 46503;
+    constexpr std::uint16_t kPort = 26503;
     constexpr std::size_t kChanges = 5;
     FirmwareProcess firmware(FIRMWARE_PATH, "AppMainHeartbeat");
-    firmware.Start({"-sp:46503"});
+    firmware.Start({"-sp:26503"});
     test_support::Vt2UiFrontEnd front_end;
     ASSERT_TRUE(front_end.Connect(kPort, 20s)) << firmware.Output();
     // The front end reads all along, as one does (the link drops a peer that stops reading).

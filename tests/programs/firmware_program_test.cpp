@@ -67,7 +67,7 @@ TEST(FirmwareProgram, ConsoleSignalsEndTheInstanceWithExitCodeOne) {
     for (const SignalCase& c : kExitSignals) {
         SCOPED_TRACE(c.name);
         FirmwareProcess firmware(FIRMWARE_PATH, TestFolder());
-        firmware.Start({"-sp:46401"});  // a link port of its own: tests run side by side
+        firmware.Start({"-sp:26401"});  // a link port of its own: tests run side by side
         ASSERT_TRUE(firmware.WaitForOutput("Corvane_RTOS : CORVANE-01 : 2.18.0 : [0]", 20s));
         firmware.Signal(c.signal);
         EXPECT_EQ(firmware.Wait(20s), 1) << firmware.Output();
@@ -79,7 +79,7 @@ TEST(FirmwareProgram, ConsoleSignalsEndTheInstanceWithExitCodeOne) {
 
 TEST(FirmwareProgram, CloseEventStopsTheSystemInOrderAndEndsWithCodeOne) {
     FirmwareProcess firmware(FIRMWARE_PATH, TestFolder());
-    firmware.Start({"-sp:46402"});
+    firmware.Start({"-sp:26402"});
     ASSERT_TRUE(firmware.WaitForOutput("[0]", 20s));
     std::this_thread::sleep_for(200ms);  // let the system tasks start
     auto start = std::chrono::steady_clock::now();
@@ -96,9 +96,9 @@ TEST(FirmwareProgram, CloseEventStopsTheSystemInOrderAndEndsWithCodeOne) {
 // front-end link, and a console signal still ends it in order (it prints a line on the way out,
 // into the closed pipe).
 TEST(FirmwareProgram, ConsolePipeWhoseReaderHasGoneDoesNotEndTheProgram) {
-    constexpr std::uint16_t kPort = 46403;
+    constexpr std::uint16_t kPort = 26403;
     FirmwareProcess firmware(FIRMWARE_PATH, TestFolder());
-    firmware.StartPipedInto("head -c 20", {"-sp:46403", "-r:n"});
+    firmware.StartPipedInto("head -c 20", {"-sp:26403", "-r:n"});
     ASSERT_TRUE(firmware.WaitForOutput("[reader gone]", 20s)) << firmware.Output();
     EXPECT_EQ(firmware.Output().rfind("\r\nCorvane_RTOS : COR", 0), 0u) << firmware.Output();
 

@@ -23,9 +23,9 @@ constexpr std::uint32_t kPortValues = 0x3C0002;       // port 16's is the last o
 constexpr std::size_t kTablePackets = 113;
 
 TEST(FirmwareVt2UiLink, AFrontEndGetsTheTableAndDrivesPinsAdcAndReset) {
-    constexpr std::uint16_t kPort = 46410;
+    constexpr std::uint16_t kPort = 26410;
     FirmwareProcess firmware(FIRMWARE_PATH, "Vt2UiLink");
-    firmware.Start({"-sp:46410", "-r:n"});
+    firmware.Start({"-sp:26410", "-r:n"});
     Vt2UiFrontEnd front_end;
     ASSERT_TRUE(front_end.Connect(kPort, 20s)) << firmware.Output();
 
@@ -56,10 +56,10 @@ TEST(FirmwareVt2UiLink, AFrontEndGetsTheTableAndDrivesPinsAdcAndReset) {
 // within about a second; once no byte has gone out for 5 s the firmware drops it and listens again,
 // and the next front end gets the table.
 TEST(FirmwareVt2UiLink, AFrontEndThatStopsReadingIsDroppedAndTheNextGetsTheTable) {
-    constexpr std::uint16_t kPort = 46411;
+    constexpr std::uint16_t kPort = 26411;
     constexpr auto kStallLimit = 5s;
     FirmwareProcess firmware(FIRMWARE_PATH, "Vt2UiStalled");
-    firmware.Start({"-sp:46411", "-r:n"});
+    firmware.Start({"-sp:26411", "-r:n"});
     Vt2UiFrontEnd stalled;
     stalled.FixReceiveBuffer(4096);
     // The stall is counted from the firmware's side of the connection: the first packet shows it

@@ -66,7 +66,7 @@ TEST(SimSpine, FirmwareSynchronisesWithTheBuiltInBoardOverTheCarrier) {
     static SimStartOptions options;
     options.program_folder = folder.string();
     options.program_path = (folder / "Corvane_Demo").string();
-    options.runtime_options = {"-sp:46452"};  // a front-end link port of its own
+    options.runtime_options = {"-sp:26452"};  // a front-end link port of its own
 
     SimRegisterFirmwareServices();
     LinkTransmitTable transmit = APP_LINK_GetTransmit();

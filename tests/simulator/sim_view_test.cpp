@@ -57,7 +57,7 @@ TEST(SimView, WindowDrivesTheFirmwareOffScreen) {
     static SimStartOptions options;
     options.program_folder = folder.string();
     options.program_path = (folder / "Corvane_Demo").string();
-    options.runtime_options = {"-sp:46453", "-r:n"};  // a front-end link port of its own
+    options.runtime_options = {"-sp:26453", "-r:n"};  // a front-end link port of its own
 
     SimRegisterFirmwareServices();
     ASSERT_EQ(SimPrepareLibrary(options, SimEmbeddedLibrary()), 0);

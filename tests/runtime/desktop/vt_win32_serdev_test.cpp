@@ -1,6 +1,6 @@
 // Serial devices: the socket back end on real loopback TCP, the COM-port back end on a
 // pseudo-terminal standing in for a serial port, a stand-in back end for event mapping and missing
-// operations, table misuse. Ports 46120-46129 belong to this suite.
+// operations, table misuse. Ports 26120-26129 belong to this suite.
 #include "vt_win32_serdev.h"
 
 #include <gtest/gtest.h>
@@ -132,9 +132,9 @@ class VtWin32Serdev : public ::testing::Test {
 };
 
 TEST_F(VtWin32Serdev, SocketDevicesConnectAndPassBytesWithTheirOwnHandlesInEvents) {
-    constexpr std::uint16_t kPort = 46120;
+    constexpr std::uint16_t kPort = 26120;
     // A plain auto socket first, so that device handles and socket handles differ.
-    const VtAutoSocketSettings elsewhere{.address = kLoopback, .port = 46121};
+    const VtAutoSocketSettings elsewhere{.address = kLoopback, .port = 26121};
     std::uint32_t other_socket = 0;
     ASSERT_TRUE(VT_WIN32_SOCKET_AUTO_Create(&other_socket, "Other", &elsewhere));
     ASSERT_EQ(other_socket, 1u);
@@ -174,7 +174,7 @@ TEST_F(VtWin32Serdev, SocketDevicesConnectAndPassBytesWithTheirOwnHandlesInEvent
 }
 
 TEST_F(VtWin32Serdev, DisposeClosesTheSocketAndFreesTheHandle) {
-    constexpr std::uint16_t kPort = 46122;
+    constexpr std::uint16_t kPort = 26122;
     const std::uint32_t server = CreateSocketDevice("Server", kPort);
     const std::uint32_t client = CreateSocketDevice("Client", kPort);
     ASSERT_TRUE(EventLog::Instance().WaitFor(server, VT_WIN32_SERDEV_EVENT_CONNECTED));
@@ -188,18 +188,18 @@ TEST_F(VtWin32Serdev, DisposeClosesTheSocketAndFreesTheHandle) {
 }
 
 TEST_F(VtWin32Serdev, RecreateKeepsCallbackAndSocketAndAKindChangeDropsTheOldBackEnd) {
-    const std::uint32_t device = CreateSocketDevice("Device", 46123);
-    const VtAutoSocketSettings moved{.address = kLoopback, .port = 46124};
+    const std::uint32_t device = CreateSocketDevice("Device", 26123);
+    const VtAutoSocketSettings moved{.address = kLoopback, .port = 26124};
     std::uint32_t again = 0;
     ASSERT_TRUE(VT_WIN32_SERDEV_CreateOrRecreate(&again, VT_WIN32_SERDEV_KIND_SOCKET, "Device",
                                                  &moved, nullptr, device));
     EXPECT_EQ(again, device);
     VtAutoSocketInfo info{};
     ASSERT_TRUE(VT_WIN32_SOCKET_AUTO_GetInfo_i(1, &info));  // the same auto socket, moved
-    EXPECT_EQ(info.port, 46124);
+    EXPECT_EQ(info.port, 26124);
     EXPECT_EQ(info.state, VtAutoSocketState::kListening);
     // The callback stayed: a peer on the new port is announced.
-    socket_test::RawSocket peer = socket_test::Connect(46124);
+    socket_test::RawSocket peer = socket_test::Connect(26124);
     ASSERT_TRUE(peer.IsOpen());
     ASSERT_TRUE(EventLog::Instance().WaitFor(device, VT_WIN32_SERDEV_EVENT_CONNECTED));
 
@@ -213,14 +213,14 @@ TEST_F(VtWin32Serdev, RecreateKeepsCallbackAndSocketAndAKindChangeDropsTheOldBac
 
 TEST_F(VtWin32Serdev, KindOrSettingsWithoutBackEndFailAndLeaveTheSlotFree) {
     const VtComSettings com{.com_number = 1};
-    const VtAutoSocketSettings socket{.address = kLoopback, .port = 46125};
+    const VtAutoSocketSettings socket{.address = kLoopback, .port = 26125};
     std::uint32_t handle = 0;
     EXPECT_FALSE(VT_WIN32_SERDEV_Create(&handle, VT_WIN32_SERDEV_KIND_SOCKET, "S", nullptr, &com));
     EXPECT_FALSE(VT_WIN32_SERDEV_Create(&handle, VT_WIN32_SERDEV_KIND_COM, "C", &socket, nullptr));
     VT_WIN32_SERDEV_SetComBackEnd_i(&kNoOperations);
     EXPECT_FALSE(VT_WIN32_SERDEV_Create(&handle, VT_WIN32_SERDEV_KIND_COM, "C", &socket, &com));
     EXPECT_EQ(handle, 0u);
-    EXPECT_EQ(CreateSocketDevice("First", 46125), 1u);
+    EXPECT_EQ(CreateSocketDevice("First", 26125), 1u);
 }
 
 TEST_F(VtWin32Serdev, ComDeviceOpensItsPortAndPassesBytesOneAtATime) {
@@ -334,7 +334,7 @@ TEST_F(VtWin32Serdev, MissingBackEndOperationsGiveNotSupported) {
 }
 
 TEST_F(VtWin32Serdev, FinalizeDisposesEveryDevice) {
-    constexpr std::uint16_t kPort = 46126;
+    constexpr std::uint16_t kPort = 26126;
     CreateSocketDevice("Server", kPort);
     CreateSocketDevice("Client", kPort);
     VT_WIN32_SERDEV_FinalizeModule();

@@ -1,7 +1,7 @@
 // Auto sockets on real loopback TCP: connect or listen, data both ways, reconnects, results while
 // not connected, receiver synchronisation, the slot lock during a connect, sends that find no
-// room, peers that stop reading, kernel tasks as senders, table misuse. Ports 46100-46114 and
-// 46130-46132 belong to this suite.
+// room, peers that stop reading, kernel tasks as senders, table misuse. Ports 26100-26114 and
+// 26130-26132 belong to this suite.
 #include "vt_win32_socket.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +86,7 @@ class VtWin32Socket : public ::testing::Test {
 };
 
 TEST_F(VtWin32Socket, FirstListensSecondConnectsAndDataCrossesBothWays) {
-    constexpr std::uint16_t kPort = 46100;
+    constexpr std::uint16_t kPort = 26100;
     const std::uint32_t server = Create("Server", kPort);
     EXPECT_EQ(StateOf(server), VtAutoSocketState::kListening);
     EXPECT_EQ(VT_WIN32_SOCKET_AUTO_GetState(server), VT_WIN32_SOCKET_NOT_CONNECTED);
@@ -137,7 +137,7 @@ TEST_F(VtWin32Socket, FirstListensSecondConnectsAndDataCrossesBothWays) {
 }
 
 TEST_F(VtWin32Socket, ServerWhosePeerLeavesListensAgainAndTakesTheNext) {
-    constexpr std::uint16_t kPort = 46101;
+    constexpr std::uint16_t kPort = 26101;
     const std::uint32_t server = Create("Server", kPort);
     const std::uint32_t first = Create("First", kPort);
     ASSERT_TRUE(EventLog::Instance().WaitFor(server, VT_WIN32_SOCKET_EVENT_CONNECTED));
@@ -163,7 +163,7 @@ TEST_F(VtWin32Socket, ServerWhosePeerLeavesListensAgainAndTakesTheNext) {
 // the create race for the port: whichever listens first, the other connects to it (a listen that
 // finds the port taken is followed by another connect, never by the end of the process).
 TEST_F(VtWin32Socket, ServerAndNewcomerRacingForThePortEndUpConnected) {
-    constexpr std::uint16_t kPort = 46114;
+    constexpr std::uint16_t kPort = 26114;
     const std::uint32_t server = Create("Server", kPort);
     std::uint32_t client = Create("Client", kPort);
     for (int round = 1; round <= 5; ++round) {
@@ -188,7 +188,7 @@ TEST_F(VtWin32Socket, ServerAndNewcomerRacingForThePortEndUpConnected) {
 }
 
 TEST_F(VtWin32Socket, ClientReconnectsAsClientWhilePeerListensElseBecomesServer) {
-    constexpr std::uint16_t kPort = 46102;
+    constexpr std::uint16_t kPort = 26102;
     Lease(kPort);
     RawSocket listener = socket_test::Listen(kPort);
     ASSERT_TRUE(listener.IsOpen());
@@ -226,7 +226,7 @@ TEST_F(VtWin32Socket, ClientReconnectsAsClientWhilePeerListensElseBecomesServer)
 }
 
 TEST_F(VtWin32Socket, WithoutConnectionSendAndReceiveReportNotConnectedAndRaiseNoEvent) {
-    const std::uint32_t handle = Create("Alone", 46103);
+    const std::uint32_t handle = Create("Alone", 26103);
     ASSERT_EQ(StateOf(handle), VtAutoSocketState::kListening);
     std::uint32_t sent = 99;
     EXPECT_EQ(VT_WIN32_SOCKET_AUTO_SendData(handle, "x", 1, &sent),
@@ -263,7 +263,7 @@ TEST_F(VtWin32Socket, SynchronizeReceiverDiscardsUpToTheNextZeroByte) {
         {"zero first", {0, 1, 0}, {0, 1, 0}},
         {"zero behind a long run", std::vector<std::uint8_t>(700, 0x41), {}},
     };
-    constexpr std::uint16_t kPort = 46104;
+    constexpr std::uint16_t kPort = 26104;
     const std::uint32_t handle = Create("Sync", kPort);
     RawSocket peer = socket_test::Connect(kPort);
     ASSERT_TRUE(peer.IsOpen());
@@ -287,7 +287,7 @@ TEST_F(VtWin32Socket, SynchronizeReceiverDiscardsUpToTheNextZeroByte) {
 TEST_F(VtWin32Socket, SlotLockIsFreeWhileACreateWaitsForItsConnect) {
     // A listener whose accept queue is full drops connect attempts, so the create's connect stays
     // in progress until the queue has room and the attempt is repeated (about 1 s later).
-    constexpr std::uint16_t kPort = 46105;
+    constexpr std::uint16_t kPort = 26105;
     Lease(kPort);
     RawSocket listener = socket_test::Listen(kPort, 0);
     ASSERT_TRUE(listener.IsOpen());
@@ -323,7 +323,7 @@ TEST_F(VtWin32Socket, SlotLockIsFreeWhileACreateWaitsForItsConnect) {
 }
 
 TEST_F(VtWin32Socket, SendThatFindsNoRoomForASecondGivesUpAndStillReportsSendFinished) {
-    constexpr std::uint16_t kPort = 46106;
+    constexpr std::uint16_t kPort = 26106;
     const std::uint32_t server = Create("Server", kPort);  // never reads
     const std::uint32_t client = Create("Client", kPort);
     ASSERT_TRUE(EventLog::Instance().WaitFor(server, VT_WIN32_SOCKET_EVENT_CONNECTED));
@@ -356,7 +356,7 @@ TEST_F(VtWin32Socket, SendThatFindsNoRoomForASecondGivesUpAndStillReportsSendFin
 // until the limit has passed since that first wait; then the peer is dropped. The socket then
 // listens again and takes the next peer.
 TEST_F(VtWin32Socket, PeerThatTakesNoByteForTheStallLimitIsDroppedAndTheNextIsTaken) {
-    constexpr std::uint16_t kPort = 46130;
+    constexpr std::uint16_t kPort = 26130;
     // Beyond the second after which a send gives up, also when its 5 ms waits run long.
     const std::chrono::milliseconds stall_limit = test_support::Scaled(1500ms);
     VT_WIN32_SOCKET_SetSendStallLimit_i(static_cast<std::uint32_t>(stall_limit.count()));
@@ -411,7 +411,7 @@ TEST_F(VtWin32Socket, PeerThatTakesNoByteForTheStallLimitIsDroppedAndTheNextIsTa
 // A peer that reads, however slowly, is kept: every byte it takes starts the stall count anew, so
 // a send may wait far longer in all than the limit.
 TEST_F(VtWin32Socket, SlowPeerThatKeepsReadingIsNeverDropped) {
-    constexpr std::uint16_t kPort = 46131;
+    constexpr std::uint16_t kPort = 26131;
     const std::chrono::milliseconds stall_limit = test_support::Scaled(600ms);
     const std::chrono::milliseconds read_every = stall_limit / 4;
     VT_WIN32_SOCKET_SetSendStallLimit_i(static_cast<std::uint32_t>(stall_limit.count()));
@@ -461,25 +461,25 @@ TEST_F(VtWin32Socket, SlowPeerThatKeepsReadingIsNeverDropped) {
 }
 
 TEST_F(VtWin32Socket, NameAndAddressLimits) {
-    Lease(46107);
+    Lease(26107);
     // 127.100.100.100 is a loopback address of 15 characters, so the cut address still works.
-    const VtAutoSocketSettings long_address{.address = "127.100.100.1009", .port = 46107};
+    const VtAutoSocketSettings long_address{.address = "127.100.100.1009", .port = 26107};
     std::uint32_t handle = 0;
     ASSERT_TRUE(VT_WIN32_SOCKET_AUTO_Create(&handle, "FifteenCharName", &long_address));
     VtAutoSocketInfo info{};
     ASSERT_TRUE(VT_WIN32_SOCKET_AUTO_GetInfo_i(handle, &info));
     EXPECT_STREQ(info.name, "FifteenCharName");
     EXPECT_STREQ(info.address, "127.100.100.100");
-    EXPECT_EQ(info.port, 46107);
+    EXPECT_EQ(info.port, 26107);
     // The socket's own thread takes up listening; on a loaded machine that may come a little later.
     EXPECT_TRUE(Eventually([&] { return StateOf(handle) == VtAutoSocketState::kListening; }));
-    EXPECT_TRUE(socket_test::Connect(46107, "127.100.100.100").IsOpen());
+    EXPECT_TRUE(socket_test::Connect(26107, "127.100.100.100").IsOpen());
 
     desktop_test::ChildConsole console;
     EXPECT_EXIT(
         {
             console.Redirect();
-            CreateNamed("SixteenCharsName", 46108);
+            CreateNamed("SixteenCharsName", 26108);
         },
         ::testing::ExitedWithCode(252), "");
     EXPECT_NE(console.Text().find("socket name longer than 15 characters"), std::string::npos);
@@ -490,7 +490,7 @@ TEST_F(VtWin32Socket, NameAndAddressLimits) {
 // lease until it gives up.
 TEST_F(VtWin32Socket, ADeathTestChildTakesItsPortsOnItsParentsLease) {
     const auto start = std::chrono::steady_clock::now();
-    Lease(46132);
+    Lease(26132);
     const bool quick = std::chrono::steady_clock::now() - start < 5s;
     EXPECT_EXIT(std::exit(quick ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
@@ -519,7 +519,7 @@ TEST_F(VtWin32Socket, EmptySlotBehindAHandleEndsTheProcess) {
         {"Dispose", [](std::uint32_t h) { VT_WIN32_SOCKET_AUTO_Dispose(h); }},
         {"Recreate",
          [](std::uint32_t h) {
-             const VtAutoSocketSettings settings{.address = kLoopback, .port = 46109};
+             const VtAutoSocketSettings settings{.address = kLoopback, .port = 26109};
              std::uint32_t out = 0;
              VT_WIN32_SOCKET_AUTO_CreateOrRecreate(&out, "Again", &settings, h);
          }},
@@ -542,7 +542,7 @@ TEST_F(VtWin32Socket, EmptySlotBehindAHandleEndsTheProcess) {
 }
 
 TEST_F(VtWin32Socket, FullTableEndsTheProcess) {
-    constexpr std::uint16_t kPort = 46110;
+    constexpr std::uint16_t kPort = 26110;
     // One listener, one accepted peer and 1023 clients waiting in its accept queue.
     if (plat::RaiseDescriptorLimit(2400) < 2400) {
         GTEST_SKIP() << "too few descriptors for a full table";
@@ -564,7 +564,7 @@ TEST_F(VtWin32Socket, FullTableEndsTheProcess) {
 }
 
 TEST_F(VtWin32Socket, TracesShowTheTrafficOnlyWhenSwitchedOn) {
-    constexpr std::uint16_t kPort = 46111;
+    constexpr std::uint16_t kPort = 26111;
     const std::uint32_t server = Create("Srv", kPort);
     const std::uint32_t client = Create("Cli", kPort);
     ASSERT_TRUE(EventLog::Instance().WaitFor(server, VT_WIN32_SOCKET_EVENT_CONNECTED));
@@ -582,7 +582,7 @@ TEST_F(VtWin32Socket, TracesShowTheTrafficOnlyWhenSwitchedOn) {
 }
 
 TEST_F(VtWin32Socket, FinalizeClosesEverySocketAndStopsTheEvents) {
-    constexpr std::uint16_t kPort = 46112;
+    constexpr std::uint16_t kPort = 26112;
     const std::uint32_t server = Create("Server", kPort);
     Create("Client", kPort);
     ASSERT_TRUE(EventLog::Instance().WaitFor(server, VT_WIN32_SOCKET_EVENT_CONNECTED));
@@ -600,7 +600,7 @@ TEST_F(VtWin32Socket, FinalizeClosesEverySocketAndStopsTheEvents) {
 // A kernel task whose send waits for room gives the run token up meanwhile: ticks and a more
 // urgent task keep running.
 TEST_F(VtWin32Socket, TaskWaitingInASendDoesNotStallTheKernel) {
-    constexpr std::uint16_t kPort = 46113;
+    constexpr std::uint16_t kPort = 26113;
     const std::uint32_t server = Create("Server", kPort);  // never reads
     static std::uint32_t client = 0;
     client = Create("Client", kPort);

@@ -275,9 +275,9 @@ TEST(VtWin32ValueEndpoint, LinkEndpointFromTheCommandLine) {
     const Case cases[] = {
         {nullptr, false, 0, 0, "127.0.0.1", 44000, true},
         {nullptr, false, 0, 3, "127.0.0.1", 44003, true},
-        {"127.1.2.3", true, 46001, 3, "127.1.2.3", 46001, true},
+        {"127.1.2.3", true, 26001, 3, "127.1.2.3", 26001, true},
         {"192.168.1.5", false, 0, 0, "192.168.1.5", 44000, false},
-        {"0.0.0.0", true, 46002, 0, "0.0.0.0", 46002, false},
+        {"0.0.0.0", true, 26002, 0, "0.0.0.0", 26002, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected_address);
