@@ -16,6 +16,7 @@
 #include "app_alarm_private.h"
 #include "app_confdata.h"
 #include "gui_icon.h"
+#include "gui_softkey.h"
 #include "screen_test.h"
 #include "service_screen_test_support.h"
 #include "ui_db_variables.h"
@@ -130,12 +131,14 @@ TEST_F(MessageScreens, FiveMessagesFillOnePageAndASixthAddsTheSecond) {
     }
     EXPECT_EQ(UiVar_messages_more_state, ITEM_STATE_HIDDEN);  // pager and page soft key
     EXPECT_EQ(UiVar_nav_page_down_state, ITEM_STATE_HIDDEN);
+    EXPECT_EQ(UiVar_softkey_icon_1, GUI_SOFTKEY_NONE);
 
     app_alarm::Raise(kWarning);  // active: first in the display order
     Tick();
     EXPECT_EQ(UiVar_messages_more_state, 3);
     EXPECT_EQ(UiVar_page_count, 2);
     EXPECT_EQ(UiVar_nav_page_down_state, ITEM_STATE_SHOWN);
+    EXPECT_NE(UiVar_softkey_icon_1, GUI_SOFTKEY_NONE);
     Page(EVT_PAGE_DOWN);
     EXPECT_EQ(List()->first, 5u);
     EXPECT_EQ(Info(0), ITEM_STATE_SHOWN);
