@@ -165,6 +165,43 @@ TEST_F(MessageScreens, AnEmptyLogShowsNoRowNoClearAllAndFocusesTheNavigationItem
     EXPECT_EQ(UiVar_messages_memory_full, ITEM_STATE_HIDDEN);
 }
 
+// From the home screen the title is "Messages" alone with the home key; from the INFO menu the
+// opener's path comes first and 12354 goes back.
+TEST_F(MessageScreens, TheArgumentChoosesTheNavigationItems) {
+    struct Case {
+        std::uint32_t argument;
+        std::uint8_t form;
+        bool path_key;
+    };
+    for (const Case c : {Case{1, 0, false}, Case{0, 1, true}}) {
+        SCOPED_TRACE(c.argument);
+        OpenList(c.argument);
+        ASSERT_EQ(Top(), SCREEN_MESSAGES);
+        EXPECT_EQ(UiVar_title_path_form, c.form);
+        EXPECT_EQ(Find(ITEM_MESSAGES_PATH) != nullptr, c.path_key);
+        EXPECT_EQ(Find(ITEM_MESSAGES_HOME) != nullptr, !c.path_key);
+        Back();
+    }
+}
+
+// A full GuiEventQueue drops the opening of a row; the row icons stop all the same.
+TEST_F(MessageScreens, AFullQueueKeepsTheListButStopsTheIcons) {
+    app_alarm::Raise(kWarning);
+    OpenList();
+    ASSERT_EQ(Slot(0).state, ICON_SHOWN);
+    while (APP_QUEUE_TryPut(&GuiEventQueue, {EVT_REFRESH, 0, 0, 0}) == 1) {
+    }
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        List()->selected = 0;
+        UI_ScreenMessages_OpenRow(List());
+    }
+    EXPECT_NE(Slot(0).state, ICON_SHOWN);
+    EXPECT_EQ(Icon(0), MSG_ICON_WARNING);  // steady
+    APP_QUEUE_Reset(&GuiEventQueue);
+    EXPECT_EQ(Top(), SCREEN_MESSAGES);
+}
+
 TEST_F(MessageScreens, MemoryFullShowsFromAHundredMessages) {
     StoreGoneSetPoints(90);  // set point records 329-418
     OpenList();
