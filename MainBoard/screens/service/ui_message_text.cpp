@@ -63,6 +63,18 @@ void AppendNumber(char16_t* out, std::size_t capacity, float value, std::uint8_t
     AppendAscii(out, capacity, number);
 }
 
+// The source name and a blank (a source with a name), then the message text (a code with one).
+void AppendMessage(char16_t* out, std::size_t capacity, std::uint8_t source, std::uint8_t kind,
+                   std::uint8_t code) {
+    if (const std::uint16_t name = UI_Message_SourceTextId(source); name != 0) {
+        AppendText(out, capacity, name);
+        AppendAscii(out, capacity, " ");
+    }
+    if (const std::uint16_t text = UI_Message_TextId(kind, code); text != 0) {
+        AppendText(out, capacity, text);
+    }
+}
+
 bool IsMicroAmpere(std::uint8_t code) {
     return code == 35 || code == 36 || code == 39 || code == 40;
 }
@@ -200,6 +212,15 @@ std::size_t UI_Message_DateLine(std::uint32_t stamp, char* out, std::size_t out_
     return n;
 }
 
+void UI_Message_Line(char16_t* out, std::size_t capacity, std::uint8_t source, std::uint8_t kind,
+                     std::uint8_t code) {
+    Clear(out, capacity);
+    if (out == nullptr || capacity == 0) {
+        return;
+    }
+    AppendMessage(out, capacity, source, kind, code);
+}
+
 void UI_Message_ClearLine(char16_t* out, std::size_t capacity, std::uint8_t source,
                           std::uint8_t kind, std::uint8_t code, const char16_t* value_text) {
     Clear(out, capacity);
@@ -207,13 +228,7 @@ void UI_Message_ClearLine(char16_t* out, std::size_t capacity, std::uint8_t sour
         return;
     }
     AppendAscii(out, capacity, "\"");
-    if (const std::uint16_t name = UI_Message_SourceTextId(source); name != 0) {
-        AppendText(out, capacity, name);
-        AppendAscii(out, capacity, " ");
-    }
-    if (const std::uint16_t text = UI_Message_TextId(kind, code); text != 0) {
-        AppendText(out, capacity, text);
-    }
+    AppendMessage(out, capacity, source, kind, code);
     std::size_t n = Length(out, capacity);
     for (; value_text != nullptr && *value_text != u'\0' && n + 1 < capacity; ++value_text, ++n) {
         out[n] = *value_text;

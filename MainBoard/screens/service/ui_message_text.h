@@ -104,6 +104,12 @@ bool UI_Message_StatusOf(std::uint8_t state, bool warning, std::uint8_t* status)
 // out_size bytes; returns the length.
 std::size_t UI_Message_DateLine(std::uint32_t stamp, char* out, std::size_t out_size);
 
+// The message line of a record as the list rows and the information popup show it: the source
+// name and a blank (a source with a name), then the message text (a code with a text). Display
+// lock held (database texts). out holds capacity units, always terminated.
+void UI_Message_Line(char16_t* out, std::size_t capacity, std::uint8_t source, std::uint8_t kind,
+                     std::uint8_t code);
+
 // The line under the clear question: a double quote, the source name and a blank (a source with
 // a name), the message text (a code with a text), the value text, a closing double quote and a
 // question mark. Display lock held (database texts). out holds capacity units, always

@@ -8,6 +8,8 @@
 #include "ui_screen_clear_message.h"
 #include "ui_screen_device_info.h"
 #include "ui_screen_diag.h"
+#include "ui_screen_message_info.h"
+#include "ui_screen_messages.h"
 #include "ui_screen_output_test.h"
 #include "ui_screen_panel_test.h"
 #include "ui_screen_param_setting.h"
@@ -60,6 +62,8 @@ const ScreenBuilderRow UiServiceScreens[] = {
     {SCREEN_SENSOR_INFO, UI_ScreenSensorInfo_Build},
     {SCREEN_SENSOR_ALARM, UI_ScreenSensorAlarm_Build},
     {SCREEN_CLEAR_MESSAGE, UI_ScreenClearMessage_Build},
+    {SCREEN_MESSAGES, UI_ScreenMessages_Build},
+    {SCREEN_MESSAGE_INFO, UI_ScreenMessageInfo_Build},
 };
 const std::size_t UI_SCREENS_SERVICE_ROWS = std::size(UiServiceScreens);
 
