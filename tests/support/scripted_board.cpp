@@ -489,6 +489,13 @@ ScriptedBoard::Bytes ScriptedSensorBoard::MemoryReply(std::uint16_t id, const By
     return reply;
 }
 
+// The live bytes over the image. Caller holds the script lock.
+void ScriptedSensorBoard::ApplyLiveBytes() {
+    for (const auto& [at, bytes] : live_bytes_) {
+        std::copy(bytes.begin(), bytes.end(), image_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+}
+
 // {status, length, reply frame} of 300; the request data is {length, request frame}. Caller
 // holds the script lock.
 ScriptedBoard::Bytes ScriptedSensorBoard::CommandReply(const Bytes& request, Bytes reply) {
@@ -528,13 +535,6 @@ ScriptedBoard::Bytes ScriptedSensorBoard::CommandReply(const Bytes& request, Byt
     reply.push_back(static_cast<std::uint8_t>(claimed));
     reply.insert(reply.end(), frame.begin(), frame.end());
     return reply;
-}
-
-// Caller holds the script lock.
-void ScriptedSensorBoard::ApplyLiveBytes() {
-    for (const auto& [at, bytes] : live_bytes_) {
-        std::copy(bytes.begin(), bytes.end(), image_.begin() + static_cast<std::ptrdiff_t>(at));
-    }
 }
 
 // The identity the board check accepts. Caller holds the script lock.
