@@ -403,6 +403,7 @@ TEST_F(PhTwoPointWizardE2e, TwoPointRunByTouchSavesTheCalibrationIntoTheSensor) 
     EXPECT_EQ(CalActive[0], 0);
     EXPECT_EQ(SensorByte(77), 1);
     EXPECT_EQ(SensorByte(75), 15);
+    EXPECT_EQ(Board().GetImage()[kCalStateAt], 15) << "leaving wrote no state into the sensor";
     EXPECT_TRUE(HeldForCalibration());
     RunMs(18000);
     EXPECT_TRUE(HeldForCalibration()) << "released before 20 s";
