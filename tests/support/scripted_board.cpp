@@ -323,11 +323,31 @@ ScriptedSensorBoard::~ScriptedSensorBoard() {
 void ScriptedSensorBoard::SetImage(const Image& image) {
     std::lock_guard guard(script_lock_);
     image_ = image;
+    ApplyLiveBytes();
 }
 
 ScriptedSensorBoard::Image ScriptedSensorBoard::GetImage() const {
     std::lock_guard guard(script_lock_);
     return image_;
+}
+
+void ScriptedSensorBoard::SetLiveBytes(std::size_t at, Bytes bytes) {
+    std::lock_guard guard(script_lock_);
+    if (at >= image_.size()) {
+        return;
+    }
+    bytes.resize(std::min(bytes.size(), image_.size() - at));
+    live_bytes_[at] = std::move(bytes);
+    ApplyLiveBytes();
+}
+
+void ScriptedSensorBoard::SetProcessedBits(std::size_t at, std::uint8_t mask) {
+    std::lock_guard guard(script_lock_);
+    if (mask == 0) {
+        processed_bits_.erase(at);
+    } else if (at < image_.size()) {
+        processed_bits_[at] = mask;
+    }
 }
 
 void ScriptedSensorBoard::SetBlock(std::uint8_t code, Bytes data) {
@@ -447,6 +467,11 @@ ScriptedBoard::Bytes ScriptedSensorBoard::MemoryReply(std::uint16_t id, const By
             if (sensor_status_ == 0 && request.size() >= kHeader + 2 + kPageSize) {
                 std::copy_n(request.begin() + kHeader + 2, kPageSize,
                             image_.begin() + second * kPageSize);
+                ApplyLiveBytes();
+                // The written flags are processed by the time the master reads again.
+                for (const auto& [at, mask] : processed_bits_) {
+                    image_[at] = static_cast<std::uint8_t>(image_[at] & ~mask);
+                }
             }
             reply.insert(reply.end(), {first, second});
             break;
@@ -471,6 +496,13 @@ ScriptedBoard::Bytes ScriptedSensorBoard::MemoryReply(std::uint16_t id, const By
         }
     }
     return reply;
+}
+
+// The live bytes over the image. Caller holds the script lock.
+void ScriptedSensorBoard::ApplyLiveBytes() {
+    for (const auto& [at, bytes] : live_bytes_) {
+        std::copy(bytes.begin(), bytes.end(), image_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
 }
 
 // {status, length, reply frame} of 300; the request data is {length, request frame}. Caller

@@ -149,6 +149,17 @@ class ScriptedSensorBoard : public ScriptedBoard {
     // The memory-page sensor's memory (page p at byte 32 p). Copy in, read back.
     void SetImage(const Image& image);
     Image GetImage() const;
+    // The sensor's live values: bytes at image offset at that the sensor keeps up to date itself
+    // (a measured value on a page), as the front end's pushes of the sensor page do. They go into
+    // the image now, after SetImage and after every page write, so a write of the master's
+    // older copy of the page does not turn the measurement back. Replaces the live bytes set at
+    // the same offset before; bytes past the image are dropped.
+    void SetLiveBytes(std::size_t at, Bytes bytes);
+    // Bits of mask in the image byte at offset at are flags the sensor clears once it has
+    // processed a write (as an extended pH sensor clears "calibration being written" on page 64
+    // byte 30): they are clear after every page write, so the next read finds them processed.
+    // mask 0 ends it for that byte.
+    void SetProcessedBits(std::size_t at, std::uint8_t mask);
     // The data blocks of 203/204 by block code.
     void SetBlock(std::uint8_t code, Bytes data);
     Bytes GetBlock(std::uint8_t code) const;
@@ -187,11 +198,14 @@ class ScriptedSensorBoard : public ScriptedBoard {
     Bytes CommandReply(const Bytes& request, Bytes reply);
     Bytes AnalyserAnswer(const Bytes& request);
     Bytes IdentityReply(Bytes reply) const;
+    void ApplyLiveBytes();
 
     const std::uint8_t board_;
     mutable std::mutex script_lock_;
     Image image_{};
     std::map<std::uint8_t, Bytes> blocks_;
+    std::map<std::size_t, Bytes> live_bytes_;             // by image offset
+    std::map<std::size_t, std::uint8_t> processed_bits_;  // by image offset
     std::map<std::string, Bytes> command_replies_;
     std::function<Bytes(const std::string&)> command_fallback_;
     std::unique_ptr<ScriptedTdlSensor> tdl_;

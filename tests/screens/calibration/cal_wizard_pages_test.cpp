@@ -524,6 +524,8 @@ TEST_F(CalWizardPages, ProcessCaptureThenReferenceEntry) {
     EXPECT_EQ(*Element(WID_WIZ_ICON)->state, CAL_WIZARD_ICON_ENTRY);
     EXPECT_FALSE(Shown(WID_CAL_WIZARD_BACK));
     EXPECT_EQ(Text(WID_WIZ_REFERENCE), u"6.500");
+    // The value-entry icon is drawn on the measuring layout.
+    ExpectPage("cal_wizard_reference_entry", {WID_CAL_WIZARD_CANCEL, WID_CAL_WIZARD_NEXT});
     Deliver();
     Press(WID_CAL_WIZARD_NEXT);
     EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_DOCAL});
