@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "app_board.h"
 #include "app_channel.h"
 #include "app_main.h"
 #include "app_relay.h"
@@ -36,6 +37,10 @@ class ServiceScreens : public settings_test::SettingsFixture {
         relay_test::ResetRelayRecords();
         for (std::uint8_t channel = 0; channel < 2; ++channel) {
             Channel(channel, 0, 0, false);
+        }
+        // No sensor board answers until a test says so (the connection state is the process's).
+        for (std::uint8_t board = 0; board < APP_BOARD_COUNT; ++board) {
+            APP_BOARD_SetConnected(board, 0);
         }
         APP_MAIN_SetServices(nullptr);
         UI_Main_RegisterScreens(nullptr);
