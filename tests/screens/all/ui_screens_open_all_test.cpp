@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
+#include <cstdio>
 #include <mutex>
 #include <span>
 #include <string>
@@ -209,6 +209,9 @@ TEST_P(ScreensOpenAll, EveryScreenOpensAndClosesGivingBackItsHandlesAndWidgets) 
             Settle();
             const std::string opened = Chain();
             EXPECT_EQ(Top(), row.id) << "opened: " << opened;
+            for (int tick = 0; tick < 2; ++tick) {
+                Post({EVT_TICK, 0, 0, 0});  // what a screen refreshes every second
+            }
             // The ordinary way out first (a result callback may ask a question), then the
             // discarding way back to the start screen.
             Post({EVT_BACK, 1, 3, 0});
