@@ -7,6 +7,7 @@
 #include "gui_element.h"
 #include "gui_page.h"
 #include "ui_codes.h"
+#include "ui_db_variables.h"
 #include "ui_main.h"
 
 namespace {
@@ -212,6 +213,9 @@ void UI_Widget_ResetTemplates() {
         }
         EmptyText(row.text);
     }
+    // The message box layout's capture key has no state byte of its own: a calibration page that
+    // showed it would otherwise leave it over the next page built on that layout.
+    UiVar_cal_proc_capture_key = 0;
 }
 
 std::uint32_t UI_Item_OnBack(MenuItemWidget*) {

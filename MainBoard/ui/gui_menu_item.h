@@ -103,7 +103,8 @@ void UI_Screen_SetFocus(ScreenWidget* screen, std::uint32_t item, std::uint16_t 
 // The screen an item or element belongs to (depth parent links up).
 ScreenWidget* UI_Widget_ScreenOf(WidgetHeader* widget);
 // Hides every general item and display element: state bytes 255, text buffers empty, text-id
-// slots 0xFFFF. The first step of a screen builder that reuses the general items.
+// slots 0xFFFF, and the message box layout's capture key (page variable cal_proc_capture_key 0).
+// The first step of a screen builder that reuses the general items.
 void UI_Widget_ResetTemplates();
 
 // Standard item callbacks; each posts to GuiEventQueue (dropped when full) and returns 1.

@@ -51,6 +51,7 @@ ScreenWidget* GUI_CreateScreen(std::uint32_t id, std::uint32_t layout, WidgetHan
     screen->header.release = GUI_ReleaseScreen;
     screen->header.parent = opener != nullptr ? &opener->header : nullptr;
     screen->value = value;
+    UI_Handle_HoldScreenValue(value);
     screen->focused_element = GUI_ELEMENT_NONE;
     screen->layout = layout;
     screen->full_screen = 1;

@@ -62,7 +62,8 @@ struct HandleSlot {
     std::uintptr_t value;
     std::uint32_t generation;
     bool used;
-    bool kept;  // a screen opened with it does not give it back
+    bool kept;             // a screen opened with it does not give it back
+    std::uint8_t screens;  // open screens built with it (an opener may hand its own on)
 };
 HandleSlot g_handles[UI_HANDLE_SLOTS];
 
@@ -172,6 +173,8 @@ constexpr RouteRow kRoutes[] = {
      12508},
 };
 
+void ReleaseUnowned(std::uint32_t value);
+void ReleaseScreenHandles();
 void PublishTop();
 void StartUpScreen();
 void BlinkAndRedraw();
@@ -291,6 +294,7 @@ std::uint32_t UI_Handle_Make(std::uintptr_t value) {
         if (!h.used) {
             h.used = true;
             h.kept = false;
+            h.screens = 0;
             h.value = value;
             h.generation = (h.generation + 1) & 0x7FFFFF;
             if (h.generation == 0) {
@@ -326,12 +330,27 @@ void UI_Handle_Release(std::uint32_t handle) {
     if (UI_Handle_Resolve(handle) != 0) {
         g_handles[handle & 0xFF].used = false;
         g_handles[handle & 0xFF].kept = false;
+        g_handles[handle & 0xFF].screens = 0;
         g_handles[handle & 0xFF].value = 0;
     }
 }
 
-void UI_Handle_ReleaseScreenValue(std::uint32_t value) {
+void UI_Handle_HoldScreenValue(std::uint32_t value) {
     if (UI_Handle_Resolve(value) != 0 && !g_handles[value & 0xFF].kept) {
+        HandleSlot& h = g_handles[value & 0xFF];
+        h.screens = static_cast<std::uint8_t>(h.screens + 1);
+    }
+}
+
+void UI_Handle_ReleaseScreenValue(std::uint32_t value) {
+    if (UI_Handle_Resolve(value) == 0 || g_handles[value & 0xFF].kept) {
+        return;
+    }
+    HandleSlot& h = g_handles[value & 0xFF];
+    if (h.screens > 0) {
+        --h.screens;
+    }
+    if (h.screens == 0) {
         UI_Handle_Release(value);
     }
 }
@@ -374,6 +393,7 @@ std::uint32_t UI_Main_Initialize() {
     APP_QUEUE_Reset(&GuiNotifyQueue);                                                       // 6
     APP_QUEUE_Reset(&GuiEventQueue);
     GUI_InitializePools();  // 7
+    ReleaseScreenHandles();
     UI_RelayUsers_LinkPool();
     KeyInputFifo = {};
     UiShadeRect = {GUI_FULL_WINDOW_TOP_LEFT, GUI_FULL_WINDOW_BOTTOM_RIGHT};  // 8
@@ -440,6 +460,25 @@ void UI_Main_RegisterServices() {
 }
 
 namespace {
+
+// An opening that built no screen: the handle goes back unless an open screen holds it (the
+// opener that handed its own handle on).
+void ReleaseUnowned(std::uint32_t value) {
+    if (UI_Handle_Resolve(value) != 0 && !g_handles[value & 0xFF].kept &&
+        g_handles[value & 0xFF].screens == 0) {
+        UI_Handle_Release(value);
+    }
+}
+
+// The screen pool was emptied without closing its screens: the handles only they held go back.
+void ReleaseScreenHandles() {
+    for (HandleSlot& h : g_handles) {
+        if (h.used && !h.kept && h.screens > 0) {
+            h = HandleSlot{
+                .value = 0, .generation = h.generation, .used = false, .kept = false, .screens = 0};
+        }
+    }
+}
 
 void PublishTop() {
     const std::uint32_t id = UiTopScreen != nullptr ? UiTopScreen->header.id : 0;
@@ -649,7 +688,7 @@ void TakeEvent() {
 void OpenScreen(const AppEvent& event) {
     const ScreenBuilderFn builder = UI_ScreenTable_Builder(event.argument1);
     if (builder == nullptr) {
-        UI_Handle_ReleaseScreenValue(event.argument3);  // no screen owns it
+        ReleaseUnowned(event.argument3);
         return;  // no row or no builder: every screen stays as it is
     }
     // A record or callback handle that was released since: the screen would read freed data.
@@ -659,7 +698,7 @@ void OpenScreen(const AppEvent& event) {
     ScreenWidget* old_top = UiTopScreen;
     ScreenWidget* built = builder(old_top, event.argument3);
     if (built == nullptr) {
-        UI_Handle_ReleaseScreenValue(event.argument3);  // no screen owns it
+        ReleaseUnowned(event.argument3);
         return;
     }
     if (old_top->full_screen == 0 && old_top->header.parent != nullptr) {

@@ -125,13 +125,15 @@ ScreenBuilderFn UI_ScreenTable_Overlay(std::uint32_t id);
 // A record or callback that travels in an event's c word: slot (low 8 bits) and generation
 // (upper 24 bits, never 0). 0 is no handle.
 //
-// Ownership: a handle that an EVT_OPEN_SCREEN event carries belongs to the screen built with it
-// (its value): GUI_ReleaseScreen gives it back when that screen closes, and the UI step gives it
-// back at once when the builder builds no screen. So an opener may make a fresh handle for every
-// opening, and one that keeps its handle in a static finds it released after the screen closed
-// and makes a new one (UI_Handle_Resolve gives 0). A kept handle (UI_Handle_MakeKept) is the
-// exception, for a record that many events carry at once. Handles sent to widgets (EVT_ENABLE)
-// go back through UI_Handle_Release by their maker.
+// Ownership: a handle that an EVT_OPEN_SCREEN event carries belongs to the screens built with it
+// (their value): GUI_CreateScreen counts each, GUI_ReleaseScreen gives the handle back when the
+// last of them closes, and the UI step gives it back at once when the builder builds no screen
+// and no open screen holds it. So an opener may make a fresh handle for every opening, one that
+// keeps its handle in a static finds it released after the screen closed and makes a new one
+// (UI_Handle_Resolve gives 0), and a screen that hands its own handle on (to the keyboard, to an
+// overlay) keeps it while it stays open. The UI start-up gives back the handles that only screens
+// held. A kept handle (UI_Handle_MakeKept) is the exception, for a record that many events carry
+// at once. Handles sent to widgets (EVT_ENABLE) go back through UI_Handle_Release by their maker.
 inline constexpr std::uint8_t UI_HANDLE_SLOTS = 32;
 // A free slot's handle for value (a record's address or a callback); 0 when all are taken.
 std::uint32_t UI_Handle_Make(std::uintptr_t value);
@@ -142,8 +144,12 @@ std::uint32_t UI_Handle_MakeKept(std::uintptr_t value);
 std::uintptr_t UI_Handle_Resolve(std::uint32_t handle);
 // Frees the slot; later resolves of the handle give 0.
 void UI_Handle_Release(std::uint32_t handle);
-// Gives back the handle a closing screen was created with: nothing for a value that is no live
-// handle (a record index, a plain value, a handle released already) or for a kept handle.
+// Counts a screen created with value (GUI_CreateScreen): nothing for a value that is no live
+// handle or for a kept handle.
+void UI_Handle_HoldScreenValue(std::uint32_t value);
+// Gives back the handle a closing screen was created with once no other open screen holds it:
+// nothing for a value that is no live handle (a record index, a plain value, a handle released
+// already) or for a kept handle.
 void UI_Handle_ReleaseScreenValue(std::uint32_t value);
 // The slots in use (for tests and diagnostics).
 std::uint8_t UI_Handle_InUse();

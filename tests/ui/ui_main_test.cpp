@@ -117,6 +117,12 @@ class UiMain : public testing::Test {
         APP_QUEUE_TryPut(&GuiEventQueue, event);
         Pass();
     }
+    // Passes until the ring is empty: a closing posts follow-ups (EVT_RETURNED, EVT_SET_VALUE).
+    static void Drain() {
+        for (int k = 0; k < 20 && APP_QUEUE_IsEmpty(&GuiEventQueue) == 0; ++k) {
+            Pass();
+        }
+    }
     static std::vector<std::uint32_t> Chain() {
         std::vector<std::uint32_t> ids;
         for (WidgetHeader* s = &UiTopScreen->header; s != nullptr; s = s->parent) {
@@ -548,6 +554,30 @@ TEST_F(UiMain, AScreenGivesBackTheHandleItWasOpenedWith) {
              ASSERT_NE(UI_Handle_Resolve(handle), 0u);  // alive while the screen is open
              Post({EVT_BACK, 1, 3, 0});
          }},
+        {"closed by its result",
+         [](std::uint32_t handle) {
+             Open(SCREEN_KEYBOARD, handle);
+             ASSERT_EQ(UiTopScreen->header.id, SCREEN_KEYBOARD);
+             Post({EVT_RETURN_RESULT, 12345, 0, 0});
+         }},
+        {"closed by its result after asking its result callback",
+         [](std::uint32_t handle) {
+             Open(SCREEN_MEASURE_MENU, handle);
+             ASSERT_EQ(UiTopScreen->header.id, SCREEN_MEASURE_MENU);
+             g_result_answer = 2;  // stays open first
+             Post({EVT_RETURN_RESULT, 12345, 0, 0});
+             Drain();
+             ASSERT_EQ(UiTopScreen->header.id, SCREEN_MEASURE_MENU);
+             ASSERT_NE(UI_Handle_Resolve(handle), 0u);
+             g_result_answer = 0;
+             Post({EVT_RETURN_RESULT, 12345, 0, 0});
+         }},
+        {"closed by a discarding back",
+         [](std::uint32_t handle) {
+             Open(SCREEN_HOME);
+             Open(SCREEN_KEYBOARD, handle);
+             Post({EVT_BACK, SCREEN_STARTUP, 5, 0});
+         }},
         {"a builder that builds nothing",
          [](std::uint32_t handle) { Open(SCREEN_CLEAR_MESSAGE, handle); }},
         {"a screen id without a builder",
@@ -559,11 +589,85 @@ TEST_F(UiMain, AScreenGivesBackTheHandleItWasOpenedWith) {
             const std::uint32_t handle = UI_Handle_Make(value);
             ASSERT_NE(handle, 0u) << "the slots ran out in round " << round;
             c.open_and_close(handle);
+            Drain();
             ASSERT_EQ(UiTopScreen->header.id, SCREEN_STARTUP);
             EXPECT_EQ(UI_Handle_Resolve(handle), 0u);
             EXPECT_EQ(UI_Handle_InUse(), before);
         }
     }
+}
+
+// An opener that hands its own handle on (its record is the keyboard's request, or an overlay
+// built with the same argument) keeps it: the handle lives until the last screen built with it
+// closes, however the one above closes.
+TEST_F(UiMain, AHandleSharedByTwoScreensLivesUntilBothClosed) {
+    int record = 5;
+    const auto value = reinterpret_cast<std::uintptr_t>(&record);
+    const std::uint8_t before = UI_Handle_InUse();
+    struct Case {
+        const char* name;
+        void (*close_upper)();
+    };
+    const Case cases[] = {
+        {"keyboard closed by its result",
+         [] {
+             Post({EVT_RETURN_RESULT, 12345, 0, 0});
+         }},
+        {"keyboard closed by back",
+         [] {
+             Post({EVT_BACK, 1, 3, 0});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 3 * UI_HANDLE_SLOTS; ++round) {
+            const std::uint32_t handle = UI_Handle_Make(value);
+            ASSERT_NE(handle, 0u) << "the slots ran out in round " << round;
+            Open(SCREEN_HOME, handle);
+            Open(SCREEN_KEYBOARD, handle);
+            ASSERT_EQ(Chain(),
+                      (std::vector<std::uint32_t>{SCREEN_KEYBOARD, SCREEN_HOME, SCREEN_STARTUP}));
+            c.close_upper();
+            Drain();
+            ASSERT_EQ(UiTopScreen->header.id, SCREEN_HOME);
+            ASSERT_EQ(UI_Handle_Resolve(handle), value) << "the opener's record is gone";
+            // An opening over it that builds nothing takes nothing from the opener either.
+            Open(SCREEN_CLEAR_MESSAGE, handle);
+            ASSERT_EQ(UI_Handle_Resolve(handle), value);
+            Post({EVT_BACK, SCREEN_STARTUP, 4, 0});  // levels do nothing on the home screen
+            Drain();
+            ASSERT_EQ(UiTopScreen->header.id, SCREEN_STARTUP);
+            EXPECT_EQ(UI_Handle_Resolve(handle), 0u);
+            ASSERT_EQ(UI_Handle_InUse(), before);
+        }
+    }
+
+    // An overlay built with the screen's argument: closing the overlay leaves the handle to the
+    // screen it covered.
+    UiHomeMenuOverlay = BuildPopup<SCREEN_LOGIN>;
+    UiScreenRegistration screens = UI_Main_GetScreenRegistration();
+    constexpr ScreenBuilderRow kMenu[] = {{SCREEN_HOME_MENU, BuildFull<SCREEN_HOME_MENU>}};
+    screens.builders[1] = kMenu;
+    screens.builder_counts[1] = 1;
+    UI_Main_RegisterScreens(&screens);
+    for (const bool close_overlay_first : {true, false}) {
+        SCOPED_TRACE(close_overlay_first ? "overlay closed first" : "both closed by back");
+        const std::uint32_t handle = UI_Handle_Make(value);
+        Open(SCREEN_HOME_MENU, handle);
+        ASSERT_EQ(UiTopScreen->header.id, SCREEN_LOGIN);
+        if (close_overlay_first) {
+            Post({EVT_CLOSE_OVERLAY, 0, 0, 0});
+            Drain();
+            ASSERT_EQ(UiTopScreen->header.id, SCREEN_HOME_MENU);
+            EXPECT_EQ(UI_Handle_Resolve(handle), value);
+        }
+        Post({EVT_BACK, SCREEN_STARTUP, 4, 0});
+        Drain();
+        ASSERT_EQ(UiTopScreen->header.id, SCREEN_STARTUP);
+        EXPECT_EQ(UI_Handle_Resolve(handle), 0u);
+        EXPECT_EQ(UI_Handle_InUse(), before);
+    }
+    UiHomeMenuOverlay = nullptr;
 }
 
 // A kept handle (a record that queued events carry) and other handles outlive a screen; a plain

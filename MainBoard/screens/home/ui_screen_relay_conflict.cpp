@@ -106,9 +106,9 @@ ScreenWidget* UI_ScreenRelayConflict_Build(ScreenWidget* opener, std::uint32_t a
     if (request == nullptr) {
         return nullptr;
     }
-    ScreenWidget* screen =
-        GUI_CreateScreen(SCREEN_RELAY_CONFLICT, PAGE_RELAY_CONFLICT, nullptr, opener,
-                         request->relay, UI_ScreenRelayConflict_Init, nullptr);
+    // The popup owns the request's handle: it goes back when the popup closes.
+    ScreenWidget* screen = GUI_CreateScreen(SCREEN_RELAY_CONFLICT, PAGE_RELAY_CONFLICT, nullptr,
+                                            opener, argument, UI_ScreenRelayConflict_Init, nullptr);
     const auto value = reinterpret_cast<std::uintptr_t>(request);
     AddButton(screen, value, ITEM_RELAY_CONFLICT_YES, UI_ScreenRelayConflict_OnYes, kTextYes);
     AddButton(screen, value, ITEM_RELAY_CONFLICT_NO, UI_ScreenRelayConflict_OnNo, kTextNo);
@@ -129,8 +129,10 @@ ScreenWidget* UI_ScreenRelayConflict_Build(ScreenWidget* opener, std::uint32_t a
 std::uint32_t UI_ScreenRelayConflict_Init(ScreenWidget* screen) {
     InitPopupWindow(screen);
     HideListElements();
+    const auto* request =
+        reinterpret_cast<const RelayConflictRequest*>(UI_Handle_Resolve(screen->value));
     GUI_SetText(UiVar_relay_conflict_relay, std::size(UiVar_relay_conflict_relay),
-                screens::RelayField::TextOf(static_cast<std::uint8_t>(screen->value)));
+                screens::RelayField::TextOf(request != nullptr ? request->relay : 0));
     const std::uint16_t user =
         RelayConflicts.count > 0
             ? UI_OptionList_TextOf(kOptionListRelayUsers,

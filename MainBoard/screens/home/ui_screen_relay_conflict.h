@@ -32,11 +32,12 @@ inline constexpr std::uint8_t UI_MSG_ICON_BACK_ONLY = 0;  // details: the back k
 inline constexpr std::uint8_t UI_MSG_ICON_PAGED = 1;      // details: page keys, indicator, back
 
 // ScreenTable builder of 0xA045: argument is the request's handle (none or released: no
-// screen). A popup over opener with "Yes" and "No", and "More" with "..." after the first user
-// when two or more users conflict.
+// screen), the popup's value, given back when it closes. A popup over opener with "Yes" and
+// "No", and "More" with "..." after the first user when two or more users conflict.
 ScreenWidget* UI_ScreenRelayConflict_Build(ScreenWidget* opener, std::uint32_t argument);
 // Window (47,27)-(268,212), popup; the 25 list elements hidden and emptied; page variables 154
-// (relay name), 312 (first conflicting user's name); icon element 12426 in state 5. Result 1.
+// (the name of the relay of the request the screen's value is the handle of), 312 (first
+// conflicting user's name); icon element 12426 in state 5. Result 1.
 std::uint32_t UI_ScreenRelayConflict_Init(ScreenWidget* screen);
 // "Yes" (item 12469): see the file comment. With a full GuiEventQueue nothing changes (the
 // answer could not reach the field), so the user can press again. Result 1.

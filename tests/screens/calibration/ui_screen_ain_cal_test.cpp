@@ -8,6 +8,7 @@
 #include "app_settings_output.h"
 #include "elec_cal_context.h"
 #include "mea_units_test_support.h"
+#include "ui_db_variables.h"
 #include "ui_screen_ain_cal.h"
 #include "ui_screen_cal_procedure.h"
 #include "wizard_screen_test_support.h"
@@ -323,6 +324,9 @@ TEST_F(AinCal, ValueFormats) {
 }
 
 TEST_F(AinCal, PagesMatchTheirReferences) {
+    // A calibration procedure closed on its capture page leaves the message box layout's capture
+    // key shown; the pages here are built on that layout and must not show it.
+    UiVar_cal_proc_capture_key = 1;
     Open();
     ExpectPage("ain_cal_prompt1", {WID_WIZ_EXIT, WID_WIZ_NEXT});
     Put(DD_CAL_REFERENCE, 0, 4.0f);

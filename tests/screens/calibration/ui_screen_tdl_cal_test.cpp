@@ -14,6 +14,7 @@
 #include "cal_answer_wait.h"
 #include "cal_proc_sequence.h"
 #include "cal_screen_test_support.h"
+#include "fmt_number.h"
 #include "gui_icon.h"
 #include "gui_touch.h"
 #include "screen_test.h"
@@ -324,6 +325,8 @@ TEST_F(TdlCal, ReferenceAndMeasuredTexts) {
     const auto enter = [this](const char16_t* text) {
         MenuItemWidget* key = Item(WID_CAL_PROC_REFERENCE);
         GUI_CopyText16(key->text, ITEM_TEXT_UNITS, text);
+        // As the keyboard leaves it: the gas units' request offers no prefix.
+        UiVar_keyboard_prefix = UNIT_PREFIX_NONE;
         const AppEvent set{EVT_SET_VALUE, WID_CAL_PROC_REFERENCE, 0, 0};
         key->header.handler(&key->header, &set);
     };

@@ -81,6 +81,7 @@ class AccessScreenFixture : public ::testing::Test {
         runtime->connection_state =
             connected ? CHANNEL_CONNECTION_ACCEPTED : CHANNEL_CONNECTION_NONE;
         CHANNEL_STATE[c] = connected ? 5 : 0;
+        APP_QUEUE_Reset(&ChannelEventRing[c]);  // a pending channel event makes it not ready
     }
     static void SetRecord(std::uint8_t user, const char* name, const char* password,
                           std::uint32_t rights) {

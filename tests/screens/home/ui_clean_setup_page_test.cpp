@@ -27,6 +27,14 @@ TEST_F(CleanSetupPage, MatchesItsReferences) {
         SCOPED_TRACE(c.reference);
         const CleanConfig config{2.5F, 300, 0x01, 60};
         *APP_CLEAN_GetConfig() = config;
+        // Normal polarity and no other user of the relay (the general alarm would invert it),
+        // whatever an earlier test stored.
+        for (std::uint8_t relay = 1; relay <= APP_RELAY_COUNT; ++relay) {
+            APP_RELAY_GetConfig(relay)->inverted = 0;
+        }
+        for (std::uint8_t slot = 0; slot < APP_RELAY_SOURCE_COUNT; ++slot) {
+            APP_RELAY_SetAssignment(slot, 0);
+        }
         APP_RELAY_SetAssignment(RELAY_SLOT_CLEAN, c.relay);
         UI_EditCopy_LoadAll();
         UiEditCopies.clean = config;

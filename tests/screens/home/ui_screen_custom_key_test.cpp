@@ -135,10 +135,11 @@ TEST_F(CustomKey, TrendButtonOpensTheLinesTrend) {
         ->unit_code = 1;
     APP_SETTINGS_RefreshActiveRecords(0);
     UI_DisplayLine_Initialize();
-    Open(SCREEN_HOME_MENU);
-    ASSERT_EQ(Top(), SCREEN_HOME_MENU);
+    // One channel's lines from the first: the home menu builds its value fields by them.
     UiHomeLines.first_line = 0;
     UiHomeLines.display_mode = 0;
+    Open(SCREEN_HOME_MENU);
+    ASSERT_EQ(Top(), SCREEN_HOME_MENU);
     Open(SCREEN_TREND_CHOICE, SCREEN_HOME_MENU);
     ASSERT_EQ(Top(), SCREEN_TREND_CHOICE);
     Tap(WID_TREND_CHOICE_FIRST);

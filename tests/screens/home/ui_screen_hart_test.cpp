@@ -43,6 +43,11 @@ class Hart : public setup_test::SetupScreenFixture {
         for (std::uint8_t slot = 0; slot < 2; ++slot) {
             APP_RELAY_SetAssignment(static_cast<std::uint8_t>(RELAY_SLOT_PID + slot), 0);
         }
+        // The PID on channel 1's first measurement: an assigned PID whose unit stays is left
+        // alone by the measurement set-up's default rule (an unassigned one is defaulted and
+        // applied). The record is the process's, so earlier tests would otherwise choose.
+        *APP_PID_GetSettings() = PidSettings{};
+        APP_PID_GetSettings()->source = 0;
         UI_EditCopy_LoadChannels();
         UI_EditCopy_LoadAout();
         UI_EditCopy_LoadPid();

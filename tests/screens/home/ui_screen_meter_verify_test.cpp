@@ -21,6 +21,7 @@
 namespace {
 
 constexpr std::uint8_t kChannel = 0;
+constexpr std::uint8_t kOtherChannel = 1;
 constexpr std::uint8_t kBoard = 0;
 constexpr std::uint8_t kAnalogPort = 1;
 constexpr std::uint8_t kAnalogKey = 0;
@@ -44,6 +45,11 @@ class MeterVerify : public setup_test::SetupScreenFixture {
         ASSERT_EQ(APP_CHANNEL_SetConfig(kChannel, config), 1);
         APP_CHANNEL_InitMachine();
         APP_CHANNEL_Reset(kChannel);
+        // The other channel analog too and reset: a digital channel whose prompt the UI has not
+        // taken makes the UI step put sensor changes off (whatever an earlier test left).
+        config.label[2] = '2';
+        ASSERT_EQ(APP_CHANNEL_SetConfig(kOtherChannel, config), 1);
+        APP_CHANNEL_Reset(kOtherChannel);
         APP_LINK_Initialize();
         CHANNEL_STATE[kChannel] = CHANNEL_STATE_RUNNING;
         ChannelRuntime& runtime = *APP_CHANNEL_GetRuntime(kChannel);

@@ -84,6 +84,7 @@ TEST_F(RelayConflict, OneConflictingUserAndNoChangesNothing) {
     const std::uint32_t free_before = RelayUsers.free_count;
     UiVar_return_page_x = 0;
     UiVar_return_page_y = 0;
+    const std::uint8_t handles = UI_Handle_InUse();
 
     Choose(ITEM_SP_RELAY, RelayText(1), 1);
     ASSERT_EQ(Top(), SCREEN_RELAY_CONFLICT);
@@ -104,6 +105,7 @@ TEST_F(RelayConflict, OneConflictingUserAndNoChangesNothing) {
     EXPECT_EQ(RelayConflicts.count, 0u);
     EXPECT_EQ(UiVar_return_page_x, 80);
     EXPECT_EQ(UiVar_return_page_y, 15);
+    EXPECT_EQ(UI_Handle_InUse(), handles) << "the popup gives back the request's handle";
 }
 
 // Relay 3 carries set point 1 and the general alarm (possible only from stored settings): set
@@ -120,6 +122,7 @@ TEST_F(RelayConflict, YesFreesTheRelayAndTheFieldTakesIt) {
     Choose(ITEM_SP_SETPOINT, 1436, 1);
     ASSERT_EQ(UiSetPointScreen.setpoint, 1);
     Press(ITEM_SP_PAGE_DOWN);
+    const std::uint8_t handles = UI_Handle_InUse();
 
     Choose(ITEM_SP_RELAY, RelayText(3), 3);
     ASSERT_EQ(Top(), SCREEN_RELAY_CONFLICT);
@@ -136,6 +139,7 @@ TEST_F(RelayConflict, YesFreesTheRelayAndTheFieldTakesIt) {
     EXPECT_EQ(RelayUsers.free_count, free_before + 2 - 1);
     EXPECT_EQ(ShownTextId(ITEM_SP_RELAY), RelayText(3));
     EXPECT_EQ(UiVar_setpoint_relay_rows, 0);
+    EXPECT_EQ(UI_Handle_InUse(), handles) << "the popup gives back the request's handle";
 }
 
 // A "Yes" that could not reach the field (full event ring) changes nothing, so it can be pressed

@@ -58,6 +58,9 @@ class PageFixture : public mea_test::UnitFixture {
         UI_Text_PublishChannelLabel(1, "Tank B");
         GUI_Initialize();
         GUI_InitializePools();
+        // The title's first key is the opener's to set (a menu, the favourites); the pages open
+        // here over no opener, so it starts hidden whatever an earlier test opened.
+        UiVar_setup_path_key_1 = 0;
         APP_QUEUE_Reset(&GuiEventQueue);
         UiShadeRect = {GUI_FULL_WINDOW_TOP_LEFT, GUI_FULL_WINDOW_BOTTOM_RIGHT};
         UiNotifyHold = 0;

@@ -9,7 +9,9 @@
 #include <mutex>
 #include <string>
 
+#include "app_board.h"
 #include "app_channel.h"
+#include "app_channel_machine.h"
 #include "app_main.h"
 #include "app_relay.h"
 #include "app_timer.h"
@@ -36,6 +38,18 @@ class ServiceScreens : public settings_test::SettingsFixture {
         relay_test::ResetRelayRecords();
         for (std::uint8_t channel = 0; channel < 2; ++channel) {
             Channel(channel, 0, 0, false);
+        }
+        // Each channel's sensor record empty, as a first start has it (identity texts and
+        // versions are the process's and earlier tests fill them).
+        for (std::uint8_t channel = 0; channel < 2; ++channel) {
+            std::uint8_t key = APP_CHANNEL_RECORD_KEY_NONE;
+            if (SensorRecord* sensor = APP_CHANNEL_GetSensorRecord(channel, &key)) {
+                *sensor = SensorRecord{};
+            }
+        }
+        // No sensor board answers until a test says so (the connection state is the process's).
+        for (std::uint8_t board = 0; board < APP_BOARD_COUNT; ++board) {
+            APP_BOARD_SetConnected(board, 0);
         }
         APP_MAIN_SetServices(nullptr);
         UI_Main_RegisterScreens(nullptr);

@@ -25,6 +25,12 @@ class OutputTests : public ServiceScreens {
         Open(SCREEN_SERVICE);
         ASSERT_EQ(Top(), SCREEN_SERVICE);
     }
+    // A test may end with a test screen open: closing it gives the outputs and relays back (its
+    // release), which the next test's fresh widget pools would skip.
+    void TearDown() override {
+        Post({EVT_BACK, SCREEN_STARTUP, 5, 0});
+        ServiceScreens::TearDown();
+    }
     static void Hart(bool on) {
         std::uint8_t value = on ? 1 : 0;
         ASSERT_EQ(APP_CONFDATA_SetParam(PARAM_HART_MODE, APP_CONFDATA_ELEMENT_SINGLE, &value,
