@@ -9,7 +9,9 @@
 #include "app_topology.h"
 #include "fmt_number.h"
 #include "gui_element.h"
+#include "gui_menu_item.h"
 #include "ui_codes.h"
+#include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
 
@@ -316,6 +318,9 @@ std::uint32_t UI_List_ActivateRow(PagedListWidget* list) {
 std::uint32_t UI_ScreenDialog_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_DIALOG_TOP_LEFT;
     screen->window[1] = GUI_DIALOG_BOTTOM_RIGHT;
+    // A box that hid the message box's back key for its own pages (the USB configuration's wait,
+    // the TDL file transfer) leaves the variable behind; a new dialog starts with it drawn.
+    UiVar_message_box_back_state = ITEM_STATE_SHOWN;
     return 1;
 }
 

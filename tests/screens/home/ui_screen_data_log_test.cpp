@@ -13,6 +13,7 @@
 #include "app_usbfs.h"
 #include "gui_display.h"
 #include "screen_test.h"
+#include "ui_db_variables.h"
 #include "ui_screen_data_log.h"
 #include "ui_setup_rows.h"
 #include "ui_setup_test_support.h"
@@ -197,6 +198,9 @@ TEST_F(DataLogScreenTest, PagesMatchTheirReferences) {
     EXPECT_EQ(Find(setup_rows::kPathKey), nullptr);
     draw("data_log_custom_key");
 
+    // A box that hid the message box's back key (the USB configuration's wait, the TDL file
+    // transfer's pages) leaves the variable behind: the hint still draws its Back key.
+    UiVar_message_box_back_state = 255;
     APP_LOG_GetSettings()->mode = APP_LOG_MODE_PRINT;
     Tap(WID_DATA_LOG_KEY);
     ASSERT_EQ(Top(), SCREEN_DATA_LOG_HINT);
