@@ -134,7 +134,10 @@ bool g_owns_socket = false;
 const vantor::Vt2UiTransport* g_test_transport = nullptr;
 std::uint32_t g_test_handle = 0;
 bool g_start_threads = true;
-bool g_events_installed = false;  // the stream calls OnLinkEvent; start-up thread sets it
+std::atomic<bool> g_events_installed{false};  // the stream calls OnLinkEvent
+// Whether the link was connected when last heard of (a connect or disconnect event, or the
+// writer's own look). While it is down a change mark does not wake the writer: the connect will.
+std::atomic<bool> g_link_connected{true};
 plat::Event g_stop(plat::Event::Mode::kManualReset);
 // Work for the link's threads: set for the writer by every change mark and by a connect, for the
 // reader by a connect and by data that arrived. With nothing to do both sleep without a time-out.
@@ -628,15 +631,19 @@ void StartLink() {
 }
 
 void InstallLinkEvents() {
-    g_events_installed = g_transport->install_events != nullptr &&
-                         g_transport->install_events(g_link_handle, OnLinkEvent);
+    g_link_connected.store(true);  // until the writer's first look tells
+    g_events_installed.store(g_transport->install_events != nullptr &&
+                             g_transport->install_events(g_link_handle, OnLinkEvent));
 }
 
 // Runs on the stream's own thread (the socket's state thread): only wakes the link's threads.
 void OnLinkEvent(std::uint32_t /*handle*/, std::uint32_t event) {
     if (event == vantor::kStreamEventConnected) {
+        g_link_connected.store(true);
         g_writer_work.Set();
         g_reader_work.Set();
+    } else if (event == vantor::kStreamEventDisconnected) {
+        g_link_connected.store(false);
     } else if (event == vantor::kStreamEventDataWaiting) {
         g_reader_work.Set();
     }
@@ -705,7 +712,9 @@ void MarkChanged(std::uint32_t record, std::uint32_t index) {
     structure.value.children[1].changed = 1;
     structure.changed = 1;
     array.changed = 1;
-    g_writer_work.Set();
+    if (!g_events_installed.load() || g_link_connected.load()) {
+        g_writer_work.Set();
+    }
 }
 
 void SetAdcValue(std::uint32_t record, std::uint32_t channel, double value) {
@@ -874,7 +883,7 @@ void ThreadUpdate(void*) {
 // True when the stream tells the reader of connects and arriving data; otherwise the reader looks
 // every period as it always did.
 bool StreamReportsEvents() {
-    return g_events_installed;
+    return g_events_installed.load();
 }
 
 void ThreadRead(void*) {
@@ -920,6 +929,9 @@ void ThreadWrite(void*) {
             return;
         }
         g_writer_wakeups.fetch_add(1);
+        // A connect event that came meanwhile has set the work again, so a stale "down" stored
+        // here is put right by the next look.
+        g_link_connected.store(LinkIsUp());
         bool again = false;
         if (LinkIsUp()) {
             again = VT_WIN32_SendChangedValues_i() != VT_WIN32_VT2UI_RESULT_DONE && LinkIsUp();

@@ -57,6 +57,7 @@ inline constexpr std::uint32_t kStreamDone = 3;
 
 // Events a back end may report to the link (the auto socket's event numbers).
 inline constexpr std::uint32_t kStreamEventConnected = 1;
+inline constexpr std::uint32_t kStreamEventDisconnected = 2;
 inline constexpr std::uint32_t kStreamEventDataWaiting = 4;  // repeated while bytes wait
 
 // The byte stream a link runs on, chosen once: the auto socket, or a test's stream. An operation
@@ -73,8 +74,9 @@ struct Vt2UiTransport {
     // Discards waiting bytes up to, not including, the next zero byte.
     void (*synchronize)(std::uint32_t handle);
     // Has events (kStreamEvent*, others are ignored) reported to callback on the back end's own
-    // thread, replacing an earlier callback; true when it will. A connect and waiting bytes are
-    // then reported at least every 53 ms, so the link's threads sleep until told. Empty: the
+    // thread (a disconnect also on a sender's), replacing an earlier callback; true when it will.
+    // Every connect and disconnect is then reported, and waiting bytes at least every 53 ms, so
+    // the link's threads sleep until told. Empty: the
     // link's threads look every 53 ms.
     bool (*install_events)(std::uint32_t handle,
                            void (*callback)(std::uint32_t handle, std::uint32_t event));

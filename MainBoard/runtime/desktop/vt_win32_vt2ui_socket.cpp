@@ -33,6 +33,7 @@ bool InstallEvents(std::uint32_t handle, void (*callback)(std::uint32_t, std::ui
 
 // The auto socket's results and events are the stream results and events of the link.
 static_assert(VT_WIN32_SOCKET_EVENT_CONNECTED == vantor::kStreamEventConnected &&
+              VT_WIN32_SOCKET_EVENT_DISCONNECTED == vantor::kStreamEventDisconnected &&
               VT_WIN32_SOCKET_EVENT_DATA_WAITING == vantor::kStreamEventDataWaiting);
 static_assert(VT_WIN32_SOCKET_RESULT_DONE == vantor::kStreamDone &&
               VT_WIN32_SOCKET_RESULT_NOT_CONNECTED == vantor::kStreamNotConnected &&

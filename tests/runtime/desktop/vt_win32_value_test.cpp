@@ -391,18 +391,32 @@ TEST(VtWin32ValueThreads, LinkThreadsWakeOnlyForWork) {
     EXPECT_TRUE(WithinFiveSeconds([] { return SentHas(VT_WIN32_ID_PORT_VALUES, "03 FFFFFFDF"); }));
     EXPECT_EQ(VT_WIN32_GetLinkWakeups_i(false), reads + 1);
 
-    // Link down: the change waits, without passes, for the connect.
-    writes = VT_WIN32_GetLinkWakeups_i(true);
+    // Link down, as reported: the changes wait for the connect without waking the writer.
     stream.SetConnected(false);
+    g_link_events(1, vantor::kStreamEventDisconnected);
+    writes = VT_WIN32_GetLinkWakeups_i(true);
     VT_WIN32_PWM_SetChannelDutycycle(3, 77);
+    VT_WIN32_PWM_SetChannelDutycycle(3, 78);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const std::uint32_t while_down = VT_WIN32_GetLinkWakeups_i(true);
-    EXPECT_LE(while_down, writes + 1) << "writer kept looking at a link that is down";
-    EXPECT_FALSE(SentHas(VT_WIN32_ID_PWM_DUTY_CYCLE, "03 7.700000e+01"));
+    EXPECT_EQ(VT_WIN32_GetLinkWakeups_i(true), writes) << "writer woke for a link that is down";
+    EXPECT_FALSE(SentHas(VT_WIN32_ID_PWM_DUTY_CYCLE, "03 7.800000e+01"));
     stream.SetConnected(true);
     g_link_events(1, vantor::kStreamEventConnected);
     EXPECT_TRUE(
-        WithinFiveSeconds([] { return SentHas(VT_WIN32_ID_PWM_DUTY_CYCLE, "03 7.700000e+01"); }));
+        WithinFiveSeconds([] { return SentHas(VT_WIN32_ID_PWM_DUTY_CYCLE, "03 7.800000e+01"); }));
+
+    // Down without a report: the writer finds out at its next look and then sleeps.
+    stream.SetConnected(false);
+    writes = VT_WIN32_GetLinkWakeups_i(true);
+    VT_WIN32_PWM_SetChannelDutycycle(3, 79);
+    EXPECT_TRUE(WithinFiveSeconds([&] { return VT_WIN32_GetLinkWakeups_i(true) == writes + 1; }));
+    VT_WIN32_PWM_SetChannelDutycycle(3, 80);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(VT_WIN32_GetLinkWakeups_i(true), writes + 1);
+    stream.SetConnected(true);
+    g_link_events(1, vantor::kStreamEventConnected);
+    EXPECT_TRUE(
+        WithinFiveSeconds([] { return SentHas(VT_WIN32_ID_PWM_DUTY_CYCLE, "03 8.000000e+01"); }));
 
     VT_WIN32_SYSTEM_FinalizeEnvironment();  // the three threads end
     VT_WIN32_SYSTEM_SetEnvironmentModules_i(nullptr, 0);
