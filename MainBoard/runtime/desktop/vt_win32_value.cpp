@@ -908,9 +908,11 @@ void ThreadRead(void*) {
 // stopped meanwhile.
 bool WaitForPassTime(std::uint64_t* last_pass_ms) {
     const std::uint64_t now = plat::MonotonicMs();
-    const std::uint64_t periods = (now - *last_pass_ms + kLinkPeriodMs - 1) / kLinkPeriodMs;
-    const std::uint64_t next = *last_pass_ms + (periods == 0 ? 1 : periods) * kLinkPeriodMs;
-    if (g_stop.Wait(static_cast<std::int64_t>(next - now))) {
+    std::uint64_t next = *last_pass_ms + kLinkPeriodMs;
+    if (now > next) {
+        next += (now - next + kLinkPeriodMs - 1) / kLinkPeriodMs * kLinkPeriodMs;
+    }
+    if (g_stop.Wait(next > now ? static_cast<std::int64_t>(next - now) : 0)) {
         return false;
     }
     *last_pass_ms = next;
