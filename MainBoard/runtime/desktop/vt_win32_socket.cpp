@@ -974,8 +974,10 @@ bool WaitForNextPass(PassWatch& watch, std::uint64_t last_pass_ms) {
     if (g_module.stop.IsSet()) {
         return false;
     }
+    // Without a wake-up object (the system gave none) the thread passes every period as before.
+    const bool timed = watch.timed || !g_module.wakeup.IsValid();
     plat::WaitForSockets(watch.sockets.data(), watch.sockets.size(), g_module.wakeup,
-                         watch.timed ? static_cast<int>(kPassPeriodMs) : -1);
+                         timed ? static_cast<int>(kPassPeriodMs) : -1);
     const std::uint64_t since_ms = plat::MonotonicMs() - last_pass_ms;
     if (since_ms < kMinPassGapMs) {
         g_module.stop.Wait(static_cast<std::int64_t>(kMinPassGapMs - since_ms));
