@@ -52,8 +52,10 @@ struct ModemLines {
     bool carrier = false;  // data carrier detect
 };
 
-// A wake-up flag that a poll can wait on beside a port (an eventfd). Signal may be called from any
-// thread; Clear by the waiting thread.
+struct SocketWatch;
+
+// A wake-up flag that a poll can wait on beside a port or sockets (an eventfd). Signal may be
+// called from any thread; Clear by the waiting thread.
 class Wakeup {
   public:
     Wakeup();
@@ -68,6 +70,8 @@ class Wakeup {
 
   private:
     friend class SerialPort;
+    friend bool WaitForSockets(SocketWatch* watches, std::size_t count, Wakeup& wakeup,
+                               int timeout_ms);
     int fd_ = -1;
 };
 

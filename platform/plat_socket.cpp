@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <vector>
+
+#include "plat_serial.h"
 
 namespace plat {
 
@@ -246,5 +249,30 @@ SocketStatus TransferStatus(int error) {
 }
 
 }  // namespace
+
+bool WaitForSockets(SocketWatch* watches, std::size_t count, Wakeup& wakeup, int timeout_ms) {
+    std::vector<pollfd> fds(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        fds[i].fd = watches[i].socket;
+        fds[i].events = watches[i].for_write ? POLLOUT : POLLIN;
+        watches[i].ready = false;
+    }
+    fds[count].fd = wakeup.fd_;
+    fds[count].events = POLLIN;
+    int ready = 0;
+    do {
+        ready = poll(fds.data(), fds.size(), timeout_ms < 0 ? -1 : timeout_ms);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        watches[i].ready = fds[i].revents != 0;
+    }
+    if ((fds[count].revents & POLLIN) != 0) {
+        wakeup.Clear();
+    }
+    return true;
+}
 
 }  // namespace plat

@@ -75,6 +75,21 @@ bool TcpSetReceiveBuffer(Socket socket, std::size_t bytes);
 // Closes the socket. True on success; kNoSocket is accepted and gives true.
 bool TcpClose(Socket socket);
 
+class Wakeup;  // plat_serial.h
+
+// One socket to wait for.
+struct SocketWatch {
+    Socket socket;
+    bool for_write;  // a connect in progress has ended; else readable: data, a close, a peer
+    bool ready;      // set by WaitForSockets: ready, failed or closed
+};
+
+// Waits without a busy loop until one of count watched sockets is ready, wakeup was signalled or
+// timeout_ms has passed (negative: no limit). True when a socket or the wakeup ended the wait
+// (the wakeup's signals are then taken back); false on the time-out or a failure of the wait.
+// Any thread.
+bool WaitForSockets(SocketWatch* watches, std::size_t count, Wakeup& wakeup, int timeout_ms);
+
 // Raises the process's limit of open descriptors towards wanted (as far as the hard limit
 // allows) and returns the limit now in force. Any thread.
 std::size_t RaiseDescriptorLimit(std::size_t wanted);

@@ -26,11 +26,16 @@ struct PulseOutput {
 
 VtTimerElement g_element;
 PulseOutput g_outputs[APP_PULSE_OUTPUTS];
+// True while the element is armed. Only the application task and the start-up change it, so an
+// idle tick finds no pulse element to serve.
+bool g_armed = false;
+std::uint32_t g_armings = 0;  // for the test back door
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
 void OffPhaseTick(PulseOutput& output, std::uint8_t relay, std::uint32_t counter);
 void EnterOnPhase(PulseOutput& output);
+bool AnyEnabled();
 
 }  // namespace
 
@@ -47,7 +52,7 @@ void APP_PULSE_Initialize() {
         output.pending_off_ticks.store(0, kRelaxed);
     }
     VT_TIMER_CancelTimeout(&g_element);
-    VT_TIMER_SetTimeout(&g_element, APP_PULSE_Tick, kTicksPerStep, true, true);
+    g_armed = false;
 }
 
 void APP_PULSE_Tick() {
@@ -114,20 +119,41 @@ void APP_PULSE_Change(std::uint8_t output, std::uint32_t on_ticks, std::uint32_t
 }
 
 void APP_PULSE_Enable(std::uint8_t output, std::uint32_t polarity) {
-    if (output < APP_PULSE_OUTPUTS) {
-        g_outputs[output].polarity.store(polarity != 0 ? 1 : 0, kRelaxed);
-        g_outputs[output].enabled.store(1, std::memory_order_release);
+    if (output >= APP_PULSE_OUTPUTS) {
+        return;
+    }
+    g_outputs[output].polarity.store(polarity != 0 ? 1 : 0, kRelaxed);
+    g_outputs[output].enabled.store(1, std::memory_order_release);
+    if (!g_armed) {
+        // Armed between two ticks with one tick to go: the output's first step comes with the
+        // next tick, as with an element that never stops.
+        VT_TIMER_SetTimeout(&g_element, APP_PULSE_Tick, kTicksPerStep, true, true);
+        g_armed = true;
+        ++g_armings;
     }
 }
 
 void APP_PULSE_Disable(std::uint8_t output) {
-    if (output < APP_PULSE_OUTPUTS) {
-        g_outputs[output].enabled.store(0, std::memory_order_release);
+    if (output >= APP_PULSE_OUTPUTS) {
+        return;
+    }
+    g_outputs[output].enabled.store(0, std::memory_order_release);
+    if (g_armed && !AnyEnabled()) {
+        VT_TIMER_CancelTimeout(&g_element);
+        g_armed = false;
     }
 }
 
 std::uint32_t APP_PULSE_IsEnabled(std::uint8_t output) {
     return output < APP_PULSE_OUTPUTS ? g_outputs[output].enabled.load(kRelaxed) : 0;
+}
+
+bool APP_PULSE_IsTimerArmed_i() {
+    return g_armed;
+}
+
+std::uint32_t APP_PULSE_GetArmCount_i() {
+    return g_armings;
 }
 
 namespace {
@@ -144,6 +170,15 @@ void OffPhaseTick(PulseOutput& output, std::uint8_t relay, std::uint32_t counter
     } else {
         output.counter.store(counter, kRelaxed);
     }
+}
+
+bool AnyEnabled() {
+    for (const PulseOutput& output : g_outputs) {
+        if (output.enabled.load(kRelaxed) != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void EnterOnPhase(PulseOutput& output) {

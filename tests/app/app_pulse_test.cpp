@@ -13,6 +13,7 @@
 #include "app_main.h"
 #include "app_pid.h"
 #include "app_relay.h"
+#include "vt_timer.h"
 
 namespace {
 
@@ -198,6 +199,65 @@ TEST_F(AppPulse, TwoRelaysActForTheirSide) {
     }
     EXPECT_EQ(relay_1, (Runs{{1, 7500}, {0, 2500}}));
     EXPECT_EQ(relay_3, (Runs{{0, 10000}})) << "relay 3 stays off on the positive side";
+}
+
+// The pulse element runs in the runtime's tick only while an output runs: the relay's runs through
+// the real timer element are those of the direct ticks above, a controller pass that keeps an
+// output running does not arm it again, and stopping the last output leaves nothing to serve.
+TEST_F(AppPulse, TimerElementIsArmedOnlyWhileAnOutputRuns) {
+    VT_TIMER_ResetForTest_i();
+    APP_PULSE_Initialize();
+    EXPECT_FALSE(APP_PULSE_IsTimerArmed_i()) << "armed with every output stopped";
+    const std::uint32_t armings = APP_PULSE_GetArmCount_i();
+    Drive(1, 120, 50.0f);  // 250 on, 750 off
+    ASSERT_TRUE(APP_PULSE_IsTimerArmed_i());
+    for (int pass = 0; pass < 5; ++pass) {
+        Drive(1, 120, 50.0f);
+    }
+    EXPECT_EQ(APP_PULSE_GetArmCount_i(), armings + 1) << "armed again by a running output";
+    Runs runs;
+    for (int i = 0; i < 2 * 1000 + 1; ++i) {
+        VT_TIMER_Ticker();
+        Append(runs, APP_RELAY_GetWord(1));
+    }
+    EXPECT_EQ(runs, (Runs{{1, 250}, {0, 750}, {1, 250}, {0, 750}, {1, 1}}));
+
+    // A second output keeps the element armed when the first stops.
+    APP_PULSE_Enable(2, 0);
+    APP_PULSE_Disable(0);
+    EXPECT_TRUE(APP_PULSE_IsTimerArmed_i());
+    APP_PULSE_Disable(2);
+    EXPECT_FALSE(APP_PULSE_IsTimerArmed_i());
+    APP_PULSE_Disable(2);
+    APP_PULSE_Disable(7);
+    EXPECT_FALSE(APP_PULSE_IsTimerArmed_i());
+    // The controller stops its relays on every pass: no arming, nothing left to serve.
+    APP_PID_GetSettings()->source = 0xFF;
+    Drive(1, 120, 50.0f);
+    EXPECT_FALSE(APP_PULSE_IsTimerArmed_i());
+
+    // Disarmed: the tick does not step the outputs, so a stale on phase does not come back.
+    APP_RELAY_SetWord(1, 0);
+    Runs idle;
+    for (int i = 0; i < 1000; ++i) {
+        VT_TIMER_Ticker();
+        Append(idle, APP_RELAY_GetWord(1));
+    }
+    EXPECT_EQ(idle, (Runs{{0, 1000}}));
+
+    // Enabled again: armed once more, and the first step comes with the next tick.
+    APP_PULSE_Configure(0, 3, 2);
+    APP_PULSE_Enable(0, 0);
+    EXPECT_EQ(APP_PULSE_GetArmCount_i(), armings + 2);
+    Runs again;
+    for (int i = 0; i < 6; ++i) {
+        VT_TIMER_Ticker();
+        Append(again, APP_RELAY_GetWord(1));
+    }
+    EXPECT_EQ(again, (Runs{{1, 3}, {0, 2}, {1, 1}}));
+    APP_PULSE_Initialize();
+    EXPECT_FALSE(APP_PULSE_IsTimerArmed_i());
+    VT_TIMER_ResetForTest_i();
 }
 
 }  // namespace

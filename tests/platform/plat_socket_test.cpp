@@ -1,4 +1,5 @@
-// TCP wrapper on loopback: connect, accept, transfer, end of stream, reset without SIGPIPE.
+// TCP wrapper on loopback: connect, accept, transfer, end of stream, reset without SIGPIPE, the
+// wait on several sockets and a wake-up.
 // Ports 26115-26119 belong to this suite, leased while a test uses them (see port_lease.h).
 #include "plat_socket.h"
 
@@ -7,9 +8,12 @@
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../support/port_lease.h"
+
+#include "plat_serial.h"
 
 namespace {
 
@@ -134,6 +138,49 @@ TEST(PlatSocket, SecondListenerOnAPortInUseFailsAndDescriptorLimitIsReported) {
     plat::TcpClose(second);
     plat::TcpClose(first);
     EXPECT_GE(plat::RaiseDescriptorLimit(16), 16u);
+}
+
+// One wait: true when it ended before the time-out, and whether the watched socket was ready.
+std::pair<bool, bool> WaitOn(plat::Socket socket, plat::Wakeup& wakeup, int timeout_ms) {
+    plat::SocketWatch watch{.socket = socket, .for_write = false, .ready = true};
+    const bool ended =
+        plat::WaitForSockets(&watch, socket == plat::kNoSocket ? 0 : 1, wakeup, timeout_ms);
+    return {ended, watch.ready};
+}
+
+// The wait ends for a waiting peer, arriving data, a close and the wake-up, and otherwise only at
+// its time-out; a wake-up it ended for is taken back.
+TEST(PlatSocket, WaitForSocketsEndsForAPeerDataACloseOrTheWakeup) {
+    plat::Wakeup wakeup;
+    ASSERT_TRUE(wakeup.IsValid());
+    Pair pair;
+    pair.lease = test_support::PortLease(26119);
+    pair.listener = plat::TcpOpen();
+    ASSERT_EQ(plat::TcpListen(pair.listener, kLoopback, 26119), SocketStatus::kDone);
+    EXPECT_EQ(WaitOn(pair.listener, wakeup, 20), std::make_pair(false, false)) << "no peer yet";
+
+    pair.client = plat::TcpOpen();
+    const SocketStatus status = plat::TcpConnect(pair.client, kLoopback, 26119);
+    ASSERT_TRUE(status == SocketStatus::kDone || status == SocketStatus::kInProgress);
+    EXPECT_EQ(WaitOn(pair.listener, wakeup, 2000), std::make_pair(true, true)) << "peer waits";
+    ASSERT_EQ(plat::TcpAccept(pair.listener, &pair.server), SocketStatus::kDone);
+
+    EXPECT_EQ(WaitOn(pair.server, wakeup, 20), std::make_pair(false, false)) << "no data yet";
+    std::size_t sent = 0;
+    ASSERT_EQ(UntilNotWouldBlock([&] { return plat::TcpSend(pair.client, "x", 1, &sent); }),
+              SocketStatus::kDone);
+    EXPECT_EQ(WaitOn(pair.server, wakeup, 2000), std::make_pair(true, true)) << "data";
+
+    wakeup.Signal();
+    EXPECT_EQ(WaitOn(plat::kNoSocket, wakeup, 2000).first, true) << "woken";
+    EXPECT_EQ(WaitOn(plat::kNoSocket, wakeup, 0).first, false) << "the wake-up was taken back";
+
+    char byte = 0;
+    std::size_t received = 0;
+    ASSERT_EQ(plat::TcpReceive(pair.server, &byte, 1, &received), SocketStatus::kDone);
+    plat::TcpClose(pair.client);
+    pair.client = plat::kNoSocket;
+    EXPECT_EQ(WaitOn(pair.server, wakeup, 2000), std::make_pair(true, true)) << "peer closed";
 }
 
 }  // namespace

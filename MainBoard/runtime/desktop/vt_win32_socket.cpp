@@ -8,8 +8,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "plat_clock.h"
+#include "plat_serial.h"
 #include "plat_socket.h"
 #include "plat_sync.h"
 #include "plat_thread.h"
@@ -23,6 +25,9 @@ namespace {
 constexpr const char* kStateThreadName = "VT_Win32_Socket::State";
 constexpr const char* kStateThreadLabel = "STATE";
 constexpr std::int64_t kPassPeriodMs = 47;
+// Passes woken by sockets come at most this often, so a socket that stays ready without a pass
+// changing anything cannot keep the thread busy.
+constexpr std::uint64_t kMinPassGapMs = 2;
 constexpr int kConnectLookMs = 50;
 constexpr std::uint32_t kSendRetryMs = 5;
 constexpr std::uint32_t kSendGiveUpMs = 999;  // waits of one chunk beyond this end the send
@@ -101,6 +106,9 @@ struct Module {
     std::array<Slot, VT_WIN32_SOCKET_SLOTS> slots;
     std::mutex allocation;  // serialises the search for an empty slot
     plat::Event stop{plat::Event::Mode::kManualReset};
+    // Wakes the state thread for a socket set up, disposed or dropped elsewhere, and for the stop.
+    plat::Wakeup wakeup;
+    std::atomic<std::uint32_t> passes{0};  // for the test back door
     plat::Thread state_thread;
     bool thread_running = false;  // start-up and shut-down thread only
     std::atomic<bool> trace{false};
@@ -125,6 +133,7 @@ void DiscardUpToZeroByte(AutoSocket& socket);
 void Report(std::uint32_t handle, std::uint32_t event);
 void Trace(const char* prefix, const void* bytes, std::uint32_t count);
 void StateThreadMain(void* argument);
+void WakeStateThread();
 
 // Defined here, ahead of its users, as its result type is deduced.
 // Runs function(slot) under the slot lock of a used slot, as a blocking call for a task, and
@@ -163,6 +172,7 @@ void VT_WIN32_SOCKET_InitializeModule() {
         slot.callback = nullptr;
     }
     g_module.stop.Reset();
+    WakeStateThread();
     if (!g_module.thread_running) {
         if (!g_module.state_thread.Start(kStateThreadName, 0, StateThreadMain, nullptr)) {
             Fatal("the state thread could not be started");
@@ -173,6 +183,7 @@ void VT_WIN32_SOCKET_InitializeModule() {
 
 void VT_WIN32_SOCKET_FinalizeModule() {
     g_module.stop.Set();
+    WakeStateThread();
     if (g_module.thread_running) {
         if (g_module.state_thread.IsCurrent()) {
             g_module.state_thread.Detach();  // it ends when the callback that called us returns
@@ -247,12 +258,13 @@ bool VT_WIN32_SOCKET_AUTO_CreateOrRecreate(std::uint32_t* handle, const char* na
         Fatal(existing != 0 ? "socket could not be set up again"
                             : "socket table full, or socket can neither connect nor listen");
     }
+    WakeStateThread();  // a new socket to watch
     *handle = slot_handle;
     return true;
 }
 
 bool VT_WIN32_SOCKET_AUTO_Dispose(std::uint32_t handle) {
-    return UnderSlotLock(handle, [](Slot& slot) {
+    const bool done = UnderSlotLock(handle, [](Slot& slot) {
         CloseAll(slot.socket);  // a socket that fails to close goes all the same
         ResetRecord(slot.socket);
         ++slot.generation;
@@ -261,6 +273,8 @@ bool VT_WIN32_SOCKET_AUTO_Dispose(std::uint32_t handle) {
         slot.callback = nullptr;
         return true;
     });
+    WakeStateThread();  // its descriptors are no longer watched
+    return done;
 }
 
 bool VT_WIN32_SOCKET_AUTO_InstallEventCallback(std::uint32_t handle,
@@ -332,6 +346,7 @@ std::uint32_t VT_WIN32_SOCKET_AUTO_SendData(std::uint32_t handle, const void* by
         Fatal("connection could not be closed");
     }
     if (outcome.drop == StallDrop::kDropped) {
+        WakeStateThread();  // reconnect due
         Report(handle, VT_WIN32_SOCKET_EVENT_DISCONNECTED);
     }
     return outcome.result;
@@ -443,6 +458,10 @@ void VT_WIN32_SOCKET_SetTrafficTrace_i(bool on) {
 
 void VT_WIN32_SOCKET_SetSendStallLimit_i(std::uint32_t limit_ms) {
     g_module.send_stall_limit_ms.store(limit_ms != 0 ? limit_ms : kSendStallLimitMs);
+}
+
+std::uint32_t VT_WIN32_SOCKET_GetStatePasses_i() {
+    return g_module.passes.load();
 }
 
 namespace {
@@ -882,8 +901,38 @@ PassOutcome LookAtConnection(AutoSocket& socket) {
     return outcome;
 }
 
+// What the state thread waits for until its next pass: descriptors, and whether the pass is due
+// after a period in any case.
+struct PassWatch {
+    std::vector<plat::SocketWatch> sockets;
+    bool timed = false;
+};
+
+// Adds what may move the socket on to watch: the end of a connect in progress, a peer at a
+// listening socket, data or a close on a connection. A reconnect due, and bytes that wait (reported
+// again at every pass until read), make the next pass come after one period. Caller holds the slot
+// lock.
+void AddWatch(const AutoSocket& socket, bool data_waiting, PassWatch& watch) {
+    const State state = socket.state.load();
+    if (state == State::kDisconnected || data_waiting) {
+        watch.timed = true;
+    }
+    if (state == State::kConnectPending && socket.client_socket != plat::kNoSocket) {
+        watch.sockets.push_back(
+            {.socket = socket.client_socket, .for_write = true, .ready = false});
+    }
+    if (state == State::kListening && socket.listen_socket != plat::kNoSocket) {
+        watch.sockets.push_back(
+            {.socket = socket.listen_socket, .for_write = false, .ready = false});
+    }
+    const plat::Socket active = ActiveSocket(socket);
+    if (active != plat::kNoSocket && !data_waiting) {
+        watch.sockets.push_back({.socket = active, .for_write = false, .ready = false});
+    }
+}
+
 // One pass over one socket; events are reported with no lock held.
-void PassOverSocket(std::uint32_t handle) {
+void PassOverSocket(std::uint32_t handle, PassWatch& watch) {
     Slot& slot = g_module.slots[handle - 1];
     if (!slot.used.load()) {
         return;
@@ -907,23 +956,59 @@ void PassOverSocket(std::uint32_t handle) {
     bool data_waiting = false;
     {
         plat::CriticalSectionGuard guard(slot.lock);
-        data_waiting =
-            slot.used.load() && slot.generation == generation && DataWaiting(slot.socket);
+        // A slot set up or disposed meanwhile has woken the thread for another pass.
+        if (!slot.used.load() || slot.generation != generation) {
+            return;
+        }
+        data_waiting = DataWaiting(slot.socket);
+        AddWatch(slot.socket, data_waiting, watch);
     }
     if (data_waiting) {
         Report(handle, VT_WIN32_SOCKET_EVENT_DATA_WAITING);
     }
 }
 
+// Sleeps until a watched descriptor is ready, the thread is woken, or (timed) one period has
+// passed. False once the module stops.
+bool WaitForNextPass(PassWatch& watch, std::uint64_t last_pass_ms) {
+    if (g_module.stop.IsSet()) {
+        return false;
+    }
+    // Without a wake-up object (the system gave none) the thread passes every period as before.
+    const bool timed = watch.timed || !g_module.wakeup.IsValid();
+    plat::WaitForSockets(watch.sockets.data(), watch.sockets.size(), g_module.wakeup,
+                         timed ? static_cast<int>(kPassPeriodMs) : -1);
+    const std::uint64_t since_ms = plat::MonotonicMs() - last_pass_ms;
+    if (since_ms < kMinPassGapMs) {
+        g_module.stop.Wait(static_cast<std::int64_t>(kMinPassGapMs - since_ms));
+    }
+    return !g_module.stop.IsSet();
+}
+
+// Passes over every socket when something may have moved on: a watched descriptor, a socket set
+// up, disposed or dropped elsewhere, or a period while a reconnect is due, bytes wait or the port
+// is not ready yet. With every socket connected or listening and quiet, it sleeps.
 void StateThreadMain(void* /*argument*/) {
-    while (!g_module.stop.Wait(kPassPeriodMs)) {
+    PassWatch watch;
+    watch.timed = true;  // the first pass comes one period after the start
+    std::uint64_t last_pass_ms = plat::MonotonicMs();
+    while (WaitForNextPass(watch, last_pass_ms)) {
+        last_pass_ms = plat::MonotonicMs();
+        g_module.passes.fetch_add(1);
+        watch.sockets.clear();
+        watch.timed = false;
         for (std::uint32_t handle = 1; handle <= VT_WIN32_SOCKET_SLOTS; ++handle) {
             if (!VT_WIN32_SYSTEM_IsReady() || g_module.stop.IsSet()) {
+                watch.timed = true;  // the port is not ready: look again after a period
                 break;
             }
-            PassOverSocket(handle);
+            PassOverSocket(handle, watch);
         }
     }
+}
+
+void WakeStateThread() {
+    g_module.wakeup.Signal();
 }
 
 // Calls the socket's callback, read under the record lock, with no lock held.

@@ -6,9 +6,13 @@
 //
 // Sockets live in a table of 1024 slots addressed by handles 1..1024 (0 is never a handle). Each
 // slot has a lock that every operation on the socket holds; it is never held across a wait for a
-// connect, nor while a callback runs. A state thread ("VT_Win32_Socket::State") looks at every
-// socket every 47 ms once the desktop port is ready: it completes connects, takes peers, notices
-// closed connections, reconnects, and reports events to the socket's callback. Callbacks run on
+// connect, nor while a callback runs. A state thread ("VT_Win32_Socket::State") passes over every
+// socket once the desktop port is ready: it completes connects, takes peers, notices closed
+// connections, reconnects, and reports events to the socket's callback. It passes when a socket
+// may have moved on (a connect ended, a peer waits, data or a close arrived, a socket was set up,
+// disposed or dropped by a send) and otherwise sleeps; while a reconnect is due, received bytes
+// wait unread or the port is not ready yet, it passes every 47 ms, so "data waiting" is reported
+// at once and then every 47 ms until the bytes are read. Callbacks run on
 // that thread (event 3 on the sender's thread) with no lock of this module held.
 //
 // Calls from kernel tasks: every operation that takes a slot lock runs as a blocking call of the
@@ -178,3 +182,6 @@ void VT_WIN32_SOCKET_SetTrafficTrace_i(bool on);
 // The time without a byte going out after which a send drops its peer (5000 ms normally); 0 puts
 // the normal limit back. Takes effect with the next send. Any thread.
 void VT_WIN32_SOCKET_SetSendStallLimit_i(std::uint32_t limit_ms);
+
+// How many passes the state thread has made since the program started. Any thread.
+std::uint32_t VT_WIN32_SOCKET_GetStatePasses_i();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "plat_clock.h"
 #include "plat_sync.h"
 #include "plat_thread.h"
 #include "rtos_osal_win32.h"
@@ -23,7 +24,8 @@
 
 namespace {
 
-constexpr std::uint32_t kUpdatePeriodMs = 47;
+// The link's pass period: a change is sent at the writer's next pass on this grid, and a reader
+// on a stream that reports no events looks this often.
 constexpr std::uint32_t kLinkPeriodMs = 53;
 constexpr std::size_t kThreadStack = 64 * 1024;
 constexpr std::size_t kTextCapacity = 32;  // each package text, terminator included
@@ -132,7 +134,17 @@ bool g_owns_socket = false;
 const vantor::Vt2UiTransport* g_test_transport = nullptr;
 std::uint32_t g_test_handle = 0;
 bool g_start_threads = true;
+std::atomic<bool> g_events_installed{false};  // the stream calls OnLinkEvent
+// Whether the link was connected when last heard of (a connect or disconnect event, or the
+// writer's own look). While it is down a change mark does not wake the writer: the connect will.
+std::atomic<bool> g_link_connected{true};
 plat::Event g_stop(plat::Event::Mode::kManualReset);
+// Work for the link's threads: set for the writer by every change mark and by a connect, for the
+// reader by a connect and by data that arrived. With nothing to do both sleep without a time-out.
+plat::Event g_writer_work(plat::Event::Mode::kAutoReset);
+plat::Event g_reader_work(plat::Event::Mode::kAutoReset);
+std::atomic<std::uint32_t> g_writer_wakeups{0};
+std::atomic<std::uint32_t> g_reader_wakeups{0};
 plat::Thread g_update_thread;
 plat::Thread g_reader_thread;
 plat::Thread g_writer_thread;
@@ -166,6 +178,8 @@ void MarkTreeChanged(VtSimValue& value);
 std::uint32_t SendChanged(VtSimValue& value);
 void ClearTreeChanged(VtSimValue& value);
 void ApplyGpioLevel(vantor::Vt2UiScanner& scanner);
+void OnLinkEvent(std::uint32_t handle, std::uint32_t event);
+void InstallLinkEvents();
 void ThreadUpdate(void*);
 void ThreadRead(void*);
 void ThreadWrite(void*);
@@ -173,11 +187,14 @@ void ThreadWrite(void*);
 }  // namespace
 
 bool VT_WIN32_InitializeModule() {
+    g_writer_work.Reset();
+    g_reader_work.Reset();
     StartLink();
     {
         ValueLock lock;
         FillTable();
     }
+    g_writer_work.Set();  // the whole table starts marked changed
     g_stop.Reset();
     if (g_start_threads) {
         StartThreads();
@@ -464,10 +481,17 @@ void VT_WIN32_ApplyCommand_i(std::uint32_t type, const std::uint8_t* payload,
 }
 
 void VT_WIN32_MarkAllChanged_i() {
-    ValueLock lock;
-    for (VtSimValue& record : g_records) {
-        MarkTreeChanged(record);
+    {
+        ValueLock lock;
+        for (VtSimValue& record : g_records) {
+            MarkTreeChanged(record);
+        }
     }
+    g_writer_work.Set();
+}
+
+std::uint32_t VT_WIN32_GetLinkWakeups_i(bool writer) {
+    return writer ? g_writer_wakeups.load() : g_reader_wakeups.load();
 }
 
 namespace vantor {
@@ -582,10 +606,12 @@ void FillArray(const ArrayRow& row, std::uint32_t* next_structure) {
 }
 
 void StartLink() {
+    g_events_installed = false;
     if (g_test_transport != nullptr) {
         g_transport = g_test_transport;
         g_link_handle = g_test_handle;
         g_owns_socket = false;
+        InstallLinkEvents();
         return;
     }
     const vantor::Vt2UiEndpoint endpoint = vantor::ChooseVt2UiEndpoint(
@@ -601,6 +627,26 @@ void StartLink() {
     g_link_handle = vantor::CreateVt2UiSocket(endpoint.address, endpoint.port);
     g_transport = &vantor::AutoSocketTransport();
     g_owns_socket = true;
+    InstallLinkEvents();
+}
+
+void InstallLinkEvents() {
+    g_link_connected.store(true);  // until the writer's first look tells
+    g_events_installed.store(g_transport->install_events != nullptr &&
+                             g_transport->install_events(g_link_handle, OnLinkEvent));
+}
+
+// Runs on the stream's own thread (the socket's state thread): only wakes the link's threads.
+void OnLinkEvent(std::uint32_t /*handle*/, std::uint32_t event) {
+    if (event == vantor::kStreamEventConnected) {
+        g_link_connected.store(true);
+        g_writer_work.Set();
+        g_reader_work.Set();
+    } else if (event == vantor::kStreamEventDisconnected) {
+        g_link_connected.store(false);
+    } else if (event == vantor::kStreamEventDataWaiting) {
+        g_reader_work.Set();
+    }
 }
 
 struct ThreadRow {
@@ -627,6 +673,8 @@ void StartThreads() {
 
 void StopThreads() {
     g_stop.Set();
+    g_writer_work.Set();
+    g_reader_work.Set();
     for (const ThreadRow& row : kThreads) {
         if (row.thread->IsStarted()) {
             VT_WIN32_SYSTEM_WaitForThreadShutdown(*row.thread, nullptr, nullptr, row.name);
@@ -664,6 +712,9 @@ void MarkChanged(std::uint32_t record, std::uint32_t index) {
     structure.value.children[1].changed = 1;
     structure.changed = 1;
     array.changed = 1;
+    if (!g_events_installed.load() || g_link_connected.load()) {
+        g_writer_work.Set();
+    }
 }
 
 void SetAdcValue(std::uint32_t record, std::uint32_t channel, double value) {
@@ -824,23 +875,73 @@ bool LinkIsUp() {
            g_transport->is_connected != nullptr && g_transport->is_connected(g_link_handle);
 }
 
+// Does nothing but wait for the stop.
 void ThreadUpdate(void*) {
-    while (!g_stop.Wait(kUpdatePeriodMs)) {
-    }
+    g_stop.Wait(plat::kWaitForever);
+}
+
+// True when the stream tells the reader of connects and arriving data; otherwise the reader looks
+// every period as it always did.
+bool StreamReportsEvents() {
+    return g_events_installed.load();
 }
 
 void ThreadRead(void*) {
-    while (!g_stop.Wait(kLinkPeriodMs)) {
+    const bool evented = StreamReportsEvents();
+    for (;;) {
+        if (evented) {
+            g_reader_work.Wait(plat::kWaitForever);
+            if (g_stop.IsSet()) {
+                return;
+            }
+        } else if (g_stop.Wait(kLinkPeriodMs)) {
+            return;
+        }
+        g_reader_wakeups.fetch_add(1);
         if (LinkIsUp()) {
             VT_WIN32_ReceiveCommands_i();
         }
     }
 }
 
+// Sleeps until the next pass time on the writer's grid (last pass + whole periods). False when
+// stopped meanwhile.
+bool WaitForPassTime(std::uint64_t* last_pass_ms) {
+    const std::uint64_t now = plat::MonotonicMs();
+    std::uint64_t next = *last_pass_ms + kLinkPeriodMs;
+    if (now > next) {
+        next += (now - next + kLinkPeriodMs - 1) / kLinkPeriodMs * kLinkPeriodMs;
+    }
+    if (g_stop.Wait(next > now ? static_cast<std::int64_t>(next - now) : 0)) {
+        return false;
+    }
+    *last_pass_ms = next;
+    return true;
+}
+
+// Wakes on a change mark or a connect, then sends at the next pass time, so the changes of one
+// period still travel together and a change is sent at most one period after it was made. A pass
+// that could not send everything, or that found the port not ready yet, tries again at the next
+// pass time; a link that is down waits for its connect.
 void ThreadWrite(void*) {
-    while (!g_stop.Wait(kLinkPeriodMs)) {
+    std::uint64_t last_pass_ms = plat::MonotonicMs();
+    for (;;) {
+        g_writer_work.Wait(plat::kWaitForever);
+        if (g_stop.IsSet() || !WaitForPassTime(&last_pass_ms)) {
+            return;
+        }
+        g_writer_wakeups.fetch_add(1);
+        // A connect event that came meanwhile has set the work again, so a stale "down" stored
+        // here is put right by the next look.
+        g_link_connected.store(LinkIsUp());
+        bool again = false;
         if (LinkIsUp()) {
-            VT_WIN32_SendChangedValues_i();
+            again = VT_WIN32_SendChangedValues_i() != VT_WIN32_VT2UI_RESULT_DONE && LinkIsUp();
+        } else {
+            again = !VT_WIN32_SYSTEM_IsReady() || !StreamReportsEvents();
+        }
+        if (again) {
+            g_writer_work.Set();
         }
     }
 }

@@ -115,8 +115,11 @@ inline constexpr double VT_WIN32_POWER_RESET_THRESHOLD = 2.2;
 // Creates the link socket (-sa/-sp, else 127.0.0.1 and 44000 plus the instance number; an address
 // outside the loopback range is used, with a warning on the console, since its peer can reset the
 // instrument), fills the table, starts the threads "VT_Win32::Value::Update",
-// "VT_Win32::VT2UI::Read" and "VT_Win32::VT2UI::Write" and sets ready. Returns true; a socket or
-// thread that cannot be started ends the process with -4.
+// "VT_Win32::VT2UI::Read" and "VT_Win32::VT2UI::Write" and sets ready. The update thread only
+// waits for the stop; the writer sleeps until a value is marked changed while the link is up, or
+// the link connects, and then sends at its next pass (passes 53 ms apart); the reader sleeps until
+// the link reports a connect or waiting bytes (a stream without events: both look every 53 ms).
+// Returns true; a socket or thread that cannot be started ends the process with -4.
 bool VT_WIN32_InitializeModule();
 // Clears ready, stops the threads, empties the table and disposes the link socket. Not from the
 // link's threads.

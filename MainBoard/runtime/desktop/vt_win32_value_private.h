@@ -45,3 +45,6 @@ std::uint32_t VT_WIN32_ReceiveCommands_i();
 void VT_WIN32_ApplyCommand_i(std::uint32_t type, const std::uint8_t* payload, std::uint32_t length);
 // Marks every record and element changed (the resend-all command).
 void VT_WIN32_MarkAllChanged_i();
+// How often the link's writer (writer true) or reader thread has woken to look at the link since
+// the program started. Any thread.
+std::uint32_t VT_WIN32_GetLinkWakeups_i(bool writer);

@@ -55,6 +55,11 @@ inline constexpr std::uint32_t kStreamError = 0;
 inline constexpr std::uint32_t kStreamNotConnected = 1;
 inline constexpr std::uint32_t kStreamDone = 3;
 
+// Events a back end may report to the link (the auto socket's event numbers).
+inline constexpr std::uint32_t kStreamEventConnected = 1;
+inline constexpr std::uint32_t kStreamEventDisconnected = 2;
+inline constexpr std::uint32_t kStreamEventDataWaiting = 4;  // repeated while bytes wait
+
 // The byte stream a link runs on, chosen once: the auto socket, or a test's stream. An operation
 // left empty counts as "not connected".
 struct Vt2UiTransport {
@@ -68,6 +73,13 @@ struct Vt2UiTransport {
                              std::uint32_t* count);
     // Discards waiting bytes up to, not including, the next zero byte.
     void (*synchronize)(std::uint32_t handle);
+    // Has events (kStreamEvent*, others are ignored) reported to callback on the back end's own
+    // thread (a disconnect also on a sender's), replacing an earlier callback; true when it will.
+    // Every connect and disconnect is then reported, and waiting bytes at least every 53 ms, so
+    // the link's threads sleep until told. Empty: the
+    // link's threads look every 53 ms.
+    bool (*install_events)(std::uint32_t handle,
+                           void (*callback)(std::uint32_t handle, std::uint32_t event));
 };
 
 // The auto socket's back end.

@@ -27,7 +27,14 @@ void Synchronize(std::uint32_t handle) {
     VT_WIN32_SOCKET_AUTO_SynchronizeReceiver(handle);
 }
 
-// The auto socket's results are the stream results of the link.
+bool InstallEvents(std::uint32_t handle, void (*callback)(std::uint32_t, std::uint32_t)) {
+    return VT_WIN32_SOCKET_AUTO_InstallEventCallback(handle, callback);
+}
+
+// The auto socket's results and events are the stream results and events of the link.
+static_assert(VT_WIN32_SOCKET_EVENT_CONNECTED == vantor::kStreamEventConnected &&
+              VT_WIN32_SOCKET_EVENT_DISCONNECTED == vantor::kStreamEventDisconnected &&
+              VT_WIN32_SOCKET_EVENT_DATA_WAITING == vantor::kStreamEventDataWaiting);
 static_assert(VT_WIN32_SOCKET_RESULT_DONE == vantor::kStreamDone &&
               VT_WIN32_SOCKET_RESULT_NOT_CONNECTED == vantor::kStreamNotConnected &&
               VT_WIN32_SOCKET_RESULT_SOCKET_ERROR == vantor::kStreamError);
@@ -38,6 +45,7 @@ constexpr vantor::Vt2UiTransport kAutoSocket{
     .send = Send,
     .receive = Receive,
     .synchronize = Synchronize,
+    .install_events = InstallEvents,
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Auto sockets on real loopback TCP: connect or listen, data both ways, reconnects, results while
 // not connected, receiver synchronisation, the slot lock during a connect, sends that find no
-// room, peers that stop reading, kernel tasks as senders, table misuse. Ports 26100-26114 and
-// 26130-26132 belong to this suite.
+// room, peers that stop reading, kernel tasks as senders, table misuse, the state thread at rest.
+// Ports 26100-26114, 26130-26132 and 26136 belong to this suite.
 #include "vt_win32_socket.h"
 
 #include <gtest/gtest.h>
@@ -493,6 +493,55 @@ TEST_F(VtWin32Socket, ADeathTestChildTakesItsPortsOnItsParentsLease) {
     Lease(26132);
     const bool quick = std::chrono::steady_clock::now() - start < 5s;
     EXPECT_EXIT(std::exit(quick ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// Waits until the state thread has made no pass for 100 ms (at most 5 s); true then.
+bool StatePassesSettle() {
+    std::uint32_t passes = VT_WIN32_SOCKET_GetStatePasses_i();
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(100ms);
+        const std::uint32_t now = VT_WIN32_SOCKET_GetStatePasses_i();
+        if (now == passes) {
+            return true;
+        }
+        passes = now;
+    }
+    return false;
+}
+
+// The state thread sleeps while its sockets are quiet (passes counted, not timed): listening,
+// and connected without traffic. A peer, data and a close wake it; bytes left unread are reported
+// again at every period until they are read.
+TEST_F(VtWin32Socket, StateThreadSleepsWhileEverySocketIsQuiet) {
+    constexpr std::uint16_t kPort = 26136;
+    const std::uint32_t server = Create("Quiet", kPort);
+    ASSERT_EQ(StateOf(server), VtAutoSocketState::kListening);
+    const struct {
+        const char* what;
+    } quiet_cases[] = {{"listening"}, {"connected, no traffic"}, {"connected, bytes read"}};
+    RawSocket peer;
+    for (const auto& c : quiet_cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(StatePassesSettle()) << "the state thread keeps passing";
+        const std::uint32_t passes = VT_WIN32_SOCKET_GetStatePasses_i();
+        std::this_thread::sleep_for(300ms);  // six periods of the old fixed pass
+        EXPECT_EQ(VT_WIN32_SOCKET_GetStatePasses_i(), passes);
+        if (!peer.IsOpen()) {
+            peer = socket_test::Connect(kPort);
+            ASSERT_TRUE(peer.IsOpen());
+            ASSERT_TRUE(EventLog::Instance().WaitFor(server, VT_WIN32_SOCKET_EVENT_CONNECTED));
+        } else if (EventLog::Instance().Count(server, VT_WIN32_SOCKET_EVENT_DATA_WAITING) == 0) {
+            ASSERT_TRUE(socket_test::SendAll(peer, {'a', 'b', 'c'}));
+            // Reported when the bytes arrive and again while they wait.
+            ASSERT_TRUE(
+                EventLog::Instance().WaitFor(server, VT_WIN32_SOCKET_EVENT_DATA_WAITING, 3));
+            const std::vector<std::uint8_t> bytes = Drain(server);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "abc");
+        }
+    }
+    peer.Close();
+    ASSERT_TRUE(EventLog::Instance().WaitFor(server, VT_WIN32_SOCKET_EVENT_DISCONNECTED));
+    EXPECT_TRUE(Eventually([&] { return StateOf(server) == VtAutoSocketState::kListening; }));
 }
 
 TEST_F(VtWin32Socket, EmptySlotBehindAHandleEndsTheProcess) {

@@ -322,4 +322,105 @@ TEST(VtWin32ValueThreads, WriterAndReaderThreadsServeTheLink) {
     EXPECT_EQ(packets[0].type, VT_WIN32_ID_BUILD_TEXT);
 }
 
+// The fake stream with events, as the auto socket reports them from its own thread.
+void (*g_link_events)(std::uint32_t, std::uint32_t) = nullptr;
+
+const vantor::Vt2UiTransport& EventedTransport() {
+    static const vantor::Vt2UiTransport transport = [] {
+        vantor::Vt2UiTransport t = FakeStream::Transport();
+        t.install_events = [](std::uint32_t, void (*callback)(std::uint32_t, std::uint32_t)) {
+            g_link_events = callback;
+            return true;
+        };
+        return t;
+    }();
+    return transport;
+}
+
+// Waits up to 5 s for condition, looking every 5 ms.
+template <typename Condition>
+bool WithinFiveSeconds(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+bool SentHas(std::uint32_t type, const std::string& payload) {
+    for (const Packet& packet : SplitPackets(FakeStream::Instance().Sent(), StreamEnd::kMayBeCut)) {
+        if (packet.type == type && packet.payload == payload) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// On a stream that reports its events the link's threads sleep until there is work: no wake-up
+// while nothing changes (counted, not timed), one writer pass per change, one reader pass per
+// data event, and a change made while the link is down goes out on the connect.
+TEST(VtWin32ValueThreads, LinkThreadsWakeOnlyForWork) {
+    FakeStream& stream = FakeStream::Instance();
+    stream.Reset();
+    g_link_events = nullptr;
+    VT_WIN32_UseLinkTransport_i(&EventedTransport(), 1, true);
+    VT_WIN32_SYSTEM_SetEnvironmentModules_i(kValuesOnly, 1);
+    VT_WIN32_SYSTEM_InitializeModule();
+    ASSERT_TRUE(VT_WIN32_SYSTEM_InitializeEnvironment());
+    ASSERT_NE(g_link_events, nullptr) << "the link did not ask for the stream's events";
+    // The start-up dump ends with the last port's pin values.
+    EXPECT_TRUE(WithinFiveSeconds([] { return SentHas(VT_WIN32_ID_PORT_VALUES, "10 FFFFFFFF"); }));
+
+    std::uint32_t writes = VT_WIN32_GetLinkWakeups_i(true);
+    std::uint32_t reads = VT_WIN32_GetLinkWakeups_i(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // about 6 periods
+    EXPECT_EQ(VT_WIN32_GetLinkWakeups_i(true), writes) << "writer woke with nothing changed";
+    EXPECT_EQ(VT_WIN32_GetLinkWakeups_i(false), reads) << "reader woke with nothing to read";
+
+    VT_WIN32_PWM_SetChannelDutycycle(2, 1234);
+    EXPECT_TRUE(
+        WithinFiveSeconds([] { return SentHas(VT_WIN32_ID_PWM_DUTY_CYCLE, "02 1.234000e+03"); }));
+    EXPECT_EQ(VT_WIN32_GetLinkWakeups_i(true), writes + 1);
+
+    // Waiting bytes are read when the stream reports them.
+    stream.Feed(PacketBytes(VT_WIN32_COMMAND_PIN_VALUE, "03 05 0"));
+    g_link_events(1, vantor::kStreamEventDataWaiting);
+    EXPECT_TRUE(WithinFiveSeconds([] { return SentHas(VT_WIN32_ID_PORT_VALUES, "03 FFFFFFDF"); }));
+    EXPECT_EQ(VT_WIN32_GetLinkWakeups_i(false), reads + 1);
+
+    // Link down, as reported: the changes wait for the connect without waking the writer.
+    stream.SetConnected(false);
+    g_link_events(1, vantor::kStreamEventDisconnected);
+    writes = VT_WIN32_GetLinkWakeups_i(true);
+    VT_WIN32_PWM_SetChannelDutycycle(3, 77);
+    VT_WIN32_PWM_SetChannelDutycycle(3, 78);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(VT_WIN32_GetLinkWakeups_i(true), writes) << "writer woke for a link that is down";
+    EXPECT_FALSE(SentHas(VT_WIN32_ID_PWM_DUTY_CYCLE, "03 7.800000e+01"));
+    stream.SetConnected(true);
+    g_link_events(1, vantor::kStreamEventConnected);
+    EXPECT_TRUE(
+        WithinFiveSeconds([] { return SentHas(VT_WIN32_ID_PWM_DUTY_CYCLE, "03 7.800000e+01"); }));
+
+    // Down without a report: the writer finds out at its next look and then sleeps.
+    stream.SetConnected(false);
+    writes = VT_WIN32_GetLinkWakeups_i(true);
+    VT_WIN32_PWM_SetChannelDutycycle(3, 79);
+    EXPECT_TRUE(WithinFiveSeconds([&] { return VT_WIN32_GetLinkWakeups_i(true) == writes + 1; }));
+    VT_WIN32_PWM_SetChannelDutycycle(3, 80);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(VT_WIN32_GetLinkWakeups_i(true), writes + 1);
+    stream.SetConnected(true);
+    g_link_events(1, vantor::kStreamEventConnected);
+    EXPECT_TRUE(
+        WithinFiveSeconds([] { return SentHas(VT_WIN32_ID_PWM_DUTY_CYCLE, "03 8.000000e+01"); }));
+
+    VT_WIN32_SYSTEM_FinalizeEnvironment();  // the three threads end
+    VT_WIN32_SYSTEM_SetEnvironmentModules_i(nullptr, 0);
+    VT_WIN32_UseLinkTransport_i(nullptr, 0, true);
+}
+
 }  // namespace
