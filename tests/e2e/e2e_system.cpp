@@ -72,6 +72,7 @@ void E2eSystem::TearDown() {
     stick.connected = 1;
     stick.full = 0;
     stick.damaged = 0;
+    link_step_ = nullptr;
     board_.reset();
     APP_EEPROM_CloseImage();
     APP_MAIN_SetServices(nullptr);
@@ -109,6 +110,9 @@ void E2eSystem::Restart() {
 void E2eSystem::Pass(int n) {
     for (int k = 0; k < n; ++k) {
         board_->Deliver();
+        if (link_step_) {
+            link_step_();
+        }
         APP_TIMER_Tick();
         APP_MAIN_Cycle();
         CommitStandIn();

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_queue.h"
@@ -83,6 +84,10 @@ class E2eSystem : public ::testing::Test {
     test_support::ScriptedSensorBoard& Board() { return *board_; }
     std::filesystem::path Folder() const { return folder_; }
     std::vector<std::uint8_t> ImageFile() const;
+    // Another carrier of the board link (another sensor board than the scripted one) steps here
+    // in every pass, after the scripted board's delivery and before the firmware's step; empty:
+    // none.
+    void SetLinkStep(std::function<void()> step) { link_step_ = std::move(step); }
 
   private:
     void CommitStandIn();
@@ -91,6 +96,7 @@ class E2eSystem : public ::testing::Test {
 
     std::filesystem::path folder_;
     std::unique_ptr<test_support::ScriptedSensorBoard> board_;
+    std::function<void()> link_step_;
     bool fail_commits_ = false;
     bool hold_commits_ = false;
 };

@@ -3,26 +3,14 @@
 // the calibration it prepares.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <bit>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <iterator>
-#include <set>
-#include <string>
-#include <utility>
-#include <vector>
 
-#include "app_board.h"
-#include "app_channel.h"
-#include "app_confdata.h"
 #include "app_data.h"
-#include "app_hold.h"
 #include "cal_state.h"
 #include "cal_wizard.h"
-#include "e2e_system.h"
-#include "sensor_image.h"
-#include "sensor_map.h"
+#include "ph_two_point_s1.h"
+#include "scripted_board.h"
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_screen_cal_sensor.h"
@@ -30,66 +18,9 @@
 
 namespace {
 
-using e2e::E2eSystem;
+using e2e::PhTwoPointE2e;
+using e2e::PhTwoPointWizardE2e;
 using test_support::ScriptedSensorBoard;
-
-constexpr char kPhModel[] = "PHX-4000-12A";
-constexpr char kPhSerial[] = "A000000042";  // serial number 42 on page 29
-constexpr std::uint16_t kParamSensorModel = 394;
-constexpr std::uint16_t kParamSensorSerial = 393;
-
-// An extended pH sensor (class 2, group 1, model 4 as the channel reads its installation
-// values): class 1, version 8 with the option bit, installation values A 1, B 4, C 2 on page 29.
-ScriptedSensorBoard::Image ExtendedPhImage() {
-    ScriptedSensorBoard::Image image{};
-    const auto put = [&image](const SensorFieldDescriptor& row, std::uint64_t value) {
-        EXPECT_EQ(SENSOR_IMAGE_PutInteger(image.data(), image.size(), row, value), 1);
-    };
-    put(SensorMapIdentity[0], 1);
-    put(SensorMapIdentity[2], 4242);
-    put(SensorMapIdentity[5], 8);
-    put(SensorMapIdentity[9], 1);
-    EXPECT_EQ(SENSOR_IMAGE_PutText(image.data(), image.size(), SensorMapIdentity[1], kPhModel), 1);
-    put(SensorMapInstallPage[0], 1);
-    put(SensorMapInstallPage[1], 4);
-    put(SensorMapInstallPage[2], 2);
-    put(SensorMapInstallPage[8], 42);
-    return image;
-}
-
-class PhTwoPointE2e : public E2eSystem {
-  protected:
-    // Channel 0 set up for a digital pH sensor of this model and serial number (a known sensor),
-    // the sensor on the board; started until the channel runs and the home screen is up.
-    void StartDigitalPh(const ScriptedSensorBoard::Image& image = ExtendedPhImage()) {
-        Board().SetImage(image);
-        Start();
-        ChannelConfig config{};
-        ASSERT_EQ(APP_CHANNEL_GetConfig(0, &config), 1);
-        config.sensor_mode = 1;
-        config.sensor_type_digital = 0;
-        ASSERT_EQ(APP_CHANNEL_SetConfig(0, config), 1);
-        char model[17] = {};
-        char serial[16] = {};
-        std::strncpy(model, kPhModel, sizeof model - 1);
-        std::strncpy(serial, kPhSerial, sizeof serial - 1);
-        ASSERT_EQ(APP_CONFDATA_SetParam(kParamSensorModel, 0, model, sizeof model), 1);
-        ASSERT_EQ(APP_CONFDATA_SetParam(kParamSensorSerial, 0, serial, sizeof serial), 1);
-        ASSERT_TRUE(RunUntil(
-            [this] { return CHANNEL_STATE[0] == CHANNEL_STATE_RUNNING && Top() == SCREEN_HOME; },
-            6000));
-    }
-    static std::uint8_t ContextByte(std::uint16_t n) {
-        std::uint8_t value = 0;
-        APP_DATA_Get(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, n), 0, &value, 1);
-        return value;
-    }
-    static std::uint8_t SensorByte(std::uint16_t n) {
-        std::uint8_t value = 0;
-        APP_DATA_Get(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, n), 0, &value, 1);
-        return value;
-    }
-};
 
 // Unit pH and Method 2-Point by touch, buffer table 1 and manual stability as set up: Cal writes
 // the calibration context and the sensor's calibration bytes and opens the wizard of a connected
@@ -162,292 +93,14 @@ TEST_F(PhTwoPointE2e, WizardCancelledOnTheFirstPointLeavesTheSensorAsItWas) {
     }
 }
 
-// The S1 sensor's memory: the calibration limits of an extended pH sensor (page 30, sensor floats
-// 67-70: offset -60 to 60 mV, slope 80 to 110 %) and its isothermal pH 7.00 in the last entry
-// of its calibration log (field 15; a blank field reads -2).
-constexpr std::size_t kPhLogHeaderRows = 4;
-constexpr std::size_t kPhLogIsoPhField = 15;
-ScriptedSensorBoard::Image S1Image() {
-    ScriptedSensorBoard::Image image = ExtendedPhImage();
-    const float limits[] = {-60.0F, 60.0F, 80.0F, 110.0F};
-    for (std::size_t row = 0; row < std::size(limits); ++row) {
-        EXPECT_EQ(
-            SENSOR_IMAGE_PutFloat(image.data(), image.size(), SensorMapPhPage30[row], limits[row]),
-            1);
-    }
-    EXPECT_EQ(SENSOR_IMAGE_PutFloat(image.data(), image.size(),
-                                    SensorMapPhLog[kPhLogHeaderRows + kPhLogIsoPhField], 7.0F),
-              1);
-    return image;
-}
-
-// The sensor in a buffer: the live values of an extended pH sensor on page 64, float bit
-// patterns the sensor keeps up to date: row 0 the electrode potential (mV), row 2 the sensor's own
-// pH, row 3 the temperature (degC). The channel's cyclic read takes them into sensor floats 31, 35
-// and 10, and the measurement averages them into 32, 36 and 11.
-constexpr std::size_t kLiveRows[] = {0, 2, 3};
-std::size_t LiveOffset(std::size_t row) {
-    const SensorFieldDescriptor& field = SensorMapPhCalB[row];
-    return field.page * std::size_t{32} + field.bit_position / 8;
-}
-bool IsLiveByte(std::size_t at) {
-    return std::any_of(std::begin(kLiveRows), std::end(kLiveRows), [at](std::size_t row) {
-        return at >= LiveOffset(row) && at < LiveOffset(row) + sizeof(float);
-    });
-}
-void PutSensorInBuffer(ScriptedSensorBoard& board, float millivolts, float ph, float celsius) {
-    const float values[] = {millivolts, ph, celsius};
-    for (std::size_t k = 0; k < std::size(kLiveRows); ++k) {
-        const std::size_t row = kLiveRows[k];
-        const float value = values[k];
-        const SensorFieldDescriptor& field = SensorMapPhCalB[row];
-        ScriptedSensorBoard::Image scratch{};
-        ASSERT_EQ(SENSOR_IMAGE_PutInteger(scratch.data(), scratch.size(), field,
-                                          std::bit_cast<std::uint32_t>(value)),
-                  1);
-        const std::size_t at = LiveOffset(row);
-        board.SetLiveBytes(at, ScriptedSensorBoard::Bytes(scratch.begin() + at,
-                                                          scratch.begin() + at + sizeof value));
-    }
-}
-
-// Electrode potentials of an ideal electrode at 25 degC (-59.16 mV/pH, 0 mV at pH 7), in mV.
-constexpr float kMvAtPh700 = 0.0F;
-constexpr float kMvAtPh401 = 176.9F;  // (4.01 - 7.00) * -59.16, rounded to 0.1 mV
-constexpr float kCelsius = 25.0F;
-// The calibration takes the average of the last ten one-second samples: the sensor rests in a
-// new buffer this long before Next.
-constexpr std::uint32_t kSettleMs = 15000;
-constexpr std::size_t kPageBytes = 32;
-constexpr std::size_t kPages = ScriptedSensorBoard::kImageBytes / kPageBytes;
-// The sensor's calibration state byte (page 64 byte 30, sensor byte 75): bit 0x10 while the
-// sensor still processes a calibration written into it.
-constexpr std::size_t kCalStateAt = 64 * kPageBytes + 30;
-constexpr std::uint8_t kCalStateWriting = 0x10;
-// Board message 201 (write a page) as the scripted board receives it: {4-byte header, count,
-// page, 32 bytes}.
-constexpr std::uint16_t kMsgWritePage = 201;
-constexpr std::size_t kRequestPageAt = 5;
-// The result page's offset in mV.
-constexpr std::uint32_t kWidOffsetMv = 12484;
-// Parameters of a channel's sensor calibration in MAIN.bin: an analog sensor's; a digital sensor
-// keeps its calibration in its own memory.
-constexpr std::uint32_t kFirstCalParam = 146;
-constexpr std::uint32_t kLastCalParam = 156;
-
-class PhTwoPointWizardE2e : public PhTwoPointE2e {
-  protected:
-    using Params = std::vector<std::vector<std::uint8_t>>;
-
-    // S1's start: the sensor with its limits in the pH 7.00 buffer at 25 degC, the channel
-    // running, Calibrate Sensor by touch with Unit pH and Method 2-Point, buffer table 1 and
-    // manual stability; Cal opens the wizard on the prompt of buffer 1.
-    void OpenWizardInBuffer7() {
-        ASSERT_NO_FATAL_FAILURE(PutSensorInBuffer(Board(), kMvAtPh700, 7.0F, kCelsius));
-        Board().SetProcessedBits(kCalStateAt, kCalStateWriting);
-        ASSERT_NO_FATAL_FAILURE(StartDigitalPh(S1Image()));
-        ASSERT_TRUE(RunUntil(
-            [] { return SensorFloat(32) == kMvAtPh700 && SensorFloat(11) > 24.9F; }, 1000));
-        params_before_ = CalParams();
-        image_before_ = Board().GetImage();
-        Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
-        RunMs(100);
-        ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
-        EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"pH");
-        ASSERT_TRUE(Touch(WID_CAL_METHOD_ROW));
-        ASSERT_TRUE(Choose(u"2-Point"));
-        CalSetupRecord.bufferTable = 1;
-        CalSetupRecord.stability = 0;
-        ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
-        RunMs(200);
-        ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);
-        EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Press 'Next' when sensor is in buffer 1.");
-    }
-
-    // The measuring page of a point: its label, and the buffer recognised from the live value.
-    void ExpectPoint(const char16_t* label, const char16_t* buffer) {
-        ASSERT_TRUE(RunUntil([&] { return ElementText(WID_WIZ_E76) == label; }, 500))
-            << "no " << Ascii(label);
-        EXPECT_EQ(ElementText(WID_WIZ_E78), u"pH");
-        EXPECT_TRUE(RunUntil([&] { return ElementText(WID_CAL_WIZARD_REFERENCE) == buffer; }, 500))
-            << "buffer shown: " << Ascii(ElementText(WID_CAL_WIZARD_REFERENCE));
-    }
-
-    // Both points by touch up to the result page: Point1 in the pH 7.00 buffer, the sensor moved
-    // into the pH 4.01 buffer at the prompt of buffer 2, Point2.
-    void RunBothPoints() {
-        ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
-        ASSERT_NO_FATAL_FAILURE(ExpectPoint(u"Point1", u"7.00"));
-        ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
-        ASSERT_TRUE(RunUntil(
-            [this] {
-                return ElementText(WID_WIZ_MESSAGE) == u"Press 'Next' when sensor is in buffer 2.";
-            },
-            500));
-        ASSERT_NO_FATAL_FAILURE(PutSensorInBuffer(Board(), kMvAtPh401, 4.01F, kCelsius));
-        RunMs(kSettleMs);
-        ASSERT_NEAR(SensorFloat(32), kMvAtPh401, 0.01F);
-        ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
-        ASSERT_NO_FATAL_FAILURE(ExpectPoint(u"Point2", u"4.01"));
-    }
-
-    // The pages the master wrote into the sensor with the requests from index first on.
-    std::set<std::size_t> PagesWrittenSince(std::size_t first) {
-        std::set<std::size_t> pages;
-        const std::vector<ScriptedSensorBoard::Bytes> requests = Board().Requests();
-        for (std::size_t k = first; k < requests.size(); ++k) {
-            const ScriptedSensorBoard::Bytes& request = requests[k];
-            if (request.size() > kRequestPageAt &&
-                (request[1] << 8 | request[2]) == kMsgWritePage) {
-                pages.insert(request[kRequestPageAt]);
-            }
-        }
-        return pages;
-    }
-    static std::string Ascii(const std::u16string& text) {
-        return std::string(text.begin(), text.end());
-    }
-    static float SensorFloat(std::uint16_t n) {
-        return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, n, 0);
-    }
-    static Params CalParams() {
-        Params params;
-        for (std::uint32_t id = kFirstCalParam; id <= kLastCalParam; ++id) {
-            std::vector<std::uint8_t> value(256, 0);
-            APP_CONFDATA_GetParam(id, 0, value.data(), value.size());
-            params.push_back(value);
-        }
-        return params;
-    }
-    static bool HeldForCalibration() {
-        return (APP_HOLD_GetCategoryMask(HOLD_CALIBRATION) & 0x01U) != 0;
-    }
-
-    Params params_before_;
-    ScriptedSensorBoard::Image image_before_{};
-};
-
-// S1 through the wizard: the two points by touch in the pH 7.00 and 4.01 buffers give slope
-// 100.0 %, -59.2 mV/pH and zero point 7.00; Calibrate writes the changed pages into the sensor
-// while the box counts up, Done leaves for Calibrate Sensor and the hold ends 20 s later. MAIN.bin
-// keeps the channel's calibration parameters: a digital sensor's calibration lives in the sensor.
+// S1 through the wizard on the scripted board (the body: ph_two_point_s1.h).
 TEST_F(PhTwoPointWizardE2e, TwoPointRunByTouchSavesTheCalibrationIntoTheSensor) {
-    ASSERT_NO_FATAL_FAILURE(OpenWizardInBuffer7());
-    ASSERT_NO_FATAL_FAILURE(RunBothPoints());
-    const std::size_t requests_before_save = Board().Requests().size();
-    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
-    ASSERT_TRUE(RunUntil([this] { return ItemShown(WID_CAL_WIZARD_CALIBRATE); }, 1000));
-    // Worked by hand: slope (0.0 - 176.9) mV / (7.00 - 4.01) = -59.164 mV/pH, 100.0 % of
-    // -59.16. The offset is taken at the sensor's isothermal pH, 7.0002 as its log field stores
-    // 7.00 (steps of 0.0011 pH from -2): 0.0 - 59.164 * 0.0002 = -0.012 mV, printed "-0.0" as
-    // "%.1f" prints it.
-    EXPECT_EQ(ElementText(WID_WIZ_E77), u"100.0");
-    EXPECT_EQ(ElementText(WID_WIZ_E79), u"-59.2");
-    EXPECT_EQ(ElementText(WID_WIZ_E82), u"7.00");
-    EXPECT_EQ(ElementText(kWidOffsetMv), u"-0.0");
-    ExpectFrame("e2e_ph_two_point_result");
-
-    // The box: 0 % first, the share of the pages written (90 % at most) while job 39 runs, then
-    // 100 % and the success page.
-    std::vector<std::u16string> shown;
-    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CALIBRATE));
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            if (ElementShown(WID_CAL_WIZARD_PROGRESS) && Top() == SCREEN_CAL_WIZARD &&
-                ItemText(WID_CAL_WIZARD_CANCEL) != u"Done") {
-                const std::u16string percent = ElementText(WID_CAL_WIZARD_PROGRESS);
-                if (percent.ends_with(u"%") && (shown.empty() || shown.back() != percent)) {
-                    shown.push_back(percent);
-                }
-            }
-            return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done";
-        },
-        3000));
-    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Calibration Saved Successfully! Re-install sensor.");
-    ASSERT_GE(shown.size(), 3U);
-    EXPECT_EQ(shown.front(), u"0%");
-    EXPECT_EQ(shown.back(), u"100%");
-    int last = -1;
-    for (std::size_t k = 0; k < shown.size(); ++k) {
-        const int percent = std::stoi(Ascii(shown[k]));
-        EXPECT_GT(percent, last) << "step " << k;
-        if (k + 1 < shown.size()) {
-            EXPECT_LE(percent, 90) << "step " << k;
-        }
-        last = percent;
-    }
-
-    // Job 39 wrote pages into the sensor: only those changed, checked pages with their check
-    // bytes right; every other page is as before the run.
-    const std::set<std::size_t> written = PagesWrittenSince(requests_before_save);
-    EXPECT_FALSE(written.empty());
-    ScriptedSensorBoard::Image after = Board().GetImage();
-    std::set<std::size_t> changed;
-    for (std::size_t page = 0; page < kPages; ++page) {
-        if (!std::equal(image_before_.begin() + page * kPageBytes,
-                        image_before_.begin() + (page + 1) * kPageBytes,
-                        after.begin() + page * kPageBytes)) {
-            changed.insert(page);
-        }
-    }
-    EXPECT_TRUE(changed.contains(kCalStateAt / kPageBytes)) << "no calibration written";
-    EXPECT_TRUE(std::includes(written.begin(), written.end(), changed.begin(), changed.end()))
-        << "a page changed that the save did not write";
-    ScriptedSensorBoard::Image sealed = after;
-    SENSOR_IMAGE_Seal(sealed.data(), sealed.size());
-    EXPECT_EQ(sealed, after) << "a written page fails its check";
-
-    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
-    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CAL_SENSOR; }, 500));
-    RunMs(1000);
-    EXPECT_EQ(CalActive[0], 0);
-    EXPECT_EQ(SensorByte(77), 1);
-    EXPECT_EQ(SensorByte(75), 15);
-    EXPECT_EQ(Board().GetImage()[kCalStateAt], 15) << "leaving wrote no state into the sensor";
-    EXPECT_TRUE(HeldForCalibration());
-    RunMs(18000);
-    EXPECT_TRUE(HeldForCalibration()) << "released before 20 s";
-    RunMs(2000);
-    EXPECT_FALSE(HeldForCalibration()) << "still held 20 s after Done";
-
-    EXPECT_EQ(CalParams(), params_before_);
-    Restart();
-    EXPECT_EQ(CalParams(), params_before_) << "as MAIN.bin holds them";
+    RunTwoPointSaved();
 }
 
-// S1 cancelled on the second point: Cancel shows text 251 with Exit, Exit leaves for Calibrate
-// Sensor; no calibration was written (only the calibration state byte, on leaving), so the
-// sensor's calibration is as before the run.
+// S1 cancelled on the second point, on the scripted board.
 TEST_F(PhTwoPointWizardE2e, CancelOnTheSecondPointWritesNoCalibration) {
-    ASSERT_NO_FATAL_FAILURE(OpenWizardInBuffer7());
-    const std::size_t requests_at_start = Board().Requests().size();
-    ASSERT_NO_FATAL_FAILURE(RunBothPoints());
-    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
-    ASSERT_TRUE(RunUntil(
-        [this] {
-            return ElementText(WID_WIZ_MESSAGE) == u"Calibration not performed. Re-install sensor.";
-        },
-        500));
-    EXPECT_EQ(ItemText(WID_CAL_WIZARD_CANCEL), u"Exit");
-    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
-    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CAL_SENSOR; }, 500));
-    RunMs(2000);
-    EXPECT_EQ(CalActive[0], 0);
-    EXPECT_EQ(SensorByte(75), 15);
-
-    const std::set<std::size_t> written = PagesWrittenSince(requests_at_start);
-    EXPECT_TRUE(written.empty() || written == std::set<std::size_t>{kCalStateAt / kPageBytes})
-        << "pages beyond the calibration state's were written";
-    // Page 64 carries the live values (they follow the buffer) and the state byte; the rest of
-    // the sensor's memory is as before the run.
-    const ScriptedSensorBoard::Image after = Board().GetImage();
-    EXPECT_EQ(after[kCalStateAt], 15);
-    for (std::size_t k = 0; k < after.size(); ++k) {
-        if (!IsLiveByte(k) && k != kCalStateAt) {
-            EXPECT_EQ(image_before_[k], after[k])
-                << "page " << k / kPageBytes << " byte " << k % kPageBytes;
-        }
-    }
+    RunCancelledOnTheSecondPoint();
 }
 
 }  // namespace

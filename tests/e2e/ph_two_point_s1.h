@@ -1,0 +1,77 @@
+// The two-point pH calibration of a digital pH sensor from the start, as the fixtures of every
+// sensor board that plays it share it: an extended pH sensor on channel 0, started and running,
+// the Calibrate Sensor screen by touch, and scenario S1 through the wizard (both points, the save
+// into the sensor, or a cancel) as one body whatever board carries the sensor (e2e_sensor_board.h).
+//
+// Threads: the test's thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e_sensor_board.h"
+#include "e2e_system.h"
+
+namespace e2e {
+
+// An extended pH sensor (class 2, group 1, model 4 as the channel reads its installation
+// values): class 1, version 8 with the option bit, installation values A 1, B 4, C 2 on page 29.
+E2eSensorBoard::Image ExtendedPhImage();
+// The S1 sensor's memory: ExtendedPhImage with the calibration limits (offset -60 to 60 mV, slope
+// 80 to 110 %) and the isothermal pH 7.00 in its calibration log.
+E2eSensorBoard::Image S1Image();
+
+class PhTwoPointE2e : public E2eSystem {
+  protected:
+    using Image = E2eSensorBoard::Image;
+
+    // The board that carries the sensor: the scripted board unless a fixture says otherwise.
+    virtual E2eSensorBoard& Sensor();
+    // Channel 0 set up for a digital pH sensor of this model and serial number (a known sensor),
+    // the sensor on the board; started until the channel runs and the home screen is up.
+    void StartDigitalPh(const Image& image = ExtendedPhImage());
+    static std::uint8_t ContextByte(std::uint16_t n);
+    static std::uint8_t SensorByte(std::uint16_t n);
+
+  private:
+    std::unique_ptr<ScriptedE2eSensorBoard> scripted_;
+};
+
+class PhTwoPointWizardE2e : public PhTwoPointE2e {
+  protected:
+    using Params = std::vector<std::vector<std::uint8_t>>;
+
+    // S1 through the wizard: the two points by touch in the pH 7.00 and 4.01 buffers give slope
+    // 100.0 %, -59.2 mV/pH and zero point 7.00; Calibrate writes the changed pages into the
+    // sensor while the box counts up, Done leaves for Calibrate Sensor and the hold ends 20 s
+    // later. MAIN.bin keeps the channel's calibration parameters.
+    void RunTwoPointSaved();
+    // S1 cancelled on the second point: Cancel shows text 251 with Exit, Exit leaves for
+    // Calibrate Sensor; the sensor's calibration is as before the run.
+    void RunCancelledOnTheSecondPoint();
+
+    // S1's start: the sensor with its limits in the pH 7.00 buffer at 25 degC, the channel
+    // running, Calibrate Sensor by touch with Unit pH and Method 2-Point, buffer table 1 and
+    // manual stability; Cal opens the wizard on the prompt of buffer 1.
+    void OpenWizardInBuffer7();
+    // The measuring page of a point: its label, and the buffer recognised from the live value.
+    void ExpectPoint(const char16_t* label, const char16_t* buffer);
+    // Both points by touch up to the result page: Point1 in the pH 7.00 buffer, the sensor moved
+    // into the pH 4.01 buffer at the prompt of buffer 2, Point2.
+    void RunBothPoints();
+    // The pages the master wrote into the sensor with the requests from index first on.
+    std::set<std::size_t> PagesWrittenSince(std::size_t first);
+    static std::string Ascii(const std::u16string& text);
+    static float SensorFloat(std::uint16_t n);
+    static Params CalParams();
+    static bool HeldForCalibration();
+
+    Params params_before_;
+    Image image_before_{};
+};
+
+}  // namespace e2e
