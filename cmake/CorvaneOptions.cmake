@@ -52,6 +52,13 @@ function(corvane_add_test_program name)
     if(IS_DIRECTORY /dev/shm)
         list(APPEND properties ENVIRONMENT_MODIFICATION "TMPDIR=set:/dev/shm")
     endif()
+    # One label per program: a list value would be split into further property pairs on its way
+    # into the discovered tests. A folder that wants a label on all its tests sets the directory
+    # property LABELS (as tests/e2e does).
+    list(LENGTH ARG_LABELS label_count)
+    if(label_count GREATER 1)
+        message(FATAL_ERROR "${name}: one label per test program (given: ${ARG_LABELS})")
+    endif()
     if(ARG_LABELS)
         list(APPEND properties LABELS "${ARG_LABELS}")
     endif()
