@@ -5,6 +5,7 @@
 #include "vt_win32_socket.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -492,7 +493,8 @@ TEST_F(VtWin32Socket, ADeathTestChildTakesItsPortsOnItsParentsLease) {
     const auto start = std::chrono::steady_clock::now();
     Lease(26132);
     const bool quick = std::chrono::steady_clock::now() - start < 5s;
-    EXPECT_EXIT(std::exit(quick ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    // _exit, as the runtime ends a process: the socket module's thread may still run.
+    EXPECT_EXIT(::_exit(quick ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 // Waits until the state thread has made no pass for 100 ms (at most 5 s); true then.
