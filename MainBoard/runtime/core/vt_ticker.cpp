@@ -33,7 +33,8 @@ struct Hold {
 };
 std::mutex g_hold_mutex;  // guards g_hold; taken before the interrupt module's lock
 Hold g_hold;
-std::atomic<bool> g_hold_active{false};  // g_hold.count != 0, for a cheap look without the lock
+std::atomic<bool> g_hold_active{false};
+std::atomic<std::uint64_t> g_holds{0};  // g_hold.count != 0, for a cheap look without the lock
 
 // Held ticks whose deadline has passed by now_ns. Caller holds g_hold_mutex.
 std::uint32_t DueLocked(std::uint64_t now_ns) {
@@ -84,6 +85,7 @@ void PlanNextTicks(std::uint32_t slot) {
     if (first_ns != 0) {
         g_hold = Hold{delivered, first_ns, periods};
         g_hold_active.store(true);
+        g_holds.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -149,6 +151,13 @@ void VT_TICKER_Initialize() {
     }
 }
 
+void VT_TICKER_Finalize() {
+    RTOS_OSAL_WIN32_SetInterruptEntryHook(nullptr);
+    RTOS_OSAL_WIN32_SetTickReader(nullptr);
+    std::lock_guard<std::mutex> lock(g_hold_mutex);
+    ClearLocked();
+}
+
 void VT_TICKER_EndHold() {
     if (!g_hold_active.load()) {
         return;
@@ -172,6 +181,10 @@ std::uint32_t VT_TICKER_HeldTicksDue() {
     const std::uint64_t delivered = RTOS_OSAL_WIN32_GetDeliveredTick_i();
     const std::uint64_t tick = ReadTick(delivered);
     return static_cast<std::uint32_t>(tick - delivered);
+}
+
+std::uint64_t VT_TICKER_GetHoldCount_i() {
+    return g_holds.load();
 }
 
 void VT_TICKER_TickHook() {

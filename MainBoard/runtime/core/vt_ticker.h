@@ -16,11 +16,16 @@ bool VT_TICKER_IsTicklessIdle();
 // Installs the tick hook (once) and starts "VT_Ticker" (once per interrupt module start: a start
 // after the interrupt table was cleared starts it again). Start-up thread.
 void VT_TICKER_Initialize();
+// After the kernel has stopped: takes the tickless hooks out of the kernel and forgets a hold, so
+// a later kernel in this process starts without them. Start-up thread.
+void VT_TICKER_Finalize();
 // Ends a hold of ticks now (a runtime timer element armed from outside the tick); the held ticks
 // that are due follow at once. Cheap when nothing is held. Any thread.
 void VT_TICKER_EndHold();
 // Ticks held back that are due by now and not delivered yet (0 when nothing is held). Any thread.
 std::uint32_t VT_TICKER_HeldTicksDue();
+// Test back door: holds begun since the process started.
+std::uint64_t VT_TICKER_GetHoldCount_i();
 // The longest hold in ticks.
 inline constexpr std::uint32_t VT_TICKER_MAX_HELD_TICKS = 1000;
 // The kernel's tick hook: cooperative task ticker, then runtime timer ticker. Tick.
