@@ -4,6 +4,7 @@
 // thread during a hold sees the current tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -67,22 +68,37 @@ VtTimerElement g_element{};
 RtosTimer g_kernel_timer{};
 RtosEvent g_go{};
 
-void Fire(Consumer consumer) {
+void FireAt(Consumer consumer, std::uint64_t tick) {
     std::uint64_t none = 0;
-    g_observed->fired[consumer].compare_exchange_strong(none, Delivered());
+    g_observed->fired[consumer].compare_exchange_strong(none, tick);
 }
+
+// Consumers that run inside the tick read the tick itself.
+void Fire(Consumer consumer) {
+    FireAt(consumer, Delivered());
+}
+
+RtosTaskControlBlock g_delay_task{};
+std::atomic<bool> g_delay_begun{false};
 
 // Installed before the ticker's own hook, which it then calls: watches the tick numbers and the
 // cooperative task, which becomes ready inside the tick.
 void ObservingTickHook() {
     const std::uint64_t tick = Delivered();
-    if (tick > 0) {  // the tick counts once the kernel runs
-        const std::uint64_t last = g_observed->last_tick.exchange(tick);
-        if (last != 0 && tick != last + 1) {
-            g_observed->out_of_order.fetch_add(1);
-        }
+    // The tick counts only while the kernel runs (the hook is called all the same): a tick seen
+    // again is one that did not count; one left out or seen after a later one is a fault.
+    const std::uint64_t last =
+        g_observed->last_tick.exchange(std::max(tick, g_observed->last_tick.load()));
+    if (last != 0 && tick != last && tick != last + 1) {
+        g_observed->out_of_order.fetch_add(1);
     }
     g_observed->hook_calls.fetch_add(1);
+    // A task woken from its delay may meet the next tick before it can read the tick (a late
+    // tick thread catches up at the task's first switch point); the tick hook sees exactly the
+    // pass that woke it: the one after the previous tick.
+    if (g_delay_begun.load() && g_delay_task.timed_wait == 0) {
+        FireAt(kKernelDelay, tick - 1);
+    }
     const bool was_delayed = VT_OS_GetTaskState(&g_cooperative) == VT_OS_STATE_DELAYED;
     VT_TICKER_TickHook();
     if (was_delayed && VT_OS_GetTaskState(&g_cooperative) == VT_OS_STATE_READY) {
@@ -93,8 +109,8 @@ void ObservingTickHook() {
 void DelayTask(void*) {
     RTOS_OSAL_WIN32_WaitEvent(&g_go, RTOS_WAIT_FOREVER);
     g_observed->armed[kKernelDelay] = Delivered();
+    g_delay_begun = true;  // no switch point up to the start of the wait
     RTOS_OSAL_WIN32_Delay(7);
-    Fire(kKernelDelay);
     RTOS_OSAL_WIN32_WaitEvent(&g_go, RTOS_WAIT_FOREVER);
 }
 
@@ -166,12 +182,15 @@ TableResult RunTable(bool tickless) {
     const std::uint64_t holds0 = VT_TICKER_GetHoldCount_i();
     {
         TicklessRun run(tickless);
-        RtosTaskControlBlock delay_task{};
         RtosTaskControlBlock timer_task{};
+        g_delay_task = RtosTaskControlBlock{};
+        g_delay_begun = false;
         RTOS_OSAL_WIN32_CreateEvent(&g_go);
         RTOS_OSAL_WIN32_CreateTimer(
-            &g_kernel_timer, [](void*) { Fire(kKernelTimer); }, 13, nullptr);
-        RTOS_OSAL_WIN32_CreateTask(&delay_task, "Delay", 10, DelayTask, nullptr, 0, 10, nullptr);
+            &g_kernel_timer,
+            [](void*) { FireAt(kKernelTimer, RTOS_OSAL_WIN32_GetTimerCountdownTick_i()); }, 13,
+            nullptr);
+        RTOS_OSAL_WIN32_CreateTask(&g_delay_task, "Delay", 10, DelayTask, nullptr, 0, 10, nullptr);
         RTOS_OSAL_WIN32_CreateTask(&timer_task, "Timer", 11, TimerTask, nullptr, 0, 10, nullptr);
         g_cooperative = VtOsTask{};
         VT_OS_TaskCreate(&g_cooperative, NoStep, 0, 100, "cooperative");

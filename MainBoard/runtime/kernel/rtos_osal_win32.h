@@ -257,6 +257,10 @@ bool RTOS_OSAL_WIN32_IsQuiescent_i();
 // Task switches since the kernel was initialised (the running task changed to another task,
 // the idle task included). Any thread; exact only while the kernel is quiescent or stopped.
 std::uint64_t RTOS_OSAL_WIN32_GetTaskSwitchCount_i();
+// Test back door: the tick of the countdown the software-timer task makes, so a timer callback
+// can tell the tick it fires for even when a later tick has come in meanwhile. Software-timer
+// task.
+std::uint64_t RTOS_OSAL_WIN32_GetTimerCountdownTick_i();
 
 // ---- Switch points and blocking calls ----------------------------------------------------------
 //
