@@ -180,11 +180,13 @@ TableResult RunTable(bool tickless) {
     g_observed = &observed;
     TableResult result;
     const std::uint64_t holds0 = VT_TICKER_GetHoldCount_i();
+    // Set before the tick thread runs: its hook looks at them.
+    g_delay_task = RtosTaskControlBlock{};
+    g_delay_begun = false;
+    g_cooperative = VtOsTask{};
     {
         TicklessRun run(tickless);
         RtosTaskControlBlock timer_task{};
-        g_delay_task = RtosTaskControlBlock{};
-        g_delay_begun = false;
         RTOS_OSAL_WIN32_CreateEvent(&g_go);
         RTOS_OSAL_WIN32_CreateTimer(
             &g_kernel_timer,
@@ -192,8 +194,6 @@ TableResult RunTable(bool tickless) {
             nullptr);
         RTOS_OSAL_WIN32_CreateTask(&g_delay_task, "Delay", 10, DelayTask, nullptr, 0, 10, nullptr);
         RTOS_OSAL_WIN32_CreateTask(&timer_task, "Timer", 11, TimerTask, nullptr, 0, 10, nullptr);
-        g_cooperative = VtOsTask{};
-        VT_OS_TaskCreate(&g_cooperative, NoStep, 0, 100, "cooperative");
         run.Harness().Start();
         std::this_thread::sleep_for(20ms);  // the tick runs; idle stretches are held
         {
@@ -206,6 +206,7 @@ TableResult RunTable(bool tickless) {
             }
             VT_TIMER_SetTimeout(
                 &g_element, [] { Fire(kRuntimeElement); }, 25, false, true);
+            VT_OS_TaskCreate(&g_cooperative, NoStep, 0, 100, "cooperative");
             VT_OS_TaskDelay(&g_cooperative, 3);
             APP_TIMER_Initialize();
             APP_TIMER_Start(
@@ -227,6 +228,7 @@ TableResult RunTable(bool tickless) {
     for (int consumer = 0; consumer < kConsumers; ++consumer) {
         result.after[consumer] = observed.fired[consumer] - observed.armed[consumer];
     }
+    g_delay_begun = false;
     result.out_of_order = observed.out_of_order.load();
     result.holds = VT_TICKER_GetHoldCount_i() - holds0;
     g_observed = nullptr;
