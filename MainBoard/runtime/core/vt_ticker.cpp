@@ -33,8 +33,8 @@ struct Hold {
 };
 std::mutex g_hold_mutex;  // guards g_hold; taken before the interrupt module's lock
 Hold g_hold;
-std::atomic<bool> g_hold_active{false};
-std::atomic<std::uint64_t> g_holds{0};  // g_hold.count != 0, for a cheap look without the lock
+std::atomic<bool> g_hold_active{false};  // g_hold.count != 0, for a cheap look without the lock
+std::atomic<std::uint64_t> g_holds{0};   // holds begun, for the tests
 
 // Held ticks whose deadline has passed by now_ns. Caller holds g_hold_mutex.
 std::uint32_t DueLocked(std::uint64_t now_ns) {
