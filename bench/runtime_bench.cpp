@@ -5,7 +5,7 @@
 //
 //   runtime_bench                                 all figures (the idle run takes 60 s)
 //   CORVANE_IDLE_SECONDS=10 runtime_bench         a shorter idle run
-//   CORVANE_TICKLESS=1 runtime_bench              the firmware with tickless idle switched on
+//   CORVANE_TICKLESS=0 runtime_bench              the firmware with tickless idle switched off
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -105,8 +105,9 @@ void BM_FirmwareAtRest(benchmark::State& state) {
     double ticks_per_s = 0;
     double passes_per_s = 0;
     for (auto _ : state) {
-        const char* tickless = std::getenv("CORVANE_TICKLESS");
-        VT_TICKER_SetTicklessIdle(tickless != nullptr && std::atoi(tickless) != 0);
+        if (const char* tickless = std::getenv("CORVANE_TICKLESS"); tickless != nullptr) {
+            VT_TICKER_SetTicklessIdle(std::atoi(tickless) != 0);
+        }
         VT_WIN32_MAIN_SetProgramPath_i("/tmp/corvane_bench_firmware", "/tmp");
         std::thread firmware([] { VT_WIN32_RunInstance(7, VT_SYSTEM_RESET, false); });
         plat::SleepMs(1000);  // start-up done, main loop running

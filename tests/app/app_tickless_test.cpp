@@ -127,7 +127,7 @@ void NoStep(std::uint32_t) {}
 // cleared, the kernel with the test's tick hook and "VT_Ticker".
 class TicklessRun {
   public:
-    explicit TicklessRun(bool tickless) {
+    explicit TicklessRun(bool tickless) : was_tickless_(VT_TICKER_IsTicklessIdle()) {
         VT_WIN32_SYSTEM_SetEnvironmentModules_i(kInterruptsOnly, 1);
         VT_WIN32_SYSTEM_InitializeModule();
         VT_WIN32_SYSTEM_InitializeEnvironment();
@@ -146,13 +146,14 @@ class TicklessRun {
         VT_TICKER_Finalize();
         VT_WIN32_SYSTEM_FinalizeEnvironment();
         VT_WIN32_SYSTEM_SetEnvironmentModules_i(nullptr, 0);
-        VT_TICKER_SetTicklessIdle(false);
+        VT_TICKER_SetTicklessIdle(was_tickless_);
         VT_TIMER_ResetForTest_i();
         VT_OS_ResetForTest_i();
     }
     kernel_test::KernelHarness& Harness() { return *harness_; }
 
   private:
+    bool was_tickless_;
     std::unique_ptr<kernel_test::KernelHarness> harness_;
 };
 

@@ -21,7 +21,7 @@ constexpr std::uint64_t kTickPeriodNs = std::uint64_t{kTickPeriodMs} * 1000000u;
 constexpr std::uint32_t kLoopBlock = 10000;
 constexpr std::uint32_t kMaxLoopBlocks = 429496;  // blocks x 10000 would not fit 32 bits
 
-std::atomic<bool> g_tickless{false};
+std::atomic<bool> g_tickless{true};
 std::atomic<std::uint32_t> g_ticker_slot{0};
 
 // The hold in force: the ticks delivered when it began, the deadline of its first held tick and

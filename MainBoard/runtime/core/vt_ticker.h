@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// Tickless idle, off unless switched on before VT_TICKER_Initialize. While the idle task runs with
+// Tickless idle, on unless switched off before VT_TICKER_Initialize. While the idle task runs with
 // no task ready and nothing is due before tick n (kernel timed waits and timers, the runtime's
 // interrupt-level timer elements, cooperative delays, and through those the soft timers),
 // "VT_Ticker" sleeps until tick n and then delivers the ticks in between one by one, each with
