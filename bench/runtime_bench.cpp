@@ -1,10 +1,12 @@
 // Runtime figures: cooperative steps per second, and the whole firmware at rest (ticker, library
 // main loop and application main loop running with nothing to do): processor time, kernel tick
-// rate against the wall clock and main-loop passes per second; and the time from starting the
-// firmware program on a set-up parameter store to its start state 1.
+// rate against the wall clock and main-loop passes per second; the tick alone at rest, with and
+// without tickless idle; and the time from starting the firmware program on a set-up parameter
+// store to its start state 1.
 //
 //   runtime_bench                                 all figures (the idle run takes 60 s)
 //   CORVANE_IDLE_SECONDS=10 runtime_bench         a shorter idle run
+//   CORVANE_TICKLESS=0 runtime_bench              the firmware with tickless idle switched off
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -20,13 +22,20 @@
 #include <thread>
 
 #include "app_main.h"
+#include "app_timer.h"
 #include "plat_clock.h"
 #include "plat_process.h"
 #include "rtos_osal_win32.h"
 #include "vt_main.h"
 #include "vt_os.h"
 #include "vt_system.h"
+#include "vt_ticker.h"
+#include "vt_timer.h"
+#include "vt_win32_interrupt.h"
 #include "vt_win32_main.h"
+#include "vt_win32_section.h"
+#include "vt_win32_system.h"
+#include "vt_win32_system_private.h"
 
 namespace {
 
@@ -103,6 +112,9 @@ void BM_FirmwareAtRest(benchmark::State& state) {
     double ticks_per_s = 0;
     double passes_per_s = 0;
     for (auto _ : state) {
+        if (const char* tickless = std::getenv("CORVANE_TICKLESS"); tickless != nullptr) {
+            VT_TICKER_SetTicklessIdle(std::atoi(tickless) != 0);
+        }
         VT_WIN32_MAIN_SetProgramPath_i("/tmp/corvane_bench_firmware", "/tmp");
         std::thread firmware([] { VT_WIN32_RunInstance(7, VT_SYSTEM_RESET, false); });
         plat::SleepMs(1000);  // start-up done, main loop running
@@ -137,6 +149,82 @@ void BM_FirmwareAtRest(benchmark::State& state) {
     state.counters["main_loop_passes_per_s"] = passes_per_s;
 }
 BENCHMARK(BM_FirmwareAtRest)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// The tick's own cost at rest, apart from what the firmware's modules arm: the kernel with only its
+// idle and timer tasks and a stopper, "VT_Ticker" and the soft timers' 10 ms step; argument 1
+// switches tickless idle on. Wake-ups of the interrupt thread a second and the processor time of
+// the process.
+constexpr vantor::EnvironmentModule kInterruptsOnly[] = {
+    {.name = "interrupts",
+     .initialize = [] { return VT_WIN32_INTERRUPT_InitializeModule(), true; },
+     .finalize = VT_WIN32_INTERRUPT_FinalizeModule,
+     .decides_result = false},
+};
+RtosEvent g_stop_event{};
+RtosTaskControlBlock g_stopper{};
+
+void Stopper(void*) {
+    RTOS_OSAL_WIN32_WaitEvent(&g_stop_event, RTOS_WAIT_FOREVER);
+    RTOS_OSAL_WIN32_StopKernel();
+}
+
+std::uint64_t InterruptThreadSwitches() {
+    std::uint64_t sum = 0;
+    for (const auto& [name, count] : SwitchesByThread()) {
+        if (name.find("MMTIMER") != std::string::npos) {
+            sum += count;
+        }
+    }
+    return sum;
+}
+
+void BM_TickAtRest(benchmark::State& state) {
+    const bool tickless = state.range(0) != 0;
+    const std::uint32_t seconds = IdleSeconds() < 10 ? IdleSeconds() : 10;
+    double cpu_pct = 0;
+    double wakeups_per_s = 0;
+    double ticks_per_s = 0;
+    for (auto _ : state) {
+        VT_WIN32_SYSTEM_SetEnvironmentModules_i(kInterruptsOnly, 1);
+        VT_WIN32_SYSTEM_InitializeModule();
+        VT_WIN32_SYSTEM_InitializeEnvironment();
+        VT_WIN32_SYSTEM_EnableInterruptHandling();
+        VT_TIMER_ResetForTest_i();
+        RTOS_OSAL_WIN32_InitializeKernel();
+        RTOS_OSAL_WIN32_SetIdleHook([] { RTOS_OSAL_WIN32_BlockingSleep(1); });
+        RTOS_OSAL_WIN32_CreateEvent(&g_stop_event);
+        RTOS_OSAL_WIN32_CreateTask(&g_stopper, "Stopper", 1, Stopper, nullptr, 0, 10, nullptr);
+        const bool was_tickless = VT_TICKER_IsTicklessIdle();
+        VT_TICKER_SetTicklessIdle(tickless);
+        VT_TICKER_Initialize();
+        APP_TIMER_Initialize();
+        std::thread kernel([] { RTOS_OSAL_WIN32_StartKernel(); });
+        plat::SleepMs(200);
+        const std::uint64_t wall0 = plat::MonotonicNs();
+        const std::uint64_t cpu0 = plat::ProcessCpuNs();
+        const std::uint32_t tick0 = RTOS_OSAL_WIN32_OSGetTickValue();
+        const std::uint64_t switches0 = InterruptThreadSwitches();
+        plat::SleepMs(seconds * 1000);
+        const double wall_s = static_cast<double>(plat::MonotonicNs() - wall0) / 1e9;
+        wakeups_per_s = static_cast<double>(InterruptThreadSwitches() - switches0) / wall_s;
+        cpu_pct = 100.0 * static_cast<double>(plat::ProcessCpuNs() - cpu0) / 1e9 / wall_s;
+        ticks_per_s = (RTOS_OSAL_WIN32_OSGetTickValue() - tick0) / wall_s;
+        {
+            vantor::InterruptContext irq;
+            RTOS_OSAL_WIN32_SignalEvent(&g_stop_event, false);
+        }
+        kernel.join();
+        VT_TICKER_Finalize();
+        VT_WIN32_SYSTEM_FinalizeEnvironment();
+        VT_WIN32_SYSTEM_SetEnvironmentModules_i(nullptr, 0);
+        VT_TIMER_ResetForTest_i();
+        VT_TICKER_SetTicklessIdle(was_tickless);
+    }
+    state.counters["cpu_pct_of_core"] = cpu_pct;
+    state.counters["tick_thread_wakeups_per_s"] = wakeups_per_s;
+    state.counters["ticks_per_s"] = ticks_per_s;
+}
+BENCHMARK(BM_TickAtRest)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // Starts the firmware program in folder and waits until its console shows text; the milliseconds
 // that took, -1 after 20 s. The program is stopped with Ctrl+C afterwards.

@@ -74,6 +74,58 @@ bool DeadlineTimer::Remove(int id) {
     return true;
 }
 
+DeadlineTimer::Slot* DeadlineTimer::PeriodicSlot(int id) {
+    if (id < 1 || id > kSlots || !slots_[id - 1].used || slots_[id - 1].period_ns == 0) {
+        return nullptr;
+    }
+    return &slots_[id - 1];
+}
+
+std::uint64_t DeadlineTimer::Hold(int id, std::uint32_t periods) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot* slot = PeriodicSlot(id);
+    if (slot == nullptr || periods == 0) {
+        return 0;
+    }
+    slot->hold_until_ns = slot->deadline_ns + std::uint64_t{periods} * slot->period_ns;
+    return slot->deadline_ns;
+}
+
+bool DeadlineTimer::EndHold(int id) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Slot* slot = PeriodicSlot(id);
+        if (slot == nullptr || slot->hold_until_ns == 0) {
+            return false;
+        }
+        slot->excused_before_ns = slot->hold_until_ns;
+        slot->hold_until_ns = 0;
+    }
+    cv_.notify_all();
+    return true;
+}
+
+bool DeadlineTimer::TakeHeldDue(int id, std::uint64_t now_ns, std::uint32_t* taken) {
+    *taken = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Slot* slot = PeriodicSlot(id);
+        if (slot == nullptr || slot->hold_until_ns == 0) {
+            return false;
+        }
+        // Only the held calls: the call the hold waits for stays the thread's.
+        while (slot->deadline_ns <= now_ns && slot->deadline_ns < slot->hold_until_ns) {
+            slot->deadline_ns += slot->period_ns;
+            ++*taken;
+        }
+        slot->excused_before_ns = slot->hold_until_ns;
+        slot->hold_until_ns = 0;
+        slot->late_calls = 0;
+    }
+    cv_.notify_all();
+    return true;
+}
+
 std::uint64_t DeadlineTimer::DroppedPeriods(int id) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (id < 1 || id > kSlots) {
@@ -86,11 +138,14 @@ void DeadlineTimer::ThreadEntry(void* self) {
     static_cast<DeadlineTimer*>(self)->Run();
 }
 
+std::uint64_t DeadlineTimer::WakeAt(const Slot& slot) {
+    return slot.hold_until_ns > slot.deadline_ns ? slot.hold_until_ns : slot.deadline_ns;
+}
+
 int DeadlineTimer::EarliestSlot() const {
     int earliest = -1;
     for (int i = 0; i < slot_limit_; ++i) {
-        if (slots_[i].used &&
-            (earliest < 0 || slots_[i].deadline_ns < slots_[earliest].deadline_ns)) {
+        if (slots_[i].used && (earliest < 0 || WakeAt(slots_[i]) < WakeAt(slots_[earliest]))) {
             earliest = i;
         }
     }
@@ -108,9 +163,15 @@ void DeadlineTimer::Run() {
         }
         std::uint64_t now = MonotonicNs();
         Slot& slot = slots_[index];
-        if (slot.deadline_ns > now) {
-            cv_.wait_until(lock, Clock::time_point(std::chrono::nanoseconds(slot.deadline_ns)));
+        if (WakeAt(slot) > now) {
+            cv_.wait_until(lock, Clock::time_point(std::chrono::nanoseconds(WakeAt(slot))));
             continue;
+        }
+        if (slot.hold_until_ns != 0) {
+            // The hold has run out: its calls are made now, none of them late.
+            slot.excused_before_ns = slot.hold_until_ns;
+            slot.hold_until_ns = 0;
+            slot.late_calls = 0;
         }
 
         Handler handler = slot.handler;
@@ -118,8 +179,11 @@ void DeadlineTimer::Run() {
         if (slot.period_ns == 0) {
             slot.used = false;
         } else {
+            const bool held = slot.deadline_ns < slot.excused_before_ns;
             slot.deadline_ns += slot.period_ns;
-            if (slot.deadline_ns <= now) {
+            if (held) {
+                slot.late_calls = 0;
+            } else if (slot.deadline_ns <= now) {
                 if (++slot.late_calls >= kMaxCatchUp) {
                     std::uint64_t missed = (now - slot.deadline_ns) / slot.period_ns + 1;
                     slot.deadline_ns += missed * slot.period_ns;

@@ -2,7 +2,9 @@
 // their deadline by the period from the previous deadline, never from the time of the call, so a
 // 1 ms event keeps wall-clock pace. An event that falls behind is called once per missed period,
 // one call after another, up to kMaxCatchUp calls; periods missed beyond that are dropped and the
-// event keeps its phase.
+// event keeps its phase. A periodic event may be held: the calls of a planned run of periods are
+// then not made as each falls due but together, one after another, when the hold ends; they never
+// count as late, so a hold of any length drops nothing.
 #pragma once
 
 #include <array>
@@ -40,6 +42,18 @@ class DeadlineTimer {
             void* context);
     // Removes an event; a call already running completes. False for an unknown id. Any thread.
     bool Remove(int id);
+    // Holds a periodic event for its next periods calls: none of them is made as it falls due;
+    // the thread wakes at the deadline of the call after them and makes them all, in order, with
+    // that call. Replaces an earlier hold. Returns the deadline of the first held call, or 0 for
+    // an unknown or one-shot event or periods 0. Any thread, handlers included.
+    std::uint64_t Hold(int id, std::uint32_t periods);
+    // Ends a hold now: the thread makes the held calls that are due, one after another. False when
+    // the event is not held. Any thread.
+    bool EndHold(int id);
+    // Ends a hold and takes over its held calls whose deadline is at or before now_ns: *taken tells
+    // how many, and the caller makes them itself; the timer thread skips them. False (nothing
+    // taken) when the event is not held. Any thread.
+    bool TakeHeldDue(int id, std::uint64_t now_ns, std::uint32_t* taken);
     // Number of periods dropped so far for an event because it fell too far behind.
     std::uint64_t DroppedPeriods(int id) const;
     // True when called from a handler on the timer thread.
@@ -51,6 +65,8 @@ class DeadlineTimer {
         std::uint64_t deadline_ns = 0;
         std::uint64_t period_ns = 0;
         std::uint32_t late_calls = 0;  // consecutive calls made after the next deadline had passed
+        std::uint64_t hold_until_ns = 0;      // wake time while held (0: not held)
+        std::uint64_t excused_before_ns = 0;  // calls due before this were held: never late
         std::uint64_t dropped = 0;
         Handler handler = nullptr;
         void* context = nullptr;
@@ -58,8 +74,12 @@ class DeadlineTimer {
 
     static void ThreadEntry(void* self);
     void Run();
-    // Index of the used slot with the earliest deadline, or -1. Caller holds mutex_.
+    // Index of the used slot with the earliest wake time, or -1. Caller holds mutex_.
     int EarliestSlot() const;
+    // The time the thread wakes for a slot: its deadline, or the end of its hold.
+    static std::uint64_t WakeAt(const Slot& slot);
+    // The used periodic slot of an id, or none. Caller holds mutex_.
+    Slot* PeriodicSlot(int id);
 
     mutable std::mutex mutex_;
     std::condition_variable cv_;

@@ -227,4 +227,100 @@ TEST(PlatDeadlineTimer, OneShotRunsOnceAndRemovedEventsStop) {
     EXPECT_LE(removed.calls.load(), calls_at_removal + 1);  // a call in progress may complete
 }
 
+// Holds its own periodic event from the first call: records when each call was made.
+struct HoldProbe {
+    plat::DeadlineTimer* timer = nullptr;
+    std::atomic<int> id{0};
+    std::uint32_t hold_periods = 0;
+    std::atomic<std::uint64_t> first_held_deadline{0};
+    std::atomic<int> calls{0};
+    std::atomic<std::uint64_t> second_call_ns{0};
+};
+
+void HoldCall(void* raw) {
+    auto* probe = static_cast<HoldProbe*>(raw);
+    const int made = probe->calls.fetch_add(1) + 1;
+    if (made == 1) {
+        while (probe->id.load() == 0) {
+            std::this_thread::yield();
+        }
+        probe->first_held_deadline = probe->timer->Hold(probe->id.load(), probe->hold_periods);
+    } else if (made == 2) {
+        probe->second_call_ns = plat::MonotonicNs();
+    }
+}
+
+TEST(PlatDeadlineTimer, HeldPeriodsAreCalledTogetherAtTheHoldsEndAndNeverDropped) {
+    HoldProbe probe;
+    plat::DeadlineTimer timer;
+    probe.timer = &timer;
+    probe.hold_periods = 300;  // three times the catch-up limit
+    ASSERT_TRUE(timer.Start("Ticker"));
+    const std::uint64_t start = plat::MonotonicNs();
+    probe.id = timer.Add(start + kMs, kMs, HoldCall, &probe);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (probe.calls.load() < 302 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const int calls = probe.calls.load();
+    const std::uint64_t now = plat::MonotonicNs();
+    timer.Stop();
+    ASSERT_GE(calls, 302);
+    EXPECT_EQ(probe.first_held_deadline.load(), start + 2 * kMs);
+    // Nothing of the hold came before the deadline of the call the hold waited for (call 302).
+    EXPECT_GE(probe.second_call_ns.load(), start + 302 * kMs);
+    EXPECT_EQ(timer.DroppedPeriods(probe.id.load()), 0u);
+    EXPECT_LE(static_cast<std::uint64_t>(calls), (now - start) / kMs + 1);
+    // A one-shot event, an unknown id and a hold of nothing are refused.
+    const int once = timer.Add(now + 1000 * kMs, 0, CountCall, nullptr);
+    EXPECT_EQ(timer.Hold(once, 5), 0u);
+    EXPECT_EQ(timer.Hold(999, 5), 0u);
+    EXPECT_EQ(timer.Hold(probe.id.load(), 0), 0u);
+    EXPECT_FALSE(timer.EndHold(probe.id.load()));
+}
+
+TEST(PlatDeadlineTimer, HeldCallsDueAreTakenOverOrMadeAtOnceWhenTheHoldEnds) {
+    for (const bool take_over : {true, false}) {
+        SCOPED_TRACE(take_over ? "taken over" : "ended");
+        HoldProbe probe;
+        plat::DeadlineTimer timer;
+        probe.timer = &timer;
+        probe.hold_periods = 10000;
+        ASSERT_TRUE(timer.Start("Ticker"));
+        const std::uint64_t start = plat::MonotonicNs();
+        probe.id = timer.Add(start + kMs, kMs, HoldCall, &probe);
+        while (probe.first_held_deadline.load() == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        EXPECT_EQ(probe.calls.load(), 1);
+        std::uint32_t taken = 0;
+        const std::uint64_t at = plat::MonotonicNs();
+        if (take_over) {
+            EXPECT_TRUE(timer.TakeHeldDue(probe.id.load(), at, &taken));
+            std::uint32_t again = 5;
+            EXPECT_FALSE(timer.TakeHeldDue(probe.id.load(), at, &again));  // the hold has ended
+            EXPECT_EQ(again, 0u);
+            EXPECT_EQ(taken, (at - (start + 2 * kMs)) / kMs + 1);
+        } else {
+            EXPECT_TRUE(timer.EndHold(probe.id.load()));
+        }
+        // The thread goes on with the periods after them on schedule (a loaded machine may keep
+        // it waiting a while).
+        const std::uint64_t wanted = (at - start) / kMs + 20;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (probe.calls.load() + taken < wanted && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const int calls = probe.calls.load();
+        const std::uint64_t now = plat::MonotonicNs();
+        timer.Stop();
+        // Every period is accounted for exactly once, by the thread or by the taker, never early.
+        const std::uint64_t accounted = static_cast<std::uint64_t>(calls) + taken;
+        EXPECT_GE(accounted, wanted);
+        EXPECT_LE(accounted, (now - start) / kMs + 1);
+        EXPECT_EQ(timer.DroppedPeriods(probe.id.load()), 0u);
+    }
+}
+
 }  // namespace

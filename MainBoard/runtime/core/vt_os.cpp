@@ -91,7 +91,9 @@ std::uint8_t VT_OS_TaskSuspend(VtOsTask* task) {
     return ChangeState(task, VT_OS_STATE_SUSPENDED, 0);
 }
 
-std::uint8_t VT_OS_TaskResume(VtOsTask* task) { return ChangeState(task, VT_OS_STATE_READY, 0); }
+std::uint8_t VT_OS_TaskResume(VtOsTask* task) {
+    return ChangeState(task, VT_OS_STATE_READY, 0);
+}
 
 std::uint8_t VT_OS_TaskSetPriority(VtOsTask* task, std::uint8_t priority) {
     if (task == nullptr || task->state == VT_OS_STATE_DELETED) {
@@ -111,9 +113,13 @@ std::int32_t VT_OS_GetTaskState(const VtOsTask* task) {
     return task != nullptr ? task->state : VT_OS_STATE_DELETED;
 }
 
-VtOsTask* VT_OS_GetTask() { return g_current; }
+VtOsTask* VT_OS_GetTask() {
+    return g_current;
+}
 
-VtOsTask* VT_OS_GetTaskQueue() { return g_tasks; }
+VtOsTask* VT_OS_GetTaskQueue() {
+    return g_tasks;
+}
 
 void VT_OS_TaskReschedule() {
     for (VtOsTask* task = g_tasks; task != nullptr; task = task->next) {
@@ -162,6 +168,17 @@ void VT_OS_TaskTicker() {
     }
 }
 
+std::uint32_t VT_OS_TicksUntilDue() {
+    std::uint64_t least = UINT32_MAX;
+    for (const VtOsTask* task = g_tasks; task != nullptr; task = task->next) {
+        if (task->state == VT_OS_STATE_DELAYED) {
+            const std::uint64_t due = std::uint64_t{task->delay} + 1;
+            least = due < least ? due : least;
+        }
+    }
+    return static_cast<std::uint32_t>(least);
+}
+
 std::uint8_t VT_OS_MsgQueueCreate(VtQueue* queue, void* buffer, std::uint16_t capacity,
                                   const char* name) {
     VT_QUEUE_Initialize(queue, buffer, capacity, sizeof(std::uint32_t), 0, capacity);
@@ -195,10 +212,9 @@ std::uint8_t VT_OS_MsgQueuePost(VtQueue* queue, std::uint32_t message) {
     return VT_QUEUE_Put(queue, &message) ? VT_OS_OK : VT_OS_ERR_QUEUE_FULL;
 }
 
-std::uint8_t VT_OS_MsgQueuePostEvent(VtQueue* queue, std::uint16_t event_id,
-                                     std::uint16_t value) {
-    return VT_OS_MsgQueuePost(queue, static_cast<std::uint32_t>(event_id) |
-                                         static_cast<std::uint32_t>(value) << 16);
+std::uint8_t VT_OS_MsgQueuePostEvent(VtQueue* queue, std::uint16_t event_id, std::uint16_t value) {
+    return VT_OS_MsgQueuePost(
+        queue, static_cast<std::uint32_t>(event_id) | static_cast<std::uint32_t>(value) << 16);
 }
 
 void VT_OS_ResetForTest_i() {

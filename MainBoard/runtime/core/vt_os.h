@@ -25,9 +25,9 @@ struct VtOsTask {
     VtOsTaskFunction function;
     std::uint32_t argument;
     VtQueue* awaited_queue;
-    std::uint32_t delay;  // ticks left while delayed
-    std::int32_t state;   // VtOsTaskState
-    std::uint8_t priority;  // lower runs first
+    std::uint32_t delay;         // ticks left while delayed
+    std::int32_t state;          // VtOsTaskState
+    std::uint8_t priority;       // lower runs first
     std::uint16_t step_time;     // ticks counted during the current step
     std::uint16_t longest_step;  // longest step seen, in ticks
     const char* name;
@@ -54,6 +54,9 @@ std::uint8_t VT_OS_TaskSetPriority(VtOsTask* task, std::uint8_t priority);
 // Priority / state of a task (0 for none).
 std::uint8_t VT_OS_TaskGetPriority(const VtOsTask* task);
 std::int32_t VT_OS_GetTaskState(const VtOsTask* task);
+// Ticks until a delayed task becomes ready: a delay of n left is over at the (n + 1)-th tick from
+// now; UINT32_MAX when no task is delayed. Tick (interrupt context).
+std::uint32_t VT_OS_TicksUntilDue();
 // The task being run or examined by the current step (none between steps that ran nothing).
 VtOsTask* VT_OS_GetTask();
 // Head of the task list.

@@ -1,10 +1,15 @@
 #include "vt_ticker.h"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
 #include "plat_clock.h"
 #include "rtos_osal_win32.h"
 #include "vt_os.h"
 #include "vt_timer.h"
 #include "vt_win32_interrupt.h"
+#include "vt_win32_section.h"
 
 namespace {
 
@@ -12,21 +17,174 @@ namespace {
 constexpr std::uint32_t kMicroTickFrequency = 10000000;
 constexpr std::uint64_t kNsPerMicroTick = 1000000000u / kMicroTickFrequency;
 constexpr std::uint32_t kTickPeriodMs = 1;
+constexpr std::uint64_t kTickPeriodNs = std::uint64_t{kTickPeriodMs} * 1000000u;
 constexpr std::uint32_t kLoopBlock = 10000;
 constexpr std::uint32_t kMaxLoopBlocks = 429496;  // blocks x 10000 would not fit 32 bits
 
-std::uint32_t g_ticker_slot = 0;
+std::atomic<bool> g_tickless{true};
+std::atomic<std::uint32_t> g_ticker_slot{0};
 
-void TickerInterrupt(std::uint32_t) { RTOS_OSAL_WIN32_OSTickHandler(); }
+// The hold in force: the ticks delivered when it began, the deadline of its first held tick and
+// how many ticks it holds. Readers of the tick on any thread count the held ticks that are due.
+struct Hold {
+    std::uint64_t base = 0;
+    std::uint64_t first_ns = 0;
+    std::uint32_t count = 0;
+};
+std::mutex g_hold_mutex;  // guards g_hold; taken before the interrupt module's lock
+Hold g_hold;
+std::atomic<bool> g_hold_active{false};  // g_hold.count != 0, for a cheap look without the lock
+std::atomic<std::uint64_t> g_holds{0};   // holds begun, for the tests
+
+// Held ticks whose deadline has passed by now_ns. Caller holds g_hold_mutex.
+std::uint32_t DueLocked(std::uint64_t now_ns) {
+    if (g_hold.count == 0 || now_ns < g_hold.first_ns) {
+        return 0;
+    }
+    const std::uint64_t due = (now_ns - g_hold.first_ns) / kTickPeriodNs + 1;
+    return due < g_hold.count ? static_cast<std::uint32_t>(due) : g_hold.count;
+}
+
+void ClearLocked() {
+    g_hold = Hold{};
+    g_hold_active.store(false);
+}
+
+// The tick as readers see it: the ticks delivered, or those the hold has let fall due.
+std::uint64_t ReadTick(std::uint64_t delivered) {
+    if (!g_hold_active.load()) {
+        return delivered;
+    }
+    std::lock_guard<std::mutex> lock(g_hold_mutex);
+    return std::max(delivered, g_hold.base + DueLocked(plat::MonotonicNs()));
+}
+
+// Ticks until the first consumer of the tick has work.
+std::uint32_t TicksUntilDue() {
+    return std::min(
+        {RTOS_OSAL_WIN32_TicksUntilDue_i(), VT_TIMER_TicksUntilDue(), VT_OS_TicksUntilDue()});
+}
+
+// After each tick: forgets a hold whose ticks have all been delivered, or holds the ticks before
+// the next one that is due. Interrupt context, inside the interrupt section.
+void PlanNextTicks(std::uint32_t slot) {
+    const std::uint64_t delivered = RTOS_OSAL_WIN32_GetDeliveredTick_i();
+    std::lock_guard<std::mutex> lock(g_hold_mutex);
+    if (g_hold.count != 0) {
+        if (delivered < g_hold.base + g_hold.count) {
+            return;  // still delivering the ticks of the last hold
+        }
+        ClearLocked();
+    }
+    const std::uint32_t due = TicksUntilDue();
+    if (due <= 1) {
+        return;
+    }
+    const std::uint32_t periods = std::min(due - 1, VT_TICKER_MAX_HELD_TICKS);
+    const std::uint64_t first_ns = VT_WIN32_INTERRUPT_Hold(slot, periods);
+    if (first_ns != 0) {
+        g_hold = Hold{delivered, first_ns, periods};
+        g_hold_active.store(true);
+        g_holds.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void TickerInterrupt(std::uint32_t slot) {
+    RTOS_OSAL_WIN32_OSTickHandler();
+    if (g_tickless.load(std::memory_order_relaxed)) {
+        PlanNextTicks(slot);
+    }
+}
+
+// Every interrupt's entry: delivers the held ticks that are due by now, one by one with the tick
+// hook, and ends the hold, so the interrupt and the tasks it wakes see the current tick.
+// Interrupt context.
+void DeliverHeldTicks() {
+    if (!g_hold_active.load()) {
+        return;
+    }
+    vantor::GlobalCriticalSection section;
+    std::uint32_t taken = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_hold_mutex);
+        if (g_hold.count == 0 || !VT_WIN32_INTERRUPT_TakeHeldDue(g_ticker_slot.load(), &taken)) {
+            return;  // not held (any more): the ticker delivers the rest itself
+        }
+        g_hold.count = taken;  // the rest of the hold is the ticker's again, on schedule
+        if (taken == 0) {
+            ClearLocked();
+        }
+    }
+    for (std::uint32_t i = 0; i < taken; ++i) {
+        RTOS_OSAL_WIN32_OSTickHandler();
+    }
+    std::lock_guard<std::mutex> lock(g_hold_mutex);
+    ClearLocked();
+}
 
 }  // namespace
 
+void VT_TICKER_SetTicklessIdle(bool on) {
+    g_tickless.store(on);
+}
+
+bool VT_TICKER_IsTicklessIdle() {
+    return g_tickless.load();
+}
+
 void VT_TICKER_Initialize() {
     RTOS_OSAL_WIN32_SetTickHook(VT_TICKER_TickHook);  // keeps a hook that is installed already
-    if (g_ticker_slot == 0) {
-        VT_WIN32_INTERRUPT_Start(&g_ticker_slot, kTickPeriodMs, TickerInterrupt, true,
-                                 "VT_Ticker");
+    const bool tickless = g_tickless.load();
+    RTOS_OSAL_WIN32_SetInterruptEntryHook(tickless ? DeliverHeldTicks : nullptr);
+    RTOS_OSAL_WIN32_SetTickReader(tickless ? ReadTick : nullptr);
+    {
+        std::lock_guard<std::mutex> lock(g_hold_mutex);
+        ClearLocked();
     }
+    // The slot is started again when the interrupt table was cleared since (a second run of the
+    // firmware in this process) and the slot is free or somebody else's.
+    const std::uint32_t slot = g_ticker_slot.load();
+    if (slot == 0 || VT_WIN32_INTERRUPT_HandlerOf(slot) != TickerInterrupt) {
+        std::uint32_t started = 0;
+        VT_WIN32_INTERRUPT_Start(&started, kTickPeriodMs, TickerInterrupt, true, "VT_Ticker");
+        g_ticker_slot.store(started);
+    }
+}
+
+void VT_TICKER_Finalize() {
+    RTOS_OSAL_WIN32_SetInterruptEntryHook(nullptr);
+    RTOS_OSAL_WIN32_SetTickReader(nullptr);
+    std::lock_guard<std::mutex> lock(g_hold_mutex);
+    ClearLocked();
+}
+
+void VT_TICKER_EndHold() {
+    if (!g_hold_active.load()) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_hold_mutex);
+    if (g_hold.count == 0) {
+        return;
+    }
+    // The held ticks not yet due come on schedule from now on.
+    g_hold.count = DueLocked(plat::MonotonicNs());
+    if (g_hold.count == 0) {
+        ClearLocked();
+    }
+    VT_WIN32_INTERRUPT_EndHold(g_ticker_slot.load());
+}
+
+std::uint32_t VT_TICKER_HeldTicksDue() {
+    if (!g_hold_active.load()) {
+        return 0;
+    }
+    const std::uint64_t delivered = RTOS_OSAL_WIN32_GetDeliveredTick_i();
+    const std::uint64_t tick = ReadTick(delivered);
+    return static_cast<std::uint32_t>(tick - delivered);
+}
+
+std::uint64_t VT_TICKER_GetHoldCount_i() {
+    return g_holds.load();
 }
 
 void VT_TICKER_TickHook() {
@@ -38,9 +196,13 @@ std::uint32_t VT_TICKER_GetMicroTickCount() {
     return static_cast<std::uint32_t>(plat::MonotonicNs() / kNsPerMicroTick);
 }
 
-std::uint32_t VT_TICKER_GetMicroTickFrequency() { return kMicroTickFrequency; }
+std::uint32_t VT_TICKER_GetMicroTickFrequency() {
+    return kMicroTickFrequency;
+}
 
-std::uint32_t VT_TICKER_GetMicroTickMaxCount() { return 0xFFFFFFFFu; }
+std::uint32_t VT_TICKER_GetMicroTickMaxCount() {
+    return 0xFFFFFFFFu;
+}
 
 std::uint32_t VT_TICKER_MeasureLoopCount(std::uint32_t ms) {
     std::uint64_t first = plat::MonotonicNs();

@@ -4,8 +4,30 @@
 
 #include <cstdint>
 
-// Installs the tick hook (once) and starts "VT_Ticker" (once). Start-up thread.
+// Tickless idle, on unless switched off before VT_TICKER_Initialize. While the idle task runs with
+// no task ready and nothing is due before tick n (kernel timed waits and timers, the runtime's
+// interrupt-level timer elements, cooperative delays, and through those the soft timers),
+// "VT_Ticker" sleeps until tick n and then delivers the ticks in between one by one, each with
+// the tick hook, on the wall-clock schedule of tick n at start + n ms. Any other interrupt first
+// delivers the held ticks that are due by then, and so does a reader of the kernel tick or the
+// system time count them in. Start-up thread.
+void VT_TICKER_SetTicklessIdle(bool on);
+bool VT_TICKER_IsTicklessIdle();
+// Installs the tick hook (once) and starts "VT_Ticker" (once per interrupt module start: a start
+// after the interrupt table was cleared starts it again). Start-up thread.
 void VT_TICKER_Initialize();
+// After the kernel has stopped: takes the tickless hooks out of the kernel and forgets a hold, so
+// a later kernel in this process starts without them. Start-up thread.
+void VT_TICKER_Finalize();
+// Ends a hold of ticks now (a runtime timer element armed from outside the tick); the held ticks
+// that are due follow at once. Cheap when nothing is held. Any thread.
+void VT_TICKER_EndHold();
+// Ticks held back that are due by now and not delivered yet (0 when nothing is held). Any thread.
+std::uint32_t VT_TICKER_HeldTicksDue();
+// Test back door: holds begun since the process started.
+std::uint64_t VT_TICKER_GetHoldCount_i();
+// The longest hold in ticks.
+inline constexpr std::uint32_t VT_TICKER_MAX_HELD_TICKS = 1000;
 // The kernel's tick hook: cooperative task ticker, then runtime timer ticker. Tick.
 void VT_TICKER_TickHook();
 // Fine tick count (low 32 bits), its frequency and its largest value. Any thread.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rtos_osal_win32.h"
+#include "vt_ticker.h"
 #include "vt_win32_section.h"
 
 namespace {
@@ -106,7 +107,9 @@ void HandleExpiredHead(Level& level) {
     level.current = nullptr;
 }
 
-std::uint32_t AtLeastOne(std::uint32_t ticks) { return ticks == 0 ? 1 : ticks; }
+std::uint32_t AtLeastOne(std::uint32_t ticks) {
+    return ticks == 0 ? 1 : ticks;
+}
 
 }  // namespace
 
@@ -119,12 +122,16 @@ bool VT_TIMER_SetTimeout(VtTimerElement* element, VtTimerCallback callback, std:
     element->callback = callback;
     element->ticks_left = AtLeastOne(ticks);
     element->reload = periodic ? element->ticks_left : 0;
-    vantor::GlobalCriticalSection lock;
     if (interrupt_level) {
-        element->kind = VT_TIMER_KIND_INTERRUPT;
-        PushActive(g_interrupt_level, element);
+        {
+            vantor::GlobalCriticalSection lock;
+            element->kind = VT_TIMER_KIND_INTERRUPT;
+            PushActive(g_interrupt_level, element);
+        }
+        VT_TICKER_EndHold();  // armed from outside the tick while it held ticks back
         return true;
     }
+    vantor::GlobalCriticalSection lock;
     // The next service subtracts the ticks that passed since the last one; add them here so the
     // element still expires the given number of ticks after arming.
     std::uint32_t unserviced = g_system_time - g_processed_time;
@@ -148,8 +155,11 @@ bool VT_TIMER_SetTimeoutMessage(VtTimerElement* element, VtQueue* queue, std::ui
     element->reload = periodic ? element->ticks_left : 0;
     element->message[0] = word1;
     element->message[1] = word2;
-    vantor::GlobalCriticalSection lock;
-    PushActive(g_interrupt_level, element);
+    {
+        vantor::GlobalCriticalSection lock;
+        PushActive(g_interrupt_level, element);
+    }
+    VT_TICKER_EndHold();
     return true;
 }
 
@@ -194,6 +204,18 @@ void VT_TIMER_Ticker() {
     }
 }
 
+std::uint32_t VT_TIMER_TicksUntilDue() {
+    if (g_interrupt_level.expired != nullptr) {
+        return 1;
+    }
+    std::uint32_t least = UINT32_MAX;
+    for (const VtTimerElement* element = g_interrupt_level.active; element != nullptr;
+         element = element->next_active) {
+        least = element->ticks_left < least ? element->ticks_left : least;
+    }
+    return least;
+}
+
 VtTimerElement* VT_TIMER_GetTimerElement() {
     if (g_interrupt_callback_running && g_interrupt_level.current != nullptr) {
         return g_interrupt_level.current;
@@ -203,12 +225,13 @@ VtTimerElement* VT_TIMER_GetTimerElement() {
 
 std::uint32_t VT_TIMER_GetSystemTime() {
     vantor::GlobalCriticalSection lock;
-    return g_system_time;
+    return g_system_time + VT_TICKER_HeldTicksDue();
 }
 
 std::uint32_t VT_TIMER_GetSystemTimeInSeconds() {
     vantor::GlobalCriticalSection lock;
-    return g_seconds;
+    return g_seconds +
+           (g_millisecond_of_second + VT_TICKER_HeldTicksDue()) / kMillisecondsPerSecond;
 }
 
 void VT_TIMER_BusyDelay(std::uint32_t ms) {

@@ -41,9 +41,13 @@ bool VT_TIMER_CancelTimeout(VtTimerElement* element);
 void VT_TIMER_ExecuteCallbackOnTimeout();
 // 1 ms service: counters, interrupt-level elements and messages. Tick (interrupt context).
 void VT_TIMER_Ticker();
+// Ticks until the 1 ms service has work: an interrupt-level element (or message) with n ticks
+// left runs at the n-th tick from now; UINT32_MAX when none is armed. Tick (interrupt context).
+std::uint32_t VT_TIMER_TicksUntilDue();
 // The element whose callback runs now (interrupt level first), or none.
 VtTimerElement* VT_TIMER_GetTimerElement();
-// Milliseconds since the ticker started (wraps) / whole seconds.
+// Milliseconds since the ticker started (wraps) / whole seconds, ticks the ticker holds back
+// counted in.
 std::uint32_t VT_TIMER_GetSystemTime();
 std::uint32_t VT_TIMER_GetSystemTimeInSeconds();
 // Waits ms milliseconds: short waits sleep, long ones follow the tick when it runs.

@@ -224,3 +224,43 @@ bool VT_WIN32_INTERRUPT_ProhibitCallbacks_i() {
     g_module.callbacks_prohibited = true;
     return true;
 }
+
+namespace {
+
+// The deadline-timer event of a slot in use, or 0. Caller holds the table lock.
+int TimerIdLocked(std::uint32_t slot) {
+    if (slot < 1 || slot > VT_WIN32_INTERRUPT_SLOTS || !g_module.table[slot - 1].used) {
+        return 0;
+    }
+    return g_module.table[slot - 1].timer_id;
+}
+
+}  // namespace
+
+std::uint64_t VT_WIN32_INTERRUPT_Hold(std::uint32_t slot, std::uint32_t periods) {
+    std::lock_guard<std::mutex> lock(g_module.mutex);
+    const int id = TimerIdLocked(slot);
+    return id != 0 ? g_module.timer.Hold(id, periods) : 0;
+}
+
+void VT_WIN32_INTERRUPT_EndHold(std::uint32_t slot) {
+    std::lock_guard<std::mutex> lock(g_module.mutex);
+    if (const int id = TimerIdLocked(slot); id != 0) {
+        g_module.timer.EndHold(id);
+    }
+}
+
+bool VT_WIN32_INTERRUPT_TakeHeldDue(std::uint32_t slot, std::uint32_t* taken) {
+    *taken = 0;
+    std::lock_guard<std::mutex> lock(g_module.mutex);
+    const int id = TimerIdLocked(slot);
+    return id != 0 && g_module.timer.TakeHeldDue(id, plat::MonotonicNs(), taken);
+}
+
+VtWin32InterruptHandler VT_WIN32_INTERRUPT_HandlerOf(std::uint32_t slot) {
+    std::lock_guard<std::mutex> lock(g_module.mutex);
+    if (slot < 1 || slot > VT_WIN32_INTERRUPT_SLOTS || !g_module.table[slot - 1].used) {
+        return nullptr;
+    }
+    return g_module.table[slot - 1].handler;
+}

@@ -29,3 +29,16 @@ bool VT_WIN32_INTERRUPT_Restart(std::uint32_t slot);
 bool VT_WIN32_INTERRUPT_Stop(std::uint32_t slot);
 // True, prohibiting timers from now on, when no interrupt exists yet; false otherwise.
 bool VT_WIN32_INTERRUPT_ProhibitCallbacks_i();
+
+// Tickless idle of a periodic interrupt. Hold: its next periods calls are not made as each falls
+// due but all at once, in order, with the call after them; none counts as late. Returns the
+// deadline (monotonic ns) of the first held call, 0 when the slot has no periodic timer. Any
+// thread, its own handler included.
+std::uint64_t VT_WIN32_INTERRUPT_Hold(std::uint32_t slot, std::uint32_t periods);
+// Ends a hold now: the held calls that are due follow at once. Any thread.
+void VT_WIN32_INTERRUPT_EndHold(std::uint32_t slot);
+// Ends a hold and takes over its held calls that are due by now: *taken tells how many; the
+// caller delivers them itself (the interrupt thread skips them). False when not held. Any thread.
+bool VT_WIN32_INTERRUPT_TakeHeldDue(std::uint32_t slot, std::uint32_t* taken);
+// The handler of a slot in use, or none. Any thread.
+VtWin32InterruptHandler VT_WIN32_INTERRUPT_HandlerOf(std::uint32_t slot);

@@ -234,6 +234,7 @@ std::int32_t VT_WIN32_RunInstance(std::size_t instance, std::int32_t startup_rea
     RTOS_COMMON_InstallVantorShutdownFunction(VT_FileSystem_Shutdown);
 
     RTOS_OSAL_WIN32_StartKernel();
+    VT_TICKER_Finalize();
     std::int32_t reason = RTOS_COMMON_GetShutdownReason();
     VT_WIN32_DEBUG_RouteMessagesViaVantor(false);
 

@@ -64,6 +64,9 @@ struct TaskExit {};
 
 // Written once per kernel start-up; read by any thread (the front end reads the tick).
 std::atomic<Kernel*> g_kernel_instance{nullptr};
+// The tick source's hooks of tickless idle (see RTOS_OSAL_WIN32_SetInterruptEntryHook).
+std::atomic<RtosHookFunction> g_interrupt_entry_hook{nullptr};
+std::atomic<RtosTickReader> g_tick_reader{nullptr};
 
 thread_local TaskThread* tls_task = nullptr;  // set on task threads
 thread_local bool tls_holds_token = false;    // a task thread that holds the token
@@ -731,6 +734,11 @@ bool RTOS_OSAL_WIN32_EnterIRQ_i() {
         tls_interrupt_has_token = true;
     }
     tls_in_interrupt = true;
+    if (tls_interrupt_has_token) {
+        if (RtosHookFunction hook = g_interrupt_entry_hook.load(); hook != nullptr) {
+            hook();
+        }
+    }
     return true;
 }
 
@@ -781,7 +789,36 @@ void RTOS_OSAL_WIN32_OSTickHandler() {
 
 std::uint32_t RTOS_OSAL_WIN32_OSGetTickValue() {
     Kernel* const kernel = KernelOrNull();
-    return kernel != nullptr ? static_cast<std::uint32_t>(kernel->tick_mirror.load()) : 0;
+    if (kernel == nullptr) {
+        return 0;
+    }
+    std::uint64_t tick = kernel->tick_mirror.load();
+    if (RtosTickReader reader = g_tick_reader.load(); reader != nullptr) {
+        tick = reader(tick);
+    }
+    return static_cast<std::uint32_t>(tick);
+}
+
+std::uint64_t RTOS_OSAL_WIN32_GetDeliveredTick_i() {
+    Kernel* const kernel = KernelOrNull();
+    return kernel != nullptr ? kernel->tick_mirror.load() : 0;
+}
+
+std::uint32_t RTOS_OSAL_WIN32_TicksUntilDue_i() {
+    Kernel* const kernel = KernelOrNull();
+    if (kernel == nullptr || !tls_interrupt_has_token || !kernel->running.load() ||
+        kernel->k.running != &kernel->idle_task || kernel->k.ready != nullptr) {
+        return 1;
+    }
+    return core::TicksUntilDue(kernel->k);
+}
+
+void RTOS_OSAL_WIN32_SetInterruptEntryHook(RtosHookFunction hook) {
+    g_interrupt_entry_hook.store(hook);
+}
+
+void RTOS_OSAL_WIN32_SetTickReader(RtosTickReader reader) {
+    g_tick_reader.store(reader);
 }
 
 std::int32_t RTOS_OSAL_WIN32_SetTickHook(RtosHookFunction hook) {

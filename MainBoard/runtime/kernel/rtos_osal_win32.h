@@ -156,12 +156,31 @@ bool RTOS_OSAL_WIN32_EnterIRQ_i();
 // The 1 ms kernel tick: raises the tick (only while the kernel runs), then calls the tick hook.
 // Interrupt context.
 void RTOS_OSAL_WIN32_OSTickHandler();
-// Low 32 bits of the kernel tick. Any thread.
+// Low 32 bits of the kernel tick, ticks held back by the tick's source counted in. Any thread.
 std::uint32_t RTOS_OSAL_WIN32_OSGetTickValue();
 // Installs the tick hook once: 0, or -1 when one is installed already (the first is kept).
 std::int32_t RTOS_OSAL_WIN32_SetTickHook(RtosHookFunction hook);
 // Installs or replaces the function the idle task calls again and again.
 void RTOS_OSAL_WIN32_SetIdleHook(RtosHookFunction hook);
+
+// ---- Tickless idle: the tick's source may hold ticks back while nothing is due -----------------
+
+// Ticks until the kernel has work, asked by the tick's handler right after a tick: 1 unless the
+// kernel runs, the caller is in interrupt context and the idle task runs with no task ready;
+// then the ticks until the first timed wait falls due (task delays, timed waits, and through the
+// software-timer task's wait the next kernel timer), 0 when one is due at this tick's pass,
+// UINT32_MAX when none runs. Interrupt context.
+std::uint32_t RTOS_OSAL_WIN32_TicksUntilDue_i();
+// Installs the function every interrupt runs first, in interrupt context with the run token,
+// before its handler (none: removes it). The tick's source delivers there the ticks it holds back,
+// so no handler and no task it wakes sees a stale tick. Process-wide. Start-up thread.
+void RTOS_OSAL_WIN32_SetInterruptEntryHook(RtosHookFunction hook);
+// Tells tick readers about ticks held back: given the ticks delivered, returns the tick to report
+// (never less). Process-wide; none: the ticks delivered. Start-up thread.
+using RtosTickReader = std::uint64_t (*)(std::uint64_t delivered);
+void RTOS_OSAL_WIN32_SetTickReader(RtosTickReader reader);
+// The ticks delivered so far, without those held back. Any thread.
+std::uint64_t RTOS_OSAL_WIN32_GetDeliveredTick_i();
 
 // ---- Events, mutexes, semaphores, mailboxes, timers -----------------------------------------
 
@@ -238,6 +257,10 @@ bool RTOS_OSAL_WIN32_IsQuiescent_i();
 // Task switches since the kernel was initialised (the running task changed to another task,
 // the idle task included). Any thread; exact only while the kernel is quiescent or stopped.
 std::uint64_t RTOS_OSAL_WIN32_GetTaskSwitchCount_i();
+// Test back door: the tick of the countdown the software-timer task makes, so a timer callback
+// can tell the tick it fires for even when a later tick has come in meanwhile. Software-timer
+// task.
+std::uint64_t RTOS_OSAL_WIN32_GetTimerCountdownTick_i();
 
 // ---- Switch points and blocking calls ----------------------------------------------------------
 //

@@ -503,6 +503,17 @@ void CountDownTimers(KernelState& k, void (*fire)(RtosTimer* timer)) {
     k.timer_walk_next = nullptr;
 }
 
+std::uint32_t TicksUntilDue(const KernelState& k) {
+    std::uint64_t least = UINT32_MAX;
+    for (const RtosTaskControlBlock* task = k.delayed; task != nullptr; task = task->next) {
+        if (task->timed_wait && task->suspend_count == 0) {
+            const std::uint64_t left = task->wake_tick > k.tick ? task->wake_tick - k.tick : 0;
+            least = left < least ? left : least;
+        }
+    }
+    return static_cast<std::uint32_t>(least);
+}
+
 std::uint32_t SilentCountdowns(const KernelState& k) {
     std::uint32_t least = UINT32_MAX;
     for (const RtosTimer* timer = k.timers; timer != nullptr; timer = timer->next) {

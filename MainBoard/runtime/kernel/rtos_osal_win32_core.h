@@ -75,6 +75,10 @@ struct Decision {
 // updates priorities (when a change made them stale) and decides which task runs.
 Decision Schedule(KernelState& k);
 
+// Ticks from k.tick until the first timed wait falls due: a wait that ends at k.tick + n is due in
+// n ticks (0 when it is due at the pass of the current tick); UINT32_MAX when no timed wait runs.
+std::uint32_t TicksUntilDue(const KernelState& k);
+
 void SuspendTask(KernelState& k, RtosTaskControlBlock* task);
 void ResumeTask(KernelState& k, RtosTaskControlBlock* task);
 // Removes a task from every list and waiter list (a wait in progress ends as timed out), hands

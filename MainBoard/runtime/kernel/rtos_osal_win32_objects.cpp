@@ -68,6 +68,11 @@ void NoteTimerChanged() {
 // until the next timer is due: the countdowns in between are made at once when it wakes (or when
 // a task changes a timer), so every timer still fires on its own tick, and a kernel with running
 // timers does not wake this task a thousand times a second for nothing.
+std::uint64_t RTOS_OSAL_WIN32_GetTimerCountdownTick_i() {
+    Kernel* const kernel = KernelOrNull();
+    return kernel != nullptr ? kernel->timers_counted_to : 0;
+}
+
 void rtos::port::SoftwareTimerTask(void*) {
     Kernel& kernel = TheKernel();
     tls_timer_task = true;

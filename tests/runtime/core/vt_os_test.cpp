@@ -11,7 +11,7 @@ namespace {
 std::vector<std::string> g_steps;
 
 class VtOs : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         VT_OS_ResetForTest_i();
         g_steps.clear();
@@ -117,6 +117,26 @@ TEST_F(VtOs, SuspendedTaskRunsAgainAfterResume) {
     EXPECT_EQ(Run(1), (std::vector<std::string>{"3"}));
     EXPECT_EQ(VT_OS_TaskSetPriority(&task, 7), VT_OS_OK);
     EXPECT_EQ(VT_OS_TaskGetPriority(&task), 7);
+}
+
+// The ticks until a delayed task becomes ready count down to the tick that readies it.
+TEST_F(VtOs, TicksUntilDueNameTheTickThatReadiesTheNearestDelayedTask) {
+    VtOsTask far{};
+    VtOsTask near{};
+    VT_OS_TaskCreate(&far, Record, 1, 100, "far");
+    VT_OS_TaskCreate(&near, Record, 2, 100, "near");
+    EXPECT_EQ(VT_OS_TicksUntilDue(), UINT32_MAX);  // ready tasks are the library task's business
+    VT_OS_TaskDelay(&far, 10);
+    VT_OS_TaskDelay(&near, 3);
+    for (std::uint32_t due = 4; due > 0; --due) {
+        EXPECT_EQ(VT_OS_TicksUntilDue(), due);
+        EXPECT_EQ(VT_OS_GetTaskState(&near), VT_OS_STATE_DELAYED);
+        VT_OS_TaskTicker();
+    }
+    EXPECT_EQ(VT_OS_GetTaskState(&near), VT_OS_STATE_READY);
+    EXPECT_EQ(VT_OS_TicksUntilDue(), 7u);
+    VT_OS_TaskSuspend(&far);
+    EXPECT_EQ(VT_OS_TicksUntilDue(), UINT32_MAX);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ std::vector<std::string> g_calls;
 std::uint32_t g_now = 0;  // ticks since the test began
 
 class VtTimer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         VT_TIMER_ResetForTest_i();
         g_calls.clear();
@@ -32,8 +32,12 @@ protected:
 VtTimerElement g_a;
 VtTimerElement g_b;
 
-void A() { g_calls.push_back("a@" + std::to_string(g_now)); }
-void B() { g_calls.push_back("b@" + std::to_string(g_now)); }
+void A() {
+    g_calls.push_back("a@" + std::to_string(g_now));
+}
+void B() {
+    g_calls.push_back("b@" + std::to_string(g_now));
+}
 
 TEST_F(VtTimer, PeriodicInterruptElementRunsEveryPeriodFromArming) {
     Tick(3);
@@ -127,6 +131,33 @@ TEST_F(VtTimer, ThousandTicksMakeASecond) {
     Tick();
     EXPECT_EQ(VT_TIMER_GetSystemTimeInSeconds(), 1u);
     EXPECT_EQ(VT_TIMER_GetSystemTime(), 1000u);
+}
+
+// The ticks until the 1 ms service has work count interrupt-level elements and messages, each to
+// the tick it expires at; task-level elements are the library task's business.
+TEST_F(VtTimer, TicksUntilDueNameTheTickOfTheNextInterruptLevelExpiry) {
+    std::uint32_t buffer[2];
+    VtQueue queue;
+    VT_QUEUE_Initialize(&queue, buffer, 2, sizeof(std::uint32_t), 0, 2);
+    VtTimerElement task_level{};
+    EXPECT_EQ(VT_TIMER_TicksUntilDue(), UINT32_MAX);
+    ASSERT_TRUE(VT_TIMER_SetTimeout(&task_level, B, 3, false, false));
+    EXPECT_EQ(VT_TIMER_TicksUntilDue(), UINT32_MAX);
+    ASSERT_TRUE(VT_TIMER_SetTimeout(&g_a, A, 25, false, true));
+    ASSERT_TRUE(VT_TIMER_SetTimeoutMessage(&g_b, &queue, 1, 2, 9, true));
+    for (std::uint32_t due = 9; due > 0; --due) {
+        EXPECT_EQ(VT_TIMER_TicksUntilDue(), due);
+        EXPECT_EQ(VT_QUEUE_Level(&queue), 0u);
+        Tick();
+    }
+    EXPECT_EQ(VT_QUEUE_Level(&queue), 1u);
+    EXPECT_EQ(VT_TIMER_TicksUntilDue(), 9u);  // the message again, before the element's 16
+    VT_TIMER_CancelTimeout(&g_b);
+    EXPECT_EQ(VT_TIMER_TicksUntilDue(), 16u);
+    Tick(16);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a@25"}));
+    EXPECT_EQ(VT_TIMER_TicksUntilDue(), UINT32_MAX);
+    VT_TIMER_CancelTimeout(&task_level);
 }
 
 }  // namespace

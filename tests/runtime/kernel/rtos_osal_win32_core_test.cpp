@@ -479,4 +479,37 @@ TEST_F(RtosOsalWin32Core, TerminatedOwnerHandsItsMutexesToTheFirstWaiter) {
     EXPECT_EQ(free_after.count, 0u);
 }
 
+// The ticks until the first timed wait falls due name the tick whose pass wakes it; a suspended
+// wait and a wait without limit are never due.
+TEST_F(RtosOsalWin32Core, TicksUntilDueNameTheTickWhosePassWakesTheFirstTimedWait) {
+    RtosTaskControlBlock* forever = AddTask("forever", 4);
+    RtosTaskControlBlock* suspended = AddTask("suspended", 5);
+    RtosTaskControlBlock* seven = AddTask("seven", 6);
+    RtosTaskControlBlock* eleven = AddTask("eleven", 7);
+    AddTask("worker", 20);
+    RtosEvent event{};
+    rtos::core::RegisterEvent(k_, &event);
+    EXPECT_EQ(rtos::core::TicksUntilDue(k_), UINT32_MAX);
+    struct Wait {
+        RtosTaskControlBlock* task;
+        std::uint32_t timeout;
+    };
+    for (const Wait& wait :
+         {Wait{forever, RTOS_WAIT_FOREVER}, Wait{suspended, 2}, Wait{seven, 7}, Wait{eleven, 11}}) {
+        rtos::core::Schedule(k_);
+        ASSERT_EQ(k_.running, wait.task);
+        ASSERT_EQ(rtos::core::BeginWaitEvent(k_, wait.task, &event, wait.timeout),
+                  rtos::core::WaitStart::kBlocked);
+    }
+    rtos::core::SuspendTask(k_, suspended);
+    rtos::core::Schedule(k_);
+    for (std::uint32_t due = 7; due > 0; --due) {
+        EXPECT_EQ(rtos::core::TicksUntilDue(k_), due);
+        EXPECT_EQ(Tick().resumed, due == 1 ? seven : nullptr);
+    }
+    EXPECT_EQ(rtos::core::TicksUntilDue(k_), 4u);
+    k_.tick += 4;  // ticks whose pass has not run yet: the wait is due at this one
+    EXPECT_EQ(rtos::core::TicksUntilDue(k_), 0u);
+}
+
 }  // namespace

@@ -1,0 +1,315 @@
+// Tickless idle on the real tick thread "VT_Ticker": every consumer of the tick fires on the same
+// tick number, counted from its arming, whether the ticker sleeps through idle stretches or wakes
+// every millisecond; the tick hook sees every tick once, in order; and an interrupt from another
+// thread during a hold sees the current tick.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "app_timer.h"
+#include "kernel_harness.h"
+#include "plat_clock.h"
+#include "rtos_osal_win32.h"
+#include "vt_main.h"
+#include "vt_os.h"
+#include "vt_ticker.h"
+#include "vt_timer.h"
+#include "vt_win32_interrupt.h"
+#include "vt_win32_section.h"
+#include "vt_win32_system.h"
+#include "vt_win32_system_private.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr vantor::EnvironmentModule kInterruptsOnly[] = {
+    {.name = "interrupts",
+     .initialize = [] { return VT_WIN32_INTERRUPT_InitializeModule(), true; },
+     .finalize = VT_WIN32_INTERRUPT_FinalizeModule,
+     .decides_result = false},
+};
+
+std::uint64_t Delivered() {
+    return RTOS_OSAL_WIN32_GetDeliveredTick_i();
+}
+
+// The consumers of the table, each with the tick it was armed at and the tick it fired at.
+enum Consumer {
+    kKernelDelay,
+    kKernelTimer,
+    kRuntimeElement,
+    kCooperativeDelay,
+    kSoftTimerSlot0,
+    kSoftTimerSlot14,
+    kConsumers
+};
+constexpr const char* kNames[kConsumers] = {"kernel delay 7",     "kernel timer period 13",
+                                            "runtime element 25", "cooperative delay 3",
+                                            "soft timer slot 0",  "soft timer slot 14"};
+
+struct Observed {
+    std::atomic<std::uint64_t> armed[kConsumers]{};
+    std::atomic<std::uint64_t> fired[kConsumers]{};
+    // The tick hook's view: the last tick it saw and whether one came twice or was left out.
+    std::atomic<std::uint64_t> last_tick{0};
+    std::atomic<int> out_of_order{0};
+    std::atomic<int> hook_calls{0};
+};
+Observed* g_observed = nullptr;
+
+VtOsTask g_cooperative{};
+VtTimerElement g_element{};
+RtosTimer g_kernel_timer{};
+RtosEvent g_go{};
+
+void FireAt(Consumer consumer, std::uint64_t tick) {
+    std::uint64_t none = 0;
+    g_observed->fired[consumer].compare_exchange_strong(none, tick);
+}
+
+// Consumers that run inside the tick read the tick itself.
+void Fire(Consumer consumer) {
+    FireAt(consumer, Delivered());
+}
+
+RtosTaskControlBlock g_delay_task{};
+std::atomic<bool> g_delay_begun{false};
+
+// Installed before the ticker's own hook, which it then calls: watches the tick numbers and the
+// cooperative task, which becomes ready inside the tick.
+void ObservingTickHook() {
+    const std::uint64_t tick = Delivered();
+    // The tick counts only while the kernel runs (the hook is called all the same): a tick seen
+    // again is one that did not count; one left out or seen after a later one is a fault.
+    const std::uint64_t last =
+        g_observed->last_tick.exchange(std::max(tick, g_observed->last_tick.load()));
+    if (last != 0 && tick != last && tick != last + 1) {
+        g_observed->out_of_order.fetch_add(1);
+    }
+    g_observed->hook_calls.fetch_add(1);
+    // A task woken from its delay may meet the next tick before it can read the tick (a late
+    // tick thread catches up at the task's first switch point); the tick hook sees exactly the
+    // pass that woke it: the one after the previous tick.
+    if (g_delay_begun.load() && g_delay_task.timed_wait == 0) {
+        FireAt(kKernelDelay, tick - 1);
+    }
+    const bool was_delayed = VT_OS_GetTaskState(&g_cooperative) == VT_OS_STATE_DELAYED;
+    VT_TICKER_TickHook();
+    if (was_delayed && VT_OS_GetTaskState(&g_cooperative) == VT_OS_STATE_READY) {
+        Fire(kCooperativeDelay);
+    }
+}
+
+void DelayTask(void*) {
+    RTOS_OSAL_WIN32_WaitEvent(&g_go, RTOS_WAIT_FOREVER);
+    g_observed->armed[kKernelDelay] = Delivered();
+    g_delay_begun = true;  // no switch point up to the start of the wait
+    RTOS_OSAL_WIN32_Delay(7);
+    RTOS_OSAL_WIN32_WaitEvent(&g_go, RTOS_WAIT_FOREVER);
+}
+
+void TimerTask(void*) {
+    RTOS_OSAL_WIN32_WaitEvent(&g_go, RTOS_WAIT_FOREVER);
+    g_observed->armed[kKernelTimer] = Delivered();
+    RTOS_OSAL_WIN32_StartTimer(&g_kernel_timer);
+    RTOS_OSAL_WIN32_WaitEvent(&g_go, RTOS_WAIT_FOREVER);
+}
+
+void NoStep(std::uint32_t) {}
+
+// The environment of one run: the interrupt module, the runtime's timers and cooperative tasks
+// cleared, the kernel with the test's tick hook and "VT_Ticker".
+class TicklessRun {
+  public:
+    explicit TicklessRun(bool tickless) : was_tickless_(VT_TICKER_IsTicklessIdle()) {
+        VT_WIN32_SYSTEM_SetEnvironmentModules_i(kInterruptsOnly, 1);
+        VT_WIN32_SYSTEM_InitializeModule();
+        VT_WIN32_SYSTEM_InitializeEnvironment();
+        VT_WIN32_SYSTEM_EnableInterruptHandling();
+        VT_MAIN_Restart(0);
+        VT_TIMER_ResetForTest_i();
+        VT_OS_ResetForTest_i();
+        harness_ = std::make_unique<kernel_test::KernelHarness>();
+        RTOS_OSAL_WIN32_SetTickHook(ObservingTickHook);
+        VT_TICKER_SetTicklessIdle(tickless);
+        VT_TICKER_Initialize();
+    }
+    ~TicklessRun() {
+        harness_->Stop();
+        harness_.reset();
+        VT_TICKER_Finalize();
+        VT_WIN32_SYSTEM_FinalizeEnvironment();
+        VT_WIN32_SYSTEM_SetEnvironmentModules_i(nullptr, 0);
+        VT_TICKER_SetTicklessIdle(was_tickless_);
+        VT_TIMER_ResetForTest_i();
+        VT_OS_ResetForTest_i();
+    }
+    kernel_test::KernelHarness& Harness() { return *harness_; }
+
+  private:
+    bool was_tickless_;
+    std::unique_ptr<kernel_test::KernelHarness> harness_;
+};
+
+// Waits (bounded) until done() holds.
+template <typename Done>
+bool Eventually(Done done, std::chrono::seconds limit = 10s) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+struct TableResult {
+    std::uint64_t after[kConsumers]{};  // ticks from arming to firing
+    int out_of_order = 0;
+    std::uint64_t holds = 0;
+};
+
+TableResult RunTable(bool tickless) {
+    Observed observed;
+    g_observed = &observed;
+    TableResult result;
+    const std::uint64_t holds0 = VT_TICKER_GetHoldCount_i();
+    // Set before the tick thread runs: its hook looks at them.
+    g_delay_task = RtosTaskControlBlock{};
+    g_delay_begun = false;
+    g_cooperative = VtOsTask{};
+    {
+        TicklessRun run(tickless);
+        RtosTaskControlBlock timer_task{};
+        RTOS_OSAL_WIN32_CreateEvent(&g_go);
+        RTOS_OSAL_WIN32_CreateTimer(
+            &g_kernel_timer,
+            [](void*) { FireAt(kKernelTimer, RTOS_OSAL_WIN32_GetTimerCountdownTick_i()); }, 13,
+            nullptr);
+        RTOS_OSAL_WIN32_CreateTask(&g_delay_task, "Delay", 10, DelayTask, nullptr, 0, 10, nullptr);
+        RTOS_OSAL_WIN32_CreateTask(&timer_task, "Timer", 11, TimerTask, nullptr, 0, 10, nullptr);
+        run.Harness().Start();
+        std::this_thread::sleep_for(20ms);  // the tick runs; idle stretches are held
+        {
+            // From another thread, as link data or a front-end thread would come in.
+            vantor::InterruptContext irq;
+            const std::uint64_t now = Delivered();
+            for (int consumer :
+                 {kRuntimeElement, kCooperativeDelay, kSoftTimerSlot0, kSoftTimerSlot14}) {
+                observed.armed[consumer] = now;
+            }
+            VT_TIMER_SetTimeout(
+                &g_element, [] { Fire(kRuntimeElement); }, 25, false, true);
+            VT_OS_TaskCreate(&g_cooperative, NoStep, 0, 100, "cooperative");
+            VT_OS_TaskDelay(&g_cooperative, 3);
+            APP_TIMER_Initialize();
+            APP_TIMER_Start(
+                0, 3, 0, [] { Fire(kSoftTimerSlot0); }, 1);
+            APP_TIMER_Start(
+                14, 1, 0, [] { Fire(kSoftTimerSlot14); }, 1);
+            RTOS_OSAL_WIN32_SignalEvent(&g_go, true);
+        }
+        EXPECT_TRUE(Eventually([&] {
+            for (const auto& fired : observed.fired) {
+                if (fired.load() == 0) {
+                    return false;
+                }
+            }
+            return true;
+        }));
+        VT_TIMER_CancelTimeout(&g_element);
+    }
+    for (int consumer = 0; consumer < kConsumers; ++consumer) {
+        result.after[consumer] = observed.fired[consumer] - observed.armed[consumer];
+    }
+    g_delay_begun = false;
+    result.out_of_order = observed.out_of_order.load();
+    result.holds = VT_TICKER_GetHoldCount_i() - holds0;
+    g_observed = nullptr;
+    return result;
+}
+
+TEST(AppTickless, EveryConsumerFiresOnItsOwnTickAsWithAWakeEveryMillisecond) {
+    const TableResult forced = RunTable(false);
+    const TableResult tickless = RunTable(true);
+    EXPECT_EQ(forced.holds, 0u);
+    EXPECT_GT(tickless.holds, 50u);  // a second of 10 ms soft-timer steps, held in between
+    EXPECT_EQ(forced.out_of_order, 0);
+    EXPECT_EQ(tickless.out_of_order, 0);
+    // The figures that follow from each consumer's own rule.
+    const std::uint64_t expected[kConsumers] = {7, 14, 25, 4, 30, 0};
+    for (int consumer = 0; consumer < kConsumers; ++consumer) {
+        SCOPED_TRACE(kNames[consumer]);
+        EXPECT_EQ(tickless.after[consumer], forced.after[consumer]);
+        if (expected[consumer] != 0) {
+            EXPECT_EQ(forced.after[consumer], expected[consumer]);
+        }
+    }
+}
+
+// A hold of the longest kind (nothing due at all): an interrupt from another thread finds the
+// ticks that fell due meanwhile delivered, and readers on any thread count them in.
+TEST(AppTickless, AnOutsideInterruptDuringAHoldSeesTheCurrentTick) {
+    Observed observed;
+    g_observed = &observed;
+    {
+        TicklessRun run(true);
+        run.Harness().Start();
+        std::uint64_t tick_a = 0;
+        std::uint64_t at_a = 0;
+        {
+            vantor::InterruptContext irq;
+            tick_a = Delivered();
+            at_a = plat::MonotonicNs();
+        }
+        const std::uint64_t holds0 = VT_TICKER_GetHoldCount_i();
+        std::this_thread::sleep_for(200ms);
+        EXPECT_GT(VT_TICKER_GetHoldCount_i(), holds0);
+        // A reader on this thread, outside interrupt context, counts the held ticks in.
+        const std::uint64_t read_before = plat::MonotonicNs();
+        const std::uint32_t read = RTOS_OSAL_WIN32_OSGetTickValue();
+        const std::uint32_t system_time = VT_TIMER_GetSystemTime();
+        EXPECT_LE(Delivered() + 100, static_cast<std::uint64_t>(read)) << "the ticks were held";
+        EXPECT_GE(read - tick_a, (read_before - at_a) / 1000000 - 2);
+        EXPECT_GE(system_time, (read_before - at_a) / 1000000 - 2);
+        std::uint64_t tick_b = 0;
+        std::uint64_t before_b = 0;
+        std::uint64_t after_b = 0;
+        {
+            before_b = plat::MonotonicNs();
+            vantor::InterruptContext irq;
+            tick_b = Delivered();
+            after_b = plat::MonotonicNs();
+        }
+        // Tick n falls due at start + n ms: every tick due at the entry was delivered first, and
+        // none that was not due yet.
+        EXPECT_GE(tick_b - tick_a, (before_b - at_a) / 1000000 - 2);
+        EXPECT_LE(tick_b - tick_a, (after_b - at_a) / 1000000 + 2);
+        EXPECT_GE(tick_b, read);
+    }
+    EXPECT_EQ(observed.out_of_order.load(), 0);
+    g_observed = nullptr;
+}
+
+// A second run of the firmware in one process clears the interrupt table: the ticker starts again.
+TEST(AppTickless, TheTickerStartsAgainAfterTheInterruptTableWasCleared) {
+    Observed observed;
+    g_observed = &observed;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        TicklessRun environment(false);
+        environment.Harness().Start();
+        const std::uint64_t tick0 = Delivered();
+        EXPECT_TRUE(Eventually([&] { return Delivered() >= tick0 + 20; }));
+    }
+    g_observed = nullptr;
+}
+
+}  // namespace
