@@ -15,6 +15,7 @@
 #include "kernel_harness.h"
 #include "plat_clock.h"
 #include "rtos_osal_win32.h"
+#include "vt_adc.h"
 #include "vt_main.h"
 #include "vt_os.h"
 #include "vt_ticker.h"
@@ -23,6 +24,9 @@
 #include "vt_win32_section.h"
 #include "vt_win32_system.h"
 #include "vt_win32_system_private.h"
+#include "vt_win32_value.h"
+#include "vt_win32_value_private.h"
+#include "vt_win32_vt2ui.h"
 
 namespace {
 
@@ -33,6 +37,19 @@ constexpr vantor::EnvironmentModule kInterruptsOnly[] = {
      .initialize = [] { return VT_WIN32_INTERRUPT_InitializeModule(), true; },
      .finalize = VT_WIN32_INTERRUPT_FinalizeModule,
      .decides_result = false},
+};
+
+// With the simulation values as well, their link on a stream that never connects.
+const vantor::Vt2UiTransport kNoLink{};
+constexpr vantor::EnvironmentModule kInterruptsAndValues[] = {
+    {.name = "interrupts",
+     .initialize = [] { return VT_WIN32_INTERRUPT_InitializeModule(), true; },
+     .finalize = VT_WIN32_INTERRUPT_FinalizeModule,
+     .decides_result = false},
+    {.name = "simulation values",
+     .initialize = VT_WIN32_InitializeModule,
+     .finalize = VT_WIN32_FinalizeModule,
+     .decides_result = true},
 };
 
 std::uint64_t Delivered() {
@@ -60,6 +77,8 @@ struct Observed {
     std::atomic<std::uint64_t> last_tick{0};
     std::atomic<int> out_of_order{0};
     std::atomic<int> hook_calls{0};
+    // Called in the tick after the ticker's hook, when set.
+    std::atomic<void (*)()> after_tick{nullptr};
 };
 Observed* g_observed = nullptr;
 
@@ -104,6 +123,9 @@ void ObservingTickHook() {
     if (was_delayed && VT_OS_GetTaskState(&g_cooperative) == VT_OS_STATE_READY) {
         Fire(kCooperativeDelay);
     }
+    if (auto after = g_observed->after_tick.load(); after != nullptr) {
+        after();
+    }
 }
 
 void DelayTask(void*) {
@@ -127,8 +149,14 @@ void NoStep(std::uint32_t) {}
 // cleared, the kernel with the test's tick hook and "VT_Ticker".
 class TicklessRun {
   public:
-    explicit TicklessRun(bool tickless) : was_tickless_(VT_TICKER_IsTicklessIdle()) {
-        VT_WIN32_SYSTEM_SetEnvironmentModules_i(kInterruptsOnly, 1);
+    explicit TicklessRun(bool tickless, bool with_values = false)
+        : was_tickless_(VT_TICKER_IsTicklessIdle()) {
+        VT_WIN32_UseLinkTransport_i(&kNoLink, 1, false);
+        if (with_values) {
+            VT_WIN32_SYSTEM_SetEnvironmentModules_i(kInterruptsAndValues, 2);
+        } else {
+            VT_WIN32_SYSTEM_SetEnvironmentModules_i(kInterruptsOnly, 1);
+        }
         VT_WIN32_SYSTEM_InitializeModule();
         VT_WIN32_SYSTEM_InitializeEnvironment();
         VT_WIN32_SYSTEM_EnableInterruptHandling();
@@ -146,6 +174,7 @@ class TicklessRun {
         VT_TICKER_Finalize();
         VT_WIN32_SYSTEM_FinalizeEnvironment();
         VT_WIN32_SYSTEM_SetEnvironmentModules_i(nullptr, 0);
+        VT_WIN32_UseLinkTransport_i(nullptr, 0, true);
         VT_TICKER_SetTicklessIdle(was_tickless_);
         VT_TIMER_ResetForTest_i();
         VT_OS_ResetForTest_i();
@@ -295,6 +324,78 @@ TEST(AppTickless, AnOutsideInterruptDuringAHoldSeesTheCurrentTick) {
         EXPECT_GE(tick_b, read);
     }
     EXPECT_EQ(observed.out_of_order.load(), 0);
+    g_observed = nullptr;
+}
+
+// The ADC sampler's element rests at rest, so the ticker holds its longest ticks; an input change
+// from another thread during a hold is converted on the first point after the change of the
+// 5-tick grid fixed at start-up, as by an element that never rested.
+struct AdcWatch {
+    std::atomic<std::uint32_t> samples{0};  // both samples, packed, at the last tick
+    std::atomic<std::uint32_t> changed_at{0};
+    std::atomic<std::uint32_t> changes{0};
+};
+AdcWatch* g_adc_watch = nullptr;
+
+std::uint32_t PackedSamples() {
+    return VT_ADC_GetSample_i(0) << 16 | VT_ADC_GetSample_i(1);
+}
+
+TEST(AppTickless, AnAdcInputChangeDuringAHoldIsConvertedOnTheStartUpGrid) {
+    Observed observed;
+    g_observed = &observed;
+    AdcWatch watch;
+    g_adc_watch = &watch;
+    {
+        TicklessRun run(true, true);
+        run.Harness().Start();
+        std::uint32_t origin = 0;
+        {
+            vantor::GlobalCriticalSection lock;
+            VT_ADC_Initialize();
+            origin = VT_TIMER_GetServicedTicks();
+            watch.samples = PackedSamples();
+            observed.after_tick = [] {
+                const std::uint32_t samples = PackedSamples();
+                if (samples != g_adc_watch->samples.exchange(samples)) {
+                    g_adc_watch->changed_at = VT_TIMER_GetServicedTicks();
+                    g_adc_watch->changes.fetch_add(1);
+                }
+            };
+        }
+        ASSERT_TRUE(Eventually([] { return !VT_ADC_IsSamplerArmed_i(); }));
+        const std::uint64_t armings = VT_ADC_GetSamplerArmings_i();
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(VT_ADC_GetSamplerArmings_i(), armings);
+        {
+            // Nothing is due: the ticker sleeps through the whole time.
+            vantor::GlobalCriticalSection lock;
+            EXPECT_GE(VT_TIMER_GetSystemTime(), VT_TIMER_GetServicedTicks() + 100)
+                << "the ticks were held";
+        }
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(round);
+            std::this_thread::sleep_for(std::chrono::milliseconds(37 + round * 11));
+            const std::uint32_t changes0 = watch.changes.load();
+            const std::uint32_t before = VT_TIMER_GetSystemTime();
+            // Both channels, so that whichever is in turn changes its sample.
+            VT_WIN32_ADC_SetChannelValue(0, round % 2 == 0 ? 1.65 : 0.3);
+            VT_WIN32_ADC_SetChannelValue(1, round % 2 == 0 ? 3.3 : 0.3);
+            const std::uint32_t after = VT_TIMER_GetSystemTime();
+            EXPECT_EQ(VT_ADC_GetSamplerArmings_i(), armings + round + 1);
+            ASSERT_TRUE(Eventually([&] { return watch.changes.load() == changes0 + 2; }));
+            // The second channel follows on the next grid point; the first was the one after
+            // the change.
+            const std::uint32_t first = watch.changed_at.load() - 5;
+            EXPECT_EQ((first - origin) % 5, 0u);
+            EXPECT_GT(first, before);
+            EXPECT_LE(first, after + 5);
+            ASSERT_TRUE(Eventually([] { return !VT_ADC_IsSamplerArmed_i(); }));
+        }
+        observed.after_tick = nullptr;
+    }
+    EXPECT_EQ(observed.out_of_order.load(), 0);
+    g_adc_watch = nullptr;
     g_observed = nullptr;
 }
 

@@ -143,6 +143,24 @@ bool VT_TIMER_SetTimeout(VtTimerElement* element, VtTimerCallback callback, std:
     return true;
 }
 
+bool VT_TIMER_SetPeriodicTimeoutFrom(VtTimerElement* element, VtTimerCallback callback,
+                                     std::uint32_t first_ticks, std::uint32_t period) {
+    if (element == nullptr || callback == nullptr) {
+        return false;
+    }
+    VT_TIMER_CancelTimeout(element);
+    {
+        vantor::GlobalCriticalSection lock;
+        element->callback = callback;
+        element->ticks_left = AtLeastOne(first_ticks);
+        element->reload = AtLeastOne(period);
+        element->kind = VT_TIMER_KIND_INTERRUPT;
+        PushActive(g_interrupt_level, element);
+    }
+    VT_TICKER_EndHold();
+    return true;
+}
+
 bool VT_TIMER_SetTimeoutMessage(VtTimerElement* element, VtQueue* queue, std::uint16_t word1,
                                 std::uint16_t word2, std::uint32_t ticks, bool periodic) {
     if (element == nullptr || queue == nullptr) {
@@ -226,6 +244,10 @@ VtTimerElement* VT_TIMER_GetTimerElement() {
 std::uint32_t VT_TIMER_GetSystemTime() {
     vantor::GlobalCriticalSection lock;
     return g_system_time + VT_TICKER_HeldTicksDue();
+}
+
+std::uint32_t VT_TIMER_GetServicedTicks() {
+    return g_system_time;
 }
 
 std::uint32_t VT_TIMER_GetSystemTimeInSeconds() {

@@ -32,6 +32,12 @@ struct VtTimerElement {
 // is missing. Task or interrupt context.
 bool VT_TIMER_SetTimeout(VtTimerElement* element, VtTimerCallback callback, std::uint32_t ticks,
                          bool periodic, bool interrupt_level);
+// Arms element as a periodic interrupt-level element whose first expiry comes first_ticks after
+// arming and then every period ticks (0 counts as 1 for both), so a caller can keep an element on
+// a grid it started earlier. False when element or callback is missing. Task or interrupt
+// context, or any thread.
+bool VT_TIMER_SetPeriodicTimeoutFrom(VtTimerElement* element, VtTimerCallback callback,
+                                     std::uint32_t first_ticks, std::uint32_t period);
 // Arms element to post {word1, word2} into queue at expiry (a full queue loses the message).
 bool VT_TIMER_SetTimeoutMessage(VtTimerElement* element, VtQueue* queue, std::uint16_t word1,
                                 std::uint16_t word2, std::uint32_t ticks, bool periodic);
@@ -50,6 +56,10 @@ VtTimerElement* VT_TIMER_GetTimerElement();
 // counted in.
 std::uint32_t VT_TIMER_GetSystemTime();
 std::uint32_t VT_TIMER_GetSystemTimeInSeconds();
+// Ticks the 1 ms service has run (wraps), ticks held back not counted: in an interrupt-level
+// callback, the number of the tick being served; an element armed now with n ticks expires at
+// the service numbered this + n. Tick, or inside the global critical section.
+std::uint32_t VT_TIMER_GetServicedTicks();
 // Waits ms milliseconds: short waits sleep, long ones follow the tick when it runs.
 void VT_TIMER_BusyDelay(std::uint32_t ms);
 void VT_TIMER_Initialize();

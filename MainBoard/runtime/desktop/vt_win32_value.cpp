@@ -123,6 +123,7 @@ char g_texts[kPackageTexts][kTextCapacity];
 plat::CriticalSection g_lock;
 std::atomic<bool> g_ready{false};
 std::atomic<bool> g_reset_flag{false};
+std::atomic<VtWin32AdcChangeHook> g_adc_change_hook{nullptr};
 bool g_up = false;  // start-up thread only
 thread_local int tls_lock_depth = 0;
 thread_local bool tls_holds_switching = false;
@@ -169,7 +170,8 @@ std::uint64_t LoadBits(const VtSimValue& value);
 void StoreBits(VtSimValue& value, std::uint64_t bits);
 VtSimValue& ValueElement(std::uint32_t record, std::uint32_t index);
 void MarkChanged(std::uint32_t record, std::uint32_t index);
-void SetAdcValue(std::uint32_t record, std::uint32_t channel, double value);
+// True when the value was stored.
+bool SetAdcValue(std::uint32_t record, std::uint32_t channel, double value);
 void SetPwmValue(std::uint32_t record, std::uint32_t channel, std::uint32_t value);
 void SetPortBits(std::uint32_t record, std::uint32_t port, std::uint32_t mask, std::uint32_t bits);
 void UpdateGpioOutputs(std::uint32_t port);
@@ -302,7 +304,15 @@ void VT_WIN32_ADC_SetChannelMaximum(std::uint32_t channel, double value) {
 }
 
 void VT_WIN32_ADC_SetChannelValue(std::uint32_t channel, double value) {
-    SetAdcValue(VT_WIN32_RECORD_ADC_VALUE, channel, value);
+    if (SetAdcValue(VT_WIN32_RECORD_ADC_VALUE, channel, value)) {
+        if (VtWin32AdcChangeHook hook = g_adc_change_hook.load(); hook != nullptr) {
+            hook(channel);
+        }
+    }
+}
+
+void VT_WIN32_ADC_SetValueChangeHook(VtWin32AdcChangeHook hook) {
+    g_adc_change_hook.store(hook);
 }
 
 double VT_WIN32_ADC_GetChannelValue(std::uint32_t channel) {
@@ -717,20 +727,21 @@ void MarkChanged(std::uint32_t record, std::uint32_t index) {
     }
 }
 
-void SetAdcValue(std::uint32_t record, std::uint32_t channel, double value) {
+bool SetAdcValue(std::uint32_t record, std::uint32_t channel, double value) {
     if (!g_ready.load() || channel >= VT_WIN32_ADC_CHANNELS) {
-        return;
+        return false;
     }
     ValueLock lock;
     if (!g_ready.load()) {
-        return;
+        return false;
     }
     VtSimValue& element = ValueElement(record, channel);
     if (VT_WIN32_MATH_DoublesAlmostEqual(std::bit_cast<double>(LoadBits(element)), value)) {
-        return;
+        return false;
     }
     StoreBits(element, std::bit_cast<std::uint64_t>(value));
     MarkChanged(record, channel);
+    return true;
 }
 
 void SetPwmValue(std::uint32_t record, std::uint32_t channel, std::uint32_t value) {

@@ -152,6 +152,11 @@ void VT_WIN32_ADC_SetChannelMaximum(std::uint32_t channel, double value);
 void VT_WIN32_ADC_SetChannelValue(std::uint32_t channel, double value);
 // The ADC input value; 0 when not ready or the channel is above 1. Lock-free.
 double VT_WIN32_ADC_GetChannelValue(std::uint32_t channel);
+// Called on the writer's thread after VT_WIN32_ADC_SetChannelValue stored a new input value,
+// outside the value lock (a task or a link thread, never interrupt context). One hook; nullptr
+// removes it. Any thread.
+using VtWin32AdcChangeHook = void (*)(std::uint32_t channel);
+void VT_WIN32_ADC_SetValueChangeHook(VtWin32AdcChangeHook hook);
 // While ready: when the number differs from the stored one, stores it (as the element's double)
 // and marks it changed. Channels other than 0..3 are ignored.
 void VT_WIN32_PWM_SetChannelFrequency(std::uint32_t channel, std::uint32_t value);
