@@ -26,6 +26,9 @@ void VT_TICKER_EndHold();
 std::uint32_t VT_TICKER_HeldTicksDue();
 // Test back door: holds begun since the process started.
 std::uint64_t VT_TICKER_GetHoldCount_i();
+// Test back door: ticks "VT_Ticker" made at their own deadline since the process started, that is
+// every tick but those it delivered as held ones: its wake-ups for the tick.
+std::uint64_t VT_TICKER_GetWakeCount_i();
 // The longest hold in ticks.
 inline constexpr std::uint32_t VT_TICKER_MAX_HELD_TICKS = 1000;
 // The kernel's tick hook: cooperative task ticker, then runtime timer ticker. Tick.
