@@ -453,7 +453,10 @@ TEST(AppTickless, APacedTaskWakesTheTickerOncePerCycleThroughShorterCooperativeD
     {
         TicklessRun run(true);
         RTOS_OSAL_WIN32_CreateEvent(&g_go);
-        VT_OS_TaskCreate(&g_cooperative, NoStep, 0, 100, "cooperative");
+        {
+            vantor::GlobalCriticalSection lock;  // the tick looks at the cooperative task
+            VT_OS_TaskCreate(&g_cooperative, NoStep, 0, 100, "cooperative");
+        }
         observed.after_tick = [] {
             const int state = VT_OS_GetTaskState(&g_cooperative);
             if (g_pacer->cooperative_state.exchange(state) == VT_OS_STATE_DELAYED &&
