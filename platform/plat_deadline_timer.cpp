@@ -83,12 +83,21 @@ DeadlineTimer::Slot* DeadlineTimer::PeriodicSlot(int id) {
 
 std::uint64_t DeadlineTimer::Hold(int id, std::uint32_t periods) {
     std::lock_guard<std::mutex> lock(mutex_);
+    return HoldLocked(id, periods);
+}
+
+std::uint64_t DeadlineTimer::HoldLocked(int id, std::uint32_t periods) {
     Slot* slot = PeriodicSlot(id);
     if (slot == nullptr || periods == 0) {
         return 0;
     }
     slot->hold_until_ns = slot->deadline_ns + std::uint64_t{periods} * slot->period_ns;
     return slot->deadline_ns;
+}
+
+std::uint64_t DeadlineTimer::HoldBetweenCalls(int id, std::uint32_t periods) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return calling_ == id ? 0 : HoldLocked(id, periods);
 }
 
 bool DeadlineTimer::EndHold(int id) {
@@ -194,9 +203,11 @@ void DeadlineTimer::Run() {
                 slot.late_calls = 0;
             }
         }
+        calling_ = index + 1;
         lock.unlock();
         handler(context);
         lock.lock();
+        calling_ = 0;
     }
 }
 

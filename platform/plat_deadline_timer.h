@@ -47,6 +47,10 @@ class DeadlineTimer {
     // that call. Replaces an earlier hold. Returns the deadline of the first held call, or 0 for
     // an unknown or one-shot event or periods 0. Any thread, handlers included.
     std::uint64_t Hold(int id, std::uint32_t periods);
+    // Hold, but only between two calls of the event: 0 (nothing held) while the thread makes one
+    // of its calls, from taking it up to the handler's return, since the deadline it returns would
+    // then already belong to the call after it. Any thread outside the event's own handler.
+    std::uint64_t HoldBetweenCalls(int id, std::uint32_t periods);
     // Ends a hold now: the thread makes the held calls that are due, one after another. False when
     // the event is not held. Any thread.
     bool EndHold(int id);
@@ -78,6 +82,8 @@ class DeadlineTimer {
     int EarliestSlot() const;
     // The time the thread wakes for a slot: its deadline, or the end of its hold.
     static std::uint64_t WakeAt(const Slot& slot);
+    // Hold with mutex_ held.
+    std::uint64_t HoldLocked(int id, std::uint32_t periods);
     // The used periodic slot of an id, or none. Caller holds mutex_.
     Slot* PeriodicSlot(int id);
 
@@ -85,6 +91,7 @@ class DeadlineTimer {
     std::condition_variable cv_;
     std::array<Slot, kSlots> slots_{};
     int slot_limit_ = 0;  // every used slot lies below this index
+    int calling_ = 0;     // id of the event whose call the thread makes (0: none)
     bool running_ = false;
     Thread thread_;
 };

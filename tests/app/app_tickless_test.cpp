@@ -399,6 +399,92 @@ TEST(AppTickless, AnAdcInputChangeDuringAHoldIsConvertedOnTheStartUpGrid) {
     g_observed = nullptr;
 }
 
+// A task paced by a kernel delay, which each time also delays a cooperative task by less than its
+// own delay, as the library task does with the main task: the ticker holds the ticks as soon as
+// the task blocks (not only after the next tick), and the cooperative delay, which only a pass of
+// the library task could act on, does not cut the hold short, yet ends on its own tick.
+struct PacerWatch {
+    std::atomic<std::uint64_t> cooperative_armed{0};
+    std::atomic<int> cooperative_state{VT_OS_STATE_DELETED};
+    std::atomic<int> ready_on_its_tick{0};
+    std::atomic<int> ready_on_another_tick{0};
+    std::atomic<int> cycles{0};
+    std::atomic<int> one_wake_cycles{0};
+    std::atomic<bool> done{false};
+};
+PacerWatch* g_pacer = nullptr;
+constexpr int kPacerCycles = 20;
+constexpr std::uint32_t kPacerDelay = 9;
+constexpr std::uint32_t kPacerCooperativeDelay = 3;  // ready on the 4th tick
+
+void PacerTask(void*) {
+    std::uint64_t wakes = VT_TICKER_GetWakeCount_i();
+    for (int cycle = 0;; ++cycle) {
+        // The ticker's wake-ups since the last run: the tick that woke this task, and any other.
+        const std::uint64_t now = VT_TICKER_GetWakeCount_i();
+        if (cycle > 0) {
+            g_pacer->cycles.fetch_add(1);
+            if (now - wakes == 1) {
+                g_pacer->one_wake_cycles.fetch_add(1);
+            }
+        }
+        wakes = now;
+        if (cycle == kPacerCycles) {
+            break;
+        }
+        {
+            vantor::GlobalCriticalSection lock;
+            g_pacer->cooperative_armed = Delivered();
+            VT_OS_TaskDelay(&g_cooperative, kPacerCooperativeDelay);
+            g_pacer->cooperative_state = VT_OS_STATE_DELAYED;
+        }
+        RTOS_OSAL_WIN32_Delay(kPacerDelay);
+    }
+    g_pacer->done = true;
+    RTOS_OSAL_WIN32_WaitEvent(&g_go, RTOS_WAIT_FOREVER);
+}
+
+TEST(AppTickless, APacedTaskWakesTheTickerOncePerCycleThroughShorterCooperativeDelays) {
+    Observed observed;
+    g_observed = &observed;
+    PacerWatch watch;
+    g_pacer = &watch;
+    g_cooperative = VtOsTask{};
+    {
+        TicklessRun run(true);
+        RTOS_OSAL_WIN32_CreateEvent(&g_go);
+        {
+            vantor::GlobalCriticalSection lock;  // the tick looks at the cooperative task
+            VT_OS_TaskCreate(&g_cooperative, NoStep, 0, 100, "cooperative");
+        }
+        observed.after_tick = [] {
+            const int state = VT_OS_GetTaskState(&g_cooperative);
+            if (g_pacer->cooperative_state.exchange(state) == VT_OS_STATE_DELAYED &&
+                state == VT_OS_STATE_READY) {
+                const bool on_time =
+                    Delivered() == g_pacer->cooperative_armed + kPacerCooperativeDelay + 1;
+                (on_time ? g_pacer->ready_on_its_tick : g_pacer->ready_on_another_tick)
+                    .fetch_add(1);
+            }
+        };
+        RtosTaskControlBlock pacer{};
+        RTOS_OSAL_WIN32_CreateTask(&pacer, "Pacer", 10, PacerTask, nullptr, 0, 10, nullptr);
+        run.Harness().Start();
+        EXPECT_TRUE(Eventually([&] { return watch.done.load(); }));
+        observed.after_tick = nullptr;
+    }
+    EXPECT_EQ(watch.cycles.load(), kPacerCycles);
+    EXPECT_EQ(watch.ready_on_its_tick.load(), kPacerCycles);
+    EXPECT_EQ(watch.ready_on_another_tick.load(), 0);
+    // Held from the block to the task's own tick, a cycle costs the ticker one wake-up: the tick
+    // after the waking one, or the end of the cooperative delay, would be a second. A task that
+    // only blocks once that next tick is under way (a loaded machine) has it made at its deadline.
+    EXPECT_GE(watch.one_wake_cycles.load(), kPacerCycles / 2);
+    EXPECT_EQ(observed.out_of_order.load(), 0);
+    g_pacer = nullptr;
+    g_observed = nullptr;
+}
+
 // A second run of the firmware in one process clears the interrupt table: the ticker starts again.
 TEST(AppTickless, TheTickerStartsAgainAfterTheInterruptTableWasCleared) {
     Observed observed;

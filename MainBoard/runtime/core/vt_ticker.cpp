@@ -35,6 +35,7 @@ std::mutex g_hold_mutex;  // guards g_hold; taken before the interrupt module's 
 Hold g_hold;
 std::atomic<bool> g_hold_active{false};  // g_hold.count != 0, for a cheap look without the lock
 std::atomic<std::uint64_t> g_holds{0};   // holds begun, for the tests
+std::atomic<std::uint64_t> g_wakes{0};   // ticks made at their own deadline, for the tests
 
 // Held ticks whose deadline has passed by now_ns. Caller holds g_hold_mutex.
 std::uint32_t DueLocked(std::uint64_t now_ns) {
@@ -59,10 +60,32 @@ std::uint64_t ReadTick(std::uint64_t delivered) {
     return std::max(delivered, g_hold.base + DueLocked(plat::MonotonicNs()));
 }
 
-// Ticks until the first consumer of the tick has work.
+// Ticks until the first consumer of the tick has work. Cooperative delays are not among them:
+// a cooperative task runs only inside a pass of the library task, whose every wake-up (its own
+// timed wait, an interrupt, a task that an interrupt woke) first has the ticks due by then
+// delivered in order, each with the tick hook that counts the delays down; so a delay that ends
+// during a hold is over, on its own tick number, before any pass could look at it.
 std::uint32_t TicksUntilDue() {
-    return std::min(
-        {RTOS_OSAL_WIN32_TicksUntilDue_i(), VT_TIMER_TicksUntilDue(), VT_OS_TicksUntilDue()});
+    return std::min(RTOS_OSAL_WIN32_TicksUntilDue_i(), VT_TIMER_TicksUntilDue());
+}
+
+// Holds the ticks after the delivered ones up to the next that is due, unless one is due at
+// once. between_calls: planned outside the ticker's own call, which must not be under way. Caller
+// holds g_hold_mutex, no hold in force, inside the interrupt section.
+void HoldUntilDueLocked(std::uint32_t slot, std::uint64_t delivered, bool between_calls) {
+    const std::uint32_t due = TicksUntilDue();
+    if (due <= 1) {
+        return;
+    }
+    const std::uint32_t periods = std::min(due - 1, VT_TICKER_MAX_HELD_TICKS);
+    const std::uint64_t first_ns = between_calls
+                                       ? VT_WIN32_INTERRUPT_HoldBetweenCalls(slot, periods)
+                                       : VT_WIN32_INTERRUPT_Hold(slot, periods);
+    if (first_ns != 0) {
+        g_hold = Hold{delivered, first_ns, periods};
+        g_hold_active.store(true);
+        g_holds.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 // After each tick: forgets a hold whose ticks have all been delivered, or holds the ticks before
@@ -76,20 +99,42 @@ void PlanNextTicks(std::uint32_t slot) {
         }
         ClearLocked();
     }
-    const std::uint32_t due = TicksUntilDue();
-    if (due <= 1) {
+    HoldUntilDueLocked(slot, delivered, false);
+}
+
+// The kernel went idle between two ticks (the task that ran blocked): holds the ticks before the
+// next one that is due, as after a tick, unless a hold is in force or being delivered. Not while
+// the ticker's own call is under way: a tick already taken up but not delivered yet plans after
+// itself. The kernel-idle hook: a task with the run token and the kernel lock.
+void PlanOnKernelIdle() {
+    if (!g_tickless.load(std::memory_order_relaxed)) {
         return;
     }
-    const std::uint32_t periods = std::min(due - 1, VT_TICKER_MAX_HELD_TICKS);
-    const std::uint64_t first_ns = VT_WIN32_INTERRUPT_Hold(slot, periods);
-    if (first_ns != 0) {
-        g_hold = Hold{delivered, first_ns, periods};
-        g_hold_active.store(true);
-        g_holds.fetch_add(1, std::memory_order_relaxed);
+    // The interrupt section orders this against a timer element armed from another thread, which
+    // ends a hold right after arming it.
+    vantor::GlobalCriticalSection section;
+    const std::uint64_t delivered = RTOS_OSAL_WIN32_GetDeliveredTick_i();
+    std::lock_guard<std::mutex> lock(g_hold_mutex);
+    if (g_hold.count != 0) {
+        return;
     }
+    HoldUntilDueLocked(g_ticker_slot.load(), delivered, true);
+}
+
+// True when the ticker's call about to deliver the next tick is one of the hold's held ticks.
+bool IsHeldTick() {
+    if (!g_hold_active.load()) {
+        return false;
+    }
+    const std::uint64_t next = RTOS_OSAL_WIN32_GetDeliveredTick_i() + 1;
+    std::lock_guard<std::mutex> lock(g_hold_mutex);
+    return g_hold.count != 0 && next <= g_hold.base + g_hold.count;
 }
 
 void TickerInterrupt(std::uint32_t slot) {
+    if (!IsHeldTick()) {
+        g_wakes.fetch_add(1, std::memory_order_relaxed);
+    }
     RTOS_OSAL_WIN32_OSTickHandler();
     if (g_tickless.load(std::memory_order_relaxed)) {
         PlanNextTicks(slot);
@@ -137,6 +182,7 @@ void VT_TICKER_Initialize() {
     const bool tickless = g_tickless.load();
     RTOS_OSAL_WIN32_SetInterruptEntryHook(tickless ? DeliverHeldTicks : nullptr);
     RTOS_OSAL_WIN32_SetTickReader(tickless ? ReadTick : nullptr);
+    RTOS_OSAL_WIN32_SetKernelIdleHook(tickless ? PlanOnKernelIdle : nullptr);
     {
         std::lock_guard<std::mutex> lock(g_hold_mutex);
         ClearLocked();
@@ -154,6 +200,7 @@ void VT_TICKER_Initialize() {
 void VT_TICKER_Finalize() {
     RTOS_OSAL_WIN32_SetInterruptEntryHook(nullptr);
     RTOS_OSAL_WIN32_SetTickReader(nullptr);
+    RTOS_OSAL_WIN32_SetKernelIdleHook(nullptr);
     std::lock_guard<std::mutex> lock(g_hold_mutex);
     ClearLocked();
 }
@@ -185,6 +232,10 @@ std::uint32_t VT_TICKER_HeldTicksDue() {
 
 std::uint64_t VT_TICKER_GetHoldCount_i() {
     return g_holds.load();
+}
+
+std::uint64_t VT_TICKER_GetWakeCount_i() {
+    return g_wakes.load();
 }
 
 void VT_TICKER_TickHook() {

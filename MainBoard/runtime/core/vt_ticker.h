@@ -6,11 +6,13 @@
 
 // Tickless idle, on unless switched off before VT_TICKER_Initialize. While the idle task runs with
 // no task ready and nothing is due before tick n (kernel timed waits and timers, the runtime's
-// interrupt-level timer elements, cooperative delays, and through those the soft timers),
-// "VT_Ticker" sleeps until tick n and then delivers the ticks in between one by one, each with
-// the tick hook, on the wall-clock schedule of tick n at start + n ms. Any other interrupt first
-// delivers the held ticks that are due by then, and so does a reader of the kernel tick or the
-// system time count them in. Start-up thread.
+// interrupt-level timer elements, and through those the soft timers), "VT_Ticker" sleeps until
+// tick n and then delivers the ticks in between one by one, each with the tick hook, on the
+// wall-clock schedule of tick n at start + n ms. The hold is planned after each tick and when a
+// task's kernel call leaves the kernel idle. Cooperative delays end during a hold on their own
+// tick number, delivered before the library task's next pass, the only one that acts on them.
+// Any other interrupt first delivers the held ticks that are due by then, and so does a reader of
+// the kernel tick or the system time count them in. Start-up thread.
 void VT_TICKER_SetTicklessIdle(bool on);
 bool VT_TICKER_IsTicklessIdle();
 // Installs the tick hook (once) and starts "VT_Ticker" (once per interrupt module start: a start
@@ -26,6 +28,9 @@ void VT_TICKER_EndHold();
 std::uint32_t VT_TICKER_HeldTicksDue();
 // Test back door: holds begun since the process started.
 std::uint64_t VT_TICKER_GetHoldCount_i();
+// Test back door: ticks "VT_Ticker" made at their own deadline since the process started, that is
+// every tick but those it delivered as held ones: its wake-ups for the tick.
+std::uint64_t VT_TICKER_GetWakeCount_i();
 // The longest hold in ticks.
 inline constexpr std::uint32_t VT_TICKER_MAX_HELD_TICKS = 1000;
 // The kernel's tick hook: cooperative task ticker, then runtime timer ticker. Tick.

@@ -243,6 +243,12 @@ std::uint64_t VT_WIN32_INTERRUPT_Hold(std::uint32_t slot, std::uint32_t periods)
     return id != 0 ? g_module.timer.Hold(id, periods) : 0;
 }
 
+std::uint64_t VT_WIN32_INTERRUPT_HoldBetweenCalls(std::uint32_t slot, std::uint32_t periods) {
+    std::lock_guard<std::mutex> lock(g_module.mutex);
+    const int id = TimerIdLocked(slot);
+    return id != 0 ? g_module.timer.HoldBetweenCalls(id, periods) : 0;
+}
+
 void VT_WIN32_INTERRUPT_EndHold(std::uint32_t slot) {
     std::lock_guard<std::mutex> lock(g_module.mutex);
     if (const int id = TimerIdLocked(slot); id != 0) {

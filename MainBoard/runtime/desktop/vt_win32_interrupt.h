@@ -35,6 +35,10 @@ bool VT_WIN32_INTERRUPT_ProhibitCallbacks_i();
 // deadline (monotonic ns) of the first held call, 0 when the slot has no periodic timer. Any
 // thread, its own handler included.
 std::uint64_t VT_WIN32_INTERRUPT_Hold(std::uint32_t slot, std::uint32_t periods);
+// Hold, made between two calls of the slot only: 0 (nothing held) while the interrupt thread
+// makes a call of it, whose handler may still be waiting to enter. Any thread but the slot's own
+// handler.
+std::uint64_t VT_WIN32_INTERRUPT_HoldBetweenCalls(std::uint32_t slot, std::uint32_t periods);
 // Ends a hold now: the held calls that are due follow at once. Any thread.
 void VT_WIN32_INTERRUPT_EndHold(std::uint32_t slot);
 // Ends a hold and takes over its held calls that are due by now: *taken tells how many; the

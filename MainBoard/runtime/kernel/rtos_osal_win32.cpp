@@ -67,6 +67,7 @@ std::atomic<Kernel*> g_kernel_instance{nullptr};
 // The tick source's hooks of tickless idle (see RTOS_OSAL_WIN32_SetInterruptEntryHook).
 std::atomic<RtosHookFunction> g_interrupt_entry_hook{nullptr};
 std::atomic<RtosTickReader> g_tick_reader{nullptr};
+std::atomic<RtosHookFunction> g_kernel_idle_hook{nullptr};
 
 thread_local TaskThread* tls_task = nullptr;  // set on task threads
 thread_local bool tls_holds_token = false;    // a task thread that holds the token
@@ -74,7 +75,8 @@ thread_local bool tls_in_interrupt = false;   // between EnterIRQ and ExitIRQ
 thread_local bool tls_interrupt_has_token = false;
 thread_local bool tls_scheduler = false;  // the scheduler thread
 thread_local int tls_blocking_depth = 0;
-thread_local bool tls_idle_task = false;  // the kernel's idle task
+thread_local bool tls_idle_task = false;            // the kernel's idle task
+thread_local bool tls_in_kernel_idle_hook = false;  // a task that runs the kernel-idle hook
 // Kernel-lock and scheduler-lock levels the calling thread holds (see the rule above).
 thread_local std::int32_t tls_lock_levels = 0;
 thread_local std::int32_t tls_scheduler_levels = 0;
@@ -255,6 +257,21 @@ bool AcquireTokenForInterrupt() {
 
 // ---- Requests -----------------------------------------------------------------------------------
 
+namespace {
+
+// Calls the kernel-idle hook, if any. A task thread with the token and the kernel lock.
+void CallKernelIdleHook() {
+    RtosHookFunction hook = g_kernel_idle_hook.load();
+    if (hook == nullptr) {
+        return;
+    }
+    tls_in_kernel_idle_hook = true;
+    hook();
+    tls_in_kernel_idle_hook = false;
+}
+
+}  // namespace
+
 void Request() {
     Kernel* const kernel = KernelOrNull();
     if (!KernelRunning()) {
@@ -265,6 +282,11 @@ void Request() {
     }
     if (kernel->k.scheduler_lock == 0) {
         core::Schedule(kernel->k);
+        if (tls_task != nullptr && tls_task != kernel->idle_task.thread &&
+            RunningThread() == kernel->idle_task.thread) {
+            // The caller made the kernel idle: still with the token and the kernel lock.
+            CallKernelIdleHook();
+        }
     }
     RTOS_OSAL_WIN32_UnlockKernel_i();
     if (tls_task != nullptr) {
@@ -806,8 +828,9 @@ std::uint64_t RTOS_OSAL_WIN32_GetDeliveredTick_i() {
 
 std::uint32_t RTOS_OSAL_WIN32_TicksUntilDue_i() {
     Kernel* const kernel = KernelOrNull();
-    if (kernel == nullptr || !tls_interrupt_has_token || !kernel->running.load() ||
-        kernel->k.running != &kernel->idle_task || kernel->k.ready != nullptr) {
+    if (kernel == nullptr || !(tls_interrupt_has_token || tls_in_kernel_idle_hook) ||
+        !kernel->running.load() || kernel->k.running != &kernel->idle_task ||
+        kernel->k.ready != nullptr) {
         return 1;
     }
     return core::TicksUntilDue(kernel->k);
@@ -815,6 +838,10 @@ std::uint32_t RTOS_OSAL_WIN32_TicksUntilDue_i() {
 
 void RTOS_OSAL_WIN32_SetInterruptEntryHook(RtosHookFunction hook) {
     g_interrupt_entry_hook.store(hook);
+}
+
+void RTOS_OSAL_WIN32_SetKernelIdleHook(RtosHookFunction hook) {
+    g_kernel_idle_hook.store(hook);
 }
 
 void RTOS_OSAL_WIN32_SetTickReader(RtosTickReader reader) {

@@ -165,12 +165,20 @@ void RTOS_OSAL_WIN32_SetIdleHook(RtosHookFunction hook);
 
 // ---- Tickless idle: the tick's source may hold ticks back while nothing is due -----------------
 
-// Ticks until the kernel has work, asked by the tick's handler right after a tick: 1 unless the
-// kernel runs, the caller is in interrupt context and the idle task runs with no task ready;
+// Ticks until the kernel has work, asked by the tick's handler right after a tick or inside the
+// kernel-idle hook: 1 unless the kernel runs, the caller is in interrupt context or in the
+// kernel-idle hook, and the idle task runs with no task ready;
 // then the ticks until the first timed wait falls due (task delays, timed waits, and through the
 // software-timer task's wait the next kernel timer), 0 when one is due at this tick's pass,
 // UINT32_MAX when none runs. Interrupt context.
 std::uint32_t RTOS_OSAL_WIN32_TicksUntilDue_i();
+// Installs the function called when a task goes idle: by the task whose kernel call made the idle
+// task the running task (it blocked or waits), with the run token and the kernel lock, just
+// before it hands the token over. (After an interrupt the tick's own handler plans: the next tick
+// follows within a period.) The tick's source plans a hold of ticks there;
+// RTOS_OSAL_WIN32_TicksUntilDue_i answers inside the hook. None: removes it. Process-wide.
+// Start-up thread.
+void RTOS_OSAL_WIN32_SetKernelIdleHook(RtosHookFunction hook);
 // Installs the function every interrupt runs first, in interrupt context with the run token,
 // before its handler (none: removes it). The tick's source delivers there the ticks it holds back,
 // so no handler and no task it wakes sees a stale tick. Process-wide. Start-up thread.
