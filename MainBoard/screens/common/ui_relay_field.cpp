@@ -1,11 +1,16 @@
 #include "ui_relay_field.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "ui_codes.h"
 #include "ui_option_list.h"
 #include "ui_relay_conflict_request.h"
 #include "ui_relay_users.h"
+#include "ui_setup_rows.h"
 
 namespace screens {
 
@@ -96,6 +101,43 @@ RelayFieldAnswer RelayField::OnChoice(MenuItemWidget* item, const AppEvent* even
     GUI_Broadcast(&item->header, &refresh);
     Redraw(item);
     return RelayFieldAnswer::kTaken;
+}
+
+namespace {
+
+constexpr std::uint16_t kTextRelayDelay = 1878;
+constexpr std::uint8_t kUnitSeconds = 135;
+constexpr std::uint8_t kDelayChars = 3;
+char16_t g_delay_text[kDelayChars + 1];
+
+}  // namespace
+
+std::uint32_t OpenRelayDelayKeyboard(MenuItemWidget* item, KeyboardRequest* request,
+                                     std::uint32_t* handle) {
+    GUI_CopyText16(g_delay_text, std::size(g_delay_text), item->text);
+    KeyboardRequest& r = *request;
+    r = KeyboardRequest{};
+    r.item = item->header.id;
+    r.kind = UI_KEYBOARD_NUMBER;
+    r.title = kTextRelayDelay;
+    r.max_length = kDelayChars;
+    r.value = g_delay_text;
+    r.unit = kUnitSeconds;
+    r.selector = UI_KEYBOARD_NO_PREFIX_LAYOUT;
+    r.minimum = 0.0;
+    r.maximum = RELAY_DELAY_MAX_S;
+    setup_rows::Post({EVT_OPEN_SCREEN, SCREEN_KEYBOARD, 0, setup_rows::RequestHandle(&r, handle)});
+    return 1;
+}
+
+void StoreRelayDelay(std::uint8_t relay) {
+    float value = 0.0F;
+    if (relay != 0 && relay <= APP_RELAY_COUNT && setup_rows::ParseNumber(g_delay_text, &value) &&
+        std::isfinite(value)) {
+        const double whole =
+            std::clamp(std::trunc(static_cast<double>(value)), 0.0, RELAY_DELAY_MAX_S);
+        UiRelayRecords[relay - 1].settings.delay_s = static_cast<std::uint32_t>(whole);
+    }
 }
 
 }  // namespace screens

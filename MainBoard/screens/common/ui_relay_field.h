@@ -14,6 +14,7 @@
 
 #include "app_queue.h"
 #include "gui_menu_item.h"
+#include "ui_keyboard.h"
 
 namespace screens {
 
@@ -52,5 +53,18 @@ struct RelayField {
     // GuiEventQueue: the field keeps its choice all the same).
     RelayFieldAnswer OnChoice(MenuItemWidget* item, const AppEvent* event) const;
 };
+
+// The delay row of a relay user's relay: whole seconds 0-999, typed on the number keyboard
+// (title "Relay Delay", unit s, three characters, no prefix). One entry buffer serves every screen:
+// one keyboard is open at a time.
+inline constexpr double RELAY_DELAY_MAX_S = 999.0;
+
+// Opens the keyboard on item's text through request (the screen's record, filled afresh) and the
+// handle the screen caches for it. Returns 1.
+std::uint32_t OpenRelayDelayKeyboard(MenuItemWidget* item, KeyboardRequest* request,
+                                     std::uint32_t* handle);
+// Stores the typed delay into relay's record (1-4; 0 changes nothing): the whole seconds, limited
+// to 0-999; text that is no finite number changes nothing.
+void StoreRelayDelay(std::uint8_t relay);
 
 }  // namespace screens

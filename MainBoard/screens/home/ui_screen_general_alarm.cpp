@@ -29,10 +29,6 @@ constexpr std::uint16_t kTextDelay = 1125;
 constexpr std::uint16_t kTextInverted = 1301;
 constexpr std::uint16_t kTextEventsTitle = 1308;
 constexpr std::uint16_t kTextEvents = 1751;
-constexpr std::uint16_t kTextRelayDelay = 1878;
-constexpr std::uint8_t kUnitSeconds = 135;
-constexpr std::uint8_t kDelayChars = 3;
-constexpr double kDelayMax = 999.0;
 constexpr std::uint8_t kGeneralAlarmCode = 1;
 constexpr std::uint32_t kParamRelay = 370;
 constexpr std::uint32_t kParamEvents = 371;
@@ -48,7 +44,6 @@ constexpr ByteVar kVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 18}, {47,
 // The shared field-box size the relay choice leaves when nothing changed.
 constexpr ByteVar kFieldBox[] = {{169, 80}, {170, 15}};
 
-char16_t g_delay_text[kDelayChars + 1];
 std::uint32_t g_delay_handle = 0;
 std::uint32_t g_events_handle = 0;
 
@@ -245,20 +240,7 @@ std::uint32_t UI_ScreenGeneralAlarm_EditDelay(MenuItemWidget* item) {
     if (AlarmRelay() == 0) {
         return 0;
     }
-    GUI_CopyText16(g_delay_text, std::size(g_delay_text), item->text);
-    KeyboardRequest& r = UiGeneralAlarm.delay_request;
-    r = KeyboardRequest{};
-    r.item = item->header.id;
-    r.kind = UI_KEYBOARD_NUMBER;
-    r.title = kTextRelayDelay;
-    r.max_length = kDelayChars;
-    r.value = g_delay_text;
-    r.unit = kUnitSeconds;
-    r.selector = UI_KEYBOARD_NO_PREFIX_LAYOUT;
-    r.minimum = 0.0;
-    r.maximum = kDelayMax;
-    Post({EVT_OPEN_SCREEN, SCREEN_KEYBOARD, 0, RequestHandle(&r, &g_delay_handle)});
-    return 1;
+    return screens::OpenRelayDelayKeyboard(item, &UiGeneralAlarm.delay_request, &g_delay_handle);
 }
 
 std::uint32_t UI_ScreenGeneralAlarm_StoreDelay(WidgetHeader* widget, const AppEvent* event) {
@@ -266,12 +248,7 @@ std::uint32_t UI_ScreenGeneralAlarm_StoreDelay(WidgetHeader* widget, const AppEv
         return GUI_ItemHandler(widget, event);
     }
     auto* item = reinterpret_cast<MenuItemWidget*>(widget);
-    const std::uint8_t relay = AlarmRelay();
-    float value = 0.0F;
-    if (relay != 0 && ParseNumber(g_delay_text, &value) && std::isfinite(value)) {
-        const double whole = std::clamp(std::trunc(static_cast<double>(value)), 0.0, kDelayMax);
-        UiRelayRecords[relay - 1].settings.delay_s = static_cast<std::uint32_t>(whole);
-    }
+    screens::StoreRelayDelay(AlarmRelay());
     UI_ScreenGeneralAlarm_RefreshDelay(item);
     Redraw(widget);
     return 1;

@@ -33,12 +33,8 @@ constexpr std::uint16_t kTextNormal = 1730;
 constexpr std::uint16_t kTextInverted = 1301;
 constexpr std::uint16_t kTextDelay = 1125;
 constexpr std::uint16_t kTextSec = 1083;
-constexpr std::uint16_t kTextRelayDelay = 1878;
 constexpr std::uint16_t kTextChannel1 = 0xFFFD;
 constexpr std::uint8_t kChannelList = 13;
-constexpr std::uint8_t kUnitSeconds = 135;
-constexpr std::uint8_t kDelayChars = 3;
-constexpr double kDelayMax = 999.0;
 constexpr std::uint32_t kParamHoldRelay = 368;
 constexpr std::uint32_t kParamAlarmRelay = 372;
 constexpr std::uint32_t kParamEventMask = 373;
@@ -51,7 +47,6 @@ struct ByteVar {
 // Navigation level, breadcrumb 29 ("QDX / Sensor Alarm"), the general-alarm note hidden.
 constexpr ByteVar kVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 29}, {47, 255}};
 
-char16_t g_delay_text[kDelayChars + 1];
 std::uint32_t g_delay_handle = 0;
 std::uint32_t g_events_handle = 0;
 
@@ -191,20 +186,7 @@ std::uint32_t EditDelay(MenuItemWidget* item) {
     if (ParentRelay(item) == 0) {
         return 0;
     }
-    GUI_CopyText16(g_delay_text, std::size(g_delay_text), item->text);
-    KeyboardRequest& r = UiSensorAlarm.delay_request;
-    r = KeyboardRequest{};
-    r.item = item->header.id;
-    r.kind = UI_KEYBOARD_NUMBER;
-    r.title = kTextRelayDelay;
-    r.max_length = kDelayChars;
-    r.value = g_delay_text;
-    r.unit = kUnitSeconds;
-    r.selector = UI_KEYBOARD_NO_PREFIX_LAYOUT;
-    r.minimum = 0.0;
-    r.maximum = kDelayMax;
-    Post({EVT_OPEN_SCREEN, SCREEN_KEYBOARD, 0, RequestHandle(&r, &g_delay_handle)});
-    return 1;
+    return screens::OpenRelayDelayKeyboard(item, &UiSensorAlarm.delay_request, &g_delay_handle);
 }
 
 }  // namespace
@@ -475,12 +457,7 @@ std::uint32_t UI_ScreenSensorAlarm_OnDelay(WidgetHeader* widget, const AppEvent*
         return GUI_ItemHandler(widget, event);
     }
     auto* item = AsItem(widget);
-    const std::uint8_t relay = ParentRelay(item);
-    float value = 0.0F;
-    if (relay != 0 && ParseNumber(g_delay_text, &value) && std::isfinite(value)) {
-        const double whole = std::clamp(std::trunc(static_cast<double>(value)), 0.0, kDelayMax);
-        UiRelayRecords[relay - 1].settings.delay_s = static_cast<std::uint32_t>(whole);
-    }
+    screens::StoreRelayDelay(ParentRelay(item));
     if (item->header.id == WID_SENSOR_ALARM_HOLD_DELAY) {
         UI_ScreenSensorAlarm_RefreshHoldDelay(item);
     } else {
