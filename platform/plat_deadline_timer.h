@@ -5,10 +5,14 @@
 // event keeps its phase. A periodic event may be held: the calls of a planned run of periods are
 // then not made as each falls due but together, one after another, when the hold ends; they never
 // count as late, so a hold of any length drops nothing.
+//
+// The thread sleeps on a kernel timer armed at the earliest wake time. Every change to the queue
+// re-arms that timer under the queue's lock, so a change that makes the wake later (a hold planned
+// by another thread) costs the sleeping thread no wake-up, and one that makes it earlier wakes it
+// then and not before.
 #pragma once
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -86,9 +90,15 @@ class DeadlineTimer {
     std::uint64_t HoldLocked(int id, std::uint32_t periods);
     // The used periodic slot of an id, or none. Caller holds mutex_.
     Slot* PeriodicSlot(int id);
+    // Arms the thread's kernel timer at the earliest wake time: at once when the thread is to
+    // stop, disarmed when no event is used. Caller holds mutex_.
+    void ArmLocked();
+    // After a change to the queue by another thread: ArmLocked. The timer thread itself arms
+    // before it sleeps. Caller holds mutex_.
+    void RearmAfterChangeLocked();
 
     mutable std::mutex mutex_;
-    std::condition_variable cv_;
+    int wake_fd_ = -1;  // the thread's kernel timer (CLOCK_MONOTONIC, absolute times)
     std::array<Slot, kSlots> slots_{};
     int slot_limit_ = 0;  // every used slot lies below this index
     int calling_ = 0;     // id of the event whose call the thread makes (0: none)

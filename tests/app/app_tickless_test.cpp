@@ -291,6 +291,8 @@ TEST(AppTickless, AnOutsideInterruptDuringAHoldSeesTheCurrentTick) {
     {
         TicklessRun run(true);
         run.Harness().Start();
+        // The interrupt leaves the kernel idle, so its exit may already begin the hold.
+        const std::uint64_t holds0 = VT_TICKER_GetHoldCount_i();
         std::uint64_t tick_a = 0;
         std::uint64_t at_a = 0;
         {
@@ -298,7 +300,6 @@ TEST(AppTickless, AnOutsideInterruptDuringAHoldSeesTheCurrentTick) {
             tick_a = Delivered();
             at_a = plat::MonotonicNs();
         }
-        const std::uint64_t holds0 = VT_TICKER_GetHoldCount_i();
         std::this_thread::sleep_for(200ms);
         EXPECT_GT(VT_TICKER_GetHoldCount_i(), holds0);
         // A reader on this thread, outside interrupt context, counts the held ticks in.
@@ -322,6 +323,34 @@ TEST(AppTickless, AnOutsideInterruptDuringAHoldSeesTheCurrentTick) {
         EXPECT_GE(tick_b - tick_a, (before_b - at_a) / 1000000 - 2);
         EXPECT_LE(tick_b - tick_a, (after_b - at_a) / 1000000 + 2);
         EXPECT_GE(tick_b, read);
+    }
+    EXPECT_EQ(observed.out_of_order.load(), 0);
+    g_observed = nullptr;
+}
+
+// An interrupt from another thread ends the hold to deliver the ticks due by then; when it leaves
+// the kernel idle its exit holds the ticks again, so it costs the ticker no wake-up of its own for
+// the tick after it.
+TEST(AppTickless, AnOutsideInterruptThatLeavesTheKernelIdleHoldsTheTicksAgain) {
+    Observed observed;
+    g_observed = &observed;
+    {
+        TicklessRun run(true);
+        run.Harness().Start();
+        EXPECT_TRUE(Eventually([] { return VT_TICKER_GetHoldCount_i() != 0; }));
+        constexpr int kInterrupts = 20;
+        const std::uint64_t wakes0 = VT_TICKER_GetWakeCount_i();
+        const std::uint64_t tick0 = Delivered();
+        for (int i = 0; i < kInterrupts; ++i) {
+            { vantor::InterruptContext irq; }
+            std::this_thread::sleep_for(5ms);
+        }
+        const std::uint64_t ticks = Delivered() - tick0;
+        const std::uint64_t wakes = VT_TICKER_GetWakeCount_i() - wakes0;
+        EXPECT_GE(ticks, static_cast<std::uint64_t>(kInterrupts) * 4);  // the held ticks came
+        // Nothing is due for a second: the ticker wakes for a tick only when a hold runs out or
+        // an interrupt met it between two ticks; one wake after each interrupt would be 20.
+        EXPECT_LE(wakes, static_cast<std::uint64_t>(kInterrupts / 4));
     }
     EXPECT_EQ(observed.out_of_order.load(), 0);
     g_observed = nullptr;

@@ -1,9 +1,13 @@
 // The platform layer: thread names, events, critical sections and the deadline timer.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "plat_clock.h"
@@ -277,6 +281,72 @@ TEST(PlatDeadlineTimer, HeldPeriodsAreCalledTogetherAtTheHoldsEndAndNeverDropped
     EXPECT_EQ(timer.Hold(999, 5), 0u);
     EXPECT_EQ(timer.Hold(probe.id.load(), 0), 0u);
     EXPECT_FALSE(timer.EndHold(probe.id.load()));
+}
+
+// Counts its calls and names the thread that makes them.
+struct SleeperProbe {
+    std::atomic<int> calls{0};
+    std::atomic<long> thread_id{0};
+};
+
+void SleeperCall(void* raw) {
+    auto* probe = static_cast<SleeperProbe*>(raw);
+    probe->thread_id = static_cast<long>(::syscall(SYS_gettid));
+    probe->calls.fetch_add(1);
+}
+
+// Times a thread of this process gave up the processor of its own accord (slept or waited).
+std::uint64_t VoluntarySwitches(long thread_id) {
+    std::ifstream status("/proc/self/task/" + std::to_string(thread_id) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            return std::stoull(line.substr(line.find(':') + 1));
+        }
+    }
+    return 0;
+}
+
+// Holds planned by another thread between two calls, as a task planning a quiet spell does: the
+// sleeping timer thread is not woken at the deadline the hold took over, only at the hold's end,
+// where it makes the held calls and the one after them.
+TEST(PlatDeadlineTimer, AHoldFromAnotherThreadDoesNotWakeTheSleepingThread) {
+    constexpr std::uint64_t kPeriod = 20 * kMs;
+    constexpr int kRounds = 10;
+    constexpr std::uint32_t kHeld = 3;
+    SleeperProbe probe;
+    plat::DeadlineTimer timer;
+    ASSERT_TRUE(timer.Start("Ticker"));
+    const int id = timer.Add(plat::MonotonicNs() + kPeriod, kPeriod, SleeperCall, &probe);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto wait_for_calls = [&](int wanted) {
+        while (probe.calls.load() < wanted && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return probe.calls.load() >= wanted;
+    };
+    ASSERT_TRUE(wait_for_calls(1));
+    const long thread_id = probe.thread_id.load();
+    const std::uint64_t switches0 = VoluntarySwitches(thread_id);
+    int rounds = 0;
+    for (; rounds < kRounds; ++rounds) {
+        const int calls = probe.calls.load();
+        // Between two calls: a call still under way refuses the hold.
+        while (timer.HoldBetweenCalls(id, kHeld) == 0 &&
+               std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::yield();
+        }
+        if (!wait_for_calls(calls + static_cast<int>(kHeld) + 1)) {
+            break;
+        }
+    }
+    const std::uint64_t switches = VoluntarySwitches(thread_id) - switches0;
+    timer.Stop();
+    ASSERT_EQ(rounds, kRounds);
+    // One wake-up a round; a thread woken at the taken-over deadline as well would take two. A
+    // loaded machine may let a round's hold come after that deadline now and then.
+    EXPECT_LE(switches, static_cast<std::uint64_t>(kRounds + kRounds / 2));
+    EXPECT_EQ(timer.DroppedPeriods(id), 0u);
 }
 
 TEST(PlatDeadlineTimer, HeldCallsDueAreTakenOverOrMadeAtOnceWhenTheHoldEnds) {

@@ -102,10 +102,12 @@ void PlanNextTicks(std::uint32_t slot) {
     HoldUntilDueLocked(slot, delivered, false);
 }
 
-// The kernel went idle between two ticks (the task that ran blocked): holds the ticks before the
-// next one that is due, as after a tick, unless a hold is in force or being delivered. Not while
-// the ticker's own call is under way: a tick already taken up but not delivered yet plans after
-// itself. The kernel-idle hook: a task with the run token and the kernel lock.
+// The kernel went idle between two ticks (the task that ran blocked, or an interrupt that ended a
+// hold to deliver its ticks woke nobody): holds the ticks before the next one that is due, as
+// after a tick, unless a hold is in force or being delivered. Not while the ticker's own call is
+// under way: a tick already taken up but not delivered yet plans after itself. The kernel-idle
+// hook: a task with the run token and the kernel lock, or an interrupt's exit with the token
+// (there the interrupt section is held already and the section below takes nothing).
 void PlanOnKernelIdle() {
     if (!g_tickless.load(std::memory_order_relaxed)) {
         return;
