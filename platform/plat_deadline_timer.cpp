@@ -145,6 +145,34 @@ bool DeadlineTimer::TakeHeldDue(int id, std::uint64_t now_ns, std::uint32_t* tak
     return true;
 }
 
+bool DeadlineTimer::Rest(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot* slot = PeriodicSlot(id);
+    if (slot == nullptr) {
+        return false;
+    }
+    slot->resting = true;
+    RearmAfterChangeLocked();
+    return true;
+}
+
+bool DeadlineTimer::Resume(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot* slot = PeriodicSlot(id);
+    if (slot == nullptr || !slot->resting) {
+        return false;
+    }
+    slot->resting = false;
+    if (const std::uint64_t now = MonotonicNs(); slot->deadline_ns <= now) {
+        slot->deadline_ns += ((now - slot->deadline_ns) / slot->period_ns + 1) * slot->period_ns;
+    }
+    slot->hold_until_ns = 0;
+    slot->excused_before_ns = 0;
+    slot->late_calls = 0;
+    RearmAfterChangeLocked();
+    return true;
+}
+
 std::uint64_t DeadlineTimer::DroppedPeriods(int id) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (id < 1 || id > kSlots) {
@@ -164,7 +192,8 @@ std::uint64_t DeadlineTimer::WakeAt(const Slot& slot) {
 int DeadlineTimer::EarliestSlot() const {
     int earliest = -1;
     for (int i = 0; i < slot_limit_; ++i) {
-        if (slots_[i].used && (earliest < 0 || WakeAt(slots_[i]) < WakeAt(slots_[earliest]))) {
+        if (slots_[i].used && !slots_[i].resting &&
+            (earliest < 0 || WakeAt(slots_[i]) < WakeAt(slots_[earliest]))) {
             earliest = i;
         }
     }

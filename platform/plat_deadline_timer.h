@@ -62,6 +62,12 @@ class DeadlineTimer {
     // how many, and the caller makes them itself; the timer thread skips them. False (nothing
     // taken) when the event is not held. Any thread.
     bool TakeHeldDue(int id, std::uint64_t now_ns, std::uint32_t* taken);
+    // Rests a periodic event: no call is made, none counts as dropped, until Resume. False for an
+    // unknown or one-shot event. Any thread.
+    bool Rest(int id);
+    // Ends a rest: the calls go on from the first deadline of the event's grid after now, as if
+    // those passed meanwhile had been made. False when the event is not resting. Any thread.
+    bool Resume(int id);
     // Number of periods dropped so far for an event because it fell too far behind.
     std::uint64_t DroppedPeriods(int id) const;
     // True when called from a handler on the timer thread.
@@ -76,13 +82,14 @@ class DeadlineTimer {
         std::uint64_t hold_until_ns = 0;      // wake time while held (0: not held)
         std::uint64_t excused_before_ns = 0;  // calls due before this were held: never late
         std::uint64_t dropped = 0;
+        bool resting = false;  // periodic calls skipped until Resume
         Handler handler = nullptr;
         void* context = nullptr;
     };
 
     static void ThreadEntry(void* self);
     void Run();
-    // Index of the used slot with the earliest wake time, or -1. Caller holds mutex_.
+    // Index of the used, not resting slot with the earliest wake time, or -1. Caller holds mutex_.
     int EarliestSlot() const;
     // The time the thread wakes for a slot: its deadline, or the end of its hold.
     static std::uint64_t WakeAt(const Slot& slot);

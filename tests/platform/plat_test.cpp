@@ -349,6 +349,60 @@ TEST(PlatDeadlineTimer, AHoldFromAnotherThreadDoesNotWakeTheSleepingThread) {
     EXPECT_EQ(timer.DroppedPeriods(id), 0u);
 }
 
+// Counts calls and keeps the time of the first call made from a given moment on.
+struct ResumeProbe {
+    std::atomic<int> calls{0};
+    std::atomic<std::uint64_t> from_ns{UINT64_MAX};
+    std::atomic<std::uint64_t> first_call_from_ns{0};
+};
+
+void ResumeCall(void* raw) {
+    auto* probe = static_cast<ResumeProbe*>(raw);
+    probe->calls.fetch_add(1);
+    const std::uint64_t now = plat::MonotonicNs();
+    std::uint64_t none = 0;
+    if (now >= probe->from_ns.load()) {
+        probe->first_call_from_ns.compare_exchange_strong(none, now);
+    }
+}
+
+// A resting event makes no call; resumed, it goes on at the next point of its grid, without
+// catching up the calls it skipped and without counting them as dropped.
+TEST(PlatDeadlineTimer, ARestingEventSkipsItsCallsAndResumesOnItsGrid) {
+    constexpr std::uint64_t kPeriod = 10 * kMs;
+    ResumeProbe probe;
+    plat::DeadlineTimer timer;
+    ASSERT_TRUE(timer.Start("Ticker"));
+    const std::uint64_t first = plat::MonotonicNs() + kPeriod;
+    const int id = timer.Add(first, kPeriod, ResumeCall, &probe);
+    ASSERT_TRUE(timer.Rest(id));
+    const int at_rest = probe.calls.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int while_resting = probe.calls.load();
+    EXPECT_LE(while_resting - at_rest, 1);  // a call may have been under way
+    const std::uint64_t resumed_at = plat::MonotonicNs();
+    probe.from_ns = resumed_at;
+    ASSERT_TRUE(timer.Resume(id));
+    EXPECT_FALSE(timer.Resume(id));  // not resting any more
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (probe.calls.load() < while_resting + 3 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const int after = probe.calls.load() - while_resting;
+    const std::uint64_t now = plat::MonotonicNs();
+    timer.Stop();
+    ASSERT_GE(after, 3);
+    const std::uint64_t next_point = first + ((resumed_at - first) / kPeriod + 1) * kPeriod;
+    EXPECT_GE(probe.first_call_from_ns.load(), next_point);
+    EXPECT_LE(static_cast<std::uint64_t>(after), (now - resumed_at) / kPeriod + 1);
+    EXPECT_EQ(timer.DroppedPeriods(id), 0u);
+    // Only a periodic event rests.
+    const int once = timer.Add(now + 1000 * kMs, 0, ResumeCall, &probe);
+    EXPECT_FALSE(timer.Rest(once));
+    EXPECT_FALSE(timer.Rest(999));
+    EXPECT_FALSE(timer.Resume(999));
+}
+
 TEST(PlatDeadlineTimer, HeldCallsDueAreTakenOverOrMadeAtOnceWhenTheHoldEnds) {
     for (const bool take_over : {true, false}) {
         SCOPED_TRACE(take_over ? "taken over" : "ended");
