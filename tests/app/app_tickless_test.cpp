@@ -203,6 +203,7 @@ struct TableResult {
     std::uint64_t after[kConsumers]{};  // ticks from arming to firing
     int out_of_order = 0;
     std::uint64_t holds = 0;
+    std::uint64_t wakes = 0;  // ticks the ticker made at their own deadline
 };
 
 TableResult RunTable(bool tickless) {
@@ -210,6 +211,7 @@ TableResult RunTable(bool tickless) {
     g_observed = &observed;
     TableResult result;
     const std::uint64_t holds0 = VT_TICKER_GetHoldCount_i();
+    const std::uint64_t wakes0 = VT_TICKER_GetWakeCount_i();
     // Set before the tick thread runs: its hook looks at them.
     g_delay_task = RtosTaskControlBlock{};
     g_delay_begun = false;
@@ -261,6 +263,7 @@ TableResult RunTable(bool tickless) {
     g_delay_begun = false;
     result.out_of_order = observed.out_of_order.load();
     result.holds = VT_TICKER_GetHoldCount_i() - holds0;
+    result.wakes = VT_TICKER_GetWakeCount_i() - wakes0;
     g_observed = nullptr;
     return result;
 }
@@ -269,7 +272,11 @@ TEST(AppTickless, EveryConsumerFiresOnItsOwnTickAsWithAWakeEveryMillisecond) {
     const TableResult forced = RunTable(false);
     const TableResult tickless = RunTable(true);
     EXPECT_EQ(forced.holds, 0u);
-    EXPECT_GT(tickless.holds, 50u);  // a second of 10 ms soft-timer steps, held in between
+    EXPECT_GT(tickless.holds, 0u);
+    // Over a second of 10 ms soft-timer steps, which only prepare the library task's work: the
+    // ticker wakes for the consumers and the ends of its longest holds, not for the steps.
+    EXPECT_GT(forced.wakes, 1000u);
+    EXPECT_LT(tickless.wakes, 50u);
     EXPECT_EQ(forced.out_of_order, 0);
     EXPECT_EQ(tickless.out_of_order, 0);
     // The figures that follow from each consumer's own rule.

@@ -60,11 +60,12 @@ std::uint64_t ReadTick(std::uint64_t delivered) {
     return std::max(delivered, g_hold.base + DueLocked(plat::MonotonicNs()));
 }
 
-// Ticks until the first consumer of the tick has work. Cooperative delays are not among them:
-// a cooperative task runs only inside a pass of the library task, whose every wake-up (its own
-// timed wait, an interrupt, a task that an interrupt woke) first has the ticks due by then
-// delivered in order, each with the tick hook that counts the delays down; so a delay that ends
-// during a hold is over, on its own tick number, before any pass could look at it.
+// Ticks until the first consumer of the tick has work. Cooperative delays are not among them,
+// nor timer elements marked for the library task (the soft timers' step): a cooperative task runs
+// only inside a pass of the library task, whose every wake-up (its own timed wait, an interrupt,
+// a task that an interrupt woke) first has the ticks due by then delivered in order, each with
+// the tick hook that counts the delays down and runs the elements; so a delay that ends or a step
+// that falls during a hold is over, on its own tick number, before any pass could look at it.
 std::uint32_t TicksUntilDue() {
     return std::min(RTOS_OSAL_WIN32_TicksUntilDue_i(), VT_TIMER_TicksUntilDue());
 }
