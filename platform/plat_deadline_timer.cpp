@@ -145,6 +145,21 @@ bool DeadlineTimer::TakeHeldDue(int id, std::uint64_t now_ns, std::uint32_t* tak
     return true;
 }
 
+bool DeadlineTimer::TakeDueCalls(int id, std::uint64_t now_ns, std::uint32_t max,
+                                 std::uint32_t* taken) {
+    *taken = 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot* slot = PeriodicSlot(id);
+    if (slot == nullptr) {
+        return false;
+    }
+    while (*taken < max && slot->deadline_ns <= now_ns) {
+        slot->deadline_ns += slot->period_ns;
+        ++*taken;
+    }
+    return true;
+}
+
 bool DeadlineTimer::Rest(int id) {
     std::lock_guard<std::mutex> lock(mutex_);
     Slot* slot = PeriodicSlot(id);

@@ -62,6 +62,11 @@ class DeadlineTimer {
     // how many, and the caller makes them itself; the timer thread skips them. False (nothing
     // taken) when the event is not held. Any thread.
     bool TakeHeldDue(int id, std::uint64_t now_ns, std::uint32_t* taken);
+    // Takes over up to max calls of a periodic event that fell due at or before now_ns and that
+    // the thread has not begun: *taken tells how many; the caller makes them itself, in order, and
+    // the thread skips them. False (nothing taken) for an unknown or one-shot event. From the
+    // event's own handler, which then makes them together with its own call.
+    bool TakeDueCalls(int id, std::uint64_t now_ns, std::uint32_t max, std::uint32_t* taken);
     // Rests a periodic event: no call is made, none counts as dropped, until Resume. False for an
     // unknown or one-shot event. Any thread.
     bool Rest(int id);

@@ -349,6 +349,54 @@ TEST(PlatDeadlineTimer, AHoldFromAnotherThreadDoesNotWakeTheSleepingThread) {
     EXPECT_EQ(timer.DroppedPeriods(id), 0u);
 }
 
+// Stalls in its first call; in its second takes over up to three of the calls due by then.
+struct TakeProbe {
+    plat::DeadlineTimer* timer = nullptr;
+    std::atomic<int> id{0};
+    std::atomic<int> calls{0};
+    std::atomic<std::uint32_t> taken{0};
+};
+
+void TakeCall(void* raw) {
+    auto* probe = static_cast<TakeProbe*>(raw);
+    const int made = probe->calls.fetch_add(1) + 1;
+    if (made == 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } else if (made == 2) {
+        std::uint32_t taken = 0;
+        EXPECT_TRUE(probe->timer->TakeDueCalls(probe->id.load(), plat::MonotonicNs(), 3, &taken));
+        probe->taken = taken;
+    }
+}
+
+// A handler that makes due calls together with its own: the thread skips exactly those, so every
+// period is accounted for once and never early.
+TEST(PlatDeadlineTimer, AHandlerTakesOverCallsThatAreDueAndTheThreadSkipsThem) {
+    TakeProbe probe;
+    plat::DeadlineTimer timer;
+    probe.timer = &timer;
+    ASSERT_TRUE(timer.Start("Ticker"));
+    const std::uint64_t start = plat::MonotonicNs() + 5 * kMs;  // the id is stored by then
+    probe.id = timer.Add(start, kMs, TakeCall, &probe);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (probe.calls.load() + probe.taken.load() < 60 &&
+           std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::uint64_t accounted = probe.calls.load() + probe.taken.load();
+    const std::uint64_t now = plat::MonotonicNs();
+    timer.Stop();
+    EXPECT_EQ(probe.taken.load(), 3u);  // some 19 were due after the stall
+    EXPECT_GE(accounted, 60u);
+    EXPECT_LE(accounted, (now - start) / kMs + 1);
+    EXPECT_EQ(timer.DroppedPeriods(probe.id.load()), 0u);
+    std::uint32_t taken = 7;
+    const int once = timer.Add(now + 1000 * kMs, 0, TakeCall, &probe);
+    EXPECT_FALSE(timer.TakeDueCalls(once, now + 2000 * kMs, 3, &taken));
+    EXPECT_EQ(taken, 0u);
+    EXPECT_FALSE(timer.TakeDueCalls(999, now, 3, &taken));
+}
+
 // Counts calls and keeps the time of the first call made from a given moment on.
 struct ResumeProbe {
     std::atomic<int> calls{0};

@@ -124,21 +124,32 @@ void PlanOnKernelIdle() {
     HoldUntilDueLocked(g_ticker_slot.load(), delivered, true);
 }
 
-// True when the ticker's call about to deliver the next tick is one of the hold's held ticks.
-bool IsHeldTick() {
+// When the ticker's call about to deliver the next tick is one of the hold's held ticks: the held
+// ticks after it (0 when it is the last); otherwise -1.
+std::int64_t HeldTicksAfterNext() {
     if (!g_hold_active.load()) {
-        return false;
+        return -1;
     }
     const std::uint64_t next = RTOS_OSAL_WIN32_GetDeliveredTick_i() + 1;
     std::lock_guard<std::mutex> lock(g_hold_mutex);
-    return g_hold.count != 0 && next <= g_hold.base + g_hold.count;
+    if (g_hold.count == 0 || next > g_hold.base + g_hold.count) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(g_hold.base + g_hold.count - next);
 }
 
+// Each tick is a call of its own, unless the hold ends: then the held ticks that are due come in
+// this one interrupt, in order, each with the tick hook, as an interrupt's entry delivers them.
 void TickerInterrupt(std::uint32_t slot) {
-    if (!IsHeldTick()) {
+    std::uint32_t with_it = 0;
+    if (const std::int64_t after = HeldTicksAfterNext(); after < 0) {
         g_wakes.fetch_add(1, std::memory_order_relaxed);
+    } else if (after > 0) {
+        VT_WIN32_INTERRUPT_TakeDueCalls(slot, static_cast<std::uint32_t>(after), &with_it);
     }
-    RTOS_OSAL_WIN32_OSTickHandler();
+    for (std::uint32_t i = 0; i <= with_it; ++i) {
+        RTOS_OSAL_WIN32_OSTickHandler();
+    }
     if (g_tickless.load(std::memory_order_relaxed)) {
         PlanNextTicks(slot);
     }

@@ -11,8 +11,9 @@
 // wall-clock schedule of tick n at start + n ms. The hold is planned after each tick and whenever
 // a task's kernel call or an interrupt leaves the kernel idle. Cooperative delays and the soft
 // timers' 10 ms steps come during a hold on their own tick numbers, delivered before the library
-// task's next pass, the only one that acts on them. Any other interrupt first delivers the held ticks that are due by then, and so does a
-// reader of the kernel tick or the system time count them in. Start-up thread.
+// task's next pass, the only one that acts on them. Any other interrupt first delivers the held
+// ticks that are due by then, and so does a reader of the kernel tick or the system time count them
+// in. Start-up thread.
 void VT_TICKER_SetTicklessIdle(bool on);
 bool VT_TICKER_IsTicklessIdle();
 // Installs the tick hook (once) and starts "VT_Ticker" (once per interrupt module start: a start

@@ -21,9 +21,9 @@ struct VtTimerElement {
     std::uint32_t reload;      // 0 one-shot, else the ticks loaded again at expiry
     VtTimerElement* next_active;
     VtTimerElement* next_expired;
-    VtTimerCallback callback;  // kinds 0 and 1
-    VtQueue* queue;            // kind 2: the target queue
-    std::uint16_t message[2];  // kind 2: posted as one 4-byte element
+    VtTimerCallback callback;        // kinds 0 and 1
+    VtQueue* queue;                  // kind 2: the target queue
+    std::uint16_t message[2];        // kind 2: posted as one 4-byte element
     std::uint32_t for_library_task;  // 1: its calls only prepare the library task's work
 };
 
