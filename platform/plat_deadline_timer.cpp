@@ -1,6 +1,9 @@
 #include "plat_deadline_timer.h"
 
-#include <chrono>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "plat_clock.h"
 
@@ -8,6 +11,9 @@ namespace plat {
 
 DeadlineTimer::~DeadlineTimer() {
     Stop();
+    if (wake_fd_ >= 0) {
+        ::close(wake_fd_);
+    }
 }
 
 bool DeadlineTimer::Start(std::string_view thread_name) {
@@ -15,6 +21,12 @@ bool DeadlineTimer::Start(std::string_view thread_name) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (running_) {
             return false;
+        }
+        if (wake_fd_ < 0) {
+            wake_fd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+            if (wake_fd_ < 0) {
+                return false;
+            }
         }
         running_ = true;
     }
@@ -33,8 +45,8 @@ bool DeadlineTimer::Stop(std::int64_t timeout_ms) {
             return true;
         }
         running_ = false;
+        ArmLocked();
     }
-    cv_.notify_all();
     return thread_.Join(timeout_ms);
 }
 
@@ -57,7 +69,7 @@ int DeadlineTimer::Add(std::uint64_t first_deadline_ns, std::uint64_t period_ns,
                 slot.period_ns = period_ns;
                 slot.handler = handler;
                 slot.context = context;
-                cv_.notify_all();
+                RearmAfterChangeLocked();
                 return i + 1;
             }
         }
@@ -71,6 +83,7 @@ bool DeadlineTimer::Remove(int id) {
         return false;
     }
     slots_[id - 1].used = false;
+    RearmAfterChangeLocked();
     return true;
 }
 
@@ -92,6 +105,7 @@ std::uint64_t DeadlineTimer::HoldLocked(int id, std::uint32_t periods) {
         return 0;
     }
     slot->hold_until_ns = slot->deadline_ns + std::uint64_t{periods} * slot->period_ns;
+    RearmAfterChangeLocked();
     return slot->deadline_ns;
 }
 
@@ -101,37 +115,76 @@ std::uint64_t DeadlineTimer::HoldBetweenCalls(int id, std::uint32_t periods) {
 }
 
 bool DeadlineTimer::EndHold(int id) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        Slot* slot = PeriodicSlot(id);
-        if (slot == nullptr || slot->hold_until_ns == 0) {
-            return false;
-        }
-        slot->excused_before_ns = slot->hold_until_ns;
-        slot->hold_until_ns = 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot* slot = PeriodicSlot(id);
+    if (slot == nullptr || slot->hold_until_ns == 0) {
+        return false;
     }
-    cv_.notify_all();
+    slot->excused_before_ns = slot->hold_until_ns;
+    slot->hold_until_ns = 0;
+    RearmAfterChangeLocked();
     return true;
 }
 
 bool DeadlineTimer::TakeHeldDue(int id, std::uint64_t now_ns, std::uint32_t* taken) {
     *taken = 0;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        Slot* slot = PeriodicSlot(id);
-        if (slot == nullptr || slot->hold_until_ns == 0) {
-            return false;
-        }
-        // Only the held calls: the call the hold waits for stays the thread's.
-        while (slot->deadline_ns <= now_ns && slot->deadline_ns < slot->hold_until_ns) {
-            slot->deadline_ns += slot->period_ns;
-            ++*taken;
-        }
-        slot->excused_before_ns = slot->hold_until_ns;
-        slot->hold_until_ns = 0;
-        slot->late_calls = 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot* slot = PeriodicSlot(id);
+    if (slot == nullptr || slot->hold_until_ns == 0) {
+        return false;
     }
-    cv_.notify_all();
+    // Only the held calls: the call the hold waits for stays the thread's.
+    while (slot->deadline_ns <= now_ns && slot->deadline_ns < slot->hold_until_ns) {
+        slot->deadline_ns += slot->period_ns;
+        ++*taken;
+    }
+    slot->excused_before_ns = slot->hold_until_ns;
+    slot->hold_until_ns = 0;
+    slot->late_calls = 0;
+    RearmAfterChangeLocked();
+    return true;
+}
+
+bool DeadlineTimer::TakeDueCalls(int id, std::uint64_t now_ns, std::uint32_t max,
+                                 std::uint32_t* taken) {
+    *taken = 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot* slot = PeriodicSlot(id);
+    if (slot == nullptr) {
+        return false;
+    }
+    while (*taken < max && slot->deadline_ns <= now_ns) {
+        slot->deadline_ns += slot->period_ns;
+        ++*taken;
+    }
+    return true;
+}
+
+bool DeadlineTimer::Rest(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot* slot = PeriodicSlot(id);
+    if (slot == nullptr) {
+        return false;
+    }
+    slot->resting = true;
+    RearmAfterChangeLocked();
+    return true;
+}
+
+bool DeadlineTimer::Resume(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot* slot = PeriodicSlot(id);
+    if (slot == nullptr || !slot->resting) {
+        return false;
+    }
+    slot->resting = false;
+    if (const std::uint64_t now = MonotonicNs(); slot->deadline_ns <= now) {
+        slot->deadline_ns += ((now - slot->deadline_ns) / slot->period_ns + 1) * slot->period_ns;
+    }
+    slot->hold_until_ns = 0;
+    slot->excused_before_ns = 0;
+    slot->late_calls = 0;
+    RearmAfterChangeLocked();
     return true;
 }
 
@@ -154,28 +207,55 @@ std::uint64_t DeadlineTimer::WakeAt(const Slot& slot) {
 int DeadlineTimer::EarliestSlot() const {
     int earliest = -1;
     for (int i = 0; i < slot_limit_; ++i) {
-        if (slots_[i].used && (earliest < 0 || WakeAt(slots_[i]) < WakeAt(slots_[earliest]))) {
+        if (slots_[i].used && !slots_[i].resting &&
+            (earliest < 0 || WakeAt(slots_[i]) < WakeAt(slots_[earliest]))) {
             earliest = i;
         }
     }
     return earliest;
 }
 
+void DeadlineTimer::ArmLocked() {
+    if (wake_fd_ < 0) {
+        return;  // not started yet: the thread arms when it first sleeps
+    }
+    itimerspec when{};  // all zero: disarmed
+    std::uint64_t at_ns = 0;
+    if (!running_) {
+        at_ns = 1;  // long past: at once
+    } else if (const int index = EarliestSlot(); index >= 0) {
+        at_ns = WakeAt(slots_[index]) != 0 ? WakeAt(slots_[index]) : 1;
+    }
+    when.it_value.tv_sec = static_cast<time_t>(at_ns / 1000000000u);
+    when.it_value.tv_nsec = static_cast<long>(at_ns % 1000000000u);
+    ::timerfd_settime(wake_fd_, TFD_TIMER_ABSTIME, &when, nullptr);
+}
+
+void DeadlineTimer::RearmAfterChangeLocked() {
+    if (!thread_.IsCurrent()) {
+        ArmLocked();
+    }
+}
+
 void DeadlineTimer::Run() {
-    using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC, the same clock as MonotonicNs
     std::unique_lock<std::mutex> lock(mutex_);
     while (running_) {
-        int index = EarliestSlot();
-        if (index < 0) {
-            cv_.wait(lock);
+        const int index = EarliestSlot();
+        const std::uint64_t now = MonotonicNs();
+        if (index < 0 || WakeAt(slots_[index]) > now) {
+            // Changes made meanwhile re-arm the timer, so the read ends at the earliest wake time
+            // as it stands then. Arming resets an expiry not read yet.
+            ArmLocked();
+            lock.unlock();
+            std::uint64_t expiries = 0;
+            if (::read(wake_fd_, &expiries, sizeof expiries) < 0 && errno != EINTR) {
+                lock.lock();
+                break;  // the timer is gone: nothing could wake the thread again
+            }
+            lock.lock();
             continue;
         }
-        std::uint64_t now = MonotonicNs();
         Slot& slot = slots_[index];
-        if (WakeAt(slot) > now) {
-            cv_.wait_until(lock, Clock::time_point(std::chrono::nanoseconds(WakeAt(slot))));
-            continue;
-        }
         if (slot.hold_until_ns != 0) {
             // The hold has run out: its calls are made now, none of them late.
             slot.excused_before_ns = slot.hold_until_ns;

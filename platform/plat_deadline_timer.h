@@ -5,10 +5,14 @@
 // event keeps its phase. A periodic event may be held: the calls of a planned run of periods are
 // then not made as each falls due but together, one after another, when the hold ends; they never
 // count as late, so a hold of any length drops nothing.
+//
+// The thread sleeps on a kernel timer armed at the earliest wake time. Every change to the queue
+// re-arms that timer under the queue's lock, so a change that makes the wake later (a hold planned
+// by another thread) costs the sleeping thread no wake-up, and one that makes it earlier wakes it
+// then and not before.
 #pragma once
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -58,6 +62,17 @@ class DeadlineTimer {
     // how many, and the caller makes them itself; the timer thread skips them. False (nothing
     // taken) when the event is not held. Any thread.
     bool TakeHeldDue(int id, std::uint64_t now_ns, std::uint32_t* taken);
+    // Takes over up to max calls of a periodic event that fell due at or before now_ns and that
+    // the thread has not begun: *taken tells how many; the caller makes them itself, in order, and
+    // the thread skips them. False (nothing taken) for an unknown or one-shot event. From the
+    // event's own handler, which then makes them together with its own call.
+    bool TakeDueCalls(int id, std::uint64_t now_ns, std::uint32_t max, std::uint32_t* taken);
+    // Rests a periodic event: no call is made, none counts as dropped, until Resume. False for an
+    // unknown or one-shot event. Any thread.
+    bool Rest(int id);
+    // Ends a rest: the calls go on from the first deadline of the event's grid after now, as if
+    // those passed meanwhile had been made. False when the event is not resting. Any thread.
+    bool Resume(int id);
     // Number of periods dropped so far for an event because it fell too far behind.
     std::uint64_t DroppedPeriods(int id) const;
     // True when called from a handler on the timer thread.
@@ -72,13 +87,14 @@ class DeadlineTimer {
         std::uint64_t hold_until_ns = 0;      // wake time while held (0: not held)
         std::uint64_t excused_before_ns = 0;  // calls due before this were held: never late
         std::uint64_t dropped = 0;
+        bool resting = false;  // periodic calls skipped until Resume
         Handler handler = nullptr;
         void* context = nullptr;
     };
 
     static void ThreadEntry(void* self);
     void Run();
-    // Index of the used slot with the earliest wake time, or -1. Caller holds mutex_.
+    // Index of the used, not resting slot with the earliest wake time, or -1. Caller holds mutex_.
     int EarliestSlot() const;
     // The time the thread wakes for a slot: its deadline, or the end of its hold.
     static std::uint64_t WakeAt(const Slot& slot);
@@ -86,9 +102,15 @@ class DeadlineTimer {
     std::uint64_t HoldLocked(int id, std::uint32_t periods);
     // The used periodic slot of an id, or none. Caller holds mutex_.
     Slot* PeriodicSlot(int id);
+    // Arms the thread's kernel timer at the earliest wake time: at once when the thread is to
+    // stop, disarmed when no event is used. Caller holds mutex_.
+    void ArmLocked();
+    // After a change to the queue by another thread: ArmLocked. The timer thread itself arms
+    // before it sleeps. Caller holds mutex_.
+    void RearmAfterChangeLocked();
 
     mutable std::mutex mutex_;
-    std::condition_variable cv_;
+    int wake_fd_ = -1;  // the thread's kernel timer (CLOCK_MONOTONIC, absolute times)
     std::array<Slot, kSlots> slots_{};
     int slot_limit_ = 0;  // every used slot lies below this index
     int calling_ = 0;     // id of the event whose call the thread makes (0: none)

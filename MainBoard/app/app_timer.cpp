@@ -38,6 +38,7 @@ void APP_TIMER_Initialize() {
     }
     g_slots[APP_TIMER_DIVIDER_SLOT].count.store(APP_TIMER_DIVIDER, std::memory_order_relaxed);
     g_slots[APP_TIMER_DIVIDER_SLOT].period.store(APP_TIMER_DIVIDER, std::memory_order_relaxed);
+    VT_TIMER_SetForLibraryTask(&g_element, true);
     VT_TIMER_SetTimeout(&g_element, APP_TIMER_Tick, kTicksPerStep, true, true);
 }
 

@@ -11,6 +11,11 @@
 // between ticks. The slot fields are atomic all the same (arming publishes the slot last), so a
 // tick always sees whole values. Callbacks that run in the tick may only set flags and post into
 // rings (APP_QUEUE_*): no kernel wait, no parameter store, no drawing.
+//
+// Since nobody but the application task (a cooperative task of the library task "VANTOR") looks
+// at a slot or at what its callbacks set, the runtime element is marked for the library task:
+// tickless idle does not wake for a 10 ms step; the steps come on their own tick numbers with the
+// held ticks, before the next pass of the library task.
 #pragma once
 
 #include <cstdint>
@@ -72,8 +77,9 @@ constexpr std::uint8_t APP_TIMER_SlotOfId(std::uint8_t id) {
 }
 
 // Clears every slot, sets the divider to 100 and links the soft timers' runtime timer element
-// (interrupt level, every 10 ticks of 1 ms, callback APP_TIMER_Tick) at the head of the runtime's
-// interrupt-level list, replacing an earlier link. Start-up, on "VANTOR".
+// (interrupt level, every 10 ticks of 1 ms, callback APP_TIMER_Tick, marked for the library task)
+// at the head of the runtime's interrupt-level list, replacing an earlier link. Start-up, on
+// "VANTOR".
 void APP_TIMER_Initialize();
 
 // Arms slot: used, active, not expired, count 0, period in the slot's class (10 ms for slots

@@ -203,6 +203,7 @@ struct TableResult {
     std::uint64_t after[kConsumers]{};  // ticks from arming to firing
     int out_of_order = 0;
     std::uint64_t holds = 0;
+    std::uint64_t wakes = 0;  // ticks the ticker made at their own deadline
 };
 
 TableResult RunTable(bool tickless) {
@@ -210,6 +211,7 @@ TableResult RunTable(bool tickless) {
     g_observed = &observed;
     TableResult result;
     const std::uint64_t holds0 = VT_TICKER_GetHoldCount_i();
+    const std::uint64_t wakes0 = VT_TICKER_GetWakeCount_i();
     // Set before the tick thread runs: its hook looks at them.
     g_delay_task = RtosTaskControlBlock{};
     g_delay_begun = false;
@@ -261,6 +263,7 @@ TableResult RunTable(bool tickless) {
     g_delay_begun = false;
     result.out_of_order = observed.out_of_order.load();
     result.holds = VT_TICKER_GetHoldCount_i() - holds0;
+    result.wakes = VT_TICKER_GetWakeCount_i() - wakes0;
     g_observed = nullptr;
     return result;
 }
@@ -269,7 +272,11 @@ TEST(AppTickless, EveryConsumerFiresOnItsOwnTickAsWithAWakeEveryMillisecond) {
     const TableResult forced = RunTable(false);
     const TableResult tickless = RunTable(true);
     EXPECT_EQ(forced.holds, 0u);
-    EXPECT_GT(tickless.holds, 50u);  // a second of 10 ms soft-timer steps, held in between
+    EXPECT_GT(tickless.holds, 0u);
+    // Over a second of 10 ms soft-timer steps, which only prepare the library task's work: the
+    // ticker wakes for the consumers and the ends of its longest holds, not for the steps.
+    EXPECT_GT(forced.wakes, 1000u);
+    EXPECT_LT(tickless.wakes, 50u);
     EXPECT_EQ(forced.out_of_order, 0);
     EXPECT_EQ(tickless.out_of_order, 0);
     // The figures that follow from each consumer's own rule.
@@ -291,6 +298,8 @@ TEST(AppTickless, AnOutsideInterruptDuringAHoldSeesTheCurrentTick) {
     {
         TicklessRun run(true);
         run.Harness().Start();
+        // The interrupt leaves the kernel idle, so its exit may already begin the hold.
+        const std::uint64_t holds0 = VT_TICKER_GetHoldCount_i();
         std::uint64_t tick_a = 0;
         std::uint64_t at_a = 0;
         {
@@ -298,7 +307,6 @@ TEST(AppTickless, AnOutsideInterruptDuringAHoldSeesTheCurrentTick) {
             tick_a = Delivered();
             at_a = plat::MonotonicNs();
         }
-        const std::uint64_t holds0 = VT_TICKER_GetHoldCount_i();
         std::this_thread::sleep_for(200ms);
         EXPECT_GT(VT_TICKER_GetHoldCount_i(), holds0);
         // A reader on this thread, outside interrupt context, counts the held ticks in.
@@ -322,6 +330,34 @@ TEST(AppTickless, AnOutsideInterruptDuringAHoldSeesTheCurrentTick) {
         EXPECT_GE(tick_b - tick_a, (before_b - at_a) / 1000000 - 2);
         EXPECT_LE(tick_b - tick_a, (after_b - at_a) / 1000000 + 2);
         EXPECT_GE(tick_b, read);
+    }
+    EXPECT_EQ(observed.out_of_order.load(), 0);
+    g_observed = nullptr;
+}
+
+// An interrupt from another thread ends the hold to deliver the ticks due by then; when it leaves
+// the kernel idle its exit holds the ticks again, so it costs the ticker no wake-up of its own for
+// the tick after it.
+TEST(AppTickless, AnOutsideInterruptThatLeavesTheKernelIdleHoldsTheTicksAgain) {
+    Observed observed;
+    g_observed = &observed;
+    {
+        TicklessRun run(true);
+        run.Harness().Start();
+        EXPECT_TRUE(Eventually([] { return VT_TICKER_GetHoldCount_i() != 0; }));
+        constexpr int kInterrupts = 20;
+        const std::uint64_t wakes0 = VT_TICKER_GetWakeCount_i();
+        const std::uint64_t tick0 = Delivered();
+        for (int i = 0; i < kInterrupts; ++i) {
+            { vantor::InterruptContext irq; }
+            std::this_thread::sleep_for(5ms);
+        }
+        const std::uint64_t ticks = Delivered() - tick0;
+        const std::uint64_t wakes = VT_TICKER_GetWakeCount_i() - wakes0;
+        EXPECT_GE(ticks, static_cast<std::uint64_t>(kInterrupts) * 4);  // the held ticks came
+        // Nothing is due for a second: the ticker wakes for a tick only when a hold runs out or
+        // an interrupt met it between two ticks; one wake after each interrupt would be 20.
+        EXPECT_LE(wakes, static_cast<std::uint64_t>(kInterrupts / 4));
     }
     EXPECT_EQ(observed.out_of_order.load(), 0);
     g_observed = nullptr;

@@ -1,9 +1,13 @@
 // The platform layer: thread names, events, critical sections and the deadline timer.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "plat_clock.h"
@@ -277,6 +281,174 @@ TEST(PlatDeadlineTimer, HeldPeriodsAreCalledTogetherAtTheHoldsEndAndNeverDropped
     EXPECT_EQ(timer.Hold(999, 5), 0u);
     EXPECT_EQ(timer.Hold(probe.id.load(), 0), 0u);
     EXPECT_FALSE(timer.EndHold(probe.id.load()));
+}
+
+// Counts its calls and names the thread that makes them.
+struct SleeperProbe {
+    std::atomic<int> calls{0};
+    std::atomic<long> thread_id{0};
+};
+
+void SleeperCall(void* raw) {
+    auto* probe = static_cast<SleeperProbe*>(raw);
+    probe->thread_id = static_cast<long>(::syscall(SYS_gettid));
+    probe->calls.fetch_add(1);
+}
+
+// Times a thread of this process gave up the processor of its own accord (slept or waited).
+std::uint64_t VoluntarySwitches(long thread_id) {
+    std::ifstream status("/proc/self/task/" + std::to_string(thread_id) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            return std::stoull(line.substr(line.find(':') + 1));
+        }
+    }
+    return 0;
+}
+
+// Holds planned by another thread between two calls, as a task planning a quiet spell does: the
+// sleeping timer thread is not woken at the deadline the hold took over, only at the hold's end,
+// where it makes the held calls and the one after them.
+TEST(PlatDeadlineTimer, AHoldFromAnotherThreadDoesNotWakeTheSleepingThread) {
+    constexpr std::uint64_t kPeriod = 20 * kMs;
+    constexpr int kRounds = 10;
+    constexpr std::uint32_t kHeld = 3;
+    SleeperProbe probe;
+    plat::DeadlineTimer timer;
+    ASSERT_TRUE(timer.Start("Ticker"));
+    const int id = timer.Add(plat::MonotonicNs() + kPeriod, kPeriod, SleeperCall, &probe);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto wait_for_calls = [&](int wanted) {
+        while (probe.calls.load() < wanted && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return probe.calls.load() >= wanted;
+    };
+    ASSERT_TRUE(wait_for_calls(1));
+    const long thread_id = probe.thread_id.load();
+    const std::uint64_t switches0 = VoluntarySwitches(thread_id);
+    int rounds = 0;
+    for (; rounds < kRounds; ++rounds) {
+        const int calls = probe.calls.load();
+        // Between two calls: a call still under way refuses the hold.
+        while (timer.HoldBetweenCalls(id, kHeld) == 0 &&
+               std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::yield();
+        }
+        if (!wait_for_calls(calls + static_cast<int>(kHeld) + 1)) {
+            break;
+        }
+    }
+    const std::uint64_t switches = VoluntarySwitches(thread_id) - switches0;
+    timer.Stop();
+    ASSERT_EQ(rounds, kRounds);
+    // One wake-up a round; a thread woken at the taken-over deadline as well would take two. A
+    // loaded machine may let a round's hold come after that deadline now and then.
+    EXPECT_LE(switches, static_cast<std::uint64_t>(kRounds + kRounds / 2));
+    EXPECT_EQ(timer.DroppedPeriods(id), 0u);
+}
+
+// Stalls in its first call; in its second takes over up to three of the calls due by then.
+struct TakeProbe {
+    plat::DeadlineTimer* timer = nullptr;
+    std::atomic<int> id{0};
+    std::atomic<int> calls{0};
+    std::atomic<std::uint32_t> taken{0};
+};
+
+void TakeCall(void* raw) {
+    auto* probe = static_cast<TakeProbe*>(raw);
+    const int made = probe->calls.fetch_add(1) + 1;
+    if (made == 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } else if (made == 2) {
+        std::uint32_t taken = 0;
+        EXPECT_TRUE(probe->timer->TakeDueCalls(probe->id.load(), plat::MonotonicNs(), 3, &taken));
+        probe->taken = taken;
+    }
+}
+
+// A handler that makes due calls together with its own: the thread skips exactly those, so every
+// period is accounted for once and never early.
+TEST(PlatDeadlineTimer, AHandlerTakesOverCallsThatAreDueAndTheThreadSkipsThem) {
+    TakeProbe probe;
+    plat::DeadlineTimer timer;
+    probe.timer = &timer;
+    ASSERT_TRUE(timer.Start("Ticker"));
+    const std::uint64_t start = plat::MonotonicNs() + 5 * kMs;  // the id is stored by then
+    probe.id = timer.Add(start, kMs, TakeCall, &probe);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (probe.calls.load() + probe.taken.load() < 60 &&
+           std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const std::uint64_t accounted = probe.calls.load() + probe.taken.load();
+    const std::uint64_t now = plat::MonotonicNs();
+    timer.Stop();
+    EXPECT_EQ(probe.taken.load(), 3u);  // some 19 were due after the stall
+    EXPECT_GE(accounted, 60u);
+    EXPECT_LE(accounted, (now - start) / kMs + 1);
+    EXPECT_EQ(timer.DroppedPeriods(probe.id.load()), 0u);
+    std::uint32_t taken = 7;
+    const int once = timer.Add(now + 1000 * kMs, 0, TakeCall, &probe);
+    EXPECT_FALSE(timer.TakeDueCalls(once, now + 2000 * kMs, 3, &taken));
+    EXPECT_EQ(taken, 0u);
+    EXPECT_FALSE(timer.TakeDueCalls(999, now, 3, &taken));
+}
+
+// Counts calls and keeps the time of the first call made from a given moment on.
+struct ResumeProbe {
+    std::atomic<int> calls{0};
+    std::atomic<std::uint64_t> from_ns{UINT64_MAX};
+    std::atomic<std::uint64_t> first_call_from_ns{0};
+};
+
+void ResumeCall(void* raw) {
+    auto* probe = static_cast<ResumeProbe*>(raw);
+    probe->calls.fetch_add(1);
+    const std::uint64_t now = plat::MonotonicNs();
+    std::uint64_t none = 0;
+    if (now >= probe->from_ns.load()) {
+        probe->first_call_from_ns.compare_exchange_strong(none, now);
+    }
+}
+
+// A resting event makes no call; resumed, it goes on at the next point of its grid, without
+// catching up the calls it skipped and without counting them as dropped.
+TEST(PlatDeadlineTimer, ARestingEventSkipsItsCallsAndResumesOnItsGrid) {
+    constexpr std::uint64_t kPeriod = 10 * kMs;
+    ResumeProbe probe;
+    plat::DeadlineTimer timer;
+    ASSERT_TRUE(timer.Start("Ticker"));
+    const std::uint64_t first = plat::MonotonicNs() + kPeriod;
+    const int id = timer.Add(first, kPeriod, ResumeCall, &probe);
+    ASSERT_TRUE(timer.Rest(id));
+    const int at_rest = probe.calls.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int while_resting = probe.calls.load();
+    EXPECT_LE(while_resting - at_rest, 1);  // a call may have been under way
+    const std::uint64_t resumed_at = plat::MonotonicNs();
+    probe.from_ns = resumed_at;
+    ASSERT_TRUE(timer.Resume(id));
+    EXPECT_FALSE(timer.Resume(id));  // not resting any more
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (probe.calls.load() < while_resting + 3 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const int after = probe.calls.load() - while_resting;
+    const std::uint64_t now = plat::MonotonicNs();
+    timer.Stop();
+    ASSERT_GE(after, 3);
+    const std::uint64_t next_point = first + ((resumed_at - first) / kPeriod + 1) * kPeriod;
+    EXPECT_GE(probe.first_call_from_ns.load(), next_point);
+    EXPECT_LE(static_cast<std::uint64_t>(after), (now - resumed_at) / kPeriod + 1);
+    EXPECT_EQ(timer.DroppedPeriods(id), 0u);
+    // Only a periodic event rests.
+    const int once = timer.Add(now + 1000 * kMs, 0, ResumeCall, &probe);
+    EXPECT_FALSE(timer.Rest(once));
+    EXPECT_FALSE(timer.Rest(999));
+    EXPECT_FALSE(timer.Resume(999));
 }
 
 TEST(PlatDeadlineTimer, HeldCallsDueAreTakenOverOrMadeAtOnceWhenTheHoldEnds) {

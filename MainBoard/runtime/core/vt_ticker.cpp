@@ -60,11 +60,12 @@ std::uint64_t ReadTick(std::uint64_t delivered) {
     return std::max(delivered, g_hold.base + DueLocked(plat::MonotonicNs()));
 }
 
-// Ticks until the first consumer of the tick has work. Cooperative delays are not among them:
-// a cooperative task runs only inside a pass of the library task, whose every wake-up (its own
-// timed wait, an interrupt, a task that an interrupt woke) first has the ticks due by then
-// delivered in order, each with the tick hook that counts the delays down; so a delay that ends
-// during a hold is over, on its own tick number, before any pass could look at it.
+// Ticks until the first consumer of the tick has work. Cooperative delays are not among them,
+// nor timer elements marked for the library task (the soft timers' step): a cooperative task runs
+// only inside a pass of the library task, whose every wake-up (its own timed wait, an interrupt,
+// a task that an interrupt woke) first has the ticks due by then delivered in order, each with
+// the tick hook that counts the delays down and runs the elements; so a delay that ends or a step
+// that falls during a hold is over, on its own tick number, before any pass could look at it.
 std::uint32_t TicksUntilDue() {
     return std::min(RTOS_OSAL_WIN32_TicksUntilDue_i(), VT_TIMER_TicksUntilDue());
 }
@@ -102,10 +103,12 @@ void PlanNextTicks(std::uint32_t slot) {
     HoldUntilDueLocked(slot, delivered, false);
 }
 
-// The kernel went idle between two ticks (the task that ran blocked): holds the ticks before the
-// next one that is due, as after a tick, unless a hold is in force or being delivered. Not while
-// the ticker's own call is under way: a tick already taken up but not delivered yet plans after
-// itself. The kernel-idle hook: a task with the run token and the kernel lock.
+// The kernel went idle between two ticks (the task that ran blocked, or an interrupt that ended a
+// hold to deliver its ticks woke nobody): holds the ticks before the next one that is due, as
+// after a tick, unless a hold is in force or being delivered. Not while the ticker's own call is
+// under way: a tick already taken up but not delivered yet plans after itself. The kernel-idle
+// hook: a task with the run token and the kernel lock, or an interrupt's exit with the token
+// (there the interrupt section is held already and the section below takes nothing).
 void PlanOnKernelIdle() {
     if (!g_tickless.load(std::memory_order_relaxed)) {
         return;
@@ -121,21 +124,32 @@ void PlanOnKernelIdle() {
     HoldUntilDueLocked(g_ticker_slot.load(), delivered, true);
 }
 
-// True when the ticker's call about to deliver the next tick is one of the hold's held ticks.
-bool IsHeldTick() {
+// When the ticker's call about to deliver the next tick is one of the hold's held ticks: the held
+// ticks after it (0 when it is the last); otherwise -1.
+std::int64_t HeldTicksAfterNext() {
     if (!g_hold_active.load()) {
-        return false;
+        return -1;
     }
     const std::uint64_t next = RTOS_OSAL_WIN32_GetDeliveredTick_i() + 1;
     std::lock_guard<std::mutex> lock(g_hold_mutex);
-    return g_hold.count != 0 && next <= g_hold.base + g_hold.count;
+    if (g_hold.count == 0 || next > g_hold.base + g_hold.count) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(g_hold.base + g_hold.count - next);
 }
 
+// Each tick is a call of its own, unless the hold ends: then the held ticks that are due come in
+// this one interrupt, in order, each with the tick hook, as an interrupt's entry delivers them.
 void TickerInterrupt(std::uint32_t slot) {
-    if (!IsHeldTick()) {
+    std::uint32_t with_it = 0;
+    if (const std::int64_t after = HeldTicksAfterNext(); after < 0) {
         g_wakes.fetch_add(1, std::memory_order_relaxed);
+    } else if (after > 0) {
+        VT_WIN32_INTERRUPT_TakeDueCalls(slot, static_cast<std::uint32_t>(after), &with_it);
     }
-    RTOS_OSAL_WIN32_OSTickHandler();
+    for (std::uint32_t i = 0; i <= with_it; ++i) {
+        RTOS_OSAL_WIN32_OSTickHandler();
+    }
     if (g_tickless.load(std::memory_order_relaxed)) {
         PlanNextTicks(slot);
     }

@@ -6,13 +6,14 @@
 
 // Tickless idle, on unless switched off before VT_TICKER_Initialize. While the idle task runs with
 // no task ready and nothing is due before tick n (kernel timed waits and timers, the runtime's
-// interrupt-level timer elements, and through those the soft timers), "VT_Ticker" sleeps until
+// interrupt-level timer elements but those marked for the library task), "VT_Ticker" sleeps until
 // tick n and then delivers the ticks in between one by one, each with the tick hook, on the
-// wall-clock schedule of tick n at start + n ms. The hold is planned after each tick and when a
-// task's kernel call leaves the kernel idle. Cooperative delays end during a hold on their own
-// tick number, delivered before the library task's next pass, the only one that acts on them.
-// Any other interrupt first delivers the held ticks that are due by then, and so does a reader of
-// the kernel tick or the system time count them in. Start-up thread.
+// wall-clock schedule of tick n at start + n ms. The hold is planned after each tick and whenever
+// a task's kernel call or an interrupt leaves the kernel idle. Cooperative delays and the soft
+// timers' 10 ms steps come during a hold on their own tick numbers, delivered before the library
+// task's next pass, the only one that acts on them. Any other interrupt first delivers the held
+// ticks that are due by then, and so does a reader of the kernel tick or the system time count them
+// in. Start-up thread.
 void VT_TICKER_SetTicklessIdle(bool on);
 bool VT_TICKER_IsTicklessIdle();
 // Installs the tick hook (once) and starts "VT_Ticker" (once per interrupt module start: a start

@@ -222,6 +222,13 @@ void VT_TIMER_Ticker() {
     }
 }
 
+void VT_TIMER_SetForLibraryTask(VtTimerElement* element, bool for_library_task) {
+    if (element != nullptr) {
+        vantor::GlobalCriticalSection lock;
+        element->for_library_task = for_library_task ? 1 : 0;
+    }
+}
+
 std::uint32_t VT_TIMER_TicksUntilDue() {
     if (g_interrupt_level.expired != nullptr) {
         return 1;
@@ -229,7 +236,9 @@ std::uint32_t VT_TIMER_TicksUntilDue() {
     std::uint32_t least = UINT32_MAX;
     for (const VtTimerElement* element = g_interrupt_level.active; element != nullptr;
          element = element->next_active) {
-        least = element->ticks_left < least ? element->ticks_left : least;
+        if (element->for_library_task == 0 && element->ticks_left < least) {
+            least = element->ticks_left;
+        }
     }
     return least;
 }

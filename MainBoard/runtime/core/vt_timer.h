@@ -21,9 +21,10 @@ struct VtTimerElement {
     std::uint32_t reload;      // 0 one-shot, else the ticks loaded again at expiry
     VtTimerElement* next_active;
     VtTimerElement* next_expired;
-    VtTimerCallback callback;  // kinds 0 and 1
-    VtQueue* queue;            // kind 2: the target queue
-    std::uint16_t message[2];  // kind 2: posted as one 4-byte element
+    VtTimerCallback callback;        // kinds 0 and 1
+    VtQueue* queue;                  // kind 2: the target queue
+    std::uint16_t message[2];        // kind 2: posted as one 4-byte element
+    std::uint32_t for_library_task;  // 1: its calls only prepare the library task's work
 };
 
 // Arms element: ticks (0 counts as 1), periodic or one-shot, callback in the tick or in the
@@ -47,8 +48,17 @@ bool VT_TIMER_CancelTimeout(VtTimerElement* element);
 void VT_TIMER_ExecuteCallbackOnTimeout();
 // 1 ms service: counters, interrupt-level elements and messages. Tick (interrupt context).
 void VT_TIMER_Ticker();
-// Ticks until the 1 ms service has work: an interrupt-level element (or message) with n ticks
-// left runs at the n-th tick from now; UINT32_MAX when none is armed. Tick (interrupt context).
+// Marks an interrupt-level element whose calls change nothing that anybody but a pass of the
+// library task looks at: they set flags and fill rings that its passes drain. Tickless idle does
+// not wake for such an element: its calls come on their own tick numbers with the held ticks,
+// which are delivered before the library task's next pass (which follows its own timed wait, an
+// interrupt or a task an interrupt woke). The mark stays through arming and cancelling. Start-up
+// or library task.
+void VT_TIMER_SetForLibraryTask(VtTimerElement* element, bool for_library_task);
+// Ticks until the 1 ms service has work that may be looked at before the library task's next
+// pass: an interrupt-level element (or message) with n ticks left runs at the n-th tick from now;
+// elements marked for the library task are not counted; UINT32_MAX when none is. Tick
+// (interrupt context).
 std::uint32_t VT_TIMER_TicksUntilDue();
 // The element whose callback runs now (interrupt level first), or none.
 VtTimerElement* VT_TIMER_GetTimerElement();

@@ -123,6 +123,8 @@ void VT_UART_Initialize() {
         VT_WIN32_INTERRUPT_Start(&g_any_slot, VT_UART_PUMP_PERIOD_MS, AnyInterrupt, true,
                                  "VT_UART_Any");
     }
+    // With no port open a pump step has nothing to move: the interrupt rests until one opens.
+    VT_WIN32_INTERRUPT_Rest(g_any_slot);
 }
 
 std::uint32_t VT_UART_SetParam(std::uint8_t port, const VtUartLineSettings* settings) {
@@ -413,6 +415,7 @@ std::uint32_t Apply(std::uint8_t port) {
     uart.serial_device.store(device);
     VT_WIN32_SERDEV_InstallEventCallback(device, SerialEventHandler);
     uart.open.store(true);
+    VT_WIN32_INTERRUPT_Resume(g_any_slot);  // on its grid, as if it had never rested
     if (uart.settings.flow_control == 1 && kind == VT_WIN32_SERDEV_KIND_COM) {
         PutWaiting(port, kXon);
     }

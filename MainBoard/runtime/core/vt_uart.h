@@ -6,13 +6,15 @@
 //
 // Pumping: the simulated interrupt "VT_UART_Any" (every 43 ms) only hands the pump to the library
 // task, through a runtime timer element of the task level; there the receive pump and then the
-// transmit pump run for ports 0, 1 and 2. Serial devices wait (a socket send retries for up to a
-// second while the peer takes nothing, a COM port transmits at its baud rate), and a wait inside
-// the interrupt would hold every task for as long. The serial device's event thread also runs the
-// receive pump as soon as bytes arrive. The transmit pump hands a batch to the serial device only
-// when its previous transmission has ended; otherwise the batch waits for the next pass. A sender
-// that waits for room in a full send queue runs the transmit pump itself meanwhile, so that a
-// sender on the library task does not wait for a pump that only that task would run.
+// transmit pump run for ports 0, 1 and 2. Until the first port opens the interrupt rests, since a
+// pump step would find nothing to move; it then goes on on its 43 ms grid. Serial devices wait (a
+// socket send retries for up to a second while the peer takes nothing, a COM port transmits at its
+// baud rate), and a wait inside the interrupt would hold every task for as long. The serial
+// device's event thread also runs the receive pump as soon as bytes arrive. The transmit pump hands
+// a batch to the serial device only when its previous transmission has ended; otherwise the batch
+// waits for the next pass. A sender that waits for room in a full send queue runs the transmit pump
+// itself meanwhile, so that a sender on the library task does not wait for a pump that only that
+// task would run.
 //
 // Threads: the traffic and settings functions may be called by tasks and by threads outside the
 // kernel; the waiting ones (sending into a full queue, command 3, applying settings) not from

@@ -263,6 +263,25 @@ bool VT_WIN32_INTERRUPT_TakeHeldDue(std::uint32_t slot, std::uint32_t* taken) {
     return id != 0 && g_module.timer.TakeHeldDue(id, plat::MonotonicNs(), taken);
 }
 
+bool VT_WIN32_INTERRUPT_TakeDueCalls(std::uint32_t slot, std::uint32_t max, std::uint32_t* taken) {
+    *taken = 0;
+    std::lock_guard<std::mutex> lock(g_module.mutex);
+    const int id = TimerIdLocked(slot);
+    return id != 0 && g_module.timer.TakeDueCalls(id, plat::MonotonicNs(), max, taken);
+}
+
+bool VT_WIN32_INTERRUPT_Rest(std::uint32_t slot) {
+    std::lock_guard<std::mutex> lock(g_module.mutex);
+    const int id = TimerIdLocked(slot);
+    return id != 0 && g_module.timer.Rest(id);
+}
+
+bool VT_WIN32_INTERRUPT_Resume(std::uint32_t slot) {
+    std::lock_guard<std::mutex> lock(g_module.mutex);
+    const int id = TimerIdLocked(slot);
+    return id != 0 && g_module.timer.Resume(id);
+}
+
 VtWin32InterruptHandler VT_WIN32_INTERRUPT_HandlerOf(std::uint32_t slot) {
     std::lock_guard<std::mutex> lock(g_module.mutex);
     if (slot < 1 || slot > VT_WIN32_INTERRUPT_SLOTS || !g_module.table[slot - 1].used) {

@@ -44,5 +44,15 @@ void VT_WIN32_INTERRUPT_EndHold(std::uint32_t slot);
 // Ends a hold and takes over its held calls that are due by now: *taken tells how many; the
 // caller delivers them itself (the interrupt thread skips them). False when not held. Any thread.
 bool VT_WIN32_INTERRUPT_TakeHeldDue(std::uint32_t slot, std::uint32_t* taken);
+// From a periodic interrupt's own handler: takes over up to max of its calls that are due by now
+// and not begun, which the handler then makes itself with its own call (the interrupt thread
+// skips them); *taken tells how many. False when the slot has no periodic timer.
+bool VT_WIN32_INTERRUPT_TakeDueCalls(std::uint32_t slot, std::uint32_t max, std::uint32_t* taken);
+// Rests a periodic interrupt whose handler has nothing to do for now: no call is made until
+// VT_WIN32_INTERRUPT_Resume, which goes on at the first point of the interrupt's period grid
+// after now, as if the calls meanwhile had been made. False for a slot without a periodic timer,
+// or one not resting. Any thread.
+bool VT_WIN32_INTERRUPT_Rest(std::uint32_t slot);
+bool VT_WIN32_INTERRUPT_Resume(std::uint32_t slot);
 // The handler of a slot in use, or none. Any thread.
 VtWin32InterruptHandler VT_WIN32_INTERRUPT_HandlerOf(std::uint32_t slot);

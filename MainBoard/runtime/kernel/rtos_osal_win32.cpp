@@ -259,7 +259,8 @@ bool AcquireTokenForInterrupt() {
 
 namespace {
 
-// Calls the kernel-idle hook, if any. A task thread with the token and the kernel lock.
+// Calls the kernel-idle hook, if any. A task thread with the token and the kernel lock, or an
+// interrupt with the token.
 void CallKernelIdleHook() {
     RtosHookFunction hook = g_kernel_idle_hook.load();
     if (hook == nullptr) {
@@ -771,11 +772,18 @@ void RTOS_OSAL_WIN32_ExitIRQ() {
     tls_in_interrupt = false;
     Kernel& kernel = TheKernel();
     if (tls_interrupt_has_token) {
-        tls_interrupt_has_token = false;
         // The tick pass that follows every interrupt.
         if (kernel.running.load() && kernel.k.scheduler_lock == 0) {
             core::Schedule(kernel.k);
+            if (RunningThread() == kernel.idle_task.thread && kernel.k.ready == nullptr) {
+                // The interrupt left the kernel idle. The hook runs as a part of the interrupt,
+                // taking no task lock, whichever thread raised it.
+                tls_in_interrupt = true;
+                CallKernelIdleHook();
+                tls_in_interrupt = false;
+            }
         }
+        tls_interrupt_has_token = false;
         {
             std::lock_guard<std::mutex> lock(kernel.token.mutex);
             GiveTokenLocked(kernel.running.load() ? RunningThread() : nullptr);

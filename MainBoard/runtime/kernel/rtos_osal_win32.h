@@ -172,10 +172,11 @@ void RTOS_OSAL_WIN32_SetIdleHook(RtosHookFunction hook);
 // software-timer task's wait the next kernel timer), 0 when one is due at this tick's pass,
 // UINT32_MAX when none runs. Interrupt context.
 std::uint32_t RTOS_OSAL_WIN32_TicksUntilDue_i();
-// Installs the function called when a task goes idle: by the task whose kernel call made the idle
-// task the running task (it blocked or waits), with the run token and the kernel lock, just
-// before it hands the token over. (After an interrupt the tick's own handler plans: the next tick
-// follows within a period.) The tick's source plans a hold of ticks there;
+// Installs the function called when the kernel goes idle: by the task whose kernel call made the
+// idle task the running task (it blocked or waits), with the run token and the kernel lock, just
+// before it hands the token over; and at the exit of an interrupt whose pass leaves the idle task
+// running with no task ready, in interrupt context with the token, after that pass (the tick's
+// own interrupt included). The tick's source plans a hold of ticks there;
 // RTOS_OSAL_WIN32_TicksUntilDue_i answers inside the hook. None: removes it. Process-wide.
 // Start-up thread.
 void RTOS_OSAL_WIN32_SetKernelIdleHook(RtosHookFunction hook);

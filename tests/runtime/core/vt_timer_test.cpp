@@ -134,7 +134,8 @@ TEST_F(VtTimer, ThousandTicksMakeASecond) {
 }
 
 // The ticks until the 1 ms service has work count interrupt-level elements and messages, each to
-// the tick it expires at; task-level elements are the library task's business.
+// the tick it expires at; task-level elements and elements marked for the library task are the
+// library task's business.
 TEST_F(VtTimer, TicksUntilDueNameTheTickOfTheNextInterruptLevelExpiry) {
     std::uint32_t buffer[2];
     VtQueue queue;
@@ -154,9 +155,19 @@ TEST_F(VtTimer, TicksUntilDueNameTheTickOfTheNextInterruptLevelExpiry) {
     EXPECT_EQ(VT_TIMER_TicksUntilDue(), 9u);  // the message again, before the element's 16
     VT_TIMER_CancelTimeout(&g_b);
     EXPECT_EQ(VT_TIMER_TicksUntilDue(), 16u);
+    // An element marked for the library task is not counted, armed before or after the mark, but
+    // runs on its own tick all the same.
+    VtTimerElement for_library_task{};
+    VT_TIMER_SetForLibraryTask(&for_library_task, true);
+    ASSERT_TRUE(VT_TIMER_SetTimeout(&for_library_task, B, 4, false, true));
+    EXPECT_EQ(VT_TIMER_TicksUntilDue(), 16u);
     Tick(16);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"a@25"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"b@13", "a@25"}));
     EXPECT_EQ(VT_TIMER_TicksUntilDue(), UINT32_MAX);
+    VT_TIMER_SetForLibraryTask(&for_library_task, false);
+    ASSERT_TRUE(VT_TIMER_SetTimeout(&for_library_task, B, 4, false, true));
+    EXPECT_EQ(VT_TIMER_TicksUntilDue(), 4u);
+    VT_TIMER_CancelTimeout(&for_library_task);
     VT_TIMER_CancelTimeout(&task_level);
 }
 

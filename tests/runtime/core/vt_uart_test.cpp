@@ -227,8 +227,10 @@ TEST_F(VtUart, DeviceChannelSendsOnlyWhatFitsTheSendQueue) {
 }
 
 // The interrupt runs every 43 ms, but a loaded machine may hold its thread back far longer: the
-// test waits for the hand-over itself, not for a time.
-TEST_F(VtUart, InterruptHandsThePumpToTheLibraryTask) {
+// test waits for the hand-over itself, not for a time. Before a port opens it rests.
+TEST_F(VtUart, InterruptRestsUntilAPortOpensThenHandsThePumpToTheLibraryTask) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(4 * VT_UART_PUMP_PERIOD_MS));
+    EXPECT_FALSE(VT_UART_PumpStepDue_i());
     RawSocket peer = OpenWithPeer(7);
     VT_UART_SendString(kPort, "tick");
     // "VT_UART_Any" hands the step over but sends nothing itself.
