@@ -59,9 +59,21 @@ std::array<RtosTaskControlBlock, kExtraTasks> g_extra_tasks;
 std::array<RtosEvent, kExtraObjects> g_extra_events;
 std::array<RtosMutex, kExtraObjects> g_extra_mutexes;
 std::array<RtosTimer, kExtraObjects> g_extra_timers;
+int g_extras_expected = 0;
+
+std::atomic<int> g_extras_waiting{0};
 
 void WaitForever(void* event) {
+    g_extras_waiting.fetch_add(1);
     RTOS_OSAL_WIN32_WaitEvent(static_cast<RtosEvent*>(event), RTOS_WAIT_FOREVER);
+}
+
+// The first task of a measured pair lets the less urgent extra tasks run into their waits before
+// the hand-offs begin, so that they lie blocked and not ready.
+void LetTheLoadBlock() {
+    while (g_extras_waiting.load() < g_extras_expected) {
+        RTOS_OSAL_WIN32_Delay(1);
+    }
 }
 
 void NoCallback(void*) {}
@@ -69,6 +81,8 @@ void NoCallback(void*) {}
 // Creates the extra objects (timers running with a period far beyond the run) and the extra
 // tasks, each blocked on an event of its own.
 void AddLoad(bool loaded) {
+    g_extras_waiting = 0;
+    g_extras_expected = loaded ? kExtraTasks : 0;
     if (!loaded) {
         return;
     }
@@ -93,6 +107,7 @@ double SwitchesPerHandOff() {
 
 // Both tasks at priority 20: A gives B's semaphore and waits on its own, B does the reverse.
 void PingTask(void*) {
+    LetTheLoadBlock();
     while (g_count.load() < kHandOffs) {
         RTOS_OSAL_WIN32_SignalSemaphore(&g_to_b);
         RTOS_OSAL_WIN32_WaitSemaphore(&g_to_a, RTOS_WAIT_FOREVER);
@@ -139,6 +154,7 @@ void WaiterTask(void*) {
 }
 
 void GiverTask(void*) {
+    LetTheLoadBlock();
     while (g_count.load() < kHandOffs) {
         RTOS_OSAL_WIN32_SignalSemaphore(&g_to_a);
     }

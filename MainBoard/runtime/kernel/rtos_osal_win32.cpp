@@ -318,7 +318,7 @@ void EndReturnedTask(TaskThread* self) {
     }
     if (KernelRunning()) {
         RTOS_OSAL_WIN32_LockKernel_i();
-        self->task->thread_ended = 1;
+        core::MarkThreadEnded(kernel->k, self->task);
         ReleaseHeldLevels(*kernel);  // and this call's own level
         if (kernel->k.scheduler_lock == 0) {
             core::Schedule(kernel->k);

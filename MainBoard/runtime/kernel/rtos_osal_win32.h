@@ -48,6 +48,7 @@ struct RtosMutex {
     std::uint32_t count;          // recursion depth, 0 when free
     RtosMutex* next;
     std::uint8_t deleted;
+    RtosMutex* next_owned;  // the owner's list of the mutexes it holds
 };
 
 struct RtosSemaphore {
@@ -91,6 +92,7 @@ struct RtosTaskControlBlock {
     std::uint32_t time_slice;
     RtosMutex* awaited_mutex;
     RtosEvent* awaited_event;
+    RtosMutex* owned;  // the mutexes it holds, linked through next_owned
     std::uint8_t timed_wait;
     std::uint64_t wake_tick;
     std::uint8_t timed_out;

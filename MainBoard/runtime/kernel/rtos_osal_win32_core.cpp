@@ -102,6 +102,68 @@ void Reinsert(KernelState& k, RtosTaskControlBlock** working, RtosTaskControlBlo
     }
 }
 
+// Makes owner (none: nobody) the holder of mutex in the owners' lists of held mutexes.
+void SetOwner(RtosMutex* mutex, RtosTaskControlBlock* owner) {
+    if (mutex->owner != nullptr) {
+        for (RtosMutex** at = &mutex->owner->owned; *at != nullptr; at = &(*at)->next_owned) {
+            if (*at == mutex) {
+                *at = mutex->next_owned;
+                break;
+            }
+        }
+    }
+    mutex->next_owned = nullptr;
+    mutex->owner = owner;
+    if (owner != nullptr) {
+        mutex->next_owned = owner->owned;
+        owner->owned = mutex;
+    }
+}
+
+// A task's priority with inheritance: its base, or the most urgent first waiter of a mutex it
+// holds when that is more urgent.
+std::uint32_t InheritedPriority(const RtosTaskControlBlock* task) {
+    std::uint32_t priority = task->base_priority;
+    for (const RtosMutex* mutex = task->owned; mutex != nullptr; mutex = mutex->next_owned) {
+        if (mutex->waiters != nullptr && mutex->waiters->effective_priority < priority) {
+            priority = mutex->waiters->effective_priority;
+        }
+    }
+    return priority;
+}
+
+// Gives a task whose effective priority changed its place in its task list and in the waiter list
+// of what it awaits.
+void Reposition(KernelState& k, RtosTaskControlBlock* task) {
+    for (RtosTaskControlBlock** list : {&k.ready, &k.running, &k.delayed}) {
+        if (Unlink(list, task)) {
+            InsertByPriority(list, task);
+            break;
+        }
+    }
+    RtosTaskControlBlock** waiters = task->awaited_mutex != nullptr ? &task->awaited_mutex->waiters
+                                     : task->awaited_event != nullptr
+                                         ? &task->awaited_event->waiters
+                                         : nullptr;
+    if (waiters != nullptr && UnlinkWaiter(waiters, task)) {
+        InsertWaiterByPriority(waiters, task);
+    }
+}
+
+// Recomputes the inherited priority of task and, while it changes, of the owner of the mutex each
+// task in the chain waits for. A full pass that is due anyway does it all.
+void UpdateChain(KernelState& k, RtosTaskControlBlock* task) {
+    while (task != nullptr && !k.priorities_stale) {
+        const std::uint32_t priority = InheritedPriority(task);
+        if (priority == task->effective_priority) {
+            return;
+        }
+        task->effective_priority = priority;
+        Reposition(k, task);
+        task = task->awaited_mutex != nullptr ? task->awaited_mutex->owner : nullptr;
+    }
+}
+
 }  // namespace
 
 void InsertByPriority(RtosTaskControlBlock** list, RtosTaskControlBlock* task) {
@@ -136,6 +198,7 @@ void InitTask(KernelState& k, RtosTaskControlBlock* task, const char* name, std:
     task->base_priority = priority;
     task->effective_priority = priority;
     task->awaited_mutex = nullptr;
+    task->owned = nullptr;
     task->awaited_event = nullptr;
     std::memset(task->name, 0, sizeof task->name);
     if (name != nullptr) {
@@ -191,17 +254,25 @@ void UpdatePriorities(KernelState& k) {
     }
 }
 
+void MarkThreadEnded(KernelState& k, RtosTaskControlBlock* task) {
+    task->thread_ended = 1;
+    ++k.ended_threads;
+}
+
 Decision Schedule(KernelState& k) {
-    if (k.running != nullptr && k.running->thread_ended) {
-        Unlink(&k.running, k.running);
-    }
-    for (RtosTaskControlBlock** at = &k.ready; *at != nullptr;) {
-        if ((*at)->thread_ended) {
-            RtosTaskControlBlock* ended = *at;
-            *at = ended->next;
-            ended->next = nullptr;
-        } else {
-            at = &(*at)->next;
+    if (k.ended_threads != 0) {
+        k.ended_threads = 0;
+        if (k.running != nullptr && k.running->thread_ended) {
+            Unlink(&k.running, k.running);
+        }
+        for (RtosTaskControlBlock** at = &k.ready; *at != nullptr;) {
+            if ((*at)->thread_ended) {
+                RtosTaskControlBlock* ended = *at;
+                *at = ended->next;
+                ended->next = nullptr;
+            } else {
+                at = &(*at)->next;
+            }
         }
     }
 
@@ -304,7 +375,7 @@ void DetachTask(KernelState& k, RtosTaskControlBlock* task) {
         }
         RtosTaskControlBlock* waiter = mutex->waiters;
         if (waiter == nullptr) {
-            mutex->owner = nullptr;
+            SetOwner(mutex, nullptr);
             mutex->count = 0;
             continue;
         }
@@ -312,7 +383,7 @@ void DetachTask(KernelState& k, RtosTaskControlBlock* task) {
         waiter->next_waiter = nullptr;
         ReleaseWaiter(k, waiter);
         waiter->awaited_mutex = nullptr;
-        mutex->owner = waiter;
+        SetOwner(mutex, waiter);
         mutex->count = 1;
     }
     task->terminated = 1;
@@ -381,6 +452,7 @@ bool IsRegistered(const KernelState& k, const RtosMutex* mutex) {
 void RegisterMutex(KernelState& k, RtosMutex* mutex) {
     mutex->waiters = nullptr;
     mutex->owner = nullptr;
+    mutex->next_owned = nullptr;
     mutex->count = 0;
     mutex->deleted = 0;
     mutex->next = k.mutexes;
@@ -389,13 +461,17 @@ void RegisterMutex(KernelState& k, RtosMutex* mutex) {
 
 void UnregisterMutex(KernelState& k, RtosMutex* mutex) {
     mutex->deleted = 1;
+    if (mutex->owner != nullptr) {
+        SetOwner(mutex, nullptr);  // forgotten by its holder, who no longer inherits through it
+        k.priorities_stale = true;
+    }
     UnlinkObject(&k.mutexes, mutex);
 }
 
 std::uint32_t BeginAcquireMutex(KernelState& k, RtosTaskControlBlock* self, RtosMutex* mutex) {
     if (mutex->count == 0) {
         mutex->count = 1;
-        mutex->owner = self;
+        SetOwner(mutex, self);
         return 1;
     }
     if (mutex->owner == self) {
@@ -404,7 +480,7 @@ std::uint32_t BeginAcquireMutex(KernelState& k, RtosTaskControlBlock* self, Rtos
     InsertWaiterByPriority(&mutex->waiters, self);
     BlockSelf(k, self);
     self->awaited_mutex = mutex;
-    k.priorities_stale = true;  // the owner inherits
+    UpdateChain(k, mutex->owner);  // the owner inherits
     return 0;
 }
 
@@ -418,26 +494,23 @@ ReleaseResult ReleaseMutex(KernelState& k, RtosTaskControlBlock* self, RtosMutex
     }
     RtosTaskControlBlock* waiter = mutex->waiters;
     if (waiter == nullptr) {
-        // Without waiters the mutex passed nothing on; an owner that inherits through another
-        // mutex keeps that, but is recomputed to be safe.
-        if (self != nullptr && self->effective_priority != self->base_priority) {
-            k.priorities_stale = true;
-        }
+        // Without waiters the mutex passed nothing on; the owner keeps what it inherits through
+        // the other mutexes it holds.
         mutex->count = 0;
-        mutex->owner = nullptr;
+        SetOwner(mutex, nullptr);
+        UpdateChain(k, self);
         return ReleaseResult::kRequest;
     }
-    k.priorities_stale = true;
     mutex->waiters = waiter->next_waiter;
     waiter->next_waiter = nullptr;
     ReleaseWaiter(k, waiter);
     RtosTaskControlBlock* previous_owner = mutex->owner;
-    if (previous_owner != nullptr) {
-        // Drop inherited urgency at once so that the waiter can take over in this request.
-        previous_owner->effective_priority = previous_owner->base_priority;
-    }
     waiter->awaited_mutex = nullptr;
-    mutex->owner = waiter;
+    SetOwner(mutex, waiter);
+    // The previous owner drops what it inherited through this mutex at once, so that the waiter
+    // can take over in this request; the new owner inherits from the waiters behind it.
+    UpdateChain(k, previous_owner);
+    UpdateChain(k, waiter);
     return previous_owner != nullptr ? ReleaseResult::kRequest : ReleaseResult::kUnlockOnly;
 }
 

@@ -26,12 +26,16 @@ struct KernelState {
     // The timer the countdown walk visits next while a callback runs: a timer unlinked by the
     // callback moves it on, so the walk never touches a timer deleted meanwhile.
     RtosTimer* timer_walk_next = nullptr;
-    // Set by every change that may alter an effective priority or the inheritance along a mutex
-    // chain (a task blocks on a mutex, a mutex with waiters or with an inheriting owner is
-    // released or handed over, a task is detached, a base priority changes): the next pass
-    // recomputes the priorities. Every other change keeps the lists in order as it makes it, so a
-    // pass costs the same however many tasks and objects exist.
+    // Set by the rare changes that may alter effective priorities anywhere (a task is detached, a
+    // base priority changes, a held mutex is unregistered): the next pass recomputes them all. A
+    // task blocking on a mutex and a mutex released or handed over recompute at once only the
+    // chain of owners they change (each task lists the mutexes it holds), and every other change
+    // keeps the lists in order as it makes it, so a pass costs the same however many tasks and
+    // objects exist.
     bool priorities_stale = false;
+    // Tasks marked as ended (MarkThreadEnded) since the last pass took them out of the lists, so
+    // a pass looks for them only when there are some.
+    std::uint32_t ended_threads = 0;
     // The tick at which the pass last looked for due timed waits; a resumed task makes it look
     // again (a timed wait that fell due while the task was suspended).
     std::uint64_t delays_checked_tick = UINT64_MAX;
@@ -58,7 +62,8 @@ bool Contains(const RtosTaskControlBlock* list, const RtosTaskControlBlock* task
 void InitTask(KernelState& k, RtosTaskControlBlock* task, const char* name, std::uint8_t priority,
               std::uint32_t time_slice);
 
-// Sets a task's base priority; the next pass recomputes the effective priorities.
+// Sets a task's base priority; the next pass recomputes the effective priorities. (Mutex waits
+// and hand-overs recompute only the chain they change: see the mutex functions.)
 void SetBasePriority(KernelState& k, RtosTaskControlBlock* task, std::uint8_t priority);
 
 // Resets effective priorities, re-sorts the lists and passes the priority of every task that
@@ -70,6 +75,9 @@ struct Decision {
     RtosTaskControlBlock* resumed = nullptr;    // task that became the running task
     RtosTaskControlBlock* preempted = nullptr;  // previous running task, now ready
 };
+
+// Marks a task whose function has returned: the next pass takes it out of the lists.
+void MarkThreadEnded(KernelState& k, RtosTaskControlBlock* task);
 
 // One scheduling pass: drops tasks whose thread has ended, wakes timed waits that are due,
 // updates priorities (when a change made them stale) and decides which task runs.
@@ -104,7 +112,8 @@ bool IsRegistered(const KernelState& k, const RtosMutex* mutex);
 void RegisterMutex(KernelState& k, RtosMutex* mutex);
 void UnregisterMutex(KernelState& k, RtosMutex* mutex);
 // Takes the mutex and returns the recursion count, or returns 0 after moving self into the
-// delayed list and the waiter list (the owner inherits self's priority at the next pass).
+// delayed list and the waiter list; the owner inherits self's priority at once, and so on along
+// the chain of owners that wait for a mutex themselves.
 std::uint32_t BeginAcquireMutex(KernelState& k, RtosTaskControlBlock* self, RtosMutex* mutex);
 
 enum class ReleaseResult {

@@ -135,6 +135,43 @@ TEST_F(RtosOsalWin32Core, InheritanceChainResolvesInOnePass) {
     EXPECT_EQ(middle->effective_priority, 5u);  // top still waits for first
 }
 
+// An owner of two mutexes with waiters inherits the more urgent waiter's priority as the waiter
+// blocks, and on handing one mutex over keeps what the other passes on: exact at once, before any
+// pass, with no pass over every task and object.
+TEST_F(RtosOsalWin32Core, AnOwnerOfTwoContendedMutexesKeepsTheOtherOnesInheritance) {
+    RtosTaskControlBlock* owner = AddTask("owner", 30);
+    RtosTaskControlBlock* urgent = AddTask("urgent", 10);
+    RtosTaskControlBlock* middle = AddTask("middle", 20);
+    RtosMutex first{};
+    RtosMutex second{};
+    rtos::core::RegisterMutex(k_, &first);
+    rtos::core::RegisterMutex(k_, &second);
+    ASSERT_EQ(rtos::core::BeginAcquireMutex(k_, owner, &first), 1u);
+    ASSERT_EQ(rtos::core::BeginAcquireMutex(k_, owner, &second), 1u);
+    rtos::core::Unlink(&k_.ready, middle);
+    k_.running = middle;
+    ASSERT_EQ(rtos::core::BeginAcquireMutex(k_, middle, &second), 0u);
+    EXPECT_EQ(owner->effective_priority, 20u);
+    rtos::core::Unlink(&k_.ready, urgent);
+    k_.running = urgent;
+    ASSERT_EQ(rtos::core::BeginAcquireMutex(k_, urgent, &first), 0u);
+    EXPECT_EQ(owner->effective_priority, 10u);
+    EXPECT_FALSE(k_.priorities_stale);
+    EXPECT_EQ(rtos::core::Schedule(k_).resumed, owner);
+
+    ASSERT_EQ(rtos::core::ReleaseMutex(k_, owner, &first), rtos::core::ReleaseResult::kRequest);
+    EXPECT_EQ(first.owner, urgent);
+    EXPECT_EQ(owner->effective_priority, 20u);  // middle still waits for second
+    EXPECT_EQ(rtos::core::Schedule(k_).resumed, urgent);
+    k_.running = nullptr;
+    rtos::core::Unlink(&k_.ready, owner);
+    k_.running = owner;
+    ASSERT_EQ(rtos::core::ReleaseMutex(k_, owner, &second), rtos::core::ReleaseResult::kRequest);
+    EXPECT_EQ(second.owner, middle);
+    EXPECT_EQ(owner->effective_priority, 30u);
+    EXPECT_FALSE(k_.priorities_stale);
+}
+
 // The pass recomputes priorities only after a change that can alter them; each such change must
 // still take effect at the next pass.
 TEST_F(RtosOsalWin32Core, PriorityChangesTakeEffectAtTheNextPass) {
@@ -295,9 +332,15 @@ TEST_F(RtosOsalWin32Core, EndedThreadsLeaveTheListsAtTheNextPass) {
     RtosTaskControlBlock* second = AddTask("second", 20);
     rtos::core::Schedule(k_);
     ASSERT_EQ(k_.running, first);
-    first->thread_ended = 1;
+    rtos::core::MarkThreadEnded(k_, first);
     EXPECT_EQ(rtos::core::Schedule(k_).resumed, second);
     EXPECT_EQ(k_.ready, nullptr);
+    // A ready task marked as ended leaves as well.
+    RtosTaskControlBlock* third = AddTask("third", 30);
+    rtos::core::MarkThreadEnded(k_, third);
+    EXPECT_EQ(rtos::core::Schedule(k_).resumed, nullptr);
+    EXPECT_FALSE(rtos::core::Contains(k_.ready, third));
+    EXPECT_EQ(k_.running, second);
 }
 
 struct TimerCase {
