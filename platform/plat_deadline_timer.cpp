@@ -3,6 +3,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "plat_clock.h"
@@ -216,16 +217,20 @@ int DeadlineTimer::EarliestSlot() const {
 }
 
 void DeadlineTimer::ArmLocked() {
+    if (!running_) {
+        ArmAtLocked(1);  // long past: at once
+    } else {
+        const int index = EarliestSlot();
+        // A wake time of 0 (long past) must not read as disarmed.
+        ArmAtLocked(index < 0 ? 0 : std::max<std::uint64_t>(WakeAt(slots_[index]), 1));
+    }
+}
+
+void DeadlineTimer::ArmAtLocked(std::uint64_t at_ns) {
     if (wake_fd_ < 0) {
         return;  // not started yet: the thread arms when it first sleeps
     }
     itimerspec when{};  // all zero: disarmed
-    std::uint64_t at_ns = 0;
-    if (!running_) {
-        at_ns = 1;  // long past: at once
-    } else if (const int index = EarliestSlot(); index >= 0) {
-        at_ns = WakeAt(slots_[index]) != 0 ? WakeAt(slots_[index]) : 1;
-    }
     when.it_value.tv_sec = static_cast<time_t>(at_ns / 1000000000u);
     when.it_value.tv_nsec = static_cast<long>(at_ns % 1000000000u);
     ::timerfd_settime(wake_fd_, TFD_TIMER_ABSTIME, &when, nullptr);
@@ -245,7 +250,7 @@ void DeadlineTimer::Run() {
         if (index < 0 || WakeAt(slots_[index]) > now) {
             // Changes made meanwhile re-arm the timer, so the read ends at the earliest wake time
             // as it stands then. Arming resets an expiry not read yet.
-            ArmLocked();
+            ArmAtLocked(index < 0 ? 0 : WakeAt(slots_[index]));
             lock.unlock();
             std::uint64_t expiries = 0;
             if (::read(wake_fd_, &expiries, sizeof expiries) < 0 && errno != EINTR) {

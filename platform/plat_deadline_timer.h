@@ -105,6 +105,8 @@ class DeadlineTimer {
     // Arms the thread's kernel timer at the earliest wake time: at once when the thread is to
     // stop, disarmed when no event is used. Caller holds mutex_.
     void ArmLocked();
+    // Arms the kernel timer at at_ns (0: disarmed). Caller holds mutex_.
+    void ArmAtLocked(std::uint64_t at_ns);
     // After a change to the queue by another thread: ArmLocked. The timer thread itself arms
     // before it sleeps. Caller holds mutex_.
     void RearmAfterChangeLocked();

@@ -135,12 +135,8 @@ std::uint32_t InheritedPriority(const RtosTaskControlBlock* task) {
 // Gives a task whose effective priority changed its place in its task list and in the waiter list
 // of what it awaits.
 void Reposition(KernelState& k, RtosTaskControlBlock* task) {
-    for (RtosTaskControlBlock** list : {&k.ready, &k.running, &k.delayed}) {
-        if (Unlink(list, task)) {
-            InsertByPriority(list, task);
-            break;
-        }
-    }
+    RtosTaskControlBlock* no_working_list = nullptr;
+    Reinsert(k, &no_working_list, task);
     RtosTaskControlBlock** waiters = task->awaited_mutex != nullptr ? &task->awaited_mutex->waiters
                                      : task->awaited_event != nullptr
                                          ? &task->awaited_event->waiters
