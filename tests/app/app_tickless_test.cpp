@@ -436,44 +436,82 @@ TEST(AppTickless, AnAdcInputChangeDuringAHoldIsConvertedOnTheStartUpGrid) {
 }
 
 // A task paced by a kernel delay, which each time also delays a cooperative task by less than its
-// own delay, as the library task does with the main task: the ticker holds the ticks as soon as
-// the task blocks (not only after the next tick), and the cooperative delay, which only a pass of
-// the library task could act on, does not cut the hold short, yet ends on its own tick.
+// own delay, as the library task does with the main task: the ticker plans its hold as soon as the
+// task blocks (not only after the next tick), and the cooperative delay, which only a pass of the
+// library task could act on, does not cut the hold short, yet ends on its own tick. Judged by the
+// ticker's plans and the wake-ups they account for, not by how soon the host runs the task: a task
+// that blocks while the ticker's call of a tick is still under way (late on a loaded machine) has
+// the plan refused, and that call's tick is made at its deadline before the hold.
+struct PacerCycle {
+    std::atomic<bool> planned{false};          // the ticker planned when the task blocked
+    std::atomic<std::uint64_t> blocked_at{0};  // ticks delivered then
+    std::atomic<std::uint32_t> due{0};
+    std::atomic<std::uint32_t> held{0};
+    std::atomic<bool> refused{false};
+    std::atomic<std::uint64_t> wakes_at_block{0};
+    std::atomic<std::uint64_t> wakes_at_own_tick{0};  // 0 until the task's own tick came
+};
+constexpr int kPacerCycles = 20;
+constexpr std::uint32_t kPacerDelay = 9;
+constexpr std::uint32_t kPacerCooperativeDelay = 3;  // ready on the 4th tick
 struct PacerWatch {
     std::atomic<std::uint64_t> cooperative_armed{0};
     std::atomic<int> cooperative_state{VT_OS_STATE_DELETED};
     std::atomic<int> ready_on_its_tick{0};
     std::atomic<int> ready_on_another_tick{0};
-    std::atomic<int> cycles{0};
-    std::atomic<int> one_wake_cycles{0};
+    std::atomic<int> blocking{-1};  // the cycle whose block the next kernel-idle plan is
+    std::atomic<int> delaying{-1};  // the cycle whose delay runs
+    PacerCycle cycle[kPacerCycles];
     std::atomic<bool> done{false};
 };
 PacerWatch* g_pacer = nullptr;
-constexpr int kPacerCycles = 20;
-constexpr std::uint32_t kPacerDelay = 9;
-constexpr std::uint32_t kPacerCooperativeDelay = 3;  // ready on the 4th tick
+
+// The ticker's plan when the kernel goes idle; the first after the task set its cycle is the one
+// its block made (no switch point lies between, so no other thread can plan first).
+void RecordPacerBlock(const VtTickerPlan& plan) {
+    if (!plan.at_kernel_idle) {
+        return;
+    }
+    const int index = g_pacer->blocking.exchange(-1);
+    if (index < 0) {
+        return;
+    }
+    PacerCycle& cycle = g_pacer->cycle[index];
+    cycle.blocked_at = plan.delivered;
+    cycle.due = plan.due;
+    cycle.held = plan.held;
+    cycle.refused = plan.refused;
+    cycle.wakes_at_block = VT_TICKER_GetWakeCount_i();
+    cycle.planned = true;
+    g_pacer->delaying = index;
+}
+
+// In the tick, after the ticker's hook: the cooperative task's readiness and the wake-ups up to
+// the paced task's own tick.
+void WatchPacerTick() {
+    const int state = VT_OS_GetTaskState(&g_cooperative);
+    if (g_pacer->cooperative_state.exchange(state) == VT_OS_STATE_DELAYED &&
+        state == VT_OS_STATE_READY) {
+        const bool on_time = Delivered() == g_pacer->cooperative_armed + kPacerCooperativeDelay + 1;
+        (on_time ? g_pacer->ready_on_its_tick : g_pacer->ready_on_another_tick).fetch_add(1);
+    }
+    if (const int index = g_pacer->delaying.load(); index >= 0) {
+        PacerCycle& cycle = g_pacer->cycle[index];
+        if (Delivered() == cycle.blocked_at + kPacerDelay && cycle.wakes_at_own_tick == 0) {
+            cycle.wakes_at_own_tick = VT_TICKER_GetWakeCount_i();
+        }
+    }
+}
 
 void PacerTask(void*) {
-    std::uint64_t wakes = VT_TICKER_GetWakeCount_i();
-    for (int cycle = 0;; ++cycle) {
-        // The ticker's wake-ups since the last run: the tick that woke this task, and any other.
-        const std::uint64_t now = VT_TICKER_GetWakeCount_i();
-        if (cycle > 0) {
-            g_pacer->cycles.fetch_add(1);
-            if (now - wakes == 1) {
-                g_pacer->one_wake_cycles.fetch_add(1);
-            }
-        }
-        wakes = now;
-        if (cycle == kPacerCycles) {
-            break;
-        }
+    for (int cycle = 0; cycle < kPacerCycles; ++cycle) {
         {
             vantor::GlobalCriticalSection lock;
             g_pacer->cooperative_armed = Delivered();
             VT_OS_TaskDelay(&g_cooperative, kPacerCooperativeDelay);
             g_pacer->cooperative_state = VT_OS_STATE_DELAYED;
         }
+        g_pacer->blocking = cycle;  // no switch point up to the block
         RTOS_OSAL_WIN32_Delay(kPacerDelay);
     }
     g_pacer->done = true;
@@ -493,29 +531,34 @@ TEST(AppTickless, APacedTaskWakesTheTickerOncePerCycleThroughShorterCooperativeD
             vantor::GlobalCriticalSection lock;  // the tick looks at the cooperative task
             VT_OS_TaskCreate(&g_cooperative, NoStep, 0, 100, "cooperative");
         }
-        observed.after_tick = [] {
-            const int state = VT_OS_GetTaskState(&g_cooperative);
-            if (g_pacer->cooperative_state.exchange(state) == VT_OS_STATE_DELAYED &&
-                state == VT_OS_STATE_READY) {
-                const bool on_time =
-                    Delivered() == g_pacer->cooperative_armed + kPacerCooperativeDelay + 1;
-                (on_time ? g_pacer->ready_on_its_tick : g_pacer->ready_on_another_tick)
-                    .fetch_add(1);
-            }
-        };
+        observed.after_tick = WatchPacerTick;
+        VT_TICKER_SetPlanObserver_i(RecordPacerBlock);
         RtosTaskControlBlock pacer{};
         RTOS_OSAL_WIN32_CreateTask(&pacer, "Pacer", 10, PacerTask, nullptr, 0, 10, nullptr);
         run.Harness().Start();
         EXPECT_TRUE(Eventually([&] { return watch.done.load(); }));
+        VT_TICKER_SetPlanObserver_i(nullptr);
         observed.after_tick = nullptr;
     }
-    EXPECT_EQ(watch.cycles.load(), kPacerCycles);
     EXPECT_EQ(watch.ready_on_its_tick.load(), kPacerCycles);
     EXPECT_EQ(watch.ready_on_another_tick.load(), 0);
-    // Held from the block to the task's own tick, a cycle costs the ticker one wake-up: the tick
-    // after the waking one, or the end of the cooperative delay, would be a second. A task that
-    // only blocks once that next tick is under way (a loaded machine) has it made at its deadline.
-    EXPECT_GE(watch.one_wake_cycles.load(), kPacerCycles / 2);
+    int refused = 0;
+    for (int index = 0; index < kPacerCycles; ++index) {
+        SCOPED_TRACE(index);
+        const PacerCycle& cycle = watch.cycle[index];
+        ASSERT_TRUE(cycle.planned.load()) << "the ticker made no plan when the task blocked";
+        // Nothing but the task's own delay shortens the hold: the cooperative delay's end would
+        // make it due on the 4th tick.
+        EXPECT_EQ(cycle.due.load(), kPacerDelay);
+        EXPECT_EQ(cycle.held.load(), kPacerDelay - 1);
+        // Held from the block to the task's own tick, a cycle costs the ticker that one wake-up;
+        // a refused plan adds the tick whose call was under way, after which the ticker holds the
+        // rest. The tick after the waking one, or the cooperative delay's end, would be another.
+        ASSERT_NE(cycle.wakes_at_own_tick.load(), 0u);
+        EXPECT_EQ(cycle.wakes_at_own_tick - cycle.wakes_at_block, cycle.refused ? 2u : 1u);
+        refused += cycle.refused ? 1 : 0;
+    }
+    RecordProperty("refused_plans", refused);
     EXPECT_EQ(observed.out_of_order.load(), 0);
     g_pacer = nullptr;
     g_observed = nullptr;
