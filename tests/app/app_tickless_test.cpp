@@ -9,7 +9,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app_timer.h"
 #include "kernel_harness.h"
@@ -199,16 +202,41 @@ bool Eventually(Done done, std::chrono::seconds limit = 10s) {
     return true;
 }
 
+// The ticker's plans during a run, as its test observer reports them.
+struct PlanLog {
+    static constexpr std::size_t kCapacity = 4096;  // reserved: no allocation inside the ticker
+    std::mutex mutex;
+    std::vector<VtTickerPlan> plans;
+    std::size_t lost = 0;
+};
+PlanLog* g_plan_log = nullptr;
+
+void RecordPlan(const VtTickerPlan& plan) {
+    std::lock_guard<std::mutex> lock(g_plan_log->mutex);
+    if (g_plan_log->plans.size() < PlanLog::kCapacity) {
+        g_plan_log->plans.push_back(plan);
+    } else {
+        ++g_plan_log->lost;
+    }
+}
+
 struct TableResult {
     std::uint64_t after[kConsumers]{};  // ticks from arming to firing
+    std::uint64_t fired[kConsumers]{};  // the tick each fired at
     int out_of_order = 0;
     std::uint64_t holds = 0;
     std::uint64_t wakes = 0;  // ticks the ticker made at their own deadline
+    std::uint64_t ticks = 0;  // ticks delivered from the kernel's start until all had fired
+    std::vector<VtTickerPlan> plans;
+    std::size_t plans_lost = 0;
 };
 
 TableResult RunTable(bool tickless) {
     Observed observed;
     g_observed = &observed;
+    PlanLog plan_log;
+    plan_log.plans.reserve(PlanLog::kCapacity);
+    g_plan_log = &plan_log;
     TableResult result;
     const std::uint64_t holds0 = VT_TICKER_GetHoldCount_i();
     const std::uint64_t wakes0 = VT_TICKER_GetWakeCount_i();
@@ -226,7 +254,9 @@ TableResult RunTable(bool tickless) {
             nullptr);
         RTOS_OSAL_WIN32_CreateTask(&g_delay_task, "Delay", 10, DelayTask, nullptr, 0, 10, nullptr);
         RTOS_OSAL_WIN32_CreateTask(&timer_task, "Timer", 11, TimerTask, nullptr, 0, 10, nullptr);
+        VT_TICKER_SetPlanObserver_i(RecordPlan);
         run.Harness().Start();
+        const std::uint64_t started = Delivered();
         std::this_thread::sleep_for(20ms);  // the tick runs; idle stretches are held
         {
             // From another thread, as link data or a front-end thread would come in.
@@ -255,11 +285,17 @@ TableResult RunTable(bool tickless) {
             }
             return true;
         }));
+        result.ticks = Delivered() - started;
         VT_TIMER_CancelTimeout(&g_element);
+        VT_TICKER_SetPlanObserver_i(nullptr);
     }
     for (int consumer = 0; consumer < kConsumers; ++consumer) {
         result.after[consumer] = observed.fired[consumer] - observed.armed[consumer];
+        result.fired[consumer] = observed.fired[consumer];
     }
+    result.plans = plan_log.plans;
+    result.plans_lost = plan_log.lost;
+    g_plan_log = nullptr;
     g_delay_begun = false;
     result.out_of_order = observed.out_of_order.load();
     result.holds = VT_TICKER_GetHoldCount_i() - holds0;
@@ -272,11 +308,34 @@ TEST(AppTickless, EveryConsumerFiresOnItsOwnTickAsWithAWakeEveryMillisecond) {
     const TableResult forced = RunTable(false);
     const TableResult tickless = RunTable(true);
     EXPECT_EQ(forced.holds, 0u);
+    EXPECT_TRUE(forced.plans.empty());
     EXPECT_GT(tickless.holds, 0u);
-    // Over a second of 10 ms soft-timer steps, which only prepare the library task's work: the
-    // ticker wakes for the consumers and the ends of its longest holds, not for the steps.
-    EXPECT_GT(forced.wakes, 1000u);
-    EXPECT_LT(tickless.wakes, 50u);
+    // Forced, the ticker wakes for every tick of the second until soft timer slot 14 fires.
+    EXPECT_GE(forced.ticks, 1000u);
+    EXPECT_GE(forced.wakes, forced.ticks);
+    // Over that second of 10 ms soft-timer steps, which only prepare the library task's work, the
+    // ticker decides to wake for the consumers and at the ends of its longest holds, not for the
+    // steps nor the cooperative delay: every hold it plans runs up to the tick of a kernel delay,
+    // kernel timer or interrupt-level element, or is as long as a hold may be. Judged by its plans:
+    // the wake-ups a late host adds (ticks that fall while a task runs, a plan refused while the
+    // ticker's call is under way) are none of its decisions.
+    EXPECT_EQ(tickless.plans_lost, 0u);
+    int cut_short = 0;
+    std::string first_cut;
+    for (const VtTickerPlan& plan : tickless.plans) {
+        if (plan.held == 0 || plan.refused || plan.held == VT_TICKER_MAX_HELD_TICKS) {
+            continue;
+        }
+        const std::uint64_t ends_at = plan.delivered + plan.due;
+        if (ends_at != tickless.fired[kKernelDelay] && ends_at != tickless.fired[kKernelTimer] &&
+            ends_at != tickless.fired[kRuntimeElement] && cut_short++ == 0) {
+            first_cut = "from tick " + std::to_string(plan.delivered) + " to tick " +
+                        std::to_string(ends_at);
+        }
+    }
+    EXPECT_EQ(cut_short, 0) << "holds end where no kernel wait or interrupt-level element needs "
+                               "a tick, the first "
+                            << first_cut;
     EXPECT_EQ(forced.out_of_order, 0);
     EXPECT_EQ(tickless.out_of_order, 0);
     // The figures that follow from each consumer's own rule.
@@ -337,12 +396,17 @@ TEST(AppTickless, AnOutsideInterruptDuringAHoldSeesTheCurrentTick) {
 
 // An interrupt from another thread ends the hold to deliver the ticks due by then; when it leaves
 // the kernel idle its exit holds the ticks again, so it costs the ticker no wake-up of its own for
-// the tick after it.
+// the tick after it. An exit that finds the ticker's call of that tick already under way (the
+// interrupt ran late, on a loaded machine) has its plan refused: that tick is made at its deadline.
 TEST(AppTickless, AnOutsideInterruptThatLeavesTheKernelIdleHoldsTheTicksAgain) {
     Observed observed;
     g_observed = &observed;
+    PlanLog plan_log;
+    plan_log.plans.reserve(PlanLog::kCapacity);
+    g_plan_log = &plan_log;
     {
         TicklessRun run(true);
+        VT_TICKER_SetPlanObserver_i(RecordPlan);
         run.Harness().Start();
         EXPECT_TRUE(Eventually([] { return VT_TICKER_GetHoldCount_i() != 0; }));
         constexpr int kInterrupts = 20;
@@ -354,12 +418,22 @@ TEST(AppTickless, AnOutsideInterruptThatLeavesTheKernelIdleHoldsTheTicksAgain) {
         }
         const std::uint64_t ticks = Delivered() - tick0;
         const std::uint64_t wakes = VT_TICKER_GetWakeCount_i() - wakes0;
+        VT_TICKER_SetPlanObserver_i(nullptr);
         EXPECT_GE(ticks, static_cast<std::uint64_t>(kInterrupts) * 4);  // the held ticks came
-        // Nothing is due for a second: the ticker wakes for a tick only when a hold runs out or
-        // an interrupt met it between two ticks; one wake after each interrupt would be 20.
-        EXPECT_LE(wakes, static_cast<std::uint64_t>(kInterrupts / 4));
+        std::uint64_t refused = 0;
+        for (const VtTickerPlan& plan : plan_log.plans) {
+            if (plan.at_kernel_idle && plan.delivered >= tick0) {
+                // Nothing is due: each exit plans the longest hold.
+                EXPECT_EQ(plan.held, VT_TICKER_MAX_HELD_TICKS);
+                refused += plan.refused ? 1 : 0;
+            }
+        }
+        // Nothing is due for a second: the ticker wakes for a tick only when a hold runs out or a
+        // refused plan left the tick under way to it; one wake after each interrupt would be 20.
+        EXPECT_LE(wakes, refused + kInterrupts / 4);
     }
     EXPECT_EQ(observed.out_of_order.load(), 0);
+    g_plan_log = nullptr;
     g_observed = nullptr;
 }
 
