@@ -287,12 +287,10 @@ TEST_F(SlaveOneWireTest, HostTextsAreFoundByBaseNameAndNothingReachesTheDisk) {
     // what was written when it is unplugged, replaced by another sensor and plugged in again.
     ASSERT_EQ(SLAVE_OW_WriteMemory(data_->onewire, 0, Bytes{0xAB}), 1);
     const Bytes written{0xAB, 6, 7};
-    const std::function<std::uint8_t()> reconnects[] = {[&] { return Connect("PH_Vexon1927i_1.txt", true); },
-                             [&] { return Disconnect() & Connect("/y/PH_Vexon1927i_1.txt", true); },
-                             [&] {
-                                 return Connect("PH_Selvane3_1.txt", true) &
-                                        Connect("PH_Vexon1927i_1.txt", true);
-                             }};
+    const std::function<std::uint8_t()> reconnects[] = {
+        [&] { return Connect("PH_Vexon1927i_1.txt", true); },
+        [&] { return Disconnect() & Connect("/y/PH_Vexon1927i_1.txt", true); },
+        [&] { return Connect("PH_Selvane3_1.txt", true) & Connect("PH_Vexon1927i_1.txt", true); }};
     for (const auto& reconnect : reconnects) {
         ASSERT_EQ(reconnect(), 1);
         EXPECT_EQ(SLAVE_OW_ImageCopy(data_->onewire), written);

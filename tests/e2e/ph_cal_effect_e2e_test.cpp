@@ -35,9 +35,6 @@ class PhCalEffectE2e : public e2e::PhTwoPointWizardE2e {
     static float Info(std::uint16_t n) {
         return APP_DATA_GetItem<float>(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, n, 0);
     }
-    static float InUse(std::uint16_t n) {
-        return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, n, 0);
-    }
 
     void SaveWith(std::uint32_t key) {
         ASSERT_NO_FATAL_FAILURE(OpenWizardInBuffer7());
@@ -59,17 +56,18 @@ TEST_F(PhCalEffectE2e, AdjustPutsTheNewCalibrationInUse) {
     ASSERT_NO_FATAL_FAILURE(SaveWith(WID_CAL_WIZARD_ADJUST));
     EXPECT_NEAR(Info(kActualSlope), kNewSlope, 0.01F);
     EXPECT_NEAR(Info(kActualOffset), kNewOffset, 0.05F);
-    EXPECT_NEAR(InUse(kSlopeInUse), kNewSlope, 0.01F);
-    EXPECT_NEAR(InUse(kOffsetInUse), kNewOffset, 0.05F);
+    EXPECT_NEAR(SensorFloat(kSlopeInUse), kNewSlope, 0.01F);
+    EXPECT_NEAR(SensorFloat(kOffsetInUse), kNewOffset, 0.05F);
     Restart();
     RunMs(6000);
-    EXPECT_NEAR(InUse(kSlopeInUse), kNewSlope, 0.01F) << "read from the sensor after a restart";
+    EXPECT_NEAR(SensorFloat(kSlopeInUse), kNewSlope, 0.01F)
+        << "read from the sensor after a restart";
 }
 
 TEST_F(PhCalEffectE2e, CalibrateRecordsTheCalibrationAndKeepsTheOneInUse) {
     ASSERT_NO_FATAL_FAILURE(SaveWith(WID_CAL_WIZARD_CALIBRATE));
     EXPECT_NEAR(Info(kActualSlope), kNoSlope, 1e-6F);
-    EXPECT_NEAR(InUse(kSlopeInUse), kNoSlope, 1e-6F);
+    EXPECT_NEAR(SensorFloat(kSlopeInUse), kNoSlope, 1e-6F);
 }
 
 }  // namespace
