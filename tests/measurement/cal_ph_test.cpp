@@ -428,6 +428,14 @@ TEST_F(CalPhCalc, TwoAndThreePointRejectionsWriteNothing) {
         {"slope -63, type 16", 16, 189.0f, 4.0f, -189.0f, 10.0f, false},
         {"slope -63, type 0", 0, 189.0f, 4.0f, -189.0f, 10.0f, true},
         {"slope -59, type 16", 16, 177.48f, 4.0f, -177.48f, 10.0f, true},
+        // Reversed electrodes, worked by hand: (177.48 - 0) mV / (7 - 4) = +59.16 mV/pH, -100 %.
+        {"reversed slope +59.16, type 0", 0, 0.0f, 4.0f, 177.48f, 7.0f, false},
+        {"reversed slope +59.16, type 14", 14, 0.0f, 4.0f, 177.48f, 7.0f, false},
+        // (0 - 168.606) / 3 = -56.202 mV/pH = 95 %; (0 - 133.11) / 3 = -44.37 mV/pH = 75 %: a weak
+        // electrode is stored (the slope alarm tells), only the wrong sign is refused.
+        {"slope 95 %, type 0", 0, 168.606f, 4.0f, 0.0f, 7.0f, true},
+        {"slope 75 %, type 0", 0, 133.11f, 4.0f, 0.0f, 7.0f, true},
+        {"slope 75 %, type 14", 14, 133.11f, 4.0f, 0.0f, 7.0f, true},
     };
     PhCalibration(CAL_MODE_TWO_POINT, 1);
     for (const Case& c : kCases) {
@@ -448,6 +456,38 @@ TEST_F(CalPhCalc, TwoAndThreePointRejectionsWriteNothing) {
     Point(2, 0.0f, 25.0f, 7.00f);
     EXPECT_FALSE(calc_.CalculateThreePoint(0));
     EXPECT_TRUE(ResultsUntouched());
+    // Three buffers on a reversed electrode: the least-squares slope is +59.16 mV/pH (each
+    // point on mV = 59.16 (pH - 7), worked by hand).
+    MarkResults();
+    Point(0, -176.8884f, 25.0f, 4.01f);
+    Point(1, 0.0f, 25.0f, 7.00f);
+    Point(2, 130.7436f, 25.0f, 9.21f);
+    EXPECT_FALSE(calc_.CalculateThreePoint(0));
+    EXPECT_TRUE(ResultsUntouched());
+}
+
+TEST_F(CalPhCalc, OnePointAndProcessRefuseASensorSlopeOfTheWrongSign) {
+    // The slope comes from the sensor's slope percentage: -100 % and 0 % give +59.16 and 0 mV/pH,
+    // which no electrode has; 75 % is a weak electrode and is calibrated.
+    struct Case {
+        float percent;
+        bool accepted;
+    };
+    const Case kCases[] = {{-100.0f, false}, {0.0f, false}, {75.0f, true}};
+    for (std::uint8_t mode : {CAL_MODE_ONE_POINT, CAL_MODE_PROCESS}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::to_string(mode) + " at " + std::to_string(c.percent));
+            PhCalibration(mode, 1);
+            Sensor(58, c.percent);
+            Cal(kReferenceEdit, 9.21f);
+            Point(0, -130.0f, 25.0f, 9.21f);
+            MarkResults();
+            const bool done = mode == CAL_MODE_ONE_POINT ? calc_.CalculateOnePoint(0)
+                                                         : calc_.CalculateProcess(0);
+            EXPECT_EQ(done, c.accepted);
+            EXPECT_EQ(ResultsUntouched(), !c.accepted);
+        }
+    }
 }
 
 TEST_F(CalPhCalc, ThreePointFit) {

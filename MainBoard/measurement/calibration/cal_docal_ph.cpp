@@ -88,6 +88,14 @@ void LoadPoint(PhCalRecord& record, int point, float& mv, float& temperature, fl
     static_cast<void>(record);
 }
 
+// A glass electrode's potential falls as the pH rises: a slope of 0 or above (0 % or less of the
+// nominal) comes from swapped buffers or a reversed electrode and would mirror every later
+// reading, so no calculation of the family stores it. A weak but rightly signed slope is stored
+// and left to the slope alarm. Not a number fails too.
+bool SlopeHasTheElectrodesSign(float slope) {
+    return slope < 0.0f;
+}
+
 bool WithinCo2Limits(float slope, float offset) {
     return Within(slope, kCo2SlopeLow, kCo2SlopeHigh) &&
            Within(offset, kCo2OffsetLow, kCo2OffsetHigh);
@@ -146,6 +154,9 @@ void WriteResult(std::uint8_t channel, std::uint8_t type, const PhResult& result
 bool OnePointFromRecord(std::uint8_t channel, std::uint8_t type, PhCalRecord record,
                         bool check_limits) {
     CHEM_PHCal1Point(&record);
+    if (!SlopeHasTheElectrodesSign(record.slope)) {
+        return false;
+    }
     if (check_limits && type == 16 && !WithinCo2Limits(record.slope, record.offset)) {
         return false;
     }
@@ -266,7 +277,7 @@ bool Co2Process(std::uint8_t channel, std::uint8_t type) {
     line.slope = GetF(kSensorSlopePercent, channel) * kNominalSlope / 100.0f;
     const float zero = 7.0f + (g - 7.0f) * (t + kKelvin) / kReferenceKelvin;
     line.offset = (7.0f - zero) * line.slope;
-    if (!WithinCo2Limits(line.slope, line.offset)) {
+    if (!SlopeHasTheElectrodesSign(line.slope) || !WithinCo2Limits(line.slope, line.offset)) {
         return false;
     }
     line.offset = std::clamp(line.offset, -kMvClamp, kMvClamp);
@@ -410,6 +421,9 @@ bool DoCal_Sensor_PH::CalculateTwoPoint(std::uint8_t channel) {
     }
     CHEM_PHCal2Point(&record);
     CHEM_PHCal1Point(&record);
+    if (!SlopeHasTheElectrodesSign(record.slope)) {
+        return false;
+    }
     if (type == 16 && !WithinCo2Limits(record.slope, record.offset)) {
         return false;
     }
@@ -452,6 +466,9 @@ bool DoCal_Sensor_PH::CalculateThreePoint(std::uint8_t channel) {
     CHEM_PHCal3Point(&record);
     record.offset =
         record.slope == 0.0f ? 0.0f : (record.sum_mv - record.slope * record.sum_x) / 3.0f;
+    if (!SlopeHasTheElectrodesSign(record.slope)) {
+        return false;
+    }
     if (type == 16 && !WithinCo2Limits(record.slope, record.offset)) {
         return false;
     }
