@@ -28,7 +28,10 @@ constexpr Poly6 kLambdaCl = {
 constexpr Poly6 kIonProduct = {{-1.5658486e-25f, 3.6979868e-23f, 1.0798414e-21f, 1.3230161e-19f,
                                 5.2969933e-18f, 1.1318482e-16f, 1.1561089e-15f}};
 
-// Natural water: the temperature factor's slope over T (degC).
+// Natural water: the temperature factor's slope over T (degC). The polynomial fits the
+// natural-water table from 0 to 35.9 degC only; past 50 degC it runs 30-60 % low.
+constexpr float kNaturalWaterFitLow = 0.0f;
+constexpr float kNaturalWaterFitHigh = 35.9f;
 constexpr Poly6 kNaturalWater = {
     {2.0787e-13f, -6.5201e-11f, 8.0286e-09f, -5.3271e-07f, 2.5081e-05f, -0.0010204f, 0.036689f}};
 
@@ -313,13 +316,20 @@ float LinearComp(const CondCompRecord& record, std::uint8_t* status) {
 }
 
 float NaturalWaterComp(CondCompRecord* record, std::uint8_t* status) {
-    const float t = std::clamp(record->temperature, -10.0f, 100.0f);
+    const float measured = record->temperature;
+    const float t = std::clamp(measured, -10.0f, 100.0f);
     record->temperature = t;
     const float f = Evaluate(kNaturalWater, t);
     const double factor = 1.0 - (static_cast<double>(t) - 25.0) * static_cast<double>(f);
     const double value = record->value;
     const float r = static_cast<float>(record->direction != 0 ? value / factor : value * factor);
     *status = RangeStatus(r, 0.0f);
+    // Outside its fit the value is kept but marked, as a temperature past a table is.
+    if (*status == MEA_STATUS_OK && measured > kNaturalWaterFitHigh) {
+        *status = MEA_STATUS_OVER_RANGE;
+    } else if (*status == MEA_STATUS_OK && measured < kNaturalWaterFitLow) {
+        *status = MEA_STATUS_UNDER_RANGE;
+    }
     return r;
 }
 

@@ -89,9 +89,15 @@ class Unit : public Sensor_UnitMeasurement {
     }
     Reading Resistivity() const { return Resistivity(Mode()); }
     // Conductivity in S/cm from the compensated resistivity; a resistivity out of range shows 0
-    // with the opposite direction.
+    // with the opposite direction. A natural-water value computed outside its fit is a real value
+    // with a warning: its conductivity is shown with the same mark, never as a clean 0.
     Reading Conductivity() const {
-        const Reading r = Resistivity();
+        const std::uint8_t mode = Mode();
+        const Reading r = Resistivity(mode);
+        if (mode == CHEM_COMP_NATURAL_WATER && r.value > 0.0f && r.value <= kConductivityHigh &&
+            (r.status == MEA_STATUS_OVER_RANGE || r.status == MEA_STATUS_UNDER_RANGE)) {
+            return {Inverse(r.value), r.status};
+        }
         if (r.status == MEA_STATUS_OK) {
             const float c = Inverse(r.value);
             return {c, RangeStatus(c, kTiny, kConductivityHigh)};

@@ -53,8 +53,18 @@ constexpr CompCase kCompCases[] = {
     {"linear 20 at its reference", 5, 1, 20.0f, 1000.0f, 3.0f, 0, 1000.0f, 0},
     // c = (-40 - 25) x 2 / 100 + 1 = -0.3: a negative result is clamped to 0, below range.
     {"linear below zero", 4, 1, -40.0f, 1000.0f, 2.0f, 0, 0.0f, 2},
-    {"natural water at 50", 11, 1, 50.0f, 1e5f, 0.0f, 0, 158945.6f, 0},
-    {"natural water above 100 computes at 100", 11, 1, 120.0f, 1e5f, 0.0f, 0, 715207.9f, 0},
+    // Natural water: r = value / (1 - (T - 25) f(T)), f the natural-water polynomial, in single
+    // precision. The polynomial fits the natural-water table only from 0 to 35.9 degC (at 20 degC
+    // 1 / 0.896295 = 1.1157 against the table's 1.116); beyond it the value is kept but marked out
+    // of range: above the fit 1 (at 80 degC it implies 4 %/K, natural waters run near 2 %/K),
+    // below it 2.
+    {"natural water at 20, inside its fit", 11, 1, 20.0f, 1e5f, 0.0f, 0, 89629.45f, 0},
+    {"natural water at 35.9, the fit's end", 11, 1, 35.9f, 1e5f, 0.0f, 0, 123782.1f, 0},
+    {"natural water at 50 is past its fit", 11, 1, 50.0f, 1e5f, 0.0f, 0, 158945.6f, 1},
+    {"natural water at 80 is past its fit", 11, 1, 80.0f, 1e5f, 0.0f, 0, 321164.7f, 1},
+    {"natural water above 100 computes at 100, past its fit", 11, 1, 120.0f, 1e5f, 0.0f, 0,
+     715203.6f, 1},
+    {"natural water below 0 is past its fit", 11, 1, -5.0f, 1e5f, 0.0f, 0, 43961.93f, 2},
     {"none with a bad temperature keeps the value", 0, 1, 25.0f, 1e6f, 0.0f, 1, 1e6f, 0},
     {"a table mode with a bad temperature", 1, 1, 25.0f, 1e6f, 0.0f, 1, 0.0f, 3},
     {"a linear mode with a bad temperature", 4, 1, 25.0f, 1e6f, 2.0f, 2, 0.0f, 3},

@@ -91,6 +91,31 @@ TEST_F(MeaUnitsCond, TypeFourHasNoCompensatedResistivity) {
     }
 }
 
+// Natural-water compensation beyond the 0-35.9 degC of its fit: the value is kept and marked out
+// of range in every unit built on it, never a clean value. Resistivities: value / (1 - (T - 25)
+// f(T)) with the natural-water polynomial f (independent single-precision script); conductivity
+// its inverse.
+TEST_F(MeaUnitsCond, NaturalWaterOutsideItsFitIsMarkedOutOfRange) {
+    Mode(11);
+    Resistivity(1e5f);
+    struct Case {
+        float t;
+        float resistivity;
+        std::uint8_t status;
+    };
+    const Case kCases[] = {{20.0f, 89629.45f, 0}, {80.0f, 321164.7f, 1}, {-5.0f, 43961.93f, 2}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.t);
+        SetSensorValue(11, c.t);
+        Expect(2, c.resistivity, c.status, c.resistivity * 2e-6f);
+        Expect(3, 1.0f / c.resistivity, c.status, 1e-6f / c.resistivity);
+        Expect(4, c.status == 0 ? 100.0f / c.resistivity : 0.0f, c.status, 1e-4f / c.resistivity);
+        if (c.status != 0) {
+            Expect(12, 0.0f, c.status, 0.0f);
+        }
+    }
+}
+
 TEST_F(MeaUnitsCond, DissolvedSolids) {
     Mode(0);
     Resistivity(1e4f);
