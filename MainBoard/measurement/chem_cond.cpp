@@ -28,6 +28,10 @@ constexpr Poly6 kLambdaCl = {
 constexpr Poly6 kIonProduct = {{-1.5658486e-25f, 3.6979868e-23f, 1.0798414e-21f, 1.3230161e-19f,
                                 5.2969933e-18f, 1.1318482e-16f, 1.1561089e-15f}};
 
+// Share of k^2 by which the ammonia model's discriminant may fall short of 0 and still count as
+// pure water (see CHEM_AmmoniaComp).
+constexpr float kPureWaterMargin = 0.01f;
+
 // Natural water: the temperature factor's slope over T (degC). The polynomial fits the
 // natural-water table from 0 to 35.9 degC only; past 50 degC it runs 30-60 % low.
 constexpr float kNaturalWaterFitLow = 0.0f;
@@ -214,7 +218,15 @@ float CHEM_AmmoniaComp(float v, float temperature) {
     const float kb = std::pow(10.0f, -pkb);
     const float lambda_nh4 = 73.5f * (1.0f + 0.02f * (t - 25.0f));
     const float base = lambda_oh + lambda_nh4;
-    const float d = k * k - 4.0f * base * kw * (lambda_h - lambda_nh4);
+    float d = k * k - 4.0f * base * kw * (lambda_h - lambda_nh4);
+    // D = Kw (lambdaH - lambdaOH - 2 lambdaNH4)^2 for water without ammonia, next to nothing
+    // beside k^2: a reading a hair above the model's pure water would make it negative. The
+    // model's pure water misses the accepted one by 0.24 % at 25 degC (18.136 against 18.18
+    // MOhm.cm) from its rounded polynomials, so a D short of 0 by up to 1 % of k^2 (a resistivity
+    // up to 0.5 % above the model's pure water) is pure water: D = 0. Beyond that no water reads.
+    if (d < 0.0f && d >= -kPureWaterMargin * k * k) {
+        d = 0.0f;
+    }
     if (d < 0.0f) {
         return CHEM_NO_RESISTIVITY;
     }

@@ -109,8 +109,9 @@ float CHEM_PureWaterTempComp(std::uint32_t direction, float v, float temperature
 // resistivity v at T. 1e20 when the model has no real root.
 float CHEM_CationComp(float v, float temperature);
 
-// Resistivity at 25 degC of ammoniated water from resistivity v at T. 1e20 when the model has no
-// real root or a negative ion concentration.
+// Resistivity at 25 degC of ammoniated water from resistivity v at T. Water up to 0.5 % above the
+// model's pure-water resistivity counts as pure water (about 18.13 MOhm.cm at 25 degC). 1e20 when
+// the model has no real root beyond that or a negative ion concentration.
 float CHEM_AmmoniaComp(float v, float temperature);
 
 // Compensates record->value with the record's mode and writes result and result_status (natural

@@ -47,6 +47,14 @@ constexpr CompCase kCompCases[] = {
     {"standard below -50 is past the table", 1, 1, -50.1f, 1e6f, 0.0f, 0, kNoResult, 1},
     {"cation model at 25", 8, 1, 25.0f, 1e6f, 0.0f, 0, 1000051.0f, 0},
     {"ammonia model at 25", 10, 1, 25.0f, 1e6f, 0.0f, 0, 999990.4f, 0},
+    // The ammonia model's own pure water at 25 degC is (lambdaH + lambdaOH) sqrt(Kw) = 18.136
+    // MOhm.cm. Ultrapure water (18.18) and a reading 0.46 % above the model's pure water have no
+    // ammonia: D rounds to 0, total 0, 1 / s6 = 1 / 5.51613e-8 (18.129 with the float64 script's
+    // x - Kw / x); one 1 % above is past pure water and has no result.
+    {"ammonia model: ultrapure water at 25", 10, 1, 25.0f, 18.18e6f, 0.0f, 0, 18129302.0f, 0},
+    {"ammonia model: 18.22 MOhm.cm at 25", 10, 1, 25.0f, 18.22e6f, 0.0f, 0, 18128839.0f, 0},
+    {"ammonia model: 18.32 MOhm.cm at 25 is past pure water", 10, 1, 25.0f, 18.32e6f, 0.0f, 0,
+     kNoResult, 1},
     // Linear: c = (35 - 25) x 2 / 100 + 1 = 1.2.
     {"linear 25 to the reference", 4, 1, 35.0f, 1000.0f, 2.0f, 0, 1200.0f, 0},
     {"linear 25 back to T", 4, 0, 35.0f, 1000.0f, 2.0f, 0, 1000.0f / 1.2f, 0},

@@ -116,6 +116,15 @@ TEST_F(MeaUnitsCond, NaturalWaterOutsideItsFitIsMarkedOutOfRange) {
     }
 }
 
+// Ultrapure water in ammonia mode reads as the model's pure water, 1 / 5.51613e-8 S/cm = 18.129
+// MOhm.cm (float64 script), not as a resistivity past range shown as a clean 0 S/cm.
+TEST_F(MeaUnitsCond, AmmoniaModeReadsUltrapureWaterAsPureWater) {
+    Mode(10);
+    Resistivity(18.18e6f);
+    Expect(2, 18129302.0f, 0, 200.0f);
+    Expect(3, 1.0f / 18129302.0f, 0, 1e-12f);
+}
+
 TEST_F(MeaUnitsCond, DissolvedSolids) {
     Mode(0);
     Resistivity(1e4f);
