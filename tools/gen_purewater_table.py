@@ -13,8 +13,14 @@ values and are written exactly as they stand below. The other rows are derived:
   0.3553 from 60 degC on; Glycol1 and Glycol.5 keep the 140 degC B up to 200 degC.
 - Light 84 B = Standard B - 1.88e-10.
 - Std 75 degC: A = A(T) / A(75), B = (B(T) - B(75)) / A(75), from the Standard column.
-- What remains (Standard A and B, the glycol B below 140 degC, Alcohol A at 5-55 degC) is a monotone
-  piecewise-cubic interpolation through the known rows, A on a log scale.
+- Standard B from 5 to 95 degC: the correction that carries pure water to the accepted ultrapure
+  water at 25 degC, B = kappa25 - A * kappa_pw(T), with kappa25 = 1 / 18.18 MOhm.cm and kappa_pw the
+  pure water of the cation model (the compensation's ion conductivities and ion product of water,
+  fitted from 0 to 100 degC): (lambdaH + lambdaOH) * sqrt(Kw) / 1000 S/cm. B interpolated apart
+  from A missed ultrapure water by up to 2.5 %.
+- What remains (Standard A, Standard B below 0 and above 100 degC, the glycol B below 140 degC,
+  Alcohol A at 5-55 degC) is a monotone piecewise-cubic interpolation through the known rows, A on
+  a log scale.
 
 Both rules reproduce every reference row within 3e-7 relative; --check verifies that too. The
 build uses the committed table; run this after changing it and commit both.
@@ -63,6 +69,31 @@ REFERENCE_ROWS = {
           ("0.1792554", "-4.20271e-06"), ("0.3553", "0"), ("0.1792554", "-7.91018e-07"),
           ("0.3946444", "-1.459227e-06")],
 }
+
+
+# The accepted resistivity of ultrapure water at 25 degC, Ohm cm.
+ULTRAPURE_25 = 18.18e6
+# Rows whose Standard B comes from the pure-water model: the model's range, 0 to 100 degC.
+MODEL_B_RANGE = (0, 100)
+# Cation model polynomials over T (degC), highest power first: ion conductivities (S cm^2 / mol)
+# and the ion product of water.
+LAMBDA_H = [0.0, 4.25222e-12, 4.9647446e-07, -0.00013643055, -0.00022965357, 5.0491605, 225.04228]
+LAMBDA_OH = [0.0, 2.014006e-10, 6.478147e-07, -0.00014898917, 0.011607769, 3.0281765, 118.35151]
+ION_PRODUCT = [-1.5658486e-25, 3.6979868e-23, 1.0798414e-21, 1.3230161e-19, 5.2969933e-18,
+               1.1318482e-16, 1.1561089e-15]
+
+
+def polynomial(coefficients, t):
+    value = 0.0
+    for c in coefficients:
+        value = value * t + c
+    return value
+
+
+def pure_water_conductivity(t):
+    """Conductivity of pure water at t degC by the cation model, S/cm."""
+    return ((polynomial(LAMBDA_H, t) + polynomial(LAMBDA_OH, t)) *
+            math.sqrt(polynomial(ION_PRODUCT, t)) / 1000.0)
 
 
 class RuleError(Exception):
@@ -144,7 +175,10 @@ def derive_rows():
     rows = {}
     for t in TEMPERATURES:
         a = interpolate(standard_a, t, log_scale=True)
-        b = interpolate(standard_b, t)
+        if t not in REFERENCE_ROWS and MODEL_B_RANGE[0] <= t <= MODEL_B_RANGE[1]:
+            b = 1.0 / ULTRAPURE_25 - a * pure_water_conductivity(t)
+        else:
+            b = interpolate(standard_b, t)
         rows[t] = [
             (a, b),
             (a, interpolate(glycol_b[0], t)),

@@ -482,8 +482,8 @@ TEST_F(CalPhCalc, OnePointAndProcessRefuseASensorSlopeOfTheWrongSign) {
             Cal(kReferenceEdit, 9.21f);
             Point(0, -130.0f, 25.0f, 9.21f);
             MarkResults();
-            const bool done = mode == CAL_MODE_ONE_POINT ? calc_.CalculateOnePoint(0)
-                                                         : calc_.CalculateProcess(0);
+            const bool done =
+                mode == CAL_MODE_ONE_POINT ? calc_.CalculateOnePoint(0) : calc_.CalculateProcess(0);
             EXPECT_EQ(done, c.accepted);
             EXPECT_EQ(ResultsUntouched(), !c.accepted);
         }

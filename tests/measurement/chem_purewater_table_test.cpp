@@ -8,6 +8,9 @@
 #include <cmath>
 #include <string>
 
+#include "app_data.h"
+#include "chem_test_support.h"
+
 namespace {
 
 constexpr int RowOf(int celsius) {
@@ -159,6 +162,60 @@ TEST(ChemPureWaterTable, DerivedRowsFollowTheReferenceShape) {
         EXPECT_LT(row.columns[CHEM_COLUMN_STANDARD].a, prev.columns[CHEM_COLUMN_STANDARD].a);
         EXPECT_LE(row.columns[CHEM_COLUMN_ALCOHOL].a, prev.columns[CHEM_COLUMN_ALCOHOL].a);
         EXPECT_LT(row.columns[CHEM_COLUMN_STANDARD].b, prev.columns[CHEM_COLUMN_STANDARD].b);
+    }
+}
+
+// Ultrapure water in the Standard and Ammonia modes from 0 to 100 degC. Input: the pure water of
+// the cation model, 1 / ((lambdaH + lambdaOH) sqrt(Kw) / 1000) Ohm.cm. Expected, from an
+// independent double-precision script: Standard 18.18 MOhm.cm where the row is derived (B =
+// 1 / 18.18e6 - A kappa_pw(T)); on the reference rows 1 / (A kappa_pw + B) of the reference pair
+// (0, 20, 25, 50 degC within 0.32 % of 18.18; 75 and 100 degC, whose reference pairs were made
+// for a slightly different pure water, 1.2 % and 2.9 % low). Ammonia: the ammonia model's total
+// ammonia of that water through its first set, about 18.13 MOhm.cm.
+struct UltrapureCase {
+    int celsius;
+    float resistivity;
+    float standard;
+    float ammonia;
+};
+constexpr UltrapureCase kUltrapureCases[] = {
+    {0, 8.564622e+07f, 1.813405e+07f, 1.810244e+07f},
+    {5, 6.018761e+07f, 1.818e+07f, 1.810466e+07f},
+    {10, 4.32134e+07f, 1.818e+07f, 1.810973e+07f},
+    {15, 3.171831e+07f, 1.818e+07f, 1.811754e+07f},
+    {20, 2.376413e+07f, 1.812288e+07f, 1.812606e+07f},
+    {25, 1.813602e+07f, 1.813602e+07f, 1.813017e+07f},
+    {30, 1.407075e+07f, 1.818e+07f, 1.812865e+07f},
+    {35, 1.107999e+07f, 1.818e+07f, 1.812865e+07f},
+    {40, 8843726.0f, 1.818e+07f, 1.812865e+07f},
+    {45, 7147214.0f, 1.818e+07f, 1.812865e+07f},
+    {50, 5843156.0f, 1.81227e+07f, 1.812865e+07f},
+    {55, 4828585.0f, 1.818e+07f, 1.812865e+07f},
+    {60, 4030322.0f, 1.818e+07f, 1.812865e+07f},
+    {65, 3395604.0f, 1.818e+07f, 1.812865e+07f},
+    {70, 2885896.0f, 1.818e+07f, 1.812865e+07f},
+    {75, 2472724.0f, 1.796231e+07f, 1.812865e+07f},
+    {80, 2134820.0f, 1.818e+07f, 1.812865e+07f},
+    {85, 1856135.0f, 1.818e+07f, 1.812865e+07f},
+    {90, 1624448.0f, 1.818e+07f, 1.812865e+07f},
+    {95, 1430363.0f, 1.818e+07f, 1.812865e+07f},
+    {100, 1266600.0f, 1.765032e+07f, 1.812865e+07f},
+};
+
+TEST(ChemPureWaterTable, UltrapureWaterCompensatesToItsValueAt25Degrees) {
+    for (const UltrapureCase& c : kUltrapureCases) {
+        SCOPED_TRACE(std::to_string(c.celsius) + " degC");
+        for (std::uint8_t mode : {std::uint8_t{1}, std::uint8_t{10}}) {
+            CondCompRecord record{};
+            record.direction = 1;
+            record.value = c.resistivity;
+            record.temperature = static_cast<float>(c.celsius);
+            record.mode = mode;
+            CHEM_CondTempComp(&record);
+            EXPECT_EQ(record.result_status, MEA_STATUS_OK) << "mode " << int{mode};
+            EXPECT_TRUE(NearRelative(record.result, mode == 1 ? c.standard : c.ammonia, 2e-4))
+                << "mode " << int{mode};
+        }
     }
 }
 
