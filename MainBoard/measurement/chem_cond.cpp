@@ -260,7 +260,11 @@ bool CHEM_CondTempComp(CondCompRecord* record) {
         return false;
     }
     const std::uint8_t mode = record->mode;
-    if (record->temperature_status != MEA_STATUS_OK && mode != CHEM_COMP_NONE) {
+    // A temperature that is not a number cannot be compensated for, whatever its status says (a
+    // table would read it as past its rows: 1e20, over range).
+    const bool temperature_usable =
+        record->temperature_status == MEA_STATUS_OK && CHEM_IsFinite(record->temperature);
+    if (!temperature_usable && mode != CHEM_COMP_NONE) {
         record->result = 0.0f;
         record->result_status = MEA_STATUS_INVALID;
         return true;

@@ -119,7 +119,7 @@ float CHEM_AmmoniaComp(float v, float temperature);
 // get status 3 not finite, 2 below 1e-9 (linear) or 0 (natural), 1 above 9.999e19, else 0; the
 // table and model modes status 3 not finite, 2 below 0, 1 above 9.999e9, and a value below 1e-9
 // gives 0 with status 0. Natural water outside its fit (0 to 35.9 degC, judged on the measured T)
-// keeps the value and marks it 1 above the fit, 2 below. A temperature status other than 0 gives 0
-// with status 3 in every mode but 0. Codes above 11 leave the value as it is, with the table modes' statuses. Returns true; false
-// only for a null record.
+// keeps the value and marks it 1 above the fit, 2 below. A temperature status other than 0, or a
+// temperature that is not finite, gives 0 with status 3 in every mode but 0. Codes above 11 leave
+// the value as it is, with the table modes' statuses. Returns true; false only for a null record.
 bool CHEM_CondTempComp(CondCompRecord* record);

@@ -76,6 +76,12 @@ constexpr CompCase kCompCases[] = {
     {"none with a bad temperature keeps the value", 0, 1, 25.0f, 1e6f, 0.0f, 1, 1e6f, 0},
     {"a table mode with a bad temperature", 1, 1, 25.0f, 1e6f, 0.0f, 1, 0.0f, 3},
     {"a linear mode with a bad temperature", 4, 1, 25.0f, 1e6f, 2.0f, 2, 0.0f, 3},
+    // A temperature that is not a number, its status clean: no compensation is possible, so the
+    // value is invalid, not a table overrun (1e20, status 1).
+    {"a table mode with a NaN temperature", 1, 1, kNaN, 1e6f, 0.0f, 0, 0.0f, 3},
+    {"a table mode with an infinite temperature", 3, 1, kInf, 1e6f, 0.0f, 0, 0.0f, 3},
+    {"a model with a NaN temperature", 10, 1, kNaN, 1e6f, 0.0f, 0, 0.0f, 3},
+    {"natural water with a NaN temperature", 11, 1, kNaN, 1e6f, 0.0f, 0, 0.0f, 3},
     {"an input below 1e-9", 1, 1, 25.0f, 5e-10f, 0.0f, 0, 0.0f, 0},
     {"a model input below 1e-9", 8, 1, 25.0f, 5e-10f, 0.0f, 0, 0.0f, 0},
     // Codes past the list leave the value as it is, with the table modes' range statuses.
