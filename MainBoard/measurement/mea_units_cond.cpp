@@ -170,10 +170,12 @@ class TdsUnit final : public Unit {
         if (CaCO3 != 0) {
             tds *= 0.8407f;
         }
-        const std::uint8_t status = !IsFinite(tds) ? MEA_STATUS_INVALID
-                                    : tds < 0.0f   ? MEA_STATUS_UNDER_RANGE
-                                                   : MEA_STATUS_OK;
-        Write({tds, status});
+        // Water purer than about 0.055 uS/cm falls below the solids line's offset: it holds no
+        // solids, 0, not a negative amount.
+        if (tds < 0.0f) {
+            tds = 0.0f;
+        }
+        Write({tds, IsFinite(tds) ? MEA_STATUS_OK : MEA_STATUS_INVALID});
     }
 };
 using UNIT_TDSCaCO3_Mea = TdsUnit<1>;

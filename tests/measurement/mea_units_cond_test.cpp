@@ -130,10 +130,17 @@ TEST_F(MeaUnitsCond, DissolvedSolids) {
     Resistivity(1e4f);
     Expect(12, 46.1806f, 0, 1e-3f);
     Expect(11, 38.8240f, 0, 1e-3f);
-    // Above its resistivity range the water counts as free of solids: the offset of the
-    // solids line shows below range.
+    // Above its resistivity range the water counts as free of solids: 0, not the offset of the
+    // solids line (0 x 462060 - 0.025416), which no water shows.
     Resistivity(1e4f, 1);
-    Expect(12, -0.025416f, 2, 1e-6f);
+    Expect(12, 0.0f, 0, 0.0f);
+    Expect(11, 0.0f, 0, 0.0f);
+    // 100 MOhm.cm, 0.01 uS/cm, purer than water can be: max(1e-8 x 462060 - 0.025416, (((4.5024e-4
+    // - 4.4225e-6 k) k + 0.050306) k - 6.7043e-4) x 10000) with k = 1e-5 is -0.02079 (by hand):
+    // clamped to 0.
+    Resistivity(1e8f);
+    Expect(12, 0.0f, 0, 0.0f);
+    Expect(11, 0.0f, 0, 0.0f);
     Resistivity(1e4f, 3);
     Expect(11, 0.0f, 3, 0.0f);
 }
