@@ -28,6 +28,10 @@ using e2e::E2eSystem;
 // The stored calibration of an analog pH channel 0: slope (mV/pH) and offset.
 constexpr std::uint16_t kParamPhSlope = 147;
 constexpr std::uint16_t kParamPhOffset = 148;
+// The sensor floats of channel 0 the pH is measured with: slope (mV/pH), offset, slope %.
+constexpr std::uint16_t kSensorSlopeInUse = 57;
+constexpr std::uint16_t kSensorOffsetInUse = 55;
+constexpr std::uint16_t kSensorSlopePercentInUse = 58;
 
 class CalProcedureE2e : public E2eSystem {
   protected:
@@ -50,6 +54,9 @@ class CalProcedureE2e : public E2eSystem {
         SetItem(APP_DATA_ItemId(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 0), 7.0f);
     }
     static void SetItem(DataItemId id, float value) { APP_DATA_Set(id, 0, &value, sizeof value); }
+    static float SensorItem(std::uint16_t n) {
+        return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, n, 0);
+    }
     // The raw input of channel 0 as the board's measurements leave it: mV and degC.
     static void Input(float millivolts, float celsius) {
         for (std::uint8_t ring = 0; ring < 2; ++ring) {
@@ -139,7 +146,8 @@ TEST_F(CalProcedureE2e, AnalogOnePointPhIsSavedAndSurvivesARestart) {
     EXPECT_EQ(Param(kParamPhOffset), offset);
 }
 
-// A commit that fails: "Unable to save." and the stored calibration stays the old one.
+// A commit that fails: "Unable to save." and the stored calibration stays the old one; the
+// instrument measures on with the old calibration at once, not only after a restart.
 TEST_F(CalProcedureE2e, FailedCommitShowsUnableToSaveAndKeepsTheOldCalibration) {
     ASSERT_NO_FATAL_FAILURE(ToResult(12.0f));
     const float old_slope = Param(kParamPhSlope);
@@ -150,6 +158,12 @@ TEST_F(CalProcedureE2e, FailedCommitShowsUnableToSaveAndKeepsTheOldCalibration) 
     EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
               u"Calibration Failed! Unable to save. Re-install sensor.");
     EXPECT_EQ(ItemText(WID_CAL_PROC_CANCEL), u"Exit");
+    EXPECT_EQ(Param(kParamPhSlope), old_slope);
+    EXPECT_EQ(Param(kParamPhOffset), old_offset);
+    // The channel's calibration in use, as AnalogPhChannel set it: -59.16 mV/pH, 0 mV, 100 %.
+    EXPECT_EQ(SensorItem(kSensorSlopeInUse), -59.16f);
+    EXPECT_EQ(SensorItem(kSensorOffsetInUse), 0.0f);
+    EXPECT_EQ(SensorItem(kSensorSlopePercentInUse), 100.0f);
 
     FailCommits(false);
     Restart();

@@ -266,6 +266,66 @@ TEST_F(CalSave, TheSavedReportWaitsForACommitThatStoredEveryPage) {
     EXPECT_EQ(g_alarms.size(), 1u);
 }
 
+// A save whose commit fails puts back everything it wrote: the channel measures on with the
+// calibration it had (parameters, their mirrors and the sensor values in use), as a restart from
+// the stored image would give it.
+TEST_F(CalSave, AFailedCommitPutsThePreviousCalibrationBack) {
+    AnalogPh(CAL_MODE_TWO_POINT);
+    Command(CAL_CMD_SAVECAL);  // the calibration in use
+    Commands();
+    struct Snapshot {
+        std::vector<float> floats;
+        std::vector<std::uint16_t> words;
+        std::string user;
+        std::string user_text;
+        bool operator==(const Snapshot&) const = default;
+    };
+    auto snapshot = [] {
+        Snapshot taken;
+        for (std::uint16_t id : {147, 148, 149, 150, 155, 156}) {
+            taken.floats.push_back(Param<float>(id));
+        }
+        for (std::uint16_t n : {42, 45, 49, 50, 51, 52, 56, 60, 61}) {
+            taken.floats.push_back(Info(n));
+        }
+        for (std::uint16_t n : {55, 56, 57, 58}) {
+            taken.floats.push_back(SensorValue(n));
+        }
+        taken.floats.push_back(Read<float>(mea::ConfigF(0), 0));
+        taken.words = {Param<std::uint16_t>(151), Param<std::uint16_t>(152), InfoWord(0),
+                       InfoWord(1)};
+        char user[9] = {};
+        APP_CONFDATA_GetParam(146, 0, user, sizeof user);
+        taken.user = user;
+        char text[9] = {};
+        APP_DATA_GetString(cal::InfoText(1, 0), 0, text, sizeof text);
+        taken.user_text = text;
+        return taken;
+    };
+    const Snapshot before = snapshot();
+
+    Clock(2025, 7, 9, 16, 40);
+    CalFloat(17, -52.0f);
+    CalFloat(16, -7.5f);
+    CalFloat(10, 7.0f);
+    CalFloat(11, 4.01f);
+    CalFloat(28, 300.0f);
+    CalFloat(29, 40.0f);
+    SetParam<float>(89, 6.8f);
+    Command(CAL_CMD_SAVECAL);
+    ASSERT_NE(snapshot(), before) << "the save wrote nothing";
+    APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, 0);
+    for (const AppEvent& command : Commands()) {
+        Command(command.code, static_cast<std::uint8_t>(command.argument1), command.argument2);
+    }
+    EXPECT_EQ(Events(), (std::vector<Event>{{EVT_CAL_SAVE_FAILED, 0}}));
+    const Snapshot after = snapshot();
+    EXPECT_EQ(after.floats, before.floats);
+    EXPECT_EQ(after.words, before.words);
+    EXPECT_EQ(after.user, before.user);
+    EXPECT_EQ(after.user_text, before.user_text);
+}
+
 TEST_F(CalSave, AFullCommandRingLosesItsOldestCommand) {
     AnalogPh(CAL_MODE_TWO_POINT);
     for (std::uint32_t i = 0; i < 6; ++i) {

@@ -252,6 +252,7 @@ void AwaitAnalogCommit(std::uint8_t channel) {
     if (APP_CONFDATA_GetConfDataStatus() == APP_CONFDATA_STATUS_FINISHED) {
         const bool saved = APP_CONFDATA_GetCommitResult() == 1;
         if (!saved || APP_CONFDATA_GetSettingsDirty() == 0) {
+            CAL_EndAnalogSave(saved);
             AlarmPostHook(ALARM_CMD_CHECK_VALUES, channel);
             CAL_ReleaseWaitTimer();
             CAL_PostResult(saved ? EVT_CAL_SAVED : EVT_CAL_SAVE_FAILED);

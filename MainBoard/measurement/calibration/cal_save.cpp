@@ -1,7 +1,9 @@
 #include "cal_save.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "app_clock.h"
@@ -66,8 +68,45 @@ float ZeroPoint(float iso_ph, float offset, float slope) {
     return std::clamp(iso_ph, -2.0f, 20.0f) - offset / slope;
 }
 
+// What the last save overwrote, kept until its commit ends: a failed commit puts it back, so the
+// channel measures on with the calibration the store still holds. Application task only.
+struct UndoEntry {
+    enum class Kind : std::uint8_t { kParam, kItem, kText };
+    Kind kind;
+    std::uint32_t id;
+    std::uint8_t channel;
+    std::array<char, 24> bytes;  // the widest value: the user's name and its zero
+};
+constexpr std::size_t kUndoEntries = 40;  // 12 rows (pH) x parameter and two mirrors, and spare
+struct SaveUndo {
+    std::size_t count = 0;
+    std::array<UndoEntry, kUndoEntries> entries{};
+};
+SaveUndo g_undo;
+
+void Remember(UndoEntry::Kind kind, std::uint32_t id, std::uint8_t channel) {
+    if (g_undo.count >= kUndoEntries) {
+        return;  // the tables are sized within kUndoEntries (static_assert below)
+    }
+    UndoEntry& entry = g_undo.entries[g_undo.count++];
+    entry = UndoEntry{kind, id, channel, {}};
+    // A read that is refused leaves zeros, and the same id's write back is refused too.
+    switch (kind) {
+        case UndoEntry::Kind::kParam:
+            APP_CONFDATA_GetParam(id, channel, entry.bytes.data(), entry.bytes.size());
+            break;
+        case UndoEntry::Kind::kItem:
+            APP_DATA_Get(id, channel, entry.bytes.data(), entry.bytes.size());
+            break;
+        case UndoEntry::Kind::kText:
+            APP_DATA_GetString(id, channel, entry.bytes.data(), entry.bytes.size());
+            break;
+    }
+}
+
 void Mirror(DataItemId id, std::uint8_t channel, const void* value, std::size_t size) {
     if (id != kNone) {
+        Remember(UndoEntry::Kind::kItem, id, channel);
         APP_DATA_Set(id, channel, value, size);
     }
 }
@@ -75,6 +114,7 @@ void Mirror(DataItemId id, std::uint8_t channel, const void* value, std::size_t 
 template <typename T>
 void Store(const SaveRow& row, std::uint8_t channel, T value) {
     if (row.param != 0) {
+        Remember(UndoEntry::Kind::kParam, row.param, channel);
         APP_CONFDATA_SetParam(row.param, channel, &value, sizeof value);
     }
     Mirror(row.mirror1, channel, &value, sizeof value);
@@ -83,6 +123,8 @@ void Store(const SaveRow& row, std::uint8_t channel, T value) {
 
 template <std::size_t N>
 void WriteRows(std::uint8_t channel, const SaveRow (&rows)[N], const SaveValues& values) {
+    static_assert(3 * N <= kUndoEntries, "a save must be able to take back every write");
+    g_undo.count = 0;
     const std::uint8_t mode = mea::GetB(CAL_ITEM_POINTS_MODE, 0);
     const float slope = mea::GetF(CalF(17), 0);
     const float offset = mea::GetF(CalF(16), 0);
@@ -95,7 +137,9 @@ void WriteRows(std::uint8_t channel, const SaveRow (&rows)[N], const SaveValues&
             case Source::kUser: {
                 char user[SENSOR_USER_NAME_LENGTH + 1];
                 std::memcpy(user, values.user, sizeof user);
+                Remember(UndoEntry::Kind::kParam, row.param, channel);
                 APP_CONFDATA_SetParam(row.param, channel, user, sizeof user);
+                Remember(UndoEntry::Kind::kText, row.mirror1, channel);
                 APP_DATA_SetString(row.mirror1, channel, values.user);
                 break;
             }
@@ -276,6 +320,30 @@ bool CAL_SaveTemperature(std::uint8_t channel) {
         WriteRows(channel, kTempRowsOther, Values(0.0f));
     }
     return true;
+}
+
+void CAL_EndAnalogSave(bool committed) {
+    if (!committed) {
+        // Last write first: a value written twice gets its oldest back.
+        for (std::size_t k = g_undo.count; k-- > 0;) {
+            UndoEntry& entry = g_undo.entries[k];
+            const auto channel = entry.channel;
+            switch (entry.kind) {
+                case UndoEntry::Kind::kParam:
+                    APP_CONFDATA_SetParam(entry.id, channel, entry.bytes.data(),
+                                          entry.bytes.size());
+                    break;
+                case UndoEntry::Kind::kItem:
+                    APP_DATA_Set(entry.id, channel, entry.bytes.data(), entry.bytes.size());
+                    break;
+                case UndoEntry::Kind::kText:
+                    entry.bytes.back() = '\0';
+                    APP_DATA_SetString(entry.id, channel, entry.bytes.data());
+                    break;
+            }
+        }
+    }
+    g_undo.count = 0;
 }
 
 bool CAL_SaveAnalog(std::uint8_t channel) {

@@ -28,6 +28,11 @@ bool CAL_SaveTemperature(std::uint8_t channel);
 // The routine of the calibration: temperature for unit degC/degF, else by the channel's
 // configured analog sensor type. False when the type has no routine (nothing written).
 bool CAL_SaveAnalog(std::uint8_t channel);
+// Ends the last save once its commit is over: committed false puts back every parameter and
+// mirror the save wrote (the RAM image then matches the stored one again, so the channel measures
+// with its previous calibration); either way the record of the save is dropped. Nothing to do
+// after a save that wrote nothing.
+void CAL_EndAnalogSave(bool committed);
 
 // The stamp of a save: the clock read twice (date, then time), each read replaced by
 // 2009-01-01 00:00 when the clock is not valid.
