@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app_alarm.h"
 #include "app_board.h"
 #include "app_channel.h"
 #include "app_confdata.h"
@@ -32,12 +33,15 @@ constexpr std::uint16_t kParamPhOffset = 148;
 constexpr std::uint16_t kSensorSlopeInUse = 57;
 constexpr std::uint16_t kSensorOffsetInUse = 55;
 constexpr std::uint16_t kSensorSlopePercentInUse = 58;
+// The message of channel 0 for a pH slope below its error limit (80 %).
+constexpr std::uint16_t kSlopeErrorLowRecord = 12;
 
 class CalProcedureE2e : public E2eSystem {
   protected:
     // Channel 0 as an analog pH channel that measures: what the channel's start leaves behind
-    // (configuration, state, the sensor items of its calibration and the isothermal pH).
-    static void AnalogPhChannel() {
+    // (configuration, state, the sensor items of its calibration, slope_percent of -59.16 mV/pH
+    // with offset 0, and the isothermal pH).
+    static void AnalogPhChannel(float slope_percent = 100.0f) {
         ChannelConfig config{};
         APP_CHANNEL_GetConfig(0, &config);
         config.sensor_type_analog = 0;
@@ -48,9 +52,10 @@ class CalProcedureE2e : public E2eSystem {
         runtime.connection_state = CHANNEL_CONNECTION_ACCEPTED;
         runtime.detected_type = 0;
         runtime.configured_type = 0;
-        SetItem(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 57), -59.16f);
+        SetItem(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 57),
+                slope_percent * -59.16f / 100.0f);
         SetItem(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 55), 0.0f);
-        SetItem(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 58), 100.0f);
+        SetItem(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 58), slope_percent);
         SetItem(APP_DATA_ItemId(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 0), 7.0f);
     }
     static void SetItem(DataItemId id, float value) { APP_DATA_Set(id, 0, &value, sizeof value); }
@@ -89,9 +94,18 @@ class CalProcedureE2e : public E2eSystem {
     // the buffer table and manual stability, Cal; Next in buffer 7.00 at millivolts; the result
     // page.
     void ToResult(float millivolts) {
+        ASSERT_NO_FATAL_FAILURE(ToCalculation(millivolts, 100.0f));
+        ASSERT_TRUE(RunWithInput(millivolts, [] { return Layout() == PAGE_CAL_PROC_RESULT_PH; }));
+        EXPECT_TRUE(ItemShown(WID_CAL_PROC_SAVE_CAL));
+        EXPECT_FALSE(ItemShown(WID_CAL_PROC_ADJUST));
+        EXPECT_FALSE(ElementShown(12486));
+    }
+    // As ToResult with the channel's slope at slope_percent, up to the Next that asks for the
+    // calculation.
+    void ToCalculation(float millivolts, float slope_percent) {
         Start();
         ASSERT_TRUE(RunUntil([] { return APP_BOARD_GetConnected(0) == 1; }));
-        AnalogPhChannel();
+        AnalogPhChannel(slope_percent);
         Input(millivolts, 25.0f);
         Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
         RunMs(100);
@@ -110,10 +124,6 @@ class CalProcedureE2e : public E2eSystem {
         EXPECT_EQ(ElementText(WID_CAL_PROC_POINT_NAME), u"Point1");
         EXPECT_EQ(ElementText(WID_CAL_PROC_MEASURED_UNIT), u"pH");
         ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
-        ASSERT_TRUE(RunWithInput(millivolts, [] { return Layout() == PAGE_CAL_PROC_RESULT_PH; }));
-        EXPECT_TRUE(ItemShown(WID_CAL_PROC_SAVE_CAL));
-        EXPECT_FALSE(ItemShown(WID_CAL_PROC_ADJUST));
-        EXPECT_FALSE(ElementShown(12486));
     }
 };
 
@@ -169,6 +179,46 @@ TEST_F(CalProcedureE2e, FailedCommitShowsUnableToSaveAndKeepsTheOldCalibration) 
     Restart();
     EXPECT_EQ(Param(kParamPhSlope), old_slope);
     EXPECT_EQ(Param(kParamPhOffset), old_offset);
+}
+
+// A one-point calibration keeps the channel's slope: a slope of the wrong sign (-100 %: +59.16
+// mV/pH, or 0 %), as a reversed calibration may have left it, ends on the failed-calculation page
+// and leaves the calibration as it was; a weak electrode's 75 % is calibrated and saved.
+class CalProcedureSlopeE2e : public CalProcedureE2e {
+  protected:
+    void ExpectNotPerformed(float slope_percent) {
+        ASSERT_NO_FATAL_FAILURE(ToCalculation(12.0f, slope_percent));
+        const float old_slope = Param(kParamPhSlope);
+        const float old_offset = Param(kParamPhOffset);
+        ASSERT_TRUE(RunWithInput(12.0f, [] { return PageValue() == CAL_TEXT_NOT_PERFORMED; }));
+        EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+                  u"Calibration not performed. Re-install sensor.");
+        EXPECT_EQ(Param(kParamPhSlope), old_slope);
+        EXPECT_EQ(Param(kParamPhOffset), old_offset);
+        EXPECT_EQ(SensorItem(kSensorSlopePercentInUse), slope_percent);
+        EXPECT_EQ(SensorItem(kSensorOffsetInUse), 0.0f);
+    }
+};
+
+TEST_F(CalProcedureSlopeE2e, ReversedSlopeIsNotPerformed) {
+    ExpectNotPerformed(-100.0f);
+}
+
+TEST_F(CalProcedureSlopeE2e, ZeroSlopeIsNotPerformed) {
+    ExpectNotPerformed(0.0f);
+}
+
+TEST_F(CalProcedureSlopeE2e, WeakSlopeIsCalibratedAndSaved) {
+    ASSERT_NO_FATAL_FAILURE(ToCalculation(12.0f, 75.0f));
+    ASSERT_TRUE(RunWithInput(12.0f, [] { return Layout() == PAGE_CAL_PROC_RESULT_PH; }));
+    ASSERT_TRUE(Touch(WID_CAL_PROC_SAVE_CAL));
+    ASSERT_TRUE(RunUntil([] { return PageValue() == CAL_TEXT_SAVED; }, 300));
+    // By hand: 75 % of -59.16 mV/pH = -44.37 mV/pH; the offset at pH 7.00 is the 12.0 mV read.
+    EXPECT_NEAR(Param(kParamPhSlope), -44.37f, 0.01f);
+    EXPECT_NEAR(Param(kParamPhOffset), 12.0f, 0.01f);
+    EXPECT_NEAR(SensorItem(kSensorSlopePercentInUse), 75.0f, 0.01f);
+    // Below 80 % the slope alarm of channel 0 stands (local message 12).
+    EXPECT_EQ(APP_ALARM_IsActive(kSlopeErrorLowRecord), 1);
 }
 
 }  // namespace
