@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "app_channel.h"
@@ -86,6 +87,11 @@ constexpr std::uint32_t kWidOffsetMv = 12484;
 // keeps its calibration in its own memory.
 constexpr std::uint32_t kFirstCalParam = 146;
 constexpr std::uint32_t kLastCalParam = 156;
+
+// Sensor information items: the newest of the four history entries, where a save shifts the new
+// calibration in.
+constexpr std::uint16_t kNewestHistorySlope = 133;
+constexpr std::uint16_t kNewestHistoryOffset = 135;
 
 }  // namespace
 
@@ -318,6 +324,33 @@ void PhTwoPointWizardE2e::RunBothPoints() {
     ASSERT_NEAR(SensorFloat(32), kMvAtPh401, 0.01F);
     ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
     ASSERT_NO_FATAL_FAILURE(ExpectPoint(u"Point2", u"4.01"));
+}
+
+void PhTwoPointWizardE2e::SaveWith(std::uint32_t key) {
+    ASSERT_NO_FATAL_FAILURE(OpenWizardInBuffer7());
+    ASSERT_NO_FATAL_FAILURE(RunBothPoints());
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    ASSERT_TRUE(RunUntil([this, key] { return ItemShown(key); }, 1000));
+    ASSERT_TRUE(Touch(key));
+    ASSERT_TRUE(RunUntil([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done"; }, 3000));
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CAL_SENSOR; }, 500));
+    RunMs(1000);
+    EXPECT_NEAR(Info(kNewestHistorySlope), kS1Slope, 0.01F);
+    EXPECT_NEAR(Info(kNewestHistoryOffset), kS1Offset, 0.05F);
+}
+
+float PhTwoPointWizardE2e::PhInUse(float millivolts, float celsius) {
+    const float slope = SensorFloat(57);
+    if (slope == 0.0F) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    const float iso_ph = APP_DATA_GetItem<float>(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 0, 0);
+    return iso_ph + (millivolts - SensorFloat(55)) / slope * 298.15F / (celsius + 273.15F);
+}
+
+float PhTwoPointWizardE2e::Info(std::uint16_t n) {
+    return APP_DATA_GetItem<float>(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, n, 0);
 }
 
 std::set<std::size_t> PhTwoPointWizardE2e::PagesWrittenSince(std::size_t first) {

@@ -25,6 +25,15 @@ E2eSensorBoard::Image ExtendedPhImage();
 // 80 to 110 %) and the isothermal pH 7.00 in its calibration log.
 E2eSensorBoard::Image S1Image();
 
+// S1's buffers and the calibration they give, worked by hand: slope (0.0 - 176.9) mV / (7.00 -
+// 4.01) = -59.164 mV/pH, offset at the isothermal pH 7.00 about 0 mV. The electrode potentials
+// are an ideal electrode's at 25 degC (-59.16 mV/pH, 0 mV at pH 7), rounded to 0.1 mV.
+inline constexpr float kS1MvAtPh700 = 0.0F;
+inline constexpr float kS1MvAtPh401 = 176.9F;
+inline constexpr float kS1Celsius = 25.0F;
+inline constexpr float kS1Slope = (0.0F - 176.9F) / (7.00F - 4.01F);
+inline constexpr float kS1Offset = 0.0F;
+
 class PhTwoPointE2e : public E2eSystem {
   protected:
     using Image = E2eSensorBoard::Image;
@@ -63,6 +72,17 @@ class PhTwoPointWizardE2e : public PhTwoPointE2e {
     // Both points by touch up to the result page: Point1 in the pH 7.00 buffer, the sensor moved
     // into the pH 4.01 buffer at the prompt of buffer 2, Point2.
     void RunBothPoints();
+    // S1 up to the result page and saved with one of its keys (WID_CAL_WIZARD_ADJUST: the new
+    // calibration in use; WID_CAL_WIZARD_CALIBRATE: into the history only), Done, one second on
+    // Calibrate Sensor. The sensor's newest history entry holds the new calibration.
+    void SaveWith(std::uint32_t key);
+    // The pH the channel computes from the electrode potential with the calibration in use (its
+    // sensor floats 55 offset and 57 slope, the isothermal pH of its configuration):
+    //   pH = isoPh + (E - offset) / slope x 298.15 / (T + 273.15)
+    // with E in mV and T in degC; NaN without a slope.
+    static float PhInUse(float millivolts, float celsius);
+    // The sensor information items of the calibration in use (slope 49, offset 51).
+    static float Info(std::uint16_t n);
     // The pages the master wrote into the sensor with the requests from index first on.
     std::set<std::size_t> PagesWrittenSince(std::size_t first);
     static std::string Ascii(const std::u16string& text);
