@@ -3,8 +3,11 @@
 // the simulator's carrier to a loaded copy of the library, whose worker runs in real time.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
+#include "app_channel.h"
+#include "cal_wizard.h"
 #include "ph_two_point_s1.h"
 #include "sondrix_e2e_board.h"
 
@@ -12,6 +15,9 @@ namespace {
 
 using e2e::E2eSensorBoard;
 using e2e::SondrixE2eBoard;
+
+constexpr std::uint16_t kActualSlope = 49;  // sensor information: the calibration in use
+constexpr std::uint16_t kSlopeInUse = 57;   // the channel's sensor float
 
 class PhTwoPointWizardSondrixE2e : public e2e::PhTwoPointWizardE2e {
   protected:
@@ -28,7 +34,6 @@ class PhTwoPointWizardSondrixE2e : public e2e::PhTwoPointWizardE2e {
     }
     E2eSensorBoard& Sensor() override { return *board_; }
 
-  private:
     std::unique_ptr<SondrixE2eBoard> board_;
 };
 
@@ -38,6 +43,27 @@ TEST_F(PhTwoPointWizardSondrixE2e, TwoPointRunByTouchSavesTheCalibrationIntoTheS
 
 TEST_F(PhTwoPointWizardSondrixE2e, CancelOnTheSecondPointWritesNoCalibration) {
     RunCancelledOnTheSecondPoint();
+}
+
+// Adjust on the library: the new calibration is the one in use, and stays so when the sensor is
+// pulled off and put back, as the sensor's own memory carries it. Value after as on the scripted
+// board, worked by hand: pH = 7.00 + (176.9 - 0.0) / -59.164 = 4.010 at 25 degC.
+TEST_F(PhTwoPointWizardSondrixE2e, AdjustPutsTheNewCalibrationInUseAndARePlugKeepsIt) {
+    ASSERT_NO_FATAL_FAILURE(SaveWith(WID_CAL_WIZARD_ADJUST));
+    EXPECT_NEAR(Info(kActualSlope), e2e::kS1Slope, 0.01F);
+    EXPECT_NEAR(SensorFloat(kSlopeInUse), e2e::kS1Slope, 0.01F);
+    EXPECT_NEAR(PhInUse(e2e::kS1MvAtPh401, e2e::kS1Celsius), 4.01F, 0.005F);
+
+    ASSERT_EQ(board_->Unplug(), 1);
+    ASSERT_TRUE(RunUntil([] { return CHANNEL_STATE[0] != CHANNEL_STATE_RUNNING; }, 3000))
+        << "the channel did not see the sensor go";
+    ASSERT_EQ(board_->Plug(), 1);
+    ASSERT_TRUE(RunUntil([] { return CHANNEL_STATE[0] == CHANNEL_STATE_RUNNING; }, 6000))
+        << "the channel did not take the sensor back";
+    RunMs(3000);
+    EXPECT_NEAR(Info(kActualSlope), e2e::kS1Slope, 0.01F);
+    EXPECT_NEAR(SensorFloat(kSlopeInUse), e2e::kS1Slope, 0.01F);
+    EXPECT_NEAR(PhInUse(e2e::kS1MvAtPh401, e2e::kS1Celsius), 4.01F, 0.005F);
 }
 
 }  // namespace
