@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app_channel.h"
 #include "app_data.h"
 #include "cal_wizard.h"
 #include "ph_two_point_s1.h"
@@ -34,6 +35,7 @@ constexpr std::uint16_t kActualOffset = 51;
 constexpr std::uint16_t kNewestHistorySlope = 133;
 constexpr std::uint16_t kSlopeInUse = 57;
 constexpr std::uint16_t kOffsetInUse = 55;
+constexpr std::uint16_t kRedoxOffsetInUse = 48;
 
 class PhCalEffectE2e : public e2e::PhTwoPointWizardE2e {
   protected:
@@ -121,6 +123,29 @@ TEST_F(PhCalEffectE2e, CancelOnAnyPageChangesNothing) {
         RunMs(2000);
         ExpectNoCalibration();
     }
+}
+
+// ORP offset on a plain digital pH sensor, whose redox the channel corrects by the offset of
+// the calibration in use: ORP = E_redox + offset. Worked by hand: the sensor at 250.0 mV with an
+// offset of 10.0 mV reads 0.260 V before; the one-point calibration against a 240.0 mV reference
+// takes offset = 240.0 - 250.0 = -10.0 mV, so after it reads 250.0 - 10.0 = 0.240 V, the
+// reference; and so after a restart, read back from the sensor.
+TEST_F(PhCalEffectE2e, OrpOffsetMovesTheMeasuredOrpToTheReference) {
+    ASSERT_NO_FATAL_FAILURE(StartDigitalPh(e2e::PlainPhImage(250.0F, 10.0F)));
+    MeasureOrpInSlot2();
+    ASSERT_TRUE(RunUntil([] { return std::fabs(SlotValue(2) - 0.260F) < 1e-4F; }, 300))
+        << "value before: " << SlotValue(2);
+    ASSERT_NO_FATAL_FAILURE(RunOrpOnePointAdjusted(u"240"));
+    EXPECT_NEAR(Info(kRedoxOffsetInUse), -10.0F, 1e-3F);
+    EXPECT_TRUE(RunUntil([] { return std::fabs(SlotValue(2) - 0.240F) < 1e-4F; }, 300))
+        << "value after: " << SlotValue(2);
+    Restart();
+    RunMs(8000);  // the channel identifies the sensor again and reads its calibration log
+    ASSERT_EQ(CHANNEL_STATE[0], CHANNEL_STATE_RUNNING);
+    MeasureOrpInSlot2();
+    EXPECT_TRUE(RunUntil([] { return std::fabs(SlotValue(2) - 0.240F) < 1e-4F; }, 300))
+        << "value after a restart: " << SlotValue(2);
+    EXPECT_NEAR(Info(kRedoxOffsetInUse), -10.0F, 1e-3F) << "read from the sensor after a restart";
 }
 
 }  // namespace

@@ -25,6 +25,12 @@ E2eSensorBoard::Image ExtendedPhImage();
 // 80 to 110 %) and the isothermal pH 7.00 in its calibration log.
 E2eSensorBoard::Image S1Image();
 
+// A plain digital pH sensor (memory-page sensor of type 0 without installation data, so the
+// channel computes pH and ORP itself): identity rows 0, 1, 2 and 5 as ExtendedPhImage's, its
+// calibration record in layout A on page 16 with the redox potential (mV) and 25 degC, and the
+// redox offset (mV) of its newest calibration-log entry.
+E2eSensorBoard::Image PlainPhImage(float redox_mv, float redox_offset_mv);
+
 // S1's buffers and the calibration they give, worked by hand: slope (0.0 - 176.9) mV / (7.00 -
 // 4.01) = -59.164 mV/pH, offset at the isothermal pH 7.00 about 0 mV. The electrode potentials
 // are an ideal electrode's at 25 degC (-59.16 mV/pH, 0 mV at pH 7), rounded to 0.1 mV.
@@ -83,6 +89,13 @@ class PhTwoPointWizardE2e : public PhTwoPointE2e {
     static float PhInUse(float millivolts, float celsius);
     // The sensor information items of the calibration in use (slope 49, offset 51).
     static float Info(std::uint16_t n);
+    // Calibrate Sensor by touch with Unit ORP and Method 1-Point, the reference typed on the
+    // point's page (mV), Adjust, Done: back on Calibrate Sensor.
+    void RunOrpOnePointAdjusted(const char16_t* reference_mv);
+    // Measurement slot 2 of channel 0 set to ORP (unit 23), as the measurement set-up does.
+    void MeasureOrpInSlot2();
+    // The value of measurement slot slot of channel 0, as the home screen's value field holds it.
+    static float SlotValue(std::uint8_t slot);
     // The pages the master wrote into the sensor with the requests from index first on.
     std::set<std::size_t> PagesWrittenSince(std::size_t first);
     static std::string Ascii(const std::u16string& text);
