@@ -11,14 +11,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "app_channel.h"
 #include "app_data.h"
+#include "cal_state.h"
 #include "cal_wizard.h"
 #include "ph_two_point_s1.h"
+#include "sensor_image.h"
+#include "sensor_map.h"
 #include "ui_codes.h"
 #include "ui_main.h"
+#include "ui_screen_cal_sensor.h"
 #include "wizard_pattern.h"
 
 namespace {
@@ -146,6 +151,127 @@ TEST_F(PhCalEffectE2e, OrpOffsetMovesTheMeasuredOrpToTheReference) {
     EXPECT_TRUE(RunUntil([] { return std::fabs(SlotValue(2) - 0.240F) < 1e-4F; }, 300))
         << "value after a restart: " << SlotValue(2);
     EXPECT_NEAR(Info(kRedoxOffsetInUse), -10.0F, 1e-3F) << "read from the sensor after a restart";
+}
+
+// The plain sensor (PlainPhImage) with its isothermal pH 7.00 in its log and no calibration in
+// use, in the pH 7.00 buffer: its electrode potential lives in its calibration record on page 16,
+// kept up to date by the sensor.
+class PlainPhCalEffectE2e : public e2e::PhTwoPointWizardE2e {
+  protected:
+    void PutPotential(float millivolts) {
+        Image page = Sensor().GetImage();
+        ASSERT_EQ(SENSOR_IMAGE_PutFloat(page.data(), page.size(), SensorMapPhCalA[kPotentialRow],
+                                        millivolts),
+                  1);
+        SENSOR_IMAGE_Seal(page.data(), page.size());
+        const std::size_t at = SensorMapPhCalA[kPotentialRow].page * kPageBytes;
+        Sensor().SetLiveBytes(
+            at, e2e::E2eSensorBoard::Bytes(page.begin() + at, page.begin() + at + kPageBytes));
+        RunMs(kSettleMs);  // the averages of the last ten one-second samples
+    }
+    void StartInBuffer7() {
+        Image image = e2e::PlainPhImage(250.0F, 10.0F);
+        ASSERT_EQ(SENSOR_IMAGE_PutFloat(image.data(), image.size(),
+                                        SensorMapPhLog[kLogHeaderRows + kLogIsoPhField], 7.0F),
+                  1);
+        ASSERT_EQ(SENSOR_IMAGE_PutFloat(image.data(), image.size(), SensorMapPhCalA[kPotentialRow],
+                                        kS1MvAtPh700),
+                  1);
+        ASSERT_NO_FATAL_FAILURE(StartDigitalPh(image));
+        RunMs(3000);
+    }
+    // Calibrate Sensor by touch, Method chosen, buffer table 1 and manual stability, Cal: the
+    // wizard on the prompt of buffer 1.
+    void OpenWizard(const char16_t* method) {
+        Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+        RunMs(100);
+        ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+        ASSERT_TRUE(Touch(WID_CAL_METHOD_ROW));
+        ASSERT_TRUE(Choose(method));
+        CalSetupRecord.bufferTable = 1;
+        CalSetupRecord.stability = 0;
+        ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+        RunMs(200);
+        ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);
+    }
+    // From the last point's page: the result page, Adjust, Done, back on Calibrate Sensor, and
+    // the measurement settled.
+    void AdjustOnResultPage() {
+        ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+        ASSERT_TRUE(RunUntil([this] { return ItemShown(WID_CAL_WIZARD_ADJUST); }, 1000));
+        ASSERT_TRUE(Touch(WID_CAL_WIZARD_ADJUST));
+        ASSERT_TRUE(RunUntil([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done"; }, 3000));
+        ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CAL_SENSOR; }, 500));
+        ASSERT_TRUE(RunUntil([] { return SlotStatus(0) == MEA_STATUS_OK; }, 300));
+        RunMs(kSettleMs);
+    }
+    // S1's two points by touch on the plain sensor, Adjust.
+    void TwoPointAdjusted() {
+        ASSERT_NO_FATAL_FAILURE(OpenWizard(u"2-Point"));
+        ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+        ASSERT_NO_FATAL_FAILURE(ExpectPoint(u"Point1", u"7.00"));
+        ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+        ASSERT_TRUE(RunUntil(
+            [this] {
+                return ElementText(WID_WIZ_MESSAGE) == u"Press 'Next' when sensor is in buffer 2.";
+            },
+            500));
+        ASSERT_NO_FATAL_FAILURE(PutPotential(kS1MvAtPh401));
+        ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+        ASSERT_NO_FATAL_FAILURE(ExpectPoint(u"Point2", u"4.01"));
+        ASSERT_NO_FATAL_FAILURE(AdjustOnResultPage());
+    }
+    static std::uint8_t SlotStatus(std::uint8_t slot) {
+        std::uint8_t status = 0;
+        APP_DATA_Get(MEA_ITEM_STATUS | slot, 0, &status, sizeof status);
+        return status;
+    }
+
+    static constexpr std::uint32_t kSettleMs = 15000;
+    static constexpr std::size_t kPotentialRow = 4;
+    static constexpr std::size_t kPageBytes = 32;
+    static constexpr std::size_t kLogHeaderRows = 4;
+    static constexpr std::size_t kLogIsoPhField = 15;
+};
+
+// The pH the channel computes itself and the home screen shows (slot 0). Before: no calibration
+// in use, no pH (status invalid). The two-point run of S1 by touch (buffers 7.00 at 0.0 mV and
+// 4.01 at 176.9 mV, 25 degC) and Adjust; after, worked by hand with PhInUse's formula: slope
+// -59.164 mV/pH, offset at the isothermal pH 7.0002 (as the log stores 7.00) -0.012 mV, so at
+// 176.9 mV pH = 7.0002 + (176.9 + 0.012) / -59.164 = 4.010, and 7.000 at 0.0 mV.
+TEST_F(PlainPhCalEffectE2e, TwoPointAdjustMovesTheMeasuredPh) {
+    ASSERT_NO_FATAL_FAILURE(StartInBuffer7());
+    EXPECT_EQ(SlotStatus(0), MEA_STATUS_INVALID) << "a pH without calibration: " << SlotValue(0);
+    ASSERT_NO_FATAL_FAILURE(TwoPointAdjusted());
+    EXPECT_NEAR(SensorFloat(kSlopeInUse), kS1Slope, 0.01F);
+    EXPECT_NEAR(PhInUse(kS1MvAtPh401, kS1Celsius), 4.010F, 0.002F);
+    EXPECT_NEAR(SlotValue(0), 4.010F, 0.002F) << "at 176.9 mV";
+    ASSERT_NO_FATAL_FAILURE(PutPotential(kS1MvAtPh700));
+    EXPECT_NEAR(SlotValue(0), 7.000F, 0.002F) << "at 0.0 mV";
+}
+
+// A one-point calibration after it moves the offset only. In the pH 7.00 buffer at 12.0 mV: before,
+// pH = 7.0002 + (12.0 + 0.012) / -59.164 = 6.797; the one-point calibration keeps the slope and
+// takes the offset at the buffer: offset = E - slope x (pH_buffer - isoPh) = 12.0 mV, as the
+// sensor's log stores the buffer pH like the isothermal pH, 7.0002 (steps of 0.0011 from -2), and
+// the calibration in use is read back from the log. After: pH = 7.000 at 12.0 mV and
+// 7.0002 + (176.9 - 12.0) / -59.164 = 4.213 at 176.9 mV.
+TEST_F(PlainPhCalEffectE2e, OnePointAdjustMovesOnlyTheOffset) {
+    ASSERT_NO_FATAL_FAILURE(StartInBuffer7());
+    ASSERT_NO_FATAL_FAILURE(TwoPointAdjusted());
+    ASSERT_NO_FATAL_FAILURE(PutPotential(12.0F));
+    EXPECT_NEAR(SlotValue(0), 6.797F, 0.002F) << "value before";
+
+    ASSERT_NO_FATAL_FAILURE(OpenWizard(u"1-Point"));
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    ASSERT_NO_FATAL_FAILURE(ExpectPoint(u"Point1", u"7.00"));
+    ASSERT_NO_FATAL_FAILURE(AdjustOnResultPage());
+    EXPECT_NEAR(SensorFloat(kSlopeInUse), kS1Slope, 0.01F) << "the slope is kept";
+    EXPECT_NEAR(SensorFloat(kOffsetInUse), 12.0F, 0.01F);
+    EXPECT_NEAR(SlotValue(0), 7.000F, 0.002F) << "value after at 12.0 mV";
+    ASSERT_NO_FATAL_FAILURE(PutPotential(kS1MvAtPh401));
+    EXPECT_NEAR(SlotValue(0), 4.213F, 0.002F) << "value after at 176.9 mV";
 }
 
 }  // namespace
