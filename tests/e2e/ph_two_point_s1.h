@@ -87,7 +87,8 @@ class PhTwoPointWizardE2e : public PhTwoPointE2e {
     //   pH = isoPh + (E - offset) / slope x 298.15 / (T + 273.15)
     // with E in mV and T in degC; NaN without a slope.
     static float PhInUse(float millivolts, float celsius);
-    // The sensor information items of the calibration in use (slope 49, offset 51).
+    // A sensor information float of channel 0 (of the calibration in use: 49 the slope, 51 the
+    // offset, 48 the redox offset).
     static float Info(std::uint16_t n);
     // Calibrate Sensor by touch with Unit ORP and Method 1-Point, the reference typed on the
     // point's page (mV), Adjust, Done: back on Calibrate Sensor.
