@@ -11,6 +11,7 @@
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_screen_ain_cal.h"
+#include "ui_screen_output_test.h"
 
 namespace {
 
@@ -76,6 +77,40 @@ TEST_F(AinCalE2e, CalibrationIsSavedAndSurvivesARestart) {
     EXPECT_NEAR(Param(kParamAinGain + 1), -0.1518987f, 1e-6f);
     EXPECT_EQ(Param(kParamAinGain + 2), 4.0f);
     EXPECT_EQ(Param(kParamAinGain + 3), 20.0f);
+}
+
+// The effect: the current the instrument reads from input 1 (UI_ScreenIoRead_AinValue, the value
+// of the service read-back page, which scales the raw input through the calibration in use)
+// before and after the saved calibration. I = gain x I_raw + offset; worked by hand with the
+// points above (gain 16 / 15.8, offset 4 - 4.1 x 16 / 15.8): 4.1 mA reads 4.0, 19.9 reads 20.0,
+// 2.0 reads 4 - 2.1 x 16 / 15.8 = 1.8734. Before, with the factory calibration (gain 1, offset 0),
+// each reads as it is.
+TEST_F(AinCalE2e, SavedCalibrationScalesTheInputReadAfter) {
+    constexpr struct {
+        float raw;
+        float after;
+    } kCases[] = {{4.1f, 4.0f}, {19.9f, 20.0f}, {2.0f, 1.8734f}};
+    Start();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.raw);
+        APP_AIN_SetInputCurrent(c.raw);
+        EXPECT_NEAR(UI_ScreenIoRead_AinValue(0), c.raw, 1e-5f);
+    }
+    TearDown();
+    SetUp();
+    ASSERT_NO_FATAL_FAILURE(ToResults());
+    ASSERT_TRUE(Touch(WID_WIZ_SAVE));
+    ASSERT_TRUE(RunUntil([] { return Page() == AIN_CAL_PAGE_SAVED; }, 300));
+    ASSERT_TRUE(Touch(WID_WIZ_EXIT));
+    RunMs(500);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.raw);
+        APP_AIN_SetInputCurrent(c.raw);
+        EXPECT_NEAR(UI_ScreenIoRead_AinValue(0), c.after, 1e-4f);
+    }
+    Restart();
+    APP_AIN_SetInputCurrent(19.9f);
+    EXPECT_NEAR(UI_ScreenIoRead_AinValue(0), 20.0f, 1e-4f) << "after a restart";
 }
 
 TEST_F(AinCalE2e, FailedCommitShowsUnableToSave) {

@@ -12,6 +12,7 @@
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_screen_aout_cal.h"
+#include "ui_screen_output_test.h"
 
 namespace {
 
@@ -68,6 +69,41 @@ TEST_F(AoutCalE2e, SavedCalibrationDrivesTheOutputAfterDone) {
     RunMs(100);
     const float current = APP_AOUT_GetCurrent(kOutput);
     EXPECT_NEAR(APP_AOUT_GetDuty(kOutput), 1.0f - (current * record.gain + record.offset), 1e-5f);
+}
+
+// The effect: the generator count the output is driven with for a current the panel shows. The
+// count is the PWM period's share 1 - duty = I x gain + offset (APP_AOUT_FULL_COUNT per period).
+// Worked by hand: before, with the factory record (gain 0.04295053, offset 0), 4 mA drives
+// 8590.1 counts and 20 mA 42950.5; after the calibration above (gain 0.042875, offset 0.0065),
+// 4 mA drives 8900 and 20 mA 43200: the counts the user confirmed for 4 and 20 mA.
+TEST_F(AoutCalE2e, SavedCalibrationDrivesTheConfirmedCountsForFourAndTwentyMilliamps) {
+    constexpr struct {
+        float milliamps;
+        float count_before;
+        float count_after;
+    } kCases[] = {{4.0f, 8590.1f, 8900.0f}, {20.0f, 42950.5f, 43200.0f}};
+    const auto count = [] { return (1.0f - APP_AOUT_GetDuty(kOutput)) * APP_AOUT_FULL_COUNT; };
+    Start();
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.milliamps);
+        ASSERT_EQ(UI_ScreenAoutTest_SetCurrent(kOutput, c.milliamps), 1);
+        EXPECT_EQ(APP_AOUT_GetCurrent(kOutput), c.milliamps) << "the panel's current";
+        EXPECT_NEAR(count(), c.count_before, 0.5f);
+    }
+    TearDown();
+    SetUp();
+    ASSERT_NO_FATAL_FAILURE(ToResults());
+    ASSERT_TRUE(Touch(WID_AOUT_CAL_SAVE));
+    ASSERT_TRUE(RunUntil([] { return CalStepIndex == 3; }, 300));
+    ASSERT_TRUE(Touch(WID_AOUT_CAL_EXIT));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_AOUT_CAL; }, 50));
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.milliamps);
+        ASSERT_EQ(UI_ScreenAoutTest_SetCurrent(kOutput, c.milliamps), 1);
+        EXPECT_EQ(APP_AOUT_GetCurrent(kOutput), c.milliamps) << "the panel's current";
+        EXPECT_NEAR(count(), c.count_after, 0.5f);
+    }
+    APP_AOUT_SetTestFlag(kOutput, 0);
 }
 
 TEST_F(AoutCalE2e, FailedCommitShowsUnableToSave) {

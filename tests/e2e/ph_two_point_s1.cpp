@@ -6,18 +6,22 @@
 #include <bit>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 #include "app_channel.h"
 #include "app_confdata.h"
 #include "app_data.h"
 #include "app_hold.h"
+#include "app_queue.h"
 #include "cal_state.h"
 #include "cal_wizard.h"
+#include "gui_text.h"
 #include "sensor_image.h"
 #include "sensor_map.h"
 #include "ui_codes.h"
 #include "ui_main.h"
+#include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_sensor.h"
 #include "wizard_pattern.h"
 
@@ -32,6 +36,12 @@ constexpr std::uint16_t kParamSensorSerial = 393;
 
 constexpr std::size_t kPhLogHeaderRows = 4;
 constexpr std::size_t kPhLogIsoPhField = 15;
+constexpr std::size_t kPhLogRedoxOffsetField = 16;
+// A plain sensor's calibration record (layout A): row 2 the redox potential, row 5 the
+// temperature.
+constexpr std::size_t kPlainRedoxRow = 2;
+constexpr std::size_t kPlainTemperatureRow = 5;
+constexpr std::uint32_t kUnitOrp = 23;
 
 // The sensor in a buffer: the live values of an extended pH sensor on page 64, float bit
 // patterns the sensor keeps up to date: row 0 the electrode potential (mV), row 2 the sensor's own
@@ -87,6 +97,11 @@ constexpr std::uint32_t kWidOffsetMv = 12484;
 constexpr std::uint32_t kFirstCalParam = 146;
 constexpr std::uint32_t kLastCalParam = 156;
 
+// Sensor information items: the newest of the four history entries, where a save shifts the new
+// calibration in.
+constexpr std::uint16_t kNewestHistorySlope = 133;
+constexpr std::uint16_t kNewestHistoryOffset = 135;
+
 }  // namespace
 
 E2eSensorBoard::Image ExtendedPhImage() {
@@ -103,6 +118,24 @@ E2eSensorBoard::Image ExtendedPhImage() {
     put(SensorMapInstallPage[1], 4);
     put(SensorMapInstallPage[2], 2);
     put(SensorMapInstallPage[8], 42);
+    return image;
+}
+
+E2eSensorBoard::Image PlainPhImage(float redox_mv, float redox_offset_mv) {
+    E2eSensorBoard::Image image{};
+    const auto put = [&image](const SensorFieldDescriptor& row, std::uint64_t value) {
+        EXPECT_EQ(SENSOR_IMAGE_PutInteger(image.data(), image.size(), row, value), 1);
+    };
+    put(SensorMapIdentity[0], 1);
+    put(SensorMapIdentity[2], 4242);
+    put(SensorMapIdentity[5], 8);
+    EXPECT_EQ(SENSOR_IMAGE_PutText(image.data(), image.size(), SensorMapIdentity[1], kPhModel), 1);
+    const auto put_float = [&image](const SensorFieldDescriptor& row, float value) {
+        EXPECT_EQ(SENSOR_IMAGE_PutFloat(image.data(), image.size(), row, value), 1);
+    };
+    put_float(SensorMapPhCalA[kPlainRedoxRow], redox_mv);
+    put_float(SensorMapPhCalA[kPlainTemperatureRow], kS1Celsius);
+    put_float(SensorMapPhLog[kPhLogHeaderRows + kPhLogRedoxOffsetField], redox_offset_mv);
     return image;
 }
 
@@ -318,6 +351,74 @@ void PhTwoPointWizardE2e::RunBothPoints() {
     ASSERT_NEAR(SensorFloat(32), kMvAtPh401, 0.01F);
     ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
     ASSERT_NO_FATAL_FAILURE(ExpectPoint(u"Point2", u"4.01"));
+}
+
+void PhTwoPointWizardE2e::SaveWith(std::uint32_t key) {
+    ASSERT_NO_FATAL_FAILURE(OpenWizardInBuffer7());
+    ASSERT_NO_FATAL_FAILURE(RunBothPoints());
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    ASSERT_TRUE(RunUntil([this, key] { return ItemShown(key); }, 1000));
+    ASSERT_TRUE(Touch(key));
+    ASSERT_TRUE(RunUntil([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done"; }, 3000));
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CAL_SENSOR; }, 500));
+    RunMs(1000);
+    EXPECT_NEAR(Info(kNewestHistorySlope), kS1Slope, 0.01F);
+    EXPECT_NEAR(Info(kNewestHistoryOffset), kS1Offset, 0.05F);
+}
+
+void PhTwoPointWizardE2e::RunOrpOnePointAdjusted(const char16_t* reference_mv) {
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunMs(100);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    ASSERT_TRUE(Touch(WID_CAL_UNIT_ROW));
+    ASSERT_TRUE(Choose(u"ORP"));
+    EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunMs(200);
+    ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    ASSERT_TRUE(RunUntil([this] { return ElementText(WID_WIZ_E76) == u"Point1"; }, 500));
+    ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
+    ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+    GUI_CopyText16(CalPointKeyboardRequest.value, CalPointKeyboardRequest.max_length + 1U,
+                   reference_mv);
+    Post({EVT_RETURN_RESULT, CalPointKeyboardRequest.item, 0, 0});
+    RunMs(300);
+    ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    ASSERT_TRUE(RunUntil([this] { return ItemShown(WID_CAL_WIZARD_ADJUST); }, 1000));
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_ADJUST));
+    ASSERT_TRUE(RunUntil([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done"; }, 3000));
+    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Calibration Saved Successfully! Re-install sensor.");
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CAL_SENSOR; }, 500));
+}
+
+void PhTwoPointWizardE2e::MeasureOrpInSlot2() {
+    const std::uint8_t changed = 1;
+    APP_DATA_Set(MEA_ITEM_UNIT | 2, 0, &kUnitOrp, sizeof kUnitOrp);
+    APP_DATA_Set(MEA_ITEM_UNIT_CHANGED | 2, 0, &changed, sizeof changed);
+    APP_QUEUE_Put(&ControllerConfigQueue, AppEvent{.code = CONFIG_CHANGED});
+}
+
+float PhTwoPointWizardE2e::SlotValue(std::uint8_t slot) {
+    float value = 0.0F;
+    APP_DATA_Get(MEA_ITEM_VALUE | slot, 0, &value, sizeof value);
+    return value;
+}
+
+float PhTwoPointWizardE2e::PhInUse(float millivolts, float celsius) {
+    const float slope = SensorFloat(57);
+    if (slope == 0.0F) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    const float iso_ph = APP_DATA_GetItem<float>(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 0, 0);
+    return iso_ph + (millivolts - SensorFloat(55)) / slope * 298.15F / (celsius + 273.15F);
+}
+
+float PhTwoPointWizardE2e::Info(std::uint16_t n) {
+    return APP_DATA_GetItem<float>(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, n, 0);
 }
 
 std::set<std::size_t> PhTwoPointWizardE2e::PagesWrittenSince(std::size_t first) {

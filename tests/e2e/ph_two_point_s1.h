@@ -25,6 +25,21 @@ E2eSensorBoard::Image ExtendedPhImage();
 // 80 to 110 %) and the isothermal pH 7.00 in its calibration log.
 E2eSensorBoard::Image S1Image();
 
+// A plain digital pH sensor (memory-page sensor of type 0 without installation data, so the
+// channel computes pH and ORP itself): identity rows 0, 1, 2 and 5 as ExtendedPhImage's, its
+// calibration record in layout A on page 16 with the redox potential (mV) and 25 degC, and the
+// redox offset (mV) of its newest calibration-log entry.
+E2eSensorBoard::Image PlainPhImage(float redox_mv, float redox_offset_mv);
+
+// S1's buffers and the calibration they give, worked by hand: slope (0.0 - 176.9) mV / (7.00 -
+// 4.01) = -59.164 mV/pH, offset at the isothermal pH 7.00 about 0 mV. The electrode potentials
+// are an ideal electrode's at 25 degC (-59.16 mV/pH, 0 mV at pH 7), rounded to 0.1 mV.
+inline constexpr float kS1MvAtPh700 = 0.0F;
+inline constexpr float kS1MvAtPh401 = 176.9F;
+inline constexpr float kS1Celsius = 25.0F;
+inline constexpr float kS1Slope = (0.0F - 176.9F) / (7.00F - 4.01F);
+inline constexpr float kS1Offset = 0.0F;
+
 class PhTwoPointE2e : public E2eSystem {
   protected:
     using Image = E2eSensorBoard::Image;
@@ -63,6 +78,25 @@ class PhTwoPointWizardE2e : public PhTwoPointE2e {
     // Both points by touch up to the result page: Point1 in the pH 7.00 buffer, the sensor moved
     // into the pH 4.01 buffer at the prompt of buffer 2, Point2.
     void RunBothPoints();
+    // S1 up to the result page and saved with one of its keys (WID_CAL_WIZARD_ADJUST: the new
+    // calibration in use; WID_CAL_WIZARD_CALIBRATE: into the history only), Done, one second on
+    // Calibrate Sensor. The sensor's newest history entry holds the new calibration.
+    void SaveWith(std::uint32_t key);
+    // The pH the channel computes from the electrode potential with the calibration in use (its
+    // sensor floats 55 offset and 57 slope, the isothermal pH of its configuration):
+    //   pH = isoPh + (E - offset) / slope x 298.15 / (T + 273.15)
+    // with E in mV and T in degC; NaN without a slope.
+    static float PhInUse(float millivolts, float celsius);
+    // A sensor information float of channel 0 (of the calibration in use: 49 the slope, 51 the
+    // offset, 48 the redox offset).
+    static float Info(std::uint16_t n);
+    // Calibrate Sensor by touch with Unit ORP and Method 1-Point, the reference typed on the
+    // point's page (mV), Adjust, Done: back on Calibrate Sensor.
+    void RunOrpOnePointAdjusted(const char16_t* reference_mv);
+    // Measurement slot 2 of channel 0 set to ORP (unit 23), as the measurement set-up does.
+    void MeasureOrpInSlot2();
+    // The value of measurement slot slot of channel 0, as the home screen's value field holds it.
+    static float SlotValue(std::uint8_t slot);
     // The pages the master wrote into the sensor with the requests from index first on.
     std::set<std::size_t> PagesWrittenSince(std::size_t first);
     static std::string Ascii(const std::u16string& text);

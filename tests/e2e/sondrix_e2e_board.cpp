@@ -208,6 +208,14 @@ void SondrixE2eBoard::SetImage(const Image& image) {
     }
 }
 
+std::uint8_t SondrixE2eBoard::Unplug() {
+    return harness_.Api().connect_sensor(kOneWire, 0, ImagePath().c_str(), kSensorPage);
+}
+
+std::uint8_t SondrixE2eBoard::Plug() {
+    return harness_.Api().connect_sensor(kOneWire, 1, ImagePath().c_str(), kSensorPage);
+}
+
 SondrixE2eBoard::Image SondrixE2eBoard::GetImage() const {
     Image image{};
     std::ifstream file(ImagePath(), std::ios::binary);

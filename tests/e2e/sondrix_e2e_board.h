@@ -49,6 +49,10 @@ class SondrixE2eBoard : public E2eSensorBoard {
 
     // Writes the image text (with the live bytes over it) and connects the one-wire sensor to it.
     void SetImage(const Image& image) override;
+    // The sensor pulled off the one-wire port, and put back on it with its memory as the library
+    // left it (the image file carries every write of the firmware): 1 as the library answers.
+    std::uint8_t Unplug();
+    std::uint8_t Plug();
     // The image text as the library saved it last (every write of the library saves it).
     Image GetImage() const override;
     // Live bytes lie in pages 64 and 65. They are pushed now, and after every final answer to a
