@@ -226,6 +226,66 @@ TEST_F(GuiToolkitPages, CheckListRowsNameEveryCode) {
     UI_Handle_Release(handle);
 }
 
+// Ticking rows by touch moves the highlight from row to row; every row keeps its mark on the
+// display as it moves (the marks sit in the rows that the highlight redraws).
+TEST_F(GuiToolkitPages, CheckListMarksSurviveTheMovingHighlight) {
+    static CheckListRow rows[3] = {{50, 0}, {51, 0}, {52, 1}};
+    static CheckListRequest request{1304, 3, rows, nullptr};
+    const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request));
+    ScreenWidget* screen = UI_ScreenTable_Builder(SCREEN_CHECK_LIST)(Opener(), handle);
+    ASSERT_NE(screen, nullptr);
+    GUI_DrawScreen(&screen->header);
+    const auto frame = [] {
+        const std::uint8_t* f = GUI_GetFrameBuffer();
+        return std::vector<std::uint8_t>(f, f + GUI_FRAME_BYTES);
+    };
+    // The marks' pictures (38 and 39 have one size) at x 226, y 56 + 28 * row.
+    const std::uint8_t* picture = GUI_GetDatabase().pictures[38];
+    const int width = picture[0] | picture[1] << 8;
+    const int height = picture[2] | picture[3] << 8;
+    const auto marks_equal = [&](const std::vector<std::uint8_t>& a,
+                                 const std::vector<std::uint8_t>& b) {
+        for (int r = 0; r < 3; ++r) {
+            for (int y = 56 + 28 * r; y < 56 + 28 * r + height; ++y) {
+                for (int x = 226 / 2; x < (226 + width) / 2; ++x) {
+                    const auto at = static_cast<std::size_t>(y * GUI_STRIDE + x);
+                    if (a[at] != b[at]) {
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    };
+    struct Step {
+        std::uint32_t row_item;
+        std::uint8_t marks[3];
+    };
+    constexpr Step kSteps[] = {
+        {12382, {1, 0, 1}},  // tick row 0: it gets the highlight
+        {12383, {1, 1, 1}},  // tick row 1: the highlight leaves row 0
+        {12384, {1, 1, 0}},  // untick row 2
+        {12382, {0, 1, 0}},  // back to row 0
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.row_item);
+        const AppEvent tap{EVT_KEY, step.row_item, UI_PHASE_SHORT_RELEASE, 0};
+        screen->header.handler(&screen->header, &tap);
+        const std::vector<std::uint8_t> shown = frame();
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(rows[r].mark, step.marks[r]) << "row " << r;
+        }
+        // The marks as a full draw of the same rows shows them, without a highlight.
+        const std::uint16_t focus = screen->focused_element;
+        screen->focused_element = GUI_ELEMENT_NONE;
+        GUI_DrawScreen(&screen->header);
+        screen->focused_element = focus;
+        EXPECT_TRUE(marks_equal(shown, frame()));
+        GUI_DrawScreen(&screen->header);
+    }
+    UI_Handle_Release(handle);
+}
+
 // A list that names its own labels (the access rights) shows them, not the records.
 TEST_F(GuiToolkitPages, CheckListOwnLabelTexts) {
     static CheckListRow rows[2] = {{91, 0}, {200, 1}};
