@@ -448,6 +448,20 @@ TEST_F(AppDiag, AMemoryPagePhSensorReportsItsOwnStatusBytes) {
     EXPECT_FALSE(MessageActive(0, 163));
     Evaluate(0);
     EXPECT_TRUE(MessageActive(0, 163));
+    // The delay restarted (the wizard left): the request is not read for another 20
+    // evaluations (a changed request shows only after them).
+    APP_DIAG_RestartCalRequestDelay(0);
+    EXPECT_EQ(APP_DIAG_GetCalRequestDelay(0), 0);
+    SensorB(41, 0, 7);
+    for (int evaluation = 1; evaluation <= APP_DIAG_CAL_REQUEST_EVALUATIONS; ++evaluation) {
+        Evaluate(0);
+    }
+    EXPECT_FALSE(MessageActive(0, 162));
+    Evaluate(0);
+    EXPECT_TRUE(MessageActive(0, 162));
+    EXPECT_FALSE(MessageActive(0, 163));
+    SensorB(41, 0, 9);
+    Evaluate(0);
     CalRunningFlags[0] = 1;
     Evaluate(0);
     EXPECT_FALSE(MessageActive(0, 163)) << "a running calibration clears it";
