@@ -190,6 +190,11 @@ TEST_F(ConfigUsbTest, LoadingWhileADataLogRunsSaysItAndKeepsTheLoggedLines) {
         EXPECT_EQ(Message(),
                   "Load Config Data from USB.  USB data logging stops at the restart.  Are you "
                   "sure? ");
+        if (stick_answers) {
+            std::lock_guard lock(GUI_DisplayLock());
+            GUI_DrawScreen(&UiTopScreen->header);
+            test_support::ExpectFrame("config_usb_confirm_logging");
+        }
         APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_REQUESTED, 1);
         Tap(WID_CONFIG_USB_LEFT);  // Yes
         APP_CONFDATA_SetSettingsDirty(0);
