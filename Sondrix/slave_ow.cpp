@@ -23,6 +23,9 @@ constexpr std::uint8_t kDetectByte = 0x7E;
 constexpr std::uint8_t kStatusOk = 0;
 constexpr std::uint8_t kStatusFailed = 1;
 constexpr std::uint8_t kPageAnswerFlag = 1;
+// A grown image's text (three characters a byte) must still connect again.
+static_assert(3 * SLAVE_OW_MEMORY_SIZE <= SLAVE_IMAGE_TEXT_MAX);
+static_assert(SLAVE_OW_MEMORY_SIZE <= SLAVE_OW_IMAGE_SIZE);
 
 SlaveJobSlot& Job(void* context) {
     return static_cast<SlaveData*>(context)->jobs.onewire;
@@ -166,12 +169,15 @@ std::uint8_t SLAVE_OW_WriteMemory(SlaveOneWire& ow, std::size_t offset,
                                   std::span<const std::uint8_t> bytes) {
     const std::lock_guard lock(ow.mutex);
     SlaveOneWireSensor& sensor = ow.sensor;
-    if (!Connected(sensor) || offset > sensor.image.size() ||
-        bytes.size() > sensor.image.size() - offset) {
+    if (!Connected(sensor) || offset > SLAVE_OW_MEMORY_SIZE ||
+        bytes.size() > SLAVE_OW_MEMORY_SIZE - offset) {
         return 0;
     }
     std::copy(bytes.begin(), bytes.end(),
               sensor.image.begin() + static_cast<std::ptrdiff_t>(offset));
+    // A text may hold fewer bytes than the sensor has pages: a write past its end grows the image
+    // (zeros between) so that the save keeps what was written.
+    sensor.length = std::max(sensor.length, static_cast<std::uint32_t>(offset + bytes.size()));
     return slave_ow::SaveImage(sensor) ? 1 : 0;
 }
 

@@ -24,6 +24,8 @@ struct SlaveJobSlot;
 
 inline constexpr std::size_t SLAVE_OW_IMAGE_SIZE = 51200;
 inline constexpr std::size_t SLAVE_OW_PAGE_SIZE = 32;
+// The sensor's memory: 256 pages (a page number is one byte); what a write may reach.
+inline constexpr std::size_t SLAVE_OW_MEMORY_SIZE = 256 * SLAVE_OW_PAGE_SIZE;
 inline constexpr std::size_t SLAVE_OW_DETECT_SIZE = 8;
 inline constexpr std::size_t SLAVE_OW_RESPONSES = 10;
 inline constexpr std::size_t SLAVE_OW_RESPONSE_SIZE = 64;
@@ -79,8 +81,9 @@ std::uint8_t SLAVE_OW_Connect(SlaveOneWire& ow, bool connect, const char* name, 
 // The own reply text of an image name, or empty when the name is shorter than six characters.
 std::string SLAVE_OW_CmdFileName(const std::string& image_name);
 
-// SLAVE_OW_WriteMemory: copies bytes into the image at offset and saves the image. Result 1; 0
-// when not connected or the bytes do not fit the image (nothing written), or when the save
+// SLAVE_OW_WriteMemory: copies bytes into the image at offset and saves the image, grown to the
+// end of the bytes when they reach past the text's image. Result 1; 0 when not connected or the
+// bytes reach past the sensor's memory (SLAVE_OW_MEMORY_SIZE; nothing written), or when the save
 // failed (the image in memory holds the bytes, the file its previous text).
 std::uint8_t SLAVE_OW_WriteMemory(SlaveOneWire& ow, std::size_t offset,
                                   std::span<const std::uint8_t> bytes);

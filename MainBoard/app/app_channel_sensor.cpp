@@ -8,6 +8,7 @@
 #include "app_data.h"
 #include "app_data_items.h"
 #include "app_link.h"
+#include "app_settings_sensor.h"
 
 namespace {
 
@@ -259,6 +260,28 @@ void APP_CHANNEL_StoreSensorSettings(std::uint8_t channel) {
         SetConfigF(27, channel, SensorF(23, channel));
     }
     APP_CONFDATA_SetSettingsDirty(1);
+}
+
+void APP_CHANNEL_MonitorFromSensor(std::uint8_t channel, SensorMonitorRecord* record) {
+    if (channel >= APP_CHANNEL_CHANNEL_MAX || record == nullptr) {
+        return;
+    }
+    const std::uint8_t type = DetectedType(channel);
+    const float a = SensorF(12, channel);
+    const float b = SensorF(14, channel);
+    if (IsPhClass(type)) {
+        record->p134 = a;
+        record->p135 = b;
+    } else if (IsAmperometricO2(type)) {
+        record->p280 = a;
+        record->p281 = b;
+    } else if (type == 13) {
+        record->p285 = a;
+        record->p286 = b;
+        record->p290 = ConfigH(17, channel);
+        record->p291 = ConfigH(18, channel);
+        record->p292 = ConfigH(19, channel);
+    }
 }
 
 bool APP_CHANNEL_IsGasO2Sensor(std::uint8_t channel) {

@@ -13,6 +13,8 @@
 
 #include "app_topology.h"
 
+struct SensorMonitorRecord;
+
 // ---- Per-channel data shared with the sensor link ----------------------------------------------
 
 // The pH sensor monitor of channels 0 and 1, also read by the page jobs and the diagnostics.
@@ -80,6 +82,12 @@ void APP_CHANNEL_CopySensorValues(std::uint8_t channel);
 // Stores the sensor's values into the configuration and the parameter store by detected type and
 // marks the settings dirty.
 void APP_CHANNEL_StoreSensorSettings(std::uint8_t channel);
+// The monitoring defaults a channel's sensor gives (the settings services' monitor_from_sensor
+// entry), by detected type as APP_CHANNEL_StoreSensorSettings stores them: pH class (0, 14, 16)
+// sensor items 12 and 14 into p134 and p135; amperometric O2 (1-3, 15) into p280 and p281; O3
+// (13) into p285 and p286, and configuration 16-bit items 17-19 into p290-p292. Every other field
+// and type is left as it is (no value of the sensor is named for them). Application task.
+void APP_CHANNEL_MonitorFromSensor(std::uint8_t channel, SensorMonitorRecord* record);
 // Detected type 15, or types 1-3 whose model text has 'G' or 'g' as 12th character.
 bool APP_CHANNEL_IsGasO2Sensor(std::uint8_t channel);
 

@@ -644,6 +644,20 @@ void APP_DIAG_ClearPhLatches(std::uint8_t channel) {
     }
 }
 
+void APP_DIAG_RestartCalRequestDelay(std::uint8_t channel) {
+    APP_DIAG_SetCalRequestDelay_i(channel, 0);
+}
+
+std::uint8_t APP_DIAG_GetCalRequestDelay(std::uint8_t channel) {
+    return channel < APP_CHANNEL_CHANNEL_MAX ? g_counters[channel].cal_request : 0;
+}
+
+void APP_DIAG_SetCalRequestDelay_i(std::uint8_t channel, std::uint8_t count) {
+    if (channel < APP_CHANNEL_CHANNEL_MAX) {
+        g_counters[channel].cal_request = count;
+    }
+}
+
 std::uint8_t APP_DIAG_EvaluateChannel(DiagObject* object, std::uint8_t position) {
     if (object == nullptr || position >= APP_DIAG_POSITIONS) {
         return 0;

@@ -116,3 +116,13 @@ void APP_DIAG_ClearPosition(DiagObject* object, DiagRelayLines* lines, std::uint
 // Start-up step 1 of a pH sensor: the glass and reference checks of channel settle again for
 // APP_DIAG_SETTLE_EVALUATIONS evaluations. Nothing for a channel above 1.
 void APP_DIAG_ClearPhLatches(std::uint8_t channel);
+
+// The sensor-status check delay of channel: the calibration request check (row 42) counts
+// APP_DIAG_CAL_REQUEST_EVALUATIONS evaluations before it reads the sensor's request. The
+// calibration wizard restarts it (count 0) when it is left, so that the sensor's request, which
+// the sensor withdraws only after the new calibration, is not raised at once. Application task;
+// nothing for a channel outside the channels.
+void APP_DIAG_RestartCalRequestDelay(std::uint8_t channel);
+// The evaluations counted (0 outside the channels); the setter is the tests' back door.
+std::uint8_t APP_DIAG_GetCalRequestDelay(std::uint8_t channel);
+void APP_DIAG_SetCalRequestDelay_i(std::uint8_t channel, std::uint8_t count);

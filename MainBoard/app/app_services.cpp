@@ -40,6 +40,7 @@ void APP_SERVICES_RegisterSettings() {
     services.reset_opt_o2_mode = ResetOptO2Mode;
     services.update_amp_delta = APP_CHANNEL_UpdateAmpDelta;
     services.copy_sensor_values = APP_CHANNEL_CopySensorValues;
+    services.monitor_from_sensor = APP_CHANNEL_MonitorFromSensor;
     services.diag_request = APP_DIAG_Request;
     APP_SETTINGS_SetServices(&services);
 }

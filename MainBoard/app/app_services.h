@@ -8,7 +8,8 @@
 // digin_reconfigure: APP_DIGIN_Reconfigure; apply_touch_calibration: APP_TOUCH_ApplyCalibration,
 // which hands the corners to AppMainServices::gui_touch_set_calibration_point; is_connected:
 // APP_CHANNEL_IsSensorConnected; sensor_record: the channel's sensor record from
-// APP_CHANNEL_GetSensorRecord, none when no position matches) and keeps every other entry as
+// APP_CHANNEL_GetSensorRecord, none when no position matches; monitor_from_sensor:
+// APP_CHANNEL_MonitorFromSensor) and keeps every other entry as
 // registered. Start-up, before the settings load; the start-up calls it,
 // programs need not.
 void APP_SERVICES_RegisterSettings();

@@ -109,6 +109,19 @@ std::uint8_t SENSOR_MEM_RegisterImageSlot(std::uint8_t channel, std::uint8_t* sl
     return 1;
 }
 
+std::uint8_t SENSOR_MEM_LoadImageSlot(std::uint8_t* slot, const std::uint8_t* image,
+                                      std::size_t image_size) {
+    if (slot == nullptr || image == nullptr || image_size > SENSOR_IMAGE_SLOT_SIZE) {
+        return 0;
+    }
+    {
+        const std::lock_guard<std::mutex> guard(g_lock);
+        std::copy_n(image, image_size, slot);
+        std::fill(slot + image_size, slot + SENSOR_IMAGE_SLOT_SIZE, std::uint8_t{0});
+    }
+    return 1;
+}
+
 std::uint32_t SENSOR_MEM_DecodeField(std::uint8_t channel, const SensorFieldDescriptor& descriptor,
                                      void* value, std::size_t value_size, std::uint32_t* valid) {
     FieldBytes where{};

@@ -71,6 +71,12 @@ const SensorMemSimContext* SENSOR_MEM_GetSimImageContext();
 // firmware runs.
 std::uint8_t SENSOR_MEM_RegisterImageSlot(std::uint8_t channel, std::uint8_t* slot,
                                           std::size_t slot_size);
+// Copies an image (image_size bytes, at most 8192; the rest of the slot zeroed) into a front
+// end's slot (8192 bytes) under the module's lock, the lock the encoders and image readers hold,
+// so that loading a sensor's image never meets a write or read of a registered slot. Result 1;
+// 0 (nothing copied) for a null pointer or too large an image. Any thread.
+std::uint8_t SENSOR_MEM_LoadImageSlot(std::uint8_t* slot, const std::uint8_t* image,
+                                      std::size_t image_size);
 
 // Decodes descriptor's field of channel's cache into value (value_size bytes, at least
 // SENSOR_VALUE_Width). Pages 16, 64 and 65 are read unchecked; every other page must sum to 0.

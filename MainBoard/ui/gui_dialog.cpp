@@ -4,7 +4,9 @@
 #include "app_confdata.h"
 #include "app_main.h"
 #include "app_timer.h"
+#include "gui_database.h"
 #include "gui_element.h"
+#include "gui_item.h"
 #include "gui_page.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
@@ -31,6 +33,8 @@ constexpr std::uint8_t kSaveWaitTicks = 30;
 std::uint8_t* const kCheckLabels[GUI_CHECK_ROWS] = {
     &UiVar_checklist_label_0, &UiVar_checklist_label_1, &UiVar_checklist_label_2,
     &UiVar_checklist_label_3};
+char16_t* const kCheckTexts[GUI_CHECK_ROWS] = {UiVar_checklist_text_0, UiVar_checklist_text_1,
+                                               UiVar_checklist_text_2, UiVar_checklist_text_3};
 std::uint8_t* const kCheckMarks[GUI_CHECK_ROWS] = {&UiVar_checklist_mark_0, &UiVar_checklist_mark_1,
                                                    &UiVar_checklist_mark_2,
                                                    &UiVar_checklist_mark_3};
@@ -294,6 +298,8 @@ ScreenWidget* UI_ScreenCheckList_Build(ScreenWidget* opener, std::uint32_t argum
     list->rows_per_page = GUI_CHECK_ROWS;
     list->count = request->count;
     list->rows = request->rows;
+    list->label_text =
+        request->label_text != nullptr ? request->label_text : UI_CheckList_RecordLabel;
     std::copy(std::begin(kCheckLabels), std::end(kCheckLabels), list->labels);
     std::copy(std::begin(kCheckMarks), std::end(kCheckMarks), list->marks);
     GUI_AppendChild(&screen->header, &list->header);
@@ -318,6 +324,21 @@ ScreenWidget* UI_ScreenCheckList_Build(ScreenWidget* opener, std::uint32_t argum
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(&screen->header, &refresh);
     return screen;
+}
+
+std::uint16_t UI_CheckList_RecordLabel(std::uint8_t label) {
+    if (label > GUI_CHECK_LABEL_LAST_CODE) {
+        return TEXT_ID_EMPTY;
+    }
+    // Only a text record names a row: the ids around 460-555 also hold pages and looks.
+    const auto id = static_cast<std::uint16_t>(GUI_CHECK_LABEL_RECORD_BASE + label);
+    const std::uint8_t* record = GUI_GetRecord(id);
+    if (record == nullptr || record[0] != 1) {
+        return TEXT_ID_EMPTY;
+    }
+    UiReadPointer = record + 1;
+    GUI_DecodeItem(0);
+    return UiItemState.type == ITEM_TEXT ? id : TEXT_ID_EMPTY;
 }
 
 std::uint32_t UI_CheckList_ScreenHandler(WidgetHeader* widget, const AppEvent* event) {
@@ -501,6 +522,8 @@ void FillCheckList(CheckListWidget* list) {
     for (std::uint8_t r = 0; r < GUI_CHECK_ROWS; ++r) {
         const std::uint32_t row = list->top + r;
         *list->labels[r] = row < list->count ? list->rows[row].label : kCheckLabelNone;
+        GUI_SetText(kCheckTexts[r], ITEM_TEXT_UNITS,
+                    row < list->count ? list->label_text(list->rows[row].label) : TEXT_ID_EMPTY);
         *list->marks[r] = row < list->count ? list->rows[row].mark : kCheckMarkNone;
     }
     GUI_RedrawObjects();

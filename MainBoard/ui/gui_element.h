@@ -184,11 +184,22 @@ struct CheckListRow {
     std::uint8_t label;
     std::uint8_t mark;  // 0 clear, 1 set, other values shown as they are
 };
+// The text id a row's label names; UI task.
+using CheckListLabelFn = std::uint16_t (*)(std::uint8_t label);
+// Page record 460 + k names code k (0-95: the events, reset items and channels of the lists);
+// a label above 95, or a record that is not a text, names TEXT_ID_EMPTY (the row shows no text).
+inline constexpr std::uint16_t GUI_CHECK_LABEL_RECORD_BASE = 460;
+inline constexpr std::uint8_t GUI_CHECK_LABEL_LAST_CODE = 95;
+std::uint16_t UI_CheckList_RecordLabel(std::uint8_t label);
 struct CheckListRequest {
     std::uint16_t title;  // TEXT_ID_EMPTY: no title
     std::uint8_t count;
     CheckListRow* rows;
     ScreenResultFn result;
+    // none: UI_CheckList_RecordLabel. A list whose labels are not codes of those records (the
+    // user management's access rights, selectors 29 and 90-101) names its own texts, so that
+    // its selectors never show the records of event codes 90-95.
+    CheckListLabelFn label_text = nullptr;
 };
 struct CheckListWidget {
     WidgetHeader header;
@@ -196,6 +207,7 @@ struct CheckListWidget {
     std::uint8_t selected;
     std::uint8_t top;
     std::uint8_t count;
+    CheckListLabelFn label_text;
     std::uint8_t* labels[GUI_CHECK_ROWS];
     std::uint8_t* marks[GUI_CHECK_ROWS];
     CheckListRow* rows;

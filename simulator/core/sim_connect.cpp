@@ -27,6 +27,8 @@ constexpr std::uint8_t kBoardRowLibrary = 2;
 
 // Image bytes handed to the library with the record: page 16, or pages 64 and 65.
 constexpr std::size_t kImagePage16 = 512;
+// The values the library takes of a command (RS485) sensor: eight 32-bit floats.
+constexpr std::size_t kCommandValuesSize = 8 * sizeof(float);
 constexpr std::size_t kImagePages64 = 2048;
 
 // Field ranges of the calibration pages.
@@ -312,10 +314,18 @@ int SimSetLibraryInputs(std::uint8_t channel, std::uint8_t sensor_type,
         flag = sensor_type == 0 ? static_cast<int>(qdx97) : 0;
     }
     if (route.library) {
+        // The library reads eight floats of a command sensor's record; the conductivity record
+        // holds four, so it goes zero-padded rather than read past its end.
+        std::array<std::uint8_t, kCommandValuesSize> padded{};
+        const std::uint8_t* values = record.data();
+        if (route.kind == SIM_SENSOR_KIND_COMMAND && record.size() < padded.size()) {
+            std::copy(record.begin(), record.end(), padded.begin());
+            values = padded.data();
+        }
         const SimLibraryEntries entries = SimGetLibraryEntries();
         if (auto entry = UsableEntry(entries.set_input_data, entries, &g_noted_set_input,
                                      "Slave_SetInputSrcData"))
-            entry(route.port, sensor_type, record.data(), image, flag);
+            entry(route.port, sensor_type, values, image, flag);
     }
     return 1;
 }

@@ -101,9 +101,10 @@ SensorRawValueBlock& SimDigitalBlock(int page);
 
 // Hands page's record to the library: memory sensors first encode it into the slot and pass the
 // slot's bytes 2048-2111 (the page's Qdx97ModelFlag 1) or 512-543 (flag 0) with the flag (type 0
-// only; 0 for the others); other kinds pass no bytes and flag 0. The record may be rewritten (the
-// pH record's packed block). Returns 1; 0 when the channel has no board port of the kind or the
-// slot is above 1.
+// only; 0 for the others); other kinds pass no bytes and flag 0. A command sensor's record goes as
+// at least the 32 bytes the library reads (a shorter one zero-padded in a copy). The record may be
+// rewritten (the pH record's packed block). Returns 1; 0 when the channel has no board port of the
+// kind or the slot is above 1.
 int SimSetLibraryInputs(std::uint8_t channel, std::uint8_t sensor_type,
                         std::span<std::uint8_t> record, int page);
 

@@ -84,20 +84,26 @@ std::uint8_t SimLoadSensorImageFrom(std::uint8_t index, std::string_view file_na
     if (slot.empty()) {
         return 0;
     }
+    // Parsed aside, then copied in under the sensor link's page-cache lock: the firmware's
+    // encoders and the dialog's readers use the registered slot meanwhile.
+    Slot image{};
+    std::uint8_t loaded = 1;
     if (source == SimImageSource::kResource) {
-        SimFillImage(AsText(SimFindImageResource(file_name)), slot);
-        return 1;
+        SimFillImage(AsText(SimFindImageResource(file_name)), image);
+    } else {
+        const std::string name(file_name);
+        std::ifstream file(name, std::ios::binary);
+        if (file) {
+            const std::string text{std::istreambuf_iterator<char>(file),
+                                   std::istreambuf_iterator<char>()};
+            SimFillImage(text, image);
+        } else {
+            std::fprintf(stderr,
+                         "Sensor image file \"%s\" cannot be opened; the sensor memory is empty.\n",
+                         name.c_str());
+            loaded = 0;
+        }
     }
-    const std::string name(file_name);
-    std::ifstream file(name, std::ios::binary);
-    if (!file) {
-        std::fill(slot.begin(), slot.end(), std::uint8_t{0});
-        std::fprintf(stderr,
-                     "Sensor image file \"%s\" cannot be opened; the sensor memory is empty.\n",
-                     name.c_str());
-        return 0;
-    }
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    SimFillImage(text, slot);
-    return 1;
+    SENSOR_MEM_LoadImageSlot(slot.data(), image.data(), image.size());
+    return loaded;
 }

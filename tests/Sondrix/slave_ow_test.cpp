@@ -112,6 +112,29 @@ TEST_F(SlaveOneWireTest, PageCommandsReadAndWriteTheImage) {
     EXPECT_EQ(Bytes(saved.begin() + 128, saved.begin() + 160), PatternBytes(128, 32));
 }
 
+// A page past the end of the text's image is kept: the image grows to it (zeros between), so the
+// page reads back after a reconnect, from a file and from a host text alike.
+TEST_F(SlaveOneWireTest, APageWrittenPastTheTextsEndSurvivesAReconnect) {
+    sondrix_test::SetTextResource(kImageResource, PatternImage(64));
+    const std::string path = WriteFile("PH_Selvane3_1.txt", PatternImage(64));
+    const Bytes page(32, 0x5A);
+    for (const bool from_host : {false, true}) {
+        SCOPED_TRACE(from_host);
+        const std::string name = from_host ? "PH_Selvane3_1.txt" : path;
+        ASSERT_EQ(Connect(name, from_host), 1);
+        EXPECT_EQ(Command(kOneWire, 201, Concat({0, 10}, page)).data, (Bytes{0, 1, 10}));
+        ASSERT_EQ(Disconnect(), 1);
+        ASSERT_EQ(Connect(name, from_host), 1);
+        EXPECT_EQ(Command(kOneWire, 202, {0, 10}).data, Concat({0, 1, 10}, page));
+        EXPECT_EQ(Command(kOneWire, 202, {0, 5}).data, Concat({0, 1, 5}, Bytes(32, 0)));
+        EXPECT_EQ(Command(kOneWire, 202, {0, 1}).data, Concat({0, 1, 1}, PatternBytes(32, 32)));
+        EXPECT_EQ(SLAVE_OW_ImageCopy(data_->onewire).size(), 11u * 32);
+    }
+    // The last page is the end of the sensor's memory.
+    EXPECT_EQ(SLAVE_OW_WriteMemory(data_->onewire, SLAVE_OW_MEMORY_SIZE - 32, page), 1);
+    EXPECT_EQ(SLAVE_OW_WriteMemory(data_->onewire, SLAVE_OW_MEMORY_SIZE - 31, page), 0);
+}
+
 TEST_F(SlaveOneWireTest, WithoutASensorCommandsFailWithZeroData) {
     const std::string path = WriteFile("PH_Selvane3_1.txt", PatternImage(1024));
     ASSERT_EQ(Connect(path), 1);

@@ -25,6 +25,7 @@
 #include "app_setpoint.h"
 #include "app_settings.h"
 #include "app_settings_channel.h"
+#include "app_settings_sensor.h"
 #include "app_temp.h"
 #include "app_timer.h"
 #include "app_topology.h"
@@ -76,6 +77,13 @@ T Item(DataItemId id) {
 template <typename T>
 void SetItem(DataItemId id, T value) {
     APP_DATA_Set(id, kChannel, &value, sizeof value);
+}
+// A per-channel parameter of the channel.
+template <typename T>
+T Param(std::uint32_t id) {
+    T value{};
+    APP_CONFDATA_GetParam(id, kChannel, &value, sizeof value);
+    return value;
 }
 constexpr DataItemId SensorU16(std::uint16_t index) {
     return APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_U16, index);
@@ -264,6 +272,44 @@ TEST_F(AppChannelStartup, AmpDeltaAndO3ParametersFollowTheConfiguration) {
     EXPECT_EQ(Item<std::uint16_t>(SensorU16(15)), 9);
     EXPECT_EQ(Item<std::uint16_t>(SensorU16(12)), 3);
     EXPECT_EQ(Waiting(kMemoryPort), Jobs{34});
+}
+
+// The monitoring defaults with a connected sensor, through the application core's registration:
+// each sensor family the settings name gives its values to its parameters; the fixed intervals
+// stay 5 and the other families' parameters 0. Values chosen by hand, distinct per item.
+TEST_F(AppChannelStartup, MonitoringDefaultsComeFromTheConnectedSensor) {
+    struct Case {
+        std::uint8_t type;
+        std::uint32_t first;  // parameter of sensor item 12 (the next one takes item 14)
+    };
+    constexpr Case kCases[] = {{0, 134},  {14, 134}, {16, 134}, {1, 280}, {3, 280},
+                               {15, 280}, {13, 285}, {5, 0},    {12, 0}};
+    const AppSettingsServices saved = APP_SETTINGS_GetServices();
+    APP_SERVICES_RegisterSettings();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        Start(1);
+        SetType(c.type);
+        SetSensorF(12, 3.25f);
+        SetSensorF(14, 8.5f);
+        SetItem(APP_DATA_ItemId(DD_BLOCK_CONFIG, DD_TYPE_U16, 17), std::uint16_t{21});
+        SetItem(APP_DATA_ItemId(DD_BLOCK_CONFIG, DD_TYPE_U16, 18), std::uint16_t{22});
+        SetItem(APP_DATA_ItemId(DD_BLOCK_CONFIG, DD_TYPE_U16, 19), std::uint16_t{23});
+        ASSERT_EQ(APP_CHANNEL_IsSensorConnected(kChannel), 1);
+        ASSERT_EQ(APP_SETTINGS_MonitorDefaults(1), 1);
+        for (const std::uint32_t param : {134u, 280u, 285u}) {
+            EXPECT_EQ(Param<float>(param), param == c.first ? 3.25f : 0.0f) << param;
+            EXPECT_EQ(Param<float>(param + 1), param == c.first ? 8.5f : 0.0f) << param + 1;
+        }
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(Param<std::uint16_t>(290 + k), c.type == 13 ? 21 + k : 0) << 290 + k;
+        }
+        EXPECT_EQ(Param<std::uint16_t>(142), 5);
+        // Kind 0 (first start) takes nothing from the sensor.
+        ASSERT_EQ(APP_SETTINGS_MonitorDefaults(0), 1);
+        EXPECT_EQ(Param<float>(134), 0.0f);
+    }
+    APP_SETTINGS_SetServices(&saved);
 }
 
 TEST_F(AppChannelStartup, GasO2SensorsAreKnownByTypeOrModelMark) {

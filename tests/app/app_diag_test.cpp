@@ -18,6 +18,8 @@
 #include "app_diag.h"
 #include "app_queue.h"
 #include "app_relay.h"
+#include "app_services.h"
+#include "app_settings.h"
 #include "app_temp.h"
 #include "app_timer.h"
 #include "app_topology.h"
@@ -250,6 +252,26 @@ TEST_F(AppDiag, TheChannelRequestsClearAndRaiseTheirMessages) {
     EXPECT_FALSE(RelayAlarm(kRelaySensors));
 }
 
+// A lost sensor, through the channel layer and the application core's registration: the
+// "Not Connected" message and the channel's alarm relay only with event bit 0 ("Sensor
+// Disconnected") ticked; the factory mask leaves it clear, so by default a lost sensor posts no
+// message.
+TEST_F(AppDiag, ALostSensorStandsAsNotConnectedOnlyWithEventBitZero) {
+    const AppSettingsServices saved = APP_SETTINGS_GetServices();
+    APP_SERVICES_RegisterSettings();
+    for (const bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked);
+        EventBit(0, 0, ticked);
+        APP_CHANNEL_ClearConditions(0);
+        APP_CHANNEL_GetRuntime(0)->connection_state = CHANNEL_CONNECTION_NO_SENSOR;
+        EXPECT_EQ(MessageActive(0, kLocalNotConnected), ticked);
+        EXPECT_EQ(RelayAlarm(kRelaySensors), ticked);
+        APP_DIAG_Request(DIAG_KIND_SENSOR_FOUND, 0);
+        EXPECT_FALSE(MessageActive(0, kLocalNotConnected));
+    }
+    APP_SETTINGS_SetServices(&saved);
+}
+
 // ---- Rows
 // ----------------------------------------------------------------------------------------
 
@@ -448,6 +470,20 @@ TEST_F(AppDiag, AMemoryPagePhSensorReportsItsOwnStatusBytes) {
     EXPECT_FALSE(MessageActive(0, 163));
     Evaluate(0);
     EXPECT_TRUE(MessageActive(0, 163));
+    // The delay restarted (the wizard left): the request is not read for another 20
+    // evaluations (a changed request shows only after them).
+    APP_DIAG_RestartCalRequestDelay(0);
+    EXPECT_EQ(APP_DIAG_GetCalRequestDelay(0), 0);
+    SensorB(41, 0, 7);
+    for (int evaluation = 1; evaluation <= APP_DIAG_CAL_REQUEST_EVALUATIONS; ++evaluation) {
+        Evaluate(0);
+    }
+    EXPECT_FALSE(MessageActive(0, 162));
+    Evaluate(0);
+    EXPECT_TRUE(MessageActive(0, 162));
+    EXPECT_FALSE(MessageActive(0, 163));
+    SensorB(41, 0, 9);
+    Evaluate(0);
     CalRunningFlags[0] = 1;
     Evaluate(0);
     EXPECT_FALSE(MessageActive(0, 163)) << "a running calibration clears it";

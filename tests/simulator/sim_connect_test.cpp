@@ -365,6 +365,26 @@ TEST_F(SimConnect, ImageBytesFollowTheModel) {
     }
 }
 
+// The library reads eight floats (32 bytes) of every command sensor's record: a shorter record
+// (conductivity types 5 and 6: 16 bytes) goes zero-padded, never read past its end.
+TEST_F(SimConnect, CommandSensorsHandTheLibraryEightFloats) {
+    for (const std::uint8_t type : {5, 6, 12, 17, 21}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        g_inputs.clear();
+        const std::size_t size = SimRawRecordSize(type);
+        ASSERT_GT(size, 0u);
+        // The record at the start of a larger buffer whose tail shows any read past the record.
+        Bytes buffer(size + 32, 0xEE);
+        for (std::size_t i = 0; i < size; ++i)
+            buffer[i] = static_cast<std::uint8_t>(i + 1);
+        g_record_size = 32;
+        ASSERT_EQ(SimSetLibraryInputs(0, type, std::span(buffer.data(), size), 0), 1);
+        ASSERT_EQ(g_inputs.size(), 1u);
+        for (std::size_t i = 0; i < 32; ++i)
+            EXPECT_EQ(g_inputs[0].record[i], i < size ? i + 1 : 0) << "byte " << i;
+    }
+}
+
 // Connecting loads the slot with or without a library; the library hears of it when there is one.
 TEST_F(SimConnect, ConnectingLoadsTheSlotAndTellsTheLibrary) {
     const std::filesystem::path file =

@@ -5,6 +5,7 @@
 // shared with its worker.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -79,6 +80,37 @@ TEST(SimConnectThreaded, TicksWhileTheLibraryWorkerRuns) {
     SimSetLibraryEntries(nullptr);
     SimSetEditCtrlHandler(nullptr);
     SimResetEditorsForTest();
+    for (const std::uint8_t channel : {0, 1})
+        SENSOR_MEM_RegisterImageSlot(channel, nullptr, 0);
+}
+
+// Loading a sensor's image into a slot while another thread encodes values into the same slot
+// (as the firmware's writers do through the sensor link): both go through the page-cache lock,
+// so under TSan nothing races, and the last load leaves the text's bytes whole.
+TEST(SimConnectThreaded, ImageLoadsAndEncodersShareThePageCacheLock) {
+    SENSOR_MEM_Initialize();
+    SimRegisterImageSlots();
+    SimSetTextLookup([](std::uint16_t, std::size_t* size) -> const unsigned char* {
+        static const std::string image = "01 02 03 04 05 06 07 08";
+        *size = image.size();
+        return reinterpret_cast<const unsigned char*>(image.data());
+    });
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        std::array<std::uint8_t, 16> record{};
+        for (std::uint8_t n = 0; !stop.load(); ++n) {
+            record[0] = n;
+            SimEncodeSensorImage(0, 7, record, 0);
+        }
+    });
+    for (int k = 0; k < 200; ++k)
+        ASSERT_EQ(SimLoadSensorImageFrom(0, "PH_Selvane3_1.txt", SimImageSource::kResource), 1);
+    stop.store(true);
+    writer.join();
+    ASSERT_EQ(SimLoadSensorImageFrom(0, "PH_Selvane3_1.txt", SimImageSource::kResource), 1);
+    EXPECT_EQ(SimImageSlot(0)[7], 8);
+    EXPECT_EQ(SimImageSlot(0)[8], 0);
+    SimSetTextLookup(nullptr);
     for (const std::uint8_t channel : {0, 1})
         SENSOR_MEM_RegisterImageSlot(channel, nullptr, 0);
 }

@@ -10,7 +10,10 @@
 #include "app_main.h"
 #include "app_screen.h"
 #include "app_touch.h"
+#include "gui_database.h"
+#include "gui_draw.h"
 #include "gui_element.h"
+#include "gui_item.h"
 #include "gui_page.h"
 #include "gui_test_support.h"
 #include "gui_touch.h"
@@ -149,6 +152,152 @@ TEST_F(GuiToolkitPages, CheckList) {
     Check(list, "toolkit_check_list");
     // The rows themselves are touch areas and selectable too.
     ExpectItemsOnPage({12382, 12383, 12384, 12385});
+    UI_Handle_Release(handle);
+}
+
+// The text of a record's first item (a text record holds one text item), empty for none.
+std::u16string FirstText(std::uint16_t id) {
+    GUI_ResetItemState();
+    const std::uint8_t* record = GUI_GetRecord(id);
+    if (record == nullptr || record[0] == 0) {
+        return u"";
+    }
+    UiReadPointer = record + 1;
+    GUI_DecodeItem(0);
+    if (UiItemState.type != ITEM_TEXT) {
+        return u"";
+    }
+    std::u16string text;
+    for (std::uint16_t i = 0; i < UiItemState.text_length[0]; ++i) {
+        text += GUI_TextUnit(UiItemState.text[0], i);
+    }
+    return text;
+}
+
+// Every code 0-95 walked through the check list, page by page: each row shows the text of record
+// 460 + code, or nothing where that record has no text; no row ever shows the code as a number.
+TEST_F(GuiToolkitPages, CheckListRowsNameEveryCode) {
+    static CheckListRow rows[96];
+    for (std::uint8_t code = 0; code < 96; ++code) {
+        rows[code] = {code, static_cast<std::uint8_t>(code % 2)};
+    }
+    static CheckListRequest request{1304, 96, rows, nullptr};
+    const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request));
+    ScreenWidget* screen = UI_ScreenTable_Builder(SCREEN_CHECK_LIST)(Opener(), handle);
+    ASSERT_NE(screen, nullptr);
+    const char16_t* const texts[GUI_CHECK_ROWS] = {UiVar_checklist_text_0, UiVar_checklist_text_1,
+                                                   UiVar_checklist_text_2, UiVar_checklist_text_3};
+    // Pixels of a row's label area (left of its mark) unlike the row's own fill.
+    const auto inked = [](int row) {
+        const std::uint8_t* frame = GUI_GetFrameBuffer();
+        const auto pixel = [frame](int x, int y) {
+            const std::uint8_t b = frame[y * GUI_STRIDE + x / 2];
+            return x % 2 == 0 ? b >> 4 : b & 0x0F;
+        };
+        const int top = 57 + 28 * row;
+        const int fill = pixel(54, top + 1);
+        int count = 0;
+        for (int y = top + 1; y < top + 24; ++y) {
+            for (int x = 54; x < 224; ++x) {
+                count += pixel(x, y) != fill ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    int named = 0;
+    for (int page = 0; page < 24; ++page) {
+        GUI_DrawScreen(&screen->header);
+        for (int r = 0; r < GUI_CHECK_ROWS; ++r) {
+            const int code = page * 4 + r;
+            SCOPED_TRACE(code);
+            const std::u16string record_text = FirstText(static_cast<std::uint16_t>(460 + code));
+            EXPECT_EQ(std::u16string(texts[r]), record_text);
+            EXPECT_EQ(inked(r) > 0, !record_text.empty());
+            named += record_text.empty() ? 0 : 1;
+        }
+        const AppEvent down{EVT_PAGE_DOWN, 0, 0, 0};
+        GUI_Broadcast(&screen->header, &down);
+    }
+    // 53 named records, counted by hand from the lists that use them: 28 sensor events, 2
+    // general-alarm events, 6 channels and 17 reset items (the 18th, 0x50, draws nothing).
+    EXPECT_EQ(named, 53);
+    EXPECT_EQ(FirstText(460 + 0x29), u"Configuration Data");
+    EXPECT_EQ(FirstText(460 + 0x53), u"Cal Set C");
+    UI_Handle_Release(handle);
+}
+
+// Ticking rows by touch moves the highlight from row to row; every row keeps its mark on the
+// display as it moves (the marks sit in the rows that the highlight redraws).
+TEST_F(GuiToolkitPages, CheckListMarksSurviveTheMovingHighlight) {
+    static CheckListRow rows[3] = {{50, 0}, {51, 0}, {52, 1}};
+    static CheckListRequest request{1304, 3, rows, nullptr};
+    const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request));
+    ScreenWidget* screen = UI_ScreenTable_Builder(SCREEN_CHECK_LIST)(Opener(), handle);
+    ASSERT_NE(screen, nullptr);
+    GUI_DrawScreen(&screen->header);
+    const auto frame = [] {
+        const std::uint8_t* f = GUI_GetFrameBuffer();
+        return std::vector<std::uint8_t>(f, f + GUI_FRAME_BYTES);
+    };
+    // The marks' pictures (38 and 39 have one size) at x 226, y 56 + 28 * row.
+    const std::uint8_t* picture = GUI_GetDatabase().pictures[38];
+    const int width = picture[0] | picture[1] << 8;
+    const int height = picture[2] | picture[3] << 8;
+    const auto marks_equal = [&](const std::vector<std::uint8_t>& a,
+                                 const std::vector<std::uint8_t>& b) {
+        for (int r = 0; r < 3; ++r) {
+            for (int y = 56 + 28 * r; y < 56 + 28 * r + height; ++y) {
+                for (int x = 226 / 2; x < (226 + width) / 2; ++x) {
+                    const auto at = static_cast<std::size_t>(y * GUI_STRIDE + x);
+                    if (a[at] != b[at]) {
+                        return false;
+                    }
+                }
+            }
+        }
+        return true;
+    };
+    struct Step {
+        std::uint32_t row_item;
+        std::uint8_t marks[3];
+    };
+    constexpr Step kSteps[] = {
+        {12382, {1, 0, 1}},  // tick row 0: it gets the highlight
+        {12383, {1, 1, 1}},  // tick row 1: the highlight leaves row 0
+        {12384, {1, 1, 0}},  // untick row 2
+        {12382, {0, 1, 0}},  // back to row 0
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.row_item);
+        const AppEvent tap{EVT_KEY, step.row_item, UI_PHASE_SHORT_RELEASE, 0};
+        screen->header.handler(&screen->header, &tap);
+        const std::vector<std::uint8_t> shown = frame();
+        for (int r = 0; r < 3; ++r) {
+            EXPECT_EQ(rows[r].mark, step.marks[r]) << "row " << r;
+        }
+        // The marks as a full draw of the same rows shows them, without a highlight.
+        const std::uint16_t focus = screen->focused_element;
+        screen->focused_element = GUI_ELEMENT_NONE;
+        GUI_DrawScreen(&screen->header);
+        screen->focused_element = focus;
+        EXPECT_TRUE(marks_equal(shown, frame()));
+        GUI_DrawScreen(&screen->header);
+    }
+    UI_Handle_Release(handle);
+}
+
+// A list that names its own labels (the access rights) shows them, not the records.
+TEST_F(GuiToolkitPages, CheckListOwnLabelTexts) {
+    static CheckListRow rows[2] = {{91, 0}, {200, 1}};
+    static CheckListRequest request{
+        1304, 2, rows, nullptr,
+        [](std::uint8_t label) -> std::uint16_t { return label == 91 ? 1304 : TEXT_ID_EMPTY; }};
+    const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request));
+    ASSERT_NE(UI_ScreenTable_Builder(SCREEN_CHECK_LIST)(Opener(), handle), nullptr);
+    EXPECT_EQ(std::u16string(UiVar_checklist_text_0), FirstText(1304));
+    EXPECT_NE(std::u16string(UiVar_checklist_text_0), FirstText(460 + 91));
+    EXPECT_EQ(std::u16string(UiVar_checklist_text_1), u"");
+    EXPECT_EQ(UI_CheckList_RecordLabel(96), TEXT_ID_EMPTY);
     UI_Handle_Release(handle);
 }
 

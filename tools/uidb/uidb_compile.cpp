@@ -121,15 +121,20 @@ Database Compiler::Run() {
 
 // Texts of option lists without an id get the lowest free ids from 1, in source order, after the
 // pages took theirs (so adding a list never moves a page). Id 0 stays free: the screens read text
-// id 0 as "no text" (a value without an entry).
+// id 0 as "no text" (a value without an entry). The check list's records (460 + code) are never
+// given away: a code without a name of its own must show no text, not an option's.
 void Compiler::AllocateTextIds() {
     int next = 1;
+    const auto taken = [this](int id) {
+        return owner_[id] != -1 || text_of_id_[id] != -1 ||
+               (id >= kCheckListRecordFirst && id <= kCheckListRecordLast);
+    };
     for (std::size_t t = 0; t < s_.texts.size(); ++t) {
         Text& text = s_.texts[t];
         if (!text.needs_id || text.id >= 0) {
             continue;
         }
-        while (next < kRecordCount && (owner_[next] != -1 || text_of_id_[next] != -1)) {
+        while (next < kRecordCount && taken(next)) {
             ++next;
         }
         if (next == kRecordCount) {
@@ -187,9 +192,12 @@ void Compiler::PinIds() {
 }
 
 // Free ids, highest first, in source order: unpinned pages, then each family's inline members
-// as one block.
+// as one block (never the check list's records, see AllocateTextIds).
 void Compiler::AllocateIds() {
-    const auto is_free = [this](int id) { return owner_[id] == -1 && text_of_id_[id] == -1; };
+    const auto is_free = [this](int id) {
+        return owner_[id] == -1 && text_of_id_[id] == -1 &&
+               (id < kCheckListRecordFirst || id > kCheckListRecordLast);
+    };
     const auto block = [&](int count, const std::string& file, int line) {
         for (int top = kRecordCount - 1; top - count + 1 >= 0; --top) {
             bool ok = true;

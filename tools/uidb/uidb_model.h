@@ -11,6 +11,10 @@
 namespace uidb {
 
 inline constexpr int kRecordCount = 4125;
+// The check list's row texts: record 460 + code for codes 0-95; only texts with these ids of
+// their own may take them.
+inline constexpr int kCheckListRecordFirst = 460;
+inline constexpr int kCheckListRecordLast = 555;
 inline constexpr int kKeyCount = 4136;
 inline constexpr int kVariableCount = 1109;
 inline constexpr int kPictureCount = 49;

@@ -5,6 +5,7 @@
 #include "app_channel_machine.h"
 #include "app_channel_sensor.h"
 #include "app_data.h"
+#include "app_diag.h"
 #include "app_hold.h"
 #include "app_queue.h"
 #include "app_timer.h"
@@ -355,6 +356,7 @@ std::uint32_t UI_ScreenCalWizard_ResetChannel(MenuItemWidget* item) {
     if (has_run && CAL_Wizard_IsLayoutB(channel)) {
         APP_DATA_SetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 77, channel, 1);
         APP_DATA_SetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 75, channel, 15);
+        APP_DIAG_RestartCalRequestDelay(channel);
         const std::uint8_t type = APP_CHANNEL_GetConfiguredType(channel);
         if (type == 21) {
             APP_DATA_SetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 48, channel, 0);

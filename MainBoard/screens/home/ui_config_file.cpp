@@ -6,6 +6,7 @@
 
 #include "app_confdata.h"
 #include "app_crc.h"
+#include "app_log.h"
 #include "app_usbfs.h"
 #include "vt_main.h"
 #include "vt_system.h"
@@ -29,7 +30,10 @@ constexpr IdRange kSet[] = {
 constexpr char kHex[] = "0123456789ABCDEF";
 constexpr char kCheckTag[] = "CHECK,";
 
-enum class Phase : std::uint8_t { Idle, Saving, Reading, Committing, Abandoned };
+enum class Phase : std::uint8_t { Idle, Saving, Reading, Committing, Flushing, Abandoned };
+
+// Polls (one a second) the restart waits for the data log's last buffer to reach the stick.
+constexpr std::uint8_t kFlushPolls = 10;
 
 struct Operation {
     Phase phase = Phase::Idle;
@@ -38,6 +42,7 @@ struct Operation {
     std::string file;
     std::array<std::uint8_t, APP_USBFS_READ_MAX> buffer{};
     std::uint32_t length = 0;
+    std::uint8_t flush_polls = 0;
 };
 Operation g_op;
 
@@ -131,6 +136,8 @@ ConfigFileFault ParseParamLine(std::string_view line, ConfigFileEntry* entry) {
     return ConfigFileFault::None;
 }
 
+ConfigUsbOutcome PollFlush();
+
 ConfigUsbOutcome Failed() {
     g_op.phase = Phase::Idle;
     return ConfigUsbOutcome::Failed;
@@ -159,6 +166,25 @@ ConfigUsbOutcome PollCommit() {
     }
     if (APP_CONFDATA_GetCommitResult() == 0) {
         return Failed();
+    }
+    // The restart ends a running data log (logging is not kept across a start): it is stopped
+    // as its screen stops it, and the partly filled buffer goes to the stick first.
+    LoggerState* logger = APP_LOG_GetState();
+    if (logger->logging_active != 0) {
+        logger->logging_active = 0;
+        if (logger->handover_state != APP_LOG_USB_PENDING && APP_LOG_CsvHandOver() == 0) {
+            logger->handover_state = APP_LOG_USB_PENDING;
+        }
+    }
+    g_op.flush_polls = 0;
+    g_op.phase = Phase::Flushing;
+    return PollFlush();
+}
+
+ConfigUsbOutcome PollFlush() {
+    if (APP_LOG_GetState()->request_result == APP_USBFS_RESULT_BUSY &&
+        ++g_op.flush_polls < kFlushPolls) {
+        return ConfigUsbOutcome::Pending;
     }
     g_op.phase = Phase::Idle;
     VT_MAIN_Restart(VT_SYSTEM_RESTART_APPLICATION);
@@ -339,6 +365,8 @@ ConfigUsbOutcome UI_ConfigFile_Poll() {
             return PollRead();
         case Phase::Committing:
             return PollCommit();
+        case Phase::Flushing:
+            return PollFlush();
         case Phase::Idle:
         case Phase::Abandoned:
             break;
@@ -347,7 +375,7 @@ ConfigUsbOutcome UI_ConfigFile_Poll() {
 }
 
 void UI_ConfigFile_Abandon() {
-    if (g_op.phase == Phase::Committing) {
+    if (g_op.phase == Phase::Committing || g_op.phase == Phase::Flushing) {
         g_op.phase = Phase::Idle;  // the values are set; the store commits them without a restart
     } else if (g_op.phase != Phase::Idle) {
         g_op.phase = Phase::Abandoned;

@@ -1,5 +1,6 @@
 #include "ui_screen_config_usb.h"
 
+#include "app_log.h"
 #include "app_queue.h"
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
@@ -26,6 +27,8 @@ constexpr std::uint16_t kTextSaveKey = 1703;
 constexpr std::uint16_t kTextLoadKey = 1704;
 constexpr std::uint16_t kTextTitle[2] = {1711, 1712};
 constexpr std::uint16_t kTextAsk[2] = {3818, 3819};
+// The load's question while a data log runs: the restart ends the log.
+constexpr std::uint16_t kTextAskLoadLogging = 3838;
 constexpr std::uint16_t kTextWait[2] = {252, 3805};
 constexpr std::uint16_t kTextFailed[2] = {3801, 3812};
 constexpr std::uint16_t kTextCancel = 6;
@@ -125,7 +128,9 @@ void BuildConfirm(ScreenWidget* s, std::uint32_t /*direction*/) {
 
 void FillConfirm(ScreenWidget* screen) {
     FillTitle(screen);
-    ShowTemplate(WID_MSG_TEXT, kTextAsk[Direction()]);
+    const bool logging = APP_LOG_GetState()->logging_active != 0;
+    ShowTemplate(WID_MSG_TEXT, Direction() == CONFIG_USB_LOAD && logging ? kTextAskLoadLogging
+                                                                         : kTextAsk[Direction()]);
 }
 
 // ---- Step 3: the wait ------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "gui_page.h"
 #include "gui_softkey.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_login.h"
 #include "ui_screen_login.h"
@@ -168,7 +169,8 @@ void PrepareRightsList() {
     GUI_BuildTextPath(GUI_GetDynamicText(kDynamicTitle), GUI_DYNAMIC_TEXT_UNITS,
                       {kTextAccessTitle, TEXT_ID_SEPARATOR, kTextDashes, TEXT_ID_SEPARATOR,
                        kUserTexts[s.chosen]});
-    s.rights_request = {kDynamicTitle, count, s.rights_rows, UI_ScreenUserManagement_ApplyRights};
+    s.rights_request = {kDynamicTitle, count, s.rights_rows, UI_ScreenUserManagement_ApplyRights,
+                        UI_ScreenUserManagement_RightsLabelText};
 }
 
 void ShowNote(WidgetHeader* from, std::uint16_t message) {
@@ -222,8 +224,8 @@ void OpenKeyboard(KeyboardRequest& r, std::uint32_t item, std::uint16_t title, c
 
 UserManagementState UiUserManagement{};
 
-// Row 0's label follows the channels (QDX or INFO); the other selectors are the check list's
-// label records of the access rows.
+// Row 0's label follows the channels (QDX or INFO); the other selectors name the menu of each
+// right (RightsLabelTexts).
 const RightsCheckRow RightsCheckRows[UI_RIGHTS_CHECK_ROWS] = {
     {RightsRowRule::kAlways, UI_RIGHTS_LABEL_INFO, 0x1},
     {RightsRowRule::kAlways, 91, 0x2},
@@ -238,6 +240,36 @@ const RightsCheckRow RightsCheckRows[UI_RIGHTS_CHECK_ROWS] = {
     {RightsRowRule::kAlways, 100, 0x400},
     {RightsRowRule::kAlways, 101, 0x2000},
 };
+
+// The label selectors' texts: the menu each right opens.
+struct RightsLabelText {
+    std::uint8_t selector;
+    std::uint16_t text;
+};
+constexpr RightsLabelText RightsLabelTexts[] = {
+    {UI_RIGHTS_LABEL_QDX, TEXT_ID_PATH_LABEL_QDX},
+    {UI_RIGHTS_LABEL_INFO, TEXT_ID_PATH_LABEL_INFO},
+    {91, TEXT_ID_PATH_FAVORITE},
+    {92, TEXT_ID_PATH_LABEL_CONFIG},
+    {93, TEXT_ID_PATH_CALIBRATE_SENSOR},
+    {94, TEXT_ID_MENU_CALIBRATE_ELECTRONICS},
+    {95, TEXT_ID_MENU_CALIBRATE_METER},
+    {96, TEXT_ID_MENU_CALIBRATE_ANALOG_OUTPUTS},
+    {97, TEXT_ID_MENU_CALIBRATE_ANALOG_INPUTS},
+    {98, TEXT_ID_MENU_MAINTENANCE},
+    {99, TEXT_ID_MENU_PHARMA_VERIFY},
+    {100, TEXT_ID_MENU_SERVICE},
+    {101, TEXT_ID_MENU_RESET},
+};
+
+std::uint16_t UI_ScreenUserManagement_RightsLabelText(std::uint8_t selector) {
+    for (const RightsLabelText& row : RightsLabelTexts) {
+        if (row.selector == selector) {
+            return row.text;
+        }
+    }
+    return TEXT_ID_EMPTY;
+}
 
 // ---- User management ----------------------------------------------------------------------------
 

@@ -58,6 +58,9 @@ extern const RightsCheckRow RightsCheckRows[UI_RIGHTS_CHECK_ROWS];
 // Label selector of row 0 while some channel is in digital mode ("QDX"), else "INFO".
 inline constexpr std::uint8_t UI_RIGHTS_LABEL_QDX = 29;
 inline constexpr std::uint8_t UI_RIGHTS_LABEL_INFO = 90;
+// The text a rights row's label selector names in the check list (29 and 90-101: the menu each
+// right opens); TEXT_ID_EMPTY for any other selector. UI task.
+std::uint16_t UI_ScreenUserManagement_RightsLabelText(std::uint8_t selector);
 
 // The ID check's result.
 enum class UserIdError : std::uint8_t {

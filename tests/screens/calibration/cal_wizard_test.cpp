@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_channel_machine.h"
+#include "app_diag.h"
 #include "app_hold.h"
 #include "app_queue.h"
 #include "app_timer.h"
@@ -931,9 +932,11 @@ TEST_F(CalWizardTest, LeavingALayoutBSensorReleasesTheHold20sLater) {
     ASSERT_EQ(CalStepIndex, CAL_WIZARD_END_STEP);
     Commands();
     const std::size_t jobs_before = WaitingJobs().size();
+    APP_DIAG_SetCalRequestDelay_i(0, APP_DIAG_CAL_REQUEST_EVALUATIONS);
     Press(WID_CAL_WIZARD_CANCEL);  // Exit
     EXPECT_EQ(SensorB(77), 1);
     EXPECT_EQ(SensorB(75), 15);
+    EXPECT_EQ(APP_DIAG_GetCalRequestDelay(0), 0) << "the sensor-status check waits again";
     EXPECT_EQ(WaitingJobs().size(), jobs_before + 1);
     EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_LEAVE});
     EXPECT_EQ(CalRunState, 0U);
@@ -964,9 +967,11 @@ TEST_F(CalWizardTest, LeavingAnotherSensorAfterAnUnrecognisedBuffer) {
     Deliver();
     Commands();
     const std::size_t jobs_before = WaitingJobs().size();
+    APP_DIAG_SetCalRequestDelay_i(0, APP_DIAG_CAL_REQUEST_EVALUATIONS);
     Press(WID_CAL_WIZARD_CANCEL);  // Exit
     EXPECT_EQ(Commands(), (std::vector<std::uint32_t>{CAL_CMD_LEAVE, CAL_CMD_PREPARECAL}));
     EXPECT_EQ(SensorB(77), 0);
+    EXPECT_EQ(APP_DIAG_GetCalRequestDelay(0), APP_DIAG_CAL_REQUEST_EVALUATIONS);
     EXPECT_EQ(WaitingJobs().size(), jobs_before);
     EXPECT_EQ(CalActive[0], 0);
 }

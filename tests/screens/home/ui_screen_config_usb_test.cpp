@@ -13,6 +13,7 @@
 
 #include "app_confdata.h"
 #include "app_crc.h"
+#include "app_log.h"
 #include "app_settings.h"
 #include "app_usbfs.h"
 #include "confdata_test_support.h"
@@ -158,6 +159,69 @@ TEST_F(ConfigUsbTest, SaveToSetFiveThenLoadIntoAFactoryStoreGivesTheSavedValuesA
     Tick();
     EXPECT_EQ(VT_MAIN_GetRestartRequest_i(), 0) << "one restart request";
     EXPECT_EQ(UiConfigUsbRun.step, 2u) << "the restart notice stays";
+}
+
+// Loading while a data log runs: the question says that the log stops, and the restart waits
+// until the log's partly filled buffer is on the stick (at most ten ticks when the stick does not
+// answer); the log is stopped as its screen stops it.
+TEST_F(ConfigUsbTest, LoadingWhileADataLogRunsSaysItAndKeepsTheLoggedLines) {
+    Write(kSaved);
+    RunTo(CONFIG_USB_SAVE, 0);
+    Tick();
+    Tap(WID_CONFIG_USB_LEFT);  // Exit
+    Back();
+    for (const bool stick_answers : {true, false}) {
+        SCOPED_TRACE(stick_answers);
+        LoggerState* logger = APP_LOG_GetState();
+        logger->logging_active = 1;
+        logger->handover_state = APP_LOG_USB_IDLE;
+        logger->file_open = 0;
+        logger->current_buffer = 0;
+        const char kLine[] = "Date,Time\n1,2\n";
+        std::memcpy(logger->buffers[0], kLine, sizeof kLine - 1);
+        logger->fill[0] = sizeof kLine - 1;
+        logger->header_length[0] = 0;
+        logger->request_result = 0;
+
+        Open(SCREEN_CONFIG_USB);
+        Tap(WID_CONFIG_USB_LOAD);
+        Tap(WID_CONFIG_USB_RIGHT);  // Next
+        ASSERT_EQ(UiConfigUsbRun.step, 1u);
+        EXPECT_EQ(Message(),
+                  "Load Config Data from USB.  USB data logging stops at the restart.  Are you "
+                  "sure? ");
+        if (stick_answers) {
+            std::lock_guard lock(GUI_DisplayLock());
+            GUI_DrawScreen(&UiTopScreen->header);
+            test_support::ExpectFrame("config_usb_confirm_logging");
+        }
+        APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_REQUESTED, 1);
+        Tap(WID_CONFIG_USB_LEFT);  // Yes
+        APP_CONFDATA_SetSettingsDirty(0);
+        APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, 1);
+        g_answer = stick_answers;
+        Tick();
+        EXPECT_EQ(logger->logging_active, 0);
+        EXPECT_EQ(logger->fill[0] == 0 || logger->current_buffer == 1, true) << "handed over";
+        if (stick_answers) {
+            EXPECT_EQ(VT_MAIN_GetRestartRequest_i(), VT_SYSTEM_RESTART_APPLICATION);
+            EXPECT_NE(logger->request_result, APP_USBFS_RESULT_BUSY) << "written before";
+        } else {
+            for (int tick = 0; tick < 8; ++tick) {
+                Tick();
+            }
+            EXPECT_EQ(VT_MAIN_GetRestartRequest_i(), 0) << "waits for the stick";
+            Tick();
+            EXPECT_EQ(VT_MAIN_GetRestartRequest_i(), VT_SYSTEM_RESTART_APPLICATION)
+                << "but not for ever";
+        }
+        EXPECT_EQ(UiConfigUsbRun.outcome, ConfigUsbOutcome::Loaded);
+        VT_MAIN_Restart(0);
+        g_answer = true;
+        logger->request_result = 0;
+        Back();
+        Back();
+    }
 }
 
 TEST_F(ConfigUsbTest, EachDamagedFileIsRefusedWhole) {

@@ -404,9 +404,11 @@ TEST_F(ResetScreenTest, PagesMatchTheirReferences) {
     EXPECT_EQ(State(WID_RESET_START), ITEM_STATE_HIDDEN) << "nothing ticked";
     draw("reset");
 
-    // Ticking an item in the check list and closing it shows the Reset key.
+    // The System list names its items (four: no analog input, an analog channel, nobody logged
+    // in); ticking one and closing the list shows the Reset key.
     Tap(WID_RESET_CONFIGURE);
     ASSERT_EQ(Top(), SCREEN_CHECK_LIST);
+    draw("reset_configure_list");
     Post({EVT_CHECKLIST_TOGGLE, WID_CHECK_LIST, 0, 0});
     Back();
     ASSERT_EQ(Top(), SCREEN_RESET);

@@ -12,6 +12,7 @@
 #include "app_settings_users.h"
 #include "app_topology.h"
 #include "gui_element.h"
+#include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_screen_login.h"
 #include "ui_setup_test_support.h"
@@ -245,6 +246,10 @@ TEST_F(UserManagement, RightsListFollowsTheInstrumentAndKeepsUnlistedBits) {
         has_meter = has_meter || UiUserManagement.rights_row_bits[k] == 0x20;
     }
     EXPECT_FALSE(has_meter);
+    // The rows name the menus, not the events that share selectors 91-95 as codes.
+    EXPECT_EQ(std::u16string(UiVar_checklist_text_0), u"QDX") << "a digital channel";
+    EXPECT_EQ(std::u16string(UiVar_checklist_text_1), u"FAVORITE");
+    EXPECT_EQ(std::u16string(UiVar_checklist_text_2), u"CONFIG");
     EXPECT_EQ(request.rows[2].mark, 1) << "CONFIG (0x4) is set";
     request.rows[0].mark = 1;  // INFO
     request.rows[2].mark = 0;  // CONFIG

@@ -207,13 +207,22 @@ TEST_F(SensorAlarmScreen, NoRestoresMasksSlotsAndRecords) {
     EXPECT_TRUE(g_diag.empty());
 }
 
-// The set-up of a digital pH channel as drawn: alarm relay #2 inverted with 12 s, no hold relay.
+// The set-up of a digital pH channel as drawn: alarm relay #2 inverted with 12 s, no hold relay;
+// then its events list.
 TEST_F(SensorAlarmScreen, PhChannelMatchesItsReference) {
     Open(SCREEN_SENSOR_ALARM);
     ASSERT_EQ(Top(), SCREEN_SENSOR_ALARM);
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        GUI_DrawScreen(&UiTopScreen->header);
+        test_support::ExpectFrame("sensor_alarm_ph");
+    }
+    // Its events list names each event (10 and 17 ticked), page 1 of 2.
+    Tap(WID_SENSOR_ALARM_EVENTS);
+    ASSERT_EQ(Top(), SCREEN_CHECK_LIST);
     std::lock_guard lock(GUI_DisplayLock());
     GUI_DrawScreen(&UiTopScreen->header);
-    test_support::ExpectFrame("sensor_alarm_ph");
+    test_support::ExpectFrame("sensor_alarm_events");
 }
 
 }  // namespace
