@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr std::uint8_t kSelectorDigital = 1;
 constexpr std::uint8_t kClassO3Wide = 18;
 // The image holds an amperometric current in 1/1000 nA.
 constexpr float kCurrentToNanoamps = 0.001f;
@@ -177,8 +176,8 @@ struct SimDigitalActions {
     static void Disconnect(CCDlg_SensorQDX& page) {
         page.selected_model_ = SIM_DISCONNECT_ITEM;
         page.FillSensorList();
-        if (APP_CHANNEL_GetSensorMode(page.channel_) == kSelectorDigital)
-            page.list_enabled_ = false;
+        // The list stays usable: a disconnected channel always lets the user pick a model, also
+        // when the firmware never accepted the sensor that was there.
         page.list_.EnableAllItems(1);
         page.list_.SetState(SIM_DISCONNECT_ITEM, 1);
         page.no_model_flag_ = 1;
@@ -262,13 +261,6 @@ void CCDlg_SensorQDX::Choose(int index) {
     }
     list_.SetCurSel(index);
     OnSensorSeriesChange();
-}
-
-void CCDlg_SensorQDX::EnableListWhenConnected() {
-    if (!list_enabled_ && APP_CHANNEL_GetConnectionState(channel_) == CHANNEL_CONNECTION_ACCEPTED) {
-        list_enabled_ = true;
-        Changed();
-    }
 }
 
 SimDigitalEvent CCDlg_SensorQDX::EventOf(const std::string& text) {

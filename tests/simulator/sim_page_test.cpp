@@ -243,29 +243,26 @@ TEST_F(SimSensorPages, GreyPickWhileConnectedPutsTheSelectionBack) {
     EXPECT_EQ(EditorTexts(kDigitalPage), editors);
 }
 
-TEST_F(SimSensorPages, DisconnectDisablesTheListOfADigitalChannelUntilItIsConnected) {
+TEST_F(SimSensorPages, DisconnectLeavesEveryModelSelectableWhateverTheChannelState) {
     SetTypes(0, 0);
     digital_->OnSensorSeriesChange();
+    // The firmware never accepted the sensor (an unknown one): the list must still be usable
+    // after "Disconnect", on the next ticks too, and another model connects at once.
+    APP_CHANNEL_SetConnectionState(kChannel, CHANNEL_CONNECTION_UNSUPPORTED);
     Choose("Disconnect");
     EXPECT_EQ(digital_->state(), SimDigitalState::kDisconnected);
-    EXPECT_FALSE(digital_->list_enabled());
     CColorPickerCB& list = digital_->list();
     EXPECT_EQ(list.GetText(0), "Disconnect");
     for (int index = 0; index < list.GetCount(); ++index)
         EXPECT_EQ(list.StateOf(list.GetText(index)), 1) << list.GetText(index);
-
     pages_.Tick(sheet_);
-    EXPECT_FALSE(digital_->list_enabled());
-    APP_CHANNEL_SetConnectionState(kChannel, CHANNEL_CONNECTION_ACCEPTED);
     pages_.Tick(sheet_);
-    EXPECT_TRUE(digital_->list_enabled());
-
-    // On a channel configured analog the list stays enabled.
-    Choose("Vexon1927i");
-    SetSelector(0);
-    APP_CHANNEL_SetConnectionState(kChannel, CHANNEL_CONNECTION_NONE);
-    Choose("Disconnect");
-    EXPECT_TRUE(digital_->list_enabled());
+    const std::size_t calls = g_connects.size();
+    Choose("KWV");
+    EXPECT_EQ(digital_->state(), SimDigitalState::kConnected);
+    ASSERT_EQ(g_connects.size(), calls + 1);
+    EXPECT_EQ(g_connects.back().connect, 1);
+    EXPECT_EQ(SimGetPageSelection(kDigitalPage), "KWV");
 }
 
 TEST_F(SimSensorPages, Qdx97ModelMarksThePageAndDisconnectUndoesAll) {
