@@ -54,6 +54,7 @@ struct Shown {
 // Unit codes of the unit table (data/uidb/units.csv).
 constexpr std::uint8_t kUnitCelsius = 7;
 constexpr std::uint8_t kUnitAirPercent = 20;
+constexpr std::uint8_t kUnitPh = 21;
 constexpr std::uint8_t kUnitVolts = 22;
 
 // Board variants (the second character of the board configuration): the factory board "11" is
@@ -70,7 +71,8 @@ struct ModelRow {
     std::vector<Shown> shown;
 };
 
-// Rows left out until mended: "KWV" (optical O2; after the prompt every value stays 0) and the
+// Rows left out until mended: "KWV" on a full board (optical O2; after the prompt the O2 value
+// stays 0: the optical sensor's measured values are not carried by its reply tables) and the
 // other command sensors of the catalogue.
 const ModelRow kRows[] = {
     // pH electrode, default raw values -18.12 mV at 25.00 degC: the potential and temperature as
@@ -87,6 +89,14 @@ const ModelRow kRows[] = {
      kFullVariant,
      "O2: % air = I / I(air, cal) x 100",
      {{kUnitAirPercent, 100.0F, 0.5F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    {"KWV", kFactoryVariant, "optical O2 refused by the factory board", {}},
+    // The extended pH/ORP sensor measures its pH itself: the generated sensor sits at pH 7.25 by
+    // its own calibration (E = offset + slope x (pH - 7), slope 98.5 % of 59.16 mV/pH), which its
+    // potential -18.07 mV matches; the instrument shows it with E and T.
+    {"zOVOVIDI97",
+     kFactoryVariant,
+     "pH/ORP: the sensor's pH, E and T as measured",
+     {{kUnitPh, 7.25F, 0.005F}, {kUnitVolts, -0.01807F, 0.00002F}, {kUnitCelsius, 25.0F, 0.05F}}},
 };
 
 class SensorCatalogueE2e : public e2e::E2eSystem {

@@ -557,6 +557,8 @@ TEST(SensorTextImages, ReadAllIdentifiesTheNamedType) {
         EXPECT_EQ(SENSOR_MEM_ReadInstallPage(kChannel, block, &count, pages, std::size(pages)),
                   extended ? 1 : 0)
             << name;
+        // The live chain reads the installation page only for a sensor with the option bit.
+        EXPECT_EQ(SENSOR_MEM_GetOptionBit(kChannel), extended ? 1 : 0) << name;
         if (extended) {
             EXPECT_EQ(block[0], 2);
             EXPECT_EQ(count, 3u);  // pages 30, 33 and 34

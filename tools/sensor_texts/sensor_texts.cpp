@@ -420,9 +420,11 @@ struct PhLiveValues {
     float glass;
     float reference;
 };
+// The electrode sits a quarter pH above its zero point: E = offset + slope x (pH - 7).
+constexpr float kLivePhAboveZero = 0.25f;
 PhLiveValues PhLive() {
-    return {PhOffsetOfEntry(0) + PhSlopeOfEntry(0) * 0.25f, kRoomTemperature, 220.0f, 250.0f,
-            12.0f};
+    return {PhOffsetOfEntry(0) + PhSlopeOfEntry(0) * kLivePhAboveZero, kRoomTemperature, 220.0f,
+            250.0f, 12.0f};
 }
 
 // pH family (pH, pH/pNa, CO2 electrode): live values, and a history of five two-point
@@ -440,6 +442,9 @@ void PutPhValues(ImageWriter& out, const ImageRoleRow& row) {
     if (row.extended) {
         const auto pattern = [](float value) { return std::bit_cast<std::uint32_t>(value); };
         out.Integer(SensorMapPhCalB, 0, pattern(live.potential));
+        // An extended sensor measures its pH itself, with the calibration in use (entry 0); the
+        // instrument shows that value, so it must match the potential.
+        out.Integer(SensorMapPhCalB, 2, pattern(kZeroPointPh + kLivePhAboveZero));
         out.Integer(SensorMapPhCalB, 3, pattern(live.temperature));
         out.Integer(SensorMapPhCalB, 1, pattern(live.redox));
         out.Integer(SensorMapPhCalB, 4, pattern(live.glass));
@@ -649,6 +654,10 @@ std::string BuildImage(const ImageRoleRow& row) {
         SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[6], 10);
         SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[8], row.variant);
         if (row.extended) {
+            // The option bit tells the firmware to read the installation page at all: without it
+            // the sensor is taken for a plain pH sensor and its live values on page 64 are
+            // never read.
+            SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[9], 1);
             // Installation page: A 1, B 1, C 1 and the serial number the sensor was fitted with.
             const std::uint64_t install[] = {1, 1, 1, 0, 0, 0, 0, 0, 2000000000 + serial};
             for (std::size_t i = 0; i < std::size(install); ++i) {
