@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app_channel.h"
+#include "app_channel_setup.h"
 #include "app_confdata.h"
 #include "app_screen.h"
 #include "e2e_system.h"
@@ -142,10 +143,7 @@ class SensorCatalogueE2e : public e2e::E2eSystem {
     // The firmware started with channel 0 set to digital and the window's pages made.
     void StartDigital() {
         Start();
-        ChannelConfig config{};
-        ASSERT_EQ(APP_CHANNEL_GetConfig(kChannel, &config), 1);
-        config.sensor_mode = 1;
-        ASSERT_EQ(APP_CHANNEL_SetConfig(kChannel, config), 1);
+        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 1), 1);
         SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
         pages_.Make(sheet_);
         for (int page = 0; page < sheet_.count(); ++page) {
@@ -276,6 +274,35 @@ TEST_F(SensorCatalogueE2e, EveryModelIsIdentifiedMeasuresItsRawValuesAndCanBeSwa
         }
         RunTicking([] { return false; }, 300);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The analog pH/ORP input at its page's default raw values: 200.00 mV and a Pt1000 of 1098 ohm.
+// Temperature from the Pt1000 (Callendar-Van Dusen, A = 3.9083e-3, B = -5.775e-7):
+// 1098 = 1000 (1 + A T + B T^2) gives T = 25.17 degC. pH by Nernst with the factory calibration
+// (zero point pH 7.00, -59.16 mV/pH at 25 degC, scaled by the absolute temperature):
+// 7 - 200 / (59.16 x 298.32 / 298.15) = 3.621.
+TEST_F(SensorCatalogueE2e, AnalogPhMeasuresWithTheStoredCalibration) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // Channel Setup's way: the mode, then the analog type (applied as the menu applies it).
+    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, 0, 1, 0), 1);
+    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+    pages_.Make(sheet_);
+    pages_.SelectAll();
+    const bool shown = RunTicking(
+        [] {
+            const std::optional<float> ph = LineValue(kUnitPh);
+            const std::optional<float> volts = LineValue(kUnitVolts);
+            const std::optional<float> celsius = LineValue(kUnitCelsius);
+            return ph && volts && celsius && std::fabs(*ph - 3.621F) < 0.005F &&
+                   std::fabs(*volts - 0.200F) < 0.00002F && std::fabs(*celsius - 25.17F) < 0.01F;
+        },
+        3000);
+    EXPECT_TRUE(shown) << "lines:" << Lines();
 }
 
 }  // namespace
