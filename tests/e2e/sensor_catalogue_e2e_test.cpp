@@ -22,6 +22,7 @@
 #include "app_channel.h"
 #include "app_channel_setup.h"
 #include "app_confdata.h"
+#include "app_data.h"
 #include "app_screen.h"
 #include "e2e_system.h"
 #include "sensor_mem_identity.h"
@@ -53,6 +54,7 @@ struct Shown {
 };
 
 // Unit codes of the unit table (data/uidb/units.csv).
+constexpr std::uint8_t kUnitSiemensPerCm = 3;
 constexpr std::uint8_t kUnitCelsius = 7;
 constexpr std::uint8_t kUnitAirPercent = 20;
 constexpr std::uint8_t kUnitPh = 21;
@@ -64,12 +66,19 @@ constexpr std::uint8_t kUnitVolts = 22;
 constexpr std::uint8_t kFactoryVariant = 0;
 constexpr std::uint8_t kFullVariant = 2;
 
+// A value the sensor keeps in its memory and reports (a sensor float of the channel).
+struct Kept {
+    std::uint16_t item;
+    float value;
+};
+
 struct ModelRow {
     std::string_view model;
     std::uint8_t variant;
     const char* formula;
     // Empty: the board refuses the sensor's type and the channel says "Ch1 Unknown Sensor".
     std::vector<Shown> shown;
+    std::vector<Kept> kept = {};
 };
 
 // Rows left out until mended: "KWV" on a full board (optical O2; after the prompt the O2 value
@@ -94,6 +103,14 @@ const ModelRow kRows[] = {
     // The extended pH/ORP sensor measures its pH itself: the generated sensor sits at pH 7.25 by
     // its own calibration (E = offset + slope x (pH - 7), slope 98.5 % of 59.16 mV/pH), which its
     // potential -18.07 mV matches; the instrument shows it with E and T.
+    // Conductivity command sensor, default raw values 1000 ohm with the cell constant 0.1001 per
+    // cm of its calibration record; its highest measured values (QDX Diagnostics) come from its
+    // memory: 41.5 degC and 12880 uS/cm.
+    {"Kondrix",
+     kFactoryVariant,
+     "conductivity: kappa = K / R",
+     {{kUnitSiemensPerCm, 100.1e-6F, 0.1e-6F}},
+     {{28, 41.5F}, {29, 12880.0F}}},
     {"zOVOVIDI97",
      kFactoryVariant,
      "pH/ORP: the sensor's pH, E and T as measured",
@@ -128,9 +145,13 @@ class SensorCatalogueE2e : public e2e::E2eSystem {
             SimSetPageSelection(page, "");
         }
         SimRegisterImageSlots();
+        // The edit boxes take what the pages and the library write into them, as in the window.
+        SimRegisterSensorConnection();
+        board.Api().set_edit_ctrl(&SimOnLibraryEditCtrl);
     }
     void TearDown() override {
         SimSetLibraryEntries(nullptr);
+        SimSetEditCtrlHandler(nullptr);
         if (!previous_folder_.empty()) {
             fs::current_path(previous_folder_);
         }
@@ -263,7 +284,13 @@ TEST_F(SensorCatalogueE2e, EveryModelIsIdentifiedMeasuresItsRawValuesAndCanBeSwa
                     return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING;
                 },
                 3000);
-            EXPECT_TRUE(shown) << "lines:" << Lines();
+            EXPECT_TRUE(shown) << "lines:" << Lines() << Message();
+            for (const Kept& kept : row.kept) {
+                EXPECT_FLOAT_EQ(
+                    APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kept.item, kChannel),
+                    kept.value)
+                    << "sensor float " << kept.item;
+            }
         }
         // The list stays usable whatever the firmware made of the sensor.
         Choose(SIM_DISCONNECT_ITEM);
@@ -280,11 +307,11 @@ TEST_F(SensorCatalogueE2e, EveryModelIsIdentifiedMeasuresItsRawValuesAndCanBeSwa
 
 namespace {
 
-// The analog pH/ORP input at its page's default raw values: 200.00 mV and a Pt1000 of 1098 ohm.
+// The analog pH/ORP input at the library's start values: 200.00 mV and a Pt1000 of 1100 ohm.
 // Temperature from the Pt1000 (Callendar-Van Dusen, A = 3.9083e-3, B = -5.775e-7):
-// 1098 = 1000 (1 + A T + B T^2) gives T = 25.17 degC. pH by Nernst with the factory calibration
+// 1100 = 1000 (1 + A T + B T^2) gives T = 25.69 degC. pH by Nernst with the factory calibration
 // (zero point pH 7.00, -59.16 mV/pH at 25 degC, scaled by the absolute temperature):
-// 7 - 200 / (59.16 x 298.32 / 298.15) = 3.621.
+// 7 - 200 / (59.16 x 298.84 / 298.15) = 3.627.
 TEST_F(SensorCatalogueE2e, AnalogPhMeasuresWithTheStoredCalibration) {
     ASSERT_NO_FATAL_FAILURE(Start());
     // Channel Setup's way: the mode, then the analog type (applied as the menu applies it).
@@ -298,8 +325,8 @@ TEST_F(SensorCatalogueE2e, AnalogPhMeasuresWithTheStoredCalibration) {
             const std::optional<float> ph = LineValue(kUnitPh);
             const std::optional<float> volts = LineValue(kUnitVolts);
             const std::optional<float> celsius = LineValue(kUnitCelsius);
-            return ph && volts && celsius && std::fabs(*ph - 3.621F) < 0.005F &&
-                   std::fabs(*volts - 0.200F) < 0.00002F && std::fabs(*celsius - 25.17F) < 0.01F;
+            return ph && volts && celsius && std::fabs(*ph - 3.627F) < 0.005F &&
+                   std::fabs(*volts - 0.200F) < 0.00002F && std::fabs(*celsius - 25.69F) < 0.01F;
         },
         3000);
     EXPECT_TRUE(shown) << "lines:" << Lines();

@@ -877,6 +877,40 @@ void PutConductivityRecord(std::vector<std::uint8_t>& data, std::size_t k) {
     PutText(data, 38, 6, kCalibrationUsers[k]);
 }
 
+// What a conductivity sensor in service for a while keeps about itself: "G134" its excursion
+// counters (above the temperature and conductivity limits), the highest temperature (degC) and
+// conductivity (uS/cm) it measured and its CIP and SIP cycle counts; "G135" its three materials.
+struct CondHistory {
+    std::uint16_t high_temperature_excursions;
+    std::uint16_t high_conductivity_excursions;
+    float highest_temperature;
+    float highest_conductivity;
+    std::uint16_t sip_cycles;
+    std::uint16_t cip_cycles;
+};
+constexpr CondHistory kCondHistory = {3, 1, 41.5f, 12880.0f, 4, 12};
+constexpr std::string_view kCondMaterials[] = {"Titanium", "PEEK", "FKM"};
+
+// "G134" carries the whole history; the periodic read "G159" repeats the excursion counters and
+// the highest values (from byte 14), so every read shows the same.
+void PutConductivityHistory(std::vector<std::uint8_t>& data, bool periodic) {
+    const std::size_t at = periodic ? 14 : 0;
+    PutBigEndian(data, at, kCondHistory.high_temperature_excursions, 2);
+    PutBigEndian(data, at + 2, kCondHistory.high_conductivity_excursions, 2);
+    PutFloat(data, at + 4, kCondHistory.highest_temperature);
+    PutFloat(data, at + 8, kCondHistory.highest_conductivity);
+    if (!periodic) {
+        PutBigEndian(data, 12, kCondHistory.sip_cycles, 2);
+        PutBigEndian(data, 14, kCondHistory.cip_cycles, 2);
+    }
+}
+
+void PutConductivityMaterials(std::vector<std::uint8_t>& data) {
+    for (std::size_t k = 0; k < std::size(kCondMaterials); ++k) {
+        PutText(data, 1 + 8 * k, 8, kCondMaterials[k]);
+    }
+}
+
 std::vector<std::uint8_t> AnswerData(const SensorReplyTag& tag, const ReplyRoleRow& row) {
     const std::string_view code = tag.code;
     if (code == "G124") {
@@ -893,7 +927,13 @@ std::vector<std::uint8_t> AnswerData(const SensorReplyTag& tag, const ReplyRoleR
             PutFloat(data, field.offset, kRoomTemperature);
         }
     }
-    if (code == "G500") {
+    const bool conductivity = row.sensor_type == 5 || row.sensor_type == 6;
+    if (conductivity && (code == "G134" || code == "G159")) {
+        PutConductivityHistory(data, code == "G159");
+    }
+    if (conductivity && code == "G135") {
+        PutConductivityMaterials(data);
+    } else if (code == "G500") {
         PutFloat(data, 0, 2.3f);  // firmware version
     } else if (code == "G150") {
         PutText(data, 0, 8, kDiagNewFile);
