@@ -333,3 +333,66 @@ TEST_F(SensorCatalogueE2e, AnalogPhMeasuresWithTheStoredCalibration) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every model of the channel's digital page on a board that accepts every digital type
+// (variant 2): the new-sensor prompt, Yes, the channel runs with the model's type; then
+// "Disconnect". Type 15 (the oxygen gas sensor) is in no variant's accepted list: "Unknown Sensor".
+TEST_F(SensorCatalogueE2e, EveryModelOfThePageIsAcceptedOnAFullBoard) {
+    ASSERT_NO_FATAL_FAILURE(StartDigital());
+    ASSERT_EQ(APP_CHANNEL_SetBoardType(1, kFullVariant), 1);
+    std::vector<std::string> models;
+    for (int index = 0; index < digital_->list().GetCount(); ++index) {
+        if (digital_->list().GetText(index) != SIM_DISCONNECT_ITEM) {
+            models.push_back(digital_->list().GetText(index));
+        }
+    }
+    EXPECT_EQ(models.size(), 23u);
+    for (const std::string& model : models) {
+        SCOPED_TRACE(model);
+        const std::optional<DigitalModelEntry> entry = SimFindDigitalModel(model);
+        ASSERT_TRUE(entry.has_value());
+        Choose(model);
+        if (entry->sensor_type == 15) {
+            EXPECT_TRUE(RunTicking(
+                [this] { return ElementText(WID_MSG_TEXT) == u"Ch1 Unknown Sensor"; }, 3000))
+                << Message();
+        } else {
+            const bool prompted = RunTicking(
+                [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); },
+                3000);
+            EXPECT_TRUE(prompted) << Message();
+            // Yes to every question of the start-up. The class-18 ozone sensor asks to start its
+            // polarization and stays in the start-up while it polarizes.
+            const bool polarizes = model == "clarO3";
+            const auto running = [&entry, polarizes] {
+                const std::uint8_t state = CHANNEL_STATE[kChannel];
+                return (state == CHANNEL_STATE_RUNNING ||
+                        (polarizes && state == CHANNEL_STATE_STARTING)) &&
+                       APP_CHANNEL_GetConnectionState(kChannel) == CHANNEL_CONNECTION_ACCEPTED &&
+                       APP_CHANNEL_GetRuntime(kChannel)->detected_type == entry->sensor_type;
+            };
+            for (int question = 0; prompted && question < 3 && !running(); ++question) {
+                if (Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES)) {
+                    EXPECT_TRUE(Touch(ITEM_PROMPT_YES));
+                }
+                RunTicking(
+                    [&] {
+                        return running() ||
+                               (Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES));
+                    },
+                    3000);
+            }
+            EXPECT_TRUE(!prompted || running()) << Message() << Lines();
+        }
+        Choose(SIM_DISCONNECT_ITEM);
+        RunTicking([this] { return Top() == SCREEN_SENSOR_IDENT || Top() == SCREEN_HOME; }, 500);
+        if (Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_POPUP_BACK)) {
+            Touch(ITEM_POPUP_BACK);
+        }
+        RunTicking([] { return false; }, 300);
+    }
+}
+
+}  // namespace
