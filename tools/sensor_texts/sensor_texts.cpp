@@ -880,6 +880,8 @@ void PutConductivityRecord(std::vector<std::uint8_t>& data, std::size_t k) {
 // What a conductivity sensor in service for a while keeps about itself: "G134" its excursion
 // counters (above the temperature and conductivity limits), the highest temperature (degC) and
 // conductivity (uS/cm) it measured and its CIP and SIP cycle counts; "G135" its three materials.
+constexpr float kOpticalTemperatureLimit = 40.0f;  // degC, the instrument's default limit too
+
 struct CondHistory {
     std::uint16_t high_temperature_excursions;
     std::uint16_t high_conductivity_excursions;
@@ -926,6 +928,11 @@ std::vector<std::uint8_t> AnswerData(const SensorReplyTag& tag, const ReplyRoleR
         if (field.sensor_type == row.sensor_type && field.code == code) {
             PutFloat(data, field.offset, kRoomTemperature);
         }
+    }
+    // The optical O2 sensor holds its measurement back (values -1) while its temperature is above
+    // the limit "G540" reports: a zero limit held it back at room temperature.
+    if (row.sensor_type == 12 && code == "G540") {
+        PutFloat(data, 0, kOpticalTemperatureLimit);
     }
     const bool conductivity = row.sensor_type == 5 || row.sensor_type == 6;
     if (conductivity && (code == "G134" || code == "G159")) {
