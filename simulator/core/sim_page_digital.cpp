@@ -151,7 +151,9 @@ struct DefaultsRow {
 };
 constexpr DefaultsRow kDefaults[] = {
     {5, 6, {1000.0f, 1097.0f}, 2},
-    {12, 12, {100.0f, 221.6f, 794.0f, 223.9f, 100.0f, 25.0f}, 6},
+    // The optical sensor reports what it computed itself: water saturated with air at 25 degC
+    // and 1013 hPa (100 % air, 20.95 % O2, 8.26 mg/l dissolved; 209500 ppm and 20.95 % in gas).
+    {12, 12, {100.0f, 20.95f, 8.26f, 209500.0f, 20.95f, 25.0f}, 6},
     {17, 17, {1000.0f, 20.0f, 20.0f, 25.0f, 20.0f}, 5},
     {21, 21, {181359.5625f, 18.135956f, 0.0f, 0.0f, 0.0f, 2.4f, 23.0f, 1013.0f}, 8},
 };

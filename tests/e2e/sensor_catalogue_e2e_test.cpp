@@ -59,6 +59,7 @@ constexpr std::uint8_t kUnitCelsius = 7;
 constexpr std::uint8_t kUnitAirPercent = 20;
 constexpr std::uint8_t kUnitPh = 21;
 constexpr std::uint8_t kUnitVolts = 22;
+constexpr std::uint8_t kUnitO2 = 29;
 
 // Board variants (the second character of the board configuration): the factory board "11" is
 // variant 0, which accepts pH, pH/pNa and conductivity sensors only; variant 2 accepts every
@@ -81,9 +82,8 @@ struct ModelRow {
     std::vector<Kept> kept = {};
 };
 
-// Rows left out until mended: "KWV" on a full board (optical O2; after the prompt the O2 value
-// stays 0: the optical sensor's measured values are not carried by its reply tables) and the
-// other command sensors of the catalogue.
+// Rows with values so far: the kinds mended or checked; the other models of the page are
+// checked for identification and acceptance only (EveryModelOfThePageIsAcceptedOnAFullBoard).
 const ModelRow kRows[] = {
     // pH electrode, default raw values -18.12 mV at 25.00 degC: the potential and temperature as
     // measured (the pH follows the sensor's own calibration, Nernst 59.16 mV/pH at 25 degC).
@@ -103,6 +103,12 @@ const ModelRow kRows[] = {
     // The extended pH/ORP sensor measures its pH itself: the generated sensor sits at pH 7.25 by
     // its own calibration (E = offset + slope x (pH - 7), slope 98.5 % of 59.16 mV/pH), which its
     // potential -18.07 mV matches; the instrument shows it with E and T.
+    // Optical O2 on a full board: the sensor computes its values itself; the page's defaults are
+    // water saturated with air at 25 degC and 1013 hPa, whose O2 solubility is 8.26 mg/l.
+    {"KWV",
+     kFullVariant,
+     "optical O2: as the sensor reports, 100 % air = 8.26 mg/l at 25 degC, 1013 hPa",
+     {{kUnitO2, 8.26F, 0.005F}, {kUnitCelsius, 25.0F, 0.05F}}},
     // Conductivity command sensor, default raw values 1000 ohm with the cell constant 0.1001 per
     // cm of its calibration record; its highest measured values (QDX Diagnostics) come from its
     // memory: 41.5 degC and 12880 uS/cm.

@@ -225,8 +225,8 @@ TEST_F(SimSensorPages, BlankItemConnectsTheProposedModelAndOnlyItStaysSelectable
         EXPECT_EQ(list.StateOf(text), text == "KWV" || text == "Disconnect" ? 1 : 0) << text;
     }
     // A command sensor's start values.
-    EXPECT_EQ(EditorTexts(kDigitalPage), (std::vector<std::string>{"100.00", "221.60", "794.00",
-                                                                   "223.90", "100.00", "25.00"}));
+    EXPECT_EQ(EditorTexts(kDigitalPage),
+              (std::vector<std::string>{"100.00", "20.95", "8.26", "209.50K", "20.95", "25.00"}));
 }
 
 TEST_F(SimSensorPages, GreyPickWhileConnectedPutsTheSelectionBack) {
@@ -418,7 +418,7 @@ TEST_F(SimShownValues, CommandSensorsStartWithTheirDefaults) {
     };
     const Case kCases[] = {
         {5, {"1.00K", "1.10K"}},
-        {12, {"100.00", "221.60", "794.00", "223.90", "100.00", "25.00"}},
+        {12, {"100.00", "20.95", "8.26", "209.50K", "20.95", "25.00"}},
         {17, {"1.00K", "20.00", "20.00", "25.00", "20.00"}},
         {21, {"181.36K", "18.14", "0.00", "0.00", "0.00", "2.40", "23.00", "1.01K"}},
         {1, {"", ""}},  // no defaults
