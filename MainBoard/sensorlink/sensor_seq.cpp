@@ -1,12 +1,15 @@
 #include "sensor_seq.h"
 #include "sensor_sync.h"
 
+#include <algorithm>
+
 #include "app_alarm.h"
 #include "app_channel.h"
 #include "app_channel_machine.h"
 #include "app_channel_sensor.h"
 #include "app_confdata.h"
 #include "app_data.h"
+#include "app_data_items.h"
 #include "app_link.h"
 #include "app_settings_sensor.h"
 #include "app_timer.h"
@@ -105,8 +108,27 @@ void CommandStart(std::uint8_t channel) {
 
 enum class AnalogKind : std::uint8_t { Ph, O2, O3, Cond };
 
+// The stored calibration of an analog electrode reaches the sensor information only (slope item
+// 49, offset item 51); the pH unit measures with block-1 items 57 and 55. They get the stored
+// values, with the slope in per cent (58) and the zero point (56), as a save of a calibration
+// writes them; without this the electrode measured with slope 0 until its first calibration.
+void MirrorStoredPhCalibration(std::uint8_t channel) {
+    constexpr float kNominalSlope = -59.16f;  // mV per pH at 25 degC
+    constexpr float kNoZeroPoint = -9999.0f;
+    const float slope = dd::InfoF(49, channel);
+    const float offset = dd::InfoF(51, channel);
+    const float iso_ph = std::clamp(dd::ConfigF(0, channel), -2.0f, 20.0f);
+    dd::SetSensorF(57, channel, slope);
+    dd::SetSensorF(55, channel, offset);
+    dd::SetSensorF(58, channel, slope / kNominalSlope * 100.0f);
+    dd::SetSensorF(56, channel, slope == 0.0f ? kNoZeroPoint : iso_ph - offset / slope);
+}
+
 void AnalogStart(std::uint8_t channel, AnalogKind kind) {
     APP_SETTINGS_LoadCalData(channel);
+    if (kind == AnalogKind::Ph) {
+        MirrorStoredPhCalibration(channel);
+    }
     if (ConfiguredInterface(channel) != 1) {
         AlarmPostHook(ALARM_CMD_CHECK_VALUES, channel);
     }

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr std::uint8_t kSelectorDigital = 1;
 constexpr std::uint8_t kClassO3Wide = 18;
 // The image holds an amperometric current in 1/1000 nA.
 constexpr float kCurrentToNanoamps = 0.001f;
@@ -152,7 +151,9 @@ struct DefaultsRow {
 };
 constexpr DefaultsRow kDefaults[] = {
     {5, 6, {1000.0f, 1097.0f}, 2},
-    {12, 12, {100.0f, 221.6f, 794.0f, 223.9f, 100.0f, 25.0f}, 6},
+    // The optical sensor reports what it computed itself: water saturated with air at 25 degC
+    // and 1013 hPa (100 % air, 20.95 % O2, 8.26 mg/l dissolved; 209500 ppm and 20.95 % in gas).
+    {12, 12, {100.0f, 20.95f, 8.26f, 209500.0f, 20.95f, 25.0f}, 6},
     {17, 17, {1000.0f, 20.0f, 20.0f, 25.0f, 20.0f}, 5},
     {21, 21, {181359.5625f, 18.135956f, 0.0f, 0.0f, 0.0f, 2.4f, 23.0f, 1013.0f}, 8},
 };
@@ -177,8 +178,8 @@ struct SimDigitalActions {
     static void Disconnect(CCDlg_SensorQDX& page) {
         page.selected_model_ = SIM_DISCONNECT_ITEM;
         page.FillSensorList();
-        if (APP_CHANNEL_GetSensorMode(page.channel_) == kSelectorDigital)
-            page.list_enabled_ = false;
+        // The list stays usable: a disconnected channel always lets the user pick a model, also
+        // when the firmware never accepted the sensor that was there.
         page.list_.EnableAllItems(1);
         page.list_.SetState(SIM_DISCONNECT_ITEM, 1);
         page.no_model_flag_ = 1;
@@ -262,13 +263,6 @@ void CCDlg_SensorQDX::Choose(int index) {
     }
     list_.SetCurSel(index);
     OnSensorSeriesChange();
-}
-
-void CCDlg_SensorQDX::EnableListWhenConnected() {
-    if (!list_enabled_ && APP_CHANNEL_GetConnectionState(channel_) == CHANNEL_CONNECTION_ACCEPTED) {
-        list_enabled_ = true;
-        Changed();
-    }
 }
 
 SimDigitalEvent CCDlg_SensorQDX::EventOf(const std::string& text) {

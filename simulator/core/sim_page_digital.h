@@ -49,20 +49,16 @@ class CCDlg_SensorQDX {
     // The list's selection changed: acts on its current text (the state machine; see the .cpp's
     // table). The blank item proposes the channel's model (SimDefaultDigitalModel) and connects
     // it; a model chosen while disconnected connects it; "Disconnect" while connected disconnects
-    // and, on a channel configured digital, disables the list until the 500 ms tick sees the
-    // channel connected; a grey model while connected only puts the selection back.
+    // and makes every model selectable (the list is never disabled: a disconnected channel always
+    // lets the user pick a model); a grey model while connected only puts the selection back.
     void OnSensorSeriesChange();
     // The user picked item index: it becomes the selection and is acted on.
     void Choose(int index);
-    // The 500 ms tick after this page's push: the list is enabled again once the channel's
-    // sensor is connected (APP_CHANNEL_GetConnectionState).
-    void EnableListWhenConnected();
 
     std::uint8_t channel() const { return channel_; }
     int page_number() const { return page_number_; }
     CColorPickerCB& list() { return list_; }
     const CColorPickerCB& list() const { return list_; }
-    bool list_enabled() const { return list_enabled_; }
     const std::string& selected_model() const { return selected_model_; }
     // 1 while no model is connected (also at creation), 0 while one is.
     std::uint32_t no_model_flag() const { return no_model_flag_; }
@@ -71,7 +67,7 @@ class CCDlg_SensorQDX {
     bool notes_hidden() const { return notes_hidden_; }
     void HideNotes() { notes_hidden_ = true; }
 
-    // Told after every change the page makes to its list, its enabling or its notes.
+    // Told after every change the page makes to its list or its notes.
     void SetChangeListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
   private:
@@ -85,7 +81,6 @@ class CCDlg_SensorQDX {
     std::uint8_t channel_;
     int page_number_;
     CColorPickerCB list_;
-    bool list_enabled_ = true;
     std::string selected_model_;
     std::uint32_t no_model_flag_ = 1;
     SimDigitalState state_ = SimDigitalState::kFresh;

@@ -41,11 +41,6 @@ void SimSensorPageSet::Tick(const CTabSheet& sheet) {
             analog->SyncKind();
         }
     };
-    hooks.after_digital = [this](const SimTabPage& page) {
-        if (CCDlg_SensorQDX* digital = Digital(page.page_number)) {
-            digital->EnableListWhenConnected();
-        }
-    };
     SimPushAllPages(sheet, hooks);
 }
 

@@ -1,8 +1,7 @@
 // The sensor pages' own objects, one per page of the tab sheet: the analog pages
 // (CCDlg_SensorAnalog) and the digital pages (CCDlg_SensorQDX) by page number, their start (each
 // page's list gets one selection change, so every channel connects its first sensor) and the
-// 500 ms tick (the kind follow-up before each analog push, the list enabling after each digital
-// push).
+// 500 ms tick (the kind follow-up before each analog push).
 //
 // Thread: the dialog thread.
 #pragma once

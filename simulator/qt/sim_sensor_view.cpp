@@ -222,7 +222,6 @@ void SimSensorPage::ShowCorePage() {
     }
     if (digital_ != nullptr) {
         ShowPickerList();
-        series_->setEnabled(digital_->list_enabled());
         for (QWidget* note : notes_) {
             note->setVisible(!digital_->notes_hidden());
         }

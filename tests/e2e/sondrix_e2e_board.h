@@ -43,6 +43,10 @@ class SondrixE2eBoard : public E2eSensorBoard {
 
     bool Started() const { return started_; }
     const std::string& Error() const { return error_; }
+    // The loaded copy's exports and its folder (where it reads sensor texts from files), for
+    // scenarios that connect sensors the front end's way.
+    const sondrix_test::Exports& Api() const { return harness_.Api(); }
+    const std::filesystem::path& Folder() const { return harness_.Folder(); }
 
     // One pass's share of the link, as described above.
     void Step();

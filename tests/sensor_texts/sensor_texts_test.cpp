@@ -369,6 +369,14 @@ TEST(SensorTexts, RecordedAnswersReadAsDatedCalibrationsAtRoomTemperature) {
             EXPECT_NEAR(ItemOf<float>(0x3000024), 0.1f, 0.001f) << "cell constant";
             EXPECT_FLOAT_EQ(ItemOf<float>(0x300004F), 1.0f) << "temperature probe gain";
             EXPECT_FLOAT_EQ(ItemOf<float>(0x100001A), 25.0f);
+            // What QDX Diagnostics shows: highest temperature and conductivity, the excursion
+            // counters and the CIP and SIP cycles ("G134").
+            EXPECT_FLOAT_EQ(ItemOf<float>(0x100001C), 41.5f) << "highest temperature";
+            EXPECT_FLOAT_EQ(ItemOf<float>(0x100001D), 12880.0f) << "highest conductivity";
+            EXPECT_EQ(ItemOf<std::uint16_t>(0x1020009), 3) << "high temperature excursions";
+            EXPECT_EQ(ItemOf<std::uint16_t>(0x102000A), 1) << "high conductivity excursions";
+            EXPECT_EQ(ItemOf<std::uint16_t>(0x1020000), 12) << "CIP cycles";
+            EXPECT_EQ(ItemOf<std::uint16_t>(0x1020001), 4) << "SIP cycles";
         } else {
             EXPECT_FLOAT_EQ(ItemOf<float>(0x100000A), 25.0f);
         }
@@ -557,6 +565,8 @@ TEST(SensorTextImages, ReadAllIdentifiesTheNamedType) {
         EXPECT_EQ(SENSOR_MEM_ReadInstallPage(kChannel, block, &count, pages, std::size(pages)),
                   extended ? 1 : 0)
             << name;
+        // The live chain reads the installation page only for a sensor with the option bit.
+        EXPECT_EQ(SENSOR_MEM_GetOptionBit(kChannel), extended ? 1 : 0) << name;
         if (extended) {
             EXPECT_EQ(block[0], 2);
             EXPECT_EQ(count, 3u);  // pages 30, 33 and 34

@@ -225,8 +225,8 @@ TEST_F(SimSensorPages, BlankItemConnectsTheProposedModelAndOnlyItStaysSelectable
         EXPECT_EQ(list.StateOf(text), text == "KWV" || text == "Disconnect" ? 1 : 0) << text;
     }
     // A command sensor's start values.
-    EXPECT_EQ(EditorTexts(kDigitalPage), (std::vector<std::string>{"100.00", "221.60", "794.00",
-                                                                   "223.90", "100.00", "25.00"}));
+    EXPECT_EQ(EditorTexts(kDigitalPage),
+              (std::vector<std::string>{"100.00", "20.95", "8.26", "209.50K", "20.95", "25.00"}));
 }
 
 TEST_F(SimSensorPages, GreyPickWhileConnectedPutsTheSelectionBack) {
@@ -243,29 +243,26 @@ TEST_F(SimSensorPages, GreyPickWhileConnectedPutsTheSelectionBack) {
     EXPECT_EQ(EditorTexts(kDigitalPage), editors);
 }
 
-TEST_F(SimSensorPages, DisconnectDisablesTheListOfADigitalChannelUntilItIsConnected) {
+TEST_F(SimSensorPages, DisconnectLeavesEveryModelSelectableWhateverTheChannelState) {
     SetTypes(0, 0);
     digital_->OnSensorSeriesChange();
+    // The firmware never accepted the sensor (an unknown one): the list must still be usable
+    // after "Disconnect", on the next ticks too, and another model connects at once.
+    APP_CHANNEL_SetConnectionState(kChannel, CHANNEL_CONNECTION_UNSUPPORTED);
     Choose("Disconnect");
     EXPECT_EQ(digital_->state(), SimDigitalState::kDisconnected);
-    EXPECT_FALSE(digital_->list_enabled());
     CColorPickerCB& list = digital_->list();
     EXPECT_EQ(list.GetText(0), "Disconnect");
     for (int index = 0; index < list.GetCount(); ++index)
         EXPECT_EQ(list.StateOf(list.GetText(index)), 1) << list.GetText(index);
-
     pages_.Tick(sheet_);
-    EXPECT_FALSE(digital_->list_enabled());
-    APP_CHANNEL_SetConnectionState(kChannel, CHANNEL_CONNECTION_ACCEPTED);
     pages_.Tick(sheet_);
-    EXPECT_TRUE(digital_->list_enabled());
-
-    // On a channel configured analog the list stays enabled.
-    Choose("Vexon1927i");
-    SetSelector(0);
-    APP_CHANNEL_SetConnectionState(kChannel, CHANNEL_CONNECTION_NONE);
-    Choose("Disconnect");
-    EXPECT_TRUE(digital_->list_enabled());
+    const std::size_t calls = g_connects.size();
+    Choose("KWV");
+    EXPECT_EQ(digital_->state(), SimDigitalState::kConnected);
+    ASSERT_EQ(g_connects.size(), calls + 1);
+    EXPECT_EQ(g_connects.back().connect, 1);
+    EXPECT_EQ(SimGetPageSelection(kDigitalPage), "KWV");
 }
 
 TEST_F(SimSensorPages, Qdx97ModelMarksThePageAndDisconnectUndoesAll) {
@@ -421,7 +418,7 @@ TEST_F(SimShownValues, CommandSensorsStartWithTheirDefaults) {
     };
     const Case kCases[] = {
         {5, {"1.00K", "1.10K"}},
-        {12, {"100.00", "221.60", "794.00", "223.90", "100.00", "25.00"}},
+        {12, {"100.00", "20.95", "8.26", "209.50K", "20.95", "25.00"}},
         {17, {"1.00K", "20.00", "20.00", "25.00", "20.00"}},
         {21, {"181.36K", "18.14", "0.00", "0.00", "0.00", "2.40", "23.00", "1.01K"}},
         {1, {"", ""}},  // no defaults

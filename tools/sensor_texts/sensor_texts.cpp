@@ -420,9 +420,11 @@ struct PhLiveValues {
     float glass;
     float reference;
 };
+// The electrode sits a quarter pH above its zero point: E = offset + slope x (pH - 7).
+constexpr float kLivePhAboveZero = 0.25f;
 PhLiveValues PhLive() {
-    return {PhOffsetOfEntry(0) + PhSlopeOfEntry(0) * 0.25f, kRoomTemperature, 220.0f, 250.0f,
-            12.0f};
+    return {PhOffsetOfEntry(0) + PhSlopeOfEntry(0) * kLivePhAboveZero, kRoomTemperature, 220.0f,
+            250.0f, 12.0f};
 }
 
 // pH family (pH, pH/pNa, CO2 electrode): live values, and a history of five two-point
@@ -440,6 +442,9 @@ void PutPhValues(ImageWriter& out, const ImageRoleRow& row) {
     if (row.extended) {
         const auto pattern = [](float value) { return std::bit_cast<std::uint32_t>(value); };
         out.Integer(SensorMapPhCalB, 0, pattern(live.potential));
+        // An extended sensor measures its pH itself, with the calibration in use (entry 0); the
+        // instrument shows that value, so it must match the potential.
+        out.Integer(SensorMapPhCalB, 2, pattern(kZeroPointPh + kLivePhAboveZero));
         out.Integer(SensorMapPhCalB, 3, pattern(live.temperature));
         out.Integer(SensorMapPhCalB, 1, pattern(live.redox));
         out.Integer(SensorMapPhCalB, 4, pattern(live.glass));
@@ -649,6 +654,10 @@ std::string BuildImage(const ImageRoleRow& row) {
         SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[6], 10);
         SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[8], row.variant);
         if (row.extended) {
+            // The option bit tells the firmware to read the installation page at all: without it
+            // the sensor is taken for a plain pH sensor and its live values on page 64 are
+            // never read.
+            SENSOR_IMAGE_PutInteger(image.data(), image.size(), SensorMapIdentity[9], 1);
             // Installation page: A 1, B 1, C 1 and the serial number the sensor was fitted with.
             const std::uint64_t install[] = {1, 1, 1, 0, 0, 0, 0, 0, 2000000000 + serial};
             for (std::size_t i = 0; i < std::size(install); ++i) {
@@ -868,6 +877,42 @@ void PutConductivityRecord(std::vector<std::uint8_t>& data, std::size_t k) {
     PutText(data, 38, 6, kCalibrationUsers[k]);
 }
 
+// What a conductivity sensor in service for a while keeps about itself: "G134" its excursion
+// counters (above the temperature and conductivity limits), the highest temperature (degC) and
+// conductivity (uS/cm) it measured and its CIP and SIP cycle counts; "G135" its three materials.
+constexpr float kOpticalTemperatureLimit = 40.0f;  // degC, the instrument's default limit too
+
+struct CondHistory {
+    std::uint16_t high_temperature_excursions;
+    std::uint16_t high_conductivity_excursions;
+    float highest_temperature;
+    float highest_conductivity;
+    std::uint16_t sip_cycles;
+    std::uint16_t cip_cycles;
+};
+constexpr CondHistory kCondHistory = {3, 1, 41.5f, 12880.0f, 4, 12};
+constexpr std::string_view kCondMaterials[] = {"Titanium", "PEEK", "FKM"};
+
+// "G134" carries the whole history; the periodic read "G159" repeats the excursion counters and
+// the highest values (from byte 14), so every read shows the same.
+void PutConductivityHistory(std::vector<std::uint8_t>& data, bool periodic) {
+    const std::size_t at = periodic ? 14 : 0;
+    PutBigEndian(data, at, kCondHistory.high_temperature_excursions, 2);
+    PutBigEndian(data, at + 2, kCondHistory.high_conductivity_excursions, 2);
+    PutFloat(data, at + 4, kCondHistory.highest_temperature);
+    PutFloat(data, at + 8, kCondHistory.highest_conductivity);
+    if (!periodic) {
+        PutBigEndian(data, 12, kCondHistory.sip_cycles, 2);
+        PutBigEndian(data, 14, kCondHistory.cip_cycles, 2);
+    }
+}
+
+void PutConductivityMaterials(std::vector<std::uint8_t>& data) {
+    for (std::size_t k = 0; k < std::size(kCondMaterials); ++k) {
+        PutText(data, 1 + 8 * k, 8, kCondMaterials[k]);
+    }
+}
+
 std::vector<std::uint8_t> AnswerData(const SensorReplyTag& tag, const ReplyRoleRow& row) {
     const std::string_view code = tag.code;
     if (code == "G124") {
@@ -884,7 +929,18 @@ std::vector<std::uint8_t> AnswerData(const SensorReplyTag& tag, const ReplyRoleR
             PutFloat(data, field.offset, kRoomTemperature);
         }
     }
-    if (code == "G500") {
+    // The optical O2 sensor holds its measurement back (values -1) while its temperature is above
+    // the limit "G540" reports: a zero limit held it back at room temperature.
+    if (row.sensor_type == 12 && code == "G540") {
+        PutFloat(data, 0, kOpticalTemperatureLimit);
+    }
+    const bool conductivity = row.sensor_type == 5 || row.sensor_type == 6;
+    if (conductivity && (code == "G134" || code == "G159")) {
+        PutConductivityHistory(data, code == "G159");
+    }
+    if (conductivity && code == "G135") {
+        PutConductivityMaterials(data);
+    } else if (code == "G500") {
         PutFloat(data, 0, 2.3f);  // firmware version
     } else if (code == "G150") {
         PutText(data, 0, 8, kDiagNewFile);

@@ -1,0 +1,404 @@
+// Every sensor the sensor pages offer, attached the window's way: the page objects of the panel
+// model (sim_page_set.h) choose the model on the channel's digital page, connect it through the
+// loaded sensor-board library (reading the built sensor texts from files in its folder) and push
+// the page's default raw values every 500 ms; the firmware runs headless on the test's thread.
+// Each row answers the new-sensor prompt with Yes, waits for the values on the home screen's
+// display lines and checks them against the textbook result of the raw values, then chooses
+// "Disconnect" and leaves the list for the next row.
+//
+// Threads: the test's thread; the library's worker behind the board (sondrix_e2e_board.h).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app_channel.h"
+#include "app_channel_setup.h"
+#include "app_confdata.h"
+#include "app_data.h"
+#include "app_screen.h"
+#include "e2e_system.h"
+#include "sensor_mem_identity.h"
+#include "sim_catalogue.h"
+#include "sim_connect.h"
+#include "sim_editors.h"
+#include "sim_images.h"
+#include "sim_library.h"
+#include "sim_page_set.h"
+#include "sim_pages.h"
+#include "sondrix_e2e_board.h"
+#include "ui_codes.h"
+#include "ui_display_line.h"
+#include "ui_screen_sensor_ident.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t kChannel = 0;
+constexpr int kPassesPerTick = 50;  // the window's 500 ms sensor tick in 10 ms passes
+
+// One shown value: the display line's unit and the textbook value of the page's default raw
+// values, with the tolerance of the shown resolution.
+struct Shown {
+    std::uint8_t unit;
+    float value;
+    float tolerance;
+};
+
+// Unit codes of the unit table (data/uidb/units.csv).
+constexpr std::uint8_t kUnitSiemensPerCm = 3;
+constexpr std::uint8_t kUnitCelsius = 7;
+constexpr std::uint8_t kUnitAirPercent = 20;
+constexpr std::uint8_t kUnitPh = 21;
+constexpr std::uint8_t kUnitVolts = 22;
+constexpr std::uint8_t kUnitO2 = 29;
+
+// Board variants (the second character of the board configuration): the factory board "11" is
+// variant 0, which accepts pH, pH/pNa and conductivity sensors only; variant 2 accepts every
+// digital type.
+constexpr std::uint8_t kFactoryVariant = 0;
+constexpr std::uint8_t kFullVariant = 2;
+
+// A value the sensor keeps in its memory and reports (a sensor float of the channel).
+struct Kept {
+    std::uint16_t item;
+    float value;
+};
+
+struct ModelRow {
+    std::string_view model;
+    std::uint8_t variant;
+    const char* formula;
+    // Empty: the board refuses the sensor's type and the channel says "Ch1 Unknown Sensor".
+    std::vector<Shown> shown;
+    std::vector<Kept> kept = {};
+};
+
+// Rows with values so far: the kinds mended or checked; the other models of the page are
+// checked for identification and acceptance only (EveryModelOfThePageIsAcceptedOnAFullBoard).
+const ModelRow kRows[] = {
+    // pH electrode, default raw values -18.12 mV at 25.00 degC: the potential and temperature as
+    // measured (the pH follows the sensor's own calibration, Nernst 59.16 mV/pH at 25 degC).
+    {"Vexon1927i",
+     kFactoryVariant,
+     "pH: E and T as measured",
+     {{kUnitVolts, -0.01812F, 0.00002F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    // Amperometric O2 on the factory board: type 1 is not in variant 0's accepted types.
+    {"Vexon8527i", kFactoryVariant, "O2 refused by the factory board", {}},
+    // The same on a full board: -62.00 nA over the sensor's calibrated -62 nA air current at
+    // 25 degC is 100 % air saturation.
+    {"Vexon8527i",
+     kFullVariant,
+     "O2: % air = I / I(air, cal) x 100",
+     {{kUnitAirPercent, 100.0F, 0.5F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    {"KWV", kFactoryVariant, "optical O2 refused by the factory board", {}},
+    // The extended pH/ORP sensor measures its pH itself: the generated sensor sits at pH 7.25 by
+    // its own calibration (E = offset + slope x (pH - 7), slope 98.5 % of 59.16 mV/pH), which its
+    // potential -18.07 mV matches; the instrument shows it with E and T.
+    // Optical O2 on a full board: the sensor computes its values itself; the page's defaults are
+    // water saturated with air at 25 degC and 1013 hPa, whose O2 solubility is 8.26 mg/l.
+    {"KWV",
+     kFullVariant,
+     "optical O2: as the sensor reports, 100 % air = 8.26 mg/l at 25 degC, 1013 hPa",
+     {{kUnitO2, 8.26F, 0.005F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    // Conductivity command sensor, default raw values 1000 ohm with the cell constant 0.1001 per
+    // cm of its calibration record; its highest measured values (QDX Diagnostics) come from its
+    // memory: 41.5 degC and 12880 uS/cm.
+    {"Kondrix",
+     kFactoryVariant,
+     "conductivity: kappa = K / R",
+     {{kUnitSiemensPerCm, 100.1e-6F, 0.1e-6F}},
+     {{28, 41.5F}, {29, 12880.0F}}},
+    {"zOVOVIDI97",
+     kFactoryVariant,
+     "pH/ORP: the sensor's pH, E and T as measured",
+     {{kUnitPh, 7.25F, 0.005F}, {kUnitVolts, -0.01807F, 0.00002F}, {kUnitCelsius, 25.0F, 0.05F}}},
+};
+
+class SensorCatalogueE2e : public e2e::E2eSystem {
+  protected:
+    void SetUp() override {
+        E2eSystem::SetUp();
+        board_ = std::make_unique<e2e::SondrixE2eBoard>();
+        ASSERT_TRUE(board_->Started()) << board_->Error();
+        for (const fs::directory_entry& entry : fs::directory_iterator(SENSOR_TEXTS_DIR)) {
+            if (entry.path().extension() == ".txt") {
+                fs::copy_file(entry.path(), board_->Folder() / entry.path().filename(),
+                              fs::copy_options::overwrite_existing);
+            }
+        }
+        SetLinkStep([this] { board_->Step(); });
+        // The front end reads the same texts from its working folder (SFX flag 0).
+        previous_folder_ = fs::current_path();
+        fs::current_path(board_->Folder());
+        const e2e::SondrixE2eBoard& board = *board_;
+        SimLibraryEntries entries{};
+        entries.start_handle = board.Api().start;  // marks the library bound; not called again
+        entries.connect_sensor = board.Api().connect_sensor;
+        entries.set_input_data = board.Api().set_input;
+        SimSetLibraryEntries(&entries);
+        SimResetEditorsForTest();
+        SimResetConnectionForTest();
+        for (std::uint32_t page = 0; page < SIM_PAGE_MAX; ++page) {
+            SimSetPageSelection(page, "");
+        }
+        SimRegisterImageSlots();
+        // The edit boxes take what the pages and the library write into them, as in the window.
+        SimRegisterSensorConnection();
+        board.Api().set_edit_ctrl(&SimOnLibraryEditCtrl);
+    }
+    void TearDown() override {
+        SimSetLibraryEntries(nullptr);
+        SimSetEditCtrlHandler(nullptr);
+        if (!previous_folder_.empty()) {
+            fs::current_path(previous_folder_);
+        }
+        SetLinkStep(nullptr);
+        board_.reset();
+        SimResetEditorsForTest();
+        E2eSystem::TearDown();
+    }
+
+    // The firmware started with channel 0 set to digital and the window's pages made.
+    void StartDigital() {
+        Start();
+        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 1), 1);
+        SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+        pages_.Make(sheet_);
+        for (int page = 0; page < sheet_.count(); ++page) {
+            if (pages_.Digital(page) != nullptr) {
+                digital_ = pages_.Digital(page);
+            }
+        }
+        ASSERT_NE(digital_, nullptr);
+        // The window's start: the blank item proposes the channel's model, then the user
+        // disconnects it.
+        digital_->OnSensorSeriesChange();
+        Choose(SIM_DISCONNECT_ITEM);
+        RunTicking([] { return false; }, 300);
+    }
+
+    // Passes with the window's sensor tick every 500 ms.
+    bool RunTicking(const std::function<bool()>& done, int max_passes) {
+        for (int pass = 0; pass < max_passes; ++pass) {
+            if (pass % kPassesPerTick == 0) {
+                pages_.Tick(sheet_);
+            }
+            Pass();
+            if (done()) {
+                return true;
+            }
+        }
+        return done();
+    }
+
+    void Choose(std::string_view text) {
+        CColorPickerCB& list = digital_->list();
+        for (int index = 0; index < list.GetCount(); ++index) {
+            if (list.GetText(index) == text) {
+                digital_->Choose(index);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no item " << text;
+    }
+
+    static std::optional<float> LineValue(std::uint8_t unit) {
+        for (std::uint32_t n = kChannel * 4u; n < kChannel * 4u + 4; ++n) {
+            const DisplayLine* line = UI_DisplayLine_Get(n);
+            if (line != nullptr && line->entry != nullptr && line->entry->unit_code == unit &&
+                line->status == 0) {
+                return line->value;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::string Message() const {
+        const std::u16string text = ElementText(WID_MSG_TEXT);
+        const ChannelRuntime* runtime = APP_CHANNEL_GetRuntime(kChannel);
+        return std::string(text.begin(), text.end()) + " (channel state " +
+               std::to_string(CHANNEL_STATE[kChannel]) + ", connection " +
+               std::to_string(runtime->connection_state) + ", detected type " +
+               std::to_string(runtime->detected_type) + ")" + IdentityText();
+    }
+    static std::string IdentityText() {
+        SensorMemIdentity identity{};
+        const int read = SENSOR_MEM_ReadIdentity(kChannel, &identity);
+        return " identity read " + std::to_string(read) + " class " +
+               std::to_string(identity.class_byte) + " model '" + identity.model + "' serial '" +
+               identity.serial + "' range " + std::to_string(identity.sub_range);
+    }
+
+    static std::string Lines() {
+        std::string text;
+        for (std::uint32_t n = kChannel * 4u; n < kChannel * 4u + 4; ++n) {
+            const DisplayLine* line = UI_DisplayLine_Get(n);
+            if (line != nullptr && line->entry != nullptr) {
+                text += " [unit " + std::to_string(line->entry->unit_code) + " status " +
+                        std::to_string(line->status) + " " + std::to_string(line->value) + "]";
+            }
+        }
+        return text;
+    }
+
+    std::unique_ptr<e2e::SondrixE2eBoard> board_;
+    fs::path previous_folder_;
+    CTabSheet sheet_;
+    SimSensorPageSet pages_;
+    CCDlg_SensorQDX* digital_ = nullptr;
+};
+
+TEST_F(SensorCatalogueE2e, EveryModelIsIdentifiedMeasuresItsRawValuesAndCanBeSwapped) {
+    ASSERT_NO_FATAL_FAILURE(StartDigital());
+    for (const ModelRow& row : kRows) {
+        SCOPED_TRACE(std::string(row.model) + " on variant " + std::to_string(row.variant) + ": " +
+                     row.formula);
+        ASSERT_EQ(APP_CHANNEL_SetBoardType(1, row.variant), 1);
+        Choose(row.model);
+        if (row.shown.empty()) {
+            EXPECT_TRUE(RunTicking(
+                [this] {
+                    return Top() == SCREEN_SENSOR_IDENT &&
+                           ElementText(WID_MSG_TEXT) == u"Ch1 Unknown Sensor";
+                },
+                3000))
+                << "top 0x" << std::hex << Top() << " says " << Message();
+            EXPECT_EQ(APP_CHANNEL_GetConnectionState(kChannel), CHANNEL_CONNECTION_UNSUPPORTED);
+        } else {
+            ASSERT_TRUE(RunTicking(
+                [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); },
+                3000))
+                << "no new-sensor prompt; top 0x" << std::hex << Top() << " says " << Message();
+            ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+            const bool shown = RunTicking(
+                [&row] {
+                    for (const Shown& value : row.shown) {
+                        const std::optional<float> line = LineValue(value.unit);
+                        if (!line || std::fabs(*line - value.value) > value.tolerance) {
+                            return false;
+                        }
+                    }
+                    return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING;
+                },
+                3000);
+            EXPECT_TRUE(shown) << "lines:" << Lines() << Message();
+            for (const Kept& kept : row.kept) {
+                EXPECT_FLOAT_EQ(
+                    APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kept.item, kChannel),
+                    kept.value)
+                    << "sensor float " << kept.item;
+            }
+        }
+        // The list stays usable whatever the firmware made of the sensor.
+        Choose(SIM_DISCONNECT_ITEM);
+        EXPECT_EQ(digital_->state(), SimDigitalState::kDisconnected);
+        RunTicking([this] { return Top() == SCREEN_SENSOR_IDENT || Top() == SCREEN_HOME; }, 500);
+        if (Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_POPUP_BACK)) {
+            Touch(ITEM_POPUP_BACK);
+        }
+        RunTicking([] { return false; }, 300);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The analog pH/ORP input at the library's start values: 200.00 mV and a Pt1000 of 1100 ohm.
+// Temperature from the Pt1000 (Callendar-Van Dusen, A = 3.9083e-3, B = -5.775e-7):
+// 1100 = 1000 (1 + A T + B T^2) gives T = 25.69 degC. pH by Nernst with the factory calibration
+// (zero point pH 7.00, -59.16 mV/pH at 25 degC, scaled by the absolute temperature):
+// 7 - 200 / (59.16 x 298.84 / 298.15) = 3.627.
+TEST_F(SensorCatalogueE2e, AnalogPhMeasuresWithTheStoredCalibration) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // Channel Setup's way: the mode, then the analog type (applied as the menu applies it).
+    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, 0, 1, 0), 1);
+    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+    pages_.Make(sheet_);
+    pages_.SelectAll();
+    const bool shown = RunTicking(
+        [] {
+            const std::optional<float> ph = LineValue(kUnitPh);
+            const std::optional<float> volts = LineValue(kUnitVolts);
+            const std::optional<float> celsius = LineValue(kUnitCelsius);
+            return ph && volts && celsius && std::fabs(*ph - 3.627F) < 0.005F &&
+                   std::fabs(*volts - 0.200F) < 0.00002F && std::fabs(*celsius - 25.69F) < 0.01F;
+        },
+        3000);
+    EXPECT_TRUE(shown) << "lines:" << Lines();
+}
+
+}  // namespace
+
+namespace {
+
+// Every model of the channel's digital page on a board that accepts every digital type
+// (variant 2): the new-sensor prompt, Yes, the channel runs with the model's type; then
+// "Disconnect". Type 15 (the oxygen gas sensor) is in no variant's accepted list: "Unknown Sensor".
+TEST_F(SensorCatalogueE2e, EveryModelOfThePageIsAcceptedOnAFullBoard) {
+    ASSERT_NO_FATAL_FAILURE(StartDigital());
+    ASSERT_EQ(APP_CHANNEL_SetBoardType(1, kFullVariant), 1);
+    std::vector<std::string> models;
+    for (int index = 0; index < digital_->list().GetCount(); ++index) {
+        if (digital_->list().GetText(index) != SIM_DISCONNECT_ITEM) {
+            models.push_back(digital_->list().GetText(index));
+        }
+    }
+    EXPECT_EQ(models.size(), 23u);
+    for (const std::string& model : models) {
+        SCOPED_TRACE(model);
+        const std::optional<DigitalModelEntry> entry = SimFindDigitalModel(model);
+        ASSERT_TRUE(entry.has_value());
+        Choose(model);
+        if (entry->sensor_type == 15) {
+            EXPECT_TRUE(RunTicking(
+                [this] { return ElementText(WID_MSG_TEXT) == u"Ch1 Unknown Sensor"; }, 3000))
+                << Message();
+        } else {
+            const bool prompted = RunTicking(
+                [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); },
+                3000);
+            EXPECT_TRUE(prompted) << Message();
+            // Yes to every question of the start-up. The class-18 ozone sensor asks to start its
+            // polarization and stays in the start-up while it polarizes.
+            const bool polarizes = model == "clarO3";
+            const auto running = [&entry, polarizes] {
+                const std::uint8_t state = CHANNEL_STATE[kChannel];
+                return (state == CHANNEL_STATE_RUNNING ||
+                        (polarizes && state == CHANNEL_STATE_STARTING)) &&
+                       APP_CHANNEL_GetConnectionState(kChannel) == CHANNEL_CONNECTION_ACCEPTED &&
+                       APP_CHANNEL_GetRuntime(kChannel)->detected_type == entry->sensor_type;
+            };
+            for (int question = 0; prompted && question < 3 && !running(); ++question) {
+                if (Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES)) {
+                    EXPECT_TRUE(Touch(ITEM_PROMPT_YES));
+                }
+                RunTicking(
+                    [&] {
+                        return running() ||
+                               (Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES));
+                    },
+                    3000);
+            }
+            EXPECT_TRUE(!prompted || running()) << Message() << Lines();
+        }
+        Choose(SIM_DISCONNECT_ITEM);
+        RunTicking([this] { return Top() == SCREEN_SENSOR_IDENT || Top() == SCREEN_HOME; }, 500);
+        if (Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_POPUP_BACK)) {
+            Touch(ITEM_POPUP_BACK);
+        }
+        RunTicking([] { return false; }, 300);
+    }
+}
+
+}  // namespace
