@@ -94,6 +94,8 @@ struct PageInterpreter {
     std::uint8_t loading;       // a page load is running
     std::int16_t union_box[4];  // boxes drawn since the union was last emptied
     std::uint8_t union_set;
+    std::uint16_t page;       // the page last loaded; its display objects are on the screen
+    std::uint8_t repainting;  // a part of the page is being drawn again (no objects, touches)
 };
 
 extern DisplayObject UiDisplayObjects[GUI_DISPLAY_OBJECTS];
@@ -155,5 +157,10 @@ bool GUI_DisplayObjectChanged(std::int16_t object);
 // Records the box the current item drew and grows the union of drawn boxes.
 void GUI_RecordItemBox(std::int16_t left, std::int16_t top, std::int16_t right,
                        std::int16_t bottom);
-// Redraws the parts of the active background pictures under the item in UiItemState.
+// Draws again what lies under the area of the item in UiItemState, before the item itself is
+// drawn anew: the page last loaded, drawn as its load drew it (current values, current highlight)
+// but only inside that area and without creating display objects, touch areas or background
+// slots. Without a loaded page, the parts of the active background pictures under the area. The
+// area: a text's width box (its drawn box without a width), an include's drawn box, a field's box
+// while its background is transparent; other types have none.
 void GUI_RestoreBackground();

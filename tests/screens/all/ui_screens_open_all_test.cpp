@@ -2,13 +2,20 @@
 // after another and round after round in one process, each closed again: nothing crashes (the
 // sanitizer build runs this program too), no UI handle stays in use after a close, the handle
 // table never fills and every widget goes back to its pool.
+//
+// The same screens over time: a frame must not depend on the way it came about. After every
+// dynamic value of a screen's page changes and the redraw runs, the frame equals a fresh load of
+// the page with those values; when the values change back, the frame is the one first drawn.
+// A mismatch writes both frames and their difference as PNGs.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app_board.h"
 #include "app_confdata.h"
@@ -17,9 +24,13 @@
 #include "app_settings.h"
 #include "app_timer.h"
 #include "gui_display.h"
+#include "gui_draw.h"
 #include "gui_dynamic_text.h"
+#include "gui_page.h"
+#include "gui_screen.h"
 #include "gui_widget.h"
 #include "mea_units_test_support.h"
+#include "screen_test.h"
 #include "sensor_job.h"
 #include "ui_codes.h"
 #include "ui_edit_copy.h"
@@ -228,6 +239,230 @@ TEST_P(ScreensOpenAll, EveryScreenOpensAndClosesGivingBackItsHandlesAndWidgets) 
             ASSERT_NE(probe, 0u) << "the handle table is full";
             UI_Handle_Release(probe);
         }
+    }
+}
+
+using Frame = std::vector<std::uint8_t>;
+Frame CurrentFrame() {
+    const std::uint8_t* frame = GUI_GetFrameBuffer();
+    return Frame(frame, frame + GUI_FRAME_BYTES);
+}
+
+std::string FrameName(const char* check, std::uint32_t id) {
+    char name[48];
+    std::snprintf(name, sizeof name, "screens_all_%s_%X", check, id);
+    return name;
+}
+
+// UI passes until the ring is empty and a redraw the last one asked for has run.
+void Quiet() {
+    for (int round = 0; round < 2; ++round) {
+        for (int k = 0; k < kMaxPasses && APP_QUEUE_IsEmpty(&GuiEventQueue) == 0; ++k) {
+            UI_Main_Process();
+        }
+        UI_Main_Process();
+    }
+}
+
+// The value a dynamic object shows, kept so that it can be put back.
+struct SavedValue {
+    void* address;
+    std::vector<std::uint8_t> bytes;
+};
+
+// True when the object can be highlighted or holds something that can: a change of its value
+// may take away the highlighted element, which a fresh load would then give to another one.
+bool HoldsSelectable(std::int16_t object) {
+    for (std::int16_t o = UiDisplayObjectList.head; o >= 0; o = UiDisplayObjects[o].next) {
+        const DisplayObject& candidate = UiDisplayObjects[o];
+        if (candidate.state == OBJECT_FREE) {
+            break;
+        }
+        if ((candidate.state & OBJECT_SELECTABLE) == 0) {
+            continue;
+        }
+        for (std::int16_t owner = o; owner >= 0; owner = UiDisplayObjects[owner].owner) {
+            if (owner == object) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Gives every dynamic object of the page that shows a variable (and holds nothing selectable)
+// another value of the same kind: wider glyphs in the same number of characters for a text
+// (blanks stay, one character for an empty one), more digits for a number, the other state for a
+// flag, a key that chooses another look or none. Returns the values as they were.
+std::vector<SavedValue> ChangeDynamicValues() {
+    std::vector<SavedValue> saved;
+    for (std::int16_t o = UiDisplayObjectList.head; o >= 0; o = UiDisplayObjects[o].next) {
+        const DisplayObject& object = UiDisplayObjects[o];
+        if (object.state == OBJECT_FREE) {
+            break;
+        }
+        const ItemState& item = object.item;
+        if ((object.state & OBJECT_DYNAMIC) == 0 || item.var_bound == 0 ||
+            item.var_value == nullptr || HoldsSelectable(o)) {
+            continue;
+        }
+        void* address = const_cast<void*>(item.var_value);
+        bool seen = false;
+        for (const SavedValue& value : saved) {
+            seen = seen || value.address == address;
+        }
+        if (seen) {
+            continue;
+        }
+        auto* bytes = static_cast<std::uint8_t*>(address);
+        switch (item.var_type) {
+            case UI_VAR_BOOL:
+                saved.push_back({address, {bytes[0]}});
+                bytes[0] = bytes[0] != 0 ? 0 : 1;
+                break;
+            case UI_VAR_U8:
+            case UI_VAR_S8:
+            case UI_VAR_U8_B:
+                saved.push_back({address, {bytes[0]}});
+                bytes[0] = bytes[0] != 188 ? 188 : 88;
+                break;
+            case UI_VAR_U16:
+            case UI_VAR_S16: {
+                saved.push_back({address, {bytes, bytes + 2}});
+                const std::uint16_t wide = 8888;
+                std::memcpy(address, &wide, sizeof wide);
+                break;
+            }
+            case UI_VAR_U32:
+            case UI_VAR_S32: {
+                saved.push_back({address, {bytes, bytes + 4}});
+                const std::int32_t wide = -888888;
+                std::memcpy(address, &wide, sizeof wide);
+                break;
+            }
+            case UI_VAR_STRING: {
+                auto* text = static_cast<char16_t*>(address);
+                std::size_t units = 0;
+                while (units + 1 < UI_STRING_VARIABLE_UNITS && text[units] != 0) {
+                    ++units;
+                }
+                const std::size_t kept = units == 0 ? 2 : units + 1;
+                saved.push_back({address, {bytes, bytes + 2 * kept}});
+                if (units == 0) {
+                    text[0] = u'W';
+                    text[1] = 0;
+                }
+                for (std::size_t k = 0; k < units; ++k) {
+                    if (text[k] != u' ') {  // blanks that pad a field stay blank
+                        text[k] = text[k] == u'W' ? u'M' : u'W';
+                    }
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return saved;
+}
+
+void RestoreValues(const std::vector<SavedValue>& saved) {
+    for (const SavedValue& value : saved) {
+        std::memcpy(value.address, value.bytes.data(), value.bytes.size());
+    }
+}
+
+// A screen with a smaller window owns only that: a value its page draws beyond it (the changed
+// values are wider than any real one) is not put right by the page. The pixels outside the window
+// are taken from `from`.
+void KeepOutsideWindow(const ScreenWidget& screen, const Frame& from, Frame& to) {
+    const int x1 = static_cast<int>(screen.window[0] & 0xFFFF);
+    const int y1 = static_cast<int>(screen.window[0] >> 16);
+    const int x2 = static_cast<int>(screen.window[1] & 0xFFFF);
+    const int y2 = static_cast<int>(screen.window[1] >> 16);
+    for (int y = 0; y < GUI_HEIGHT; ++y) {
+        for (int x = 0; x < GUI_WIDTH; ++x) {
+            if (y >= y1 && y <= y2 && x >= x1 && x <= x2) {
+                continue;
+            }
+            const std::uint8_t mask = (x & 1) == 0 ? 0xF0 : 0x0F;  // the left pixel is high
+            std::uint8_t& byte = to[y * GUI_STRIDE + x / 2];
+            byte =
+                static_cast<std::uint8_t>((byte & ~mask) | (from[y * GUI_STRIDE + x / 2] & mask));
+        }
+    }
+}
+
+void Redraw() {
+    std::lock_guard lock(GUI_DisplayLock());
+    GUI_RedrawObjects();
+}
+
+// Screens whose frame does not come from their page alone.
+struct Exception {
+    std::uint32_t id;
+    const char* why;
+};
+constexpr Exception kRedrawExceptions[] = {
+    {SCREEN_DISPLAY_TEST, "draws its test patterns straight into the frame"},
+    {SCREEN_PASSWORD_CHANGE,
+     "its status icon lies over its first label, which a redraw of the "
+     "label draws over the icon (a layout fault of its own)"},
+};
+
+bool IsException(std::span<const Exception> exceptions, std::uint32_t id) {
+    for (const Exception& exception : exceptions) {
+        if (exception.id == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_P(ScreensOpenAll, EveryScreenRedrawsChangedValuesAsAFreshLoadDrawsThem) {
+    const ScreenGroup& group = GetParam();
+    for (const ScreenBuilderRow& row : group.rows()) {
+        if (row.id == SCREEN_STARTUP || IsException(kRedrawExceptions, row.id)) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << "screen 0x" << std::hex << row.id);
+        Quiet();
+        const Frame under = CurrentFrame();
+        Open(row.id);
+        Quiet();
+        ASSERT_EQ(Top(), row.id) << "opened: " << Chain();
+        const Frame first = CurrentFrame();
+        // There and back: the frame first drawn.
+        RestoreValues(ChangeDynamicValues());
+        Redraw();
+        const std::vector<SavedValue> saved = ChangeDynamicValues();
+        Redraw();
+        RestoreValues(saved);
+        Redraw();
+        Frame back = CurrentFrame();
+        KeepOutsideWindow(*UiTopScreen, first, back);
+        EXPECT_TRUE(test_support::FramesMatch(FrameName("changed_back", row.id), first.data(),
+                                              back.data()));
+        // The changed values: what a fresh load of a full screen over what lay under it draws.
+        const std::vector<SavedValue> again = ChangeDynamicValues();
+        Redraw();
+        const Frame changed = CurrentFrame();
+        if (UiTopScreen->window[0] == GUI_FULL_WINDOW_TOP_LEFT &&
+            UiTopScreen->window[1] == GUI_FULL_WINDOW_BOTTOM_RIGHT) {
+            std::lock_guard lock(GUI_DisplayLock());
+            const PageInterpreter& page = UiPageState;
+            const auto focus = page.highlight_enabled != 0 && page.highlighted >= 0
+                                   ? static_cast<std::uint16_t>(page.highlighted)
+                                   : GUI_FOCUS_OFF;
+            std::memcpy(GUI_GetFrameBuffer(), under.data(), GUI_FRAME_BYTES);
+            GUI_LoadPage(static_cast<std::uint16_t>(UiTopScreen->layout), focus);
+            const Frame fresh = CurrentFrame();
+            EXPECT_TRUE(test_support::FramesMatch(FrameName("changed", row.id), fresh.data(),
+                                                  changed.data()));
+        }
+        RestoreValues(again);
+        Post({EVT_BACK, SCREEN_STARTUP, 5, 0});
+        ASSERT_EQ(Top(), SCREEN_STARTUP) << "left: " << Chain();
     }
 }
 
