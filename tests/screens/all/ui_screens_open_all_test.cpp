@@ -466,6 +466,50 @@ TEST_P(ScreensOpenAll, EveryScreenRedrawsChangedValuesAsAFreshLoadDrawsThem) {
     }
 }
 
+// A child screen, full or popup, opened over a screen and closed again must give back the frame
+// the screen showed before. The children: a full screen whose paged list, pager and navigation
+// items write the page variables menus share, and a popup. Disabled until the return path brings
+// back what the children overwrote: it fails now for most screens (a menu shows the child menu's
+// rows, title and page count; the page keys of the child's pager stay on screens without one;
+// a popup over a popup comes back over the remains of the closed one).
+constexpr std::uint32_t kChildren[] = {SCREEN_CAL_MENU, SCREEN_MESSAGE_BOX};
+
+TEST_P(ScreensOpenAll, DISABLED_EveryScreenLooksAsBeforeAfterAChildOverItCloses) {
+    const ScreenGroup& group = GetParam();
+    for (const ScreenBuilderRow& row : group.rows()) {
+        if (row.id == SCREEN_STARTUP) {
+            continue;
+        }
+        for (std::uint32_t child : kChildren) {
+            if (child == row.id) {
+                child = SCREEN_CONFIG_MENU;
+            }
+            SCOPED_TRACE(testing::Message()
+                         << "screen 0x" << std::hex << row.id << " child 0x" << child);
+            Open(row.id);
+            Quiet();
+            ASSERT_EQ(Top(), row.id) << "opened: " << Chain();
+            const Frame before = CurrentFrame();
+            OpenWith(child, 0);
+            Quiet();
+            const bool child_open = Top() == child;
+            Post({EVT_BACK, 1, 3, 0});
+            Quiet();
+            if (child_open && Top() == row.id) {
+                const Frame after = CurrentFrame();
+                char check[32];
+                std::snprintf(check, sizeof check, "return_%X_from", row.id);
+                EXPECT_TRUE(test_support::FramesMatch(FrameName(check, child), before.data(),
+                                                      after.data()));
+            } else {
+                ADD_FAILURE() << "child open: " << child_open << ", back at: " << Chain();
+            }
+            Post({EVT_BACK, SCREEN_STARTUP, 5, 0});
+            ASSERT_EQ(Top(), SCREEN_STARTUP) << "left: " << Chain();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Groups, ScreensOpenAll, testing::ValuesIn(kGroups),
                          [](const testing::TestParamInfo<ScreenGroup>& param) {
                              return std::string(param.param.name);
