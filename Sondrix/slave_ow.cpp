@@ -32,6 +32,32 @@ bool Connected(const SlaveOneWireSensor& sensor) {
     return sensor.file != nullptr && !sensor.name.empty();
 }
 
+// The connected sensor's image, when it is a host text's, goes to the unplugged ones. Lock held.
+void ParkHostImage(SlaveOneWire& ow) {
+    SlaveOneWireSensor& sensor = ow.sensor;
+    if (sensor.file != nullptr && sensor.from_host) {
+        ow.unplugged[std::string(SLAVE_RES_BaseName(sensor.name))] = std::move(sensor.file);
+    }
+    sensor.file.reset();
+}
+
+// The image of the host text name: the one unplugged (or connected now) under its base name, else a
+// fresh copy of the host's text; null when there is none. Lock held; a taken image that is then
+// refused is lost only with a text too long to connect, which a fresh copy would be too.
+std::unique_ptr<SlaveImageFile> OpenHostImage(SlaveOneWire& ow, const char* name) {
+    const std::string_view base = SLAVE_RES_BaseName(name);
+    SlaveOneWireSensor& sensor = ow.sensor;
+    if (sensor.file != nullptr && sensor.from_host && SLAVE_RES_BaseName(sensor.name) == base) {
+        return std::move(sensor.file);
+    }
+    if (const auto found = ow.unplugged.find(base); found != ow.unplugged.end()) {
+        std::unique_ptr<SlaveImageFile> file = std::move(found->second);
+        ow.unplugged.erase(found);
+        return file;
+    }
+    return SLAVE_RES_OpenImage(name);
+}
+
 std::span<std::uint8_t> JobData(SlaveJobSlot& job) {
     return std::span(job.data).subspan(kDataAt, SLAVE_OW_PAGE_SIZE);
 }
@@ -101,10 +127,11 @@ std::uint8_t SLAVE_OW_Connect(SlaveOneWire& ow, bool connect, const char* name, 
         const std::lock_guard lock(ow.mutex);
         SlaveOneWireSensor& sensor = ow.sensor;
         if (sensor.file != nullptr) {
-            sensor.file.reset();
+            ParkHostImage(ow);
             std::fill(sensor.image.begin(), sensor.image.end(), 0);
             sensor.length = 0;
             sensor.name.clear();
+            sensor.from_host = false;
         }
         ClearResponses(sensor);
         return 1;
@@ -112,19 +139,21 @@ std::uint8_t SLAVE_OW_Connect(SlaveOneWire& ow, bool connect, const char* name, 
     if (name == nullptr) {
         return 0;
     }
+    const std::lock_guard lock(ow.mutex);
     // Opened and checked before the sensor changes: a failed connection keeps the previous one.
     std::unique_ptr<SlaveImageFile> file =
-        from_host ? SLAVE_RES_OpenImage(name) : SLAVE_RES_OpenDiskImage(name);
+        from_host ? OpenHostImage(ow, name) : SLAVE_RES_OpenDiskImage(name);
     if (file == nullptr || file->Text().size() > SLAVE_IMAGE_TEXT_MAX) {
         return 0;
     }
-    const std::lock_guard lock(ow.mutex);
     SlaveOneWireSensor& sensor = ow.sensor;
+    ParkHostImage(ow);
     std::fill(sensor.image.begin(), sensor.image.end(), 0);
     ClearResponses(sensor);
     sensor.length = static_cast<std::uint32_t>(SLAVE_TEXT_ReadImage(file->Text(), sensor.image));
     sensor.file = std::move(file);
     sensor.name = name;
+    sensor.from_host = from_host;
     const std::string own = SLAVE_OW_CmdFileName(sensor.name);
     if ((own.empty() || slave_ow::LoadCmdFile(sensor, own, from_host) == 0) &&
         slave_ow::LoadCmdFile(sensor, SLAVE_OW_COMMON_CMD_FILE, from_host) == 0) {

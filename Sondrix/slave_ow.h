@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -50,13 +51,17 @@ struct SlaveOneWireSensor {
     std::vector<std::uint8_t> image = std::vector<std::uint8_t>(SLAVE_OW_IMAGE_SIZE);
     std::uint32_t length = 0;  // bytes read from the image text; saved back
     std::string name;          // as the host gave it; empty while disconnected
+    bool from_host = false;    // the image is a memory copy of one of the host's texts
     std::array<SlaveCmdResponse, SLAVE_OW_RESPONSES> responses{};
 };
 
-// One channel: its sensor under its mutex.
+// One channel: its sensor under its mutex. A host text is never written, so the memory of a sensor
+// on one stays with the board while the sensor is unplugged, as a real sensor carries its memory:
+// `unplugged` keeps those images by the text's base name until the same name connects again.
 struct SlaveOneWire {
     std::mutex mutex;
     SlaveOneWireSensor sensor;
+    std::map<std::string, std::unique_ptr<SlaveImageFile>, std::less<>> unplugged;
 };
 
 // SLAVE_OW_Connect, connecting: opens the image (from_host: the host's text of the name, else the
@@ -65,7 +70,10 @@ struct SlaveOneWire {
 // image's own reply text (name with "_cmd" before its last six characters), else from
 // "OneWire_Common_cmd.txt", else none. Result 1; 0 with the sensor unchanged when the image cannot
 // be opened or is too long (or name is null).
-// Disconnecting: drops the file, clears image, length, name and responses. Result 1.
+// A host text's sensor that was connected before (by the same base name) comes back with the memory
+// it had when it was unplugged or replaced, not the host's text as it was.
+// Disconnecting: drops the file (a host text's image is kept for its next connection), clears
+// image, length, name and responses. Result 1.
 std::uint8_t SLAVE_OW_Connect(SlaveOneWire& ow, bool connect, const char* name, bool from_host);
 
 // The own reply text of an image name, or empty when the name is shorter than six characters.

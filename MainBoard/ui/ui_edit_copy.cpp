@@ -64,6 +64,10 @@ void UI_EditCopy_SetHooks(const UiEditCopyHooks* hooks) {
     g_hooks = hooks != nullptr ? *hooks : UiEditCopyHooks{};
 }
 
+UiEditCopyHooks UI_EditCopy_GetHooks() {
+    return g_hooks;
+}
+
 // The CONFIG menu's refresh after the measurement set-up apply (ui_edit_copy_setup.cpp).
 void UI_EditCopy_RefreshConfigMenu(std::uint8_t digital_setup) {
     if (g_hooks.refresh_config_menu != nullptr) {

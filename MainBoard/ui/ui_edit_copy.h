@@ -126,8 +126,10 @@ struct UiEditCopyHooks {
     // visible list is rebuilt.
     void (*refresh_config_menu)(std::uint8_t digital_setup);
 };
-// Registers the hooks (copied; none clears them). Before the firmware starts.
+// Registers the hooks (copied; none clears them). Before the firmware starts. A layer fills its
+// own entries: it reads the hooks in force (UI_EditCopy_GetHooks), sets them and writes back.
 void UI_EditCopy_SetHooks(const UiEditCopyHooks* hooks);
+UiEditCopyHooks UI_EditCopy_GetHooks();
 
 // ---- Loading ----------------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 
 #include "app_format.h"
 #include "app_queue.h"
+#include "app_settings_users.h"
 #include "fmt_number.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
@@ -20,7 +21,7 @@
 #include "ui_trend.h"
 #include "ui_value_field.h"
 
-UiLoginState UiLogin{0, UI_USER_ANONYMOUS, 0};
+UiLoginState UiLogin{0, UI_USER_ANONYMOUS};
 char16_t UiTrendEntryText[2][16]{};
 char16_t UiTrendTitle[UI_TREND_TITLE_UNITS]{};
 std::uint8_t UiTrendEntryPrefix[2]{UNIT_PREFIX_NONE, UNIT_PREFIX_NONE};
@@ -242,6 +243,10 @@ std::uint32_t UI_ScreenTrend_Handler(WidgetHeader* screen, const AppEvent* event
     }
 }
 
+std::uint8_t UI_Login_ProtectionMode() {
+    return APP_SETTINGS_GetUserTable()->header;
+}
+
 std::uint32_t UI_ScreenTrend_OnView(MenuItemWidget* /*item*/) {
     Post({EVT_OPEN_SCREEN, SCREEN_TREND_VIEW, 0, 0});
     UiLogin.user = UI_USER_ANONYMOUS;
@@ -257,7 +262,7 @@ std::uint32_t UI_ScreenTrend_OnSetup(MenuItemWidget* /*item*/) {
 }
 
 std::uint32_t UI_ScreenTrendView_OnMenu(MenuItemWidget* /*item*/) {
-    switch (UiLogin.protection) {
+    switch (UI_Login_ProtectionMode()) {
         case 0:
             UiLogin.user = UI_USER_ANONYMOUS;
             UiLogin.logged_in = 1;

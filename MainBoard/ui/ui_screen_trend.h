@@ -15,15 +15,18 @@
 #include "ui_codes.h"
 #include "ui_keyboard.h"
 
-// Login state: the logged-in byte, the current user (UI_USER_ANONYMOUS when nobody is) and the
-// protection mode (0 none, 1 access question, 2 login).
+// Login state: the logged-in byte and the current user (UI_USER_ANONYMOUS when nobody is).
 inline constexpr std::uint8_t UI_USER_ANONYMOUS = 4;
 struct UiLoginState {
     std::uint8_t logged_in;
     std::uint8_t user;
-    std::uint8_t protection;
 };
 extern UiLoginState UiLogin;
+// The protection mode that guards the menus: the one of the live user table (parameter 336, read
+// from the store at start-up, replaced when user management saves or the users are reset), so
+// the menu keys always follow the stored setting. 0 none, 1 access question, 2 login; any other
+// value is returned as it is.
+std::uint8_t UI_Login_ProtectionMode();
 // Applies user's rights through the registered screen callback (nothing without one).
 void UI_ScreenLogin_ApplyRights(std::uint32_t user);
 

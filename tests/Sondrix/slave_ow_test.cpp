@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
+#include <span>
 #include <string>
 
 #include "slave_sensor_fixture.h"
@@ -281,10 +283,20 @@ TEST_F(SlaveOneWireTest, HostTextsAreFoundByBaseNameAndNothingReachesTheDisk) {
     ASSERT_EQ(Connect("PH_Vexon1927i_1.txt", true), 1);
     EXPECT_EQ(SLAVE_OW_ImageCopy(data_->onewire), (Bytes{5, 6, 7}));
     EXPECT_EQ(ResponseCount(), 1u);
-    // A save outgrows the 5-character host text; the host's text stays as it was.
+    // A write into the host text's sensor: the host's text stays as it was, and the sensor carries
+    // what was written when it is unplugged, replaced by another sensor and plugged in again.
     ASSERT_EQ(SLAVE_OW_WriteMemory(data_->onewire, 0, Bytes{0xAB}), 1);
-    ASSERT_EQ(Connect("PH_Vexon1927i_1.txt", true), 1);
-    EXPECT_EQ(SLAVE_OW_ImageCopy(data_->onewire), (Bytes{5, 6, 7}));
+    const Bytes written{0xAB, 6, 7};
+    const std::function<std::uint8_t()> reconnects[] = {
+        [&] { return Connect("PH_Vexon1927i_1.txt", true); },
+        [&] { return Disconnect() & Connect("/y/PH_Vexon1927i_1.txt", true); },
+        [&] { return Connect("PH_Selvane3_1.txt", true) & Connect("PH_Vexon1927i_1.txt", true); }};
+    for (const auto& reconnect : reconnects) {
+        ASSERT_EQ(reconnect(), 1);
+        EXPECT_EQ(SLAVE_OW_ImageCopy(data_->onewire), written);
+    }
+    const std::span<const std::uint8_t> text = SLAVE_RES_LoadText("PH_Vexon1927i_1.txt");
+    EXPECT_EQ(std::string(text.begin(), text.end()), "5 6 7");
     EXPECT_EQ(FolderContents(), files_before);
 }
 

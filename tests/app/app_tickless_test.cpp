@@ -9,7 +9,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app_timer.h"
 #include "kernel_harness.h"
@@ -199,16 +202,41 @@ bool Eventually(Done done, std::chrono::seconds limit = 10s) {
     return true;
 }
 
+// The ticker's plans during a run, as its test observer reports them.
+struct PlanLog {
+    static constexpr std::size_t kCapacity = 4096;  // reserved: no allocation inside the ticker
+    std::mutex mutex;
+    std::vector<VtTickerPlan> plans;
+    std::size_t lost = 0;
+};
+PlanLog* g_plan_log = nullptr;
+
+void RecordPlan(const VtTickerPlan& plan) {
+    std::lock_guard<std::mutex> lock(g_plan_log->mutex);
+    if (g_plan_log->plans.size() < PlanLog::kCapacity) {
+        g_plan_log->plans.push_back(plan);
+    } else {
+        ++g_plan_log->lost;
+    }
+}
+
 struct TableResult {
     std::uint64_t after[kConsumers]{};  // ticks from arming to firing
+    std::uint64_t fired[kConsumers]{};  // the tick each fired at
     int out_of_order = 0;
     std::uint64_t holds = 0;
     std::uint64_t wakes = 0;  // ticks the ticker made at their own deadline
+    std::uint64_t ticks = 0;  // ticks delivered from the kernel's start until all had fired
+    std::vector<VtTickerPlan> plans;
+    std::size_t plans_lost = 0;
 };
 
 TableResult RunTable(bool tickless) {
     Observed observed;
     g_observed = &observed;
+    PlanLog plan_log;
+    plan_log.plans.reserve(PlanLog::kCapacity);
+    g_plan_log = &plan_log;
     TableResult result;
     const std::uint64_t holds0 = VT_TICKER_GetHoldCount_i();
     const std::uint64_t wakes0 = VT_TICKER_GetWakeCount_i();
@@ -226,7 +254,9 @@ TableResult RunTable(bool tickless) {
             nullptr);
         RTOS_OSAL_WIN32_CreateTask(&g_delay_task, "Delay", 10, DelayTask, nullptr, 0, 10, nullptr);
         RTOS_OSAL_WIN32_CreateTask(&timer_task, "Timer", 11, TimerTask, nullptr, 0, 10, nullptr);
+        VT_TICKER_SetPlanObserver_i(RecordPlan);
         run.Harness().Start();
+        const std::uint64_t started = Delivered();
         std::this_thread::sleep_for(20ms);  // the tick runs; idle stretches are held
         {
             // From another thread, as link data or a front-end thread would come in.
@@ -255,11 +285,17 @@ TableResult RunTable(bool tickless) {
             }
             return true;
         }));
+        result.ticks = Delivered() - started;
         VT_TIMER_CancelTimeout(&g_element);
+        VT_TICKER_SetPlanObserver_i(nullptr);
     }
     for (int consumer = 0; consumer < kConsumers; ++consumer) {
         result.after[consumer] = observed.fired[consumer] - observed.armed[consumer];
+        result.fired[consumer] = observed.fired[consumer];
     }
+    result.plans = plan_log.plans;
+    result.plans_lost = plan_log.lost;
+    g_plan_log = nullptr;
     g_delay_begun = false;
     result.out_of_order = observed.out_of_order.load();
     result.holds = VT_TICKER_GetHoldCount_i() - holds0;
@@ -272,11 +308,34 @@ TEST(AppTickless, EveryConsumerFiresOnItsOwnTickAsWithAWakeEveryMillisecond) {
     const TableResult forced = RunTable(false);
     const TableResult tickless = RunTable(true);
     EXPECT_EQ(forced.holds, 0u);
+    EXPECT_TRUE(forced.plans.empty());
     EXPECT_GT(tickless.holds, 0u);
-    // Over a second of 10 ms soft-timer steps, which only prepare the library task's work: the
-    // ticker wakes for the consumers and the ends of its longest holds, not for the steps.
-    EXPECT_GT(forced.wakes, 1000u);
-    EXPECT_LT(tickless.wakes, 50u);
+    // Forced, the ticker wakes for every tick of the second until soft timer slot 14 fires.
+    EXPECT_GE(forced.ticks, 1000u);
+    EXPECT_GE(forced.wakes, forced.ticks);
+    // Over that second of 10 ms soft-timer steps, which only prepare the library task's work, the
+    // ticker decides to wake for the consumers and at the ends of its longest holds, not for the
+    // steps nor the cooperative delay: every hold it plans runs up to the tick of a kernel delay,
+    // kernel timer or interrupt-level element, or is as long as a hold may be. Judged by its plans:
+    // the wake-ups a late host adds (ticks that fall while a task runs, a plan refused while the
+    // ticker's call is under way) are none of its decisions.
+    EXPECT_EQ(tickless.plans_lost, 0u);
+    int cut_short = 0;
+    std::string first_cut;
+    for (const VtTickerPlan& plan : tickless.plans) {
+        if (plan.held == 0 || plan.refused || plan.held == VT_TICKER_MAX_HELD_TICKS) {
+            continue;
+        }
+        const std::uint64_t ends_at = plan.delivered + plan.due;
+        if (ends_at != tickless.fired[kKernelDelay] && ends_at != tickless.fired[kKernelTimer] &&
+            ends_at != tickless.fired[kRuntimeElement] && cut_short++ == 0) {
+            first_cut = "from tick " + std::to_string(plan.delivered) + " to tick " +
+                        std::to_string(ends_at);
+        }
+    }
+    EXPECT_EQ(cut_short, 0) << "holds end where no kernel wait or interrupt-level element needs "
+                               "a tick, the first "
+                            << first_cut;
     EXPECT_EQ(forced.out_of_order, 0);
     EXPECT_EQ(tickless.out_of_order, 0);
     // The figures that follow from each consumer's own rule.
@@ -337,12 +396,17 @@ TEST(AppTickless, AnOutsideInterruptDuringAHoldSeesTheCurrentTick) {
 
 // An interrupt from another thread ends the hold to deliver the ticks due by then; when it leaves
 // the kernel idle its exit holds the ticks again, so it costs the ticker no wake-up of its own for
-// the tick after it.
+// the tick after it. An exit that finds the ticker's call of that tick already under way (the
+// interrupt ran late, on a loaded machine) has its plan refused: that tick is made at its deadline.
 TEST(AppTickless, AnOutsideInterruptThatLeavesTheKernelIdleHoldsTheTicksAgain) {
     Observed observed;
     g_observed = &observed;
+    PlanLog plan_log;
+    plan_log.plans.reserve(PlanLog::kCapacity);
+    g_plan_log = &plan_log;
     {
         TicklessRun run(true);
+        VT_TICKER_SetPlanObserver_i(RecordPlan);
         run.Harness().Start();
         EXPECT_TRUE(Eventually([] { return VT_TICKER_GetHoldCount_i() != 0; }));
         constexpr int kInterrupts = 20;
@@ -354,12 +418,22 @@ TEST(AppTickless, AnOutsideInterruptThatLeavesTheKernelIdleHoldsTheTicksAgain) {
         }
         const std::uint64_t ticks = Delivered() - tick0;
         const std::uint64_t wakes = VT_TICKER_GetWakeCount_i() - wakes0;
+        VT_TICKER_SetPlanObserver_i(nullptr);
         EXPECT_GE(ticks, static_cast<std::uint64_t>(kInterrupts) * 4);  // the held ticks came
-        // Nothing is due for a second: the ticker wakes for a tick only when a hold runs out or
-        // an interrupt met it between two ticks; one wake after each interrupt would be 20.
-        EXPECT_LE(wakes, static_cast<std::uint64_t>(kInterrupts / 4));
+        std::uint64_t refused = 0;
+        for (const VtTickerPlan& plan : plan_log.plans) {
+            if (plan.at_kernel_idle && plan.delivered >= tick0) {
+                // Nothing is due: each exit plans the longest hold.
+                EXPECT_EQ(plan.held, VT_TICKER_MAX_HELD_TICKS);
+                refused += plan.refused ? 1 : 0;
+            }
+        }
+        // Nothing is due for a second: the ticker wakes for a tick only when a hold runs out or a
+        // refused plan left the tick under way to it; one wake after each interrupt would be 20.
+        EXPECT_LE(wakes, refused + kInterrupts / 4);
     }
     EXPECT_EQ(observed.out_of_order.load(), 0);
+    g_plan_log = nullptr;
     g_observed = nullptr;
 }
 
@@ -436,44 +510,82 @@ TEST(AppTickless, AnAdcInputChangeDuringAHoldIsConvertedOnTheStartUpGrid) {
 }
 
 // A task paced by a kernel delay, which each time also delays a cooperative task by less than its
-// own delay, as the library task does with the main task: the ticker holds the ticks as soon as
-// the task blocks (not only after the next tick), and the cooperative delay, which only a pass of
-// the library task could act on, does not cut the hold short, yet ends on its own tick.
+// own delay, as the library task does with the main task: the ticker plans its hold as soon as the
+// task blocks (not only after the next tick), and the cooperative delay, which only a pass of the
+// library task could act on, does not cut the hold short, yet ends on its own tick. Judged by the
+// ticker's plans and the wake-ups they account for, not by how soon the host runs the task: a task
+// that blocks while the ticker's call of a tick is still under way (late on a loaded machine) has
+// the plan refused, and that call's tick is made at its deadline before the hold.
+struct PacerCycle {
+    std::atomic<bool> planned{false};          // the ticker planned when the task blocked
+    std::atomic<std::uint64_t> blocked_at{0};  // ticks delivered then
+    std::atomic<std::uint32_t> due{0};
+    std::atomic<std::uint32_t> held{0};
+    std::atomic<bool> refused{false};
+    std::atomic<std::uint64_t> wakes_at_block{0};
+    std::atomic<std::uint64_t> wakes_at_own_tick{0};  // 0 until the task's own tick came
+};
+constexpr int kPacerCycles = 20;
+constexpr std::uint32_t kPacerDelay = 9;
+constexpr std::uint32_t kPacerCooperativeDelay = 3;  // ready on the 4th tick
 struct PacerWatch {
     std::atomic<std::uint64_t> cooperative_armed{0};
     std::atomic<int> cooperative_state{VT_OS_STATE_DELETED};
     std::atomic<int> ready_on_its_tick{0};
     std::atomic<int> ready_on_another_tick{0};
-    std::atomic<int> cycles{0};
-    std::atomic<int> one_wake_cycles{0};
+    std::atomic<int> blocking{-1};  // the cycle whose block the next kernel-idle plan is
+    std::atomic<int> delaying{-1};  // the cycle whose delay runs
+    PacerCycle cycle[kPacerCycles];
     std::atomic<bool> done{false};
 };
 PacerWatch* g_pacer = nullptr;
-constexpr int kPacerCycles = 20;
-constexpr std::uint32_t kPacerDelay = 9;
-constexpr std::uint32_t kPacerCooperativeDelay = 3;  // ready on the 4th tick
+
+// The ticker's plan when the kernel goes idle; the first after the task set its cycle is the one
+// its block made (no switch point lies between, so no other thread can plan first).
+void RecordPacerBlock(const VtTickerPlan& plan) {
+    if (!plan.at_kernel_idle) {
+        return;
+    }
+    const int index = g_pacer->blocking.exchange(-1);
+    if (index < 0) {
+        return;
+    }
+    PacerCycle& cycle = g_pacer->cycle[index];
+    cycle.blocked_at = plan.delivered;
+    cycle.due = plan.due;
+    cycle.held = plan.held;
+    cycle.refused = plan.refused;
+    cycle.wakes_at_block = VT_TICKER_GetWakeCount_i();
+    cycle.planned = true;
+    g_pacer->delaying = index;
+}
+
+// In the tick, after the ticker's hook: the cooperative task's readiness and the wake-ups up to
+// the paced task's own tick.
+void WatchPacerTick() {
+    const int state = VT_OS_GetTaskState(&g_cooperative);
+    if (g_pacer->cooperative_state.exchange(state) == VT_OS_STATE_DELAYED &&
+        state == VT_OS_STATE_READY) {
+        const bool on_time = Delivered() == g_pacer->cooperative_armed + kPacerCooperativeDelay + 1;
+        (on_time ? g_pacer->ready_on_its_tick : g_pacer->ready_on_another_tick).fetch_add(1);
+    }
+    if (const int index = g_pacer->delaying.load(); index >= 0) {
+        PacerCycle& cycle = g_pacer->cycle[index];
+        if (Delivered() == cycle.blocked_at + kPacerDelay && cycle.wakes_at_own_tick == 0) {
+            cycle.wakes_at_own_tick = VT_TICKER_GetWakeCount_i();
+        }
+    }
+}
 
 void PacerTask(void*) {
-    std::uint64_t wakes = VT_TICKER_GetWakeCount_i();
-    for (int cycle = 0;; ++cycle) {
-        // The ticker's wake-ups since the last run: the tick that woke this task, and any other.
-        const std::uint64_t now = VT_TICKER_GetWakeCount_i();
-        if (cycle > 0) {
-            g_pacer->cycles.fetch_add(1);
-            if (now - wakes == 1) {
-                g_pacer->one_wake_cycles.fetch_add(1);
-            }
-        }
-        wakes = now;
-        if (cycle == kPacerCycles) {
-            break;
-        }
+    for (int cycle = 0; cycle < kPacerCycles; ++cycle) {
         {
             vantor::GlobalCriticalSection lock;
             g_pacer->cooperative_armed = Delivered();
             VT_OS_TaskDelay(&g_cooperative, kPacerCooperativeDelay);
             g_pacer->cooperative_state = VT_OS_STATE_DELAYED;
         }
+        g_pacer->blocking = cycle;  // no switch point up to the block
         RTOS_OSAL_WIN32_Delay(kPacerDelay);
     }
     g_pacer->done = true;
@@ -493,29 +605,34 @@ TEST(AppTickless, APacedTaskWakesTheTickerOncePerCycleThroughShorterCooperativeD
             vantor::GlobalCriticalSection lock;  // the tick looks at the cooperative task
             VT_OS_TaskCreate(&g_cooperative, NoStep, 0, 100, "cooperative");
         }
-        observed.after_tick = [] {
-            const int state = VT_OS_GetTaskState(&g_cooperative);
-            if (g_pacer->cooperative_state.exchange(state) == VT_OS_STATE_DELAYED &&
-                state == VT_OS_STATE_READY) {
-                const bool on_time =
-                    Delivered() == g_pacer->cooperative_armed + kPacerCooperativeDelay + 1;
-                (on_time ? g_pacer->ready_on_its_tick : g_pacer->ready_on_another_tick)
-                    .fetch_add(1);
-            }
-        };
+        observed.after_tick = WatchPacerTick;
+        VT_TICKER_SetPlanObserver_i(RecordPacerBlock);
         RtosTaskControlBlock pacer{};
         RTOS_OSAL_WIN32_CreateTask(&pacer, "Pacer", 10, PacerTask, nullptr, 0, 10, nullptr);
         run.Harness().Start();
         EXPECT_TRUE(Eventually([&] { return watch.done.load(); }));
+        VT_TICKER_SetPlanObserver_i(nullptr);
         observed.after_tick = nullptr;
     }
-    EXPECT_EQ(watch.cycles.load(), kPacerCycles);
     EXPECT_EQ(watch.ready_on_its_tick.load(), kPacerCycles);
     EXPECT_EQ(watch.ready_on_another_tick.load(), 0);
-    // Held from the block to the task's own tick, a cycle costs the ticker one wake-up: the tick
-    // after the waking one, or the end of the cooperative delay, would be a second. A task that
-    // only blocks once that next tick is under way (a loaded machine) has it made at its deadline.
-    EXPECT_GE(watch.one_wake_cycles.load(), kPacerCycles / 2);
+    int refused = 0;
+    for (int index = 0; index < kPacerCycles; ++index) {
+        SCOPED_TRACE(index);
+        const PacerCycle& cycle = watch.cycle[index];
+        ASSERT_TRUE(cycle.planned.load()) << "the ticker made no plan when the task blocked";
+        // Nothing but the task's own delay shortens the hold: the cooperative delay's end would
+        // make it due on the 4th tick.
+        EXPECT_EQ(cycle.due.load(), kPacerDelay);
+        EXPECT_EQ(cycle.held.load(), kPacerDelay - 1);
+        // Held from the block to the task's own tick, a cycle costs the ticker that one wake-up;
+        // a refused plan adds the tick whose call was under way, after which the ticker holds the
+        // rest. The tick after the waking one, or the cooperative delay's end, would be another.
+        ASSERT_NE(cycle.wakes_at_own_tick.load(), 0u);
+        EXPECT_EQ(cycle.wakes_at_own_tick - cycle.wakes_at_block, cycle.refused ? 2u : 1u);
+        refused += cycle.refused ? 1 : 0;
+    }
+    RecordProperty("refused_plans", refused);
     EXPECT_EQ(observed.out_of_order.load(), 0);
     g_pacer = nullptr;
     g_observed = nullptr;

@@ -68,12 +68,12 @@ class UiIdle : public testing::Test {
         IdleHooks.period = IDLE_PERIOD_DEFAULT;
         UI_Main_Initialize();
         Open(SCREEN_HOME);
-        UiLogin = {1, 0, 0};
+        UiLogin = {1, 0};
     }
     void TearDown() override {
         UI_Main_RegisterScreens(nullptr);
         APP_MAIN_SetServices(&saved_main_);
-        UiLogin = {0, UI_USER_ANONYMOUS, 0};
+        UiLogin = {0, UI_USER_ANONYMOUS};
         IdleHooks.period = IDLE_PERIOD_DEFAULT;
     }
 
@@ -205,7 +205,7 @@ TEST_F(UiIdle, TheOpenerChainChoosesTheWayBack) {
                 EXPECT_EQ(posted.argument1, c.back.argument1);
                 EXPECT_EQ(posted.argument2, c.back.argument2);
                 EXPECT_EQ(posted.argument3, c.back.argument3);
-                UiLogin = {1, 0, 0};
+                UiLogin = {1, 0};
             }
         }
         // However long the display is left alone.

@@ -11,6 +11,7 @@
 #include "app_queue.h"
 #include "fmt_number.h"
 #include "app_settings_channel.h"
+#include "app_settings_users.h"
 #include "gui_display.h"
 #include "gui_trend_chart.h"
 #include "gui_widget.h"
@@ -32,11 +33,13 @@ class TrendScreenTest : public settings_test::SettingsFixture {
         APP_PID_GetSettings()->source = 0xFF;
         TREND_Reset();
         UiHomeLines = HomeLineSelection{};
-        UiLogin = {1, 0, 0};
+        UiLogin = {1, 0};
+        APP_SETTINGS_GetUserTable()->header = 0;
         home_ = GUI_CreateScreen(SCREEN_HOME, 2520, nullptr, nullptr, 0, nullptr, nullptr);
     }
     void TearDown() override {
-        UiLogin = {0, UI_USER_ANONYMOUS, 0};
+        UiLogin = {0, UI_USER_ANONYMOUS};
+        APP_SETTINGS_GetUserTable()->header = 0;
         UiTopScreen = nullptr;
         GUI_InitializePools();
         SettingsFixture::TearDown();
@@ -127,14 +130,15 @@ TEST_F(TrendScreenTest, ViewLogsOutAndMenuAsksByProtection) {
     };
     for (const Case& c : {Case{0, EVT_BACK, SCREEN_TREND}, Case{1, EVT_OPEN_SCREEN, 0xA004},
                           Case{2, EVT_OPEN_SCREEN, SCREEN_LOGIN}}) {
-        UiLogin = {0, UI_USER_ANONYMOUS, c.protection};
+        UiLogin = {0, UI_USER_ANONYMOUS};
+        APP_SETTINGS_GetUserTable()->header = c.protection;
         UI_ScreenTrendView_OnMenu(nullptr);
         ASSERT_EQ(APP_QUEUE_Take(&GuiEventQueue, &event), 1) << int(c.protection);
         EXPECT_EQ(event.code, c.code);
         EXPECT_EQ(event.argument1, c.a);
         EXPECT_EQ(UiLogin.logged_in, c.protection == 0 ? 1 : 0);
     }
-    UiLogin.protection = 7;
+    APP_SETTINGS_GetUserTable()->header = 7;
     UI_ScreenTrendView_OnMenu(nullptr);
     EXPECT_EQ(APP_QUEUE_Take(&GuiEventQueue, &event), 0) << "another mode posts nothing";
 }

@@ -36,6 +36,7 @@ Hold g_hold;
 std::atomic<bool> g_hold_active{false};  // g_hold.count != 0, for a cheap look without the lock
 std::atomic<std::uint64_t> g_holds{0};   // holds begun, for the tests
 std::atomic<std::uint64_t> g_wakes{0};   // ticks made at their own deadline, for the tests
+std::atomic<VtTickerPlanObserver> g_plan_observer{nullptr};  // for the tests
 
 // Held ticks whose deadline has passed by now_ns. Caller holds g_hold_mutex.
 std::uint32_t DueLocked(std::uint64_t now_ns) {
@@ -74,18 +75,23 @@ std::uint32_t TicksUntilDue() {
 // once. between_calls: planned outside the ticker's own call, which must not be under way. Caller
 // holds g_hold_mutex, no hold in force, inside the interrupt section.
 void HoldUntilDueLocked(std::uint32_t slot, std::uint64_t delivered, bool between_calls) {
-    const std::uint32_t due = TicksUntilDue();
-    if (due <= 1) {
-        return;
+    VtTickerPlan plan{.delivered = delivered, .due = TicksUntilDue()};
+    plan.at_kernel_idle = between_calls;
+    if (plan.due > 1) {
+        plan.held = std::min(plan.due - 1, VT_TICKER_MAX_HELD_TICKS);
+        const std::uint64_t first_ns = between_calls
+                                           ? VT_WIN32_INTERRUPT_HoldBetweenCalls(slot, plan.held)
+                                           : VT_WIN32_INTERRUPT_Hold(slot, plan.held);
+        if (first_ns != 0) {
+            g_hold = Hold{delivered, first_ns, plan.held};
+            g_hold_active.store(true);
+            g_holds.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            plan.refused = true;
+        }
     }
-    const std::uint32_t periods = std::min(due - 1, VT_TICKER_MAX_HELD_TICKS);
-    const std::uint64_t first_ns = between_calls
-                                       ? VT_WIN32_INTERRUPT_HoldBetweenCalls(slot, periods)
-                                       : VT_WIN32_INTERRUPT_Hold(slot, periods);
-    if (first_ns != 0) {
-        g_hold = Hold{delivered, first_ns, periods};
-        g_hold_active.store(true);
-        g_holds.fetch_add(1, std::memory_order_relaxed);
+    if (VtTickerPlanObserver observer = g_plan_observer.load(); observer != nullptr) {
+        observer(plan);
     }
 }
 
@@ -250,6 +256,10 @@ std::uint64_t VT_TICKER_GetHoldCount_i() {
 
 std::uint64_t VT_TICKER_GetWakeCount_i() {
     return g_wakes.load();
+}
+
+void VT_TICKER_SetPlanObserver_i(VtTickerPlanObserver observer) {
+    g_plan_observer.store(observer);
 }
 
 void VT_TICKER_TickHook() {

@@ -32,6 +32,20 @@ std::uint64_t VT_TICKER_GetHoldCount_i();
 // Test back door: ticks "VT_Ticker" made at their own deadline since the process started, that is
 // every tick but those it delivered as held ones: its wake-ups for the tick.
 std::uint64_t VT_TICKER_GetWakeCount_i();
+// Test back door: one plan of the ticker, made after a tick or when the kernel went idle while no
+// hold was in force. Tests judge the ticker by its decisions here rather than by wake-ups, which a
+// late host thread adds (ticks that fall while a task still runs are made at their deadline).
+struct VtTickerPlan {
+    std::uint64_t delivered = 0;  // ticks delivered when planned
+    std::uint32_t due = 0;        // ticks until the first consumer has work (UINT32_MAX: none)
+    std::uint32_t held = 0;       // ticks to hold from delivered + 1 on; 0: none
+    bool at_kernel_idle = false;  // planned when the kernel went idle, not after a tick
+    bool refused = false;         // the hold was not made: the ticker's own call was under way
+};
+using VtTickerPlanObserver = void (*)(const VtTickerPlan& plan);
+// Test back door: observer sees every plan, inside the ticker's lock and the interrupt section (it
+// must only record); none removes it. Any thread.
+void VT_TICKER_SetPlanObserver_i(VtTickerPlanObserver observer);
 // The longest hold in ticks.
 inline constexpr std::uint32_t VT_TICKER_MAX_HELD_TICKS = 1000;
 // The kernel's tick hook: cooperative task ticker, then runtime timer ticker. Tick.

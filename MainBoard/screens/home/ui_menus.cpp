@@ -112,6 +112,7 @@ constexpr std::uint8_t kTypeByte = 1;
 constexpr std::uint16_t kSensorItemVerify = 46;
 
 void SetKind(MenuItemRecord& row, bool active);
+std::uint32_t CopyVisibleRows(const MenuItemRecord* table, std::size_t count, MenuRowRecord* rows);
 bool AnyChannel(bool (*test)(std::uint8_t channel));
 bool EveryChannel(bool (*test)(std::uint8_t channel));
 bool IsDigital(std::uint8_t channel);
@@ -194,19 +195,7 @@ std::size_t UI_Menus_VisibleCount(const MenuItemRecord* table, std::size_t rows)
 
 std::uint32_t UI_Menus_FillRows(PagedListWidget* list, const MenuItemRecord* table,
                                 std::size_t count, MenuRowRecord* rows) {
-    std::uint32_t shown = 0;
-    for (std::size_t r = 0; r < count; ++r) {
-        if ((table[r].visible & 0xFF) != 1) {
-            continue;
-        }
-        MenuRowRecord& row = rows[shown++];
-        for (std::uint8_t b = 0; b < 4; ++b) {
-            row.bytes[b] = static_cast<std::uint8_t>(table[r].entry_code >> (8 * b));
-            row.bytes[4 + b] = static_cast<std::uint8_t>(table[r].spare >> (8 * b));
-        }
-        row.function = table[r].action;
-    }
-    list->total = shown;
+    list->total = CopyVisibleRows(table, count, rows);
     return UI_Widget_FillPagedList(list);
 }
 
@@ -232,6 +221,16 @@ void UI_ScreenConfigMenu_UpdateRowKinds() {
     SetKind(ConfigMenuItems[kConfigRowQdxSetup], UI_Channel_AnyQdxIdle(0) != 0);
     SetKind(ConfigMenuItems[kConfigRowTdlFileTransfer],
             UI_Channel_AnyTdl() != 0 && AnyChannel(TdlWithFileTransfer));
+}
+
+void UI_ScreenConfigMenu_RefreshAfterSetup(std::uint8_t digital_setup) {
+    if (digital_setup != 0) {
+        SetKind(ConfigMenuItems[kConfigRowQdxSetup], true);
+    } else {
+        SetKind(ConfigMenuItems[kConfigRowQdxSetup], false);
+        SetKind(ConfigMenuItems[kConfigRowTdlFileTransfer], false);
+    }
+    CopyVisibleRows(ConfigMenuItems, UI_CONFIG_MENU_ROWS, ConfigMenuRows);
 }
 
 void UI_ScreenCalMenu_UpdateRowKinds() {
@@ -284,6 +283,23 @@ namespace {
 
 void SetKind(MenuItemRecord& row, bool active) {
     row.entry_code = (row.entry_code & ~0xFFu) | (active ? kActive : 0u);
+}
+
+// The visible records of table into rows (entry code, spare word, action); returns their number.
+std::uint32_t CopyVisibleRows(const MenuItemRecord* table, std::size_t count, MenuRowRecord* rows) {
+    std::uint32_t shown = 0;
+    for (std::size_t r = 0; r < count; ++r) {
+        if ((table[r].visible & 0xFF) != 1) {
+            continue;
+        }
+        MenuRowRecord& row = rows[shown++];
+        for (std::uint8_t b = 0; b < 4; ++b) {
+            row.bytes[b] = static_cast<std::uint8_t>(table[r].entry_code >> (8 * b));
+            row.bytes[4 + b] = static_cast<std::uint8_t>(table[r].spare >> (8 * b));
+        }
+        row.function = table[r].action;
+    }
+    return shown;
 }
 
 std::uint8_t ChannelCount() {

@@ -94,6 +94,10 @@ std::uint32_t UI_ScreenMeasureMenu_FillRows(PagedListWidget* list);
 // 21 without being a connected digital channel; "Temperature Source" with an analog channel; "TDL
 // Quick Setup" with UI_Channel_AnyTdl. Every other row is always active.
 void UI_ScreenConfigMenu_UpdateRowKinds();
+// The CONFIG menu after a measurement set-up was applied (UiEditCopyHooks::refresh_config_menu):
+// digital_setup 1 makes "QDX Setup" active; 0 makes it and "TDL File Transfer" inactive. Then
+// ConfigMenuRows is rebuilt from the visible records in table order, as the list's fill does.
+void UI_ScreenConfigMenu_RefreshAfterSetup(std::uint8_t digital_setup);
 void UI_ScreenCalMenu_UpdateRowKinds();
 void UI_ScreenInfoMenu_UpdateRowKinds();
 void UI_ScreenMeasureMenu_UpdateRowKinds();

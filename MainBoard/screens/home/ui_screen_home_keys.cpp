@@ -360,7 +360,8 @@ std::uint32_t UI_ScreenHome_OnLowerNext(MenuItemWidget* item) {
 }
 
 std::uint32_t UI_ScreenHome_OnMenuKey(MenuItemWidget* /*item*/) {
-    switch (UiLogin.protection) {
+    const std::uint8_t protection = UI_Login_ProtectionMode();
+    switch (protection) {
         case 0:
             UiLogin.logged_in = 1;
             UiLogin.user = UI_USER_ANONYMOUS;
@@ -369,8 +370,8 @@ std::uint32_t UI_ScreenHome_OnMenuKey(MenuItemWidget* /*item*/) {
             break;
         case 1:
         case 2: {
-            const ScreenBuilderFn access = UI_ScreenTable_Builder(
-                UiLogin.protection == 1 ? SCREEN_ACCESS_QUESTION : SCREEN_LOGIN);
+            const ScreenBuilderFn access =
+                UI_ScreenTable_Builder(protection == 1 ? SCREEN_ACCESS_QUESTION : SCREEN_LOGIN);
             // Without its access screen a protected menu stays shut.
             if (access == nullptr) {
                 UI_ScreenHome_ResetIcons();

@@ -51,11 +51,11 @@ std::uint32_t UI_ScreenHome_OnUpperNext(MenuItemWidget* item);
 std::uint32_t UI_ScreenHome_OnLowerPrev(MenuItemWidget* item);
 std::uint32_t UI_ScreenHome_OnLowerNext(MenuItemWidget* item);
 
-// Menu key (4120, 4119 of SCREEN_HOME): by UiLogin.protection, 0 logs in the anonymous user and
-// applies its rights (no overlay), 1 sets the access question's builder as the overlay of
-// SCREEN_HOME_MENU, 2 the login's (both taken from the screen table by id; a mode whose access
-// screen has no builder opens nothing), any other mode leaves it; then {EVT_OPEN_SCREEN,
-// SCREEN_HOME_MENU, 0, 0} and the icons reset. Result 1.
+// Menu key (4120, 4119 of SCREEN_HOME): by the stored protection mode (UI_Login_ProtectionMode),
+// 0 logs in the anonymous user and applies its rights (no overlay), 1 sets the access question's
+// builder as the overlay of SCREEN_HOME_MENU, 2 the login's (both taken from the screen table by
+// id; a mode whose access screen has no builder opens nothing), any other mode leaves it; then
+// {EVT_OPEN_SCREEN, SCREEN_HOME_MENU, 0, 0} and the icons reset. Result 1.
 std::uint32_t UI_ScreenHome_OnMenuKey(MenuItemWidget* item);
 // Messages key: {EVT_OPEN_SCREEN, SCREEN_MESSAGES, 0, 1}; icons reset. Also the trend screens'.
 std::uint32_t UI_ScreenHome_OpenMessages(MenuItemWidget* item);

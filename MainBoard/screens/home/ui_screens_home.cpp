@@ -5,6 +5,7 @@
 
 #include "sensor_services.h"
 #include "ui_codes.h"
+#include "ui_edit_copy.h"
 #include "ui_main.h"
 #include "ui_menus.h"
 #include "ui_screen_access.h"
@@ -113,6 +114,10 @@ void UI_ScreensHome_Register() {
     }
     UI_Main_RegisterScreens(&registration);
     UI_ScreenHome_RegisterKeys();
+
+    UiEditCopyHooks edit_copy = UI_EditCopy_GetHooks();
+    edit_copy.refresh_config_menu = UI_ScreenConfigMenu_RefreshAfterSetup;
+    UI_EditCopy_SetHooks(&edit_copy);
 
     SensorLinkServices services = SENSOR_LINK_GetServices();
     services.user_name = UI_ScreensHome_UserName;

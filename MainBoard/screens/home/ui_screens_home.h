@@ -2,7 +2,8 @@
 // the password recovery page, the start screen, the sensor prompts and the set-up screens), the
 // start screen's init and handler, the rights callback that the menu key, the trend view and the
 // login screens call through UI_ScreenLogin_ApplyRights, the measurement screens' handler, inits
-// and key callbacks (UI_ScreenHome_RegisterKeys) and the sensor link's user-name service.
+// and key callbacks (UI_ScreenHome_RegisterKeys), the sensor link's user-name service and the
+// CONFIG menu's refresh after a measurement set-up is applied.
 //
 // Threads: start-up, before the firmware starts.
 #pragma once
@@ -19,7 +20,8 @@ extern const std::size_t UI_SCREENS_HOME_ROWS;  // rows in UiHomeScreens
 // start screen's init and handler, puts UiHomeScreens into its first free builder slot (or the
 // slot it already holds; nothing when every slot is taken by other tables) and registers it
 // again; every other entry is kept. Then hands the measurement screens' callbacks to the toolkit
-// and sets the sensor link's user_name entry (UI_ScreensHome_UserName), keeping its other entries.
+// and sets the sensor link's user_name entry (UI_ScreensHome_UserName) and the edit copies'
+// refresh_config_menu entry (UI_ScreenConfigMenu_RefreshAfterSetup), keeping their other entries.
 void UI_ScreensHome_Register();
 
 // The sensor link's user_name entry: the current user's name (UI_ScreenLogin_GetUserName) into

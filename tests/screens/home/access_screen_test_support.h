@@ -46,7 +46,8 @@ class AccessScreenFixture : public ::testing::Test {
         UI_Main_RegisterScreens(nullptr);
         UI_ScreensHome_Register();
         UI_Menus_Reset();
-        UiLogin = {0, UI_USER_ANONYMOUS, 0};
+        UiLogin = {0, UI_USER_ANONYMOUS};
+        APP_SETTINGS_GetUserTable()->header = 0;
         UI_LoginThrottle_Succeeded();
         IdleHooks.period = IDLE_PERIOD_DEFAULT;
     }

@@ -13,6 +13,7 @@
 #include "app_channel.h"
 #include "app_queue.h"
 #include "app_settings_channel.h"
+#include "app_settings_users.h"
 #include "app_timer.h"
 #include "app_topology.h"
 #include "gui_display.h"
@@ -40,7 +41,8 @@ class HomeScreenFixture : public settings_test::SettingsFixture {
         UI_ScreenStartup_SetDelay_i([](std::uint32_t ms) { g_waits.push_back(ms); });
         g_waits.clear();
         UiHomeLines = HomeLineSelection{};
-        UiLogin = UiLoginState{0, UI_USER_ANONYMOUS, 0};
+        UiLogin = UiLoginState{0, UI_USER_ANONYMOUS};
+        APP_SETTINGS_GetUserTable()->header = 0;
         UiHomeMenuOverlay = nullptr;
         APP_CHANNEL_SetStartupDone(0);
         for (EventRing& ring : ChannelEventRing) {
@@ -60,6 +62,7 @@ class HomeScreenFixture : public settings_test::SettingsFixture {
         UI_ScreenHome_RegisterCallbacks(nullptr);
         UI_Main_RegisterScreens(nullptr);
         UiHomeMenuOverlay = nullptr;
+        APP_SETTINGS_GetUserTable()->header = 0;
         APP_CHANNEL_SetStartupDone(0);
         ASSERT_EQ(APP_CHANNEL_SetupTopology(&BoardTopologyTable[BOARD_TYPE_SENSOR], 0), 1);
         SettingsFixture::TearDown();

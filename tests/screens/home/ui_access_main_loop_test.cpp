@@ -35,7 +35,8 @@ class AccessMainLoop : public testing::Test {
         UI_ScreensHome_Register();
         UI_Menus_Reset();
         UI_LoginThrottle_Succeeded();
-        UiLogin = {0, UI_USER_ANONYMOUS, 2};
+        UiLogin = {0, UI_USER_ANONYMOUS};
+        APP_SETTINGS_GetUserTable()->header = 2;
         {
             std::lock_guard lock(GUI_DisplayLock());
             GUI_Initialize();

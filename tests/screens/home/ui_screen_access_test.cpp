@@ -98,7 +98,8 @@ TEST_F(AccessScreens, AccessQuestionAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         GUI_InitializePools();
-        UiLogin = {0, UI_USER_ANONYMOUS, 1};
+        UiLogin = {0, UI_USER_ANONYMOUS};
+        APP_SETTINGS_GetUserTable()->header = 1;
         UI_Menus_Reset();
         ASSERT_NE(OpenOver(SCREEN_ACCESS_QUESTION, c.below), nullptr);
         EXPECT_EQ(IdleHooks.period, IDLE_PERIOD_ACCESS);

@@ -12,6 +12,8 @@
 #include "app_timer.h"
 #include "channel_setup_test_support.h"
 #include "ui_keyboard.h"
+#include "ui_menus.h"
+#include "ui_screen_helpers.h"
 
 namespace {
 
@@ -278,6 +280,65 @@ TEST_F(ChannelSetupScreen, SaveWaitsForTheStoreAndTheSensorAtMostThirtyTicks) {
         }
         EXPECT_EQ(error, c.error);
     }
+}
+
+// Yes applies the set-up and, through the home group's registration, refreshes the CONFIG menu:
+// "QDX Setup" follows a ready digital channel, without one it and "TDL File Transfer" become
+// inactive, and the menu's row list is rebuilt from the visible records.
+TEST_F(ChannelSetupScreen, SaveRefreshesTheConfigMenuRows) {
+    constexpr std::size_t kQdxSetup = 3;
+    constexpr std::size_t kTdlFileTransfer = 20;
+    constexpr std::size_t kHiddenRow = 1;  // "Analog Outputs", as rights would hide it
+    struct Case {
+        const char* what;
+        std::uint8_t state;  // of channel 0; channel 1 is starting
+        std::uint32_t qdx_kind;
+        std::uint32_t tdl_kind;
+    };
+    const Case cases[] = {
+        {"a digital channel ready", CHANNEL_STATE_RUNNING, 1, 1},
+        {"no channel ready", CHANNEL_STATE_STARTING, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UI_Menus_Reset();
+        ConfigMenuItems[kQdxSetup].entry_code &= ~0xFFu;
+        ConfigMenuItems[kTdlFileTransfer].entry_code |= 1u;
+        ConfigMenuItems[kHiddenRow].visible = 0;
+        std::memset(ConfigMenuRows, 0, sizeof ConfigMenuRows);
+        CHANNEL_STATE[0] = c.state;
+        CHANNEL_STATE[1] = CHANNEL_STATE_STARTING;
+        ASSERT_EQ(UI_Channel_AnyQdxIdle(0), c.qdx_kind);
+        GUI_InitializePools();
+        UI_EditCopy_LoadChannels();
+        ASSERT_NE(Open(SCREEN_CHANNEL_SETUP), nullptr);
+        Press(WID_CHS_LINES[0]);
+        Entry(4).avg_mode = 2;
+        ScreenWidget* question = Leave();
+        ASSERT_NE(question, nullptr);
+        Key(question, ITEM_YES);
+
+        EXPECT_EQ(ConfigMenuItems[kQdxSetup].entry_code & 0xFF, c.qdx_kind);
+        EXPECT_EQ(ConfigMenuItems[kTdlFileTransfer].entry_code & 0xFF, c.tdl_kind);
+        std::size_t shown = 0;
+        for (std::size_t r = 0; r < UI_CONFIG_MENU_ROWS; ++r) {
+            if (ConfigMenuItems[r].visible != 1) {
+                continue;
+            }
+            SCOPED_TRACE(r);
+            const MenuRowRecord& row = ConfigMenuRows[shown++];
+            std::uint32_t code = 0;
+            for (std::uint8_t b = 0; b < 4; ++b) {
+                code |= std::uint32_t{row.bytes[b]} << (8 * b);
+            }
+            EXPECT_EQ(code, ConfigMenuItems[r].entry_code);
+            EXPECT_EQ(row.function, ConfigMenuItems[r].action);
+        }
+        EXPECT_EQ(shown, UI_CONFIG_MENU_ROWS - 1);
+        APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+        UiBusyFlag = 0;
+    }
+    UI_Menus_Reset();
 }
 
 // No reloads the copies from the live settings and lets the screen close.

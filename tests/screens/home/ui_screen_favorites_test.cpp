@@ -33,12 +33,12 @@ class Favorites : public setup_test::SetupScreenFixture {
     }
     void TearDown() override {
         APP_CONFDATA_SetCommitState_i(0, 1);
-        UiLogin = {0, UI_USER_ANONYMOUS, 0};
+        UiLogin = {0, UI_USER_ANONYMOUS};
         UI_Menus_Reset();
         SetupScreenFixture::TearDown();
     }
     static void Login(std::uint8_t user) {
-        UiLogin = {1, user, 0};
+        UiLogin = {1, user};
         UI_ScreensHome_ApplyRights(user);
     }
     static void Store(std::uint8_t user, std::vector<std::uint8_t> ids) {

@@ -204,7 +204,8 @@ TEST_F(HomeKeys, MenuKeyByProtectionMode) {
         UiEvents();
         UI_Menus_Reset();
         UI_ScreenLogin_SetMenuVisibility(0);
-        UiLogin = UiLoginState{0, UI_USER_ANONYMOUS, c.protection};
+        UiLogin = UiLoginState{0, UI_USER_ANONYMOUS};
+        APP_SETTINGS_GetUserTable()->header = c.protection;
         Activate(4120);
         EXPECT_EQ(UiLogin.logged_in, c.logged_in);
         EXPECT_EQ(UiLogin.user, UI_USER_ANONYMOUS);
@@ -229,14 +230,14 @@ TEST_F(HomeKeys, MenuKeyByProtectionMode) {
         }
     }
     UI_Main_RegisterScreens(&registration);
-    UiLogin.protection = 2;
+    APP_SETTINGS_GetUserTable()->header = 2;
     Open(SCREEN_HOME);
     UiEvents();
     Activate(4120);
     EXPECT_TRUE(UiEvents().empty());
     Post({EVT_BACK, SCREEN_STARTUP, 4, 0});
     // Another mode keeps the overlay the last press chose.
-    UiLogin.protection = 7;
+    APP_SETTINGS_GetUserTable()->header = 7;
     UiHomeMenuOverlay = BuildLogin;
     Open(SCREEN_HOME);
     Activate(4119);

@@ -37,11 +37,11 @@ class UserFavoritePages : public setup_test::SetupScreenFixture {
             SetParam<std::uint8_t>(377, 0, element);
         }
         SetParam<std::uint8_t>(377, 19, 16);
-        UiLogin = {1, UI_USER_ANONYMOUS, 0};
+        UiLogin = {1, UI_USER_ANONYMOUS};
     }
     void TearDown() override {
         APP_CONFDATA_SetCommitState_i(0, 1);
-        UiLogin = {0, UI_USER_ANONYMOUS, 0};
+        UiLogin = {0, UI_USER_ANONYMOUS};
         SetupScreenFixture::TearDown();
     }
     static void Draw() {
