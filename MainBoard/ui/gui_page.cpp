@@ -107,6 +107,7 @@ void GUI_LoadPage(std::uint16_t page, std::uint16_t focus) {
     }
     ResetForPage();
     st.page = page;
+    st.covered = 0;
     g_page_start_item = UiItemState;
     g_page_start_colours = UiColourRegisters;
     st.loading = 1;
@@ -225,8 +226,21 @@ const char16_t* GUI_LookupText(std::uint16_t text_id) {
     return nullptr;
 }
 
+void GUI_CoverPage() {
+    assert(LockHeld());
+    UiPageState.covered = 1;
+}
+
+void GUI_UncoverPage() {
+    assert(LockHeld());
+    UiPageState.covered = 0;
+}
+
 void GUI_RedrawObjects() {
     assert(LockHeld());
+    if (UiPageState.covered != 0) {
+        return;
+    }
     const PositionRegisters saved_positions = UiPositionRegisters;
     const ColourRegisters saved_colours = UiColourRegisters;
     DisplayObjectList& list = UiDisplayObjectList;
@@ -325,7 +339,8 @@ bool GUI_HighlightElement(std::int16_t element) {
 
 void GUI_RedrawSelectable(bool highlight) {
     PageInterpreter& st = UiPageState;
-    if (st.highlight_enabled == 0 || st.highlighted < 0 || st.highlighted > kSelectionMax) {
+    if (st.covered != 0 || st.highlight_enabled == 0 || st.highlighted < 0 ||
+        st.highlighted > kSelectionMax) {
         return;
     }
     const PositionRegisters saved_positions = UiPositionRegisters;

@@ -96,6 +96,7 @@ struct PageInterpreter {
     std::uint8_t union_set;
     std::uint16_t page;       // the page last loaded; its display objects are on the screen
     std::uint8_t repainting;  // a part of the page is being drawn again (no objects, touches)
+    std::uint8_t covered;     // a screen opens over the page or its screen closes: not redrawn
 };
 
 extern DisplayObject UiDisplayObjects[GUI_DISPLAY_OBJECTS];
@@ -125,6 +126,14 @@ void GUI_DrawObject(std::uint8_t mode);
 // 0-9 read as 0), at most 250 units, terminated, in the shared text buffer (overwritten by the
 // next lookup or text drawing); none when the record holds no such item.
 const char16_t* GUI_LookupText(std::uint16_t text_id);
+
+// The screen whose page is loaded is being covered by a screen that opens over it, or is closing:
+// until the next page load, GUI_RedrawObjects and GUI_RedrawSelectable draw nothing, so what the
+// other screen writes into shared page variables before its own page loads never shows on the
+// covered page (a popup's build that hides shared rows would blank them outside its window).
+// GUI_UncoverPage ends that when no screen was opened after all. UI thread, display lock held.
+void GUI_CoverPage();
+void GUI_UncoverPage();
 
 // Redraws the dynamic objects whose data changed, re-creating keyed and tracked includes in place,
 // then marks every row of the dirty-span table clean.

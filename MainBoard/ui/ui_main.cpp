@@ -696,8 +696,11 @@ void OpenScreen(const AppEvent& event) {
         return;
     }
     ScreenWidget* old_top = UiTopScreen;
+    // The builder writes the new screen's share of the page variables before its page loads.
+    GUI_CoverPage();
     ScreenWidget* built = builder(old_top, event.argument3);
     if (built == nullptr) {
+        GUI_UncoverPage();
         ReleaseUnowned(event.argument3);
         return;
     }
@@ -784,6 +787,8 @@ bool CloseTop(const AppEvent& event, bool with_result, bool clear_snapshot) {
     if (clear_snapshot) {
         UiSnapshot.count = 0;
     }
+    // Its widgets hide shared rows as they go; the screen shown next loads its page again.
+    GUI_CoverPage();
     WidgetHeader* companion = closing->header.next;
     closing->header.next = nullptr;
     UI_Main_SetTopScreen(GUI_AsScreen(closing->header.parent));

@@ -466,6 +466,94 @@ TEST_P(ScreensOpenAll, EveryScreenRedrawsChangedValuesAsAFreshLoadDrawsThem) {
     }
 }
 
+// A popup shades the screen under it and draws only inside its window: outside the window every
+// pixel is the screen's pixel shaded, one shade per grey level. What a popup's builder writes into
+// page variables the screen under it shares (rows it hides, keys it switches off) must not show
+// there, even when something redraws before the popup's page loads. Every popup of the group that
+// opens bare is opened over every full screen of the group.
+
+// The pixels outside `screen`'s window where `after` is not the same shade of `before` for every
+// grey level; `first` names the first one.
+int PixelsNotShadedOutside(const ScreenWidget& screen, const Frame& before, const Frame& after,
+                           std::string& first) {
+    const int x1 = static_cast<int>(screen.window[0] & 0xFFFF);
+    const int y1 = static_cast<int>(screen.window[0] >> 16);
+    const int x2 = static_cast<int>(screen.window[1] & 0xFFFF);
+    const int y2 = static_cast<int>(screen.window[1] >> 16);
+    std::array<int, 16> shade{};
+    shade.fill(-1);
+    int wrong = 0;
+    for (int y = 0; y < GUI_HEIGHT; ++y) {
+        for (int x = 0; x < GUI_WIDTH; ++x) {
+            if (y >= y1 && y <= y2 && x >= x1 && x <= x2) {
+                continue;
+            }
+            const int shift = (x & 1) == 0 ? 4 : 0;  // the left pixel is high
+            const int was = (before[y * GUI_STRIDE + x / 2] >> shift) & 0x0F;
+            const int is = (after[y * GUI_STRIDE + x / 2] >> shift) & 0x0F;
+            if (shade[was] < 0) {
+                shade[was] = is;
+            } else if (shade[was] != is && wrong++ == 0) {
+                first = std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+    }
+    return wrong;
+}
+
+constexpr Exception kPopupExceptions[] = {
+    {SCREEN_PID_SETUP_PAGE,
+     "opened bare, its unit texts reach past the right edge of its window (a layout fault of its "
+     "own)"},
+};
+
+TEST_P(ScreensOpenAll, EveryScreenUnderAPopupKeepsItsLookOutsideThePopupsWindow) {
+    const ScreenGroup& group = GetParam();
+    std::vector<std::uint32_t> popups;
+    std::vector<std::uint32_t> full;
+    for (const ScreenBuilderRow& row : group.rows()) {
+        if (row.id == SCREEN_STARTUP || row.id == SCREEN_DISPLAY_TEST) {
+            continue;
+        }
+        Open(row.id);
+        Quiet();
+        if (Top() == row.id && !IsException(kPopupExceptions, row.id)) {
+            (UiTopScreen->full_screen != 0 ? full : popups).push_back(row.id);
+        }
+        Post({EVT_BACK, SCREEN_STARTUP, 5, 0});
+        ASSERT_EQ(Top(), SCREEN_STARTUP) << "left: " << Chain();
+    }
+    ASSERT_FALSE(popups.empty());
+    int compared = 0;
+    for (const std::uint32_t screen : full) {
+        for (const std::uint32_t popup : popups) {
+            SCOPED_TRACE(testing::Message()
+                         << "screen 0x" << std::hex << screen << " popup 0x" << popup);
+            Open(screen);
+            Quiet();
+            ASSERT_EQ(Top(), screen) << "opened: " << Chain();
+            const Frame before = CurrentFrame();
+            OpenWith(popup, 0);
+            Quiet();
+            if (Top() == popup && UiTopScreen->full_screen == 0) {
+                ++compared;
+                const Frame after = CurrentFrame();
+                std::string first;
+                const int wrong = PixelsNotShadedOutside(*UiTopScreen, before, after, first);
+                EXPECT_EQ(wrong, 0) << "first at " << first;
+                if (wrong != 0) {
+                    char check[32];
+                    std::snprintf(check, sizeof check, "under_%X_popup", screen);
+                    test_support::FramesMatch(FrameName(check, popup), before.data(), after.data());
+                }
+            }
+            Post({EVT_BACK, SCREEN_STARTUP, 5, 0});
+            ASSERT_EQ(Top(), SCREEN_STARTUP) << "left: " << Chain();
+        }
+    }
+    EXPECT_GT(compared, 0);
+}
+
 // A child screen, full or popup, opened over a screen and closed again must give back the frame
 // the screen showed before. The children: a full screen whose paged list, pager and navigation
 // items write the page variables menus share, and a popup. Disabled until the return path brings
