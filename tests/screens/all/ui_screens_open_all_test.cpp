@@ -393,6 +393,11 @@ void KeepOutsideWindow(const ScreenWidget& screen, const Frame& from, Frame& to)
     }
 }
 
+void DrawTop() {
+    std::lock_guard lock(GUI_DisplayLock());
+    GUI_DrawScreen(&UiTopScreen->header);
+}
+
 void Redraw() {
     std::lock_guard lock(GUI_DisplayLock());
     GUI_RedrawObjects();
@@ -556,13 +561,11 @@ TEST_P(ScreensOpenAll, EveryScreenUnderAPopupKeepsItsLookOutsideThePopupsWindow)
 
 // A child screen, full or popup, opened over a screen and closed again must give back the frame
 // the screen showed before. The children: a full screen whose paged list, pager and navigation
-// items write the page variables menus share, and a popup. Disabled until the return path brings
-// back what the children overwrote: it fails now for most screens (a menu shows the child menu's
-// rows, title and page count; the page keys of the child's pager stay on screens without one;
-// a popup over a popup comes back over the remains of the closed one).
+// items write the page variables menus share, and a popup (over a popup it comes back over the
+// screen under both, not over the remains of the closed one).
 constexpr std::uint32_t kChildren[] = {SCREEN_CAL_MENU, SCREEN_MESSAGE_BOX};
 
-TEST_P(ScreensOpenAll, DISABLED_EveryScreenLooksAsBeforeAfterAChildOverItCloses) {
+TEST_P(ScreensOpenAll, EveryScreenLooksAsBeforeAfterAChildOverItCloses) {
     const ScreenGroup& group = GetParam();
     for (const ScreenBuilderRow& row : group.rows()) {
         if (row.id == SCREEN_STARTUP) {
@@ -574,6 +577,7 @@ TEST_P(ScreensOpenAll, DISABLED_EveryScreenLooksAsBeforeAfterAChildOverItCloses)
             }
             SCOPED_TRACE(testing::Message()
                          << "screen 0x" << std::hex << row.id << " child 0x" << child);
+            DrawTop();  // the start screen as it looks, not what the last screen left
             Open(row.id);
             Quiet();
             ASSERT_EQ(Top(), row.id) << "opened: " << Chain();
