@@ -20,6 +20,7 @@ struct KeptVariable {
     void* address;
     std::uint16_t offset;
     std::uint16_t bytes;
+    std::uint8_t when_emptied;  // a text put back only when found empty
 };
 
 struct CoverRecord {
@@ -95,6 +96,9 @@ void GUI_Cover_Restore(ScreenWidget* screen) {
     const CoverRecord& record = g_records[found];
     for (std::size_t e = record.first_entry; e < record.entry_end; ++e) {
         const KeptVariable& kept = g_entries[e];
+        if (kept.when_emptied != 0 && *static_cast<const char16_t*>(kept.address) != u'\0') {
+            continue;
+        }
         std::memcpy(kept.address, &g_arena[kept.offset], kept.bytes);
     }
     UiVar_title_path_count = record.title_path_count;
@@ -147,8 +151,13 @@ void KeepWidget(WidgetHeader* widget, CoverRecord& record) {
         Keep(item->state, 1, record);
         Keep(item->flag, 1, record);
         // What a child enters for its opener (the keyboard, the date and choice popups) comes
-        // back through the item's text: it is not put back.
+        // back through the item's text: it is put back only when a child's item that shared it
+        // emptied it as it was released.
         LeaveOut(item->text, record);
+        Keep(item->text, TextBytes(item->text), record);
+        if (record.entry_end != 0 && g_entries[record.entry_end - 1].address == item->text) {
+            g_entries[record.entry_end - 1].when_emptied = 1;
+        }
     } else if (pool == GUI_POOL_ELEMENTS) {
         auto* element = reinterpret_cast<ElementWidget*>(widget);
         // Labels, titles and message texts: a popup over a popup writes the shared message
