@@ -39,6 +39,7 @@ std::size_t g_record_count;
 std::array<KeptVariable, kEntries> g_entries;
 std::array<std::uint8_t, kArenaBytes> g_arena;
 
+void WriteBack(const CoverRecord& record);
 std::size_t EntryEnd();
 std::size_t ArenaEnd();
 void KeepShownVariables(CoverRecord& record);
@@ -93,7 +94,48 @@ void GUI_Cover_Restore(ScreenWidget* screen) {
     if (found == g_record_count) {
         return;
     }
-    const CoverRecord& record = g_records[found];
+    WriteBack(g_records[found]);
+    g_record_count = found;
+}
+
+void GUI_Cover_DrawUnder(ScreenWidget* top, ScreenWidget* opener) {
+    const std::size_t found = FindRecord(opener);
+    if (found == g_record_count || FindRecord(top) != g_record_count) {
+        GUI_DrawScreen(&opener->header);
+        return;
+    }
+    // What the opener's record overwrites is kept as it is now and written back after the draw.
+    if (g_record_count == kRecords) {
+        GUI_DrawScreen(&opener->header);
+        return;
+    }
+    const CoverRecord& under = g_records[found];
+    const auto entry_end = static_cast<std::uint16_t>(EntryEnd());
+    const auto arena_end = static_cast<std::uint16_t>(ArenaEnd());
+    CoverRecord& now = g_records[g_record_count++];
+    now = CoverRecord{.screen = top,
+                      .first_entry = entry_end,
+                      .entry_end = entry_end,
+                      .arena_end = arena_end,
+                      .title_path_count = UiVar_title_path_count,
+                      .title_path_key_1 = UiVar_title_path_key_1,
+                      .title_path_key_2 = UiVar_title_path_key_2,
+                      .title_path_form = UiVar_title_path_form};
+    for (std::size_t e = under.first_entry; e < under.entry_end; ++e) {
+        Keep(g_entries[e].address, g_entries[e].bytes, now);
+    }
+    WriteBack(under);
+    GUI_DrawScreen(&opener->header);
+    GUI_Cover_Restore(top);
+}
+
+void GUI_Cover_Reset() {
+    g_record_count = 0;
+}
+
+namespace {
+
+void WriteBack(const CoverRecord& record) {
     for (std::size_t e = record.first_entry; e < record.entry_end; ++e) {
         const KeptVariable& kept = g_entries[e];
         if (kept.when_emptied != 0 && *static_cast<const char16_t*>(kept.address) != u'\0') {
@@ -105,14 +147,7 @@ void GUI_Cover_Restore(ScreenWidget* screen) {
     UiVar_title_path_key_1 = record.title_path_key_1;
     UiVar_title_path_key_2 = record.title_path_key_2;
     UiVar_title_path_form = record.title_path_form;
-    g_record_count = found;
 }
-
-void GUI_Cover_Reset() {
-    g_record_count = 0;
-}
-
-namespace {
 
 std::size_t EntryEnd() {
     return g_record_count == 0 ? 0 : g_records[g_record_count - 1].entry_end;

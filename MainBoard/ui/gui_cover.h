@@ -22,5 +22,9 @@ void GUI_Cover_Forget(const ScreenWidget* screen);
 // `screen` is the top screen again: the records kept after its own (screens closed since) are
 // forgotten, its own is written back and forgotten. Nothing happens without a record.
 void GUI_Cover_Restore(ScreenWidget* screen);
+// Draws `opener` under the popup `top` that is shown again: the opener's record is written back
+// for the draw and top's values afterwards, so that each shows its own. Without a record of the
+// opener (or with one of top) just the opener's draw.
+void GUI_Cover_DrawUnder(ScreenWidget* top, ScreenWidget* opener);
 // Forgets every record (UI start).
 void GUI_Cover_Reset();

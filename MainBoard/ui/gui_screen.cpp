@@ -92,7 +92,7 @@ std::uint32_t GUI_ScreenHandler(WidgetHeader* widget, const AppEvent* event) {
             const AppEvent uncover{EVT_UNCOVER, 0, 0, 0};
             if (opener != nullptr && opener->redraw_opener != 0) {
                 GUI_Broadcast(&opener->header, &uncover);
-                GUI_DrawScreen(&opener->header);
+                GUI_Cover_DrawUnder(screen, opener);
                 // The screen's own widgets put right what the closed one wrote before it draws
                 // on the returned event; until then the opener's page is not redrawn with them.
                 GUI_CoverPage();

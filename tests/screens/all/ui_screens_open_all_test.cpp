@@ -563,7 +563,7 @@ TEST_P(ScreensOpenAll, EveryScreenUnderAPopupKeepsItsLookOutsideThePopupsWindow)
 // the screen showed before. The children: a full screen whose paged list, pager and navigation
 // items write the page variables menus share, and a popup (over a popup it comes back over the
 // screen under both, not over the remains of the closed one).
-constexpr std::uint32_t kChildren[] = {SCREEN_CAL_MENU, SCREEN_MESSAGE_BOX};
+constexpr std::uint32_t kChildren[] = {SCREEN_CAL_MENU, SCREEN_AOUT_SETUP, SCREEN_MESSAGE_BOX};
 
 TEST_P(ScreensOpenAll, EveryScreenLooksAsBeforeAfterAChildOverItCloses) {
     const ScreenGroup& group = GetParam();
@@ -608,3 +608,4 @@ INSTANTIATE_TEST_SUITE_P(Groups, ScreensOpenAll, testing::ValuesIn(kGroups),
                          });
 
 }  // namespace
+
