@@ -15,6 +15,7 @@ constexpr std::uint16_t kFullAmount = 1000;
 std::uint8_t g_frame[GUI_FRAME_BYTES];
 GraphicsContext g_context;
 ClipRect g_clip;
+ClipRect g_clip_bound{.left = 0, .top = 0, .right = 0, .bottom = 0, .disabled = 1};  // none
 PageWindow g_page_window;
 DirtySpan g_dirty[GUI_HEIGHT];
 std::uint8_t g_dirty_tracking;
@@ -26,6 +27,7 @@ struct Point {
 };
 
 std::int16_t ToS16(std::int32_t value);
+void LimitToBound();
 void SetNibble(std::int32_t x, std::int32_t y, std::uint8_t colour);
 void FillClippedRect(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                      std::uint8_t colour);
@@ -73,6 +75,16 @@ void GUI_SetClip(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t
     g_clip.top = ToS16(std::clamp<std::int32_t>(std::min(ay0, ay1), 0, g_context.height));
     g_clip.right = ToS16(std::clamp<std::int32_t>(std::max(ax0, ax1), -1, g_context.width - 1));
     g_clip.bottom = ToS16(std::clamp<std::int32_t>(std::max(ay0, ay1), -1, g_context.height - 1));
+    LimitToBound();
+}
+
+void GUI_SetClipBound(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1) {
+    g_clip_bound = ClipRect{.left = x0, .top = y0, .right = x1, .bottom = y1, .disabled = 0};
+    LimitToBound();
+}
+
+void GUI_ClearClipBound() {
+    g_clip_bound.disabled = 1;
 }
 
 bool GUI_ClipRect(std::int16_t& x0, std::int16_t& y0, std::int16_t& x1, std::int16_t& y1) {
@@ -418,6 +430,18 @@ namespace {
 
 std::int16_t ToS16(std::int32_t value) {
     return static_cast<std::int16_t>(value);
+}
+
+// A bound left of or above the screen leaves an empty rectangle (left > right), which draws
+// nothing.
+void LimitToBound() {
+    if (g_clip_bound.disabled != 0) {
+        return;
+    }
+    g_clip.left = std::max(g_clip.left, g_clip_bound.left);
+    g_clip.top = std::max(g_clip.top, g_clip_bound.top);
+    g_clip.right = std::min(g_clip.right, g_clip_bound.right);
+    g_clip.bottom = std::min(g_clip.bottom, g_clip_bound.bottom);
 }
 
 // Absolute point inside the frame buffer.

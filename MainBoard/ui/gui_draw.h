@@ -68,6 +68,12 @@ void GUI_SetDirtyTracking(std::uint8_t on);
 // y0 > y1 as passed and enabled otherwise; the stored rectangle is the ordered one, clamped to
 // the screen.
 void GUI_SetClip(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1);
+// Limits the clip rectangle, the current one and every one set until GUI_ClearClipBound, to the
+// absolute rectangle x0..x1, y0..y1 (inclusive, ordered): drawing a part of the screen again
+// draws nothing outside it. One bound at a time; a second call replaces it.
+void GUI_SetClipBound(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1);
+// Ends the bound; the clip rectangle stays as it is until it is next set.
+void GUI_ClearClipBound();
 // In/out absolute rectangle (x0 <= x1, y0 <= y1): false when drawing is disabled or the
 // rectangle lies wholly outside the clip rectangle (the values are then unchanged); else clamps
 // them to it and returns true.

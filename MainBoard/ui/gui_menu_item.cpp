@@ -309,8 +309,10 @@ std::uint32_t UI_Screen_ReturnToItemHandler(WidgetHeader* screen, const AppEvent
     if (item != nullptr && item != screen && item->handler != nullptr) {
         const AppEvent set{EVT_SET_VALUE, event->argument3, event->argument2, 0};
         item->handler(item, &set);
+        return 1;
     }
-    return 1;
+    // Back from a popup over this popup: nothing to take, the screen draws itself again.
+    return GUI_ScreenHandler(screen, event);
 }
 
 namespace {

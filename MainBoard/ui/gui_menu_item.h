@@ -138,6 +138,6 @@ std::uint32_t UI_Item_InheritNavItem(WidgetHeader* widget, std::uint32_t key);
 // Copies the navigation items of `from`'s tree into `screen`; returns the count.
 std::uint32_t UI_Item_InheritNavItems(ScreenWidget* from, ScreenWidget* screen);
 // Screen handler of screens whose items open the keyboard: EVT_RETURNED {c item id} hands
-// {EVT_SET_VALUE, c, b, 0} to that item's handler (nothing when the screen has no such item);
-// other events go to GUI_ScreenHandler. Result 1.
+// {EVT_SET_VALUE, c, b, 0} to that item's handler; without such an item (back from a popup over
+// this one) and for other events GUI_ScreenHandler, which draws the screen again. Result 1.
 std::uint32_t UI_Screen_ReturnToItemHandler(WidgetHeader* screen, const AppEvent* event);

@@ -61,6 +61,11 @@ std::uint16_t ValueText();
 void TakeSnapshot(DisplayObject& object);
 void LoadObject(const DisplayObject& object);
 void ResetForPage();
+void RepaintPage(const std::int16_t (&area)[4]);
+
+// The interpreter's state at the start of the last page load, from which a repaint starts again.
+ItemState g_page_start_item;
+ColourRegisters g_page_start_colours;
 
 }  // namespace
 
@@ -79,6 +84,7 @@ void GUI_ResetPageInterpreter() {
     UiPageState.highlighted = -1;
     UiPageState.first_selection = -1;
     UiPageState.default_line_width = 1;
+    UiPageState.page = kNoRecord;
     std::fill(std::begin(UiBackgroundSlots), std::end(UiBackgroundSlots), BackgroundPictureSlot{});
     UiBackgroundNextSlot = 0;
     std::fill(std::begin(UiDrawHooks), std::end(UiDrawHooks), DrawHookSlot{});
@@ -100,6 +106,10 @@ void GUI_LoadPage(std::uint16_t page, std::uint16_t focus) {
         return;
     }
     ResetForPage();
+    st.page = page;
+    st.covered = 0;
+    g_page_start_item = UiItemState;
+    g_page_start_colours = UiColourRegisters;
     st.loading = 1;
     GUI_InterpretRecord(record, GUI_MODE_AUTO);
     st.loading = 0;
@@ -164,7 +174,7 @@ void GUI_DrawObject(std::uint8_t mode) {
         st.requested_met = 1;
     }
     const bool dynamic = (s.format[0].flags & ITEM_FLAG_DYNAMIC) != 0;
-    const bool creating = st.loading != 0 || list.recreating != 0;
+    const bool creating = (st.loading != 0 && st.repainting == 0) || list.recreating != 0;
     if (creating) {
         if (selectable && st.first_selection < 0) {
             st.first_selection = s.selection_id;
@@ -216,8 +226,21 @@ const char16_t* GUI_LookupText(std::uint16_t text_id) {
     return nullptr;
 }
 
+void GUI_CoverPage() {
+    assert(LockHeld());
+    UiPageState.covered = 1;
+}
+
+void GUI_UncoverPage() {
+    assert(LockHeld());
+    UiPageState.covered = 0;
+}
+
 void GUI_RedrawObjects() {
     assert(LockHeld());
+    if (UiPageState.covered != 0) {
+        return;
+    }
     const PositionRegisters saved_positions = UiPositionRegisters;
     const ColourRegisters saved_colours = UiColourRegisters;
     DisplayObjectList& list = UiDisplayObjectList;
@@ -316,7 +339,8 @@ bool GUI_HighlightElement(std::int16_t element) {
 
 void GUI_RedrawSelectable(bool highlight) {
     PageInterpreter& st = UiPageState;
-    if (st.highlight_enabled == 0 || st.highlighted < 0 || st.highlighted > kSelectionMax) {
+    if (st.covered != 0 || st.highlight_enabled == 0 || st.highlighted < 0 ||
+        st.highlighted > kSelectionMax) {
         return;
     }
     const PositionRegisters saved_positions = UiPositionRegisters;
@@ -325,10 +349,10 @@ void GUI_RedrawSelectable(bool highlight) {
     const auto id = static_cast<std::uint8_t>(highlighted);
     for (std::int16_t o = GUI_FindSelectable(id, -1); o >= 0; o = GUI_FindSelectable(id, o)) {
         LoadObject(UiDisplayObjects[o]);
-        GUI_RestoreBackground();
         if (!highlight) {
-            st.highlighted = -1;
+            st.highlighted = -1;  // what lies under the element is drawn without it, too
         }
+        GUI_RestoreBackground();
         st.depth = 0;
         st.propagation = 0;
         st.current_object = -1;
@@ -574,6 +598,10 @@ void GUI_RestoreBackground() {
     } else {
         return;
     }
+    if (UiPageState.page != kNoRecord && GUI_GetRecord(UiPageState.page) != nullptr) {
+        RepaintPage(area);
+        return;
+    }
     const UiDatabase& db = GUI_GetDatabase();
     for (const BackgroundPictureSlot& slot : UiBackgroundSlots) {
         if (slot.active == 0 || slot.picture >= db.picture_count) {
@@ -764,7 +792,7 @@ void DrawPicture(bool background) {
     const std::int32_t width = picture[0] | picture[1] << 8;
     const std::int32_t height = picture[2] | picture[3] << 8;
     GUI_RecordItemBox(x, y, S16(x + width - 1), S16(y + height - 1));
-    if (background) {
+    if (background && UiPageState.repainting == 0) {
         UiBackgroundSlots[UiBackgroundNextSlot] =
             BackgroundPictureSlot{.picture = s.reference, .x = x, .y = y, .active = 1};
         if (UiBackgroundNextSlot < GUI_BACKGROUND_SLOTS - 1) {
@@ -955,6 +983,9 @@ void DrawByType(const Colours& colours, std::uint8_t mode) {
             break;
         }
         case ITEM_TOUCH_AREA: {
+            if (UiPageState.repainting != 0) {
+                break;
+            }
             const GraphicsContext* context = GUI_GetGraphicsContext();
             GUI_TouchAddArea(S16(x + context->origin_x), S16(y + context->origin_y),
                              S16(s.coord[X2] + context->origin_x),
@@ -1172,6 +1203,61 @@ void LoadObject(const DisplayObject& object) {
     UiItemState.font = GUI_GetFont(UiItemState.format[0].font);
     UiPositionRegisters = object.positions;
     UiColourRegisters = object.colours;
+}
+
+// Everything the interpretation changes is put back afterwards; the clip rectangle returns to
+// the whole screen, as after every item drawn outside a page load.
+void RepaintPage(const std::int16_t (&area)[4]) {
+    const std::uint8_t* record = GUI_GetRecord(UiPageState.page);
+    GraphicsContext* context = GUI_GetGraphicsContext();
+    PageWindow* window = GUI_GetPageWindow();
+    const ItemState saved_item = UiItemState;
+    const std::uint8_t* saved_read = UiReadPointer;
+    const PositionRegisters saved_positions = UiPositionRegisters;
+    const ColourRegisters saved_colours = UiColourRegisters;
+    const PageInterpreter saved_state = UiPageState;
+    const DisplayObjectList saved_list = UiDisplayObjectList;
+    const TextBox saved_text_box = UiTextBox;
+    const TextBox saved_width_box = UiWidthBox;
+    const PageWindow saved_window = *window;
+    const std::int16_t origin_x = context->origin_x;
+    const std::int16_t origin_y = context->origin_y;
+
+    UiItemState = g_page_start_item;
+    UiColourRegisters = g_page_start_colours;
+    UiPositionRegisters = PositionRegisters{};
+    UiDisplayObjectList.recreating = 0;
+    PageInterpreter& st = UiPageState;
+    st.loading = 1;
+    st.repainting = 1;
+    st.depth = 0;
+    st.propagation = 0;
+    st.current_object = -1;
+    st.owner = -1;
+    st.union_set = 0;
+    st.default_line_width = 1;
+    *window = PageWindow{.x0 = 0, .y0 = 0, .x1 = GUI_WIDTH - 1, .y1 = GUI_HEIGHT - 1};
+    context->origin_x = 0;
+    context->origin_y = 0;
+    GUI_SetClipBound(
+        S16(std::min(area[0], area[2]) + origin_x), S16(std::min(area[1], area[3]) + origin_y),
+        S16(std::max(area[0], area[2]) + origin_x), S16(std::max(area[1], area[3]) + origin_y));
+    GUI_SetClip(0, 0, GUI_WIDTH - 1, GUI_HEIGHT - 1);
+    GUI_InterpretRecord(record, GUI_MODE_AUTO);
+    GUI_ClearClipBound();
+
+    UiItemState = saved_item;
+    UiReadPointer = saved_read;
+    UiPositionRegisters = saved_positions;
+    UiColourRegisters = saved_colours;
+    UiPageState = saved_state;
+    UiDisplayObjectList = saved_list;
+    UiTextBox = saved_text_box;
+    UiWidthBox = saved_width_box;
+    *window = saved_window;
+    context->origin_x = origin_x;
+    context->origin_y = origin_y;
+    GUI_SetClip(0, 0, GUI_WIDTH - 1, GUI_HEIGHT - 1);
 }
 
 void ResetForPage() {

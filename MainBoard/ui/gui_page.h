@@ -94,6 +94,9 @@ struct PageInterpreter {
     std::uint8_t loading;       // a page load is running
     std::int16_t union_box[4];  // boxes drawn since the union was last emptied
     std::uint8_t union_set;
+    std::uint16_t page;       // the page last loaded; its display objects are on the screen
+    std::uint8_t repainting;  // a part of the page is being drawn again (no objects, touches)
+    std::uint8_t covered;     // a screen opens over the page or its screen closes: not redrawn
 };
 
 extern DisplayObject UiDisplayObjects[GUI_DISPLAY_OBJECTS];
@@ -123,6 +126,14 @@ void GUI_DrawObject(std::uint8_t mode);
 // 0-9 read as 0), at most 250 units, terminated, in the shared text buffer (overwritten by the
 // next lookup or text drawing); none when the record holds no such item.
 const char16_t* GUI_LookupText(std::uint16_t text_id);
+
+// The screen whose page is loaded is being covered by a screen that opens over it, or is closing:
+// until the next page load, GUI_RedrawObjects and GUI_RedrawSelectable draw nothing, so what the
+// other screen writes into shared page variables before its own page loads never shows on the
+// covered page (a popup's build that hides shared rows would blank them outside its window).
+// GUI_UncoverPage ends that when no screen was opened after all. UI thread, display lock held.
+void GUI_CoverPage();
+void GUI_UncoverPage();
 
 // Redraws the dynamic objects whose data changed, re-creating keyed and tracked includes in place,
 // then marks every row of the dirty-span table clean.
@@ -155,5 +166,10 @@ bool GUI_DisplayObjectChanged(std::int16_t object);
 // Records the box the current item drew and grows the union of drawn boxes.
 void GUI_RecordItemBox(std::int16_t left, std::int16_t top, std::int16_t right,
                        std::int16_t bottom);
-// Redraws the parts of the active background pictures under the item in UiItemState.
+// Draws again what lies under the area of the item in UiItemState, before the item itself is
+// drawn anew: the page last loaded, drawn as its load drew it (current values, current highlight)
+// but only inside that area and without creating display objects, touch areas or background
+// slots. Without a loaded page, the parts of the active background pictures under the area. The
+// area: a text's width box (its drawn box without a width), an include's drawn box, a field's box
+// while its background is transparent; other types have none.
 void GUI_RestoreBackground();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gui_cover.h"
 #include "gui_menu_item.h"
 #include "gui_page.h"
 #include "gui_softkey.h"
@@ -91,7 +92,11 @@ std::uint32_t GUI_ScreenHandler(WidgetHeader* widget, const AppEvent* event) {
             const AppEvent uncover{EVT_UNCOVER, 0, 0, 0};
             if (opener != nullptr && opener->redraw_opener != 0) {
                 GUI_Broadcast(&opener->header, &uncover);
-                GUI_DrawScreen(&opener->header);
+                GUI_Cover_DrawUnder(screen, opener);
+                // The screen's own widgets put right what the closed one wrote before it draws
+                // on the returned event; until then the opener's page is not redrawn with them.
+                GUI_CoverPage();
+                GUI_Broadcast(widget, &uncover);
                 Post({EVT_RETURNED, 0, 0, event->argument3});
             } else {
                 GUI_Broadcast(widget, &uncover);
@@ -160,6 +165,7 @@ std::uint32_t GUI_DrawScreen(WidgetHeader* widget) {
 }
 
 std::uint32_t GUI_ReleaseScreen(WidgetHeader* screen) {
+    GUI_Cover_Forget(GUI_AsScreen(screen));
     UI_Handle_ReleaseScreenValue(GUI_AsScreen(screen)->value);
     GUI_PoolRelease(screen);
     return 1;

@@ -172,6 +172,11 @@ std::uint32_t UI_Pager_Handler(WidgetHeader* widget, const AppEvent* event) {
                 pager->refresh(pager);
             }
             break;
+        case EVT_UNCOVER:  // shown again: its keys, page and count, with the last argument
+            if (pager->refresh != nullptr) {
+                pager->refresh(pager);
+            }
+            break;
         case EVT_DESTROY:
             GUI_UnlinkAndRelease(widget);
             break;
@@ -470,6 +475,11 @@ std::uint32_t UI_PagedList_Handler(WidgetHeader* widget, const AppEvent* event) 
         case EVT_REFRESH:
             if (list->refresh != nullptr) {
                 list->refresh_argument = event->argument3;
+                list->refresh(list);
+            }
+            break;
+        case EVT_UNCOVER:  // shown again: its rows and page count, with the last argument
+            if (list->refresh != nullptr) {
                 list->refresh(list);
             }
             break;

@@ -156,6 +156,11 @@ void GUI_PoolRelease(void* widget) {
     ++p.free_count;
 }
 
+GuiPool GUI_PoolOf(const void* widget) {
+    GuiPool pool = GUI_POOL_COUNT;
+    return SlotOf(const_cast<void*>(widget), &pool) != nullptr ? pool : GUI_POOL_COUNT;
+}
+
 std::uint32_t GUI_ReleasePooled(WidgetHeader* widget) {
     GUI_PoolRelease(widget);
     return 1;

@@ -80,6 +80,8 @@ const char* GUI_PoolName(GuiPool pool);
 // Takes the head slot of pool and returns its zeroed widget memory (GUI_WIDGET_BYTES). Taking
 // the last free slot stops the program with "UI: widget pool <name> exhausted".
 void* GUI_PoolTake(GuiPool pool);
+// The pool whose slot holds the widget, GUI_POOL_COUNT for memory that is no taken slot.
+GuiPool GUI_PoolOf(const void* widget);
 // Zeroes the widget's slot, chains it after the pool's tail and counts it free. Memory that is
 // no pool's widget slot is ignored.
 void GUI_PoolRelease(void* widget);

@@ -6,6 +6,7 @@
 
 #include "app_main.h"
 #include "app_timer.h"
+#include "gui_cover.h"
 #include "gui_display.h"
 #include "gui_element.h"
 #include "gui_icon.h"
@@ -187,6 +188,7 @@ void TakeEvent();
 void OpenScreen(const AppEvent& event);
 bool Back(const AppEvent& event);
 bool CloseTop(const AppEvent& event, bool with_result, bool clear_snapshot);
+bool DrawnOverItsOpener(const ScreenWidget& screen);
 void CloseOverlay();
 void Deliver(const AppEvent& event);
 bool ShortReleaseWaiting();
@@ -393,6 +395,7 @@ std::uint32_t UI_Main_Initialize() {
     APP_QUEUE_Reset(&GuiNotifyQueue);                                                       // 6
     APP_QUEUE_Reset(&GuiEventQueue);
     GUI_InitializePools();  // 7
+    GUI_Cover_Reset();
     ReleaseScreenHandles();
     UI_RelayUsers_LinkPool();
     KeyInputFifo = {};
@@ -696,12 +699,20 @@ void OpenScreen(const AppEvent& event) {
         return;
     }
     ScreenWidget* old_top = UiTopScreen;
+    // The builder writes the new screen's share of the page variables before its page loads.
+    GUI_CoverPage();
+    // The keyboard writes its entry into the opener's variables on purpose; it shares none else.
+    if (event.argument1 != SCREEN_KEYBOARD) {
+        GUI_Cover_Keep(old_top);
+    }
     ScreenWidget* built = builder(old_top, event.argument3);
     if (built == nullptr) {
+        GUI_Cover_Forget(old_top);
+        GUI_UncoverPage();
         ReleaseUnowned(event.argument3);
         return;
     }
-    if (old_top->full_screen == 0 && old_top->header.parent != nullptr) {
+    if (DrawnOverItsOpener(*old_top) && old_top->header.parent != nullptr) {
         GUI_AsScreen(old_top->header.parent)->redraw_opener = 1;
     }
     ScreenWidget* top = built;
@@ -784,6 +795,8 @@ bool CloseTop(const AppEvent& event, bool with_result, bool clear_snapshot) {
     if (clear_snapshot) {
         UiSnapshot.count = 0;
     }
+    // Its widgets hide shared rows as they go; the screen shown next loads its page again.
+    GUI_CoverPage();
     WidgetHeader* companion = closing->header.next;
     closing->header.next = nullptr;
     UI_Main_SetTopScreen(GUI_AsScreen(closing->header.parent));
@@ -792,7 +805,20 @@ bool CloseTop(const AppEvent& event, bool with_result, bool clear_snapshot) {
         GUI_ReleaseTree(companion);
     }
     GUI_ReleaseTree(&closing->header);
+    GUI_Cover_Restore(UiTopScreen);
     return true;
+}
+
+// A popup, or a screen marked full whose window is smaller than the display (the access
+// question, the login, the process pressure dialogs): what lies around it is its opener's, which
+// must be drawn first when a screen that covered the whole display closes back to it.
+bool DrawnOverItsOpener(const ScreenWidget& screen) {
+    if (screen.full_screen == 0) {
+        return true;
+    }
+    const bool unset = screen.window[0] == 0 && screen.window[1] == 0;
+    return !unset && (screen.window[0] != GUI_FULL_WINDOW_TOP_LEFT ||
+                      screen.window[1] != GUI_FULL_WINDOW_BOTTOM_RIGHT);
 }
 
 void CloseOverlay() {

@@ -130,14 +130,15 @@ void CCorvane_DemoDlg::BuildControls() {
     connect(up, &QToolButton::clicked, this, [this] { OnAnalogInputSpin(true); });
     connect(down, &QToolButton::clicked, this, [this] { OnAnalogInputSpin(false); });
 
-    // The stick switches start as the firmware has them (a stick is there at the start).
+    // The stick switches start unchecked (no stick plugged in) and the firmware's flags follow
+    // the boxes from the start; the headless firmware, without the window, keeps its stick.
     auto* usb = new QGroupBox("USB Stick", this);
     usb->setGeometry(637, 490, 180, 110);
     const struct {
         const char* text;
         SimUsbSwitch which;
         bool on;
-    } switches[] = {{"Connect", SimUsbSwitch::kConnect, true},
+    } switches[] = {{"Connect", SimUsbSwitch::kConnect, false},
                     {"Full", SimUsbSwitch::kFull, false},
                     {"Damage", SimUsbSwitch::kDamage, false}};
     int y = 25;
@@ -146,6 +147,7 @@ void CCorvane_DemoDlg::BuildControls() {
         box->setGeometry(10, y, 150, 22);
         box->setChecked(entry.on);
         const SimUsbSwitch which = entry.which;
+        panel_.SetUsbSwitch(which, entry.on);
         connect(box, &QCheckBox::toggled, this,
                 [this, which](bool on) { panel_.SetUsbSwitch(which, on); });
         y += 27;

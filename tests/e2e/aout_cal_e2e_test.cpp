@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app_aout.h"
 #include "app_confdata.h"
@@ -30,12 +33,22 @@ class AoutCalE2e : public E2eSystem {
         return value;
     }
 
+    // What the channel screen's output rows show: shown or not, and their texts.
+    std::vector<std::pair<bool, std::u16string>> Rows() const {
+        std::vector<std::pair<bool, std::u16string>> rows;
+        for (const std::uint32_t id : AoutCalRowIds) {
+            rows.emplace_back(ItemShown(id), ItemText(id));
+        }
+        return rows;
+    }
+
     // Start-up, "#3" touched, the starting counts 8900 and 43200 taken, the results page.
     void ToResults() {
         Start();
         Post({EVT_OPEN_SCREEN, SCREEN_AOUT_CAL, 0, 0});
         RunMs(100);
         ASSERT_EQ(Top(), SCREEN_AOUT_CAL);
+        rows_ = Rows();
         ASSERT_TRUE(Touch(AoutCalRowIds[kOutput]));
         ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_AOUT_CAL_STEP; }, 50));
         EXPECT_EQ(APP_AOUT_GetCalActive(kOutput), 1);
@@ -47,6 +60,8 @@ class AoutCalE2e : public E2eSystem {
         EXPECT_EQ(ElementText(WID_AOUT_CAL_E77), u"0.9982");
         EXPECT_EQ(ElementText(WID_AOUT_CAL_E80), u"0.0065");
     }
+
+    std::vector<std::pair<bool, std::u16string>> rows_;
 };
 
 TEST_F(AoutCalE2e, SavedCalibrationDrivesTheOutputAfterDone) {
@@ -62,6 +77,8 @@ TEST_F(AoutCalE2e, SavedCalibrationDrivesTheOutputAfterDone) {
 
     ASSERT_TRUE(Touch(WID_AOUT_CAL_EXIT));
     ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_AOUT_CAL; }, 50));
+    EXPECT_EQ(Rows(), rows_) << "the output rows as before the step screen";
+    EXPECT_TRUE(ItemShown(AoutCalRowIds[kOutput]));
     EXPECT_EQ(APP_AOUT_GetCalActive(kOutput), 0);
     const AoutCalRecord& record = *APP_AOUT_GetCalibration(kOutput, APP_AOUT_DUTY_RANGE);
     EXPECT_NEAR(record.gain, 0.042875f, 1e-7f);

@@ -8,15 +8,18 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app_confdata.h"
 #include "app_settings_users.h"
 #include "e2e_system.h"
 #include "gui_display.h"
+#include "gui_draw.h"
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_variables.h"
 #include "ui_keyboard.h"
 #include "ui_login.h"
 #include "ui_main.h"
@@ -40,6 +43,17 @@ constexpr std::uint16_t kPagerDownArea = 11;  // touch area of its next page
 constexpr std::uint8_t kMenuRows = 5;
 constexpr std::uint16_t kParamProtection = 336;
 constexpr std::size_t kUserManagementRow = 13;  // in ConfigMenuItems
+
+// The frame's column right of the menu rows (x 262-317, y 100-191): page, count and page keys.
+std::vector<std::uint8_t> KeyColumn() {
+    std::lock_guard lock(GUI_DisplayLock());
+    const std::uint8_t* frame = GUI_GetFrameBuffer();
+    std::vector<std::uint8_t> column;
+    for (int y = 100; y <= 191; ++y) {
+        column.insert(column.end(), frame + y * GUI_STRIDE + 131, frame + y * GUI_STRIDE + 159);
+    }
+    return column;
+}
 
 class MenuProtectionE2e : public E2eSystem {
   protected:
@@ -234,6 +248,34 @@ TEST_F(MenuProtectionE2e, LoginRefusesWrongPasswordAndGivesTheUserItsRights) {
     ASSERT_TRUE(FrontKey(kCalKey));
     RunMs(100);
     EXPECT_EQ(Top(), SCREEN_MESSAGE_BOX);
+}
+
+// Back from a set-up screen the CONFIG menu shows its page keys, its page and its title as
+// before: the set-up screen's own pager and inherited navigation items share their page variables.
+TEST_F(MenuProtectionE2e, ConfigMenuKeepsItsPageKeysAfterASetUpScreen) {
+    ASSERT_NO_FATAL_FAILURE(StartHome(false));
+    ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
+    ASSERT_TRUE(FrontKey(kConfigKey));
+    RunMs(100);
+    ASSERT_EQ(Top(), SCREEN_CONFIG_MENU);
+    // The pager's keys, look, page and count as the page shows them.
+    const auto shown = [] {
+        return std::vector<std::uint8_t>{UiVar_nav_page_down_state, UiVar_nav_page_up_state,
+                                         UiVar_pager_look, UiVar_page_number, UiVar_page_count};
+    };
+    const std::vector<std::uint8_t> before = shown();
+    const std::vector<std::uint8_t> keys_before = KeyColumn();
+    EXPECT_EQ(before[0], 0);
+    EXPECT_EQ(before[1], 0);
+    ASSERT_NO_FATAL_FAILURE(TouchConfigRow(1));  // Analog Outputs
+    ASSERT_NE(Top(), SCREEN_CONFIG_MENU);
+    RunMs(2000);  // its ticks
+    ASSERT_TRUE(Touch(kBackKey));
+    RunMs(2000);
+    RunMs(100);
+    ASSERT_EQ(Top(), SCREEN_CONFIG_MENU);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(KeyColumn(), keys_before) << "the page keys' column of the frame";
 }
 
 }  // namespace

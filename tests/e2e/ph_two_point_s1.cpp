@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 #include "app_channel.h"
@@ -16,7 +17,10 @@
 #include "app_queue.h"
 #include "cal_state.h"
 #include "cal_wizard.h"
+#include "gui_display.h"
+#include "gui_draw.h"
 #include "gui_text.h"
+#include "screen_test.h"
 #include "sensor_image.h"
 #include "sensor_map.h"
 #include "ui_codes.h"
@@ -275,6 +279,17 @@ void PhTwoPointWizardE2e::RunTwoPointSaved() {
     EXPECT_EQ(CalParams(), params_before_) << "as MAIN.bin holds them";
 }
 
+namespace {
+
+// Whole frame buffer, under the display lock.
+std::vector<std::uint8_t> CurrentFrame() {
+    std::lock_guard lock(GUI_DisplayLock());
+    const std::uint8_t* frame = GUI_GetFrameBuffer();
+    return {frame, frame + GUI_FRAME_BYTES};
+}
+
+}  // namespace
+
 void PhTwoPointWizardE2e::RunCancelledOnTheSecondPoint() {
     ASSERT_NO_FATAL_FAILURE(OpenWizardInBuffer7());
     const std::size_t requests_at_start = Sensor().Requests().size();
@@ -305,6 +320,34 @@ void PhTwoPointWizardE2e::RunCancelledOnTheSecondPoint() {
                 << "page " << k / kPageBytes << " byte " << k % kPageBytes;
         }
     }
+
+    // Calibrate Sensor after the wizard shows its rows as before it (the wizard's items share
+    // their texts and state bytes and empty them as they go), and the CAL menu after Calibrate
+    // Sensor looks as a fresh open draws it.
+    struct Row {
+        std::uint32_t item;
+        const char16_t* text;
+    };
+    const Row rows[] = {{WID_CAL_CHANNEL_ROW, u"CHAN_1"}, {WID_CAL_UNIT_ROW, u"pH"},
+                        {WID_CAL_METHOD_ROW, u"2-Point"}, {WID_CAL_OPTIONS_ROW, u"Options"},
+                        {WID_CAL_VERIFY_KEY, u"Verify"},  {WID_CAL_CAL_KEY, u"Cal"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.item);
+        EXPECT_TRUE(ItemShown(row.item));
+        EXPECT_EQ(ItemText(row.item), row.text);
+    }
+    Post({EVT_BACK, 1, 3, 0});
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_MENU, 0, 0});
+    RunMs(200);
+    ASSERT_EQ(Top(), SCREEN_CAL_MENU);
+    const std::vector<std::uint8_t> fresh_menu = CurrentFrame();
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunMs(200);
+    Post({EVT_BACK, 1, 3, 0});
+    RunMs(200);
+    ASSERT_EQ(Top(), SCREEN_CAL_MENU);
+    EXPECT_TRUE(test_support::FramesMatch("e2e_cal_menu_after_cal_sensor", fresh_menu.data(),
+                                          CurrentFrame().data()));
 }
 
 void PhTwoPointWizardE2e::OpenWizardInBuffer7() {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app_touch.h"
+#include "app_usbfs.h"
 #include "corvane_demo_dlg.h"
 #include "plat_file.h"
 #include "plat_process.h"
@@ -93,6 +94,27 @@ TEST(SimView, WindowDrivesTheFirmwareOffScreen) {
     EXPECT_EQ(digital->series()->currentText().toStdString(), proposed);
     EXPECT_EQ(SimPageSensorType[1], SimFindDigitalModel(proposed)->sensor_type);
     EXPECT_NE(digital->Cell(EDITOR_KIND_EDIT, 1), nullptr);
+
+    // The USB stick's boxes start unchecked and the firmware's stick flags with them; "Connect"
+    // plugs the stick in.
+    {
+        QCheckBox* connect = nullptr;
+        for (QCheckBox* box : window.findChildren<QCheckBox*>()) {
+            if (box->text() == "Connect") {
+                connect = box;
+            }
+            if (box->text() == "Connect" || box->text() == "Full" || box->text() == "Damage") {
+                EXPECT_FALSE(box->isChecked()) << box->text().toStdString();
+            }
+        }
+        ASSERT_NE(connect, nullptr);
+        UsbStickSwitches& stick = APP_USBFS_GetStickSwitches();
+        EXPECT_EQ(stick.connected.load(), 0);
+        connect->click();
+        EXPECT_EQ(stick.connected.load(), 1);
+        connect->click();
+        EXPECT_EQ(stick.connected.load(), 0);
+    }
 
     // Enter and Escape close neither page.
     for (SimSensorPage* page : {analog, digital}) {

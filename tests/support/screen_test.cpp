@@ -142,6 +142,42 @@ testing::AssertionResult FrameMatchesReference(const std::string& name) {
     return testing::AssertionSuccess();
 }
 
+testing::AssertionResult FramesMatch(const std::string& name, const std::uint8_t* expected,
+                                     const std::uint8_t* actual) {
+    std::vector<std::uint8_t> diff(GUI_FRAME_BYTES);
+    std::uint32_t differing = 0;
+    int first_x = -1;
+    int first_y = -1;
+    for (std::uint32_t i = 0; i < GUI_FRAME_BYTES; ++i) {
+        std::uint8_t byte = 0;
+        for (const int shift : {4, 0}) {
+            const int want = (expected[i] >> shift) & 0x0F;
+            const int got = (actual[i] >> shift) & 0x0F;
+            int shown = 8 + want / 2;  // the same pixel: the expected frame, lightened
+            if (want != got) {
+                shown = 0;
+                if (differing++ == 0) {
+                    first_x = static_cast<int>(i % GUI_STRIDE) * 2 + (shift == 4 ? 0 : 1);
+                    first_y = static_cast<int>(i / GUI_STRIDE);
+                }
+            }
+            byte = static_cast<std::uint8_t>(byte | shown << shift);
+        }
+        diff[i] = byte;
+    }
+    if (differing == 0) {
+        return testing::AssertionSuccess();
+    }
+    const std::filesystem::path base = std::filesystem::path(SCREEN_ACTUAL_DIR) / name;
+    const bool written = WriteFramePng(base.string() + ".expected.png", expected) &&
+                         WriteFramePng(base.string() + ".actual.png", actual) &&
+                         WriteFramePng(base.string() + ".diff.png", diff.data());
+    return testing::AssertionFailure()
+           << differing << " pixels differ, first at (" << first_x << ", " << first_y << "); "
+           << (written ? "expected, actual and diff images written to " : "could not write ")
+           << base.string() << ".{expected,actual,diff}.png";
+}
+
 void ExpectFrame(const std::string& name) {
     EXPECT_TRUE(FrameMatchesReference(name));
 }

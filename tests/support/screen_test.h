@@ -30,6 +30,13 @@ testing::AssertionResult FrameMatchesReference(const std::string& name);
 // The same as an EXPECT.
 void ExpectFrame(const std::string& name);
 
+// Compares two frames (38,400 bytes each) pixel for pixel. A mismatch names the first differing
+// pixel and the count of differing pixels and writes <build>/tests/actual/<name>.expected.png,
+// <name>.actual.png and <name>.diff.png (the differing pixels black, the others the expected frame
+// lightened).
+testing::AssertionResult FramesMatch(const std::string& name, const std::uint8_t* expected,
+                                     const std::uint8_t* actual);
+
 // Writes 38,400 frame bytes as a 4-bit greyscale PNG; false when the file cannot be written.
 bool WriteFramePng(const std::filesystem::path& path, const std::uint8_t* frame);
 // Reads such a PNG back; empty when the file is missing or not a 320 x 240 4-bit greyscale image.

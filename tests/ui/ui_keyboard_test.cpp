@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app_timer.h"
+#include "gui_draw.h"
 #include "gui_element.h"
+#include "gui_page.h"
+#include "gui_screen.h"
 #include "gui_test_support.h"
 #include "screen_test.h"
 #include "ui_codes.h"
@@ -312,6 +316,59 @@ TEST_F(UiKeyboard, PageImages) {
     Key(0);
     Send(EVT_KEYBOARD_ENTER, 14);
     test_support::ExpectFrame("keyboard_note");
+}
+
+// What the boxes show is what enter stores: the keys are typed on the drawn page, the frame then
+// equals a fresh load of the page in that state, and the accepted entry is the text of the boxes.
+// The first key replaces the initial entry (at its start, in the middle of a word, after a
+// delete); the redraw must clear the boxes it emptied.
+TEST_F(UiKeyboard, EnterStoresWhatTheBoxesShow) {
+    constexpr std::uint8_t kPause = 0xF0;
+    constexpr std::uint8_t kDeleteShort = 0xF1;
+    const struct {
+        const char16_t* initial;
+        std::vector<std::uint8_t> keys;
+        const char16_t* stored;
+    } cases[] = {
+        {u"CHAN_1", {8, 8, 8}, u"X"},                   // three taps on VWX
+        {u"CHAN_1", {0, kPause, 1, 1}, u"AE"},          // a second letter after a pause
+        {u"CHAN_1", {0, 5, 5, kDeleteShort, 2}, u"G"},  // a delete takes N and A back, then G
+        {u"AB", {kDeleteShort, 0}, u"A"},               // a delete as the first input, then A
+        {u"TAG", {6, 6, kPause, 6}, u"QP"},             // the same key after a pause
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            std::string(c.initial, c.initial + std::char_traits<char16_t>::length(c.initial)));
+        GUI_InitializePools();
+        APP_TIMER_Stop(APP_TIMER_SLOT_WIDGET_DELAY);
+        opener_ = GUI_CreateScreen(SCREEN_CAL_MENU, 2226, nullptr, nullptr, 0, nullptr, nullptr);
+        Open(UI_KEYBOARD_TEXT, c.initial);
+        GUI_DrawScreen(&screen_->header);
+        for (const std::uint8_t key : c.keys) {
+            if (key == kPause) {
+                Pause();
+            } else if (key == kDeleteShort) {
+                Send(EVT_KEYBOARD_DELETE, 0);
+            } else {
+                Key(key);
+            }
+        }
+        GUI_RedrawObjects();
+        const std::vector<std::uint8_t> typed(GUI_GetFrameBuffer(),
+                                              GUI_GetFrameBuffer() + GUI_FRAME_BYTES);
+        // The keys went straight to the editor: the fresh load keeps the highlight they left.
+        screen_->focused_element = static_cast<std::uint16_t>(
+            UiPageState.highlighted >= 0 ? UiPageState.highlighted : GUI_ELEMENT_NONE);
+        GUI_DrawScreen(&screen_->header);
+        EXPECT_TRUE(
+            test_support::FramesMatch("keyboard_typed", GUI_GetFrameBuffer(), typed.data()));
+        EXPECT_EQ(Entry(), c.stored);
+        Send(EVT_KEYBOARD_ENTER, 14);
+        EXPECT_TRUE(Posted(EVT_RETURN_RESULT));
+        EXPECT_EQ(std::u16string(buffer_), c.stored);
+        UI_Handle_Release(handle_);
+        handle_ = 0;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <optional>
+#include <utility>
 
 #include "vt_win32_banner.h"
 #include "vt_win32_exit.h"
@@ -23,8 +24,8 @@ constexpr const char* kUsageLines[] = {
     "Usage: <Simulation> [-n|-i][-s][-r][-sa][-sp][-aX]",
     kSeparator,
     "  -n:N    Run simulation with N instances",
-    "          Valid values are 1..VT_CONFIG_WIN32_MAX_INSTANCES",
-    "          Default is -n:VT_CONFIG_WIN32_MAX_INSTANCES",
+    "          Valid values are 1..{max_instances}",
+    "          Default is -n:1 (this instance alone)",
     kSeparator,
     "  -i:I    Run particular instance I",
     "          Valid values are 0..N-1",
@@ -39,13 +40,11 @@ constexpr const char* kUsageLines[] = {
     kSeparator,
     "  -sa:A   Socket IP address for simulation frontend connection (VT2UI)",
     "          Valid values is any IPv4 address",
-    "          Default is set by VT_CONFIG_WIN32_VT2UI_SOCKET_ADDRESS",
-    "          Default is typically 127.0.0.1",
+    "          Default is {address}",
     kSeparator,
     "  -sp:P   Socket TCP port for simulation frontend connection (VT2UI)",
     "          Valid values are 1..65535",
-    "          Default is set by VT_CONFIG_WIN32_VT2UI_SOCKET_PORT",
-    "          Default is typically 44000",
+    "          Default is {port}",
 };
 
 constexpr const char* kGenericAdditionalLines[] = {
@@ -252,9 +251,22 @@ namespace vantor {
 
 std::string CommandLineHelpText() {
     std::string text;
-    auto add_lines = [&text](const auto& lines) {
+    // The usage block names the limits and defaults by value: {max_instances}, {address} and
+    // {port} stand for the configuration constants.
+    const std::pair<std::string_view, std::string> values[] = {
+        {"{max_instances}", std::to_string(VT_CONFIG_WIN32_MAX_INSTANCES)},
+        {"{address}", VT_CONFIG_WIN32_VT2UI_SOCKET_ADDRESS},
+        {"{port}", std::to_string(VT_CONFIG_WIN32_VT2UI_SOCKET_PORT)},
+    };
+    auto add_lines = [&text, &values](const auto& lines) {
         for (const char* line : lines) {
-            text += line;
+            std::string expanded = line;
+            for (const auto& [token, value] : values) {
+                if (const std::size_t at = expanded.find(token); at != std::string::npos) {
+                    expanded.replace(at, token.size(), value);
+                }
+            }
+            text += expanded;
             text += "\r\n";
         }
     };

@@ -15,6 +15,7 @@
 #include "gui_softkey.h"
 #include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_edit_copy.h"
 #include "ui_main.h"
 #include "ui_save_wait.h"
 #include "ui_screen_helpers.h"
@@ -341,6 +342,9 @@ std::uint32_t UI_ScreenResetConfirm_OnYes(MenuItemWidget* item) {
     // Every write of the reset happens here, in this one step: the store's next commit takes
     // them all together.
     UI_ScreenReset_RunSelected(&UiResetContext, ResetCommandTable);
+    // The screens opened next edit copies of what the reset has just written (the user table,
+    // the set-up records), not the values from before it.
+    UI_EditCopy_LoadAll();
     UI_SaveWait_MarkReadyChannels();
     UI_MessageBox_Show(kTextReset);
     UiBusyFlag = 1;

@@ -267,9 +267,11 @@ TEST(VtWin32Arg, HelpListsOptionsAndEveryExitCodeInItsBlock) {
               0u);
     for (const char* line :
          {"\r\n  -n:N    Run simulation with N instances\r\n",
-          "\r\n          Default is -n:VT_CONFIG_WIN32_MAX_INSTANCES\r\n",
+          "\r\n          Valid values are 1..10\r\n          Default is -n:1 (this instance "
+          "alone)\r\n",
+          "\r\n          Default is 127.0.0.1\r\n",
           "\r\n  -s:S    Startup reason according to VT_System.h\r\n",
-          "\r\n          Default is typically 44000\r\n\r\n"
+          "\r\n          Default is 44000\r\n\r\n"
           "  -aX:A   Additional driver or application specific options\r\n"
           "          Options have to be listed in VT_CONFIG_WIN32_ARG_TABLE\r\n\r\n"
           "  /?      \r\n  -?      \r\n  -h      \r\n  --help  Display this help text\r\n\r\n"
@@ -277,6 +279,11 @@ TEST(VtWin32Arg, HelpListsOptionsAndEveryExitCodeInItsBlock) {
         EXPECT_NE(help.find(line), std::string::npos) << line;
     }
     EXPECT_EQ(desktop_test::CountOf(help, "\n"), desktop_test::CountOf(help, "\r\n"));
+    // The help gives the limits and defaults as values, not the names of the constants.
+    EXPECT_EQ(help.find("VT_CONFIG_WIN32_MAX_INSTANCES"), std::string::npos);
+    EXPECT_EQ(help.find("SOCKET_ADDRESS"), std::string::npos);
+    EXPECT_EQ(help.find("SOCKET_PORT"), std::string::npos);
+    EXPECT_EQ(help.find('{'), std::string::npos);
 
     const std::size_t errors_heading =
         help.find("\r\nReturn codes on error (negative values):\r\n\r\n");

@@ -17,12 +17,14 @@
 #include "app_main.h"
 #include "app_queue.h"
 #include "app_settings_output.h"
+#include "app_settings_users.h"
 #include "app_timer.h"
 #include "app_topology.h"
 #include "gui_display.h"
 #include "screen_test.h"
 #include "sensor_job.h"
 #include "sensor_link.h"
+#include "ui_edit_copy.h"
 #include "ui_screen_reset.h"
 #include "ui_screen_trend.h"
 #include "ui_setup_test_support.h"
@@ -210,6 +212,22 @@ TEST_F(ResetScreenTest, ConfigurationResetWritesOnlyForTheNextCommit) {
     EXPECT_EQ(Top(), SCREEN_RESET) << "closed on the first event after the commit";
     EXPECT_EQ(UiBusyFlag, 0);
     EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+}
+
+// After a password reset, User Management's edit copy is the reset user table (it showed the old
+// protection mode until a restart).
+TEST_F(ResetScreenTest, PasswordResetReachesTheUserManagementCopy) {
+    Channel(0, 3, kDigital, CHANNEL_STATE_STARTING);
+    Channel(1, 3, kDigital, CHANNEL_STATE_STARTING);
+    UserTable* stored = APP_SETTINGS_GetUserTable();
+    stored->header = 2;
+    UI_EditCopy_LoadAll();
+    ASSERT_EQ(UiEditCopies.users.header, 2);
+    APP_CONFDATA_SetCommitState_i(0, 0);
+    Confirm(UI_RESET_TARGET_SYSTEM, {UI_RESET_ID_PASSWORD});
+    EXPECT_NE(stored->header, 2) << "the reset wrote the factory table";
+    EXPECT_EQ(UiEditCopies.users.header, stored->header);
+    EXPECT_EQ(std::memcmp(&UiEditCopies.users, stored, sizeof *stored), 0);
 }
 
 TEST_F(ResetScreenTest, FailedCommitShowsTheErrorBoxNotSuccess) {
