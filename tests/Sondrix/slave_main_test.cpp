@@ -44,7 +44,7 @@ TEST(SlaveWorker, StepsNoMoreOftenThanItsDeadlinesAndStopsPromptly) {
 
 // With nothing to do the worker rests: no step runs however long it waits, until a wake; the work
 // handed over before the wake is done at the next step, and the worker rests again.
-TEST(SlaveWorker, AnIdleBoardRestsUntilWokenAndThenStepsOnItsGrid) {
+TEST(SlaveWorker, AnIdleBoardRestsUntilWokenThenDoesTheWorkAndRestsAgain) {
     SlaveData data;
     SlaveBoard board(SLAVE_CMD_BoardCommands(), &data, SlaveTransmit{});
     SlaveWorker worker(board, data);
