@@ -61,14 +61,15 @@ TEST(AppMainProgram, ASecondProgramOnAnImageInUseEndsWithAMessageAndLeavesItAlon
     FirmwareProcess first(FIRMWARE_PATH, "AppMainImageHolder");
     first.Start({"-sp:26504"});
     ASSERT_TRUE(first.WaitForOutput(kStateInitialised, 20s)) << first.Output();
-    // The first start's last commits follow the start state: wait until the image stays as it is.
+    // The first start's last commits follow the start state: wait until the image has stayed as
+    // it is for 3 s (a loaded machine spreads the commits out; one quiet 300 ms was seen to end
+    // before the last of them).
     std::vector<std::uint8_t> image = ReadImage(first.Folder());
-    for (int read = 0; read < 50; ++read) {
+    int quiet_reads = 0;
+    for (int read = 0; read < 200 && quiet_reads < 10; ++read) {
         std::this_thread::sleep_for(300ms);
         std::vector<std::uint8_t> again = ReadImage(first.Folder());
-        if (again == image) {
-            break;
-        }
+        quiet_reads = again == image ? quiet_reads + 1 : 0;
         image = std::move(again);
     }
 

@@ -716,9 +716,11 @@ TEST_F(VtWin32Socket, TaskWaitingInASendDoesNotStallTheKernel) {
     }
     EXPECT_TRUE(done.load());
     EXPECT_EQ(result, VT_WIN32_SOCKET_RESULT_SOCKET_ERROR);
-    // About one round per tick during the send's second of waiting; none had the sender kept
-    // the run token (the ticks would have waited for it).
-    EXPECT_GT(urgent_rounds.load(), 20);
+    // About one round per tick during the send's second of waiting on a quiet machine (a loaded
+    // one gives the test's tick loop and the urgent task far fewer turns: 15 seen beside
+    // stress -c 16 under ThreadSanitizer); none had the sender kept the run token (the ticks
+    // would have waited for it).
+    EXPECT_GT(urgent_rounds.load(), 0);
     kernel.Stop();
 }
 
