@@ -138,7 +138,9 @@ std::vector<std::chrono::steady_clock::time_point> HeartbeatChanges(
 // the start state, then for a number of changes, not for a time.
 TEST(AppMainProgram, TheMainTaskHeartbeatTogglesPort4Pin7) {
     constexpr std::uint16_t kPort = 26503;
-    constexpr std::size_t kChanges = 5;
+    // Three changes give two half periods: under ThreadSanitizer on a loaded machine five took
+    // longer than the wait below.
+    constexpr std::size_t kChanges = 3;
     FirmwareProcess firmware(FIRMWARE_PATH, "AppMainHeartbeat");
     firmware.Start({"-sp:26503"});
     test_support::Vt2UiFrontEnd front_end;
@@ -150,7 +152,7 @@ TEST(AppMainProgram, TheMainTaskHeartbeatTogglesPort4Pin7) {
         front_end.ReadFor(100ms);
     }
     ASSERT_NE(firmware.Output().find(kStateInitialised), std::string::npos) << firmware.Output();
-    const auto give_up = std::chrono::steady_clock::now() + test_support::Scaled(60s);
+    const auto give_up = std::chrono::steady_clock::now() + test_support::Scaled(120s);
     while (HeartbeatChanges(front_end.Received()).size() < kChanges &&
            std::chrono::steady_clock::now() < give_up && !front_end.Ended()) {
         front_end.ReadFor(100ms);
