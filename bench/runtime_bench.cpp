@@ -12,6 +12,8 @@
 //   runtime_bench --benchmark_filter=ProgramAtRest --benchmark_repetitions=5
 //                                                 the programs at rest, 12 s each (the
 //                                                 CORVANE_IDLE_SECONDS if set), medians of five
+//   CORVANE_REST_PROGRAM=path runtime_bench ...   the programs at rest with another build's
+//                                                 program in place of this build's one
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -309,10 +311,12 @@ void BM_ProgramAtRest(benchmark::State& state) {
     double wakeups_per_s = 0;
     for (auto _ : state) {
         std::vector<plat::SpawnResult> children;
+        const char* other = std::getenv("CORVANE_REST_PROGRAM");
+        const char* program =
+            other != nullptr ? other : (window ? WINDOW_PROGRAM_PATH : FIRMWARE_PATH);
         for (int i = 0; i < instances; ++i) {
-            children.push_back(StartAtRest(base / std::to_string(i),
-                                           window ? WINDOW_PROGRAM_PATH : FIRMWARE_PATH,
-                                           static_cast<std::uint16_t>(26590 + i)));
+            children.push_back(
+                StartAtRest(base / std::to_string(i), program, static_cast<std::uint16_t>(26590 + i)));
         }
         // Past the start-up's own work: the board's identification and the first sensor scans
         // take the first 6-8 s after the start state.
