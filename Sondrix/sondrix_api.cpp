@@ -121,9 +121,9 @@ std::uint8_t Slave_ConnectSensor(std::uint8_t device_class, std::uint8_t connect
                                  const char* image_file, std::uint8_t page) {
     // The flag is read at each connection.
     const bool from_host = g_sfx_flag.load(std::memory_order_relaxed) == 1;
-    const std::uint8_t result = SLAVE_INPUT_Connect(g_data, device_class, connect, image_file,
-                                                    page, from_host,
-                                                    g_edit_ctrl.load(std::memory_order_acquire));
+    const std::uint8_t result =
+        SLAVE_INPUT_Connect(g_data, device_class, connect, image_file, page, from_host,
+                            g_edit_ctrl.load(std::memory_order_acquire));
     g_worker.Wake();
     return result;
 }

@@ -275,9 +275,8 @@ plat::SpawnResult StartAtRest(const std::filesystem::path& folder, const char* p
     std::filesystem::copy_file(program_path, program,
                                std::filesystem::copy_options::overwrite_existing);
     const std::string output = (folder / "output.txt").string();
-    plat::SpawnResult child =
-        plat::Spawn(program.string(), {program.string(), "-sp:" + std::to_string(port)}, false,
-                    output);
+    plat::SpawnResult child = plat::Spawn(
+        program.string(), {program.string(), "-sp:" + std::to_string(port)}, false, output);
     const std::uint64_t start = plat::MonotonicNs();
     while (child.started && plat::MonotonicNs() - start < 30'000'000'000ull) {
         std::stringstream content;
@@ -299,7 +298,8 @@ plat::SpawnResult StartAtRest(const std::filesystem::path& folder, const char* p
 void BM_ProgramAtRest(benchmark::State& state) {
     const bool window = state.range(0) != 0;
     const auto instances = static_cast<int>(state.range(1));
-    const std::uint32_t seconds = std::getenv("CORVANE_IDLE_SECONDS") != nullptr ? IdleSeconds() : 12;
+    const std::uint32_t seconds =
+        std::getenv("CORVANE_IDLE_SECONDS") != nullptr ? IdleSeconds() : 12;
     const std::filesystem::path base =
         std::filesystem::temp_directory_path() /
         ("corvane_bench_rest_" + std::to_string(std::random_device()()));
@@ -315,8 +315,8 @@ void BM_ProgramAtRest(benchmark::State& state) {
         const char* program =
             other != nullptr ? other : (window ? WINDOW_PROGRAM_PATH : FIRMWARE_PATH);
         for (int i = 0; i < instances; ++i) {
-            children.push_back(
-                StartAtRest(base / std::to_string(i), program, static_cast<std::uint16_t>(26590 + i)));
+            children.push_back(StartAtRest(base / std::to_string(i), program,
+                                           static_cast<std::uint16_t>(26590 + i)));
         }
         // Past the start-up's own work: the board's identification and the first sensor scans
         // take the first 6-8 s after the start state.

@@ -153,12 +153,11 @@ void ArmTimeBase() {
 SimLinkCarrier& Carrier() {
     // Never destroyed: the library's worker may hand in a byte while the process ends.
     static SimLinkCarrier* carrier = new SimLinkCarrier(
-        APP_LINK_GetPortRecord(0),
-        SimLinkTimerHooks{.arm_send = ArmSend,
-                          .cancel_send = CancelSend,
-                          .arm_time_base = ArmTimeBase,
-                          .arm_byte_step = ArmByteStep,
-                          .cancel_byte_step = CancelByteStep});
+        APP_LINK_GetPortRecord(0), SimLinkTimerHooks{.arm_send = ArmSend,
+                                                     .cancel_send = CancelSend,
+                                                     .arm_time_base = ArmTimeBase,
+                                                     .arm_byte_step = ArmByteStep,
+                                                     .cancel_byte_step = CancelByteStep});
     return *carrier;
 }
 

@@ -204,8 +204,10 @@ SimRepaintRule::Decision SimPanel::Tick(bool window_active) {
     if (decision.paint) {
         const std::uint8_t level = firmware_.backlight();
         painted_rows_ = level != painted_level_ ? SimRowSpan{0, SIM_DISPLAY_HEIGHT} : differing;
-        const std::size_t from = static_cast<std::size_t>(painted_rows_.first) * SIM_DISPLAY_ROW_BYTES;
-        const std::size_t bytes = static_cast<std::size_t>(painted_rows_.count) * SIM_DISPLAY_ROW_BYTES;
+        const std::size_t from =
+            static_cast<std::size_t>(painted_rows_.first) * SIM_DISPLAY_ROW_BYTES;
+        const std::size_t bytes =
+            static_cast<std::size_t>(painted_rows_.count) * SIM_DISPLAY_ROW_BYTES;
         std::memcpy(painted_.data() + from, latest_.data() + from, bytes);
         SimPaintRows(painted_.data(), level, image_.data(), painted_rows_);
         painted_level_ = level;

@@ -140,7 +140,7 @@ TEST_F(CarrierTest, AnswerStartsAtTheFrameStartAndDropsNoiseBeforeIt) {
 TEST_F(CarrierTest, FrameIsCompleteOnTheThirdTickAfterItsLastByte) {
     const Bytes frame{0x01};
     SendFrame(frame);  // starts the time base
-    Tick();             // the rest of the (one-byte) frame
+    Tick();            // the rest of the (one-byte) frame
     Receive({0x01, 0x02, 0x10, 0x11});
     Tick();
     EXPECT_FALSE(Complete());

@@ -519,8 +519,9 @@ bool StatePassesSettle() {
 }
 
 // The state thread sleeps while its sockets are quiet (passes counted, not timed): listening,
-// and connected without traffic; once it rests, no pass comes however late the machine runs it. A peer, data and a close wake it; bytes left unread are reported
-// again at every period until they are read.
+// and connected without traffic; once it rests, no pass comes however late the machine runs it. A
+// peer, data and a close wake it; bytes left unread are reported again at every period until they
+// are read.
 TEST_F(VtWin32Socket, StateThreadSleepsWhileEverySocketIsQuiet) {
     constexpr std::uint16_t kPort = 26136;
     const std::uint32_t server = Create("Quiet", kPort);
