@@ -100,6 +100,12 @@ void SlaveBoard::Service() {
     }
 }
 
+bool SlaveBoard::ServiceIdle() const {
+    return !FrameComplete() &&
+           (flags_ & (LINK_RESEND | LINK_MORE | LINK_BUSY | LINK_SYNCED)) == 0 &&
+           (service_state_ & SLAVE_ANSWER_DUE) == 0;
+}
+
 std::uint8_t SlaveBoard::Dispatch(std::uint8_t mode) {
     if (mode == 0) {
         command_class_ = request_length_ > 0 ? request_[0] : 0;

@@ -44,6 +44,8 @@ class SlaveBoard {
     std::uint8_t Tick();
     // The byte most recently passed to OnByte, also when it was dropped.
     std::uint8_t LastByte() const;
+    // True while a complete frame waits for the worker. Any thread.
+    bool FrameComplete() const { return complete_.load(std::memory_order_acquire) != 0; }
 
     // Start-up (before the worker runs, or on the worker) --------------------------------------
     // Clears the receive side and the last byte. Only while no host thread feeds bytes.
@@ -55,6 +57,9 @@ class SlaveBoard {
     // Worker --------------------------------------------------------------------------------------
     // SLAVE_LINK_Service: checks at most one received frame and sends what it calls for.
     void Service();
+    // True when a Service call now would do nothing: no complete frame, nothing to send again, no
+    // control frame and no answer piece due.
+    bool ServiceIdle() const;
     // SLAVE_CMD_Dispatch: mode 0 runs the write part of the command in the request payload,
     // mode 1 its read part, mode 2 its read part with the again flag. Result: the done flag.
     std::uint8_t Dispatch(std::uint8_t mode);

@@ -111,6 +111,15 @@ void SLAVE_MAIN_Step(SlaveBoard& board, SlaveData& data) {
     SLAVE_RS_StepJob(data.rs485, data.jobs.rs485);
 }
 
+bool SLAVE_MAIN_StepIdle(const SlaveBoard& board, const SlaveData& data) {
+    const auto idle = [](const SlaveJobSlot& job) {
+        return job.state.load(std::memory_order_acquire) == SLAVE_JOB_IDLE;
+    };
+    return board.ServiceIdle() && data.eeprom.pending == 0 &&
+           data.eeprom.retries == SLAVE_EE_RETRIES && idle(data.jobs.board) &&
+           idle(data.jobs.onewire) && idle(data.jobs.rs485);
+}
+
 void SLAVE_MAIN_InitLink(SlaveBoard& board, std::uint8_t board_number) {
     board.ResetLink(SLAVE_MAIN_SlaveAddress(board_number));
     board.SetEepromOk(1);
@@ -161,6 +170,7 @@ void SlaveWorker::Stop() {
         return;
     }
     stop_.Set();
+    wake_.Set();
     thread_.Join();
     running_.store(false, std::memory_order_release);
 }
@@ -191,6 +201,17 @@ void SlaveWorker::Loop() {
         deadline += kStepMs * kNsPerMs;
         if (deadline <= now) {
             deadline = now + kStepMs * kNsPerMs;
+        }
+        if (SLAVE_MAIN_StepIdle(board_, data_)) {
+            // A wake given after the look above is kept by the event and ends the wait at once.
+            resting_.store(true, std::memory_order_release);
+            wake_.Wait(plat::kWaitForever);
+            resting_.store(false, std::memory_order_release);
+            const std::uint64_t woken = plat::MonotonicNs();
+            if (deadline <= woken) {
+                const std::uint64_t step_ns = kStepMs * kNsPerMs;
+                deadline += ((woken - deadline) / step_ns + 1) * step_ns;
+            }
         }
     }
 }

@@ -69,6 +69,9 @@ struct SlaveData {
 // requested one-wire job runs (state 2 while it runs, its result stored before state 0); then the
 // RS485 job's step (slave_rs.h). Worker thread.
 void SLAVE_MAIN_Step(SlaveBoard& board, SlaveData& data);
+// True when a step now would change nothing: the link service idle, no write-back pending and
+// the retries full, and every job slot idle. Worker thread.
+bool SLAVE_MAIN_StepIdle(const SlaveBoard& board, const SlaveData& data);
 
 // The link part of the start-up: own address from the board number, class map 2, link state
 // cleared, EEPROM-OK set to 1.
@@ -85,7 +88,11 @@ void SLAVE_MAIN_Init(SlaveBoard& board, SlaveData& data, std::uint8_t board_numb
 
 // The worker thread of one board. Start runs SLAVE_MAIN_Init and then SLAVE_MAIN_Step on absolute
 // deadlines step_ms apart (an overrun steps at once and restarts the deadlines from now, without a
-// burst of catch-up steps). Stop (also the destructor) wakes the worker and joins it.
+// burst of catch-up steps). While a step would change nothing (SLAVE_MAIN_StepIdle) the worker
+// rests without a time-out until Wake; it then steps at the next deadline of the same grid, so
+// every step comes when it would have come had the empty steps run. The host's entries wake it
+// when a frame completes and on every host call that can hand it work. Stop (also the destructor)
+// wakes the worker and joins it.
 class SlaveWorker {
   public:
     static constexpr std::uint32_t kStepMs = 20;
@@ -105,6 +112,11 @@ class SlaveWorker {
     void* Handle() { return &thread_; }
     // Steps run so far. Any thread.
     std::uint64_t Steps() const { return steps_.load(std::memory_order_relaxed); }
+    // Ends a rest: the next step comes at the next deadline. Cheap; any thread (also the
+    // firmware's tick: it takes only the event's short lock, which no kernel task holds).
+    void Wake() { wake_.Set(); }
+    // True while the worker rests. Any thread; for tests.
+    bool Resting() const { return resting_.load(std::memory_order_acquire); }
 
   private:
     static void Run(void* self);
@@ -114,6 +126,8 @@ class SlaveWorker {
     SlaveData& data_;
     plat::Thread thread_;
     plat::Event stop_{plat::Event::Mode::kManualReset};
+    plat::Event wake_{plat::Event::Mode::kAutoReset};
+    std::atomic<bool> resting_{false};
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> steps_{0};
     std::uint8_t board_number_ = 1;

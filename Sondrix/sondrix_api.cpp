@@ -63,7 +63,11 @@ void* Slave_Start_Handle(std::uint8_t* board_number) {
 }
 
 void Slave_SetByte(int value) {
+    const bool was_complete = g_board.FrameComplete();
     g_board.OnByte(value);
+    if (!was_complete && g_board.FrameComplete()) {
+        g_worker.Wake();
+    }
 }
 
 std::uint8_t Slave_GetByte(void) {
@@ -71,7 +75,12 @@ std::uint8_t Slave_GetByte(void) {
 }
 
 std::uint8_t Slave_TimeOut(void) {
-    return g_board.Tick();
+    const bool was_complete = g_board.FrameComplete();
+    const std::uint8_t timer = g_board.Tick();
+    if (!was_complete && g_board.FrameComplete()) {
+        g_worker.Wake();
+    }
+    return timer;
 }
 
 SondrixReceiveCallback Slave_SetCallBack_MainBoard_RevData_QDXBoard(SondrixReceiveCallback cb) {
@@ -112,17 +121,23 @@ std::uint8_t Slave_ConnectSensor(std::uint8_t device_class, std::uint8_t connect
                                  const char* image_file, std::uint8_t page) {
     // The flag is read at each connection.
     const bool from_host = g_sfx_flag.load(std::memory_order_relaxed) == 1;
-    return SLAVE_INPUT_Connect(g_data, device_class, connect, image_file, page, from_host,
-                               g_edit_ctrl.load(std::memory_order_acquire));
+    const std::uint8_t result =
+        SLAVE_INPUT_Connect(g_data, device_class, connect, image_file, page, from_host,
+                            g_edit_ctrl.load(std::memory_order_acquire));
+    g_worker.Wake();
+    return result;
 }
 
 void Slave_SetInputSrcData(std::uint8_t device_class, int input_type, const void* values,
                            const std::uint8_t* image, int image_selector) {
     SLAVE_INPUT_Push(g_data, device_class, input_type, values, image, image_selector);
+    g_worker.Wake();
 }
 
 int Slave_TransRS485(std::uint8_t channel, std::uint16_t* length, std::uint8_t* buffer) {
-    return SLAVE_RS_Trans(g_data.rs485, channel, length, buffer);
+    const int result = SLAVE_RS_Trans(g_data.rs485, channel, length, buffer);
+    g_worker.Wake();
+    return result;
 }
 
 }  // extern "C"

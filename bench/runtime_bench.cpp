@@ -2,12 +2,20 @@
 // main loop and application main loop running with nothing to do): processor time, kernel tick
 // rate against the wall clock and main-loop passes per second; the tick alone at rest, with and
 // without tickless idle; and the time from starting the firmware program on a set-up parameter
-// store to its start state 1.
+// store to its start state 1; the real programs at rest as a user starts them (the headless
+// firmware with its built-in sensor board, one and three at once, and the window program
+// offscreen), against a bare 1 ms sleeper in the same run.
 //
 //   runtime_bench                                 all figures (the idle run takes 60 s)
 //   CORVANE_IDLE_SECONDS=10 runtime_bench         a shorter idle run
 //   CORVANE_TICKLESS=0 runtime_bench              the firmware with tickless idle switched off
+//   runtime_bench --benchmark_filter=ProgramAtRest --benchmark_repetitions=5
+//                                                 the programs at rest, 12 s each (the
+//                                                 CORVANE_IDLE_SECONDS if set), medians of five
+//   CORVANE_REST_PROGRAM=path runtime_bench ...   the programs at rest with another build's
+//                                                 program in place of this build's one
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <time.h>
 
 #include <cstdint>
@@ -20,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app_main.h"
 #include "app_timer.h"
@@ -225,6 +234,149 @@ void BM_TickAtRest(benchmark::State& state) {
     state.counters["ticks_per_s"] = ticks_per_s;
 }
 BENCHMARK(BM_TickAtRest)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// ---- The programs at rest ----------------------------------------------------------------------
+
+// One thread of a child: its name, context switches (voluntary and forced: every wake-up) and run
+// time in ns.
+struct ThreadSample {
+    std::string name;
+    std::uint64_t switches = 0;
+    std::uint64_t run_ns = 0;
+};
+
+// Every thread of process pid by thread id.
+std::map<std::string, ThreadSample> SampleThreads(int pid) {
+    std::map<std::string, ThreadSample> threads;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, error)) {
+        ThreadSample sample;
+        std::getline(std::ifstream(entry.path() / "comm"), sample.name);
+        std::ifstream status(entry.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                sample.switches += std::stoull(line.substr(line.find(':') + 1));
+            }
+        }
+        std::ifstream(entry.path() / "schedstat") >> sample.run_ns;
+        threads[entry.path().filename().string()] = sample;
+    }
+    return threads;
+}
+
+// Starts program (a copy in a fresh folder, as a user runs it from its own folder) with the
+// front-end link on port; waits until its console shows the start state (at most 30 s).
+plat::SpawnResult StartAtRest(const std::filesystem::path& folder, const char* program_path,
+                              std::uint16_t port) {
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path program = folder / std::filesystem::path(program_path).filename();
+    std::filesystem::copy_file(program_path, program,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string output = (folder / "output.txt").string();
+    plat::SpawnResult child = plat::Spawn(
+        program.string(), {program.string(), "-sp:" + std::to_string(port)}, false, output);
+    const std::uint64_t start = plat::MonotonicNs();
+    while (child.started && plat::MonotonicNs() - start < 30'000'000'000ull) {
+        std::stringstream content;
+        content << std::ifstream(output).rdbuf();
+        if (content.str().find("Start state") != std::string::npos) {
+            break;
+        }
+        plat::SleepMs(20);
+    }
+    return child;
+}
+
+// The programs as a user starts them, at rest: argument 0 the headless firmware (with the
+// sensor board built into it, no sensor attached), 1 the window program on Qt's offscreen
+// platform; argument 1 how many run at once. Reports the processor time per program (sum of its
+// threads' run times) against a bare 1 ms deadline sleeper that runs in this process over the
+// same seconds, and the wake-ups per second of each thread of the first program (on stderr, with
+// the processor time of each).
+void BM_ProgramAtRest(benchmark::State& state) {
+    const bool window = state.range(0) != 0;
+    const auto instances = static_cast<int>(state.range(1));
+    const std::uint32_t seconds =
+        std::getenv("CORVANE_IDLE_SECONDS") != nullptr ? IdleSeconds() : 12;
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() /
+        ("corvane_bench_rest_" + std::to_string(std::random_device()()));
+    if (window) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    double cpu_pct = 0;
+    double sleeper_pct = 0;
+    double wakeups_per_s = 0;
+    for (auto _ : state) {
+        std::vector<plat::SpawnResult> children;
+        const char* other = std::getenv("CORVANE_REST_PROGRAM");
+        const char* program =
+            other != nullptr ? other : (window ? WINDOW_PROGRAM_PATH : FIRMWARE_PATH);
+        for (int i = 0; i < instances; ++i) {
+            children.push_back(StartAtRest(base / std::to_string(i), program,
+                                           static_cast<std::uint16_t>(26590 + i)));
+        }
+        // Past the start-up's own work: the board's identification and the first sensor scans
+        // take the first 6-8 s after the start state.
+        plat::SleepMs(10000);
+        std::vector<std::map<std::string, ThreadSample>> before;
+        for (const plat::SpawnResult& child : children) {
+            before.push_back(SampleThreads(child.pid));
+        }
+        const std::uint64_t wall0 = plat::MonotonicNs();
+        sleeper_pct = BareDeadlineSleeperCpuPct(seconds);
+        const double wall_s = static_cast<double>(plat::MonotonicNs() - wall0) / 1e9;
+        std::uint64_t run_ns = 0;
+        std::uint64_t switches = 0;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const auto after = SampleThreads(children[i].pid);
+            if (i == 0) {
+                std::fprintf(stderr, "%s at rest, per thread: wake-ups/s, %% of a core\n",
+                             window ? "window program" : "headless program");
+            }
+            for (const auto& [tid, sample] : after) {
+                const auto earlier = before[i].find(tid);
+                if (earlier == before[i].end()) {
+                    continue;  // a thread started inside the window: not at rest
+                }
+                const std::uint64_t thread_switches = sample.switches - earlier->second.switches;
+                const std::uint64_t thread_ns = sample.run_ns - earlier->second.run_ns;
+                run_ns += thread_ns;
+                switches += thread_switches;
+                if (i == 0 && thread_switches > 0) {
+                    std::fprintf(stderr, "  %-24s %8.1f %7.3f\n", sample.name.c_str(),
+                                 static_cast<double>(thread_switches) / wall_s,
+                                 100.0 * static_cast<double>(thread_ns) / 1e9 / wall_s);
+                }
+            }
+        }
+        cpu_pct = 100.0 * static_cast<double>(run_ns) / 1e9 / wall_s / instances;
+        wakeups_per_s = static_cast<double>(switches) / wall_s / instances;
+        for (plat::SpawnResult& child : children) {
+            plat::SendSignal(child.pid, plat::ChildSignal::kInterrupt);
+        }
+        for (plat::SpawnResult& child : children) {
+            if (!plat::WaitForChild(child, 20000)) {
+                plat::SendSignal(child.pid, plat::ChildSignal::kKill);
+                plat::WaitForChild(child, -1);
+            }
+        }
+    }
+    std::filesystem::remove_all(base);
+    state.counters["cpu_pct_of_core_per_program"] = cpu_pct;
+    state.counters["wakeups_per_s_per_program"] = wakeups_per_s;
+    state.counters["bare_1ms_sleeper_cpu_pct"] = sleeper_pct;
+    state.counters["at_rest_per_bare_sleeper"] = sleeper_pct > 0 ? cpu_pct / sleeper_pct : 0;
+}
+BENCHMARK(BM_ProgramAtRest)
+    ->Args({0, 1})
+    ->Args({0, 3})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // Starts the firmware program in folder and waits until its console shows text; the milliseconds
 // that took, -1 after 20 s. The program is stopped with Ctrl+C afterwards.

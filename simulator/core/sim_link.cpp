@@ -1,6 +1,5 @@
 #include "sim_link.h"
 
-#include "rtos_osal_win32.h"
 #include "vt_timer.h"
 
 SimLinkCarrier::SimLinkCarrier(LinkPortRecord* port, const SimLinkTimerHooks& hooks)
@@ -19,21 +18,19 @@ void SimLinkCarrier::HandOver(std::uint8_t byte) const {
 }
 
 void SimLinkCarrier::Send(std::uint16_t length, const std::uint8_t* frame) {
-    bool arm_time_base = false;
-    {
-        const std::lock_guard lock(send_mutex_);
-        frame_ = frame;
-        length_ = frame != nullptr ? length : 0;
-        next_ = 0;
-        if (!time_base_armed_) {
-            time_base_armed_ = true;
-            arm_time_base = true;
-        }
+    // A frame still going out gives way: no step of it may follow.
+    if (hooks_.cancel_byte_step != nullptr) {
+        hooks_.cancel_byte_step();
     }
-    if (length_ > 0) {
+    const std::uint16_t count = frame != nullptr ? length : 0;
+    frame_.store(frame, std::memory_order_relaxed);
+    length_.store(count, std::memory_order_relaxed);
+    next_.store(0, std::memory_order_relaxed);
+    const bool arm_time_base = !time_base_armed_;
+    time_base_armed_ = true;
+    if (count > 0) {
         HandOver(frame[0]);
-        const std::lock_guard lock(send_mutex_);
-        next_ = 1;
+        next_.store(1, std::memory_order_relaxed);
     }
     hooks_.arm_send();
     if (arm_time_base) {
@@ -43,20 +40,36 @@ void SimLinkCarrier::Send(std::uint16_t length, const std::uint8_t* frame) {
 
 void SimLinkCarrier::SendNextBytes() {
     hooks_.cancel_send();
-    for (;;) {
-        std::uint8_t byte = 0;
-        {
-            const std::lock_guard lock(send_mutex_);
-            if (next_ >= length_) {
-                length_ = 0;
-                next_ = 0;
-                break;
-            }
-            byte = frame_[next_++];
+    if (hooks_.arm_byte_step == nullptr) {
+        for (std::uint16_t next = next_.load(); next < length_.load(); next = next_.load()) {
+            next_.store(next + 1);
+            HandOver(frame_.load()[next]);
         }
-        HandOver(byte);
-        hooks_.sleep_ms(1);
+        FinishSend();
+        return;
     }
+    SendNextByte();
+    if (length_.load() != 0) {
+        hooks_.arm_byte_step();
+    }
+}
+
+void SimLinkCarrier::SendNextByte() {
+    const std::uint16_t next = next_.load(std::memory_order_relaxed);
+    if (next >= length_.load(std::memory_order_relaxed)) {
+        if (hooks_.cancel_byte_step != nullptr) {
+            hooks_.cancel_byte_step();
+        }
+        FinishSend();
+        return;
+    }
+    next_.store(next + 1, std::memory_order_relaxed);
+    HandOver(frame_.load(std::memory_order_relaxed)[next]);
+}
+
+void SimLinkCarrier::FinishSend() {
+    length_.store(0, std::memory_order_relaxed);
+    next_.store(0, std::memory_order_relaxed);
     port_->transmit_position.store(0, std::memory_order_release);
     port_->transmit_length.store(0, std::memory_order_release);
 }
@@ -116,19 +129,22 @@ namespace {
 constexpr std::uint32_t kCarrierTicks = 10;  // 1 tick = 1 ms
 
 VtTimerElement g_send_element{};
+VtTimerElement g_byte_element{};
 VtTimerElement g_time_base_element{};
 std::atomic<void (*)(int)> g_receive_observer{nullptr};
-
-// A plain sleep would keep the kernel's run token (and every other task) for the whole frame.
-void SleepAsBlockingCall(std::uint32_t ms) {
-    RTOS_OSAL_WIN32_BlockingSleep(ms);
-}
 
 void ArmSend() {
     VT_TIMER_SetTimeout(&g_send_element, SIMLINK_SendNextBytes, kCarrierTicks, true, false);
 }
 void CancelSend() {
     VT_TIMER_CancelTimeout(&g_send_element);
+}
+// In the tick: a byte costs the tick its wake-up and nothing else (no task sleeps across a frame).
+void ArmByteStep() {
+    VT_TIMER_SetTimeout(&g_byte_element, SIMLINK_SendNextByte, 1, true, true);
+}
+void CancelByteStep() {
+    VT_TIMER_CancelTimeout(&g_byte_element);
 }
 void ArmTimeBase() {
     VT_TIMER_SetTimeout(&g_time_base_element, SIMLINK_OnTimeout, kCarrierTicks, true, false);
@@ -137,8 +153,11 @@ void ArmTimeBase() {
 SimLinkCarrier& Carrier() {
     // Never destroyed: the library's worker may hand in a byte while the process ends.
     static SimLinkCarrier* carrier = new SimLinkCarrier(
-        APP_LINK_GetPortRecord(0),
-        SimLinkTimerHooks{SleepAsBlockingCall, ArmSend, CancelSend, ArmTimeBase});
+        APP_LINK_GetPortRecord(0), SimLinkTimerHooks{.arm_send = ArmSend,
+                                                     .cancel_send = CancelSend,
+                                                     .arm_time_base = ArmTimeBase,
+                                                     .arm_byte_step = ArmByteStep,
+                                                     .cancel_byte_step = CancelByteStep});
     return *carrier;
 }
 
@@ -150,6 +169,10 @@ void SIMLINK_SendBuffer(std::uint16_t length, const std::uint8_t* frame) {
 
 void SIMLINK_SendNextBytes() {
     Carrier().SendNextBytes();
+}
+
+void SIMLINK_SendNextByte() {
+    Carrier().SendNextByte();
 }
 
 void SIMLINK_OnTimeout() {

@@ -64,14 +64,39 @@ std::uint32_t SimDisplayColour(std::uint8_t index, std::uint8_t level) {
 }
 
 void SimPaintFrame(const std::uint8_t* frame, std::uint8_t level, std::uint32_t* pixels) {
+    SimPaintRows(frame, level, pixels, SimRowSpan{0, SIM_DISPLAY_HEIGHT});
+}
+
+void SimPaintRows(const std::uint8_t* frame, std::uint8_t level, std::uint32_t* pixels,
+                  SimRowSpan rows) {
     std::array<std::uint32_t, 16> palette{};
     for (std::uint8_t index = 0; index < palette.size(); ++index) {
         palette[index] = SimDisplayColour(index, level);
     }
-    for (int byte = 0; byte < SIM_DISPLAY_BYTES; ++byte) {
+    const int end = (rows.first + rows.count) * SIM_DISPLAY_ROW_BYTES;
+    for (int byte = rows.first * SIM_DISPLAY_ROW_BYTES; byte < end; ++byte) {
         pixels[2 * byte] = palette[frame[byte] >> 4];
         pixels[2 * byte + 1] = palette[frame[byte] & 0x0F];
     }
+}
+
+SimRowSpan SimDifferingRows(const std::uint8_t* a, const std::uint8_t* b) {
+    const auto row_differs = [a, b](int row) {
+        const std::size_t at = static_cast<std::size_t>(row) * SIM_DISPLAY_ROW_BYTES;
+        return std::memcmp(a + at, b + at, SIM_DISPLAY_ROW_BYTES) != 0;
+    };
+    int first = 0;
+    while (first < SIM_DISPLAY_HEIGHT && !row_differs(first)) {
+        ++first;
+    }
+    if (first == SIM_DISPLAY_HEIGHT) {
+        return {};
+    }
+    int last = SIM_DISPLAY_HEIGHT - 1;
+    while (!row_differs(last)) {
+        --last;
+    }
+    return {first, last - first + 1};
 }
 
 SimRepaintRule::Decision SimRepaintRule::Tick(
@@ -172,11 +197,20 @@ SimRepaintRule::Decision SimPanel::Tick(bool window_active) {
     // While the firmware draws the copy fails and the last one stands: a half-drawn frame is
     // never painted.
     firmware_.copy_frame(latest_.data());
-    const bool changed = std::memcmp(latest_.data(), painted_.data(), latest_.size()) != 0;
-    const SimRepaintRule::Decision decision = rule_.Tick(changed, window_active, RelayWords());
+    const SimRowSpan differing = SimDifferingRows(latest_.data(), painted_.data());
+    const SimRepaintRule::Decision decision =
+        rule_.Tick(differing.count > 0, window_active, RelayWords());
+    painted_rows_ = {};
     if (decision.paint) {
-        painted_ = latest_;
-        SimPaintFrame(painted_.data(), firmware_.backlight(), image_.data());
+        const std::uint8_t level = firmware_.backlight();
+        painted_rows_ = level != painted_level_ ? SimRowSpan{0, SIM_DISPLAY_HEIGHT} : differing;
+        const std::size_t from =
+            static_cast<std::size_t>(painted_rows_.first) * SIM_DISPLAY_ROW_BYTES;
+        const std::size_t bytes =
+            static_cast<std::size_t>(painted_rows_.count) * SIM_DISPLAY_ROW_BYTES;
+        std::memcpy(painted_.data() + from, latest_.data() + from, bytes);
+        SimPaintRows(painted_.data(), level, image_.data(), painted_rows_);
+        painted_level_ = level;
     }
     return decision;
 }

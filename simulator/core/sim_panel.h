@@ -56,6 +56,16 @@ const FrontPanelFirmware& SimProductionPanelFirmware();
 std::uint32_t SimDisplayColour(std::uint8_t index, std::uint8_t level);
 // The whole frame (4 bits a pixel, left pixel in the high nibble) into 320 x 240 pixels.
 void SimPaintFrame(const std::uint8_t* frame, std::uint8_t level, std::uint32_t* pixels);
+// Display rows first .. first + count - 1 (count 0: none).
+struct SimRowSpan {
+    int first = 0;
+    int count = 0;
+};
+// Rows span of frame into the same rows of pixels (both whole-display buffers).
+void SimPaintRows(const std::uint8_t* frame, std::uint8_t level, std::uint32_t* pixels,
+                  SimRowSpan rows);
+// The rows from the first to the last in which frames a and b differ.
+SimRowSpan SimDifferingRows(const std::uint8_t* a, const std::uint8_t* b);
 
 // The 50 ms display timer's rule: paint on a change, else every 6th unchanged tick, else once
 // when the window has become active again; and recolour the relays when a relay word's low byte
@@ -130,8 +140,11 @@ class SimPanel {
     bool started() const { return started_; }
 
     // The display timer: takes the firmware's frame (the last copy when the firmware is drawing),
-    // applies the repaint rule and, when it says so, paints the copy into image().
+    // applies the repaint rule and, when it says so, paints the copy into image(): only the rows
+    // that differ from what image() shows (all of them after a backlight change), so the 6th
+    // unchanged tick's paint costs nothing. PaintedRows() names them for the window's update.
     SimRepaintRule::Decision Tick(bool window_active);
+    SimRowSpan PaintedRows() const { return painted_rows_; }
     void NoteTimer(bool window_active) { rule_.NoteTimer(window_active); }
     // The painted display, 320 x 240, 0xFFRRGGBB.
     const std::uint32_t* image() const { return image_.data(); }
@@ -173,6 +186,8 @@ class SimPanel {
     std::vector<std::uint8_t> latest_;   // the firmware's frame as last copied
     std::vector<std::uint8_t> painted_;  // the frame as last painted
     std::vector<std::uint32_t> image_;
+    int painted_level_ = -1;  // backlight of image_; -1 before the first paint
+    SimRowSpan painted_rows_;
     float analog_input_ = 0.0f;
     std::array<std::uint8_t, SIM_DIGITAL_INPUTS> digital_inputs_{};
 };

@@ -297,8 +297,11 @@ void CCorvane_DemoDlg::timerEvent(QTimerEvent* event) {
 
 void CCorvane_DemoDlg::OnDisplayTimer() {
     const SimRepaintRule::Decision decision = panel_.Tick(QApplication::activeWindow() != nullptr);
-    if (decision.paint) {
-        repaint(SIM_DISPLAY_X, SIM_DISPLAY_Y, SIM_DISPLAY_WIDTH, SIM_DISPLAY_HEIGHT);
+    // Only the rows the model painted: what the window shows elsewhere is what it shows already
+    // (an exposed part is repainted by the toolkit on its own).
+    const SimRowSpan rows = panel_.PaintedRows();
+    if (decision.paint && rows.count > 0) {
+        repaint(SIM_DISPLAY_X, SIM_DISPLAY_Y + rows.first, SIM_DISPLAY_WIDTH, rows.count);
     }
     UpdateValueLabels();
     if (decision.relays_changed) {

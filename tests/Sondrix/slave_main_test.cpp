@@ -1,5 +1,5 @@
 // The board's worker thread: steps on absolute 20 ms deadlines without catch-up bursts, starts
-// once, and stops promptly when told.
+// once, stops promptly when told, and rests while a step would change nothing.
 #include "slave_main.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,9 @@ TEST(SlaveWorker, StepsNoMoreOftenThanItsDeadlinesAndStopsPromptly) {
     SlaveData data;
     SlaveBoard board(SLAVE_CMD_BoardCommands(), &data, SlaveTransmit{});
     SlaveWorker worker(board, data);
+    // A board job of a code the step never completes keeps the worker stepping.
+    data.jobs.board.code = 7;
+    data.jobs.board.state.store(SLAVE_JOB_REQUESTED);
     const std::uint64_t start = plat::MonotonicNs();
     ASSERT_TRUE(worker.Start(2, "folder/"));
     EXPECT_TRUE(worker.Start(3, "other/")) << "a second start keeps the first worker";
@@ -37,6 +40,53 @@ TEST(SlaveWorker, StepsNoMoreOftenThanItsDeadlinesAndStopsPromptly) {
     const std::uint64_t after_stop = worker.Steps();
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(worker.Steps(), after_stop);
+}
+
+// With nothing to do the worker rests: no step runs however long it waits, until a wake; the work
+// handed over before the wake is done at the next step, and the worker rests again.
+TEST(SlaveWorker, AnIdleBoardRestsUntilWokenThenDoesTheWorkAndRestsAgain) {
+    SlaveData data;
+    SlaveBoard board(SLAVE_CMD_BoardCommands(), &data, SlaveTransmit{});
+    SlaveWorker worker(board, data);
+    ASSERT_TRUE(worker.Start(1, "folder/"));
+    const auto rests = [&worker] {
+        const auto limit = std::chrono::steady_clock::now() +
+                           test_support::Scaled(std::chrono::milliseconds(5000));
+        while (!worker.Resting() && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return worker.Resting();
+    };
+    ASSERT_TRUE(rests()) << "the worker never rests";
+    const std::uint64_t steps = worker.Steps();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // ten periods
+    EXPECT_EQ(worker.Steps(), steps) << "an idle worker stepped";
+
+    const struct {
+        const char* what;
+        std::uint16_t code;
+    } cases[] = {{"board job 1", 1}, {"board job 2", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(rests());
+        const std::uint64_t before = worker.Steps();
+        data.jobs.board.result.store(0);
+        data.jobs.board.code = c.code;
+        data.jobs.board.state.store(SLAVE_JOB_REQUESTED, std::memory_order_release);
+        worker.Wake();
+        const auto limit = std::chrono::steady_clock::now() +
+                           test_support::Scaled(std::chrono::milliseconds(5000));
+        while (data.jobs.board.state.load(std::memory_order_acquire) != SLAVE_JOB_IDLE &&
+               std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(data.jobs.board.state.load(), SLAVE_JOB_IDLE) << "the wake brought no step";
+        ASSERT_TRUE(rests());
+        EXPECT_EQ(data.jobs.board.result.load(), 1u);
+        EXPECT_GE(worker.Steps(), before + 1);
+    }
+    worker.Stop();
+    EXPECT_FALSE(worker.IsRunning());
 }
 
 }  // namespace

@@ -30,6 +30,11 @@
 #include "kernel_harness.h"
 #include "vt_datetime.h"
 #include "vt_rtc.h"
+#include "vt_win32_system.h"
+#include "vt_win32_system_private.h"
+#include "vt_win32_value.h"
+#include "vt_win32_value_private.h"
+#include "vt_win32_vt2ui.h"
 
 namespace {
 
@@ -515,6 +520,40 @@ TEST_F(AppMainCycle, TheThirdCommitRequestWaitsUntilConfDataTaskHasTakenOne) {
     EXPECT_EQ(g_seen_in_pass.load(), 3) << "the loop never waited";
     EXPECT_EQ(g_seen_done.load(), 2);
     EXPECT_EQ(APP_CONFDATA_GetConfDataStatus(), APP_CONFDATA_STATUS_FINISHED);
+}
+
+// The heartbeat counts the main task's passes, not time (the program's test can only time it,
+// which a loaded machine stretches): port 4 pin 7 goes low on the first pass of every hundred
+// and high on the fiftieth. The simulated ports up without a link, as the front end sees them.
+TEST_F(AppMainCycle, TheMainTaskHeartbeatChangesEveryFiftyPasses) {
+    static const vantor::Vt2UiTransport kNoLink{};
+    static const vantor::EnvironmentModule kValuesOnly[] = {
+        {.name = "simulation values",
+         .initialize = VT_WIN32_InitializeModule,
+         .finalize = VT_WIN32_FinalizeModule,
+         .decides_result = true},
+    };
+    VT_WIN32_UseLinkTransport_i(&kNoLink, 1, false);
+    VT_WIN32_SYSTEM_SetEnvironmentModules_i(kValuesOnly, 1);
+    VT_WIN32_SYSTEM_InitializeModule();
+    ASSERT_TRUE(VT_WIN32_SYSTEM_InitializeEnvironment());
+    std::vector<int> changes;  // passes after which the pin differs from before
+    bool level = VT_WIN32_PORT_GetPinValue(4, 7);
+    for (int pass = 0; pass < 260; ++pass) {
+        APP_MAIN_TaskFunction(0);
+        const bool now = VT_WIN32_PORT_GetPinValue(4, 7);
+        if (now != level) {
+            changes.push_back(pass);
+        }
+        level = now;
+    }
+    VT_WIN32_SYSTEM_FinalizeEnvironment();
+    VT_WIN32_SYSTEM_SetEnvironmentModules_i(nullptr, 0);
+    VT_WIN32_UseLinkTransport_i(nullptr, 0, true);
+    ASSERT_GE(changes.size(), 4u) << "the heartbeat does not toggle";
+    for (std::size_t i = 1; i < changes.size(); ++i) {
+        EXPECT_EQ(changes[i] - changes[i - 1], 50) << "change " << i;
+    }
 }
 
 }  // namespace

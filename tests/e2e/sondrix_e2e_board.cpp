@@ -35,15 +35,13 @@ constexpr char kReplyText[] = "%D00A%010%\r\nFFFFFFFFFFFFFFFFFFFF\r\n";
 
 std::atomic<SondrixE2eBoard*> g_board{nullptr};
 
-void NoSleep(std::uint32_t) {}
 void Nothing() {}
 
 }  // namespace
 
 SondrixE2eBoard::SondrixE2eBoard()
     : carrier_(APP_LINK_GetPortRecord(0),
-               SimLinkTimerHooks{.sleep_ms = NoSleep,
-                                 .arm_send =
+               SimLinkTimerHooks{.arm_send =
                                      [] {
                                          if (SondrixE2eBoard* board = g_board.load()) {
                                              board->send_armed_ = true;

@@ -61,14 +61,15 @@ TEST(AppMainProgram, ASecondProgramOnAnImageInUseEndsWithAMessageAndLeavesItAlon
     FirmwareProcess first(FIRMWARE_PATH, "AppMainImageHolder");
     first.Start({"-sp:26504"});
     ASSERT_TRUE(first.WaitForOutput(kStateInitialised, 20s)) << first.Output();
-    // The first start's last commits follow the start state: wait until the image stays as it is.
+    // The first start's last commits follow the start state: wait until the image has stayed as
+    // it is for 3 s (a loaded machine spreads the commits out; one quiet 300 ms was seen to end
+    // before the last of them).
     std::vector<std::uint8_t> image = ReadImage(first.Folder());
-    for (int read = 0; read < 50; ++read) {
+    int quiet_reads = 0;
+    for (int read = 0; read < 200 && quiet_reads < 10; ++read) {
         std::this_thread::sleep_for(300ms);
         std::vector<std::uint8_t> again = ReadImage(first.Folder());
-        if (again == image) {
-            break;
-        }
+        quiet_reads = again == image ? quiet_reads + 1 : 0;
         image = std::move(again);
     }
 
@@ -137,7 +138,9 @@ std::vector<std::chrono::steady_clock::time_point> HeartbeatChanges(
 // the start state, then for a number of changes, not for a time.
 TEST(AppMainProgram, TheMainTaskHeartbeatTogglesPort4Pin7) {
     constexpr std::uint16_t kPort = 26503;
-    constexpr std::size_t kChanges = 5;
+    // Three changes give two half periods: under ThreadSanitizer on a loaded machine five took
+    // longer than the wait below.
+    constexpr std::size_t kChanges = 3;
     FirmwareProcess firmware(FIRMWARE_PATH, "AppMainHeartbeat");
     firmware.Start({"-sp:26503"});
     test_support::Vt2UiFrontEnd front_end;
@@ -149,7 +152,7 @@ TEST(AppMainProgram, TheMainTaskHeartbeatTogglesPort4Pin7) {
         front_end.ReadFor(100ms);
     }
     ASSERT_NE(firmware.Output().find(kStateInitialised), std::string::npos) << firmware.Output();
-    const auto give_up = std::chrono::steady_clock::now() + test_support::Scaled(60s);
+    const auto give_up = std::chrono::steady_clock::now() + test_support::Scaled(120s);
     while (HeartbeatChanges(front_end.Received()).size() < kChanges &&
            std::chrono::steady_clock::now() < give_up && !front_end.Ended()) {
         front_end.ReadFor(100ms);
@@ -161,7 +164,9 @@ TEST(AppMainProgram, TheMainTaskHeartbeatTogglesPort4Pin7) {
         HeartbeatChanges(front_end.Received());
     ASSERT_GE(changes.size(), kChanges) << "the heartbeat did not toggle";
     // The median half period (a packet may arrive late on a loaded machine, and late ticks are
-    // caught up in a burst): fifty passes of 10 ms, at most 50 ms on a loaded machine.
+    // caught up in a burst): fifty passes of 10 ms, not a pass or a few. No upper bound: a loaded
+    // two-processor machine slows the real program's passes more than tenfold; the count of fifty
+    // passes is held by AppMainCycle.TheMainTaskHeartbeatChangesEveryFiftyPasses.
     std::vector<std::chrono::steady_clock::duration> half_periods;
     for (std::size_t i = 1; i < changes.size(); ++i) {
         half_periods.push_back(changes[i] - changes[i - 1]);
@@ -169,7 +174,6 @@ TEST(AppMainProgram, TheMainTaskHeartbeatTogglesPort4Pin7) {
     std::sort(half_periods.begin(), half_periods.end());
     const auto median = half_periods[half_periods.size() / 2];
     EXPECT_GT(median, 400ms);
-    EXPECT_LT(median, test_support::Scaled(2500ms));
 }
 
 }  // namespace

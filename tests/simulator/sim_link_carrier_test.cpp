@@ -1,5 +1,6 @@
-// The byte carrier without the kernel: a fake clock that the carrier's sleeps advance, 10 ms ticks
-// driven by the test, and a byte sink that records when each byte was handed over.
+// The byte carrier without the kernel: a fake 1 ms tick driven by the test that runs the armed byte
+// step and, every tenth tick, the 10 ms timers; a byte sink that records when each byte was handed
+// over.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,12 +20,16 @@ struct Handed {
 // The fake's state: the carrier's hooks have no context.
 std::uint32_t g_now_ms = 0;
 bool g_send_armed = false;
+bool g_byte_step_armed = false;
 bool g_time_base_armed = false;
 std::vector<Handed> g_handed;
 int g_library_ticks = 0;
 
-void FakeSleep(std::uint32_t ms) {
-    g_now_ms += ms;
+void ArmByteStep() {
+    g_byte_step_armed = true;
+}
+void CancelByteStep() {
+    g_byte_step_armed = false;
 }
 void ArmSend() {
     g_send_armed = true;
@@ -47,25 +52,38 @@ class CarrierTest : public ::testing::Test {
   protected:
     CarrierTest()
         : port_(std::make_unique<LinkPortRecord>()),
-          carrier_(port_.get(), SimLinkTimerHooks{FakeSleep, ArmSend, CancelSend, ArmTimeBase}) {
+          carrier_(port_.get(), SimLinkTimerHooks{.arm_send = ArmSend,
+                                                  .cancel_send = CancelSend,
+                                                  .arm_time_base = ArmTimeBase,
+                                                  .arm_byte_step = ArmByteStep,
+                                                  .cancel_byte_step = CancelByteStep}) {
         g_now_ms = 0;
         g_send_armed = false;
+        g_byte_step_armed = false;
         g_time_base_armed = false;
         g_handed.clear();
         g_library_ticks = 0;
         carrier_.SetSink(SimLinkByteSink{RecordByte, CountTick});
     }
 
-    // One 10 ms tick of the runtime's timer list: the armed elements' callbacks.
-    void Tick() {
-        g_now_ms += 10;
-        if (g_send_armed) {
-            carrier_.SendNextBytes();
-        }
-        if (g_time_base_armed) {
-            carrier_.OnTimeout();
+    // ms ticks of the runtime's timer lists: the byte step in each (interrupt level, first), the
+    // 10 ms timers on every tenth (task level, after it).
+    void RunMs(std::uint32_t ms) {
+        for (std::uint32_t i = 0; i < ms; ++i) {
+            ++g_now_ms;
+            if (g_byte_step_armed) {
+                carrier_.SendNextByte();
+            }
+            if (g_now_ms % 10 == 0 && g_send_armed) {
+                carrier_.SendNextBytes();
+            }
+            if (g_now_ms % 10 == 0 && g_time_base_armed) {
+                carrier_.OnTimeout();
+            }
         }
     }
+    // One 10 ms step of the time base.
+    void Tick() { RunMs(10); }
 
     void Receive(const Bytes& bytes) {
         for (std::uint8_t byte : bytes) {
@@ -122,7 +140,7 @@ TEST_F(CarrierTest, AnswerStartsAtTheFrameStartAndDropsNoiseBeforeIt) {
 TEST_F(CarrierTest, FrameIsCompleteOnTheThirdTickAfterItsLastByte) {
     const Bytes frame{0x01};
     SendFrame(frame);  // starts the time base
-    Tick();             // the rest of the (one-byte) frame
+    Tick();            // the rest of the (one-byte) frame
     Receive({0x01, 0x02, 0x10, 0x11});
     Tick();
     EXPECT_FALSE(Complete());
@@ -171,16 +189,20 @@ TEST_F(CarrierTest, FrameLeavesFirstByteAtOnceTheRestFromTenMillisecondsLaterOne
     EXPECT_EQ(g_handed[0].at_ms, 0u);
     EXPECT_EQ(g_handed[0].byte, 0xA0);
     EXPECT_EQ(port_->transmit_length.load(), 20) << "finished before the rest went out";
-    Tick();
+    RunMs(28);
     ASSERT_EQ(g_handed.size(), 20u);
     for (std::size_t index = 1; index < g_handed.size(); ++index) {
         EXPECT_EQ(g_handed[index].byte, frame[index]);
         EXPECT_EQ(g_handed[index].at_ms, 10 + (index - 1)) << "byte " << index;
     }
+    // The sending ends 1 ms after the last byte, and the byte step with it.
+    EXPECT_EQ(port_->transmit_length.load(), 20);
+    RunMs(1);
     EXPECT_EQ(port_->transmit_position.load(), 0);
     EXPECT_EQ(port_->transmit_length.load(), 0);
-    // The send timer runs once per send; a later tick hands nothing over again.
-    Tick();
+    EXPECT_FALSE(g_byte_step_armed);
+    // The send timer runs once per send; later ticks hand nothing over again.
+    RunMs(30);
     EXPECT_EQ(g_handed.size(), 20u);
 }
 
@@ -188,11 +210,12 @@ TEST_F(CarrierTest, WithoutTheLibrarySendsFinishOnTimeAndTheTimeBaseStillCloses)
     carrier_.SetSink(SimLinkByteSink{nullptr, nullptr});
     const Bytes frame(20, 0x01);
     SendFrame(frame);
-    const std::uint32_t started = g_now_ms;
-    Tick();
+    RunMs(10 + 18);
+    EXPECT_NE(port_->transmit_length.load(), 0);
+    RunMs(1);
     EXPECT_TRUE(g_handed.empty());
     EXPECT_EQ(port_->transmit_length.load(), 0);
-    EXPECT_EQ(g_now_ms - started, 10u + 19u);
+    RunMs(1);  // on the 10 ms grid again
     Receive({0x01, 0x02});
     Tick();
     Tick();
@@ -200,17 +223,42 @@ TEST_F(CarrierTest, WithoutTheLibrarySendsFinishOnTimeAndTheTimeBaseStillCloses)
     EXPECT_TRUE(Complete());
 }
 
-TEST_F(CarrierTest, ANewSendWhileHandingOverRestartsWithTheNewFrame) {
-    const Bytes first{0x01, 0x02, 0x03};
-    const Bytes second{0x11, 0x12};
-    SendFrame(first);
-    SendFrame(second);
-    Tick();
+// Without a byte step (a carrier on a virtual clock) the send timer hands the rest over at once.
+TEST_F(CarrierTest, WithoutAByteStepTheRestGoesAtOnce) {
+    SimLinkCarrier carrier(port_.get(), SimLinkTimerHooks{.arm_send = ArmSend,
+                                                          .cancel_send = CancelSend,
+                                                          .arm_time_base = ArmTimeBase});
+    carrier.SetSink(SimLinkByteSink{RecordByte, CountTick});
+    const Bytes frame{0x01, 0x02, 0x03, 0x04};
+    port_->transmit_length.store(static_cast<std::uint16_t>(frame.size()));
+    carrier.Send(static_cast<std::uint16_t>(frame.size()), frame.data());
+    carrier.SendNextBytes();
     Bytes bytes;
     for (const Handed& handed : g_handed) {
         bytes.push_back(handed.byte);
     }
-    EXPECT_EQ(bytes, (Bytes{0x01, 0x11, 0x12}));
+    EXPECT_EQ(bytes, frame);
+    EXPECT_EQ(port_->transmit_length.load(), 0);
+}
+
+TEST_F(CarrierTest, ANewSendWhileHandingOverRestartsWithTheNewFrame) {
+    const Bytes first{0x01, 0x02, 0x03, 0x04, 0x05};
+    const Bytes second{0x11, 0x12, 0x13};
+    SendFrame(first);
+    SendFrame(second);
+    RunMs(30);
+    const Bytes third{0x21, 0x22, 0x23, 0x24};
+    SendFrame(third);
+    RunMs(10);  // the third's second byte is out, its byte step armed
+    const Bytes fourth{0x31, 0x32};
+    SendFrame(fourth);
+    RunMs(30);
+    Bytes bytes;
+    for (const Handed& handed : g_handed) {
+        bytes.push_back(handed.byte);
+    }
+    EXPECT_EQ(bytes, (Bytes{0x01, 0x11, 0x12, 0x13, 0x21, 0x22, 0x31, 0x32}));
+    EXPECT_EQ(port_->transmit_length.load(), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim_panel.h"
@@ -149,6 +150,50 @@ TEST_F(SimPanelTest, PaintsTheCopyNotAFrameBeingDrawn) {
     }
     EXPECT_TRUE(panel_.Tick(true).paint);
     EXPECT_EQ(panel_.image()[5], 0xFF000000u);
+}
+
+// A paint covers the rows that differ from what is shown: all at first and after a backlight
+// change, the changed span otherwise, none on the 6th unchanged tick; the image then equals a
+// whole-frame paint of the firmware's frame.
+TEST_F(SimPanelTest, PaintsOnlyTheRowsThatDifferFromWhatIsShown) {
+    const auto whole = [this] {
+        std::vector<std::uint32_t> pixels(SIM_DISPLAY_WIDTH * SIM_DISPLAY_HEIGHT);
+        SimPaintFrame(fake_.frame.data(), fake_.backlight, pixels.data());
+        return pixels;
+    };
+    const auto shown = [this] {
+        return std::vector<std::uint32_t>(panel_.image(),
+                                          panel_.image() + SIM_DISPLAY_WIDTH * SIM_DISPLAY_HEIGHT);
+    };
+    const auto rows = [this] {
+        const SimRowSpan span = panel_.PaintedRows();
+        return std::make_pair(span.first, span.count);
+    };
+    fake_.frame[3] = 0x11;  // one row differs, yet the first paint covers all
+    ASSERT_TRUE(panel_.Tick(true).paint);
+    EXPECT_EQ(rows(), std::make_pair(0, SIM_DISPLAY_HEIGHT)) << "first paint";
+    EXPECT_EQ(shown(), whole());
+    fake_.frame[100 * SIM_DISPLAY_ROW_BYTES + 7] = 0x5A;
+    fake_.frame[102 * SIM_DISPLAY_ROW_BYTES + 159] = 0xA5;
+    ASSERT_TRUE(panel_.Tick(true).paint);
+    EXPECT_EQ(rows(), std::make_pair(100, 3));
+    EXPECT_EQ(shown(), whole());
+    for (int tick = 0; tick < 5; ++tick) {
+        ASSERT_FALSE(panel_.Tick(true).paint);
+    }
+    ASSERT_TRUE(panel_.Tick(true).paint) << "the 6th unchanged tick";
+    EXPECT_EQ(rows(), std::make_pair(0, 0));
+    fake_.backlight = 20;
+    for (int tick = 0; tick < 5; ++tick) {
+        ASSERT_FALSE(panel_.Tick(true).paint);
+    }
+    ASSERT_TRUE(panel_.Tick(true).paint);
+    EXPECT_EQ(rows(), std::make_pair(0, SIM_DISPLAY_HEIGHT)) << "after the backlight changed";
+    EXPECT_EQ(shown(), whole());
+    fake_.frame[SIM_DISPLAY_BYTES - 1] = 0x01;
+    ASSERT_TRUE(panel_.Tick(true).paint);
+    EXPECT_EQ(rows(), std::make_pair(SIM_DISPLAY_HEIGHT - 1, 1));
+    EXPECT_EQ(shown(), whole());
 }
 
 TEST_F(SimPanelTest, TouchesAndKeys) {

@@ -89,9 +89,11 @@ TEST(SimSpine, FirmwareSynchronisesWithTheBuiltInBoardOverTheCarrier) {
     EXPECT_EQ(result, SimPollResult::kStarted);
     EXPECT_NE(SimGetLibraryEntries().start_handle, nullptr);
 
-    // Once connected the master asks for the board's identification, so it sends again.
+    // Once connected the master asks for the board's identification, so it sends again. The
+    // master syncs once a second of firmware time, which a loaded machine stretches many times
+    // over: the limit only bounds a hang.
     EXPECT_TRUE(WaitFor([] { return g_connected.load(std::memory_order_relaxed) == 1; },
-                        test_support::Scaled(std::chrono::milliseconds(3s))));
+                        test_support::Scaled(std::chrono::milliseconds(60s))));
     {
         // Sync frames of the four sequence numbers and the board's answers (worked out by
         // tests/Sondrix/link_frames.py). The first sync goes out before the poll binds the library

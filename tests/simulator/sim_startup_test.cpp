@@ -208,7 +208,10 @@ TEST_F(SpinePoll, ALibraryWithoutSetSfxFlagIsAFailedLoadAndSendsStillFinish) {
     port->transmit_position.store(0);
     port->transmit_length.store(sizeof frame);
     SIMLINK_SendBuffer(sizeof frame, frame);
-    SIMLINK_SendNextBytes();
+    SIMLINK_SendNextBytes();  // the second byte; the others from the tick's byte step
+    for (std::size_t step = 0; step < sizeof frame - 1; ++step) {
+        SIMLINK_SendNextByte();
+    }
     EXPECT_EQ(port->transmit_length.load(), 0);
     EXPECT_EQ(FakeLog(), "");
 }

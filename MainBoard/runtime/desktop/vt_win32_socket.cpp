@@ -109,6 +109,9 @@ struct Module {
     // Wakes the state thread for a socket set up, disposed or dropped elsewhere, and for the stop.
     plat::Wakeup wakeup;
     std::atomic<std::uint32_t> passes{0};  // for the test back door
+    // True from the moment the state thread goes to wait without a time-out until its next pass
+    // or a wake-up; for the test back door.
+    std::atomic<bool> resting{false};
     plat::Thread state_thread;
     bool thread_running = false;  // start-up and shut-down thread only
     std::atomic<bool> trace{false};
@@ -462,6 +465,10 @@ void VT_WIN32_SOCKET_SetSendStallLimit_i(std::uint32_t limit_ms) {
 
 std::uint32_t VT_WIN32_SOCKET_GetStatePasses_i() {
     return g_module.passes.load();
+}
+
+bool VT_WIN32_SOCKET_StateThreadRests_i() {
+    return g_module.resting.load();
 }
 
 namespace {
@@ -976,6 +983,7 @@ bool WaitForNextPass(PassWatch& watch, std::uint64_t last_pass_ms) {
     }
     // Without a wake-up object (the system gave none) the thread passes every period as before.
     const bool timed = watch.timed || !g_module.wakeup.IsValid();
+    g_module.resting.store(!timed);
     plat::WaitForSockets(watch.sockets.data(), watch.sockets.size(), g_module.wakeup,
                          timed ? static_cast<int>(kPassPeriodMs) : -1);
     const std::uint64_t since_ms = plat::MonotonicMs() - last_pass_ms;
@@ -994,6 +1002,7 @@ void StateThreadMain(void* /*argument*/) {
     std::uint64_t last_pass_ms = plat::MonotonicMs();
     while (WaitForNextPass(watch, last_pass_ms)) {
         last_pass_ms = plat::MonotonicMs();
+        g_module.resting.store(false);
         g_module.passes.fetch_add(1);
         watch.sockets.clear();
         watch.timed = false;
@@ -1008,6 +1017,7 @@ void StateThreadMain(void* /*argument*/) {
 }
 
 void WakeStateThread() {
+    g_module.resting.store(false);
     g_module.wakeup.Signal();
 }
 

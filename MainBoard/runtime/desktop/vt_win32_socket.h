@@ -185,3 +185,8 @@ void VT_WIN32_SOCKET_SetSendStallLimit_i(std::uint32_t limit_ms);
 
 // How many passes the state thread has made since the program started. Any thread.
 std::uint32_t VT_WIN32_SOCKET_GetStatePasses_i();
+
+// True while the state thread waits without a time-out (every socket quiet: listening or connected
+// with nothing to read) and nothing has woken it since it went to wait; false while it passes or
+// waits for a period. Lets a test wait for the thread's rest without timing it. Any thread.
+bool VT_WIN32_SOCKET_StateThreadRests_i();
