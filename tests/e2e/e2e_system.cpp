@@ -1,5 +1,6 @@
 #include "e2e_system.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -55,8 +56,10 @@ std::uint8_t PostToStick(const UsbFsRequest* request) {
 
 void E2eSystem::SetUp() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = confdata_test::UniqueFolder(std::string("e2e_") + info->test_suite_name() + "_" +
-                                          info->name());
+    // Parameterised tests carry '/' in their names.
+    std::string name = std::string("e2e_") + info->test_suite_name() + "_" + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    folder_ = confdata_test::UniqueFolder(name);
     ASSERT_FALSE(folder_.empty());
     APP_EEPROM_FailWritesAfter_i(-1);
     APP_EEPROM_SetFolder((folder_.string() + "/").c_str());

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "app_channel.h"
 #include "app_data.h"
@@ -79,57 +80,58 @@ TEST_F(PhCalEffectE2e, CalibrateRecordsTheCalibrationAndKeepsTheOneInUse) {
 }
 
 // Cancel on each page of the run: the wizard ends without a calibration, the history and the
-// calibration in use are as before.
-TEST_F(PhCalEffectE2e, CancelOnAnyPageChangesNothing) {
-    enum class Page { Buffer1Prompt, Point1, Buffer2Prompt, Point2, Result };
-    constexpr struct {
-        Page page;
-        const char* name;
-    } kCases[] = {
-        {Page::Buffer1Prompt, "prompt of buffer 1"},
-        {Page::Point1, "Point1"},
-        {Page::Buffer2Prompt, "prompt of buffer 2"},
-        {Page::Point2, "Point2"},
-        {Page::Result, "result page"},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        if (c.page != kCases[0].page) {
-            TearDown();
-            SetUp();
-        }
-        ASSERT_NO_FATAL_FAILURE(OpenWizardInBuffer7());
-        ASSERT_NO_FATAL_FAILURE(ExpectNoCalibration());
-        if (c.page >= Page::Point2) {
-            ASSERT_NO_FATAL_FAILURE(RunBothPoints());
-        } else if (c.page >= Page::Point1) {
-            ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
-            ASSERT_NO_FATAL_FAILURE(ExpectPoint(u"Point1", u"7.00"));
-        }
-        if (c.page == Page::Buffer2Prompt) {
-            ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
-            ASSERT_TRUE(RunUntil(
-                [this] {
-                    return ElementText(WID_WIZ_MESSAGE) ==
-                           u"Press 'Next' when sensor is in buffer 2.";
-                },
-                500));
-        }
-        if (c.page == Page::Result) {
-            ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
-            ASSERT_TRUE(RunUntil([this] { return ItemShown(WID_CAL_WIZARD_ADJUST); }, 1000));
-        }
-        ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
-        ASSERT_TRUE(RunUntil([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Exit"; }, 500))
-            << Ascii(ElementText(WID_WIZ_MESSAGE));
-        EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Calibration not performed. Re-install sensor.");
-        ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
-        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CAL_SENSOR; }, 500));
-        RunMs(2000);
-        ExpectNoCalibration();
+// calibration in use are as before. One fresh system per page.
+enum class CancelPage { kBuffer1Prompt, kPoint1, kBuffer2Prompt, kPoint2, kResult };
+struct CancelCase {
+    CancelPage page;
+    const char* name;
+};
+constexpr CancelCase kCancelCases[] = {
+    {CancelPage::kBuffer1Prompt, "PromptOfBuffer1"},
+    {CancelPage::kPoint1, "Point1"},
+    {CancelPage::kBuffer2Prompt, "PromptOfBuffer2"},
+    {CancelPage::kPoint2, "Point2"},
+    {CancelPage::kResult, "ResultPage"},
+};
+
+class PhCalCancelE2e : public PhCalEffectE2e, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(PhCalCancelE2e, CancelOnThePageChangesNothing) {
+    const CancelPage page = GetParam().page;
+    ASSERT_NO_FATAL_FAILURE(OpenWizardInBuffer7());
+    ASSERT_NO_FATAL_FAILURE(ExpectNoCalibration());
+    if (page >= CancelPage::kPoint2) {
+        ASSERT_NO_FATAL_FAILURE(RunBothPoints());
+    } else if (page >= CancelPage::kPoint1) {
+        ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+        ASSERT_NO_FATAL_FAILURE(ExpectPoint(u"Point1", u"7.00"));
     }
+    if (page == CancelPage::kBuffer2Prompt) {
+        ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+        ASSERT_TRUE(RunUntil(
+            [this] {
+                return ElementText(WID_WIZ_MESSAGE) == u"Press 'Next' when sensor is in buffer 2.";
+            },
+            500));
+    }
+    if (page == CancelPage::kResult) {
+        ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+        ASSERT_TRUE(RunUntil([this] { return ItemShown(WID_CAL_WIZARD_ADJUST); }, 1000));
+    }
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
+    ASSERT_TRUE(RunUntil([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Exit"; }, 500))
+        << Ascii(ElementText(WID_WIZ_MESSAGE));
+    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Calibration not performed. Re-install sensor.");
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CAL_SENSOR; }, 500));
+    RunMs(2000);
+    ExpectNoCalibration();
 }
 
+INSTANTIATE_TEST_SUITE_P(Pages, PhCalCancelE2e, ::testing::ValuesIn(kCancelCases),
+                         [](const ::testing::TestParamInfo<CancelCase>& param_info) {
+                             return std::string(param_info.param.name);
+                         });
 // ORP offset on a plain digital pH sensor, whose redox the channel corrects by the offset of
 // the calibration in use: ORP = E_redox + offset. Worked by hand: the sensor at 250.0 mV with an
 // offset of 10.0 mV reads 0.260 V before; the one-point calibration against a 240.0 mV reference
