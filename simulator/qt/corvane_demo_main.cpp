@@ -77,7 +77,9 @@ void RestartProgram(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before any thread exists: the console signals go to the runtime's signal thread only.
+    // Before anything else: a broken pipe must not end the program while it starts, and the
+    // console signals, held until the runtime's signal thread takes them, go to that thread only.
+    plat::IgnoreBrokenPipe();
     plat::BlockConsoleSignals();
     QApplication application(argc, argv);
     g_options.program_path = plat::ExecutablePath();
