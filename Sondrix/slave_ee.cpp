@@ -1,10 +1,13 @@
 #include "slave_ee.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "app_crc.h"
+#include "plat_error.h"
 #include "plat_random_file.h"
 
 namespace {
@@ -48,6 +51,20 @@ bool ReadAt(const SlaveEeprom& ee, std::size_t offset, void* data, std::size_t s
     return file.Open(ee.file_name) && file.ReadAt(offset, data, size);
 }
 
+// Why an existing path could not be opened read-write (errno code from the open).
+std::string DescribeOpenError(const std::string& path, int code) {
+    std::error_code ignored;
+    const std::filesystem::path file(path);
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, ignored)) &&
+        !std::filesystem::exists(file, ignored)) {
+        return "is a link to a file that does not exist";
+    }
+    if (code == EISDIR) {
+        return "is a directory";
+    }
+    return "cannot be read and written: " + plat::ErrorText(code);
+}
+
 bool AnyDirty(const SlaveEeprom& ee) {
     return std::any_of(ee.dirty.begin(), ee.dirty.end(), [](std::uint32_t d) { return d != 0; });
 }
@@ -86,24 +103,52 @@ const char* SLAVE_EE_FileName(std::uint32_t slave_address) {
 
 bool SLAVE_EE_SetUpFile(SlaveEeprom& ee, const std::string& folder, std::uint32_t slave_address) {
     ee.file_available = 0;
+    ee.unusable.clear();
+    ee.fresh = false;
     const std::string name = SLAVE_EE_FileName(slave_address);
     ee.file_name = name.empty() ? std::string() : folder + name;
     if (name.empty()) {
         return false;
     }
     plat::RandomAccessFile file;
-    if (!file.Open(ee.file_name) && !file.Create(ee.file_name)) {
+    if (!file.Open(ee.file_name)) {
+        const int code = plat::LastErrorCode();
+        const std::string reason = DescribeOpenError(ee.file_name, code);
+        if (code != ENOENT || reason.rfind("is a link", 0) == 0) {
+            ee.unusable = reason;
+            return false;
+        }
+        // Create never replaces: a file that appeared meanwhile is not lost.
+        if (!file.Create(ee.file_name)) {
+            ee.unusable = "cannot be created: " + plat::ErrorText(plat::LastErrorCode());
+            return false;
+        }
+        ee.fresh = true;
+    }
+    // A FIFO or a device (a link to /dev/null) opens, but keeps nothing.
+    if (!file.IsRegularFile()) {
+        ee.unusable = "is not a regular file";
         return false;
     }
     const std::int64_t size = file.Size();
     if (size < 0) {
+        ee.unusable = "cannot be read: " + plat::ErrorText(plat::LastErrorCode());
         return false;
+    }
+    if (size == 0) {
+        ee.fresh = true;
+    } else if (!ee.fresh) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        ee.fresh =
+            file.ReadAt(0, bytes.data(), bytes.size()) &&
+            std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; });
     }
     // A new file, or one cut short: what is missing reads as erased EEPROM.
     if (static_cast<std::uint64_t>(size) < SLAVE_EE_IMAGE_SIZE) {
         const std::vector<std::uint8_t> erased(SLAVE_EE_IMAGE_SIZE - static_cast<std::size_t>(size),
                                                0xFF);
         if (!file.WriteAt(static_cast<std::uint64_t>(size), erased.data(), erased.size())) {
+            ee.unusable = "cannot be written: " + plat::ErrorText(plat::LastErrorCode());
             return false;
         }
     }
@@ -219,6 +264,56 @@ std::uint8_t SLAVE_EE_VerifyImage(SlaveEeprom& ee, SlaveBank bank) {
         }
     }
     return 1;
+}
+
+bool SLAVE_EE_Examine(const SlaveEeprom& ee, SlaveEeExamination& found) {
+    std::array<std::uint8_t, SLAVE_EE_IMAGE_SIZE> image{};
+    if (!ReadAt(ee, 0, image.data(), image.size())) {
+        return false;
+    }
+    found = SlaveEeExamination{};
+    found.all_states_done =
+        std::all_of(image.begin() + SLAVE_EE_STATES_A,
+                    image.begin() + SLAVE_EE_STATES_B + SLAVE_EE_RECORD_COUNT,
+                    [](std::uint8_t state) { return state == SLAVE_EE_STATE_DONE; });
+    for (std::size_t r = 0; r < SLAVE_EE_RECORD_COUNT; ++r) {
+        for (const SlaveBank bank : {SLAVE_BANK_A, SLAVE_BANK_B}) {
+            const std::span<const std::uint8_t, SLAVE_EE_RECORD_SIZE> record(
+                image.data() + RecordOffset(r, bank), SLAVE_EE_RECORD_SIZE);
+            const bool good =
+                image[StatesOffset(bank) + r] == SLAVE_EE_STATE_DONE && SLAVE_EE_RecordGood(record);
+            (bank == SLAVE_BANK_A ? found.good_a : found.good_b)[r] = good;
+            (bank == SLAVE_BANK_A ? found.bad_a : found.bad_b) += good ? 0 : 1;
+        }
+    }
+    return true;
+}
+
+std::size_t SLAVE_EE_RepairFromTwins(SlaveEeprom& ee, const SlaveEeExamination& found) {
+    if (!found.all_states_done) {
+        return 0;
+    }
+    for (std::size_t r = 0; r < SLAVE_EE_RECORD_COUNT; ++r) {
+        if (!found.good_a[r] && !found.good_b[r]) {
+            return 0;
+        }
+    }
+    std::size_t written = 0;
+    for (std::size_t r = 0; r < SLAVE_EE_RECORD_COUNT; ++r) {
+        if (found.good_a[r] == found.good_b[r]) {
+            continue;
+        }
+        const SlaveBank from = found.good_a[r] ? SLAVE_BANK_A : SLAVE_BANK_B;
+        const SlaveBank to = found.good_a[r] ? SLAVE_BANK_B : SLAVE_BANK_A;
+        std::array<std::uint8_t, SLAVE_EE_RECORD_SIZE> bytes{};
+        std::uint8_t error = 0;
+        if (SLAVE_EE_ReadRecord(ee, r, from, bytes, &error) == 0 ||
+            SLAVE_EE_WriteRecord(ee, r, to, bytes, &error) == 0) {
+            return 0;
+        }
+        ++written;
+    }
+    return written;
 }
 
 std::uint8_t SLAVE_EE_Flush(SlaveEeprom& ee) {

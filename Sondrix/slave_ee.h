@@ -58,6 +58,11 @@ struct SlaveEeprom {
     std::uint8_t retries = SLAVE_EE_RETRIES;
     std::uint8_t file_available = 0;
     std::string file_name;
+    // Why the file cannot be used (empty when it can): "is a directory", "is not a regular
+    // file"..., set by SLAVE_EE_SetUpFile.
+    std::string unusable;
+    // The file held no image yet: created by the set-up, empty, or all erased bytes.
+    bool fresh = false;
 
     SlaveEepromRecord Record(std::size_t r) {
         return SlaveEepromRecord(records.data() + r * SLAVE_EE_RECORD_SIZE, SLAVE_EE_RECORD_SIZE);
@@ -78,8 +83,29 @@ const char* SLAVE_EE_FileName(std::uint32_t slave_address);
 // Builds the file name from folder (used as given: it ends with a separator, or is empty for the
 // working directory) and the slave address, and makes sure the file exists: a missing file is
 // created as 2048 bytes of 0xFF, a shorter one is extended to 2048 bytes with 0xFF, a longer one
-// is left alone. Sets file_available to 1 and returns true when the file is there, else 0/false.
+// is left alone. A path that holds something else (a directory, a FIFO or device, a link to
+// nothing) or cannot be read and written is never replaced: `unusable` says why. Sets fresh when
+// the file held no image. Sets file_available to 1 and returns true when the file is there, else
+// 0/false.
 bool SLAVE_EE_SetUpFile(SlaveEeprom& ee, const std::string& folder, std::uint32_t slave_address);
+
+// What the start-up found in the file before touching it: the records of each bank that fail (state
+// not 'F', or a check that does not hold) and whether every state byte is 'F'.
+struct SlaveEeExamination {
+    std::size_t bad_a = 0;
+    std::size_t bad_b = 0;
+    bool all_states_done = false;
+    std::array<bool, SLAVE_EE_RECORD_COUNT> good_a{};
+    std::array<bool, SLAVE_EE_RECORD_COUNT> good_b{};
+};
+// Reads both banks from the file and judges each record; nothing is changed. False when the file
+// cannot be read.
+bool SLAVE_EE_Examine(const SlaveEeprom& ee, SlaveEeExamination& found);
+// Neither bank verifies: when all 58 states are 'F' (no write-back was cut) and every record that
+// fails in one bank is good in the other, writes each failing record from its twin. Returns the
+// number of records written, 0 when the image does not allow it (then nothing was written) or a
+// write failed.
+std::size_t SLAVE_EE_RepairFromTwins(SlaveEeprom& ee, const SlaveEeExamination& found);
 
 // The check of bytes 0-29 of a 32-byte record. Pure.
 std::uint16_t SLAVE_EE_RecordCrc(std::span<const std::uint8_t, SLAVE_EE_RECORD_SIZE> record);

@@ -1,5 +1,7 @@
 #include "slave_main.h"
 
+#include <atomic>
+#include <cstdio>
 #include <utility>
 
 #include "plat_clock.h"
@@ -13,6 +15,37 @@ constexpr std::uint16_t kBoardJobDone1 = 1;
 constexpr std::uint16_t kBoardJobDone2 = 2;
 constexpr int kIdentityTries = 3;
 constexpr int kInitFlushFailures = 3;
+
+void WriteReportLine(const std::string& line) {
+    const std::string text = "\r\n" + line + "\r\n";
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::atomic<SlaveReportSink> g_report_sink{WriteReportLine};
+
+// What the start-up has to say about the image file, from what it found and did.
+std::string ImageReport(const SlaveEeprom& ee, bool examined, const SlaveEeExamination& found,
+                        bool initialised, std::size_t repaired, bool good) {
+    const std::string image = "board image " + ee.file_name;
+    if (!ee.unusable.empty()) {
+        return "Memory error: " + image + " " + ee.unusable + "; board settings will not be kept";
+    }
+    if (ee.fresh || !examined || (found.bad_a == 0 && found.bad_b == 0)) {
+        return {};
+    }
+    if (!good) {
+        return "Memory error: neither bank of " + image +
+               " verifies; board settings may be damaged";
+    }
+    if (initialised) {
+        return "Memory error: the identity record of " + image +
+               " is damaged in both banks; the board's factory settings were written";
+    }
+    const std::size_t written = repaired != 0 ? repaired : found.bad_a + found.bad_b;
+    return "Board image " + ee.file_name + ": repaired " + std::to_string(written) +
+           (written == 1 ? " record" : " records") + " from the other bank";
+}
 
 // The worker's accounting of one write-back call.
 void WriteBack(SlaveBoard& board, SlaveEeprom& ee) {
@@ -133,6 +166,8 @@ void SLAVE_MAIN_Init(SlaveBoard& board, SlaveData& data, std::uint8_t board_numb
     SlaveEeprom& ee = data.eeprom;
     ee = SlaveEeprom{};
     SLAVE_EE_SetUpFile(ee, folder, board.SlaveAddress());
+    SlaveEeExamination found;
+    const bool examined = ee.file_available == 1 && SLAVE_EE_Examine(ee, found);
     SLAVE_CAL_Placeholders(data.calibration);
     SLAVE_EE_ClearRecords(ee);
 
@@ -141,13 +176,27 @@ void SLAVE_MAIN_Init(SlaveBoard& board, SlaveData& data, std::uint8_t board_numb
         identity = SLAVE_ID_Check(ee);
     }
     board.SetEepromOk(identity);
-    if (!SLAVE_ID_HasMark(ee)) {
+    const bool initialised = !SLAVE_ID_HasMark(ee);
+    if (initialised) {
         InitialiseImage(board, data);
     }
-    const bool good =
+    bool good =
         SLAVE_EE_VerifyImage(ee, SLAVE_BANK_A) == 1 || SLAVE_EE_VerifyImage(ee, SLAVE_BANK_B) == 1;
+    std::size_t repaired = 0;
+    if (!good && examined && !initialised) {
+        repaired = SLAVE_EE_RepairFromTwins(ee, found);
+        good = repaired != 0 && SLAVE_EE_VerifyImage(ee, SLAVE_BANK_A) == 1;
+    }
     board.SetEepromOk(good ? 1 : 0);
     SLAVE_CAL_Load(ee, data.calibration);
+    data.image_report = ImageReport(ee, examined, found, initialised, repaired, good);
+    if (!data.image_report.empty()) {
+        g_report_sink.load()(data.image_report);
+    }
+}
+
+void SLAVE_MAIN_SetReportSink(SlaveReportSink sink) {
+    g_report_sink.store(sink != nullptr ? sink : WriteReportLine);
 }
 
 bool SlaveWorker::Start(std::uint8_t board_number, std::string folder) {

@@ -60,7 +60,16 @@ struct SlaveData {
     SlaveRs485 rs485;      // channel 0
     SlaveAnalog analog;
     SlaveSensorPorts ports;
+    // What the last start-up said about the image file (empty: nothing to say), as it went to the
+    // report sink.
+    std::string image_report;
 };
+
+// Where the start-up says what is wrong with the image file: one line, without line end. The
+// default writes it to the standard output, as the host's console shows its own lines. Set before
+// the worker starts (tests).
+using SlaveReportSink = void (*)(const std::string& line);
+void SLAVE_MAIN_SetReportSink(SlaveReportSink sink);
 
 // One main-loop step: the link service; one write-back call with its retry accounting (finished:
 // retries back to 3, and when nothing is pending any more save-complete and EEPROM-OK become 1; a
@@ -81,8 +90,11 @@ void SLAVE_MAIN_InitLink(SlaveBoard& board, std::uint8_t board_number);
 // bytes of 0xFF); placeholder calibration, RAM records cleared; the identity check (three tries);
 // a new or damaged image (no "TU" in record 0) initialised with the factory calibration, the
 // default coefficients and the mark; bank A verified, else bank B, the good one copied over the
-// other, and EEPROM-OK set to whether one was good; the calibration sets and coefficients loaded
-// from the records. A missing or unusable folder leaves EEPROM-OK at 0.
+// other, and EEPROM-OK set to whether one was good; when neither is, the image repaired record by
+// record from the twins where every state is 'F' and each failing record has a good twin; the
+// calibration sets and coefficients loaded from the records. A missing or unusable folder leaves
+// EEPROM-OK at 0. An unusable path, a damaged image (repaired or not) and an image initialised
+// for want of its mark are said once through the report sink; a new image is not.
 void SLAVE_MAIN_Init(SlaveBoard& board, SlaveData& data, std::uint8_t board_number,
                      const std::string& folder);
 

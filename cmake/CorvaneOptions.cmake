@@ -1,19 +1,30 @@
 # Compiler settings shared by every target of the project.
 set(CORVANE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 add_library(corvane_options INTERFACE)
-target_compile_options(corvane_options INTERFACE
-    -Wall -Wextra -Wshadow=local -Wno-missing-field-initializers
-    -ffp-contract=off)
-if(CORVANE_WERROR)
-    target_compile_options(corvane_options INTERFACE -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Only the fuzzing build (scripts/fuzz) uses clang; its warnings differ from GCC's, so they
+    # are shown, not made errors.
+    target_compile_options(corvane_options INTERFACE
+        -Wall -Wextra -Wshadow -Wno-missing-field-initializers -ffp-contract=off)
+else()
+    target_compile_options(corvane_options INTERFACE
+        -Wall -Wextra -Wshadow=local -Wno-missing-field-initializers
+        -ffp-contract=off)
+    if(CORVANE_WERROR)
+        target_compile_options(corvane_options INTERFACE -Werror)
+    endif()
 endif()
 
 if(CORVANE_SANITIZE STREQUAL "address")
     set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(CORVANE_SANITIZE STREQUAL "fuzzer")
+    # clang only: coverage for libFuzzer everywhere; the fuzzer programs link its driver.
+    set(_san -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+             -fno-omit-frame-pointer)
 elseif(CORVANE_SANITIZE STREQUAL "thread")
     set(_san -fsanitize=thread -fno-omit-frame-pointer)
 elseif(NOT CORVANE_SANITIZE STREQUAL "")
-    message(FATAL_ERROR "CORVANE_SANITIZE must be empty, address or thread")
+    message(FATAL_ERROR "CORVANE_SANITIZE must be empty, address, fuzzer or thread")
 endif()
 if(_san)
     # Applied globally so that GoogleTest, built from source below, carries the same instrumentation.

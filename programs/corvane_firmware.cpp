@@ -10,7 +10,9 @@
 #include "sim_startup.h"
 
 int main(int argc, char** argv) {
-    // Before any thread exists: the console signals go to the runtime's signal thread only.
+    // Before anything else: a broken pipe must not end the program while it starts, and the
+    // console signals, held until the runtime's signal thread takes them, go to that thread only.
+    plat::IgnoreBrokenPipe();
     plat::BlockConsoleSignals();
     SimStartOptions options;
     options.program_path = plat::ExecutablePath();

@@ -38,6 +38,7 @@ std::uint8_t ValidateText(const ParamDescriptor& row, std::uint8_t* bytes);
 bool IsPrintable(std::uint8_t byte);
 void WriteDefaultElements(const ParamDescriptor& row, std::uint32_t page);
 bool ReadPage0(std::uint32_t block, confdata::Page& page);
+bool IsBlankPage(bool read, const confdata::Page& page);
 void RepairIdentityTexts();
 
 }  // namespace
@@ -262,6 +263,16 @@ std::uint8_t APP_CONFDATA_CheckIdentity() {
         chosen = &bank_a;
     } else if (counts(read_b, 1, bank_b)) {
         chosen = &bank_b;
+    } else if (read_a && confdata::CheckHolds(bank_a)) {
+        chosen = &bank_a;
+    } else if (read_b && confdata::CheckHolds(bank_b)) {
+        chosen = &bank_b;
+    } else if (!(IsBlankPage(read_a, bank_a) && IsBlankPage(read_b, bank_b))) {
+        // A page 0 that fails its check in both banks is damage, not a new image: storing it
+        // with a fresh check would make the damage permanent and hide it, and the start-up would
+        // take a damaged configuration code for another board's and write every default.
+        confdata::StorePage(0, *chosen);
+        return 2;
     }
     confdata::StorePage(0, *chosen);
     RepairIdentityTexts();
@@ -545,6 +556,18 @@ void WriteDefaultElements(const ParamDescriptor& row, std::uint32_t page) {
 
 bool ReadPage0(std::uint32_t block, confdata::Page& page) {
     return APP_EEPROM_ReadBlock(block, page, nullptr) != 0;
+}
+
+// An erased page (0xFF, as a new image is created) or one of zeros (a file made to size) was
+// never written: such a page 0 in both banks is a first start. A bank that could not be read
+// counts as blank.
+bool IsBlankPage(bool read, const confdata::Page& page) {
+    if (!read) {
+        return true;
+    }
+    const std::uint8_t fill = page[0];
+    return (fill == 0xFF || fill == 0x00) &&
+           std::all_of(page.begin(), page.end(), [fill](std::uint8_t b) { return b == fill; });
 }
 
 // Writes text, padded with zeros to the parameter's size, into element 0 of a page-0 text.

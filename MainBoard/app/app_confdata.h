@@ -202,10 +202,13 @@ std::uint8_t APP_CONFDATA_StorePageDirect(std::uint32_t page);
 std::uint8_t APP_CONFDATA_MarkAllPagesValid();
 // Identity check at start-up: takes page 0 from bank A when its check holds and bank A's state of
 // page 0 (as APP_CONFDATA_InitImage loaded it) is 'F', else from bank B under the same rule, else
-// bank A's bytes as they are (bank B's when bank A could not be read); repairs the identity texts
-// (parameters 6 and 10 when their first byte is not printable, 7 likewise with its factory default,
-// 9 when it is not "2.2.00"); and stores page 0 directly in both banks. Returns 1 when a page 0 was
-// read and both writes succeeded; 0 otherwise (when neither bank could be read the RAM page stays).
+// the first bank whose page 0 check holds, else (page 0 blank, all 0xFF or all zeros, in both
+// banks: a new image) bank A's bytes as they are (bank B's when bank A could not be read); repairs
+// the identity texts (parameters 6 and 10 when their first byte is not printable, 7 likewise with
+// its factory default, 9 when it is not "2.2.00"); and stores page 0 directly in both banks.
+// Returns 1 when a page 0 was read and both writes succeeded; 2 when page 0 fails its check in
+// both banks and is not blank (damage): the RAM page holds bank A's bytes (B's when A could not be
+// read) and nothing is written; 0 otherwise (when neither bank could be read the RAM page stays).
 // Start-up.
 std::uint8_t APP_CONFDATA_CheckIdentity();
 // Layout upgrade after a bank has been verified: for each page whose stored layout count s (byte
@@ -235,6 +238,12 @@ std::uint8_t APP_CONFDATA_WriteBank(std::uint8_t bank);
 // (in RAM too), each step flushed, so an interrupted copy never leaves a mixed bank marked valid.
 // Returns 1 when the bank was good and the copy succeeded.
 std::uint8_t APP_CONFDATA_VerifyBank(std::uint8_t bank);
+// Start-up, when page 0 fails in both banks (APP_CONFDATA_CheckIdentity returned 2): drops an
+// unfinished commit, loads both banks' states into RAM and pages 1-103 into the RAM image, each
+// from bank A when its state is 'F' and its check holds, else from bank B under the same rule,
+// else bank A's bytes as they are. Page 0 and the image are left alone. Returns 1 when a bank was
+// read, 0 when neither could be.
+std::uint8_t APP_CONFDATA_LoadGoodPages();
 enum class ConfDataRepair : std::uint8_t {
     kNotRepairable = 0,  // nothing written: a page state is not 'F', a page fails in both banks,
                          // or the image could not be read

@@ -162,6 +162,37 @@ std::uint8_t APP_CONFDATA_VerifyBank(std::uint8_t bank) {
     return APP_CONFDATA_WriteBankStates(other_bank);
 }
 
+std::uint8_t APP_CONFDATA_LoadGoodPages() {
+    confdata::AbandonCommit();
+    States states[2];
+    const auto banks = std::make_unique<std::array<BankImage, 2>>();
+    bool read[2];
+    for (int index = 0; index < 2; ++index) {
+        read[index] =
+            APP_EEPROM_ReadBytes(confdata::StatesOffset(index), states[index], nullptr) != 0 &&
+            ReadBank(index, (*banks)[index]);
+        if (read[index]) {
+            std::memcpy(confdata::TheStore().states[index], states[index].data(),
+                        states[index].size());
+        }
+    }
+    if (!read[0] && !read[1]) {
+        return 0;
+    }
+    for (std::uint32_t page = 1; page < APP_CONFDATA_PAGE_COUNT; ++page) {
+        int chosen = read[0] ? 0 : 1;
+        for (int index = 0; index < 2; ++index) {
+            if (read[index] && states[index][page] == APP_CONFDATA_PAGE_VALID &&
+                confdata::CheckHolds((*banks)[index][page])) {
+                chosen = index;
+                break;
+            }
+        }
+        confdata::StorePage(page, (*banks)[chosen][page]);
+    }
+    return 1;
+}
+
 ConfDataRepair APP_CONFDATA_RepairBanks(std::uint32_t* repaired_pages) {
     if (repaired_pages != nullptr) {
         *repaired_pages = 0;

@@ -165,7 +165,8 @@ inline constexpr std::uint8_t LINK_RECEIVE_READY = 0x01;
 
 // The engine's record of one board on a link port.
 struct LinkDeviceRecord {
-    std::uint8_t message_state;    // bit 0: a message is being sent (frames left)
+    std::uint8_t message_state;    // bit 0: a message is being sent (frames left); bit 1: the item
+                                   // awaits its outcome (answers to an ended item are dropped)
     std::uint16_t send_offset;     // bytes of the message already framed
     std::uint16_t message_length;  // set by the encoder
     std::uint8_t polls_left;       // busy polls still allowed for this message

@@ -11,6 +11,10 @@
 namespace {
 
 constexpr std::uint8_t kMessageSending = 0x01;  // LinkDeviceRecord::message_state bit 0
+// Bit 1: the item in the record awaits its outcome. An answer to an item that has ended (failed,
+// completed, or handed back to its ring) must not be decoded: a "not ready" would send the item
+// again and run its completion a second time.
+constexpr std::uint8_t kItemOpen = 0x02;
 constexpr std::uint8_t kMaxRetransmissions = 3;
 
 // What the step works on: link port 0 and its current board.
@@ -202,6 +206,10 @@ void HandleBusy(Exchange& x) {
 // decoder. The byte comes from the board: a port outside the board's row has no kind.
 void HandleMessage(Exchange& x) {
     std::uint8_t result = LINK_DECODE_FAILED;
+    if ((x.device.message_state & kItemOpen) == 0) {
+        x.device.payload_length = 0;
+        return;
+    }
     if (x.device.payload_length != 0) {
         const std::uint8_t kind = APP_CHANNEL_GetBoardPortKind(x.board, x.device.payload[0]);
         const LinkKindDecoder decode =
@@ -216,6 +224,7 @@ void HandleMessage(Exchange& x) {
         LinkJobItem item = x.device.item;
         item.repeat = 1;
         x.device.completion = nullptr;  // the item carries it back into its ring
+        x.device.message_state &= static_cast<std::uint8_t>(~kItemOpen);
         app_link::PutItemFront(app_link::Queues(x.board).items[x.device.board_port], item);
     } else if (result == LINK_DECODE_ACCEPTED) {
         Complete(x, LINK_OUTCOME_ACCEPTED);
@@ -278,7 +287,7 @@ std::uint8_t StartNextItem(Exchange& x) {
     x.device.poll_interval = built.poll_interval;
     x.device.polls_left = built.poll_budget;
     x.device.send_offset = 0;
-    x.device.message_state |= kMessageSending;
+    x.device.message_state |= kMessageSending | kItemOpen;
     SendNextDataFrame(x);
     return 1;
 }
@@ -318,6 +327,7 @@ void Transmit(LinkPortRecord& port, std::uint16_t length, const std::uint8_t* fr
 void Complete(Exchange& x, std::uint8_t outcome) {
     const LinkCompletion completion = x.device.completion;
     x.device.completion = nullptr;
+    x.device.message_state &= static_cast<std::uint8_t>(~kItemOpen);
     if (completion != nullptr) {
         completion(app_link::KeyOf(x.board, x.device.board_port), outcome);
     }

@@ -105,6 +105,7 @@ constexpr std::uint32_t kLinkTimerPeriod = 2;  // 20 ms
 struct StartUp {
     std::uint8_t commit_result = 3;  // of the last commit; the settings load only after success
     std::uint8_t start_state = APP_START_STATE_LOADED;
+    bool identity_damaged = false;  // page 0 fails in both banks: the start-up writes nothing
 };
 
 AppMainServices g_services{};
@@ -131,8 +132,8 @@ bool RepairBanks();
 void OpenParameterImage();
 void PublishParameterImage();
 void SetDefaultIoValues();
-void CheckIdentity();
-void WriteFactoryIdentity();
+void CheckIdentity(StartUp& start);
+void WriteFactoryIdentity(const StartUp& start);
 void ClearBoards();
 void SetUpBoards();
 void WriteCalibrationDefaults(StartUp& start);
@@ -208,6 +209,10 @@ std::string APP_MAIN_GetMemoryErrorText() {
             text = "Memory error: the identity page of parameter image " + image +
                    " could not be read and stored; settings may be damaged";
             break;
+        case AppMemoryError::kIdentityDamaged:
+            text = "Memory error: the identity page of parameter image " + image +
+                   " is damaged in both banks; settings may be damaged";
+            break;
         case AppMemoryError::kCommit:
             text = "Memory error: settings could not be written to parameter image " + image +
                    "; settings may not be kept";
@@ -234,8 +239,8 @@ void APP_MAIN_InitApplication() {
     APP_TIMER_Initialize();                         // 3
     SetDefaultIoValues();                           // 4
     APP_CONFDATA_InitImage();                       // 5
-    CheckIdentity();                                // 6
-    WriteFactoryIdentity();                         // 7
+    CheckIdentity(start);                           // 6
+    WriteFactoryIdentity(start);                    // 7
     ClearBoards();                                  // 8
     APP_CHANNEL_LoadBoardConfig();                  // 9
     SetUpBoards();                                  // 10
@@ -377,17 +382,26 @@ void SetDefaultIoValues() {
     }
 }
 
-void CheckIdentity() {
+// A page 0 damaged in both banks is left as it is in the image: the steps that would write the
+// store from it (7, 13, 14) are skipped, and bank verification finds no good twin for it.
+void CheckIdentity(StartUp& start) {
     for (std::uint32_t attempt = 0; attempt < kIdentityAttempts; ++attempt) {
-        if (APP_CONFDATA_CheckIdentity() == 1) {
+        const std::uint8_t checked = APP_CONFDATA_CheckIdentity();
+        if (checked == 1) {
+            return;
+        }
+        if (checked == 2) {
+            start.identity_damaged = true;
+            LoadMemoryErrorPage(AppMemoryError::kIdentityDamaged);
             return;
         }
     }
     LoadMemoryErrorPage(AppMemoryError::kIdentity);
 }
 
-void WriteFactoryIdentity() {
-    if (Page0TextIs(PARAM_BOARD_CONFIG, APP_CHANNEL_FACTORY_BOARD_CONFIG, 2)) {
+void WriteFactoryIdentity(const StartUp& start) {
+    if (start.identity_damaged ||
+        Page0TextIs(PARAM_BOARD_CONFIG, APP_CHANNEL_FACTORY_BOARD_CONFIG, 2)) {
         return;
     }
     SetText(PARAM_BOARD_CONFIG, APP_CHANNEL_FACTORY_BOARD_CONFIG, 2);
@@ -416,7 +430,7 @@ void SetUpBoards() {
 // The calibration defaults of a first start. Their mark goes in only once the values are in both
 // banks: a mark that landed first would keep a start that ended half-way from writing them again.
 void WriteCalibrationDefaults(StartUp& start) {
-    if (Page0TextIs(PARAM_CAL_INIT_MARK, kCalInitMark, 2)) {
+    if (start.identity_damaged || Page0TextIs(PARAM_CAL_INIT_MARK, kCalInitMark, 2)) {
         return;
     }
     APP_SETTINGS_DefaultTouchCal();
@@ -448,7 +462,7 @@ void WriteCalibrationDefaults(StartUp& start) {
 void CheckConfiguration(StartUp& start) {
     char derived[2] = {};
     APP_CHANNEL_GetConfigCode(derived, sizeof derived);
-    if (Page0TextIs(PARAM_CONFIG_CODE, derived, sizeof derived)) {
+    if (start.identity_damaged || Page0TextIs(PARAM_CONFIG_CODE, derived, sizeof derived)) {
         return;
     }
     APP_SETTINGS_InitDefaults();
@@ -501,6 +515,12 @@ void SetUpHolds() {
 }
 
 void VerifyBanks(StartUp& start) {
+    if (start.identity_damaged) {
+        // Page 0 has no good twin, so no repair can hold; the other pages are loaded from
+        // whichever bank holds them good, so the settings keep their values.
+        APP_CONFDATA_LoadGoodPages();
+        return;
+    }
     if (APP_CONFDATA_VerifyBank(APP_CONFDATA_BANK_A) == 0 &&
         APP_CONFDATA_VerifyBank(APP_CONFDATA_BANK_B) == 0 && !RepairBanks()) {
         LoadMemoryErrorPage(AppMemoryError::kBanks);

@@ -79,10 +79,11 @@ inline constexpr std::int32_t APP_MAIN_MEMORY_ERROR_PAGE = 2226;
 // read by the front end. kNone after a start without a memory error.
 enum class AppMemoryError : std::uint8_t {
     kNone = 0,
-    kImageUnusable = 1,  // the image could not be opened: settings are neither loaded nor kept
-    kIdentity = 2,       // no identity page could be read and stored (start-up step 6)
-    kCommit = 3,         // a start-up commit failed (steps 13, 14 and 19)
-    kBanks = 4,          // neither bank verifies and the banks could not be repaired (step 19)
+    kImageUnusable = 1,    // the image could not be opened: settings are neither loaded nor kept
+    kIdentity = 2,         // no identity page could be read and stored (start-up step 6)
+    kCommit = 3,           // a start-up commit failed (steps 13, 14 and 19)
+    kBanks = 4,            // neither bank verifies and the banks could not be repaired (step 19)
+    kIdentityDamaged = 5,  // page 0 fails its check in both banks (step 6); nothing is written
 };
 // The memory error of the last start-up (release store before the start state; the front end
 // reads it once the start state is non-zero). Any thread.

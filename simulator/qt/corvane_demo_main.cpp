@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -19,12 +20,14 @@
 #include "plat_process.h"
 #include "plat_signals.h"
 #include "sim_connect.h"
+#include "sim_platform_check.h"
 #include "sim_resources.h"
 #include "sim_restart.h"
 #include "sim_sensor_view.h"
 #include "sim_startup.h"
 #include "vt_main.h"
 #include "vt_system.h"
+#include "vt_win32_exit.h"
 
 namespace {
 
@@ -77,8 +80,17 @@ void RestartProgram(int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before any thread exists: the console signals go to the runtime's signal thread only.
+    // Before anything else: a broken pipe must not end the program while it starts, and the
+    // console signals, held until the runtime's signal thread takes them, go to that thread only.
+    plat::IgnoreBrokenPipe();
     plat::BlockConsoleSignals();
+    // Qt aborts with a core dump on a platform it has no plugin for: refuse the choice first.
+    const SimPlatformCheck platform =
+        SimCheckPlatformChoice(argc, argv, std::getenv("QT_QPA_PLATFORM"), SimAvailablePlatforms());
+    if (!platform.ok) {
+        std::fprintf(stderr, "Corvane_Demo: %s\n", platform.line.c_str());
+        plat::ExitProcess(VT_WIN32_EXIT_ERROR_ARGS);
+    }
     QApplication application(argc, argv);
     g_options.program_path = plat::ExecutablePath();
     g_options.program_folder = std::filesystem::path(g_options.program_path).parent_path().string();

@@ -5,10 +5,14 @@
 // C++ code).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -466,6 +470,139 @@ TEST_F(SlaveEepromDamageTest, IdentityInBothBanksIsRepairedOrKept) {
             EXPECT_EQ(Bytes(at, at + 17), c.expected) << static_cast<char>(bank);
         }
         EXPECT_EQ(data_->calibration.sets[0][1], 1.25f) << "no re-initialisation";
+    }
+}
+
+// What the start-ups said, each line as it went to the sink.
+std::vector<std::string> g_reports;
+
+class SlaveEepromReportTest : public SlaveEepromDamageTest {
+  protected:
+    SlaveEepromReportTest() {
+        SLAVE_MAIN_SetReportSink([](const std::string& line) { g_reports.push_back(line); });
+        g_reports.clear();
+    }
+    ~SlaveEepromReportTest() override { SLAVE_MAIN_SetReportSink(nullptr); }
+};
+
+// A path that cannot hold the board's image: said once, the board runs with EEPROM-OK 0 (its
+// answers carry the memory bit), and whatever is at the path stays as it was.
+TEST_F(SlaveEepromReportTest, AnUnusableImagePathIsSaidOnceAndLeftAsItIs) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* reason;
+        bool needs_ordinary_user;  // root may read and write any file
+    };
+    const Case kCases[] = {
+        {"directory",
+         [](const std::filesystem::path& path) {
+             std::filesystem::create_directory(path);
+             std::ofstream(path / "kept.txt") << "kept";
+         },
+         "is a directory", false},
+        {"FIFO", [](const std::filesystem::path& path) { ::mkfifo(path.c_str(), 0600); },
+         "is not a regular file", false},
+        {"dangling link",
+         [](const std::filesystem::path& path) {
+             std::filesystem::create_symlink(path.parent_path() / "elsewhere.bin", path);
+         },
+         "is a link to a file that does not exist", false},
+        {"/dev/null",
+         [](const std::filesystem::path& path) {
+             std::filesystem::create_symlink("/dev/null", path);
+         },
+         "is not a regular file", false},
+        {"unreadable",
+         [](const std::filesystem::path& path) {
+             std::ofstream(path) << "x";
+             ::chmod(path.c_str(), 0);
+         },
+         "cannot be read and written: Permission denied", true},
+        {"read-only",
+         [](const std::filesystem::path& path) {
+             std::ofstream(path) << "x";
+             ::chmod(path.c_str(), 0444);
+         },
+         "cannot be read and written: Permission denied", true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_ordinary_user && ::geteuid() == 0) {
+            continue;
+        }
+        std::filesystem::remove_all(Image());
+        c.make(Image());
+        const auto type = std::filesystem::symlink_status(Image()).type();
+        g_reports.clear();
+        Start();
+        EXPECT_EQ(g_reports,
+                  std::vector<std::string>{"Memory error: board image " + Image().string() + " " +
+                                           c.reason + "; board settings will not be kept"});
+        EXPECT_EQ(board_->EepromOk(), 0);
+        Step();  // the board runs on
+        ASSERT_EQ(Exchange(kSync).size(), 11u);
+        EXPECT_EQ(Exchange(kPresence), kPresenceAnswerEepromBad);
+        EXPECT_EQ(std::filesystem::symlink_status(Image()).type(), type) << "the path was replaced";
+        EXPECT_FALSE(std::filesystem::exists(folder_ / "elsewhere.bin"));
+        if (type == std::filesystem::file_type::directory) {
+            EXPECT_TRUE(std::filesystem::exists(Image() / "kept.txt"));
+        }
+        std::filesystem::remove_all(Image());
+    }
+}
+
+// A damaged image is said once; where every damaged record has a good twin the image is repaired
+// and the settings kept. A new image says nothing.
+TEST_F(SlaveEepromReportTest, ADamagedImageIsSaidOnceAndRepairedFromTheTwinWhereItCanBe) {
+    const std::string image = Image().string();
+    const std::string neither = "Memory error: neither bank of board image " + image +
+                                " verifies; board settings may be damaged";
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+        std::string said;
+        bool restored;
+    };
+    const Case kCases[] = {
+        {"flipped bits in bank A", [](Bytes& i) { i[At(SLAVE_BANK_A, 7, 5)] ^= 0x21; },
+         "Board image " + image + ": repaired 1 record from the other bank", true},
+        {"flipped bits in both banks, other records",
+         [](Bytes& i) {
+             i[At(SLAVE_BANK_A, 7, 5)] ^= 0x21;
+             i[At(SLAVE_BANK_B, 20, 9)] ^= 0x04;
+             i[At(SLAVE_BANK_B, 5, 30)] ^= 0x80;
+         },
+         "Board image " + image + ": repaired 3 records from the other bank", true},
+        {"flipped bits in both banks, one record",
+         [](Bytes& i) {
+             i[At(SLAVE_BANK_A, 7, 5)] ^= 0x21;
+             i[At(SLAVE_BANK_B, 7, 6)] ^= 0x01;
+         },
+         neither, false},
+        {"truncated to 1000 bytes", [](Bytes& i) { i.resize(1000); }, neither, false},
+        {"erased", [](Bytes& i) { std::fill(i.begin(), i.end(), 0xFF); }, "", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Bytes damaged = good_;
+        c.damage(damaged);
+        WriteFile(damaged);
+        g_reports.clear();
+        Start();
+        EXPECT_EQ(g_reports,
+                  c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
+        if (c.restored) {
+            EXPECT_EQ(board_->EepromOk(), 1);
+            EXPECT_TRUE(File() == good_) << "not repaired";
+            EXPECT_EQ(data_->calibration.sets[0][1], 1.25f);
+        } else if (!c.said.empty()) {
+            EXPECT_EQ(board_->EepromOk(), 0);
+        }
+        Step();
+        g_reports.clear();
+        Step();
+        EXPECT_TRUE(g_reports.empty()) << "said again";
     }
 }
 

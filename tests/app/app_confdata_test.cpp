@@ -446,11 +446,12 @@ TEST_F(AppConfdataFile, IdentityCheckTakesPageZeroFromABankWhoseCheckHolds) {
         bool damage_a;
         bool damage_b;
         char expected_serial;  // first byte of parameter 4 afterwards
+        std::uint8_t result;
     };
     constexpr Case kCases[] = {
-        {"both good: bank A", false, false, 'A'},
-        {"bank A damaged: bank B", true, false, 'B'},
-        {"both damaged: bank A as read", true, true, 'A'},
+        {"both good: bank A", false, false, 'A', 1},
+        {"bank A damaged: bank B", true, false, 'B', 1},
+        {"both damaged: bank A as read, nothing written", true, true, 'A', 2},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -475,11 +476,16 @@ TEST_F(AppConfdataFile, IdentityCheckTakesPageZeroFromABankWhoseCheckHolds) {
             PatchFile(ImagePath(), PageOffset('B', 0) + 200, {0x42});
         }
         Restart();
-        ASSERT_EQ(APP_CONFDATA_CheckIdentity(), 1);
+        const std::vector<std::uint8_t> before = File();
+        ASSERT_EQ(APP_CONFDATA_CheckIdentity(), c.result);
         EXPECT_EQ(APP_CONFDATA_IsPageDirty_i(0), 0);
         char serial[11] = {};
         EXPECT_EQ(APP_CONFDATA_GetParam(PARAM_DEVICE_SERIAL, 255, serial, 11), 1);
         EXPECT_EQ(serial[0], c.expected_serial);
+        if (c.result == 2) {
+            EXPECT_TRUE(File() == before) << "a page 0 damaged in both banks was written";
+            continue;
+        }
         char text[17] = {};
         EXPECT_EQ(APP_CONFDATA_GetParam(PARAM_SW_VERSION, 255, text, 12), 1);
         EXPECT_STREQ(text, "2.2.00");

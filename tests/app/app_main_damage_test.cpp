@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -122,6 +124,56 @@ TEST_F(AppMainDamage, DamagedImagesAreSaidAndRepairedWhereEveryPageHasAGoodTwin)
             EXPECT_EQ(Get<std::uint32_t>(kParamBrightness), kReferenceBrightness);
         } else {
             EXPECT_TRUE(File() == c.after) << "a store it could not repair was written";
+        }
+    }
+}
+
+// The identity page (page 0) changed by one byte in both banks is damage, said like damage
+// elsewhere: nothing is written (the damage stays visible in the image), the settings of the other
+// pages are loaded, and the start is no first start. One bank's page 0 alone is loaded from the
+// other bank as before. Byte 6 is the configuration code, whose change once rewrote every default;
+// byte 17 lies in a text that a fresh check would have made permanent.
+TEST_F(AppMainDamage, IdentityPageDamagedInBothBanksIsSaidAndLeftAlone) {
+    const std::vector<std::uint8_t> reference = MakeReference();
+    const std::string damaged_text = "Memory error: the identity page of parameter image " +
+                                     ImagePath().string() +
+                                     " is damaged in both banks; settings may be damaged";
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    const std::uint32_t random_byte = static_cast<std::uint32_t>(std::rand()) % 256;
+    struct Case {
+        std::uint32_t byte;
+        bool bank_a;
+        bool bank_b;
+    };
+    const Case kCases[] = {
+        {6, true, true},  {17, true, true},  {random_byte, true, true},
+        {6, true, false}, {17, false, true}, {random_byte, false, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE("byte " + std::to_string(c.byte) + (c.bank_a ? " A" : "") +
+                     (c.bank_b ? " B" : ""));
+        std::vector<std::uint8_t> damaged = reference;
+        if (c.bank_a) {
+            damaged[confdata_test::PageOffset('A', 0) + c.byte] ^= 0x5A;
+        }
+        if (c.bank_b) {
+            damaged[confdata_test::PageOffset('B', 0) + c.byte] ^= 0x5A;
+        }
+        WriteImage(damaged);
+        g_pages_loaded.clear();
+        APP_MAIN_InitApplication();
+        APP_EEPROM_CloseImage();
+        EXPECT_EQ(APP_CONFDATA_GetStartState(), APP_START_STATE_LOADED);
+        EXPECT_EQ(Get<std::uint32_t>(kParamBrightness), kReferenceBrightness);
+        if (c.bank_a && c.bank_b) {
+            EXPECT_EQ(APP_MAIN_GetMemoryError(), AppMemoryError::kIdentityDamaged);
+            EXPECT_EQ(APP_MAIN_GetMemoryErrorText(), damaged_text);
+            EXPECT_TRUE(MemoryErrorPageLoaded());
+            EXPECT_TRUE(File() == damaged) << "the damaged image was written";
+        } else {
+            EXPECT_EQ(APP_MAIN_GetMemoryError(), AppMemoryError::kNone);
+            EXPECT_FALSE(MemoryErrorPageLoaded());
+            EXPECT_TRUE(File() == reference) << "not loaded from the other bank";
         }
     }
 }

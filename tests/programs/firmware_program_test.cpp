@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "../support/firmware_process.h"
+#include "../support/time_scale.h"
 #include "../support/vt2ui_front_end.h"
 
 namespace {
@@ -128,6 +129,30 @@ TEST(FirmwareProgram, ConsolePipeWhoseReaderHasGoneDoesNotEndTheProgram) {
 
     firmware.Signal(plat::ChildSignal::kTerminate);
     EXPECT_EQ(firmware.Wait(20s), 1) << firmware.Output();
+}
+
+// A console signal in the first milliseconds, while the program is still starting, is held
+// until the program can act on it, and then ends it: a close asked for during start-up is not
+// undone by the start-up. The delays are stretched with the time scale, so a slower build still
+// meets its start-up at every stage. The status is 1, or -1 (ended by the signal itself) should
+// it come before the program masked it.
+TEST(FirmwareProgram, ConsoleSignalInTheFirstMillisecondsEndsTheProgram) {
+    const plat::ChildSignal kSignals[] = {plat::ChildSignal::kClose, plat::ChildSignal::kInterrupt,
+                                          plat::ChildSignal::kTerminate, plat::ChildSignal::kQuit};
+    const char* kNames[] = {"SIGHUP", "SIGINT", "SIGTERM", "SIGQUIT"};
+    constexpr int kDelaysMs[] = {0, 2, 5, 10, 15, 20, 30, 40, 50, 60};
+    for (std::size_t s = 0; s < std::size(kSignals); ++s) {
+        for (const int delay : kDelaysMs) {
+            SCOPED_TRACE(std::string(kNames[s]) + " after " + std::to_string(delay) + " ms");
+            FirmwareProcess firmware(FIRMWARE_PATH, TestFolder());
+            firmware.Start({"-sp:26404"});
+            std::this_thread::sleep_for(test_support::Scaled(std::chrono::milliseconds(delay)));
+            firmware.Signal(kSignals[s]);
+            const std::optional<int> status = firmware.Wait(test_support::Scaled(30s));
+            ASSERT_TRUE(status.has_value()) << "runs on\n" << firmware.Output();
+            EXPECT_TRUE(*status == 1 || *status == -1) << *status << "\n" << firmware.Output();
+        }
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "vt_os.h"
 #include "vt_pwm.h"
 #include "vt_subscription.h"
+#include "vt_system.h"
 #include "vt_timer.h"
 #include "vt_uart.h"
 #include "vt_win32_section.h"
@@ -99,7 +100,15 @@ std::int32_t VT_MAIN_Run() {
     return code;
 }
 
-void VT_MAIN_Restart(std::int32_t code) { g_restart_code.store(code); }
+// An exit, asked for by the console's close, stays: a reset check or a watchdog that fires while
+// the system starts or stops (the supply counts as gone while the values are down) must not turn
+// it into a restart, which would start the program again and leave the close undone.
+void VT_MAIN_Restart(std::int32_t code) {
+    std::int32_t current = g_restart_code.load();
+    while ((code == 0 || current != VT_SYSTEM_EXIT) &&
+           !g_restart_code.compare_exchange_weak(current, code)) {
+    }
+}
 
 std::int32_t VT_MAIN_GetRestartRequest_i() { return g_restart_code.load(); }
 

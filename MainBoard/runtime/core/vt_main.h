@@ -11,7 +11,8 @@ void VT_MAIN_Initialize();
 // Body of "VANTOR". Returns the restart request code that ended the loop (0 when the stop event
 // ended it).
 std::int32_t VT_MAIN_Run();
-// Requests a restart with a system code (0 withdraws the request). Any context.
+// Requests a restart with a system code (0 withdraws the request). Once VT_SYSTEM_EXIT has been
+// requested no other code replaces it; only 0 withdraws it. Any context.
 void VT_MAIN_Restart(std::int32_t code);
 // The pending restart request code, 0 when none.
 std::int32_t VT_MAIN_GetRestartRequest_i();

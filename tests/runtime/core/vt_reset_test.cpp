@@ -9,6 +9,7 @@
 
 #include "hardware_test_support.h"
 #include "vt_main.h"
+#include "vt_system.h"
 #include "vt_win32_interrupt.h"
 
 namespace {
@@ -50,6 +51,17 @@ TEST_F(VtReset, ValuesDownCountAsNoSupply) {
     VT_RESET_Check(1);
     EXPECT_EQ(VT_MAIN_GetRestartRequest_i(), 2);
     EXPECT_TRUE(VT_RESET_IsActive());
+}
+
+// A console close asks for the exit; a reset check that runs afterwards, while the values are
+// down as they are before the start-up and during the stop, must not turn it into a restart.
+TEST_F(VtReset, AnExitAskedForStaysAgainstALaterResetRequest) {
+    VT_MAIN_Restart(VT_SYSTEM_EXIT);
+    VT_WIN32_SYSTEM_FinalizeEnvironment();
+    VT_RESET_Check(1);
+    EXPECT_EQ(VT_MAIN_GetRestartRequest_i(), VT_SYSTEM_EXIT);
+    VT_MAIN_Restart(VT_SYSTEM_WATCHDOG);
+    EXPECT_EQ(VT_MAIN_GetRestartRequest_i(), VT_SYSTEM_EXIT);
 }
 
 const vantor::EnvironmentModule kInterruptsAndValues[] = {
