@@ -19,10 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app_alarm.h"
 #include "app_channel.h"
 #include "app_channel_setup.h"
 #include "app_confdata.h"
 #include "app_data.h"
+#include "app_hold.h"
 #include "app_screen.h"
 #include "e2e_system.h"
 #include "sensor_mem_identity.h"
@@ -60,6 +62,10 @@ constexpr std::uint8_t kUnitAirPercent = 20;
 constexpr std::uint8_t kUnitPh = 21;
 constexpr std::uint8_t kUnitVolts = 22;
 constexpr std::uint8_t kUnitO2 = 29;
+
+// The channel's message records: record = channel x 164 + local number; 55 is "Change sensor".
+constexpr std::uint16_t kAlarmRecordsPerChannel = 164;
+constexpr std::uint16_t kChangeSensorLocal = 55;
 
 // Board variants (the second character of the board configuration): the factory board "11" is
 // variant 0, which accepts pH, pH/pNa and conductivity sensors only; variant 2 accepts every
@@ -238,6 +244,27 @@ class SensorCatalogueE2e : public e2e::E2eSystem {
                identity.serial + "' range " + std::to_string(identity.sub_range);
     }
 
+    // What the user finds once the "Unknown Sensor" prompt is up: it stands for its 5 s time-out
+    // untouched and closes by itself; then the home screen shows the channel held for the sensor
+    // change, its lines without values ("----") and "Ch1 Change sensor" among the messages.
+    void ExpectUnknownSensorAftermath() {
+        constexpr int kPromptPasses = 500;  // the prompt's 5000 ms time-out
+        EXPECT_FALSE(RunTicking([this] { return Top() != SCREEN_SENSOR_IDENT; },
+                                kPromptPasses - 20))
+            << "the prompt closed before its time-out";
+        EXPECT_TRUE(RunTicking([this] { return Top() == SCREEN_HOME; }, 100))
+            << "top 0x" << std::hex << Top() << " says " << Message();
+        EXPECT_EQ(APP_HOLD_GetCategoryMask(HOLD_SENSOR_CHANGE) & (1u << kChannel), 1u << kChannel);
+        EXPECT_EQ(APP_ALARM_IsActive(kChannel * kAlarmRecordsPerChannel + kChangeSensorLocal), 1)
+            << "no \"Change sensor\" message";
+        for (std::uint32_t n = kChannel * 4u; n < kChannel * 4u + 4; ++n) {
+            const DisplayLine* line = UI_DisplayLine_Get(n);
+            if (line != nullptr && line->entry != nullptr) {
+                EXPECT_NE(line->status, 0) << "line " << n << " shows a value";
+            }
+        }
+    }
+
     static std::string Lines() {
         std::string text;
         for (std::uint32_t n = kChannel * 4u; n < kChannel * 4u + 4; ++n) {
@@ -273,6 +300,7 @@ TEST_F(SensorCatalogueE2e, EveryModelIsIdentifiedMeasuresItsRawValuesAndCanBeSwa
                 3000))
                 << "top 0x" << std::hex << Top() << " says " << Message();
             EXPECT_EQ(APP_CHANNEL_GetConnectionState(kChannel), CHANNEL_CONNECTION_UNSUPPORTED);
+            ExpectUnknownSensorAftermath();
         } else {
             ASSERT_TRUE(RunTicking(
                 [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); },
