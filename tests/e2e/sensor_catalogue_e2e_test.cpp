@@ -25,6 +25,7 @@
 #include "app_confdata.h"
 #include "app_data.h"
 #include "app_hold.h"
+#include "cal_state.h"
 #include "app_screen.h"
 #include "e2e_system.h"
 #include "sensor_mem_identity.h"
@@ -36,7 +37,11 @@
 #include "sim_page_set.h"
 #include "sim_pages.h"
 #include "sondrix_e2e_board.h"
+#include "ui_keyboard.h"
+#include "ui_screen_cal_procedure.h"
+#include "ui_screen_cal_sensor.h"
 #include "ui_codes.h"
+#include "ui_db_variables.h"
 #include "ui_display_line.h"
 #include "ui_screen_sensor_ident.h"
 
@@ -265,6 +270,8 @@ class SensorCatalogueE2e : public e2e::E2eSystem {
         }
     }
 
+    static std::string Narrow(const std::u16string& text) { return {text.begin(), text.end()}; }
+
     static std::string Lines() {
         std::string text;
         for (std::uint32_t n = kChannel * 4u; n < kChannel * 4u + 4; ++n) {
@@ -427,6 +434,92 @@ TEST_F(SensorCatalogueE2e, EveryModelOfThePageIsAcceptedOnAFullBoard) {
         }
         RunTicking([] { return false; }, 300);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The digital conductivity sensor's one-point cell-constant calibration, by touch as in the
+// window: Calibrate Sensor (unit S/cm, 1-Point), Cal, Next in the solution, the reference typed,
+// Next, SaveCal (the only save the result page of a digital conductivity sensor offers), Done.
+// Before: 1000 ohm with K = 0.1001 per cm shows kappa = K / R = 100.1 uS/cm. The measure page
+// shows the reading compensated to 25 degC, 98.815 uS/cm at 25.69 degC; the one-point fit makes
+// the compensated reading equal the standard: K' = K x 147 / 98.815 = 0.14891 per cm (by hand).
+// After: 1000 ohm shows K' / R = 148.9 uS/cm, and the calibration record holds the new constant,
+// the standard 147 uS/cm and the reading before it, with no second standard.
+TEST_F(SensorCatalogueE2e, DigitalConductivityCellConstantCalibrationIsUsedAfterwards) {
+    constexpr std::uint8_t kPrefixMicro = 5;  // option list 0
+    constexpr float kMeasuredAt25 = 98.815F;  // uS/cm, as the measure page shows it
+    constexpr float kNewCell = 0.1001F * 147.0F / kMeasuredAt25;
+    const auto info = [](std::uint16_t n) {
+        return APP_DATA_GetItem<float>(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, n, kChannel);
+    };
+    const auto run = [this](const std::function<bool()>& done, int passes) {
+        return RunTicking(done, passes);
+    };
+    ASSERT_NO_FATAL_FAILURE(StartDigital());
+    Choose("Kondrix");
+    ASSERT_TRUE(run([this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); },
+                    3000))
+        << Message();
+    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    ASSERT_TRUE(run(
+        [] {
+            const std::optional<float> value = LineValue(kUnitSiemensPerCm);
+            return value && std::fabs(*value - 100.1e-6F) < 0.05e-6F;
+        },
+        3000))
+        << "value before:" << Lines();
+
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    run([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"S/cm");
+    EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    run([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(run([this] { return ElementText(WID_CAL_PROC_MEASURED) == u"98.815"; }, 300))
+        << "measured " << Narrow(ElementText(WID_CAL_PROC_MEASURED));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_POINT_NAME), u"Point1");
+    // The standard of the sensor's last calibration, 1413 uS/cm, auto-ranged to mS/cm.
+    EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), u"1.413");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
+    ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+    GUI_CopyText16(CalPointKeyboardRequest.value, CalPointKeyboardRequest.max_length + 1U,
+                   u"147");
+    UiVar_keyboard_prefix = kPrefixMicro;  // the user picks the prefix on the keyboard
+    Post({EVT_RETURN_RESULT, CalPointKeyboardRequest.item, 0, 0});
+    // The reading takes the typed reference at its next sample.
+    run([] { return false; }, 200);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(run([this] { return ItemShown(WID_CAL_PROC_SAVE_CAL); }, 1000));
+    EXPECT_FALSE(ItemShown(WID_CAL_PROC_ADJUST));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_POINT_NAME), u"Slope");
+    EXPECT_EQ(ElementText(WID_CAL_PROC_REFERENCE_PREFIX), u"0.1489");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_SAVE_CAL));
+    ASSERT_TRUE(run([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+              u"Calibration Saved Successfully! Re-install sensor.");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+    run([] { return false; }, 100);
+
+    EXPECT_NEAR(info(0x27), kNewCell, 0.00005F);
+    EXPECT_FLOAT_EQ(info(0x28), 147.0F) << "standard 1, uS/cm";
+    EXPECT_FLOAT_EQ(info(0x2a), 0.0F) << "standard 2: none in a one-point calibration";
+    EXPECT_NEAR(info(0x29), kMeasuredAt25, 0.001F) << "as found 1, uS/cm";
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(run(
+        [] {
+            const std::optional<float> value = LineValue(kUnitSiemensPerCm);
+            return value && std::fabs(*value - kNewCell / 1000.0F) < 0.05e-6F;
+        },
+        500))
+        << "value after:" << Lines();
 }
 
 }  // namespace
