@@ -523,3 +523,71 @@ TEST_F(SensorCatalogueE2e, DigitalConductivityCellConstantCalibrationIsUsedAfter
 }
 
 }  // namespace
+
+namespace {
+
+// The analog pH input at 200.00 mV and 25.69 degC (3.627 pH, AnalogPhMeasuresWithTheStoredCalibration)
+// calibrated at one point by touch: Calibrate Sensor (pH, 1-Point), Cal, Next in the buffer; the
+// buffer table recognises 4.01, Next, SaveCal (the only save of an analog result page), Done.
+// A one-point calibration keeps the slope (-59.16 mV/pH at 25 degC, 100 %) and moves the offset
+// so that the buffer reads its value: with s = 59.16 x 298.84 / 298.15 = 59.297 mV/pH at the
+// point's temperature, E0 = 200 - s x (7 - 4.01) = 22.70 mV, the zero point 7 + 22.70 / 59.297 =
+// 7.38 pH (by hand). After it the same 200 mV read 7 - (200 - 22.70) / 59.297 = 4.01 pH.
+TEST_F(SensorCatalogueE2e, AnalogPhOnePointCalibrationIsUsedAfterwards) {
+    constexpr std::uint16_t kSlopeInUse = 57;   // sensor float, mV/pH
+    constexpr std::uint16_t kOffsetInUse = 55;  // sensor float, mV
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, 0, 1, 0), 1);
+    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+    pages_.Make(sheet_);
+    pages_.SelectAll();
+    ASSERT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> ph = LineValue(kUnitPh);
+            return ph && std::fabs(*ph - 3.627F) < 0.005F;
+        },
+        3000))
+        << "value before:" << Lines();
+
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"pH");
+    EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(RunTicking(
+        [this] { return ElementText(WID_CAL_PROC_REFERENCE_TEXT) == u"4.01"; }, 300));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MEASURED), u"3.63");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_SAVE_CAL); }, 1000));
+    EXPECT_FALSE(ItemShown(WID_CAL_PROC_ADJUST));
+    EXPECT_EQ(ElementText(12477), u"100.0") << "slope, %";
+    EXPECT_EQ(ElementText(12482), u"7.38") << "zero point, pH";
+    EXPECT_EQ(ElementText(12484), u"22.7") << "offset, mV";
+    ASSERT_TRUE(Touch(WID_CAL_PROC_SAVE_CAL));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+              u"Calibration Saved Successfully! Re-install sensor.");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+    RunTicking([] { return false; }, 100);
+
+    EXPECT_NEAR(APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kSlopeInUse, kChannel),
+                -59.16F, 0.005F);
+    EXPECT_NEAR(APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kOffsetInUse, kChannel),
+                22.70F, 0.01F);
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> ph = LineValue(kUnitPh);
+            return ph && std::fabs(*ph - 4.01F) < 0.005F;
+        },
+        500))
+        << "value after:" << Lines();
+}
+
+}  // namespace
