@@ -40,6 +40,7 @@
 #include "ui_keyboard.h"
 #include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_sensor.h"
+#include "wizard_pattern.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_display_line.h"
@@ -585,6 +586,70 @@ TEST_F(SensorCatalogueE2e, AnalogPhOnePointCalibrationIsUsedAfterwards) {
         [] {
             const std::optional<float> ph = LineValue(kUnitPh);
             return ph && std::fabs(*ph - 4.01F) < 0.005F;
+        },
+        500))
+        << "value after:" << Lines();
+}
+
+}  // namespace
+
+namespace {
+
+// The amperometric O2 sensor on a full board, air-calibrated by touch: Calibrate Sensor (% air,
+// 1-Point), Cal; the sensor polarizes at the calibration voltage for 120 s, then the procedure
+// measures by itself and shows the result; Adjust, Done. The calibration takes the sensor in air
+// of 50 % relative humidity at 25 degC and 1013 hPa (the calibration settings' defaults) as 100 %
+// air: its O2 partial pressure (1013 - 0.5 x 31.67) x 0.2095 = 208.9 hPa, with the water vapour
+// pressure 31.67 hPa at 25 degC. Before: -62.00 nA over the sensor's -62 nA in air reads 100 %.
+// After: the same -62.00 nA is that humid air, which against air-saturated water
+// ((1013 - 31.67) x 0.2095 = 205.6 hPa) is 208.9 / 205.6 = 101.6 % air saturation (by hand).
+TEST_F(SensorCatalogueE2e, OxygenAirCalibrationIsUsedAfterwards) {
+    constexpr int kPolarizationPasses = 12000 + 1000;  // 120 s and the first reading (10 ms passes)
+    ASSERT_NO_FATAL_FAILURE(StartDigital());
+    ASSERT_EQ(APP_CHANNEL_SetBoardType(1, kFullVariant), 1);
+    Choose("Vexon8527i");
+    ASSERT_TRUE(RunTicking(
+        [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
+        << Message();
+    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    ASSERT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> air = LineValue(kUnitAirPercent);
+            return air && std::fabs(*air - 100.0F) < 0.1F;
+        },
+        3000))
+        << "value before:" << Lines();
+
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"% air");
+    EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+              u"Remove sensor from process, put sensor in air or cal gas");
+    EXPECT_FALSE(ItemShown(WID_CAL_PROC_NEXT)) << "Next waits for the polarization";
+    ASSERT_TRUE(RunTicking(
+        [this] { return ElementText(WID_CAL_PROC_POINT_NAME) == u"Point1"; }, kPolarizationPasses));
+    EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), u"100.0");
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MEASURED), u"100.06");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_ADJUST); }, 1000));
+    EXPECT_TRUE(ItemShown(WID_CAL_PROC_CALIBRATE));
+    ASSERT_TRUE(Touch(WID_CAL_PROC_ADJUST));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+              u"Calibration Saved Successfully! Re-install sensor.");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+    RunTicking([] { return false; }, 100);
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> air = LineValue(kUnitAirPercent);
+            return air && std::fabs(*air - 101.6F) < 0.1F;
         },
         500))
         << "value after:" << Lines();
