@@ -25,8 +25,9 @@
 #include "app_confdata.h"
 #include "app_data.h"
 #include "app_hold.h"
-#include "cal_state.h"
 #include "app_screen.h"
+#include "cal_state.h"
+#include "cal_wizard.h"
 #include "e2e_system.h"
 #include "sensor_mem_identity.h"
 #include "sim_catalogue.h"
@@ -37,14 +38,14 @@
 #include "sim_page_set.h"
 #include "sim_pages.h"
 #include "sondrix_e2e_board.h"
-#include "ui_keyboard.h"
-#include "ui_screen_cal_procedure.h"
-#include "ui_screen_cal_sensor.h"
-#include "wizard_pattern.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_display_line.h"
+#include "ui_keyboard.h"
+#include "ui_screen_cal_procedure.h"
+#include "ui_screen_cal_sensor.h"
 #include "ui_screen_sensor_ident.h"
+#include "wizard_pattern.h"
 
 namespace {
 
@@ -255,8 +256,8 @@ class SensorCatalogueE2e : public e2e::E2eSystem {
     // change, its lines without values ("----") and "Ch1 Change sensor" among the messages.
     void ExpectUnknownSensorAftermath() {
         constexpr int kPromptPasses = 500;  // the prompt's 5000 ms time-out
-        EXPECT_FALSE(RunTicking([this] { return Top() != SCREEN_SENSOR_IDENT; },
-                                kPromptPasses - 20))
+        EXPECT_FALSE(
+            RunTicking([this] { return Top() != SCREEN_SENSOR_IDENT; }, kPromptPasses - 20))
             << "the prompt closed before its time-out";
         EXPECT_TRUE(RunTicking([this] { return Top() == SCREEN_HOME; }, 100))
             << "top 0x" << std::hex << Top() << " says " << Message();
@@ -461,8 +462,8 @@ TEST_F(SensorCatalogueE2e, DigitalConductivityCellConstantCalibrationIsUsedAfter
     };
     ASSERT_NO_FATAL_FAILURE(StartDigital());
     Choose("Kondrix");
-    ASSERT_TRUE(run([this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); },
-                    3000))
+    ASSERT_TRUE(
+        run([this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
         << Message();
     ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
     ASSERT_TRUE(run(
@@ -490,8 +491,7 @@ TEST_F(SensorCatalogueE2e, DigitalConductivityCellConstantCalibrationIsUsedAfter
     EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), u"1.413");
     ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
     ASSERT_EQ(Top(), SCREEN_KEYBOARD);
-    GUI_CopyText16(CalPointKeyboardRequest.value, CalPointKeyboardRequest.max_length + 1U,
-                   u"147");
+    GUI_CopyText16(CalPointKeyboardRequest.value, CalPointKeyboardRequest.max_length + 1U, u"147");
     UiVar_keyboard_prefix = kPrefixMicro;  // the user picks the prefix on the keyboard
     Post({EVT_RETURN_RESULT, CalPointKeyboardRequest.item, 0, 0});
     // The reading takes the typed reference at its next sample.
@@ -527,13 +527,13 @@ TEST_F(SensorCatalogueE2e, DigitalConductivityCellConstantCalibrationIsUsedAfter
 
 namespace {
 
-// The analog pH input at 200.00 mV and 25.69 degC (3.627 pH, AnalogPhMeasuresWithTheStoredCalibration)
-// calibrated at one point by touch: Calibrate Sensor (pH, 1-Point), Cal, Next in the buffer; the
-// buffer table recognises 4.01, Next, SaveCal (the only save of an analog result page), Done.
-// A one-point calibration keeps the slope (-59.16 mV/pH at 25 degC, 100 %) and moves the offset
-// so that the buffer reads its value: with s = 59.16 x 298.84 / 298.15 = 59.297 mV/pH at the
-// point's temperature, E0 = 200 - s x (7 - 4.01) = 22.70 mV, the zero point 7 + 22.70 / 59.297 =
-// 7.38 pH (by hand). After it the same 200 mV read 7 - (200 - 22.70) / 59.297 = 4.01 pH.
+// The analog pH input at 200.00 mV and 25.69 degC (3.627 pH, as the test above) calibrated at
+// one point by touch: Calibrate Sensor (pH, 1-Point), Cal, Next in the buffer; the buffer table
+// recognises 4.01, Next, SaveCal (the only save of an analog result page), Done. A one-point
+// calibration keeps the slope (-59.16 mV/pH at 25 degC, 100 %) and moves the offset so that the
+// buffer reads its value. With s = 59.16 x 298.84 / 298.15 = 59.297 mV/pH at the point's
+// temperature: E0 = 200 - s x (7 - 4.01) = 22.70 mV, the zero point 7 + 22.70 / s = 7.38 pH
+// (by hand). After it the same 200 mV read 7 - (200 - 22.70) / s = 4.01 pH.
 TEST_F(SensorCatalogueE2e, AnalogPhOnePointCalibrationIsUsedAfterwards) {
     constexpr std::uint16_t kSlopeInUse = 57;   // sensor float, mV/pH
     constexpr std::uint16_t kOffsetInUse = 55;  // sensor float, mV
@@ -561,8 +561,8 @@ TEST_F(SensorCatalogueE2e, AnalogPhOnePointCalibrationIsUsedAfterwards) {
     RunTicking([] { return false; }, 20);
     ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
     ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
-    ASSERT_TRUE(RunTicking(
-        [this] { return ElementText(WID_CAL_PROC_REFERENCE_TEXT) == u"4.01"; }, 300));
+    ASSERT_TRUE(
+        RunTicking([this] { return ElementText(WID_CAL_PROC_REFERENCE_TEXT) == u"4.01"; }, 300));
     EXPECT_EQ(ElementText(WID_CAL_PROC_MEASURED), u"3.63");
     ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
     ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_SAVE_CAL); }, 1000));
@@ -632,8 +632,8 @@ TEST_F(SensorCatalogueE2e, OxygenAirCalibrationIsUsedAfterwards) {
     EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
               u"Remove sensor from process, put sensor in air or cal gas");
     EXPECT_FALSE(ItemShown(WID_CAL_PROC_NEXT)) << "Next waits for the polarization";
-    ASSERT_TRUE(RunTicking(
-        [this] { return ElementText(WID_CAL_PROC_POINT_NAME) == u"Point1"; }, kPolarizationPasses));
+    ASSERT_TRUE(RunTicking([this] { return ElementText(WID_CAL_PROC_POINT_NAME) == u"Point1"; },
+                           kPolarizationPasses));
     EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), u"100.0");
     EXPECT_EQ(ElementText(WID_CAL_PROC_MEASURED), u"100.06");
     ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
@@ -650,6 +650,75 @@ TEST_F(SensorCatalogueE2e, OxygenAirCalibrationIsUsedAfterwards) {
         [] {
             const std::optional<float> air = LineValue(kUnitAirPercent);
             return air && std::fabs(*air - 101.6F) < 0.1F;
+        },
+        500))
+        << "value after:" << Lines();
+}
+
+}  // namespace
+
+namespace {
+
+// The digital pH sensor Vexon1927i calibrated at one point in the wizard by touch: Calibrate
+// Sensor (pH, 1-Point), Cal, Next in buffer 1; the buffer table recognises 7.00 at the page's
+// -18.12 mV, 25 degC; Next, Adjust (the new calibration in use), Done. Before: 7.25 pH with the
+// sensor's calibration (offset -3.50 mV, slope -58.26 mV/pH, 98.5 %). A one-point calibration
+// keeps the slope and takes the offset E0 = E - slope x (pH - 7) = -18.1 mV at pH 7.00; after
+// it the same potential reads 7 + (-18.12 - E0) / -58.26 = 7.00 pH (by hand).
+TEST_F(SensorCatalogueE2e, DigitalPhOnePointCalibrationIsUsedAfterwards) {
+    constexpr std::uint16_t kSlopeInUse = 57;   // sensor float, mV/pH
+    constexpr std::uint16_t kOffsetInUse = 55;  // sensor float, mV
+    const auto sensor_float = [](std::uint16_t n) {
+        return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, n, kChannel);
+    };
+    ASSERT_NO_FATAL_FAILURE(StartDigital());
+    Choose("Vexon1927i");
+    ASSERT_TRUE(RunTicking(
+        [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
+        << Message();
+    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    ASSERT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> ph = LineValue(kUnitPh);
+            return ph && std::fabs(*ph - 7.25F) < 0.005F;
+        },
+        3000))
+        << "value before:" << Lines();
+    const float slope = sensor_float(kSlopeInUse);
+    EXPECT_NEAR(slope, -58.26F, 0.01F);
+
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"pH");
+    EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);
+    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Press 'Next' when sensor is in buffer 1.");
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    ASSERT_TRUE(
+        RunTicking([this] { return ElementText(WID_CAL_WIZARD_REFERENCE) == u"7.00"; }, 500));
+    EXPECT_EQ(ElementText(WID_WIZ_E76), u"Point1");
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_WIZARD_ADJUST); }, 500));
+    EXPECT_TRUE(ItemShown(WID_CAL_WIZARD_CALIBRATE));
+    EXPECT_EQ(ElementText(12477), u"98.5") << "slope, %";
+    EXPECT_EQ(ElementText(12484), u"-18.1") << "offset, mV";
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_ADJUST));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done"; }, 3000));
+    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Calibration Saved Successfully! Re-install sensor.");
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
+    RunTicking([] { return false; }, 100);
+
+    EXPECT_NEAR(sensor_float(kSlopeInUse), slope, 0.02F) << "the slope is kept";
+    EXPECT_NEAR(sensor_float(kOffsetInUse), -18.1F, 0.05F);
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> ph = LineValue(kUnitPh);
+            return ph && std::fabs(*ph - 7.00F) < 0.005F;
         },
         500))
         << "value after:" << Lines();
