@@ -19,11 +19,15 @@
 #include <string_view>
 #include <vector>
 
+#include "app_alarm.h"
 #include "app_channel.h"
 #include "app_channel_setup.h"
 #include "app_confdata.h"
 #include "app_data.h"
+#include "app_hold.h"
 #include "app_screen.h"
+#include "cal_state.h"
+#include "cal_wizard.h"
 #include "e2e_system.h"
 #include "sensor_mem_identity.h"
 #include "sim_catalogue.h"
@@ -35,8 +39,13 @@
 #include "sim_pages.h"
 #include "sondrix_e2e_board.h"
 #include "ui_codes.h"
+#include "ui_db_variables.h"
 #include "ui_display_line.h"
+#include "ui_keyboard.h"
+#include "ui_screen_cal_procedure.h"
+#include "ui_screen_cal_sensor.h"
 #include "ui_screen_sensor_ident.h"
+#include "wizard_pattern.h"
 
 namespace {
 
@@ -60,6 +69,10 @@ constexpr std::uint8_t kUnitAirPercent = 20;
 constexpr std::uint8_t kUnitPh = 21;
 constexpr std::uint8_t kUnitVolts = 22;
 constexpr std::uint8_t kUnitO2 = 29;
+
+// The channel's message records: record = channel x 164 + local number; 55 is "Change sensor".
+constexpr std::uint16_t kAlarmRecordsPerChannel = 164;
+constexpr std::uint16_t kChangeSensorLocal = 55;
 
 // Board variants (the second character of the board configuration): the factory board "11" is
 // variant 0, which accepts pH, pH/pNa and conductivity sensors only; variant 2 accepts every
@@ -238,6 +251,29 @@ class SensorCatalogueE2e : public e2e::E2eSystem {
                identity.serial + "' range " + std::to_string(identity.sub_range);
     }
 
+    // What the user finds once the "Unknown Sensor" prompt is up: it stands for its 5 s time-out
+    // untouched and closes by itself; then the home screen shows the channel held for the sensor
+    // change, its lines without values ("----") and "Ch1 Change sensor" among the messages.
+    void ExpectUnknownSensorAftermath() {
+        constexpr int kPromptPasses = 500;  // the prompt's 5000 ms time-out
+        EXPECT_FALSE(
+            RunTicking([this] { return Top() != SCREEN_SENSOR_IDENT; }, kPromptPasses - 20))
+            << "the prompt closed before its time-out";
+        EXPECT_TRUE(RunTicking([this] { return Top() == SCREEN_HOME; }, 100))
+            << "top 0x" << std::hex << Top() << " says " << Message();
+        EXPECT_EQ(APP_HOLD_GetCategoryMask(HOLD_SENSOR_CHANGE) & (1u << kChannel), 1u << kChannel);
+        EXPECT_EQ(APP_ALARM_IsActive(kChannel * kAlarmRecordsPerChannel + kChangeSensorLocal), 1)
+            << "no \"Change sensor\" message";
+        for (std::uint32_t n = kChannel * 4u; n < kChannel * 4u + 4; ++n) {
+            const DisplayLine* line = UI_DisplayLine_Get(n);
+            if (line != nullptr && line->entry != nullptr) {
+                EXPECT_NE(line->status, 0) << "line " << n << " shows a value";
+            }
+        }
+    }
+
+    static std::string Narrow(const std::u16string& text) { return {text.begin(), text.end()}; }
+
     static std::string Lines() {
         std::string text;
         for (std::uint32_t n = kChannel * 4u; n < kChannel * 4u + 4; ++n) {
@@ -273,6 +309,7 @@ TEST_F(SensorCatalogueE2e, EveryModelIsIdentifiedMeasuresItsRawValuesAndCanBeSwa
                 3000))
                 << "top 0x" << std::hex << Top() << " says " << Message();
             EXPECT_EQ(APP_CHANNEL_GetConnectionState(kChannel), CHANNEL_CONNECTION_UNSUPPORTED);
+            ExpectUnknownSensorAftermath();
         } else {
             ASSERT_TRUE(RunTicking(
                 [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); },
@@ -399,6 +436,292 @@ TEST_F(SensorCatalogueE2e, EveryModelOfThePageIsAcceptedOnAFullBoard) {
         }
         RunTicking([] { return false; }, 300);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The digital conductivity sensor's one-point cell-constant calibration, by touch as in the
+// window: Calibrate Sensor (unit S/cm, 1-Point), Cal, Next in the solution, the reference typed,
+// Next, SaveCal (the only save the result page of a digital conductivity sensor offers), Done.
+// Before: 1000 ohm with K = 0.1001 per cm shows kappa = K / R = 100.1 uS/cm. The measure page
+// shows the reading compensated to 25 degC, 98.815 uS/cm at 25.69 degC; the one-point fit makes
+// the compensated reading equal the standard: K' = K x 147 / 98.815 = 0.14891 per cm (by hand).
+// After: 1000 ohm shows K' / R = 148.9 uS/cm, and the calibration record holds the new constant,
+// the standard 147 uS/cm and the reading before it, with no second standard.
+TEST_F(SensorCatalogueE2e, DigitalConductivityCellConstantCalibrationIsUsedAfterwards) {
+    constexpr std::uint8_t kPrefixMicro = 5;  // option list 0
+    constexpr float kMeasuredAt25 = 98.815F;  // uS/cm, as the measure page shows it
+    constexpr float kNewCell = 0.1001F * 147.0F / kMeasuredAt25;
+    const auto info = [](std::uint16_t n) {
+        return APP_DATA_GetItem<float>(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, n, kChannel);
+    };
+    const auto run = [this](const std::function<bool()>& done, int passes) {
+        return RunTicking(done, passes);
+    };
+    ASSERT_NO_FATAL_FAILURE(StartDigital());
+    Choose("Kondrix");
+    ASSERT_TRUE(
+        run([this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
+        << Message();
+    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    ASSERT_TRUE(run(
+        [] {
+            const std::optional<float> value = LineValue(kUnitSiemensPerCm);
+            return value && std::fabs(*value - 100.1e-6F) < 0.05e-6F;
+        },
+        3000))
+        << "value before:" << Lines();
+
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    run([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"S/cm");
+    EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    run([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(run([this] { return ElementText(WID_CAL_PROC_MEASURED) == u"98.815"; }, 300))
+        << "measured " << Narrow(ElementText(WID_CAL_PROC_MEASURED));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_POINT_NAME), u"Point1");
+    // The standard of the sensor's last calibration, 1413 uS/cm, auto-ranged to mS/cm.
+    EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), u"1.413");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
+    ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+    GUI_CopyText16(CalPointKeyboardRequest.value, CalPointKeyboardRequest.max_length + 1U, u"147");
+    UiVar_keyboard_prefix = kPrefixMicro;  // the user picks the prefix on the keyboard
+    Post({EVT_RETURN_RESULT, CalPointKeyboardRequest.item, 0, 0});
+    // The reading takes the typed reference at its next sample.
+    run([] { return false; }, 200);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(run([this] { return ItemShown(WID_CAL_PROC_SAVE_CAL); }, 1000));
+    EXPECT_FALSE(ItemShown(WID_CAL_PROC_ADJUST));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_POINT_NAME), u"Slope");
+    EXPECT_EQ(ElementText(WID_CAL_PROC_REFERENCE_PREFIX), u"0.1489");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_SAVE_CAL));
+    ASSERT_TRUE(run([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+              u"Calibration Saved Successfully! Re-install sensor.");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+    run([] { return false; }, 100);
+
+    EXPECT_NEAR(info(0x27), kNewCell, 0.00005F);
+    EXPECT_FLOAT_EQ(info(0x28), 147.0F) << "standard 1, uS/cm";
+    EXPECT_FLOAT_EQ(info(0x2a), 0.0F) << "standard 2: none in a one-point calibration";
+    EXPECT_NEAR(info(0x29), kMeasuredAt25, 0.001F) << "as found 1, uS/cm";
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(run(
+        [] {
+            const std::optional<float> value = LineValue(kUnitSiemensPerCm);
+            return value && std::fabs(*value - kNewCell / 1000.0F) < 0.05e-6F;
+        },
+        500))
+        << "value after:" << Lines();
+}
+
+}  // namespace
+
+namespace {
+
+// The analog pH input at 200.00 mV and 25.69 degC (3.627 pH, as the test above) calibrated at
+// one point by touch: Calibrate Sensor (pH, 1-Point), Cal, Next in the buffer; the buffer table
+// recognises 4.01, Next, SaveCal (the only save of an analog result page), Done. A one-point
+// calibration keeps the slope (-59.16 mV/pH at 25 degC, 100 %) and moves the offset so that the
+// buffer reads its value. With s = 59.16 x 298.84 / 298.15 = 59.297 mV/pH at the point's
+// temperature: E0 = 200 - s x (7 - 4.01) = 22.70 mV, the zero point 7 + 22.70 / s = 7.38 pH
+// (by hand). After it the same 200 mV read 7 - (200 - 22.70) / s = 4.01 pH.
+TEST_F(SensorCatalogueE2e, AnalogPhOnePointCalibrationIsUsedAfterwards) {
+    constexpr std::uint16_t kSlopeInUse = 57;   // sensor float, mV/pH
+    constexpr std::uint16_t kOffsetInUse = 55;  // sensor float, mV
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, 0, 1, 0), 1);
+    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+    pages_.Make(sheet_);
+    pages_.SelectAll();
+    ASSERT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> ph = LineValue(kUnitPh);
+            return ph && std::fabs(*ph - 3.627F) < 0.005F;
+        },
+        3000))
+        << "value before:" << Lines();
+
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"pH");
+    EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(
+        RunTicking([this] { return ElementText(WID_CAL_PROC_REFERENCE_TEXT) == u"4.01"; }, 300));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MEASURED), u"3.63");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_SAVE_CAL); }, 1000));
+    EXPECT_FALSE(ItemShown(WID_CAL_PROC_ADJUST));
+    EXPECT_EQ(ElementText(12477), u"100.0") << "slope, %";
+    EXPECT_EQ(ElementText(12482), u"7.38") << "zero point, pH";
+    EXPECT_EQ(ElementText(12484), u"22.7") << "offset, mV";
+    ASSERT_TRUE(Touch(WID_CAL_PROC_SAVE_CAL));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+              u"Calibration Saved Successfully! Re-install sensor.");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+    RunTicking([] { return false; }, 100);
+
+    EXPECT_NEAR(APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kSlopeInUse, kChannel),
+                -59.16F, 0.005F);
+    EXPECT_NEAR(APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kOffsetInUse, kChannel),
+                22.70F, 0.01F);
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> ph = LineValue(kUnitPh);
+            return ph && std::fabs(*ph - 4.01F) < 0.005F;
+        },
+        500))
+        << "value after:" << Lines();
+}
+
+}  // namespace
+
+namespace {
+
+// The amperometric O2 sensor on a full board, air-calibrated by touch: Calibrate Sensor (% air,
+// 1-Point), Cal; the sensor polarizes at the calibration voltage for 120 s, then the procedure
+// measures by itself and shows the result; Adjust, Done. The calibration takes the sensor in air
+// of 50 % relative humidity at 25 degC and 1013 hPa (the calibration settings' defaults) as 100 %
+// air: its O2 partial pressure (1013 - 0.5 x 31.67) x 0.2095 = 208.9 hPa, with the water vapour
+// pressure 31.67 hPa at 25 degC. Before: -62.00 nA over the sensor's -62 nA in air reads 100 %.
+// After: the same -62.00 nA is that humid air, which against air-saturated water
+// ((1013 - 31.67) x 0.2095 = 205.6 hPa) is 208.9 / 205.6 = 101.6 % air saturation (by hand).
+TEST_F(SensorCatalogueE2e, OxygenAirCalibrationIsUsedAfterwards) {
+    constexpr int kPolarizationPasses = 12000 + 1000;  // 120 s and the first reading (10 ms passes)
+    ASSERT_NO_FATAL_FAILURE(StartDigital());
+    ASSERT_EQ(APP_CHANNEL_SetBoardType(1, kFullVariant), 1);
+    Choose("Vexon8527i");
+    ASSERT_TRUE(RunTicking(
+        [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
+        << Message();
+    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    ASSERT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> air = LineValue(kUnitAirPercent);
+            return air && std::fabs(*air - 100.0F) < 0.1F;
+        },
+        3000))
+        << "value before:" << Lines();
+
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"% air");
+    EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+              u"Remove sensor from process, put sensor in air or cal gas");
+    EXPECT_FALSE(ItemShown(WID_CAL_PROC_NEXT)) << "Next waits for the polarization";
+    ASSERT_TRUE(RunTicking([this] { return ElementText(WID_CAL_PROC_POINT_NAME) == u"Point1"; },
+                           kPolarizationPasses));
+    EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), u"100.0");
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MEASURED), u"100.06");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_ADJUST); }, 1000));
+    EXPECT_TRUE(ItemShown(WID_CAL_PROC_CALIBRATE));
+    ASSERT_TRUE(Touch(WID_CAL_PROC_ADJUST));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+              u"Calibration Saved Successfully! Re-install sensor.");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+    RunTicking([] { return false; }, 100);
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> air = LineValue(kUnitAirPercent);
+            return air && std::fabs(*air - 101.6F) < 0.1F;
+        },
+        500))
+        << "value after:" << Lines();
+}
+
+}  // namespace
+
+namespace {
+
+// The digital pH sensor Vexon1927i calibrated at one point in the wizard by touch: Calibrate
+// Sensor (pH, 1-Point), Cal, Next in buffer 1; the buffer table recognises 7.00 at the page's
+// -18.12 mV, 25 degC; Next, Adjust (the new calibration in use), Done. Before: 7.25 pH with the
+// sensor's calibration (offset -3.50 mV, slope -58.26 mV/pH, 98.5 %). A one-point calibration
+// keeps the slope and takes the offset E0 = E - slope x (pH - 7) = -18.1 mV at pH 7.00; after
+// it the same potential reads 7 + (-18.12 - E0) / -58.26 = 7.00 pH (by hand).
+TEST_F(SensorCatalogueE2e, DigitalPhOnePointCalibrationIsUsedAfterwards) {
+    constexpr std::uint16_t kSlopeInUse = 57;   // sensor float, mV/pH
+    constexpr std::uint16_t kOffsetInUse = 55;  // sensor float, mV
+    const auto sensor_float = [](std::uint16_t n) {
+        return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, n, kChannel);
+    };
+    ASSERT_NO_FATAL_FAILURE(StartDigital());
+    Choose("Vexon1927i");
+    ASSERT_TRUE(RunTicking(
+        [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
+        << Message();
+    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    ASSERT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> ph = LineValue(kUnitPh);
+            return ph && std::fabs(*ph - 7.25F) < 0.005F;
+        },
+        3000))
+        << "value before:" << Lines();
+    const float slope = sensor_float(kSlopeInUse);
+    EXPECT_NEAR(slope, -58.26F, 0.01F);
+
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"pH");
+    EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);
+    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Press 'Next' when sensor is in buffer 1.");
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    ASSERT_TRUE(
+        RunTicking([this] { return ElementText(WID_CAL_WIZARD_REFERENCE) == u"7.00"; }, 500));
+    EXPECT_EQ(ElementText(WID_WIZ_E76), u"Point1");
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_WIZARD_ADJUST); }, 500));
+    EXPECT_TRUE(ItemShown(WID_CAL_WIZARD_CALIBRATE));
+    EXPECT_EQ(ElementText(12477), u"98.5") << "slope, %";
+    EXPECT_EQ(ElementText(12484), u"-18.1") << "offset, mV";
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_ADJUST));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done"; }, 3000));
+    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Calibration Saved Successfully! Re-install sensor.");
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
+    RunTicking([] { return false; }, 100);
+
+    EXPECT_NEAR(sensor_float(kSlopeInUse), slope, 0.02F) << "the slope is kept";
+    EXPECT_NEAR(sensor_float(kOffsetInUse), -18.1F, 0.05F);
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> ph = LineValue(kUnitPh);
+            return ph && std::fabs(*ph - 7.00F) < 0.005F;
+        },
+        500))
+        << "value after:" << Lines();
 }
 
 }  // namespace

@@ -857,17 +857,21 @@ constexpr TemperatureAt kTemperatureFields[] = {
 };
 
 // The conductivity sensor's six calibration records (selector, six floats, eight zero bytes,
-// day number, minutes, operator): group 1 the cell (cell constant per cm, zero offset, reference
-// temperature, temperature coefficient in % per degC), group 2 the temperature probe (gain 1,
-// no offset).
+// day number, minutes, operator). The floats are slope, offset, standard 1, standard 2, as found
+// 1, as found 2: each record is a one-point calibration, so the second standard and its reading
+// are 0. Group 1 the cell: cell constant per cm, no zero offset, the 1413 uS/cm standard and what
+// the cell read in it before (0.1 % low). Group 2 the temperature probe: gain 1, no offset, at
+// room temperature (degC), read as it was.
+constexpr float kCondStandard = 1413.0f;  // uS/cm
 void PutConductivityRecord(std::vector<std::uint8_t>& data, std::size_t k) {
     const bool cell = kCondSelectors[k][0] == 1;
+    const float standard = cell ? kCondStandard : kRoomTemperature;
     const float values[6] = {
         cell ? kCellConstant * (1.002f - 0.001f * static_cast<float>(k)) : 1.0f,
         0.0f,
-        kRoomTemperature,
-        cell ? 2.0f : 0.0f,
+        standard,
         0.0f,
+        cell ? standard * 0.999f : standard,
         0.0f};
     for (std::size_t i = 0; i < 6; ++i) {
         PutFloat(data, 2 + 4 * i, values[i]);
