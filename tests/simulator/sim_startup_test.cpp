@@ -292,4 +292,65 @@ TEST(SimTextResources, IdsOutsideTheTextsOrANullSizeGiveNothing) {
     EXPECT_EQ(Corvane_FindTextResource(17166, nullptr), nullptr);
 }
 
+
+// A library whose worker does not start (Slave_Start_Handle gives null) is a failed load: it is
+// said, no entries stay bound and the carrier hands it no byte.
+std::vector<int> g_bytes_to_library;
+std::uint8_t g_worker_token = 0;
+void* StartWithoutWorker(std::uint8_t*) {
+    return nullptr;
+}
+void* StartWithWorker(std::uint8_t*) {
+    return &g_worker_token;
+}
+void RecordByte(int value) {
+    g_bytes_to_library.push_back(value);
+}
+std::uint8_t NoTimeOut() {
+    return 0;
+}
+void IgnoreFolder(const char*) {}
+std::uint32_t IgnoreSfx(std::uint32_t) {
+    return 0;
+}
+SondrixReceiveCallback IgnoreReceive(SondrixReceiveCallback) {
+    return nullptr;
+}
+SondrixEditCtrlCallback IgnoreEditCtrl(SondrixEditCtrlCallback) {
+    return nullptr;
+}
+
+TEST(SpineBind, AWorkerThatDoesNotStartIsAFailedLoad) {
+    const struct {
+        const char* name;
+        SondrixStartHandleFn start;
+        bool bound;
+    } cases[] = {
+        {"worker started", &StartWithWorker, true},
+        {"no worker", &StartWithoutWorker, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_bytes_to_library.clear();
+        SimLibraryEntries entries{};
+        entries.start_handle = c.start;
+        entries.set_byte = &RecordByte;
+        entries.time_out = &NoTimeOut;
+        entries.set_eeprom_folder = &IgnoreFolder;
+        entries.set_sfx_flag = &IgnoreSfx;
+        entries.set_receive_callback = &IgnoreReceive;
+        entries.set_edit_ctrl_callback = &IgnoreEditCtrl;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(SIM_LIBRARY_BindEntries(entries, "/nowhere", 0), c.bound);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors.find("worker did not start") != std::string::npos, !c.bound) << errors;
+        EXPECT_EQ(SimGetLibraryEntries().start_handle != nullptr, c.bound);
+        const std::uint8_t frame[] = {0x01};
+        SIMLINK_SendBuffer(sizeof frame, frame);
+        EXPECT_EQ(g_bytes_to_library.size(), c.bound ? 1u : 0u);
+        SimSetLibraryEntries(nullptr);
+        SIMLINK_SetLibrary(nullptr, nullptr);
+    }
+}
+
 }  // namespace
