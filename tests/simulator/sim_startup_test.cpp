@@ -88,6 +88,7 @@ struct PlaceCase {
     const char* name;
     bool memory_file;
     bool tmpdir_usable;
+    bool proc_usable = true;  // false: the memory file cannot be loaded by its path
 };
 
 class EmbeddedCopy : public SpineFolder, public ::testing::WithParamInterface<PlaceCase> {};
@@ -95,6 +96,9 @@ class EmbeddedCopy : public SpineFolder, public ::testing::WithParamInterface<Pl
 TEST_P(EmbeddedCopy, IsLoadedWithoutLeavingAnythingBehind) {
     const PlaceCase& c = GetParam();
     options_.library_places.memory_file = c.memory_file;
+    if (!c.proc_usable) {
+        options_.library_places.fd_folder = (folder_ / "no_proc").string();
+    }
     if (!c.tmpdir_usable) {
         setenv("TMPDIR", (folder_ / "absent").c_str(), 1);
     }
@@ -113,7 +117,11 @@ INSTANTIATE_TEST_SUITE_P(Places, EmbeddedCopy,
                          ::testing::Values(PlaceCase{"MemoryFile", true, true},
                                            PlaceCase{"PrivateTempFolder", false, true},
                                            PlaceCase{"PrivateFolderBesideTheProgram", false,
-                                                     false}),
+                                                     false},
+                                           PlaceCase{"PrivateFolderWhenTheMemoryFileFails", true,
+                                                     true, false},
+                                           PlaceCase{"BesideTheProgramWhenTheMemoryFileFails",
+                                                     true, false, false}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(SpineFolder, NoPlaceForTheCopyEndsWithTheMessageAnd253) {
