@@ -169,8 +169,7 @@ bool SIM_LIBRARY_BindEntries(const SimLibraryEntries& entries, const std::string
     g_board_number = 1;
     if (entries.start_handle(&g_board_number) == nullptr) {
         // No worker runs: bytes handed to it would never be answered, so nothing is published.
-        std::fprintf(stderr,
-                     "The sensor-board library was not loaded: its worker did not start\n");
+        std::fprintf(stderr, "The sensor-board library was not loaded: its worker did not start\n");
         SimSetLibraryEntries(nullptr);
         return false;
     }

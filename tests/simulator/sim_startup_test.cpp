@@ -113,16 +113,14 @@ TEST_P(EmbeddedCopy, IsLoadedWithoutLeavingAnythingBehind) {
     EXPECT_TRUE(g_messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, EmbeddedCopy,
-                         ::testing::Values(PlaceCase{"MemoryFile", true, true},
-                                           PlaceCase{"PrivateTempFolder", false, true},
-                                           PlaceCase{"PrivateFolderBesideTheProgram", false,
-                                                     false},
-                                           PlaceCase{"PrivateFolderWhenTheMemoryFileFails", true,
-                                                     true, false},
-                                           PlaceCase{"BesideTheProgramWhenTheMemoryFileFails",
-                                                     true, false, false}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Places, EmbeddedCopy,
+    ::testing::Values(PlaceCase{"MemoryFile", true, true},
+                      PlaceCase{"PrivateTempFolder", false, true},
+                      PlaceCase{"PrivateFolderBesideTheProgram", false, false},
+                      PlaceCase{"PrivateFolderWhenTheMemoryFileFails", true, true, false},
+                      PlaceCase{"BesideTheProgramWhenTheMemoryFileFails", true, false, false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(SpineFolder, NoPlaceForTheCopyEndsWithTheMessageAnd253) {
     options_.library_places.memory_file = false;
@@ -299,7 +297,6 @@ TEST(SimTextResources, IdsOutsideTheTextsOrANullSizeGiveNothing) {
     EXPECT_EQ(size, 77u);
     EXPECT_EQ(Corvane_FindTextResource(17166, nullptr), nullptr);
 }
-
 
 // A library whose worker does not start (Slave_Start_Handle gives null) is a failed load: it is
 // said, no entries stay bound and the carrier hands it no byte.
