@@ -104,7 +104,7 @@ void SLAVE_INPUT_Set(SlaveData& data, int input_type, const void* values, const 
         return;
     }
     if (IsRs485Type(input_type)) {
-        SLAVE_RS_UpdatePages(data.rs485, input_type, values);
+        SLAVE_INPUT_UpdatePages(data.rs485, input_type, values);
         return;
     }
     if (input_type == SLAVE_INPUT_TYPE_ANALOG && values != nullptr) {

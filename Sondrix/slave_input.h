@@ -44,8 +44,8 @@ void SLAVE_INPUT_Push(SlaveData& data, std::uint8_t device_class, int input_type
 // SLAVE_INPUT_Set, by input type. One-wire types (0-3, 7, 8, 13-16): image (64 bytes at 2048
 // when image_selector is 1, else 32 at 512) written into the one-wire image and saved; for type 0
 // with responses loaded, bytes 64-85 of values go over bytes 0-21 of the "C220" response (values
-// at least 86 bytes). RS485 types (5, 6, 12, 17, 21): SLAVE_RS_UpdatePages. Type 253: values is the
-// analog block (slave_analog.h). Others: nothing. A null values or image skips the part that reads
-// it.
+// at least 86 bytes). RS485 types (5, 6, 12, 17, 21): SLAVE_INPUT_UpdatePages. Type 253: values is
+// the analog block (slave_analog.h). Others: nothing. A null values or image skips the part that
+// reads it.
 void SLAVE_INPUT_Set(SlaveData& data, int input_type, const void* values, const std::uint8_t* image,
                      int image_selector);

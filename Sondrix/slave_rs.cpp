@@ -386,7 +386,7 @@ std::uint32_t SLAVE_RS_SensorType(SlaveRs485& rs) {
     return rs.table.sensor_type;
 }
 
-void SLAVE_RS_UpdatePages(SlaveRs485& rs, int input_type, const void* values) {
+void SLAVE_INPUT_UpdatePages(SlaveRs485& rs, int input_type, const void* values) {
     if (values == nullptr) {
         return;
     }

@@ -107,7 +107,7 @@ std::uint32_t SLAVE_RS_SensorType(SlaveRs485& rs);
 // (values: 8 x float32, 4 bytes apart, native order) are written big-endian into the replies of
 // the type's pages (G159 for 5 and 6; G100, G133 for 12; G100, G112 for 17; G100, G101 for 21).
 // A page that is not recorded is skipped. A null values changes nothing.
-void SLAVE_RS_UpdatePages(SlaveRs485& rs, int input_type, const void* values);
+void SLAVE_INPUT_UpdatePages(SlaveRs485& rs, int input_type, const void* values);
 
 // Slave_TransRS485: answers the request of *length bytes in buffer (at least 256 bytes). Result 1
 // with the reply in buffer and its length in *length; 0 (buffer unchanged) on no match, on a

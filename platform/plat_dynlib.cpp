@@ -103,19 +103,25 @@ bool DynamicLibrary::Open(const char* path) {
 LibraryImageResult DynamicLibrary::OpenImage(std::span<const std::uint8_t> image,
                                              const LibraryImagePlaces& places) {
     Close();
+    // A memory file that cannot be written or loaded (no /proc, a loader that refuses it) falls
+    // back to the private folders; its reason is kept in case they fail too.
+    std::string memory_file_error;
+    bool place_found = false;
     if (places.memory_file) {
         const int fd = ::memfd_create("Sondrix", MFD_CLOEXEC);
         if (fd >= 0) {
-            std::string error;
-            if (!WriteWhole(fd, image, &error)) {
-                ::close(fd);
-                error_ = error;
-                return LibraryImageResult::kLoadFailed;
+            place_found = true;
+            bool loaded = false;
+            if (WriteWhole(fd, image, &memory_file_error)) {
+                const std::string path = places.fd_folder + "/" + std::to_string(fd);
+                loaded = Open(path.c_str());
+                memory_file_error = error_;
             }
-            const std::string path = "/proc/self/fd/" + std::to_string(fd);
-            const bool loaded = Open(path.c_str());
             ::close(fd);  // the loader keeps its own mapping
-            return loaded ? LibraryImageResult::kLoaded : LibraryImageResult::kLoadFailed;
+            if (loaded) {
+                return LibraryImageResult::kLoaded;
+            }
+            memory_file_error = "from a memory file: " + memory_file_error;
         }
     }
     std::vector<std::string> bases{TempBase(places)};
@@ -146,7 +152,17 @@ LibraryImageResult DynamicLibrary::OpenImage(std::span<const std::uint8_t> image
         }
         ::unlink(path.c_str());
         ::rmdir(folder.c_str());
-        return loaded ? LibraryImageResult::kLoaded : LibraryImageResult::kLoadFailed;
+        if (loaded) {
+            return LibraryImageResult::kLoaded;
+        }
+        if (!memory_file_error.empty()) {
+            error_ = memory_file_error + "; from a private folder: " + error_;
+        }
+        return LibraryImageResult::kLoadFailed;
+    }
+    if (place_found) {
+        error_ = memory_file_error + "; no private folder could be made";
+        return LibraryImageResult::kLoadFailed;
     }
     error_ = "no memory file and no private folder could be made for the library";
     return LibraryImageResult::kNoPlace;

@@ -38,13 +38,14 @@ struct BacklightState {
 enum class Activity : std::uint8_t { kWake = 0, kIdle = 1, kFreeze = 2, Count = 3 };
 
 void Nothing();
-void Wake();
-void StayAwake();
-void PollDimTimer();
-void StartDimTimer();
+void APP_BACKLIGHT_Wake();
+void APP_BACKLIGHT_StayAwake();
+void APP_BACKLIGHT_PollDimTimer();
+void APP_BACKLIGHT_StartDimTimer();
 
 // BacklightActions.
-constexpr void (*kActions[])() = {Nothing, Wake, StayAwake, PollDimTimer, StartDimTimer};
+constexpr void (*kActions[])() = {Nothing, APP_BACKLIGHT_Wake, APP_BACKLIGHT_StayAwake,
+                                  APP_BACKLIGHT_PollDimTimer, APP_BACKLIGHT_StartDimTimer};
 // BacklightActionIndex, by awake (rows) and activity.
 constexpr std::uint8_t kActionIndex[2][static_cast<std::size_t>(Activity::Count)] = {
     {1, 3, 0},
@@ -271,24 +272,24 @@ void ArmDimTimer() {
 
 void Nothing() {}
 
-void Wake() {
+void APP_BACKLIGHT_Wake() {
     APP_TIMER_Stop(APP_TIMER_SLOT_DIMMING);
     g_state.awake = 1;
     g_state.dim_request = 0;
 }
 
-void StayAwake() {
+void APP_BACKLIGHT_StayAwake() {
     g_state.awake = 1;
     g_state.dim_request = 0;
 }
 
 // The expiry flag of the one-shot slot stays set, so the request holds until a wake.
-void PollDimTimer() {
+void APP_BACKLIGHT_PollDimTimer() {
     g_state.awake = 0;
     g_state.dim_request = APP_TIMER_IsExpired(APP_TIMER_SLOT_DIMMING);
 }
 
-void StartDimTimer() {
+void APP_BACKLIGHT_StartDimTimer() {
     ArmDimTimer();
     g_state.awake = 0;
     g_state.dim_request = 0;

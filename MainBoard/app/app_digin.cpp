@@ -44,7 +44,7 @@ const DigInOps kOps = {
 bool ValidInput(std::uint8_t input);
 std::uint8_t ChannelMask(std::uint8_t channel);
 void Apply(std::uint8_t input, std::uint8_t channel, std::uint8_t level);
-void OnChange(std::uint8_t input, std::uint8_t level);
+void APP_DIGIN_OnChange(std::uint8_t input, std::uint8_t level);
 
 }  // namespace
 
@@ -157,11 +157,11 @@ void APP_DIGIN_UnregisterAll() {
 }
 
 void APP_DIGIN_OnActivate(std::uint8_t input) {
-    OnChange(input, 1);
+    APP_DIGIN_OnChange(input, 1);
 }
 
 void APP_DIGIN_OnDeactivate(std::uint8_t input) {
-    OnChange(input, 0);
+    APP_DIGIN_OnChange(input, 0);
 }
 
 std::uint8_t APP_DIGIN_Register(std::uint8_t input, std::uint8_t channel, std::uint8_t action) {
@@ -238,7 +238,7 @@ void Apply(std::uint8_t input, std::uint8_t channel, std::uint8_t level) {
     }
 }
 
-void OnChange(std::uint8_t input, std::uint8_t level) {
+void APP_DIGIN_OnChange(std::uint8_t input, std::uint8_t level) {
     if (!ValidInput(input)) {
         return;
     }

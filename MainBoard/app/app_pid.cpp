@@ -64,10 +64,10 @@ PidSettings g_settings;
 RelayPulseState g_pulse_state[APP_RELAY_COUNT];
 
 std::uint8_t RelayOf(const PidSettings& settings, std::uint8_t output);
-std::uint8_t SelectOutput(PidRecord& record);
-void SyncSettings();
+std::uint8_t APP_PID_SelectOutput(PidRecord& record);
+void APP_PID_SyncSettings();
 bool LimitsUnchanged(const PidSettings& a, const PidSettings& b);
-float Update(float error);
+float APP_PID_Update(float error);
 float Newest(std::uint32_t age);
 float SplitInverse(float y);
 float BackMappedError(float magnitude);
@@ -182,11 +182,11 @@ void APP_PID_Run(std::uint8_t controller, float measured) {
     if (controller != 0) {
         return;
     }
-    SyncSettings();
+    APP_PID_SyncSettings();
     const PidSettings& s = g_pid.working;
     PidRecord& record = g_pid.record;
     const bool manual = s.mode == kModeManual;
-    const std::uint8_t b = manual ? record.selected_output : SelectOutput(record);
+    const std::uint8_t b = manual ? record.selected_output : APP_PID_SelectOutput(record);
     const float last_output = g_pid.output_value;
     float y = 0.0f;
     if (APP_HOLD_GetPidFlag() != 0) {
@@ -210,7 +210,7 @@ void APP_PID_Run(std::uint8_t controller, float measured) {
         g_pid.output_value = 0.0f;
         g_pid.bumpless_preset = BackMappedError(g_pid.manual_value);
     } else {
-        const float u = Update(APP_PID_Gain(measured));
+        const float u = APP_PID_Update(APP_PID_Gain(measured));
         y = record.direction_state == kNoOutput ? 0.0f : u * s.gain;
         const bool against_side = (record.selected_output == 2 && y >= 0.0f) ||
                                   (record.selected_output == 1 && y <= 0.0f);
@@ -251,7 +251,7 @@ std::uint8_t RelayOf(const PidSettings& settings, std::uint8_t output) {
 }
 
 // 1 or 2 when exactly that controller output is set for the output type, else 0.
-std::uint8_t SelectOutput(PidRecord& record) {
+std::uint8_t APP_PID_SelectOutput(PidRecord& record) {
     const PidSettings& s = *record.settings;
     const auto only = [&](std::uint8_t a, std::uint8_t b) {
         return (s.analog_output[a] != 0 && s.analog_output[b] == 0 &&
@@ -263,9 +263,9 @@ std::uint8_t SelectOutput(PidRecord& record) {
     return record.selected_output;
 }
 
-void SyncSettings() {
-    const std::uint8_t working = SelectOutput(g_pid.record);
-    const std::uint8_t stored = SelectOutput(g_pid.comparison);
+void APP_PID_SyncSettings() {
+    const std::uint8_t working = APP_PID_SelectOutput(g_pid.record);
+    const std::uint8_t stored = APP_PID_SelectOutput(g_pid.comparison);
     if (working == stored) {
         if (LimitsUnchanged(g_pid.working, g_settings) && g_pid.working.mode != g_settings.mode) {
             if (g_settings.mode == kModeManual) {
@@ -290,7 +290,7 @@ bool LimitsUnchanged(const PidSettings& a, const PidSettings& b) {
 }
 
 // The PID law on the error ring; the tentative integral waits for the run's anti-windup.
-float Update(float e) {
+float APP_PID_Update(float e) {
     const PidSettings& s = g_pid.working;
     if (s.gain < kGainOff) {
         g_pid.record.direction_state = kNoOutput;

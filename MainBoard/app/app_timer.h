@@ -35,7 +35,7 @@ enum AppTimerSlot : std::uint8_t {
     APP_TIMER_SLOT_UI_TICK = 0,            // 1 s periodic, polled
     APP_TIMER_SLOT_KEY_SCAN = 1,           // 20 ms periodic, main loop (UI step)
     APP_TIMER_SLOT_ICON_BLINK = 2,         // 500 ms periodic, in tick
-    APP_TIMER_SLOT_UI_WAIT = 5,            // short screen delays, polled
+    UI_WaitTimer = 5,                      // screen delays, calibration screens' wait; polled
     APP_TIMER_SLOT_SENSOR_PROMPT = 6,      // main loop (UI step)
     APP_TIMER_SLOT_PRINT_LOG = 7,          // polled
     APP_TIMER_SLOT_BACKLIGHT_FADE = 8,     // polled

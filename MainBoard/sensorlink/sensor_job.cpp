@@ -202,6 +202,17 @@ std::uint8_t SENSOR_JOB_BuildStepDone(std::uint8_t key, std::uint8_t, std::uint8
     return 1;
 }
 
+std::uint32_t SENSOR_JOB_CalStatusOf(std::uint8_t outcome) {
+    switch (outcome) {
+        case LINK_OUTCOME_ACCEPTED:
+            return CAL_STATUS_DONE;
+        case LINK_OUTCOME_REJECTED:
+            return CAL_STATUS_REJECTED;
+        default:
+            return CAL_STATUS_NO_ANSWER;
+    }
+}
+
 void SENSOR_JOB_AnalogReadDone(std::uint8_t key, std::uint8_t outcome) {
     const std::uint8_t channel = ChannelOf(key);
     if (outcome != LINK_OUTCOME_ACCEPTED || channel == APP_CHANNEL_CHANNEL_NONE) {

@@ -143,6 +143,10 @@ std::uint8_t SENSOR_JOB_BuildStepDone(std::uint8_t key, std::uint8_t kind, std::
 
 // ---- Completions (key, LinkOutcome) -------------------------------------------------------------
 
+// The CalCommandStatus of a calibration command that reports a LinkOutcome as it is: accepted ->
+// CAL_STATUS_DONE, rejected -> CAL_STATUS_REJECTED, any other outcome -> CAL_STATUS_NO_ANSWER.
+std::uint32_t SENSOR_JOB_CalStatusOf(std::uint8_t outcome);
+
 // Job 11: outcome 0 marks the channel's data ready.
 void SENSOR_JOB_AnalogReadDone(std::uint8_t key, std::uint8_t outcome);
 // Electrical calibration of the meter: each posts one command of CAL_CLASS_METER_ELECTRICAL. An

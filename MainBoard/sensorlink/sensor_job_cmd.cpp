@@ -62,16 +62,6 @@ void PostCalCommand(std::uint32_t command, std::uint8_t channel, std::uint32_t s
         AppEvent{
             .code = command, .argument1 = channel, .argument2 = status, .argument3 = cal_class});
 }
-std::uint32_t StandardStatus(std::uint8_t outcome) {
-    switch (outcome) {
-        case LINK_OUTCOME_ACCEPTED:
-            return CAL_STATUS_DONE;
-        case LINK_OUTCOME_REJECTED:
-            return CAL_STATUS_REJECTED;
-        default:
-            return CAL_STATUS_NO_ANSWER;
-    }
-}
 // The failure of one item (outcomes 1-3); nothing for outcome 0 or another value.
 void PostStepFailure(std::uint32_t command, std::uint8_t key, std::uint8_t outcome,
                      std::uint32_t cal_class) {
@@ -80,13 +70,13 @@ void PostStepFailure(std::uint32_t command, std::uint8_t key, std::uint8_t outco
         outcome > LINK_OUTCOME_REJECTED) {
         return;
     }
-    PostCalCommand(command, channel, StandardStatus(outcome), cal_class);
+    PostCalCommand(command, channel, SENSOR_JOB_CalStatusOf(outcome), cal_class);
 }
 void PostJobResult(std::uint32_t command, std::uint8_t key, std::uint8_t outcome,
                    std::uint32_t cal_class) {
     const std::uint8_t channel = ChannelOf(key);
     if (channel != APP_CHANNEL_CHANNEL_NONE) {
-        PostCalCommand(command, channel, StandardStatus(outcome), cal_class);
+        PostCalCommand(command, channel, SENSOR_JOB_CalStatusOf(outcome), cal_class);
     }
 }
 void MarkDataReady(std::uint8_t channel) {

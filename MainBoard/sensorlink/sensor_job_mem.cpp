@@ -94,16 +94,6 @@ void PostCalCommand(std::uint32_t command, std::uint8_t channel, std::uint32_t s
                                              .argument2 = status,
                                              .argument3 = CAL_CLASS_SENSOR});
 }
-std::uint32_t StandardStatus(std::uint8_t outcome) {
-    switch (outcome) {
-        case LINK_OUTCOME_ACCEPTED:
-            return CAL_STATUS_DONE;
-        case LINK_OUTCOME_REJECTED:
-            return CAL_STATUS_REJECTED;
-        default:
-            return CAL_STATUS_NO_ANSWER;
-    }
-}
 void MarkDataReady(std::uint8_t channel) {
     PendingChannelMask = static_cast<std::uint16_t>(PendingChannelMask | 1U << channel);
     APP_QUEUE_PutDataReady(AppEvent{.code = PERIODIC_TRIGGER}, channel);
@@ -748,7 +738,7 @@ void SENSOR_JOB_WriteCalMemPageDone(std::uint8_t key, std::uint8_t outcome) {
     if (channel == APP_CHANNEL_CHANNEL_NONE)
         return;
     if (outcome != LINK_OUTCOME_ACCEPTED) {
-        PostCalCommand(CAL_CMD_SAVECAL, channel, StandardStatus(outcome));
+        PostCalCommand(CAL_CMD_SAVECAL, channel, SENSOR_JOB_CalStatusOf(outcome));
         return;
     }
     if (SaveProgressCounts(channel, key))
@@ -760,7 +750,7 @@ void SENSOR_JOB_WriteCalMemDone(std::uint8_t key, std::uint8_t outcome) {
     if (channel == APP_CHANNEL_CHANNEL_NONE)
         return;
     if (outcome != LINK_OUTCOME_ACCEPTED) {
-        PostCalCommand(CAL_CMD_SAVECAL, channel, StandardStatus(outcome));
+        PostCalCommand(CAL_CMD_SAVECAL, channel, SENSOR_JOB_CalStatusOf(outcome));
         return;
     }
     if (SaveProgressCounts(channel, key))

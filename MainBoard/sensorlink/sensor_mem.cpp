@@ -26,7 +26,9 @@ struct HeldRange {
     std::size_t first_flag;  // dirty flag of the range's first page
 };
 
-std::mutex g_lock;
+// The page-cache lock: a task that finds it taken by the front end's thread waits without the
+// run token.
+RtosPlatformMutex g_lock;
 ChannelCache g_cache[SENSOR_MEM_CHANNELS];
 std::uint8_t* g_images[SENSOR_MEM_CHANNELS];
 // Written by read-all on the application task; the front end's record readers read it too.
@@ -68,7 +70,7 @@ bool LocateField(const SensorFieldDescriptor& descriptor, FieldBytes* where);
 }  // namespace
 
 void SENSOR_MEM_Initialize() {
-    const std::lock_guard<std::mutex> guard(g_lock);
+    const std::lock_guard<RtosPlatformMutex> guard(g_lock);
     for (ChannelCache& cache : g_cache) {
         cache = ChannelCache{};
     }
@@ -104,9 +106,13 @@ std::uint8_t SENSOR_MEM_RegisterImageSlot(std::uint8_t channel, std::uint8_t* sl
         (slot != nullptr && slot_size != SENSOR_IMAGE_SLOT_SIZE)) {
         return 0;
     }
-    const std::lock_guard<std::mutex> guard(g_lock);
+    const std::lock_guard<RtosPlatformMutex> guard(g_lock);
     g_images[channel] = slot;
     return 1;
+}
+
+RtosPlatformMutex& SENSOR_MEM_PageCacheLock() {
+    return g_lock;
 }
 
 std::uint8_t SENSOR_MEM_LoadImageSlot(std::uint8_t* slot, const std::uint8_t* image,
@@ -115,7 +121,7 @@ std::uint8_t SENSOR_MEM_LoadImageSlot(std::uint8_t* slot, const std::uint8_t* im
         return 0;
     }
     {
-        const std::lock_guard<std::mutex> guard(g_lock);
+        const std::lock_guard<RtosPlatformMutex> guard(g_lock);
         std::copy_n(image, image_size, slot);
         std::fill(slot + image_size, slot + SENSOR_IMAGE_SLOT_SIZE, std::uint8_t{0});
     }
@@ -130,7 +136,7 @@ std::uint32_t SENSOR_MEM_DecodeField(std::uint8_t channel, const SensorFieldDesc
     }
     std::array<std::uint8_t, kPageSize> bytes{};
     {
-        const std::lock_guard<std::mutex> guard(g_lock);
+        const std::lock_guard<RtosPlatformMutex> guard(g_lock);
         if (!ReadFieldBytesLocked(channel, descriptor.page, where.address, bytes.data(),
                                   where.count)) {
             return 0;
@@ -146,7 +152,7 @@ std::uint32_t SENSOR_MEM_EncodeField(std::uint8_t channel, const SensorFieldDesc
         return 0;
     }
     std::array<std::uint8_t, kPageSize> bytes{};
-    const std::lock_guard<std::mutex> guard(g_lock);
+    const std::lock_guard<RtosPlatformMutex> guard(g_lock);
     if (!ReadFieldBytesLocked(channel, descriptor.page, where.address, bytes.data(), where.count) ||
         SENSOR_VALUE_Encode(where.field, bytes.data(), where.count, value, value_size) == 0) {
         return 0;
@@ -170,7 +176,7 @@ bool SENSOR_MEM_ReadBytes(std::uint8_t channel, std::uint16_t address, std::uint
     if (channel >= SENSOR_MEM_CHANNELS || destination == nullptr) {
         return false;
     }
-    const std::lock_guard<std::mutex> guard(g_lock);
+    const std::lock_guard<RtosPlatformMutex> guard(g_lock);
     return ReadCheckedLocked(channel, address, destination, length);
 }
 
@@ -179,7 +185,7 @@ bool SENSOR_MEM_ReadRaw(std::uint8_t channel, std::uint16_t address, std::uint8_
     if (channel >= SENSOR_MEM_CHANNELS || destination == nullptr) {
         return false;
     }
-    const std::lock_guard<std::mutex> guard(g_lock);
+    const std::lock_guard<RtosPlatformMutex> guard(g_lock);
     return ReadRawLocked(channel, address, destination, length);
 }
 
@@ -188,7 +194,7 @@ bool SENSOR_MEM_WriteBytes(std::uint8_t channel, std::uint16_t address, const st
     if (channel >= SENSOR_MEM_CHANNELS || source == nullptr) {
         return false;
     }
-    const std::lock_guard<std::mutex> guard(g_lock);
+    const std::lock_guard<RtosPlatformMutex> guard(g_lock);
     return WriteLocked(channel, address, source, length);
 }
 
@@ -196,7 +202,7 @@ void SENSOR_MEM_MarkDirty(std::uint8_t channel, std::uint16_t address, std::uint
     if (channel >= SENSOR_MEM_CHANNELS) {
         return;
     }
-    const std::lock_guard<std::mutex> guard(g_lock);
+    const std::lock_guard<RtosPlatformMutex> guard(g_lock);
     MarkLocked(channel, address, length);
 }
 
@@ -211,7 +217,7 @@ std::uint32_t SENSOR_MEM_ListDirtyPages(std::uint8_t channel, std::uint8_t* coun
     std::array<std::uint16_t, SENSOR_MEM_DIRTY_FLAGS> listed{};
     std::size_t found = 0;
     {
-        const std::lock_guard<std::mutex> guard(g_lock);
+        const std::lock_guard<RtosPlatformMutex> guard(g_lock);
         const ChannelCache& cache = g_cache[channel];
         for (std::size_t page = 0; page < SENSOR_MEM_MAIN_PAGES; ++page) {
             if (cache.dirty[page] != 0) {
@@ -239,7 +245,7 @@ std::uint8_t SENSOR_MEM_StorePage(std::uint8_t channel, std::uint16_t page,
     if (channel >= SENSOR_MEM_CHANNELS || bytes == nullptr || size != kPageSize) {
         return 0;
     }
-    const std::lock_guard<std::mutex> guard(g_lock);
+    const std::lock_guard<RtosPlatformMutex> guard(g_lock);
     const HeldRange held = FindHeld(channel, std::size_t{page} * kPageSize, kPageSize);
     if (held.bytes == nullptr) {
         return 0;
@@ -253,7 +259,7 @@ std::uint8_t SENSOR_MEM_LoadPage(std::uint8_t channel, std::uint16_t page, std::
     if (channel >= SENSOR_MEM_CHANNELS || bytes == nullptr || size != kPageSize) {
         return 0;
     }
-    const std::lock_guard<std::mutex> guard(g_lock);
+    const std::lock_guard<RtosPlatformMutex> guard(g_lock);
     const HeldRange held = FindHeld(channel, std::size_t{page} * kPageSize, kPageSize);
     if (held.bytes == nullptr) {
         return 0;
@@ -266,7 +272,7 @@ std::uint8_t SENSOR_MEM_ClearDirtyPage(std::uint8_t channel, std::uint16_t page)
     if (channel >= SENSOR_MEM_CHANNELS) {
         return 0;
     }
-    const std::lock_guard<std::mutex> guard(g_lock);
+    const std::lock_guard<RtosPlatformMutex> guard(g_lock);
     const HeldRange held = FindHeld(channel, std::size_t{page} * kPageSize, kPageSize);
     if (held.bytes == nullptr) {
         return 0;
@@ -279,7 +285,7 @@ std::uint8_t SENSOR_MEM_ClearDirty(std::uint8_t channel) {
     if (channel >= SENSOR_MEM_CHANNELS) {
         return 0;
     }
-    const std::lock_guard<std::mutex> guard(g_lock);
+    const std::lock_guard<RtosPlatformMutex> guard(g_lock);
     g_cache[channel].dirty.fill(0);
     return 1;
 }

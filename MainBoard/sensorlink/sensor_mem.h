@@ -11,13 +11,15 @@
 //
 // Threads: the application task, and the front end's thread, which decodes with its own flag set
 // and encodes pages 64 and 65. Each field decode or encode (read, merge, check byte, write), each
-// page copy and each byte operation runs under one short lock of the module; no kernel call is
-// made under it. Channel numbers above 1 change nothing and read nothing (result 0).
+// page copy and each byte operation runs under one short lock of the module (the page-cache
+// lock); no kernel call is made under it, and a task that finds it taken waits without the run
+// token (RtosPlatformMutex). Channel numbers above 1 change nothing and read nothing (result 0).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "rtos_osal_win32.h"
 #include "sensor_value.h"
 
 inline constexpr std::uint8_t SENSOR_MEM_CHANNELS = 2;
@@ -77,6 +79,9 @@ std::uint8_t SENSOR_MEM_RegisterImageSlot(std::uint8_t channel, std::uint8_t* sl
 // 0 (nothing copied) for a null pointer or too large an image. Any thread.
 std::uint8_t SENSOR_MEM_LoadImageSlot(std::uint8_t* slot, const std::uint8_t* image,
                                       std::size_t image_size);
+// Test back door: the page-cache lock itself, so a test can hold it as the front end's thread
+// does during an operation. Any thread that is not a task; never across a kernel call.
+RtosPlatformMutex& SENSOR_MEM_PageCacheLock();
 
 // Decodes descriptor's field of channel's cache into value (value_size bytes, at least
 // SENSOR_VALUE_Width). Pages 16, 64 and 65 are read unchecked; every other page must sum to 0.

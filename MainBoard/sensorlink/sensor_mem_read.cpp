@@ -27,7 +27,7 @@ constexpr float kCellStatusHigh = 1e8f;
 constexpr std::uint8_t kO2Fields = 25;
 constexpr std::uint8_t kO2Header = 4;
 
-std::uint32_t ReadO2CalData(std::uint8_t channel, bool with_row10) {
+std::uint32_t SENSOR_MEM_ReadO2CalData(std::uint8_t channel, bool with_row10) {
     float values[11] = {};
     std::uint32_t hours = 0;
     std::uint32_t ok = 1;
@@ -221,7 +221,7 @@ std::uint32_t SENSOR_MEM_ReadO2Data(std::uint8_t channel) {
     SetSensorH(0, channel, static_cast<std::uint16_t>(words[3]));
     SetSensorH(2, channel, static_cast<std::uint16_t>(words[4]));
     SetSensorF(47, channel, value47);
-    return ReadO2CalData(channel, false);
+    return SENSOR_MEM_ReadO2CalData(channel, false);
 }
 
 std::uint32_t SENSOR_MEM_ReadO2LogInto(std::uint8_t channel, SensorMemLogRecord* log) {
@@ -327,7 +327,7 @@ std::uint32_t SENSOR_MEM_LoadO2Cal(std::uint8_t channel, std::uint8_t sensor_typ
         SetSensorH(7, channel, record.flag_bit);
         SetSensorH(8, channel, 0);
     }
-    return ReadO2CalData(channel, true);
+    return SENSOR_MEM_ReadO2CalData(channel, true);
 }
 
 // ---- conductivity ------------------------------------------------------------------------

@@ -446,7 +446,7 @@ std::uint32_t EncodePhPartial(std::uint8_t channel, std::uint8_t e, std::uint8_t
     return ok;
 }
 
-std::uint32_t RotatePhLogPartial(std::uint8_t channel) {
+std::uint32_t SENSOR_MEM_RotatePhLogPartial(std::uint8_t channel) {
     const std::uint8_t mode = LogMode();
     const std::uint8_t new_byte = InfoB(10, channel);
     const float new_float = InfoF(48, channel);
@@ -660,7 +660,7 @@ std::uint32_t SENSOR_MEM_WritePhLogPartial(std::uint8_t channel, std::uint8_t se
     if (sensor_type == kTypePh14 || sensor_type == kTypePh16) {
         SetInfoB(10, channel, ContextByte(23));
         SetInfoF(48, channel, ContextFloat(9));
-        const std::uint32_t ok = RotatePhLogPartial(channel);
+        const std::uint32_t ok = SENSOR_MEM_RotatePhLogPartial(channel);
         return ok & StorePhPartialEntries(channel);
     }
     SENSOR_MEM_NewPhLogEntryShort(channel);

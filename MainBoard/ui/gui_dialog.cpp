@@ -479,7 +479,7 @@ void ClearRefreshPending() {
 // The wait is over: the wait timer stops, the confirm callback lets the navigation go on, and
 // error (none after a good save) fills the message box that opens next.
 std::uint32_t EndSaveWait(WidgetHeader* screen, ScreenFillFn error) {
-    APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+    APP_TIMER_Stop(UI_WaitTimer);
     MenuItemWidget* yes = FindItem(screen, ITEM_YES);
     const std::uint32_t result = g_confirm != nullptr && yes != nullptr ? g_confirm(yes) : 1;
     if (error != nullptr) {

@@ -5,15 +5,16 @@
 // calibration. The application task holds it while it draws (each UI step; each drawing call at
 // start-up) and may hold it across kernel calls, because the other threads that take it (the
 // front end for a copy, GUI_TouchFindArea for a lookup) never wait on the kernel while they hold
-// it.
+// it. A task that finds it taken waits as a blocking call (RtosPlatformMutex): the tick and the
+// other tasks go on while the front end's thread holds it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 
 #include "gui_draw.h"
+#include "rtos_osal_win32.h"
 
 // The display lock: a mutex that knows its owner, so that debug builds can check that drawing
 // happens under it.
@@ -40,7 +41,7 @@ class GuiDisplayMutex {
     }
 
   private:
-    std::mutex mutex_;
+    RtosPlatformMutex mutex_;
     std::atomic<std::thread::id> owner_{};
 };
 

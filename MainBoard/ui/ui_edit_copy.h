@@ -204,7 +204,8 @@ std::uint8_t UI_EditCopy_SetSetpointDefaults();
 std::uint8_t UI_EditCopy_SetPidDefaults();
 // Points the display line that shows the PID output back at its measurement, when the live PID
 // settings show the output on a line (display line 1-4, a source, a relay or analog output of its
-// kind). Also the settings services' pid_bind_display_line (the factory reset's first step).
+// kind). Also the settings services' pid_bind_display_line (the factory reset's first step);
+// also known as UI_Pid_BindDisplayLine.
 void UI_Pid_RestoreDisplayLine();
 
 // Fills AppSettingsServices::edit_copy_load_all, pid_bind_display_line and the three default-rule

@@ -529,8 +529,8 @@ void FillKeyFifo() {
     if (Expired(APP_TIMER_SLOT_UI_TICK)) {  // c
         UI_KeyFifo_Put(KEY_PSEUDO_TICK);
     }
-    if (Expired(APP_TIMER_SLOT_UI_WAIT)) {  // d
-        APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+    if (Expired(UI_WaitTimer)) {  // d
+        APP_TIMER_Stop(UI_WaitTimer);
         Post({EVT_WAIT_TIMEOUT, 0, 0, 0});
     }
     if (Expired(APP_TIMER_SLOT_CAL_WIZARD)) {  // e

@@ -134,7 +134,7 @@ void Populate(ScreenWidget* s, bool view) {
     GUI_Broadcast(&s->header, &refresh);
 }
 
-std::uint32_t DrawTrend(WidgetHeader* screen) {
+std::uint32_t UI_ScreenTrend_Draw(WidgetHeader* screen) {
     GUI_DrawScreen(screen);
     if (WidgetHeader* chart = Chart(screen); chart != nullptr) {
         chart->draw(chart);
@@ -167,7 +167,7 @@ ScreenWidget* UI_ScreenTrendView_Build(ScreenWidget* opener, std::uint32_t /*arg
 std::uint32_t UI_ScreenTrend_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    screen->header.draw = DrawTrend;
+    screen->header.draw = UI_ScreenTrend_Draw;
     for (const ByteVar& v : kTrendVariables) {
         GUI_SetByteVariable(v.index, v.value);
     }
@@ -178,7 +178,7 @@ std::uint32_t UI_ScreenTrend_Init(ScreenWidget* screen) {
 std::uint32_t UI_ScreenTrendView_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    screen->header.draw = DrawTrend;
+    screen->header.draw = UI_ScreenTrend_Draw;
     for (const ByteVar& v : kViewVariables) {
         GUI_SetByteVariable(v.index, v.value);
     }

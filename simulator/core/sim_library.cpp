@@ -167,7 +167,12 @@ bool SIM_LIBRARY_BindEntries(const SimLibraryEntries& entries, const std::string
     entries.set_receive_callback(SIMLINK_OnReceiveByte);
     entries.set_edit_ctrl_callback(SimOnLibraryEditCtrl);
     g_board_number = 1;
-    entries.start_handle(&g_board_number);
+    if (entries.start_handle(&g_board_number) == nullptr) {
+        // No worker runs: bytes handed to it would never be answered, so nothing is published.
+        std::fprintf(stderr, "The sensor-board library was not loaded: its worker did not start\n");
+        SimSetLibraryEntries(nullptr);
+        return false;
+    }
     SIMLINK_SetLibrary(entries.set_byte, entries.time_out);
     return true;
 }

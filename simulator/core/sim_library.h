@@ -68,10 +68,13 @@ std::uint32_t SimGetSfxFlag();
 // Loads the library (beside: now; built-in: already loaded), resolves its entries and binds them
 // in the order above with the program folder as EEPROM folder. A library that cannot be loaded,
 // or lacks one of the five entries called here, is a failed load: nothing of it is called, the
-// reason goes to stderr, the run goes on without a board. True when bound. Once; start-up poll.
+// reason goes to stderr, the run goes on without a board. So is a null result of
+// Slave_Start_Handle (its worker did not start): the entries are cleared again and nothing is
+// published to the byte carrier. True when bound. Once; start-up poll.
 bool SIM_LIBRARY_Bind();
 // Binds entries as SIM_LIBRARY_Bind does (folder: the EEPROM folder without trailing '/'). The
-// entries become the bound ones. False, with nothing called, when one of the five is missing.
+// entries become the bound ones. False, with nothing called, when one of the five is missing;
+// false, with no entries bound, when start_handle gives null.
 bool SIM_LIBRARY_BindEntries(const SimLibraryEntries& entries, const std::string& folder,
                              std::uint32_t sfx_flag);
 

@@ -203,18 +203,18 @@ TEST_F(CalContext, CalculationHereReleasesTheWaitAndReportsByModeAndInputStatus)
     }
     CalElapsedSeconds = 120;
     auto calculate = [&](std::uint8_t mode, std::uint8_t input_status) {
-        APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, 100, 0, nullptr, 0);
+        APP_TIMER_Start(UI_WaitTimer, 100, 0, nullptr, 0);
         CalByte(CAL_ITEM_POINTS_MODE, mode);
         CalByte(CAL_ITEM_INPUT_STATUS, input_status);
         Command(CAL_CMD_DOCAL);
         return Events();
     };
     EXPECT_EQ(calculate(3, 0), (std::vector<Event>{{EVT_CAL_COMPUTED, 0}}));
-    EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+    EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 0);
     EXPECT_EQ(calculate(1, 0), (std::vector<Event>{{EVT_CAL_COMPUTED, 0}}));
     EXPECT_EQ(Item<std::uint16_t>(CAL_ITEM_POINT2_SECONDS), 120);
     EXPECT_EQ(calculate(0, 3), (std::vector<Event>{{EVT_CAL_NOT_PERFORMED, 0}}));
-    EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+    EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 0);
     EXPECT_EQ(calculate(0, 0), (std::vector<Event>{{EVT_CAL_COMPUTED, 0}}));
     EXPECT_EQ(Item<std::uint16_t>(CAL_ITEM_POINT1_SECONDS), 120);
     EXPECT_EQ(Item<std::uint16_t>(CAL_ITEM_POINT2_SECONDS), 0) << "only type 0 keeps all three";
@@ -222,7 +222,7 @@ TEST_F(CalContext, CalculationHereReleasesTheWaitAndReportsByModeAndInputStatus)
         << "a process calibration does not test the inputs";
     EXPECT_EQ(Item<std::uint16_t>(CAL_ITEM_POINT1_SECONDS), 0);
     EXPECT_TRUE(calculate(6, 0).empty());
-    EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 1) << "mode 6 leaves the wait running";
+    EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 1) << "mode 6 leaves the wait running";
 
     Channel(0, 9, 1, CHANNEL_STATE_RUNNING);
     EXPECT_TRUE(calculate(0, 0).empty());
@@ -230,7 +230,7 @@ TEST_F(CalContext, CalculationHereReleasesTheWaitAndReportsByModeAndInputStatus)
 
 TEST_F(CalContext, CalculationByTheSensorFollowsTheCommandStatusAndKeepsTheWait) {
     Channel(0, 12, 1, CHANNEL_STATE_RUNNING);
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, 100, 0, nullptr, 0);
+    APP_TIMER_Start(UI_WaitTimer, 100, 0, nullptr, 0);
     CalByte(CAL_ITEM_POINTS_MODE, 0);
     CalByte(CAL_ITEM_INPUT_STATUS, 1);
     Command(CAL_CMD_DOCAL);
@@ -247,7 +247,7 @@ TEST_F(CalContext, CalculationByTheSensorFollowsTheCommandStatusAndKeepsTheWait)
     Command(CAL_CMD_DOCAL);
     EXPECT_EQ(Events(), (std::vector<Event>{{EVT_CAL_NOT_PERFORMED, 0}}))
         << "only optical oxygen calculates two points";
-    EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 1);
+    EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 1);
 }
 
 // The pH information of the last calibration and of one history entry.

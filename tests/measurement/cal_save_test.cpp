@@ -213,14 +213,14 @@ TEST_F(CalSave, TheOtherFamiliesWriteTheirGroups) {
 }
 
 TEST_F(CalSave, ACalibrationWithoutARoutineFailsAtOnceInsteadOfReportingSaved) {
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, 100, 0, nullptr, 0);
+    APP_TIMER_Start(UI_WaitTimer, 100, 0, nullptr, 0);
     Channel(0, 5, 0, CHANNEL_STATE_RUNNING);
     CalByte(CAL_ITEM_UNIT, 2);
     Command(CAL_CMD_SAVECAL);
     EXPECT_EQ(Events(), (std::vector<Event>{{EVT_CAL_SAVE_FAILED, 0}}));
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(APP_CONFDATA_GetSettingsDirty(), 0u);
-    EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+    EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 0);
 
     AnalogPh(CAL_MODE_TWO_POINT);
     SetParam<float>(147, -59.16f);
@@ -233,7 +233,7 @@ TEST_F(CalSave, ACalibrationWithoutARoutineFailsAtOnceInsteadOfReportingSaved) {
 
 TEST_F(CalSave, TheSavedReportWaitsForACommitThatStoredEveryPage) {
     AnalogPh(CAL_MODE_TWO_POINT);
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, 100, 0, nullptr, 0);
+    APP_TIMER_Start(UI_WaitTimer, 100, 0, nullptr, 0);
     Command(CAL_CMD_SAVECAL);
     auto pass = [] {
         std::vector<AppEvent> waiting = Commands();
@@ -253,7 +253,7 @@ TEST_F(CalSave, TheSavedReportWaitsForACommitThatStoredEveryPage) {
     APP_CONFDATA_SetSettingsDirty(0);
     EXPECT_EQ(pass(), (std::vector<Event>{{EVT_CAL_SAVED, 0}}));
     EXPECT_TRUE(Commands().empty());
-    EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+    EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 0);
     EXPECT_EQ(g_alarms,
               (std::vector<std::pair<std::uint32_t, std::uintptr_t>>{{ALARM_CMD_CHECK_VALUES, 0}}));
 
@@ -359,10 +359,10 @@ TEST_F(CalSave, DigitalSaveQueuesTheJobOfTheProtocolKind) {
 TEST_F(CalSave, ADigitalSaveThatQueuesNothingFailsAtOnce) {
     Channel(0, 0, 1, CHANNEL_STATE_RUNNING);
     auto failed = [] {
-        APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, 100, 0, nullptr, 0);
+        APP_TIMER_Start(UI_WaitTimer, 100, 0, nullptr, 0);
         Command(CAL_CMD_SAVECAL);
         return Events() == std::vector<Event>{{EVT_CAL_SAVE_FAILED, 0}} &&
-               APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT) == 0;
+               APP_TIMER_IsUsed(UI_WaitTimer) == 0;
     };
     sensor_->protocol_kind = LINK_KIND_ANALOG;
     EXPECT_TRUE(failed()) << "another protocol kind";
@@ -386,10 +386,10 @@ TEST_F(CalSave, CompletionsReportTheJobsOutcomeAndReleaseTheWait) {
                           Case{CAL_STATUS_REJECTED, {EVT_CAL_SAVE_FAILED, 0}},
                           Case{CAL_STATUS_NO_ANSWER, {EVT_BOARD_COMM_ERROR, 0}}}) {
         SCOPED_TRACE(c.status);
-        APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, 100, 0, nullptr, 0);
+        APP_TIMER_Start(UI_WaitTimer, 100, 0, nullptr, 0);
         Command(CAL_CMD_SAVECAL, 0, c.status);
         EXPECT_EQ(Events(), std::vector<Event>{c.expected});
-        EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+        EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 0);
     }
     Command(CAL_CMD_SAVECAL, 0, CAL_STATUS_WAIT_COMMIT);
     EXPECT_TRUE(Events().empty());

@@ -275,11 +275,10 @@ TEST_F(ElecCal, CalculationAnswersByStatusAndReleasesTheWaitTimer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, 50, 0, nullptr, 0);
+        APP_TIMER_Start(UI_WaitTimer, 50, 0, nullptr, 0);
         Elec(CAL_CMD_DOCAL, c.status);
         EXPECT_EQ(Events(), c.events);
-        EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT),
-                  c.status == CAL_STATUS_NO_ANSWER ? 1 : 0);
+        EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), c.status == CAL_STATUS_NO_ANSWER ? 1 : 0);
     }
     // A link that refuses the job must not leave the screen waiting for a completion.
     C(7, 1e4f);
@@ -299,10 +298,10 @@ TEST_F(ElecCal, PointsModeWithoutComputeEntryIsNotPerformedAndCallsNoPrepare) {
     C(8, 6.0f);
     C(10, 1.0f);
     C(11, 2.0f);
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, 50, 0, nullptr, 0);
+    APP_TIMER_Start(UI_WaitTimer, 50, 0, nullptr, 0);
     Elec(CAL_CMD_DOCAL);
     EXPECT_EQ(Events(), (std::vector<Event>{{EVT_CAL_NOT_PERFORMED, 0}}));
-    EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+    EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 0);
     EXPECT_EQ(C(7), 5.0f) << "the prepare step would have written the defaults";
     EXPECT_TRUE(Requests().empty());
     Source(ELEC_SOURCE_VOLTAGE, CAL_MODE_ONE_POINT);  // an empty compute entry
@@ -635,10 +634,10 @@ TEST_F(ElecCal, LocalSavesWaitForTheCommitAndReportItsResult) {
         const AppEvent expected{CAL_CMD_SAVECAL, 2, c.status, CAL_CLASS_METER_ELECTRICAL};
         EXPECT_TRUE(cal_test::operator==(commands[0], expected));
         EXPECT_EQ(APP_TIMER_IsActive(APP_TIMER_SLOT_ELEC_CAL_STEP), 0);
-        APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, 50, 0, nullptr, 0);
+        APP_TIMER_Start(UI_WaitTimer, 50, 0, nullptr, 0);
         ELEC_CAL_Handle(&commands[0]);
         EXPECT_EQ(Events(), (std::vector<Event>{{c.event, 0}}));
-        EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+        EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 0);
     }
 }
 
@@ -730,10 +729,10 @@ TEST_F(ElecCal, OutputCalibrationGoesToTheDutyRangeRecord) {
     EXPECT_EQ(APP_TIMER_IsActive(APP_TIMER_SLOT_ELEC_CAL_STEP), 1);
     APP_TIMER_Stop(APP_TIMER_SLOT_ELEC_CAL_STEP);
 
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, 50, 0, nullptr, 0);
+    APP_TIMER_Start(UI_WaitTimer, 50, 0, nullptr, 0);
     Elec(CAL_CMD_SAVECAL, CAL_STATUS_RUN, CAL_CLASS_METER_ELECTRICAL, 4);
     EXPECT_EQ(Events(), (std::vector<Event>{{EVT_CAL_SAVE_FAILED, 0}})) << "no output 4";
-    EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+    EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 0);
 }
 
 }  // namespace

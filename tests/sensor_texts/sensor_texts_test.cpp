@@ -454,7 +454,7 @@ TEST(SensorTexts, ConductivityTableAnswersOnTheBoard) {
         EXPECT_EQ(buffer[9], selector[1]);
     }
     const float values[8] = {12.5f, 25.0f, 0, 0, 0, 0, 0, 0};
-    SLAVE_RS_UpdatePages(rs, 5, values);
+    SLAVE_INPUT_UpdatePages(rs, 5, values);
     std::array<std::uint8_t, 60> data{};
     ASSERT_EQ(SLAVE_RS_ReadData(rs, "G159", 0, data), 60u);
     const std::uint8_t expected[] = {0x41, 0x48, 0x00, 0x00, 0x00, 0x41, 0xC8, 0x00, 0x00};

@@ -256,4 +256,23 @@ TEST_F(SensorJobTest, KeyWithoutChannelChangesNothing) {
     }
 }
 
+// The one outcome-to-status rule the memory-page and command-sensor completions share.
+TEST(SensorJobCalStatus, EachOutcomeGivesItsStatusAndAnyOtherNoAnswer) {
+    constexpr struct {
+        std::uint8_t outcome;
+        std::uint32_t status;
+    } kCases[] = {
+        {LINK_OUTCOME_ACCEPTED, CAL_STATUS_DONE},
+        {LINK_OUTCOME_NO_ANSWER, CAL_STATUS_NO_ANSWER},
+        {LINK_OUTCOME_NOT_READY, CAL_STATUS_NO_ANSWER},
+        {LINK_OUTCOME_REJECTED, CAL_STATUS_REJECTED},
+        {4, CAL_STATUS_NO_ANSWER},
+        {255, CAL_STATUS_NO_ANSWER},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(static_cast<int>(c.outcome));
+        EXPECT_EQ(SENSOR_JOB_CalStatusOf(c.outcome), c.status);
+    }
+}
+
 }  // namespace

@@ -88,6 +88,7 @@ struct PlaceCase {
     const char* name;
     bool memory_file;
     bool tmpdir_usable;
+    bool proc_usable = true;  // false: the memory file cannot be loaded by its path
 };
 
 class EmbeddedCopy : public SpineFolder, public ::testing::WithParamInterface<PlaceCase> {};
@@ -95,6 +96,9 @@ class EmbeddedCopy : public SpineFolder, public ::testing::WithParamInterface<Pl
 TEST_P(EmbeddedCopy, IsLoadedWithoutLeavingAnythingBehind) {
     const PlaceCase& c = GetParam();
     options_.library_places.memory_file = c.memory_file;
+    if (!c.proc_usable) {
+        options_.library_places.fd_folder = (folder_ / "no_proc").string();
+    }
     if (!c.tmpdir_usable) {
         setenv("TMPDIR", (folder_ / "absent").c_str(), 1);
     }
@@ -109,12 +113,14 @@ TEST_P(EmbeddedCopy, IsLoadedWithoutLeavingAnythingBehind) {
     EXPECT_TRUE(g_messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, EmbeddedCopy,
-                         ::testing::Values(PlaceCase{"MemoryFile", true, true},
-                                           PlaceCase{"PrivateTempFolder", false, true},
-                                           PlaceCase{"PrivateFolderBesideTheProgram", false,
-                                                     false}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Places, EmbeddedCopy,
+    ::testing::Values(PlaceCase{"MemoryFile", true, true},
+                      PlaceCase{"PrivateTempFolder", false, true},
+                      PlaceCase{"PrivateFolderBesideTheProgram", false, false},
+                      PlaceCase{"PrivateFolderWhenTheMemoryFileFails", true, true, false},
+                      PlaceCase{"BesideTheProgramWhenTheMemoryFileFails", true, false, false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(SpineFolder, NoPlaceForTheCopyEndsWithTheMessageAnd253) {
     options_.library_places.memory_file = false;
@@ -293,6 +299,66 @@ TEST(SimTextResources, IdsOutsideTheTextsOrANullSizeGiveNothing) {
     EXPECT_EQ(Corvane_FindTextResource(0, &size), nullptr);
     EXPECT_EQ(size, 77u);
     EXPECT_EQ(Corvane_FindTextResource(17166, nullptr), nullptr);
+}
+
+// A library whose worker does not start (Slave_Start_Handle gives null) is a failed load: it is
+// said, no entries stay bound and the carrier hands it no byte.
+std::vector<int> g_bytes_to_library;
+std::uint8_t g_worker_token = 0;
+void* StartWithoutWorker(std::uint8_t*) {
+    return nullptr;
+}
+void* StartWithWorker(std::uint8_t*) {
+    return &g_worker_token;
+}
+void RecordByte(int value) {
+    g_bytes_to_library.push_back(value);
+}
+std::uint8_t NoTimeOut() {
+    return 0;
+}
+void IgnoreFolder(const char*) {}
+std::uint32_t IgnoreSfx(std::uint32_t) {
+    return 0;
+}
+SondrixReceiveCallback IgnoreReceive(SondrixReceiveCallback) {
+    return nullptr;
+}
+SondrixEditCtrlCallback IgnoreEditCtrl(SondrixEditCtrlCallback) {
+    return nullptr;
+}
+
+TEST(SpineBind, AWorkerThatDoesNotStartIsAFailedLoad) {
+    const struct {
+        const char* name;
+        SondrixStartHandleFn start;
+        bool bound;
+    } cases[] = {
+        {"worker started", &StartWithWorker, true},
+        {"no worker", &StartWithoutWorker, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_bytes_to_library.clear();
+        SimLibraryEntries entries{};
+        entries.start_handle = c.start;
+        entries.set_byte = &RecordByte;
+        entries.time_out = &NoTimeOut;
+        entries.set_eeprom_folder = &IgnoreFolder;
+        entries.set_sfx_flag = &IgnoreSfx;
+        entries.set_receive_callback = &IgnoreReceive;
+        entries.set_edit_ctrl_callback = &IgnoreEditCtrl;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(SIM_LIBRARY_BindEntries(entries, "/nowhere", 0), c.bound);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors.find("worker did not start") != std::string::npos, !c.bound) << errors;
+        EXPECT_EQ(SimGetLibraryEntries().start_handle != nullptr, c.bound);
+        const std::uint8_t frame[] = {0x01};
+        SIMLINK_SendBuffer(sizeof frame, frame);
+        EXPECT_EQ(g_bytes_to_library.size(), c.bound ? 1u : 0u);
+        SimSetLibraryEntries(nullptr);
+        SIMLINK_SetLibrary(nullptr, nullptr);
+    }
 }
 
 }  // namespace

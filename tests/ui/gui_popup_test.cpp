@@ -251,7 +251,7 @@ class GuiQuestion : public GuiPopup {
     }
     void TearDown() override {
         APP_MAIN_SetServices(nullptr);
-        APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+        APP_TIMER_Stop(UI_WaitTimer);
         GuiPopup::TearDown();
     }
     ScreenWidget* Ask() {
@@ -330,7 +330,7 @@ TEST_F(GuiQuestion, ItemsAndYesRunsTheHeldActionOnce) {
 TEST_F(GuiQuestion, CommitWaitThenConfirm) {
     ScreenWidget* question = Ask();
     parent_->result = [](ScreenWidget**, const AppEvent*) -> std::uint32_t { return 2; };
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, 10, 0, nullptr, 0);
+    APP_TIMER_Start(UI_WaitTimer, 10, 0, nullptr, 0);
     UiNotifyHold = 1;
     const AppEvent tick{EVT_TICK, 0, 0, 0};
     APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_REQUESTED, 1);
@@ -341,12 +341,12 @@ TEST_F(GuiQuestion, CommitWaitThenConfirm) {
     g_pending[1] = 1;
     question->header.handler(&question->header, &tick);
     EXPECT_TRUE(g_calls.empty());
-    EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 1);
+    EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 1);
 
     g_pending[1] = 0;
     question->header.handler(&question->header, &tick);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"confirm"}));
-    EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+    EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 0);
     EXPECT_EQ(parent_->result, nullptr);
     const std::vector<AppEvent> posted = Drain();
     ASSERT_EQ(posted.size(), 1u);
@@ -403,7 +403,7 @@ TEST_F(GuiQuestion, SaveWaitEndsAfterThirtyTicks) {
         ASSERT_NE(question, nullptr);
         Key(question, ITEM_YES);
         UiNotifyHold = 1;
-        APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, 20, 0, nullptr, 0);
+        APP_TIMER_Start(UI_WaitTimer, 20, 0, nullptr, 0);
         APP_CONFDATA_SetCommitState_i(c.status, c.result);
         g_pending[0] = c.sensor_silent ? 1 : 0;
         g_pending[1] = c.sensor_silent ? 1 : 0;
@@ -417,7 +417,7 @@ TEST_F(GuiQuestion, SaveWaitEndsAfterThirtyTicks) {
         Send(&question->header, {EVT_TICK, 0, 0, 0});
         EXPECT_EQ(g_calls, (std::vector<std::string>{"yes", "confirm"}));
         EXPECT_EQ(UiNotifyHold, 0);
-        EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+        EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 0);
         EXPECT_EQ(g_pending[0] + g_pending[1], 0);
         const std::vector<AppEvent> posted = Drain();
         ASSERT_EQ(posted.size(), 2u);

@@ -446,7 +446,7 @@ TEST_F(UiMain, ExpiredUiTimersBecomeEvents) {
         std::uint8_t slot;
         std::uint32_t code;
     };
-    constexpr Case kCases[] = {{APP_TIMER_SLOT_UI_WAIT, EVT_WAIT_TIMEOUT},
+    constexpr Case kCases[] = {{UI_WaitTimer, EVT_WAIT_TIMEOUT},
                                {APP_TIMER_SLOT_CAL_WIZARD, EVT_TIMER2_TIMEOUT},
                                {APP_TIMER_SLOT_SERVICE, EVT_TIMER3_TIMEOUT}};
     for (const Case& c : kCases) {

@@ -70,7 +70,7 @@ std::uint8_t CAL_PostCommand(const AppEvent& command) {
 }
 
 void CAL_ReleaseWaitTimer() {
-    APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+    APP_TIMER_Stop(UI_WaitTimer);
 }
 
 std::uint8_t CAL_SensorType(std::uint8_t channel) {

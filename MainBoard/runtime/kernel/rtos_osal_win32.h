@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <type_traits>
 
 namespace rtos::port {
@@ -348,3 +349,24 @@ void RTOS_OSAL_WIN32_BlockingAcquire(Acquire&& acquire, Release&& release) {
         throw;
     }
 }
+
+// A platform lock that tasks share with threads outside the kernel (the front end's thread). A
+// task that finds it taken waits through RTOS_OSAL_WIN32_BlockingAcquire, so the tick, the
+// interrupts and the other tasks go on while the other thread holds it; any other caller (a
+// thread outside the kernel, an interrupt handler, the start-up before the kernel runs) waits
+// plainly. A thread outside the kernel must not wait on the kernel while it holds it. Not
+// recursive; a Lockable for std::lock_guard and std::unique_lock. Any thread.
+class RtosPlatformMutex {
+  public:
+    void lock() {
+        if (mutex_.try_lock()) {
+            return;
+        }
+        RTOS_OSAL_WIN32_BlockingAcquire([this] { mutex_.lock(); }, [this] { mutex_.unlock(); });
+    }
+    bool try_lock() { return mutex_.try_lock(); }
+    void unlock() { mutex_.unlock(); }
+
+  private:
+    std::mutex mutex_;
+};

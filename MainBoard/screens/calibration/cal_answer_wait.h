@@ -13,7 +13,7 @@
 #include "app_timer.h"
 
 // The timers of the wait.
-inline constexpr std::uint8_t CAL_WAIT_BOX_SLOT = APP_TIMER_SLOT_UI_WAIT;       // 10 ms class
+inline constexpr std::uint8_t CAL_WAIT_BOX_SLOT = UI_WaitTimer;                 // 10 ms class
 inline constexpr std::uint8_t CAL_WAIT_LIMIT_SLOT = APP_TIMER_SLOT_CAL_WIZARD;  // 1 s class
 inline constexpr std::uint32_t CAL_WAIT_BOX_PERIOD = 20;                        // 200 ms
 inline constexpr std::uint32_t CAL_WAIT_LIMIT_SECONDS = 20;

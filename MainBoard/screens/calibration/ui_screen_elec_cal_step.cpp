@@ -216,13 +216,13 @@ void ShowResultValue(ElementWidget* element, float value) {
 
 void ActionNone(ElecCalContext& /*context*/) {}
 
-void ShowPoint1(ElecCalContext& context) {
+void UI_ScreenElecCal_ShowPoint1(ElecCalContext& context) {
     StopWait();
     Show(context, ELEC_CAL_PAGE_POINT1);
     context.state = ELEC_CAL_STATE_POINT1;
 }
 
-void StartRange(ElecCalContext& context) {
+void UI_ScreenElecCal_StartRange(ElecCalContext& context) {
     const std::uint8_t range = context.range;
     Set(kCtxRange, 0, range);
     ClearSensorSwitch(Channel(context));
@@ -231,11 +231,11 @@ void StartRange(ElecCalContext& context) {
     context.state = ELEC_CAL_STATE_IDLE;
 }
 
-void ShowWait(ElecCalContext& context) {
+void UI_ScreenElecCal_ShowWait(ElecCalContext& context) {
     Show(context, ELEC_CAL_PAGE_WAIT);
 }
 
-void Abandon(ElecCalContext& context) {
+void UI_ScreenElecCal_Abandon(ElecCalContext& context) {
     PostCommand(context, CAL_CMD_LEAVE);
     Show(context, ELEC_CAL_PAGE_FAILED);
     UiBusyFlag = 0;
@@ -252,14 +252,14 @@ void ShowNextPoint(ElecCalContext& context, std::uint8_t page, std::uint8_t from
     Show(context, page);
     context.state = to;
 }
-void ShowPoint2(ElecCalContext& context) {
+void UI_ScreenElecCal_ShowPoint2(ElecCalContext& context) {
     ShowNextPoint(context, ELEC_CAL_PAGE_POINT2, ELEC_CAL_STATE_POINT1, ELEC_CAL_STATE_POINT2);
 }
-void ShowPoint3(ElecCalContext& context) {
+void UI_ScreenElecCal_ShowPoint3(ElecCalContext& context) {
     ShowNextPoint(context, ELEC_CAL_PAGE_POINT3, ELEC_CAL_STATE_POINT2, ELEC_CAL_STATE_POINT3);
 }
 
-void ShowNotPerformed(ElecCalContext& context) {
+void UI_ScreenElecCal_ShowNotPerformed(ElecCalContext& context) {
     StopWait();
     context.state = ELEC_CAL_STATE_IDLE;
     Show(context, ELEC_CAL_PAGE_FAILED);
@@ -270,23 +270,23 @@ void RecordPoint(ElecCalContext& context) {
     context.startRequested = 0;
     PostAndWait(context, CAL_CMD_RECORDPOINT);
 }
-void RecordPoint1(ElecCalContext& context) {
+void UI_ScreenElecCal_RecordPoint1(ElecCalContext& context) {
     RecordPoint(context);
     context.state = ELEC_CAL_STATE_POINT1;
 }
 
-void BackToStart(ElecCalContext& context) {
+void UI_ScreenElecCal_BackToStart(ElecCalContext& context) {
     EndRange(context);
     Show(context, ELEC_CAL_PAGE_START);
     context.state = ELEC_CAL_STATE_IDLE;
 }
 
-void RequestMeasure(ElecCalContext& context) {
+void UI_ScreenElecCal_RequestMeasure(ElecCalContext& context) {
     PostCommand(context, CAL_CMD_CALMEA);
     PutEvent({EVT_CAL_MEASURE_REQUESTED, 0, 0, 0});
 }
 
-void RefreshMeasured(ElecCalContext& context) {
+void UI_ScreenElecCal_RefreshMeasured(ElecCalContext& context) {
     if (context.stepScreen != nullptr) {
         UI_ScreenElecCal_FillMeasured(context.stepScreen);
     }
@@ -299,25 +299,25 @@ void RequestStart(ElecCalContext& context, std::uint8_t mode, std::uint8_t state
     PostAndWait(context, CAL_CMD_START + mode);
     context.state = state;
 }
-void StartPoint2(ElecCalContext& context) {
+void UI_ScreenElecCal_StartPoint2(ElecCalContext& context) {
     RequestStart(context, 1, ELEC_CAL_STATE_POINT1);
 }
-void StartPoint3(ElecCalContext& context) {
+void UI_ScreenElecCal_StartPoint3(ElecCalContext& context) {
     RequestStart(context, 2, ELEC_CAL_STATE_POINT2);
 }
 
-void ShowResult2(ElecCalContext& context) {
+void UI_ScreenElecCal_ShowResult2(ElecCalContext& context) {
     StopWait();
     Show(context, ELEC_CAL_PAGE_RESULT_2POINT);
     context.state = ELEC_CAL_STATE_RESULT;
 }
-void ShowResult3(ElecCalContext& context) {
+void UI_ScreenElecCal_ShowResult3(ElecCalContext& context) {
     StopWait();
     Show(context, ELEC_CAL_PAGE_RESULT_3POINT);
     context.state = ELEC_CAL_STATE_RESULT;
 }
 
-void NextFromPoint2(ElecCalContext& context) {
+void UI_ScreenElecCal_NextFromPoint2(ElecCalContext& context) {
     if (context.range == ELEC_CAL_RANGE_TWO_POINT) {
         PostAndWait(context, CAL_CMD_DOCAL);
     } else {
@@ -326,22 +326,22 @@ void NextFromPoint2(ElecCalContext& context) {
     context.state = ELEC_CAL_STATE_POINT2;
 }
 
-void BackToPoint1(ElecCalContext& context) {
+void UI_ScreenElecCal_BackToPoint1(ElecCalContext& context) {
     context.startAnswered = 0;
     RequestStart(context, 0, ELEC_CAL_STATE_IDLE);
 }
 
-void Compute(ElecCalContext& context) {
+void UI_ScreenElecCal_Compute(ElecCalContext& context) {
     PostAndWait(context, CAL_CMD_DOCAL);
     context.state = ELEC_CAL_STATE_POINT3;
 }
 
-void BackToPoint2(ElecCalContext& context) {
+void UI_ScreenElecCal_BackToPoint2(ElecCalContext& context) {
     context.startAnswered = 0;
     RequestStart(context, 1, ELEC_CAL_STATE_POINT1);
 }
 
-void ShowSaved(ElecCalContext& context) {
+void UI_ScreenElecCal_ShowSaved(ElecCalContext& context) {
     StopWait();
     Show(context, ELEC_CAL_PAGE_SAVED);
     if (context.range < ELEC_CAL_RANGE_TWO_POINT) {
@@ -353,14 +353,14 @@ void ShowSaved(ElecCalContext& context) {
     UiBusyFlag = 0;
 }
 
-void ShowSaveFailed(ElecCalContext& context) {
+void UI_ScreenElecCal_ShowSaveFailed(ElecCalContext& context) {
     StopWait();
     Show(context, ELEC_CAL_PAGE_SAVE_FAILED);
     UiBusyFlag = 0;
     context.state = ELEC_CAL_STATE_IDLE;
 }
 
-void BackFromResult(ElecCalContext& context) {
+void UI_ScreenElecCal_BackFromResult(ElecCalContext& context) {
     context.startAnswered = 0;
     if (context.range == ELEC_CAL_RANGE_TWO_POINT) {
         RequestStart(context, 1, ELEC_CAL_STATE_POINT1);
@@ -369,7 +369,7 @@ void BackFromResult(ElecCalContext& context) {
     }
 }
 
-void ShowStartFailed(ElecCalContext& context) {
+void UI_ScreenElecCal_ShowStartFailed(ElecCalContext& context) {
     StopWait();
     context.startAnswered = 1;
     if (context.startRequested == 1) {
@@ -377,14 +377,14 @@ void ShowStartFailed(ElecCalContext& context) {
     }
 }
 
-void ShowPointFailed(ElecCalContext& context) {
+void UI_ScreenElecCal_ShowPointFailed(ElecCalContext& context) {
     context.startRequested = 1;
     StopWait();
     PostCommand(context, CAL_CMD_LEAVE);
     Show(context, ELEC_CAL_PAGE_FAILED);
 }
 
-void ShowCommError(ElecCalContext& context) {
+void UI_ScreenElecCal_ShowCommError(ElecCalContext& context) {
     StopWait();
     UiBusyFlag = 0;
     Show(context, ELEC_CAL_PAGE_COMM_ERROR);
@@ -556,12 +556,32 @@ const std::array<std::array<std::uint8_t, ELEC_CAL_STATE_COUNT>, ELEC_CAL_EVENT_
 // clang-format on
 
 const std::array<ElecCalAction, ELEC_CAL_ACTIONS> ElecCalActions{
-    ActionNone,      ShowPoint1,       StartRange,   ShowWait,        Abandon,
-    ShowPoint2,      ShowNotPerformed, RecordPoint1, BackToStart,     RequestMeasure,
-    RefreshMeasured, StartPoint2,      StartPoint3,  ShowResult2,     ShowResult3,
-    NextFromPoint2,  BackToPoint1,     Compute,      BackToPoint2,    ShowSaved,
-    ShowSaveFailed,  BackFromResult,   ShowPoint3,   ShowStartFailed, ShowPointFailed,
-    ShowCommError,
+    ActionNone,
+    UI_ScreenElecCal_ShowPoint1,
+    UI_ScreenElecCal_StartRange,
+    UI_ScreenElecCal_ShowWait,
+    UI_ScreenElecCal_Abandon,
+    UI_ScreenElecCal_ShowPoint2,
+    UI_ScreenElecCal_ShowNotPerformed,
+    UI_ScreenElecCal_RecordPoint1,
+    UI_ScreenElecCal_BackToStart,
+    UI_ScreenElecCal_RequestMeasure,
+    UI_ScreenElecCal_RefreshMeasured,
+    UI_ScreenElecCal_StartPoint2,
+    UI_ScreenElecCal_StartPoint3,
+    UI_ScreenElecCal_ShowResult2,
+    UI_ScreenElecCal_ShowResult3,
+    UI_ScreenElecCal_NextFromPoint2,
+    UI_ScreenElecCal_BackToPoint1,
+    UI_ScreenElecCal_Compute,
+    UI_ScreenElecCal_BackToPoint2,
+    UI_ScreenElecCal_ShowSaved,
+    UI_ScreenElecCal_ShowSaveFailed,
+    UI_ScreenElecCal_BackFromResult,
+    UI_ScreenElecCal_ShowPoint3,
+    UI_ScreenElecCal_ShowStartFailed,
+    UI_ScreenElecCal_ShowPointFailed,
+    UI_ScreenElecCal_ShowCommError,
 };
 
 namespace {

@@ -208,10 +208,10 @@ void StopStepTimeout() {
     APP_TIMER_Stop(APP_TIMER_SLOT_CAL_WIZARD);
 }
 void ArmWaitTimer(std::uint32_t ticks) {
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, ticks, 0, nullptr, 0);
+    APP_TIMER_Start(UI_WaitTimer, ticks, 0, nullptr, 0);
 }
 void StopWaitTimer() {
-    APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+    APP_TIMER_Stop(UI_WaitTimer);
 }
 
 void ShowCalibrationIcon() {

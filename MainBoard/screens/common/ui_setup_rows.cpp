@@ -168,7 +168,7 @@ std::uint32_t AskSave(ScreenWidget** top, const AppEvent* event, ItemFn yes, Ite
 void StartSaveWait() {
     APP_CONFDATA_SetSettingsDirty(1);
     UiBusyFlag = 1;
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, kSaveWaitTicks, 0, nullptr, 0);
+    APP_TIMER_Start(UI_WaitTimer, kSaveWaitTicks, 0, nullptr, 0);
 }
 
 }  // namespace setup_rows

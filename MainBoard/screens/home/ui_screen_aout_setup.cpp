@@ -1030,7 +1030,7 @@ std::uint32_t UI_ScreenAoutSetup_Save(MenuItemWidget* /*item*/) {
     }
     // The question waits for the commit; its wait timer bounds how long the user sees nothing.
     UiSaveWaitFlag = 1;
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, 20, 0, nullptr, 0);
+    APP_TIMER_Start(UI_WaitTimer, 20, 0, nullptr, 0);
     return 1;
 }
 

@@ -518,6 +518,6 @@ std::uint32_t UI_ScreenChannelSetup_Save(MenuItemWidget* /*item*/) {
         }
     }
     UiBusyFlag = 1;
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, kSaveWaitTicks, 0, nullptr, 0);
+    APP_TIMER_Start(UI_WaitTimer, kSaveWaitTicks, 0, nullptr, 0);
     return 1;
 }

@@ -178,7 +178,7 @@ constexpr ConfigUsbAction kConfirm{2, BuildConfirm, FillConfirm};
 constexpr ConfigUsbAction kWait{3, BuildWait, FillWait};
 constexpr ConfigUsbAction kResult{4, BuildResult, FillResult};
 
-std::uint32_t ConfigUsbInit(ScreenWidget* screen) {
+std::uint32_t UI_ScreenConfigUsb_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
     for (const ByteVar& v : kVariables) {
@@ -221,7 +221,7 @@ void UI_ScreenConfigUsb_SetOperations(const ConfigUsbOperations* operations) {
 
 ScreenWidget* UI_ScreenConfigUsb_Build(ScreenWidget* opener, std::uint32_t /*argument*/) {
     ScreenWidget* s = GUI_CreateScreen(SCREEN_CONFIG_USB, PAGE_CONFIG_USB, nullptr, opener, 0,
-                                       ConfigUsbInit, nullptr);
+                                       UI_ScreenConfigUsb_Init, nullptr);
     UI_Widget_ResetTemplates();
     WidgetHeader* screen = &s->header;
     if (opener != nullptr) {

@@ -102,18 +102,18 @@ void StopLog() {
         state->handover_state = APP_LOG_USB_PENDING;
     }
     UiBusyFlag = 1;
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, kWaitBoxTicks, 0, nullptr, 0);
+    APP_TIMER_Start(UI_WaitTimer, kWaitBoxTicks, 0, nullptr, 0);
 }
 
 // The stop is over (answered or given up): the key shows "Start" again.
 void EndStop(WidgetHeader* screen) {
-    APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+    APP_TIMER_Stop(UI_WaitTimer);
     UiBusyFlag = 0;
     GUI_AsScreen(screen)->focused_element = GUI_ELEMENT_NONE;
     RefreshScreen(screen);
 }
 
-std::uint32_t DataLogInit(ScreenWidget* screen) {
+std::uint32_t UI_ScreenDataLog_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
     if (screen->value == 1) {
@@ -134,7 +134,7 @@ std::uint32_t DataLogInit(ScreenWidget* screen) {
 
 ScreenWidget* UI_ScreenDataLog_Build(ScreenWidget* opener, std::uint32_t argument) {
     ScreenWidget* s = GUI_CreateScreen(SCREEN_DATA_LOG, PAGE_DATA_LOG, UI_ScreenDataLog_HandleEvent,
-                                       opener, argument, DataLogInit, nullptr);
+                                       opener, argument, UI_ScreenDataLog_Init, nullptr);
     UI_Widget_ResetTemplates();
     WidgetHeader* screen = &s->header;
     if (argument == 1) {

@@ -24,7 +24,7 @@
 // released and built again by its own builder (same opener), made the top screen and drawn, and
 // CONFIG_CHANGED goes into ControllerConfigQueue (APP_QUEUE_Put). EVT_MEA_UNITS_CHANGED: the same
 // rebuild without CONFIG_CHANGED. Those two return 1; every other event GUI_ScreenHandler's
-// result. The old screen is never touched after its release.
+// result. The old screen is never touched after its release. Also known as UI_ScreenHome_Handler.
 std::uint32_t UI_ScreenHome_HandleEvent(WidgetHeader* screen, const AppEvent* event);
 
 // Init callbacks (window, layout and page variables, display lines, line order, icons). Result 1.

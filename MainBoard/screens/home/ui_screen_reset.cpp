@@ -157,7 +157,7 @@ std::uint32_t FillNotSaved(ScreenWidget* screen) {
 }
 
 void EndWait() {
-    APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+    APP_TIMER_Stop(UI_WaitTimer);
     UiBusyFlag = 0;
 }
 
@@ -205,7 +205,7 @@ std::uint32_t RefreshConfigure(MenuItemWidget* item) {
     return 1;
 }
 
-std::uint32_t OnListClosed(ScreenWidget** /*top*/, const AppEvent* /*event*/) {
+std::uint32_t UI_ScreenReset_OnListClosed(ScreenWidget** /*top*/, const AppEvent* /*event*/) {
     for (std::uint8_t i = 0; i < UiResetContext.count; ++i) {
         UiResetContext.list[i].selected = g_rows[i].mark;
     }
@@ -219,7 +219,8 @@ std::uint32_t Configure(MenuItemWidget* /*item*/) {
         g_rows[i].label = UiResetContext.list[i].id;
         g_rows[i].mark = UiResetContext.list[i].selected;
     }
-    g_request = CheckListRequest{kTextReset, UiResetContext.count, g_rows, OnListClosed};
+    g_request =
+        CheckListRequest{kTextReset, UiResetContext.count, g_rows, UI_ScreenReset_OnListClosed};
     const auto address = reinterpret_cast<std::uintptr_t>(&g_request);
     if (UI_Handle_Resolve(g_request_handle) != address) {
         g_request_handle = UI_Handle_Make(address);
@@ -249,7 +250,7 @@ std::uint32_t StartReset(MenuItemWidget* /*item*/) {
     return 1;
 }
 
-std::uint32_t ResetHandleEvent(WidgetHeader* screen, const AppEvent* event) {
+std::uint32_t UI_ScreenReset_HandleEvent(WidgetHeader* screen, const AppEvent* event) {
     if (event->code == EVT_BACK) {
         const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
         GUI_Broadcast(screen, &refresh);
@@ -257,7 +258,7 @@ std::uint32_t ResetHandleEvent(WidgetHeader* screen, const AppEvent* event) {
     return GUI_ScreenHandler(screen, event);
 }
 
-std::uint32_t ResetInit(ScreenWidget* screen) {
+std::uint32_t UI_ScreenReset_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
     for (const ByteVar& v : kVariables) {
@@ -266,7 +267,7 @@ std::uint32_t ResetInit(ScreenWidget* screen) {
     return 1;
 }
 
-std::uint32_t ConfirmInit(ScreenWidget* screen) {
+std::uint32_t UI_ScreenResetConfirm_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_PackPoint(47, 27);
     screen->window[1] = GUI_PackPoint(268, 212);
     screen->full_screen = 0;
@@ -291,8 +292,8 @@ void UI_ScreenReset_BuildList(ResetContext* context, const ResetCommandRow* tabl
 }
 
 ScreenWidget* UI_ScreenReset_Build(ScreenWidget* opener, std::uint32_t /*argument*/) {
-    ScreenWidget* s =
-        GUI_CreateScreen(SCREEN_RESET, PAGE_RESET, ResetHandleEvent, opener, 0, ResetInit, nullptr);
+    ScreenWidget* s = GUI_CreateScreen(SCREEN_RESET, PAGE_RESET, UI_ScreenReset_HandleEvent, opener,
+                                       0, UI_ScreenReset_Init, nullptr);
     UI_Widget_ResetTemplates();
     WidgetHeader* screen = &s->header;
     if (opener != nullptr) {
@@ -317,9 +318,9 @@ ScreenWidget* UI_ScreenReset_Build(ScreenWidget* opener, std::uint32_t /*argumen
 }
 
 ScreenWidget* UI_ScreenResetConfirm_Build(ScreenWidget* opener, std::uint32_t argument) {
-    ScreenWidget* s =
-        GUI_CreateScreen(SCREEN_RESET_CONFIRM, PAGE_RESET_CONFIRM,
-                         UI_ScreenResetConfirm_HandleEvent, opener, argument, ConfirmInit, nullptr);
+    ScreenWidget* s = GUI_CreateScreen(SCREEN_RESET_CONFIRM, PAGE_RESET_CONFIRM,
+                                       UI_ScreenResetConfirm_HandleEvent, opener, argument,
+                                       UI_ScreenResetConfirm_Init, nullptr);
     UiResetWait = ResetWaitState{0, 0};
     WidgetHeader* screen = &s->header;
     UI_Widget_AddElement(screen, 0, WID_MSG_ICON, nullptr, nullptr);

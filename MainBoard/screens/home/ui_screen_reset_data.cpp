@@ -49,7 +49,7 @@ bool IsDigital(std::uint8_t channel) {
     return APP_CHANNEL_GetConfig(channel, &config) == 1 && config.sensor_mode == kModeDigital;
 }
 
-std::uint8_t ResetConfiguration(std::uint8_t /*target*/) {
+std::uint8_t UI_ScreenReset_ResetConfiguration(std::uint8_t /*target*/) {
     // The factory settings keep the unit system in force.
     std::uint8_t units = 0;
     APP_CONFDATA_GetParam(PARAM_SI_UNITS_MODE, 0, &units, sizeof units);
@@ -59,7 +59,7 @@ std::uint8_t ResetConfiguration(std::uint8_t /*target*/) {
 
 // Every output's working calibration (the range that drives its current) back to the factory
 // record, and into the store for the next commit.
-std::uint8_t ResetAoutCal(std::uint8_t /*target*/) {
+std::uint8_t UI_ScreenReset_ResetAoutCal(std::uint8_t /*target*/) {
     APP_CONFDATA_SetSettingsDirty(1);
     std::uint8_t result = 1;
     for (std::uint8_t output = 0; output < APP_AOUT_COUNT; ++output) {
@@ -72,7 +72,7 @@ std::uint8_t ResetAoutCal(std::uint8_t /*target*/) {
 
 // Both input calibration records: the scaling of input k reads record k, so a reset of only one
 // of them would leave the input in use calibrated.
-std::uint8_t ResetAinCal(std::uint8_t /*target*/) {
+std::uint8_t UI_ScreenReset_ResetAinCal(std::uint8_t /*target*/) {
     if (APP_CHANNEL_GetCounts().CurrentInputCount == 0) {
         return 1;
     }
@@ -88,7 +88,7 @@ std::uint8_t ResetAinCal(std::uint8_t /*target*/) {
 
 // Every channel not in digital mode: a ready one gets the board job; one whose board is gone
 // reports the board error instead, and nothing is queued for it.
-std::uint8_t ResetMeterCal(std::uint8_t /*target*/) {
+std::uint8_t UI_ScreenReset_ResetMeterCal(std::uint8_t /*target*/) {
     const std::uint8_t count =
         std::min<std::uint8_t>(APP_CHANNEL_GetCounts().ChannelCount, APP_CHANNEL_CHANNEL_MAX);
     std::uint8_t result = 1;
@@ -109,13 +109,13 @@ std::uint8_t ResetMeterCal(std::uint8_t /*target*/) {
     return result;
 }
 
-std::uint8_t ResetPassword(std::uint8_t /*target*/) {
+std::uint8_t UI_ScreenReset_ResetPassword(std::uint8_t /*target*/) {
     const std::uint8_t result = APP_SETTINGS_SetDefaultUsers();
     APP_CONFDATA_SetSettingsDirty(1);
     return result;
 }
 
-std::uint8_t ResetSensorCal(std::uint8_t channel) {
+std::uint8_t UI_ScreenReset_ResetSensorCal(std::uint8_t channel) {
     SetByte(kSensorCalRequest, channel, 1);
     APP_CHANNEL_RequestJob57(channel);
     if (APP_CHANNEL_GetConfiguredType(channel) == kTypeTdl) {
@@ -133,19 +133,19 @@ std::uint8_t ResetSensorCal(std::uint8_t channel) {
     return 1;
 }
 
-std::uint8_t ResetElecCal(std::uint8_t channel) {
+std::uint8_t UI_ScreenReset_ResetElecCal(std::uint8_t channel) {
     SetByte(kElecCalRequest, channel, 1);
     return APP_CHANNEL_RequestJob57(channel);
 }
 
-std::uint8_t ResetCo2Measurement(std::uint8_t channel) {
+std::uint8_t UI_ScreenReset_ResetCo2Measurement(std::uint8_t channel) {
     SetByte(kCo2Items[0], channel, 0);
     SetByte(kCo2Items[1], channel, 0);
     SetByte(kCo2Items[2], channel, 1);
     return APP_CHANNEL_RequestParamsWrite(channel);
 }
 
-std::uint8_t ResetAnalogSensorCal(std::uint8_t channel) {
+std::uint8_t UI_ScreenReset_ResetAnalogSensorCal(std::uint8_t channel) {
     APP_SETTINGS_DefaultCalData(channel);
     APP_CONFDATA_SetSettingsDirty(1);
     const std::uint8_t result = APP_SETTINGS_LoadCalData(channel);
@@ -166,18 +166,18 @@ std::uint8_t Nothing1(std::uint8_t /*target*/) {
 }  // namespace
 
 ResetCommandRow ResetCommandTable[UI_RESET_ITEMS] = {
-    {UI_RESET_ID_CONFIGURATION, 0, 0x1, ResetConfiguration},
-    {UI_RESET_ID_AOUT_CAL, 0, 0x1, ResetAoutCal},
-    {UI_RESET_ID_AIN_CAL, 0, 0x1, ResetAinCal},
-    {UI_RESET_ID_METER_CAL, 0, 0x1, ResetMeterCal},
-    {UI_RESET_ID_PASSWORD, 0, 0x1, ResetPassword},
-    {0x2D, 0, 0x2180E, ResetSensorCal},
-    {0x2E, 0, 0x80C, ResetElecCal},
+    {UI_RESET_ID_CONFIGURATION, 0, 0x1, UI_ScreenReset_ResetConfiguration},
+    {UI_RESET_ID_AOUT_CAL, 0, 0x1, UI_ScreenReset_ResetAoutCal},
+    {UI_RESET_ID_AIN_CAL, 0, 0x1, UI_ScreenReset_ResetAinCal},
+    {UI_RESET_ID_METER_CAL, 0, 0x1, UI_ScreenReset_ResetMeterCal},
+    {UI_RESET_ID_PASSWORD, 0, 0x1, UI_ScreenReset_ResetPassword},
+    {0x2D, 0, 0x2180E, UI_ScreenReset_ResetSensorCal},
+    {0x2E, 0, 0x80C, UI_ScreenReset_ResetElecCal},
     {0x2F, 0, 0x700, Nothing0},
     {0x3A, 0, 0x800, Nothing1},
-    {0x46, 0, 0x1000, ResetCo2Measurement},
+    {0x46, 0, 0x1000, UI_ScreenReset_ResetCo2Measurement},
     {0x47, 0, 0x700, Nothing1},
-    {0x48, 0, 0x12000, ResetAnalogSensorCal},
+    {0x48, 0, 0x12000, UI_ScreenReset_ResetAnalogSensorCal},
     {0x4E, 0, 0xC000, Nothing1},
     {0x4F, 0, 0x4000, Nothing1},
     {0x50, 0, 0x4000, Nothing1},

@@ -774,7 +774,7 @@ std::uint32_t UI_ScreenSetPoints_Save(MenuItemWidget* /*item*/) {
     APP_RELAY_Initialize(APP_RELAY_GetRecords());
     // The question waits for the commit; its wait timer bounds how long the user sees nothing.
     UiSaveWaitFlag = 1;
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, 20, 0, nullptr, 0);
+    APP_TIMER_Start(UI_WaitTimer, 20, 0, nullptr, 0);
     return 1;
 }
 

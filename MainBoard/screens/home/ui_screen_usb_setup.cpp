@@ -172,7 +172,7 @@ const PagerLayout* Pager() {
     return &layout;
 }
 
-std::uint32_t UpdatePager(PagerWidget* pager) {
+std::uint32_t UI_ScreenUsbOutputConfig_UpdatePager(PagerWidget* pager) {
     UI_Pager_Update(pager, (UiUsbSetup.page - 1U) * UI_USB_LINES_PER_PAGE, UI_USB_LINES_PER_PAGE,
                     UI_ScreenUsbSetup_LineCount());
     return 1;
@@ -574,7 +574,7 @@ void UI_ScreenUsbOutputConfig_AddRows(ScreenWidget* screen) {
         UI_MessageBox_SetIcon(1);
         UI_Widget_CreatePager(root, Pager(),
                               static_cast<std::uint8_t>((total - 1) / UI_USB_LINES_PER_PAGE + 1),
-                              UpdatePager);
+                              UI_ScreenUsbOutputConfig_UpdatePager);
     }
     GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_USB_POPUP_BACK), UI_Item_OnBack, nullptr,
                    nullptr);

@@ -104,7 +104,7 @@ std::uint32_t UI_ScreenClearMessage_Yes(MenuItemWidget* /*item*/) {
     }
     g_wait_ticks = 0;
     UiSaveWaitFlag = 1;
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, setup_rows::kSaveWaitTicks, 0, nullptr, 0);
+    APP_TIMER_Start(UI_WaitTimer, setup_rows::kSaveWaitTicks, 0, nullptr, 0);
     return 1;
 }
 
@@ -133,7 +133,7 @@ std::uint32_t UI_ScreenClearMessage_Handler(WidgetHeader* screen, const AppEvent
     if (APP_QUEUE_IsFull(&GuiEventQueue)) {
         return 0;
     }
-    APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+    APP_TIMER_Stop(UI_WaitTimer);
     APP_QUEUE_TryPut(&GuiEventQueue, {EVT_BACK, SCREEN_MESSAGES, kBackLevels, 0});
     if (failed) {
         UiSaveWaitFlag = 0;

@@ -392,7 +392,7 @@ std::uint32_t UI_ScreenParamSetting_Apply(MenuItemWidget* /*item*/) {
     UI_SaveWait_MarkReadyChannels();
     UiSaveWaitFlag = 1;
     // 20 ticks of 10 ms before the question shows "Please wait...".
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, setup_rows::kSaveWaitTicks, 0, nullptr, 0);
+    APP_TIMER_Start(UI_WaitTimer, setup_rows::kSaveWaitTicks, 0, nullptr, 0);
     return 1;
 }
 

@@ -252,7 +252,7 @@ std::uint32_t UI_ScreenQdxSetup_Confirm(MenuItemWidget* /*item*/) {
     UI_ScreenQdxSetup_Apply();
     UI_SaveWait_MarkReadyChannels();
     UiSaveWaitFlag = 1;
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, setup_rows::kSaveWaitTicks, 0, nullptr, 0);
+    APP_TIMER_Start(UI_WaitTimer, setup_rows::kSaveWaitTicks, 0, nullptr, 0);
     return 1;
 }
 

@@ -242,14 +242,14 @@ std::uint32_t UI_ScreenService_HandleEvent(WidgetHeader* screen, const AppEvent*
     }
     if (event->code == EVT_BOARD_COMM_ERROR && UiServiceMenu.memory_events == 0) {
         UiServiceMenu.memory_running = 0;
-        APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+        APP_TIMER_Stop(UI_WaitTimer);
         ShowBoardError(GUI_AsScreen(screen));
         return 1;
     }
     if (++UiServiceMenu.memory_events >= UI_SERVICE_MEMORY_WAIT_EVENTS) {
         UiServiceMenu.memory_running = 0;
         UiServiceMenu.memory_events = 0;
-        APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+        APP_TIMER_Stop(UI_WaitTimer);
         Post({EVT_OPEN_SCREEN, SCREEN_MEMORY_TEST, 0, 0});
     }
     return 1;

@@ -397,7 +397,7 @@ std::uint32_t UI_ScreenTechService_Apply(MenuItemWidget* /*item*/) {
     UI_EditCopy_StoreServiceRecord();
     ApplyLimits();
     UiSaveWaitFlag = 1;
-    APP_TIMER_Start(APP_TIMER_SLOT_UI_WAIT, setup_rows::kSaveWaitTicks, 0, nullptr, 0);
+    APP_TIMER_Start(UI_WaitTimer, setup_rows::kSaveWaitTicks, 0, nullptr, 0);
     return 1;
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -106,5 +108,54 @@ private:
     RtosEvent stop_event_{};
     std::thread thread_;
 };
+
+// Ticks from a thread of its own, as the deadline timer does, without waiting for the tasks in
+// between: each tick's interrupt waits for the run token, so the tick stops while a task keeps
+// the token. Stops in the destructor.
+class BackgroundTicker {
+public:
+    BackgroundTicker()
+        : thread_([this] {
+              while (!stop_.load()) {
+                  if (RTOS_OSAL_WIN32_EnterIRQ_i()) {
+                      RTOS_OSAL_WIN32_OSTickHandler();
+                      RTOS_OSAL_WIN32_ExitIRQ();
+                  }
+                  std::this_thread::sleep_for(std::chrono::microseconds(200));
+              }
+          }) {}
+    ~BackgroundTicker() {
+        stop_.store(true);
+        thread_.join();
+    }
+    BackgroundTicker(const BackgroundTicker&) = delete;
+    BackgroundTicker& operator=(const BackgroundTicker&) = delete;
+
+    // True when the kernel tick goes on by count ticks within limit of wall time.
+    static bool Advances(std::uint32_t count, std::chrono::milliseconds limit) {
+        const std::uint32_t start = RTOS_OSAL_WIN32_OSGetTickValue();
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (RTOS_OSAL_WIN32_OSGetTickValue() - start < count) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Waits until flag is set (bounded by limit of wall time); its value then.
+inline bool WaitFor(const std::atomic<bool>& flag, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!flag.load() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return flag.load();
+}
 
 }  // namespace kernel_test

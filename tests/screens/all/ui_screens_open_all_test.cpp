@@ -173,7 +173,7 @@ class ScreensOpenAll : public mea_test::UnitFixture,
     void TearDown() override {
         UI_Main_RegisterScreens(nullptr);
         APP_MAIN_SetServices(nullptr);
-        APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+        APP_TIMER_Stop(UI_WaitTimer);
         UiNotifyHold = 0;
         UiTopScreen = nullptr;
         UnitFixture::TearDown();

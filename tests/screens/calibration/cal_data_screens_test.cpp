@@ -662,7 +662,7 @@ TEST_F(CalDataScreens, ARefusedMarkerSetsNoFlagAndASilentSensorEndsAfterTheLimit
     EXPECT_EQ(UiBusyFlag, 0);
     EXPECT_EQ(SensorRefreshPending[0], 0);
     EXPECT_EQ(UI_ScreenCalData_Waiting_i(), 0);
-    EXPECT_EQ(APP_TIMER_IsActive(APP_TIMER_SLOT_UI_WAIT), 0);
+    EXPECT_EQ(APP_TIMER_IsActive(UI_WaitTimer), 0);
 
     // Closed while it waits: the wait and its mark end with the screen.
     GUI_InitializePools();

@@ -98,8 +98,8 @@ class WizardFixture : public cal_screen_test::CalScreenFixture {
     void RunMs(std::uint32_t ms) {
         for (std::uint32_t i = 0; i < ms / APP_TIMER_TICK_MS; ++i) {
             APP_TIMER_Tick();
-            if (APP_TIMER_IsExpired(APP_TIMER_SLOT_UI_WAIT) != 0) {
-                APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+            if (APP_TIMER_IsExpired(UI_WaitTimer) != 0) {
+                APP_TIMER_Stop(UI_WaitTimer);
                 Answer(EVT_WAIT_TIMEOUT);
             }
             if (APP_TIMER_IsExpired(APP_TIMER_SLOT_CAL_WIZARD) != 0) {

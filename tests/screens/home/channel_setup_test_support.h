@@ -93,7 +93,7 @@ class ChannelSetupFixture : public mea_test::UnitFixture {
         APP_MAIN_SetServices(nullptr);
         APP_LINK_SetBuilders(nullptr);
         APP_LINK_SetCodecs(nullptr);
-        APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+        APP_TIMER_Stop(UI_WaitTimer);
         APP_CONFDATA_SetCommitState_i(0, 1);
         UiNotifyHold = 0;
         SENSOR_JOB_Initialize();

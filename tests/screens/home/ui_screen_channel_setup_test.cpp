@@ -251,7 +251,7 @@ TEST_F(ChannelSetupScreen, SaveWaitsForTheStoreAndTheSensorAtMostThirtyTicks) {
         ASSERT_NE(question, nullptr);
         Key(question, ITEM_YES);
         EXPECT_EQ(UiBusyFlag, 1);
-        EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 1);
+        EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 1);
         EXPECT_EQ(ParamByte(73, 4), 2) << "the filter is stored";
         EXPECT_EQ(SensorRefreshPending[0], c.refused ? 0 : 1);
         EXPECT_EQ(WaitingJobs(0), c.refused ? before : before + 1);
@@ -270,7 +270,7 @@ TEST_F(ChannelSetupScreen, SaveWaitsForTheStoreAndTheSensorAtMostThirtyTicks) {
         EXPECT_EQ(ticks, c.ticks);
         ASSERT_FALSE(posted.empty());
         EXPECT_EQ(posted[0].code, EVT_BACK);
-        EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+        EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 0);
         EXPECT_EQ(SensorRefreshPending[0], 0);
         std::string error;
         if (posted.size() > 1 && posted[1].code == EVT_OPEN_SCREEN) {
@@ -335,7 +335,7 @@ TEST_F(ChannelSetupScreen, SaveRefreshesTheConfigMenuRows) {
             EXPECT_EQ(row.function, ConfigMenuItems[r].action);
         }
         EXPECT_EQ(shown, UI_CONFIG_MENU_ROWS - 1);
-        APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+        APP_TIMER_Stop(UI_WaitTimer);
         UiBusyFlag = 0;
     }
     UI_Menus_Reset();

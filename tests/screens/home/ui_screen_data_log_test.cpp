@@ -142,7 +142,7 @@ TEST_F(DataLogScreenTest, StopHandsOverAtOnceAndEndsOnTheFirstTickAfterTheAnswer
     EXPECT_EQ(UiBusyFlag, 0);
     EXPECT_EQ(Text(WID_DATA_LOG_KEY), "Start");
     EXPECT_EQ(Logger().busy, 0);
-    EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+    EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 0);
     EXPECT_EQ(Top(), SCREEN_DATA_LOG);
 
     // A stop while a hand-over is already pending does not hand over a second time.
@@ -166,7 +166,7 @@ TEST_F(DataLogScreenTest, AnAnswerNeverGivenEndsTheStopOnTheSeventiethTick) {
     }
     Tick();
     EXPECT_EQ(UiBusyFlag, 0);
-    EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+    EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 0);
     ASSERT_EQ(Top(), SCREEN_MESSAGE_BOX);
     EXPECT_EQ(Narrow(UI_Element_FindTemplate(WID_MSG_TEXT)->text), "The USB stick did not answer.");
     Back();

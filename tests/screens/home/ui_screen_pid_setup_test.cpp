@@ -359,7 +359,7 @@ TEST_F(PidSetup, YesAppliesRecordRelaysAndConditions) {
         }
     }
     EXPECT_EQ(UiBusyFlag, 1);
-    EXPECT_EQ(APP_TIMER_IsActive(APP_TIMER_SLOT_UI_WAIT), 1);
+    EXPECT_EQ(APP_TIMER_IsActive(UI_WaitTimer), 1);
     ASSERT_EQ(Top(), SCREEN_QUESTION) << "the question waits for the commit";
     APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, 1);
     Post({EVT_TICK, 0, 0, 0});

@@ -211,7 +211,7 @@ TEST_F(ResetScreenTest, ConfigurationResetWritesOnlyForTheNextCommit) {
     Tick();
     EXPECT_EQ(Top(), SCREEN_RESET) << "closed on the first event after the commit";
     EXPECT_EQ(UiBusyFlag, 0);
-    EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+    EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 0);
 }
 
 // After a password reset, User Management's edit copy is the reset user table (it showed the old
@@ -274,7 +274,7 @@ TEST_F(ResetScreenTest, BoardErrorCountsOnlyForAPendingChannel) {
     EXPECT_EQ(SensorRefreshPending[0], 0);
     EXPECT_EQ(setup_test::SetupScreenFixture::Narrow(UI_Element_FindTemplate(WID_MSG_TEXT)->text),
               "Board communication error!");
-    EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+    EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 0);
 }
 
 // The four floats of a calibration as the store holds them from parameter first on.

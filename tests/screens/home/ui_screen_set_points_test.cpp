@@ -387,7 +387,7 @@ TEST_F(SetPoints, SaveStoresSetPointsAndRelays) {
     EXPECT_EQ(Param<std::uint8_t>(320, 1), 2);
     EXPECT_EQ(APP_RELAY_GetConfig(2)->delay_s, 42u);
     EXPECT_EQ(UiSaveWaitFlag, 1) << "the question waits for the commit";
-    EXPECT_EQ(APP_TIMER_IsActive(APP_TIMER_SLOT_UI_WAIT), 1);
+    EXPECT_EQ(APP_TIMER_IsActive(UI_WaitTimer), 1);
 
     // The commit done, the question's tick closes it and the screen without asking again.
     ASSERT_EQ(Top(), SCREEN_QUESTION);

@@ -138,7 +138,7 @@ TEST_F(SystemSetup, LanguageSwitchesAtOnceAndYesStoresIt) {
     EXPECT_EQ(Param<std::uint8_t>(341), 2);
     EXPECT_EQ(APP_CLOCK_GetSettings()->format, 3);
     EXPECT_EQ(UiBusyFlag, 1);
-    EXPECT_EQ(APP_TIMER_IsActive(APP_TIMER_SLOT_UI_WAIT), 1);
+    EXPECT_EQ(APP_TIMER_IsActive(UI_WaitTimer), 1);
 }
 
 // The rows show the clock read at opening (seconds 0) and the rule; an untouched screen closes

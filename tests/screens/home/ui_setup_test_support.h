@@ -69,7 +69,7 @@ class SetupScreenFixture : public mea_test::MeaFixture {
         VT_RTC_SetWallClock_i(nullptr);
         UiNotifyHold = 0;
         GUI_SetLanguage(0);
-        APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+        APP_TIMER_Stop(UI_WaitTimer);
         MeaFixture::TearDown();
     }
 

@@ -39,7 +39,7 @@ class ClearMessage : public service_test::ServiceScreens {
         APP_ALARM_ResetList();
         APP_CONFDATA_SetCommitState_i(0, 1);
         UiSaveWaitFlag = 0;
-        APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+        APP_TIMER_Stop(UI_WaitTimer);
         ServiceScreens::TearDown();
     }
     static void OpenClear(std::uint8_t mode, std::uint16_t record) {

@@ -74,7 +74,7 @@ class MessageScreens : public service_test::ServiceScreens {
         APP_ALARM_ResetList();
         APP_CONFDATA_SetCommitState_i(0, 1);
         UiSaveWaitFlag = 0;
-        APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+        APP_TIMER_Stop(UI_WaitTimer);
         VT_RTC_SetWallClock_i(nullptr);
         ServiceScreens::TearDown();
     }

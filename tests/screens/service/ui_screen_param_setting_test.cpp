@@ -102,7 +102,7 @@ class ParamSettingBase : public mea_test::UnitFixture {
     void TearDown() override {
         UI_Main_RegisterScreens(nullptr);
         APP_MAIN_SetServices(nullptr);
-        APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+        APP_TIMER_Stop(UI_WaitTimer);
         APP_CONFDATA_SetCommitState_i(0, 1);
         UiNotifyHold = 0;
         UiTopScreen = nullptr;
@@ -501,7 +501,7 @@ TEST_F(ParamSettingScreen, SaveHandsTheCo2HiValuesToTheSensorAndWaitsForItsMarke
         const std::vector<AppEvent> posted = RunPosted();
         ASSERT_EQ(posted.size(), 1u) << "closed without an error box";
         EXPECT_EQ(posted[0].code, EVT_BACK);
-        EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 0);
+        EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 0);
     }
 }
 
@@ -553,11 +553,11 @@ TEST_F(ParamSettingScreen, SaveWaitEndsWhenTheMarkerNeverRuns) {
     ScreenWidget* question = Save();
     ASSERT_NE(question, nullptr);
     for (int tick = 1; tick < 20; ++tick) {
-        APP_TIMER_TickRange(APP_TIMER_SLOT_UI_WAIT, APP_TIMER_SLOT_UI_WAIT);
+        APP_TIMER_TickRange(UI_WaitTimer, UI_WaitTimer);
     }
-    EXPECT_EQ(APP_TIMER_IsExpired(APP_TIMER_SLOT_UI_WAIT), 0);
-    APP_TIMER_TickRange(APP_TIMER_SLOT_UI_WAIT, APP_TIMER_SLOT_UI_WAIT);
-    EXPECT_EQ(APP_TIMER_IsExpired(APP_TIMER_SLOT_UI_WAIT), 1);
+    EXPECT_EQ(APP_TIMER_IsExpired(UI_WaitTimer), 0);
+    APP_TIMER_TickRange(UI_WaitTimer, UI_WaitTimer);
+    EXPECT_EQ(APP_TIMER_IsExpired(UI_WaitTimer), 1);
     const AppEvent timeout{EVT_WAIT_TIMEOUT, 0, 0, 0};
     question->header.handler(&question->header, &timeout);
     EXPECT_EQ(Narrow(UI_Element_FindTemplate(WID_MSG_TEXT)->text), "Please wait...");

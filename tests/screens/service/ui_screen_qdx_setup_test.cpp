@@ -126,7 +126,7 @@ class QdxSetupBase : public mea_test::UnitFixture {
         UI_Main_RegisterScreens(nullptr);
         APP_MAIN_SetServices(nullptr);
         APP_SETTINGS_SetServices(nullptr);
-        APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+        APP_TIMER_Stop(UI_WaitTimer);
         APP_CONFDATA_SetCommitState_i(0, 1);
         UiNotifyHold = 0;
         UiTopScreen = nullptr;
@@ -710,7 +710,7 @@ TEST_F(QdxSetupScreen, YesWritesTheSensorAndWaitsForItsMarker) {
               std::find(jobs.begin(), jobs.end(), kJobMarker) - jobs.begin());
     EXPECT_EQ(SensorRefreshPending[0], 1);
     EXPECT_EQ(UiSaveWaitFlag, 1);
-    EXPECT_EQ(APP_TIMER_IsUsed(APP_TIMER_SLOT_UI_WAIT), 1);
+    EXPECT_EQ(APP_TIMER_IsUsed(UI_WaitTimer), 1);
 
     Tick(question);
     EXPECT_TRUE(RunPosted().empty()) << "the marker has not run";

@@ -51,7 +51,7 @@ class SensorAlarmScreen : public service_test::ServiceScreens {
     }
     void TearDown() override {
         APP_SETTINGS_SetServices(&saved_services_);
-        APP_TIMER_Stop(APP_TIMER_SLOT_UI_WAIT);
+        APP_TIMER_Stop(UI_WaitTimer);
         ServiceScreens::TearDown();
     }
     static std::string Text(std::uint32_t id) { return Narrow(ItemText(id)); }
