@@ -101,12 +101,12 @@ void GUI_Cover_Restore(ScreenWidget* screen) {
 void GUI_Cover_DrawUnder(ScreenWidget* top, ScreenWidget* opener) {
     const std::size_t found = FindRecord(opener);
     if (found == g_record_count || FindRecord(top) != g_record_count) {
-        GUI_DrawScreen(&opener->header);
+        GUI_DrawScreenItself(&opener->header);
         return;
     }
     // What the opener's record overwrites is kept as it is now and written back after the draw.
     if (g_record_count == kRecords) {
-        GUI_DrawScreen(&opener->header);
+        GUI_DrawScreenItself(&opener->header);
         return;
     }
     const CoverRecord& under = g_records[found];
@@ -125,7 +125,7 @@ void GUI_Cover_DrawUnder(ScreenWidget* top, ScreenWidget* opener) {
         Keep(g_entries[e].address, g_entries[e].bytes, now);
     }
     WriteBack(under);
-    GUI_DrawScreen(&opener->header);
+    GUI_DrawScreenItself(&opener->header);
     GUI_Cover_Restore(top);
 }
 

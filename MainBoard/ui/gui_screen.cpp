@@ -86,7 +86,7 @@ std::uint32_t GUI_ScreenHandler(WidgetHeader* widget, const AppEvent* event) {
                 opener->full_screen == 0) {
                 TakeSnapshot(screen);
             }
-            GUI_DrawScreen(widget);
+            GUI_DrawScreenItself(widget);
             break;
         case EVT_BACK: {
             const AppEvent uncover{EVT_UNCOVER, 0, 0, 0};
@@ -100,7 +100,7 @@ std::uint32_t GUI_ScreenHandler(WidgetHeader* widget, const AppEvent* event) {
                 Post({EVT_RETURNED, 0, 0, event->argument3});
             } else {
                 GUI_Broadcast(widget, &uncover);
-                GUI_DrawScreen(widget);
+                GUI_DrawScreenItself(widget);
             }
             break;
         }
@@ -109,13 +109,13 @@ std::uint32_t GUI_ScreenHandler(WidgetHeader* widget, const AppEvent* event) {
             break;
         case EVT_REFRESH:
             GUI_Broadcast(widget, event);
-            GUI_DrawScreen(widget);
+            GUI_DrawScreenItself(widget);
             break;
         case EVT_RETURN_RESULT:
             if (opener != nullptr && opener->redraw_opener != 0) {
                 const AppEvent uncover{EVT_UNCOVER, 0, 0, 0};
                 GUI_Broadcast(&opener->header, &uncover);
-                GUI_DrawScreen(&opener->header);
+                GUI_DrawScreenItself(&opener->header);
             }
             Post({EVT_SET_VALUE, event->argument1, event->argument2, event->argument3});
             break;
@@ -162,6 +162,10 @@ std::uint32_t GUI_DrawScreen(WidgetHeader* widget) {
     UiShadeRect = {screen->window[0], screen->window[1]};
     GUI_LoadPage(static_cast<std::uint16_t>(screen->layout), screen->focused_element);
     return 1;
+}
+
+std::uint32_t GUI_DrawScreenItself(WidgetHeader* screen) {
+    return screen->draw != nullptr ? screen->draw(screen) : GUI_DrawScreen(screen);
 }
 
 std::uint32_t GUI_ReleaseScreen(WidgetHeader* screen) {

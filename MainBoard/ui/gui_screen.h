@@ -75,6 +75,9 @@ ScreenWidget* GUI_CreateScreen(std::uint32_t id, std::uint32_t layout, WidgetHan
 std::uint32_t GUI_ScreenHandler(WidgetHeader* screen, const AppEvent* event);
 // Labels, snapshot handling, default item, dimming around the window, then the layout page.
 std::uint32_t GUI_DrawScreen(WidgetHeader* screen);
+// The screen draws itself: its draw callback (GUI_DrawScreen unless the screen's init set its own,
+// e.g. the trend screens, which draw their chart over the page). UI step, display lock held.
+std::uint32_t GUI_DrawScreenItself(WidgetHeader* screen);
 // Gives back the UI handle the screen was created with (UI_Handle_ReleaseScreenValue), zeroes the
 // screen's slot and returns it to the screen pool (its widgets are not touched).
 std::uint32_t GUI_ReleaseScreen(WidgetHeader* screen);

@@ -162,6 +162,55 @@ TEST_F(TrendChartTest, TimeLabelsOfAnUnsetClock) {
     }
 }
 
+// Without samples the chart still shows its frame: both axes, the grid, the scale labels and the
+// time labels; nothing is plotted.
+TEST_F(TrendChartTest, EmptyChartShowsAxesAndLabels) {
+    VT_RTC_SetWallClock_i(FixedWall);
+    const TrendChartWidget* chart = ChartOf({});
+    EXPECT_EQ(chart->shown, 0u);
+    for (int y = chart->top - 15; y <= chart->bottom; ++y) {
+        ASSERT_NE(Pixel(chart->left, y), 15) << "value axis (grid, ticks on it), y " << y;
+        ASSERT_EQ(Pixel(chart->right, y), 5) << "last grid line, y " << y;
+    }
+    for (int x = chart->left; x <= chart->right; ++x) {
+        ASSERT_NE(Pixel(x, chart->bottom), 15) << "time axis, x " << x;
+    }
+    const auto inked = [](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                if (Pixel(x, y) != 15) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(inked(0, chart->top - 4, chart->left - 3, chart->bottom + 4)) << "scale labels";
+    EXPECT_TRUE(inked(chart->left - 12, chart->bottom + 4, chart->right + 12, chart->bottom + 16))
+        << "time labels";
+    for (int x = chart->left + 1; x < chart->right; ++x) {
+        ASSERT_FALSE(PlottedInColumn(chart, x)) << "x " << x;
+    }
+    test_support::ExpectFrame("trend_chart_empty");
+}
+
+// 60 known samples (a quarter of an hour): a sine around 10 with one invalid sample at 30.
+TEST_F(TrendChartTest, SixtySamplesLookAsTheirReference) {
+    VT_RTC_SetWallClock_i(FixedWall);
+    const auto wave = [](int k) { return 10.0f + 8.0f * std::sin(static_cast<float>(k) * 0.2f); };
+    std::vector<float> values;
+    for (int k = 0; k < 60; ++k) {
+        values.push_back(k == 30 ? TREND_INVALID_SAMPLE : wave(k));
+    }
+    const TrendChartWidget* chart = ChartOf(values);
+    EXPECT_EQ(chart->shown, 60u);
+    EXPECT_TRUE(PlottedInColumn(chart, 40));
+    EXPECT_TRUE(PlottedInColumn(chart, 99));
+    EXPECT_NE(Pixel(70, GUI_TrendRowOf(chart, wave(30))), 0) << "the invalid sample: a gap";
+    EXPECT_FALSE(PlottedInColumn(chart, 101));
+    test_support::ExpectFrame("trend_chart_60_samples");
+}
+
 // The chart of a fixed sample set and clock: a ramp with a gap, the axis labels of 0-20.
 TEST_F(TrendChartTest, ChartLooksAsItsReference) {
     VT_RTC_SetWallClock_i(FixedWall);

@@ -318,6 +318,20 @@ TEST_F(UiKeyboard, PageImages) {
     test_support::ExpectFrame("keyboard_note");
 }
 
+// The page after an edit: "CHAN_1", two taps on VWX and a pause leave "W"; the tapped key keeps
+// the selection, its dark box with a light label.
+TEST_F(UiKeyboard, PageAfterAnEdit) {
+    Open(UI_KEYBOARD_TEXT, u"CHAN_1");
+    GUI_DrawScreen(&screen_->header);
+    Key(8);
+    Key(8);
+    Pause();
+    EXPECT_EQ(Entry(), u"W");
+    screen_->focused_element = 5 + 8;  // the key's selection id
+    GUI_DrawScreen(&screen_->header);
+    test_support::ExpectFrame("keyboard_after_edit");
+}
+
 // What the boxes show is what enter stores: the keys are typed on the drawn page, the frame then
 // equals a fresh load of the page in that state, and the accepted entry is the text of the boxes.
 // The first key replaces the initial entry (at its start, in the middle of a word, after a

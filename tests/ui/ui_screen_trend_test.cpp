@@ -1,4 +1,4 @@
-// The trend screens: the set-up popup's choices stored for the line on return, the shown line's
+// The trend screens: the chart drawn whenever the screen draws itself, the set-up popup's choices stored for the line on return, the shown line's
 // own settings loaded on the next tick, and the view item's log-out.
 #include "ui_screen_trend.h"
 
@@ -13,6 +13,7 @@
 #include "app_settings_channel.h"
 #include "app_settings_users.h"
 #include "gui_display.h"
+#include "gui_draw.h"
 #include "gui_trend_chart.h"
 #include "gui_widget.h"
 #include "settings_test_support.h"
@@ -57,9 +58,55 @@ class TrendScreenTest : public settings_test::SettingsFixture {
         const AppEvent set{EVT_SET_VALUE, item, text_id, 0};
         w->handler(w, &set);
     }
+    static std::uint8_t Pixel(int x, int y) {
+        const std::uint8_t byte = GUI_GetFrameBuffer()[y * GUI_STRIDE + x / 2];
+        return (x & 1) == 0 ? byte >> 4 : byte & 0x0F;
+    }
     std::lock_guard<GuiDisplayMutex> lock_{GUI_DisplayLock()};
     ScreenWidget* home_ = nullptr;
 };
+
+// Every way the UI step makes a trend screen draw itself (opened, refreshed, a child closed over
+// it) draws the chart over the page: its value axis, time axis and last grid line.
+TEST_F(TrendScreenTest, ScreenDrawsItsChartOnEveryDraw) {
+    using BuildFn = ScreenWidget* (*)(ScreenWidget*, std::uint32_t);
+    struct Case {
+        const char* what;
+        BuildFn build;
+        AppEvent event;
+    };
+    const Case cases[] = {
+        {"trend opened", UI_ScreenTrend_Build, {EVT_OPEN_SCREEN, SCREEN_TREND, 0, 0}},
+        {"trend refreshed", UI_ScreenTrend_Build, {EVT_REFRESH, 0, 0, 0}},
+        {"trend after the set-up", UI_ScreenTrend_Build,
+         {EVT_BACK, SCREEN_TREND, 4, SCREEN_TREND_SETUP}},
+        {"trend after messages", UI_ScreenTrend_Build, {EVT_BACK, SCREEN_TREND, 4, SCREEN_MESSAGES}},
+        {"trend returned", UI_ScreenTrend_Build, {EVT_RETURNED, 0, 0, 0}},
+        {"view opened", UI_ScreenTrendView_Build, {EVT_OPEN_SCREEN, SCREEN_TREND_VIEW, 0, 0}},
+        {"view refreshed", UI_ScreenTrendView_Build, {EVT_REFRESH, 0, 0, 0}},
+    };
+    SetUnit(0, 21);
+    TREND_Tick();
+    for (const Case& c : cases) {
+        ScreenWidget* trend = c.build(home_, 0);
+        UI_Main_SetTopScreen(trend);
+        const auto* chart = reinterpret_cast<const TrendChartWidget*>(
+            UI_Widget_FindById(&trend->header, WID_TREND_CHART));
+        ASSERT_NE(chart, nullptr) << c.what;
+        GUI_FillRect(0, 0, GUI_WIDTH - 1, GUI_HEIGHT - 1, 15);
+        trend->header.handler(&trend->header, &c.event);
+        for (int y = chart->top - 15; y <= chart->bottom; ++y) {
+            ASSERT_NE(Pixel(chart->left, y), 15) << c.what << ": value axis, y " << y;
+            ASSERT_EQ(Pixel(chart->right, y), 5) << c.what << ": grid line, y " << y;
+        }
+        for (int x = chart->left; x <= chart->right; ++x) {
+            ASSERT_NE(Pixel(x, chart->bottom), 15) << c.what << ": time axis, x " << x;
+        }
+        UiTopScreen = nullptr;
+        GUI_DestroyChildren(&trend->header);
+        GUI_ReleaseTree(&trend->header);
+    }
+}
 
 // "individual" with maximum 14 and minimum 2 and the day period, chosen for a pH line, are the
 // line's settings once the set-up returns; the chart takes them.
