@@ -292,20 +292,24 @@ std::uint8_t g_change_flags = 0;
 std::atomic<AlarmPostFunction> g_post_hook{nullptr};
 
 std::uint32_t Stamp();
-void Move(std::uint16_t record, std::uint32_t stamp, std::uint8_t new_state);
+void APP_ALARM_MoveRecord(std::uint16_t record, std::uint32_t stamp, std::uint8_t new_state);
 void Acknowledge(std::uint16_t record);
-void RemoveGone(std::uint16_t record);
+void APP_ALARM_RemoveGone(std::uint16_t record);
 bool RecordOfAddress(std::uintptr_t address, std::uint16_t* record);
-void RunGroup(const GroupRow& group, std::uint8_t channel, bool select, std::uint16_t key);
+void APP_ALARM_SelectInGroup(const GroupRow& group, std::uint8_t channel, bool select,
+                             std::uint16_t key);
 void RunDevice(const DeviceCodeRow& row, bool raise, std::uintptr_t argument);
 void EmptyList();
 Layout ReadLayout();
 void WriteCurrentLayout();
 bool Remap(std::int32_t old, const Layout& stored, std::int32_t* remapped);
 std::uint8_t RestoreSlot(std::uint16_t slot, const Layout& stored, bool* seen);
-void FreeSlot(std::uint16_t slot);
-void InsertSorted(ListNode& node, std::uint8_t state, bool write_entry);
-void UpdateBoundary();
+void APP_ALARM_ReleaseSlot(std::uint16_t slot);
+bool APP_ALARM_PassSlot(std::uint16_t slot);
+void APP_ALARM_MoveBetweenLists(ListNode& node, std::uint8_t old_state, std::uint8_t new_state,
+                                bool in_window);
+void APP_ALARM_InsertSorted(ListNode& node, std::uint8_t state, bool write_entry);
+void APP_ALARM_UpdateBoundary();
 void WriteEntry(std::uint16_t slot, std::uint16_t record);
 void WriteEmptyEntry(std::uint16_t slot);
 
@@ -343,12 +347,12 @@ std::uint8_t APP_ALARM_Post(const AlarmCommand* command) {
             break;
         case Route::kRemoveGone:
             if (RecordOfAddress(argument, &record)) {
-                RemoveGone(record);
+                APP_ALARM_RemoveGone(record);
             }
             break;
         case Route::kClearHistory:
             for (record = 0; record < ALARM_RECORD_COUNT; ++record) {
-                RemoveGone(record);
+                APP_ALARM_RemoveGone(record);
             }
             break;
         case Route::kAcknowledge:
@@ -360,7 +364,7 @@ std::uint8_t APP_ALARM_Post(const AlarmCommand* command) {
             if (argument < kSetpoints) {
                 record = static_cast<std::uint16_t>(ALARM_RECORD_SETPOINT +
                                                     kSetpointMessages * argument + route.index);
-                route.raise ? app_alarm::Raise(record) : app_alarm::Clear(record);
+                route.raise ? APP_ALARM_Raise(record) : APP_ALARM_Clear(record);
             }
             break;
         case Route::kClearChannel:
@@ -375,14 +379,15 @@ std::uint8_t APP_ALARM_Post(const AlarmCommand* command) {
             break;
         case Route::kGroupClear:
             if (channel_ok) {
-                RunGroup(kGroups[route.index], channel, false, 0);
+                APP_ALARM_SelectInGroup(kGroups[route.index], channel, false, 0);
             }
             break;
         case Route::kGroupSelect:
             if (argument != 0) {
                 const auto* select = reinterpret_cast<const AlarmGroupSelect*>(argument);
                 if (select->channel < kChannels) {
-                    RunGroup(kGroups[route.index], select->channel, true, select->local);
+                    APP_ALARM_SelectInGroup(kGroups[route.index], select->channel, true,
+                                            select->local);
                 }
             }
             break;
@@ -412,9 +417,9 @@ std::uint8_t APP_ALARM_Initialize() {
     for (std::uint16_t slot = 0; slot < ALARM_HISTORY_SLOTS; ++slot) {
         result &= RestoreSlot(slot, stored, seen);
     }
-    UpdateBoundary();
+    APP_ALARM_UpdateBoundary();
     for (std::uint16_t record = 0; record < ALARM_RECORD_COUNT; ++record) {
-        app_alarm::Clear(record);
+        APP_ALARM_Clear(record);
     }
     return result;
 }
@@ -462,28 +467,28 @@ std::uint16_t APP_ALARM_GetSlot(std::uint16_t record) {
     return record < ALARM_RECORD_COUNT ? g_nodes[record].slot : ALARM_NO_SLOT;
 }
 
-namespace app_alarm {
-
-void Raise(std::uint16_t record) {
+void APP_ALARM_Raise(std::uint16_t record) {
     if (record < ALARM_RECORD_COUNT && (g_records[record].state == ALARM_STATE_NONE ||
                                         g_records[record].state == ALARM_STATE_GONE)) {
-        Move(record, Stamp(), ALARM_STATE_ACTIVE);
+        APP_ALARM_MoveRecord(record, Stamp(), ALARM_STATE_ACTIVE);
     }
 }
 
-void Clear(std::uint16_t record) {
+void APP_ALARM_Clear(std::uint16_t record) {
     if (record < ALARM_RECORD_COUNT && (g_records[record].state == ALARM_STATE_ACTIVE ||
                                         g_records[record].state == ALARM_STATE_ACKNOWLEDGED)) {
-        Move(record, Stamp(), ALARM_STATE_GONE);
+        APP_ALARM_MoveRecord(record, Stamp(), ALARM_STATE_GONE);
     }
 }
+
+namespace app_alarm {
 
 void SetChannelRecord(std::uint8_t channel, std::uint16_t local, bool raise) {
     if (channel >= kChannels || local == 0 || local > ALARM_CHANNEL_RECORDS) {
         return;
     }
     const auto record = static_cast<std::uint16_t>(channel * ALARM_CHANNEL_RECORDS + local);
-    raise ? Raise(record) : Clear(record);
+    raise ? APP_ALARM_Raise(record) : APP_ALARM_Clear(record);
 }
 
 }  // namespace app_alarm
@@ -499,13 +504,13 @@ std::uint32_t Stamp() {
 
 void Acknowledge(std::uint16_t record) {
     if (g_records[record].state == ALARM_STATE_ACTIVE) {
-        Move(record, Stamp(), ALARM_STATE_ACKNOWLEDGED);
+        APP_ALARM_MoveRecord(record, Stamp(), ALARM_STATE_ACKNOWLEDGED);
     }
 }
 
-void RemoveGone(std::uint16_t record) {
+void APP_ALARM_RemoveGone(std::uint16_t record) {
     if (g_records[record].state == ALARM_STATE_GONE) {
-        Move(record, Stamp(), ALARM_STATE_NONE);
+        APP_ALARM_MoveRecord(record, Stamp(), ALARM_STATE_NONE);
     }
 }
 
@@ -523,7 +528,10 @@ bool RecordOfAddress(std::uintptr_t address, std::uint16_t* record) {
     return true;
 }
 
-void RunGroup(const GroupRow& group, std::uint8_t channel, bool select, std::uint16_t key) {
+// Raises the member whose local number is key and clears the others; without select (the clear
+// codes) every member is cleared.
+void APP_ALARM_SelectInGroup(const GroupRow& group, std::uint8_t channel, bool select,
+                             std::uint16_t key) {
     for (std::uint8_t i = 0; i < group.count; ++i) {
         app_alarm::SetChannelRecord(channel, group.locals[i], select && group.locals[i] == key);
     }
@@ -537,7 +545,7 @@ void RunDevice(const DeviceCodeRow& row, bool raise, std::uintptr_t argument) {
         }
         record = static_cast<std::uint16_t>(record + row.step * argument);
     }
-    raise ? app_alarm::Raise(record) : app_alarm::Clear(record);
+    raise ? APP_ALARM_Raise(record) : APP_ALARM_Clear(record);
 }
 
 // ---- Lists -------------------------------------------------------------------------------------
@@ -593,7 +601,7 @@ void Unlink(ListNode& node, std::uint8_t state) {
 }
 
 // Newest first: in front of the first node whose stamp is not newer.
-void InsertSorted(ListNode& node, std::uint8_t state, bool write_entry) {
+void APP_ALARM_InsertSorted(ListNode& node, std::uint8_t state, bool write_entry) {
     const std::uint32_t stamp = g_records[node.record].stamp;
     ListNode* previous = &Head(state);
     while (previous->next != nullptr && g_records[previous->next->record].stamp > stamp) {
@@ -620,7 +628,7 @@ void TakeSlot(ListNode& node) {
     }
 }
 
-void FreeSlot(std::uint16_t slot) {
+void APP_ALARM_ReleaseSlot(std::uint16_t slot) {
     g_free_slots[g_free_count++] = slot;
     WriteEmptyEntry(slot);
 }
@@ -630,22 +638,29 @@ void FreeSlot(std::uint16_t slot) {
 void GiveSlotAway(ListNode& node) {
     const std::uint16_t slot = node.slot;
     node.slot = ALARM_NO_SLOT;
-    if (Total() > ALARM_HISTORY_SLOTS) {
-        ListNode* heir = NodeAt(ALARM_HISTORY_SLOTS);
-        if (heir != nullptr) {
-            heir->slot = slot;
-            WriteEntry(slot, heir->record);
-            return;
-        }
+    if (Total() > ALARM_HISTORY_SLOTS && APP_ALARM_PassSlot(slot)) {
+        return;
     }
-    FreeSlot(slot);
+    APP_ALARM_ReleaseSlot(slot);
 }
 
-void UpdateBoundary() {
+// The node at position 100 takes the slot and its record is written into that entry; false when
+// there is no such node.
+bool APP_ALARM_PassSlot(std::uint16_t slot) {
+    ListNode* heir = NodeAt(ALARM_HISTORY_SLOTS);
+    if (heir == nullptr) {
+        return false;
+    }
+    heir->slot = slot;
+    WriteEntry(slot, heir->record);
+    return true;
+}
+
+void APP_ALARM_UpdateBoundary() {
     g_boundary = Total() < ALARM_HISTORY_SLOTS ? nullptr : NodeAt(ALARM_HISTORY_SLOTS - 1);
 }
 
-void Move(std::uint16_t record, std::uint32_t stamp, std::uint8_t new_state) {
+void APP_ALARM_MoveRecord(std::uint16_t record, std::uint32_t stamp, std::uint8_t new_state) {
     AlarmRecord& entry = g_records[record];
     ListNode& node = g_nodes[record];
     const std::uint8_t old_state = entry.state;
@@ -668,25 +683,31 @@ void Move(std::uint16_t record, std::uint32_t stamp, std::uint8_t new_state) {
         if (ListBase(new_state) < ALARM_HISTORY_SLOTS) {
             TakeSlot(node);
         }
-        InsertSorted(node, new_state, true);
+        APP_ALARM_InsertSorted(node, new_state, true);
     } else if (new_state == ALARM_STATE_NONE) {
         if (in_window) {
             GiveSlotAway(node);
         }
         Unlink(node, old_state);
     } else {
-        const bool now_in_window =
-            ListBase(new_state) < ALARM_HISTORY_SLOTS + (in_window ? 1u : 0u);
-        if (in_window && !now_in_window) {
-            GiveSlotAway(node);
-        } else if (!in_window && now_in_window) {
-            TakeSlot(node);
-        }
-        Unlink(node, old_state);
-        InsertSorted(node, new_state, true);
+        APP_ALARM_MoveBetweenLists(node, old_state, new_state, in_window);
     }
-    UpdateBoundary();
+    APP_ALARM_UpdateBoundary();
     g_change_flags |= kChangeFlag;
+}
+
+// From one state's list to another's; the slot follows the node's place in the first 100
+// positions, and a node keeping its slot has its entry rewritten by the insertion.
+void APP_ALARM_MoveBetweenLists(ListNode& node, std::uint8_t old_state, std::uint8_t new_state,
+                                bool in_window) {
+    const bool now_in_window = ListBase(new_state) < ALARM_HISTORY_SLOTS + (in_window ? 1u : 0u);
+    if (in_window && !now_in_window) {
+        GiveSlotAway(node);
+    } else if (!in_window && now_in_window) {
+        TakeSlot(node);
+    }
+    Unlink(node, old_state);
+    APP_ALARM_InsertSorted(node, new_state, true);
 }
 
 // ---- Start-up
@@ -712,7 +733,7 @@ void EmptyList() {
 }
 
 // A mark is "ABCD" at one of the positions 0-5, behind the decimal digits of its number.
-bool ParseLayoutMark(const char (&text)[kMarkSize], std::int32_t* number) {
+bool APP_ALARM_ParseLayoutMark(const char (&text)[kMarkSize], std::int32_t* number) {
     for (std::size_t at = 0; at <= kMarkTagLastStart; ++at) {
         if (std::memcmp(text + at, kMarkTag, kMarkTagLength) != 0) {
             continue;
@@ -747,7 +768,7 @@ Layout ReadLayout() {
         char text[kMarkSize] = {};
         APP_CONFDATA_GetParam(kParamMarkFirst + i, APP_CONFDATA_ELEMENT_SINGLE, text, sizeof text);
         std::int32_t number = 0;
-        if (ParseLayoutMark(text, &number)) {
+        if (APP_ALARM_ParseLayoutMark(text, &number)) {
             stored.marks[i] = number;
         }
     }
@@ -818,7 +839,7 @@ std::uint8_t RestoreSlot(std::uint16_t slot, const Layout& stored, bool* seen) {
     const bool usable = Remap(record, stored, &remapped) && !seen[remapped] &&
                         state >= ALARM_STATE_ACTIVE && state <= ALARM_STATE_GONE;
     if (!usable) {
-        FreeSlot(slot);  // the entry would index past the table or link a record twice
+        APP_ALARM_ReleaseSlot(slot);  // the entry would index past the table or link a record twice
         return result;
     }
     seen[remapped] = true;
@@ -828,7 +849,7 @@ std::uint8_t RestoreSlot(std::uint16_t slot, const Layout& stored, bool* seen) {
     entry.value = value;
     ListNode& node = g_nodes[remapped];
     node.slot = slot;
-    InsertSorted(node, state, remapped != record);
+    APP_ALARM_InsertSorted(node, state, remapped != record);
     return result;
 }
 

@@ -233,8 +233,8 @@ float Evaluate(const LimitTerm& term, std::uint8_t channel, float zero_point) {
 
 // The first limit crossed raises its record (limits 0, 1 from below, 2, 3 from above; strict, so
 // NaN crosses none); the other three records are cleared.
-void RangeCheck(std::uint8_t channel, float value, const float (&limits)[4],
-                const std::uint8_t (&locals)[4]) {
+void APP_ALARM_RangeCheck(std::uint8_t channel, float value, const float (&limits)[4],
+                          const std::uint8_t (&locals)[4]) {
     int crossed = -1;
     for (int i = 0; i < 4 && crossed < 0; ++i) {
         if (i < 2 ? limits[i] > value : value > limits[i]) {
@@ -277,7 +277,7 @@ void APP_ALARM_CheckValues(std::uint8_t channel) {
             KeepLimits(row, limits);
         }
         const float value = ReadFloat(DD_BLOCK_SENSORINFO, row.value_index, channel, 0.0f);
-        RangeCheck(channel, value, limits, row.locals);
+        APP_ALARM_RangeCheck(channel, value, limits, row.locals);
     }
 }
 

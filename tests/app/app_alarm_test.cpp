@@ -340,7 +340,7 @@ TEST_F(AppAlarm, RangeSeverityIsTheHighestOverTheRange) {
         topology.counts.SensorChannelCount = c.channel_count;
         topology.counts.MeasurementCount = static_cast<std::uint8_t>(4 * c.channel_count);
         ASSERT_EQ(APP_CHANNEL_SetupTopology(&topology, 0), 1);
-        app_alarm::Raise(c.record);
+        APP_ALARM_Raise(c.record);
         if (c.acknowledge) {
             AlarmPostHook(ALARM_CMD_ACKNOWLEDGE, AddressOf(c.record));
         }
@@ -349,11 +349,11 @@ TEST_F(AppAlarm, RangeSeverityIsTheHighestOverTheRange) {
     }
     // Local 9 active and local 11 acknowledged: the acknowledged alarm outranks the warning.
     APP_ALARM_ResetList();
-    app_alarm::Raise(9);
-    app_alarm::Raise(11);
+    APP_ALARM_Raise(9);
+    APP_ALARM_Raise(11);
     AlarmPostHook(ALARM_CMD_ACKNOWLEDGE, AddressOf(11));
     EXPECT_EQ(APP_ALARM_GetRangeSeverity(1, 164), 3);
-    app_alarm::Clear(11);
+    APP_ALARM_Clear(11);
     EXPECT_EQ(APP_ALARM_GetRangeSeverity(1, 164), 2) << "a gone record counts 0";
     EXPECT_EQ(APP_ALARM_GetRangeSeverity(400, 1000), 0) << "a range past the table";
 }
@@ -370,7 +370,7 @@ std::set<std::uint16_t> StoredRecords() {
 
 TEST_F(AppAlarm, TheFirstHundredDisplayPositionsOwnTheHistorySlots) {
     for (std::uint16_t record = 1; record <= 101; ++record) {
-        app_alarm::Raise(record);
+        APP_ALARM_Raise(record);
         AdvanceSeconds(1);
     }
     APP_ALARM_BuildDisplayOrder();
@@ -389,7 +389,7 @@ TEST_F(AppAlarm, TheFirstHundredDisplayPositionsOwnTheHistorySlots) {
     // Clearing position 50 (record 51) moves it behind the 100 active records: its slot goes to
     // the record that moves up to position 99.
     const std::uint16_t slot = APP_ALARM_GetSlot(51);
-    app_alarm::Clear(51);
+    APP_ALARM_Clear(51);
     APP_ALARM_BuildDisplayOrder();
     EXPECT_EQ(order[100], APP_ALARM_GetRecord(51));
     EXPECT_EQ(APP_ALARM_GetSlot(51), ALARM_NO_SLOT);
@@ -402,7 +402,7 @@ TEST_F(AppAlarm, TheFirstHundredDisplayPositionsOwnTheHistorySlots) {
     // with 100 or fewer the slot becomes free and its entry empty.
     AlarmPostHook(ALARM_CMD_ACKNOWLEDGE, AddressOf(101));
     const std::uint16_t slot_101 = APP_ALARM_GetSlot(101);
-    app_alarm::Clear(101);
+    APP_ALARM_Clear(101);
     EXPECT_EQ(APP_ALARM_GetState(101), ALARM_STATE_GONE);
     AlarmPostHook(ALARM_CMD_REMOVE_GONE, AddressOf(51));   // 101 records: position 100 was 101
     AlarmPostHook(ALARM_CMD_REMOVE_GONE, AddressOf(101));  // 100 records left
@@ -490,7 +490,7 @@ TEST_F(AppAlarm, TheRestoreRemapsOtherLayoutsAndDropsEntriesItCannotUse) {
         for (std::uint16_t record = 200; APP_ALARM_GetDisplayCount() < ALARM_HISTORY_SLOTS;
              ++record) {
             if (restored.count(record) == 0) {
-                app_alarm::Raise(record);
+                APP_ALARM_Raise(record);
             }
             APP_ALARM_BuildDisplayOrder();
         }
@@ -520,7 +520,7 @@ TEST_F(AppAlarm, AStoreWithoutHistoryRestoresNothingAndFreesEverySlot) {
     EXPECT_EQ(APP_ALARM_GetDisplayCount(), 0u);
     EXPECT_EQ(StoredRecords(), std::set<std::uint16_t>{ALARM_NO_SLOT});
     for (std::uint16_t record = 1; record <= ALARM_HISTORY_SLOTS; ++record) {
-        app_alarm::Raise(record);
+        APP_ALARM_Raise(record);
         ASSERT_NE(APP_ALARM_GetSlot(record), ALARM_NO_SLOT) << record;
     }
 }
@@ -676,7 +676,7 @@ TEST_F(AppAlarm, CheckValuesRaisesTheFirstLimitCrossedAndClearsTheOthers) {
             SetFloat(DD_BLOCK_SENSOR, index, 1, value);
         }
         for (std::uint16_t local : c.cleared) {
-            app_alarm::Raise(ChannelRecord(1, local));
+            APP_ALARM_Raise(ChannelRecord(1, local));
         }
         AlarmPostHook(ALARM_CMD_CHECK_VALUES, 1);
         std::vector<std::uint16_t> active;
@@ -728,9 +728,9 @@ TEST_F(AppAlarm, ARaisedChannelMessageShowsTheLimitOfTheDetectedType) {
         SCOPED_TRACE(c.name);
         APP_ALARM_ResetList();
         APP_CHANNEL_GetRuntime(0)->detected_type = c.detected_type;
-        app_alarm::Raise(c.local);
+        APP_ALARM_Raise(c.local);
         EXPECT_EQ(APP_ALARM_GetRecord(c.local)->value, c.value);
-        app_alarm::Clear(c.local);
+        APP_ALARM_Clear(c.local);
         EXPECT_EQ(APP_ALARM_GetRecord(c.local)->value, c.value) << "kept in the history";
     }
 }

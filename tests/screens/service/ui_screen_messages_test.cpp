@@ -133,7 +133,7 @@ TEST_F(MessageScreens, FiveMessagesFillOnePageAndASixthAddsTheSecond) {
     EXPECT_EQ(UiVar_nav_page_down_state, ITEM_STATE_HIDDEN);
     EXPECT_EQ(UiVar_softkey_icon_1, GUI_SOFTKEY_NONE);
 
-    app_alarm::Raise(kWarning);  // active: first in the display order
+    APP_ALARM_Raise(kWarning);  // active: first in the display order
     Tick();
     EXPECT_EQ(UiVar_messages_more_state, 3);
     EXPECT_EQ(UiVar_page_count, 2);
@@ -186,7 +186,7 @@ TEST_F(MessageScreens, TheArgumentChoosesTheNavigationItems) {
 
 // A full GuiEventQueue drops the opening of a row; the row icons stop all the same.
 TEST_F(MessageScreens, AFullQueueKeepsTheListButStopsTheIcons) {
-    app_alarm::Raise(kWarning);
+    APP_ALARM_Raise(kWarning);
     OpenList();
     ASSERT_EQ(Slot(0).state, ICON_SHOWN);
     while (APP_QUEUE_TryPut(&GuiEventQueue, {EVT_REFRESH, 0, 0, 0}) == 1) {
@@ -207,7 +207,7 @@ TEST_F(MessageScreens, MemoryFullShowsFromAHundredMessages) {
     OpenList();
     EXPECT_EQ(UiVar_messages_memory_full, ITEM_STATE_HIDDEN);
     for (std::uint16_t record = 1; record <= 10; ++record) {
-        app_alarm::Raise(record);
+        APP_ALARM_Raise(record);
     }
     ASSERT_EQ(APP_ALARM_GetState(10), ALARM_STATE_ACTIVE);
     Tick();
@@ -218,12 +218,12 @@ TEST_F(MessageScreens, MemoryFullShowsFromAHundredMessages) {
 // "Clear All" follows the gone messages of the whole list, not of the page shown.
 TEST_F(MessageScreens, ClearAllShowsWhileAnyMessageIsGone) {
     for (std::uint16_t record = 1; record <= 6; ++record) {
-        app_alarm::Raise(record);
+        APP_ALARM_Raise(record);
     }
     AlarmPostHook(ALARM_CMD_ACKNOWLEDGE, reinterpret_cast<std::uintptr_t>(APP_ALARM_GetRecord(1)));
     OpenList();
     EXPECT_FALSE(Shown(ITEM_MESSAGES_CLEAR_ALL));
-    app_alarm::Clear(1);  // gone: last in the display order, on page 2
+    APP_ALARM_Clear(1);  // gone: last in the display order, on page 2
     Tick();
     EXPECT_TRUE(Shown(ITEM_MESSAGES_CLEAR_ALL));
     EXPECT_EQ(ItemText(ITEM_MESSAGES_CLEAR_ALL), u"Clear All");
@@ -232,8 +232,8 @@ TEST_F(MessageScreens, ClearAllShowsWhileAnyMessageIsGone) {
 // Icons: active rows blink through their slot, others stand still; the values per severity.
 TEST_F(MessageScreens, RowIconsBlinkOnlyForActiveMessages) {
     StoreGone({{kPhOffset, 100, 0.0F}});
-    app_alarm::Raise(kWarning);  // newest first: 9, then the clock record
-    app_alarm::Raise(kClock);
+    APP_ALARM_Raise(kWarning);  // newest first: 9, then the clock record
+    APP_ALARM_Raise(kClock);
     AlarmPostHook(ALARM_CMD_ACKNOWLEDGE,
                   reinterpret_cast<std::uintptr_t>(APP_ALARM_GetRecord(kClock)));
     OpenList();
@@ -296,7 +296,7 @@ TEST_F(MessageScreens, OpeningAnActiveMessageShowsItsStatusAndAcknowledgesIt) {
             ASSERT_EQ(APP_CHANNEL_SetupTopology(&one_channel, 0), 1);
         }
         StoreGone({});
-        app_alarm::Raise(c.record);
+        APP_ALARM_Raise(c.record);
         g_posts.clear();
         Open(SCREEN_MESSAGE_INFO, c.record);
         ASSERT_EQ(Top(), SCREEN_MESSAGE_INFO);
@@ -346,7 +346,7 @@ TEST_F(MessageScreens, InfoShowsTheValueAndDateOfTheRecordAndRejectsOtherNumbers
 
 TEST_F(MessageScreens, ClearFromTheInfoQuotesItsRecordAndReturnsToTheFirstRow) {
     StoreGone({{kO2gSlope, 86405, 12345.0F}});
-    app_alarm::Raise(kClock);
+    APP_ALARM_Raise(kClock);
     OpenList();
     OpenRow(1);  // the gone message, after the active one
     ASSERT_EQ(Top(), SCREEN_MESSAGE_INFO);
@@ -369,7 +369,7 @@ TEST_F(MessageScreens, ClearFromTheInfoQuotesItsRecordAndReturnsToTheFirstRow) {
 
 TEST_F(MessageScreens, ClearAllAsksForEveryGoneMessage) {
     StoreGoneSetPoints(3);
-    app_alarm::Raise(kClock);
+    APP_ALARM_Raise(kClock);
     OpenList();
     Tap(ITEM_MESSAGES_CLEAR_ALL);
     ASSERT_EQ(Top(), SCREEN_CLEAR_MESSAGE);
@@ -388,7 +388,7 @@ TEST_F(MessageScreens, ClearAllAsksForEveryGoneMessage) {
 // Closing the list gives back its icon slots and every handle its popups took.
 TEST_F(MessageScreens, ClosingTheScreensReleasesSlotsAndHandles) {
     StoreGoneSetPoints(2);
-    app_alarm::Raise(kWarning);
+    APP_ALARM_Raise(kWarning);
     const std::uint8_t handles = UI_Handle_InUse();
     OpenList(0);
     ASSERT_EQ(Top(), SCREEN_MESSAGES);
@@ -420,8 +420,8 @@ class MessageImages : public MessageScreens {
                    {kO2Slope, 347158861, 1.5F},
                    {ALARM_RECORD_SETPOINT, 400000000, 0.0F},
                    {kPhOffset, 300000000, 7.0F}});
-        app_alarm::Raise(kWarning);
-        app_alarm::Raise(kClock);
+        APP_ALARM_Raise(kWarning);
+        APP_ALARM_Raise(kClock);
         AlarmPostHook(ALARM_CMD_ACKNOWLEDGE,
                       reinterpret_cast<std::uintptr_t>(APP_ALARM_GetRecord(kClock)));
         OpenList();
