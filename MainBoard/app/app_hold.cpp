@@ -40,10 +40,10 @@ struct Entries {
 };
 
 using CategoryCallback = void (*)(std::uint8_t category, std::uint8_t channels, Entries& entries);
-void SetOutputs(std::uint8_t category, std::uint8_t channels, Entries& entries);
-void SetOutputsClean(std::uint8_t category, std::uint8_t channels, Entries& entries);
-void ClearOutputs(std::uint8_t category, std::uint8_t channels, Entries& entries);
-void ClearOutputsClean(std::uint8_t category, std::uint8_t channels, Entries& entries);
+void APP_HOLD_SetOutputs(std::uint8_t category, std::uint8_t channels, Entries& entries);
+void APP_HOLD_SetOutputsClean(std::uint8_t category, std::uint8_t channels, Entries& entries);
+void APP_HOLD_ClearOutputs(std::uint8_t category, std::uint8_t channels, Entries& entries);
+void APP_HOLD_ClearOutputsClean(std::uint8_t category, std::uint8_t channels, Entries& entries);
 
 struct CategoryRow {
     HoldCategory category;
@@ -51,15 +51,15 @@ struct CategoryRow {
     CategoryCallback clear;
 };
 constexpr CategoryRow kCategories[] = {
-    {HOLD_CLEAN, SetOutputsClean, ClearOutputsClean},
-    {HOLD_DIGITAL_INPUT, SetOutputs, ClearOutputs},
-    {HOLD_MANUAL, SetOutputs, ClearOutputs},
-    {HOLD_CALIBRATION, SetOutputs, ClearOutputs},
-    {HOLD_OPTO2_STATUS, SetOutputs, ClearOutputs},
-    {HOLD_SENSOR_CHANGE, SetOutputs, ClearOutputs},
-    {HOLD_CO2_CONDITION, SetOutputs, ClearOutputs},
-    {HOLD_SENSOR_STARTUP, SetOutputs, ClearOutputs},
-    {HOLD_FILE_TRANSFER, SetOutputs, ClearOutputs},
+    {HOLD_CLEAN, APP_HOLD_SetOutputsClean, APP_HOLD_ClearOutputsClean},
+    {HOLD_DIGITAL_INPUT, APP_HOLD_SetOutputs, APP_HOLD_ClearOutputs},
+    {HOLD_MANUAL, APP_HOLD_SetOutputs, APP_HOLD_ClearOutputs},
+    {HOLD_CALIBRATION, APP_HOLD_SetOutputs, APP_HOLD_ClearOutputs},
+    {HOLD_OPTO2_STATUS, APP_HOLD_SetOutputs, APP_HOLD_ClearOutputs},
+    {HOLD_SENSOR_CHANGE, APP_HOLD_SetOutputs, APP_HOLD_ClearOutputs},
+    {HOLD_CO2_CONDITION, APP_HOLD_SetOutputs, APP_HOLD_ClearOutputs},
+    {HOLD_SENSOR_STARTUP, APP_HOLD_SetOutputs, APP_HOLD_ClearOutputs},
+    {HOLD_FILE_TRANSFER, APP_HOLD_SetOutputs, APP_HOLD_ClearOutputs},
 };
 constexpr bool CategoriesInOrder() {
     for (std::uint8_t i = 0; i < std::size(kCategories); ++i) {
@@ -82,7 +82,12 @@ Entries g_image{};  // scratch of the re-apply
 std::uint8_t g_aout_flags[APP_AOUT_COUNT];
 std::uint8_t g_pid_flag = 0;
 
+void APP_HOLD_MergeGroup(const HoldEntry* image, HoldEntry* live, std::uint8_t count);
+// The three commits: relays, analog outputs, controller.
 void Commit();
+void APP_HOLD_CommitRelays();
+void APP_HOLD_CommitAout();
+void APP_HOLD_CommitPid();
 void SetSummaryBit(std::uint8_t category);
 
 }  // namespace
@@ -170,20 +175,8 @@ void APP_HOLD_ReapplyAll() {
             kCategories[category].set(category, g_masks[category], g_image);
         }
     }
-    // Merge: an output the image no longer holds leaves, one it newly holds enters.
     for (std::uint8_t group = 0; group < kGroupCount; ++group) {
-        for (std::uint8_t i = 0; i < kGroupSizes[group]; ++i) {
-            const HoldEntry& image = g_image.group[group][i];
-            HoldEntry& live = g_live.group[group][i];
-            std::uint8_t state = live.state;
-            if (image.state == kFree && live.state == kHeld) {
-                state = kLeaveRequested;
-            } else if (image.state == kEnterRequested && live.state == kFree) {
-                state = kEnterRequested;
-            }
-            live = image;
-            live.state = state;
-        }
+        APP_HOLD_MergeGroup(g_image.group[group], g_live.group[group], kGroupSizes[group]);
     }
     Commit();
 }
@@ -220,7 +213,7 @@ void AddToRelay(std::uint8_t (&relays)[APP_RELAY_COUNT], std::uint8_t slot, std:
 }
 
 // Per relay 1-4 the channels of mask whose outputs use it.
-void RelayMask(std::uint8_t mask, std::uint8_t (&relays)[APP_RELAY_COUNT]) {
+void APP_HOLD_RelayMask(std::uint8_t mask, std::uint8_t (&relays)[APP_RELAY_COUNT]) {
     for (std::uint8_t setpoint = 0; setpoint < APP_SETPOINT_MAX; ++setpoint) {
         AddToRelay(relays, RELAY_SLOT_SETPOINT + setpoint,
                    SourceBit(APP_SETPOINT_GetConfig(setpoint)->source, mask));
@@ -259,7 +252,7 @@ int CleanRelayIndex() {
 
 void TakeOutputs(std::uint8_t category, std::uint8_t channels, Entries& entries, bool clean) {
     std::uint8_t relays[APP_RELAY_COUNT] = {};
-    RelayMask(channels, relays);
+    APP_HOLD_RelayMask(channels, relays);
     const int clean_relay = CleanRelayIndex();
     if (clean_relay >= 0 && (clean || CleanCycleRunning())) {
         relays[clean_relay] =
@@ -282,12 +275,12 @@ void TakeOutputs(std::uint8_t category, std::uint8_t channels, Entries& entries,
     }
 }
 
-void SetOutputs(std::uint8_t category, std::uint8_t channels, Entries& entries) {
+void APP_HOLD_SetOutputs(std::uint8_t category, std::uint8_t channels, Entries& entries) {
     TakeOutputs(category, channels, entries, false);
 }
 
 // The clean cycle drives its own relay: its hold never takes it.
-void SetOutputsClean(std::uint8_t category, std::uint8_t channels, Entries& entries) {
+void APP_HOLD_SetOutputsClean(std::uint8_t category, std::uint8_t channels, Entries& entries) {
     TakeOutputs(category, channels, entries, true);
 }
 
@@ -312,12 +305,27 @@ void ReleaseOutputs(std::uint8_t category, std::uint8_t channels, Entries& entri
     }
 }
 
-void ClearOutputs(std::uint8_t category, std::uint8_t channels, Entries& entries) {
+void APP_HOLD_ClearOutputs(std::uint8_t category, std::uint8_t channels, Entries& entries) {
     ReleaseOutputs(category, channels, entries, -1);
 }
 
-void ClearOutputsClean(std::uint8_t category, std::uint8_t channels, Entries& entries) {
+void APP_HOLD_ClearOutputsClean(std::uint8_t category, std::uint8_t channels, Entries& entries) {
     ReleaseOutputs(category, channels, entries, CleanRelayIndex());
+}
+
+// An output the image no longer holds leaves, one it newly holds enters; the image's channels and
+// categories replace the live ones.
+void APP_HOLD_MergeGroup(const HoldEntry* image, HoldEntry* live, std::uint8_t count) {
+    for (std::uint8_t i = 0; i < count; ++i) {
+        std::uint8_t state = live[i].state;
+        if (image[i].state == kFree && live[i].state == kHeld) {
+            state = kLeaveRequested;
+        } else if (image[i].state == kEnterRequested && live[i].state == kFree) {
+            state = kEnterRequested;
+        }
+        live[i] = image[i];
+        live[i].state = state;
+    }
 }
 
 // Requested enters and leaves take effect: relays through the driver, the others by their flag.
@@ -332,6 +340,12 @@ void CommitFlag(HoldEntry& entry, std::uint8_t& flag) {
 }
 
 void Commit() {
+    APP_HOLD_CommitRelays();
+    APP_HOLD_CommitAout();
+    APP_HOLD_CommitPid();
+}
+
+void APP_HOLD_CommitRelays() {
     const RelayDriverOps* ops = APP_RELAY_GetDriverOps();
     for (std::uint8_t relay = 1; relay <= APP_RELAY_COUNT; ++relay) {
         HoldEntry& entry = g_live.group[kRelays][relay - 1];
@@ -347,9 +361,15 @@ void Commit() {
             entry.state = kFree;
         }
     }
+}
+
+void APP_HOLD_CommitAout() {
     for (std::uint8_t output = 0; output < APP_AOUT_COUNT; ++output) {
         CommitFlag(g_live.group[kAouts][output], g_aout_flags[output]);
     }
+}
+
+void APP_HOLD_CommitPid() {
     CommitFlag(g_live.group[kPid][0], g_pid_flag);
 }
 
