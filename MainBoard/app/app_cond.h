@@ -42,6 +42,8 @@ std::uint8_t APP_COND_Any(const std::uint32_t* ids, std::uint8_t count, std::uin
 std::uint8_t APP_COND_Filter(std::uint32_t* out, const std::uint32_t* in, std::uint8_t capacity,
                              std::uint8_t count, std::uint8_t channel);
 // As APP_COND_Filter, with the ids 43-46 tested as zone conditions.
+// (The diagnostic pages' descriptions call these two APP_DIAG_FilterActiveCodes and
+// APP_DIAG_FilterActiveCodesCo2.)
 std::uint8_t APP_COND_FilterWithZones(std::uint32_t* out, const std::uint32_t* in,
                                       std::uint8_t capacity, std::uint8_t count,
                                       std::uint8_t channel);
