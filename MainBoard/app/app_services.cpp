@@ -34,7 +34,7 @@ void APP_SERVICES_RegisterSettings() {
     services.hold_clear = APP_HOLD_Clear;
     services.setpoint_release = APP_SETPOINT_Release;
     services.digin_reconfigure = APP_DIGIN_Reconfigure;
-    services.apply_touch_calibration = APP_TOUCH_ApplyCalibration;
+    services.apply_touch_calibration = APP_TOUCHCAL_Apply;
     services.is_connected = APP_CHANNEL_IsSensorConnected;
     services.sensor_record = ChannelSensorRecord;
     services.reset_opt_o2_mode = ResetOptO2Mode;

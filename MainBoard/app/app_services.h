@@ -5,7 +5,7 @@
 
 // Fills the AppSettingsServices entries that MainBoard/app owns (alarm_initialize: the message
 // list's restore; hold_clear: APP_HOLD_Clear; setpoint_release: APP_SETPOINT_Release;
-// digin_reconfigure: APP_DIGIN_Reconfigure; apply_touch_calibration: APP_TOUCH_ApplyCalibration,
+// digin_reconfigure: APP_DIGIN_Reconfigure; apply_touch_calibration: APP_TOUCHCAL_Apply,
 // which hands the corners to AppMainServices::gui_touch_set_calibration_point; is_connected:
 // APP_CHANNEL_IsSensorConnected; sensor_record: the channel's sensor record from
 // APP_CHANNEL_GetSensorRecord, none when no position matches; monitor_from_sensor:

@@ -165,10 +165,10 @@ TouchRect g_areas[APP_TOUCH_CAL_AREAS];
 std::uint8_t g_area_count = 0;
 
 const TouchCalOps kCalOps = {
-    .set_areas = APP_TOUCH_SetAreas,
-    .store_raw_point = APP_TOUCH_StoreRawPoint,
-    .in_area = APP_TOUCH_InArea,
-    .apply = APP_TOUCH_ApplyCalibration,
+    .set_areas = APP_TOUCHCAL_SetWindows,
+    .store_raw_point = APP_TOUCHCAL_StorePoint,
+    .in_area = APP_TOUCHCAL_InWindow,
+    .apply = APP_TOUCHCAL_Apply,
     .constant0 = 0xFF00,
     .constant1 = 0,
 };
@@ -250,7 +250,7 @@ const TouchCalOps& APP_TOUCH_GetCalOps() {
     return kCalOps;
 }
 
-void APP_TOUCH_SetAreas(const TouchRect* areas, std::uint8_t count) {
+void APP_TOUCHCAL_SetWindows(const TouchRect* areas, std::uint8_t count) {
     if (areas == nullptr) {
         return;
     }
@@ -258,7 +258,7 @@ void APP_TOUCH_SetAreas(const TouchRect* areas, std::uint8_t count) {
     std::copy_n(areas, g_area_count, g_areas);
 }
 
-void APP_TOUCH_StoreRawPoint(TouchPoint raw, std::uint8_t corner) {
+void APP_TOUCHCAL_StorePoint(TouchPoint raw, std::uint8_t corner) {
     if (corner >= APP_TOUCH_CORNERS) {
         return;
     }
@@ -266,7 +266,7 @@ void APP_TOUCH_StoreRawPoint(TouchPoint raw, std::uint8_t corner) {
     g_corners.raw_y[corner] = static_cast<std::uint16_t>(raw.y);
 }
 
-std::uint8_t APP_TOUCH_InArea(TouchPoint raw, std::uint8_t area) {
+std::uint8_t APP_TOUCHCAL_InWindow(TouchPoint raw, std::uint8_t area) {
     if (area >= g_area_count) {
         return 0;
     }
@@ -274,7 +274,7 @@ std::uint8_t APP_TOUCH_InArea(TouchPoint raw, std::uint8_t area) {
     return r.x1 <= raw.x && raw.x <= r.x2 && r.y1 <= raw.y && raw.y <= r.y2 ? 1 : 0;
 }
 
-void APP_TOUCH_ApplyCalibration() {
+void APP_TOUCHCAL_Apply() {
     const auto set_point = APP_MAIN_GetServices().gui_touch_set_calibration_point;
     if (set_point == nullptr) {
         return;

@@ -108,13 +108,13 @@ struct TouchCalOps {
 // The operations table; it lives for the program.
 const TouchCalOps& APP_TOUCH_GetCalOps();
 // Copies the first count (at most APP_TOUCH_CAL_AREAS) target areas; none copies nothing.
-void APP_TOUCH_SetAreas(const TouchRect* areas, std::uint8_t count);
+void APP_TOUCHCAL_SetWindows(const TouchRect* areas, std::uint8_t count);
 // Stores raw as corner 0-3 of the loaded corners; another corner is ignored.
-void APP_TOUCH_StoreRawPoint(TouchPoint raw, std::uint8_t corner);
+void APP_TOUCHCAL_StorePoint(TouchPoint raw, std::uint8_t corner);
 // 1 when raw lies in target area (edges included: x1 <= x <= x2, y1 <= y <= y2), 0 otherwise and
 // for an area not set.
-std::uint8_t APP_TOUCH_InArea(TouchPoint raw, std::uint8_t area);
+std::uint8_t APP_TOUCHCAL_InWindow(TouchPoint raw, std::uint8_t area);
 // Hands the four loaded corners, each with its screen target, to the graphics engine
 // (AppMainServices::gui_touch_set_calibration_point; skipped while none). The settings load
 // calls it after loading the corners.
-void APP_TOUCH_ApplyCalibration();
+void APP_TOUCHCAL_Apply();

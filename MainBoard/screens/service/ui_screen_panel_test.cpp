@@ -72,7 +72,7 @@ void ShowCross(std::uint8_t corner) {
 
 std::uint32_t InitTouchPad(ScreenWidget* screen) {
     InitFullScreen(screen);
-    APP_TOUCH_SetAreas(UiTouchPadWindows, APP_TOUCH_CORNERS);
+    APP_TOUCHCAL_SetWindows(UiTouchPadWindows, APP_TOUCH_CORNERS);
     UiPanelTest.corner = 0;
     UiPanelTest.misses = 0;
     ShowCross(0);
@@ -104,9 +104,9 @@ void AddResultFrame(WidgetHeader* root, std::uint16_t layout, std::uint16_t mess
 
 void StoreTouchPoints() {
     for (std::uint8_t corner = 0; corner < APP_TOUCH_CORNERS; ++corner) {
-        APP_TOUCH_StoreRawPoint(UiPanelTest.points[corner], corner);
+        APP_TOUCHCAL_StorePoint(UiPanelTest.points[corner], corner);
     }
-    APP_TOUCH_ApplyCalibration();
+    APP_TOUCHCAL_Apply();
     for (std::uint8_t corner = 0; corner < APP_TOUCH_CORNERS; ++corner) {
         auto x = static_cast<std::uint16_t>(UiPanelTest.points[corner].x);
         auto y = static_cast<std::uint16_t>(UiPanelTest.points[corner].y);
@@ -216,7 +216,7 @@ std::uint32_t UI_ScreenTouchPadTest_OnTouch(MenuItemWidget* item) {
     if (corner >= APP_TOUCH_CORNERS) {
         return 1;
     }
-    if (APP_TOUCH_InArea(point, corner) == 1) {
+    if (APP_TOUCHCAL_InWindow(point, corner) == 1) {
         UiPanelTest.misses = 0;
         UiPanelTest.points[corner] = point;
         if (corner == APP_TOUCH_CORNERS - 1) {

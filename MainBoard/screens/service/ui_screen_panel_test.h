@@ -78,14 +78,14 @@ extern MemoryTestRows UiMemoryTest;
 
 // ---- Touch pad --------------------------------------------------------------------------------
 
-// ScreenTable builder of SCREEN_TOUCH_PAD_TEST: windows set (APP_TOUCH_SetAreas), corner 0,
+// ScreenTable builder of SCREEN_TOUCH_PAD_TEST: windows set (APP_TOUCHCAL_SetWindows), corner 0,
 // misses 0, the cross at (40, 30); the touch item.
 ScreenWidget* UI_ScreenTouchPadTest_Build(ScreenWidget* opener, std::uint32_t argument);
 // The touch item's activation: takes the touch state's release point as described above; the
 // fourth accepted point or the third miss in a row posts the result page's opening. Result 1.
 std::uint32_t UI_ScreenTouchPadTest_OnTouch(MenuItemWidget* item);
 // ScreenTable builder of SCREEN_TOUCH_PAD_RESULT: argument 0 "Calibration successful!" with the
-// four points stored (corners, APP_TOUCH_ApplyCalibration, parameters 62-69, SettingsDirty);
+// four points stored (corners, APP_TOUCHCAL_Apply, parameters 62-69, SettingsDirty);
 // 1 "Calibration not performed", nothing stored.
 ScreenWidget* UI_ScreenTouchPadResult_Build(ScreenWidget* opener, std::uint32_t argument);
 
