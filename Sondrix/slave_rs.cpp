@@ -309,10 +309,10 @@ void SLAVE_RS_ParseTable(std::string_view text, SlaveRs485Table& table) {
     }
 }
 
-std::uint8_t SLAVE_RS_Connect(SlaveRs485& rs, bool connect, const char* name, bool from_host) {
+std::uint8_t SLAVE_RS_LoadTable(SlaveRs485& rs, const char* name, bool from_host) {
     std::string text;
     bool found = false;
-    if (connect && name != nullptr) {
+    if (name != nullptr) {
         if (from_host) {
             const std::span<const std::uint8_t> host = SLAVE_RES_LoadText(name);
             text.assign(host.begin(), host.begin() + std::min(host.size(), SLAVE_TEXT_SIZE));
@@ -326,10 +326,20 @@ std::uint8_t SLAVE_RS_Connect(SlaveRs485& rs, bool connect, const char* name, bo
     if (!found) {
         ClearEntries(table);
         table.loaded = false;
-        return connect ? 0 : 1;
+        return 0;
     }
     SLAVE_RS_ParseTable(text, table);
     table.loaded = true;
+    return 1;
+}
+
+std::uint8_t SLAVE_RS_Connect(SlaveRs485& rs, bool connect, const char* name, bool from_host) {
+    if (connect) {
+        return SLAVE_RS_LoadTable(rs, name, from_host);
+    }
+    const std::lock_guard lock(rs.mutex);
+    ClearEntries(rs.table);
+    rs.table.loaded = false;
     return 1;
 }
 

@@ -77,10 +77,13 @@ struct SlaveRs485 {
 // more than 256 bytes are skipped; new entries past the fiftieth are ignored. Pure.
 void SLAVE_RS_ParseTable(std::string_view text, SlaveRs485Table& table);
 
-// SLAVE_RS_Connect. Connecting: loads the table from the reply text of name (from_host: the
-// host's text, else the file); result 1 and the table marked loaded, or 0 with the table cleared
-// and unloaded when there is no such text (or name is null). Disconnecting: table cleared and
-// unloaded, result 1. The sensor type is kept either way.
+// SLAVE_RS_LoadTable: loads the table from the reply text of name (from_host: the host's text,
+// else the file); result 1 and the table marked loaded, or 0 with the table cleared and unloaded
+// when there is no such text (or name is null). The sensor type is kept.
+std::uint8_t SLAVE_RS_LoadTable(SlaveRs485& rs, const char* name, bool from_host);
+
+// SLAVE_RS_Connect. Connecting: SLAVE_RS_LoadTable. Disconnecting: table cleared and unloaded,
+// result 1. The sensor type is kept either way.
 std::uint8_t SLAVE_RS_Connect(SlaveRs485& rs, bool connect, const char* name, bool from_host);
 
 // SLAVE_RS_Answer: arms slot with buffer (cleared reply, pending) and, when the table is loaded
