@@ -97,7 +97,7 @@ std::uint32_t OnSetChosen(WidgetHeader* widget, const AppEvent* event) {
     return GUI_ItemHandler(widget, event);
 }
 
-void BuildChoose(ScreenWidget* s, std::uint32_t /*direction*/) {
+void UI_ScreenConfigUsbRun_BuildChoose(ScreenWidget* s, std::uint32_t /*direction*/) {
     WidgetHeader* screen = &s->header;
     s->layout = PAGE_CONFIG_USB_CHOOSE;
     UI_MessageBox_SetIcon(kIconQuestion);
@@ -115,7 +115,7 @@ void FillTitle(ScreenWidget* /*screen*/) {
 
 // ---- Step 2: the question --------------------------------------------------------------------
 
-void BuildConfirm(ScreenWidget* s, std::uint32_t /*direction*/) {
+void UI_ScreenConfigUsbRun_BuildConfirm(ScreenWidget* s, std::uint32_t /*direction*/) {
     WidgetHeader* screen = &s->header;
     s->layout = PAGE_CONFIG_USB_STEP;
     s->focused_element = GUI_ELEMENT_NONE;
@@ -137,7 +137,7 @@ void FillConfirm(ScreenWidget* screen) {
 
 constexpr std::uint8_t kHidden = 255;
 
-void BuildWait(ScreenWidget* s, std::uint32_t /*direction*/) {
+void UI_ScreenConfigUsbRun_BuildWait(ScreenWidget* s, std::uint32_t /*direction*/) {
     s->layout = PAGE_CONFIG_USB_STEP;
     UiVar_message_box_back_state = kHidden;  // the page's own back key: no keys while waiting
     s->focused_element = GUI_ELEMENT_NONE;
@@ -152,7 +152,7 @@ void FillWait(ScreenWidget* screen) {
 
 // ---- Step 4: the result ----------------------------------------------------------------------
 
-void BuildResult(ScreenWidget* s, std::uint32_t /*direction*/) {
+void UI_ScreenConfigUsbRun_BuildResult(ScreenWidget* s, std::uint32_t /*direction*/) {
     s->layout = PAGE_CONFIG_USB_STEP;
     UiVar_message_box_back_state = ITEM_STATE_SHOWN;
     s->focused_element = GUI_ELEMENT_NONE;
@@ -173,10 +173,10 @@ void FillResult(ScreenWidget* screen) {
     ShowMessage(text);
 }
 
-constexpr ConfigUsbAction kChoose{1, BuildChoose, FillTitle};
-constexpr ConfigUsbAction kConfirm{2, BuildConfirm, FillConfirm};
-constexpr ConfigUsbAction kWait{3, BuildWait, FillWait};
-constexpr ConfigUsbAction kResult{4, BuildResult, FillResult};
+constexpr ConfigUsbAction kChoose{1, UI_ScreenConfigUsbRun_BuildChoose, FillTitle};
+constexpr ConfigUsbAction kConfirm{2, UI_ScreenConfigUsbRun_BuildConfirm, FillConfirm};
+constexpr ConfigUsbAction kWait{3, UI_ScreenConfigUsbRun_BuildWait, FillWait};
+constexpr ConfigUsbAction kResult{4, UI_ScreenConfigUsbRun_BuildResult, FillResult};
 
 std::uint32_t UI_ScreenConfigUsb_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
