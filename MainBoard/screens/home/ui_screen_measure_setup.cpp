@@ -504,10 +504,7 @@ ScreenWidget* UI_ScreenMeasureSetup_Build(ScreenWidget* opener, std::uint32_t ar
     }
     GUI_CreateItem(root, 0, UI_Item_FindDescriptor(ITEM_POPUP_BACK), UI_ScreenMeasureSetup_Return,
                    nullptr, nullptr);
-    UI_Widget_CreatePager(root, Pager(), 1, [](PagerWidget* pager) -> std::uint32_t {
-        UI_Pager_Update(pager, g_page_start, 4, g_rows.count);
-        return 1;
-    });
+    UI_Widget_CreatePager(root, Pager(), 1, UI_ScreenMeasureSetup_RefreshPager);
     UI_ScreenMeasureSetup_Init(screen);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
@@ -596,6 +593,11 @@ void UI_ScreenMeasureSetup_FillRow(MenuItemWidget* item, std::uint8_t position) 
     } else {
         setup_rows::ShowText(item, def.value_text(), 1);
     }
+}
+
+std::uint32_t UI_ScreenMeasureSetup_RefreshPager(PagerWidget* pager) {
+    UI_Pager_Update(pager, g_page_start, 4, g_rows.count);
+    return 1;
 }
 
 std::uint32_t UI_ScreenMeasureSetup_RefreshRow0(MenuItemWidget* item) {

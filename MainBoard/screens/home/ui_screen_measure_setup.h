@@ -17,6 +17,8 @@
 #include "gui_menu_item.h"
 #include "gui_screen.h"
 
+struct PagerWidget;
+
 inline constexpr std::uint16_t PAGE_MEASURE_SETUP = 163;
 inline constexpr std::uint16_t PAGE_UNIT_INFO = 2218;
 
@@ -85,6 +87,8 @@ std::uint32_t UI_ScreenMeasureSetup_RefreshRow1(MenuItemWidget* item);
 std::uint32_t UI_ScreenMeasureSetup_RefreshRow2(MenuItemWidget* item);
 std::uint32_t UI_ScreenMeasureSetup_RefreshRow3(MenuItemWidget* item);
 void UI_ScreenMeasureSetup_FillRow(MenuItemWidget* item, std::uint8_t position);
+// The pager's refresh: the page of the first shown row among the selected rows, four a page.
+std::uint32_t UI_ScreenMeasureSetup_RefreshPager(PagerWidget* pager);
 
 std::uint32_t UI_ScreenMeasureSetup_ChooseMeasurement(MenuItemWidget* item);
 std::uint32_t UI_ScreenMeasureSetup_ChooseRangeFactor(MenuItemWidget* item);
