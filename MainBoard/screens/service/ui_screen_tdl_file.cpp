@@ -653,6 +653,17 @@ void RenderButtons(WidgetHeader* screen, const RunPage& page) {
     }
 }
 
+// One page of the run screen on the emptied screen: its icon, the icon, title and message
+// elements, its buttons and texts.
+void UI_ScreenTdlFileTransfer_Render(WidgetHeader* screen, const RunPage& page) {
+    UI_MessageBox_SetIcon(page.icon);
+    UI_Widget_AddElement(screen, 0, WID_MSG_ICON, nullptr, nullptr);
+    UI_Widget_AddElement(screen, 0, WID_MSG_TITLE, nullptr, nullptr);
+    UI_Widget_AddElement(screen, 0, WID_MSG_TEXT, nullptr, nullptr);
+    RenderButtons(screen, page);
+    RenderTexts(page);
+}
+
 // ---- The run screen -----------------------------------------------------------------------------
 
 // Whatever way the run screen goes (its keys, a back to another screen, the inactivity return
@@ -755,12 +766,7 @@ void UI_ScreenTdlFileTransferRun_GoToPage(ScreenWidget* screen, std::uint8_t pag
     screen->value = page;
     TdlDownload.page = page;
     screen->layout = row.layout;
-    UI_MessageBox_SetIcon(row.icon);
-    UI_Widget_AddElement(header, 0, WID_MSG_ICON, nullptr, nullptr);
-    UI_Widget_AddElement(header, 0, WID_MSG_TITLE, nullptr, nullptr);
-    UI_Widget_AddElement(header, 0, WID_MSG_TEXT, nullptr, nullptr);
-    RenderButtons(header, row);
-    RenderTexts(row);
+    UI_ScreenTdlFileTransfer_Render(header, row);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(header, &refresh);
     screen->focused_element = GUI_ELEMENT_NONE;
