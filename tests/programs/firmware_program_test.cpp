@@ -229,7 +229,7 @@ TEST(FirmwareProgram, ResetWithRestartOnStartsAgainOnTheSameImage) {
     EXPECT_EQ(output.find("in use by another program"), std::string::npos) << output;
     EXPECT_EQ(output.find("Memory error"), std::string::npos) << output;
     EXPECT_EQ(output.find("-3 (VT_WIN32_EXIT_ERROR_PROCESS)"), std::string::npos) << output;
-    EXPECT_EQ(Occurrences(output, "Corvane_RTOS : CORVANE-01 : 2.18.0 : [0]"), 2u) << output;
+    EXPECT_EQ(Occurrences(output, "Start state"), 2u) << output;
     struct stat after {};
     ASSERT_EQ(::stat(image.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the image was replaced";
