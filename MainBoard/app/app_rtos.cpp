@@ -1,6 +1,7 @@
 #include "app_rtos.h"
 
 #include "app_confdata.h"
+#include "app_eeprom.h"
 #include "rtos_common.h"
 #include "vt_application.h"
 
@@ -176,6 +177,10 @@ void APP_RTOS_MainTaskFunction() {
     // A stop (or restart) keeps the settings changed last: the main loop and "ConfData_Task" still
     // run while this system task stops, so what is still unsaved is committed now.
     APP_CONFDATA_Flush(kStoreFlushTicks);
+    // The store is closed now, so the image is given back: a restart starts the program again
+    // (a child this process waits for, or the window program in its place) on the same image,
+    // and the child can only take it once this process no longer holds its lock.
+    APP_EEPROM_CloseImage();
 }
 
 void APP_RTOS_HighPrioTaskFunction() {

@@ -36,6 +36,9 @@ constexpr int kEndWatchMs = 200;
 
 SimStartOptions g_options;
 std::vector<std::string> g_user_options;
+// The command line as given, Qt's own options (-platform, -style...) included: the program
+// started again in this one's place needs them as much as the first did.
+std::vector<std::string> g_given_options;
 
 void ShowMessageBox(const char* caption, const char* text) {
     QMessageBox::critical(nullptr, caption, text);
@@ -44,7 +47,7 @@ void ShowMessageBox(const char* caption, const char* text) {
 // Starts the program again with the restart reason of `code`; returns only when that fails.
 void RestartProgram(int code) {
     std::vector<std::string> arguments{g_options.program_path};
-    for (const std::string& option : SimRestartOptions(g_user_options, code)) {
+    for (const std::string& option : SimRestartOptions(g_given_options, code)) {
         arguments.push_back(option);
     }
     std::vector<char*> argv;
@@ -91,6 +94,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Corvane_Demo: %s\n", platform.line.c_str());
         plat::ExitProcess(VT_WIN32_EXIT_ERROR_ARGS);
     }
+    g_given_options.assign(argv + 1, argv + argc);
     QApplication application(argc, argv);
     g_options.program_path = plat::ExecutablePath();
     g_options.program_folder = std::filesystem::path(g_options.program_path).parent_path().string();

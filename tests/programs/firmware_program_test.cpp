@@ -1,9 +1,17 @@
 // The headless firmware program: command line results, console signals and the orderly stop.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "../support/firmware_process.h"
 #include "../support/time_scale.h"
@@ -153,6 +161,85 @@ TEST(FirmwareProgram, ConsoleSignalInTheFirstMillisecondsEndsTheProgram) {
             EXPECT_TRUE(*status == 1 || *status == -1) << *status << "\n" << firmware.Output();
         }
     }
+}
+
+// The processes started by pid (its threads' children, as the kernel lists them).
+std::vector<int> ChildrenOf(int pid) {
+    std::set<int> children;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream file(task.path() / "children");
+        for (int child = 0; file >> child;) {
+            children.insert(child);
+        }
+    }
+    return {children.begin(), children.end()};
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// Ends the restarted children of a program should the test stop early: they would otherwise
+// outlive the program, which the test's clean-up ends with SIGKILL.
+class ChildReaper {
+  public:
+    explicit ChildReaper(int parent) : parent_(parent) {}
+    ~ChildReaper() {
+        for (const int child : ChildrenOf(parent_)) {
+            plat::SendSignal(child, plat::ChildSignal::kKill);
+        }
+    }
+    ChildReaper(const ChildReaper&) = delete;
+    ChildReaper& operator=(const ChildReaper&) = delete;
+
+  private:
+    int parent_;
+};
+
+// A simulated hardware reset with restart on: the program starts itself again as a child on the
+// same parameter image, which the first run has given back, and the child comes up with the
+// settings the first run stored. The first run makes the image (a first start), so the child's
+// "loaded" shows that it read that image rather than failing on it or making a new one.
+TEST(FirmwareProgram, ResetWithRestartOnStartsAgainOnTheSameImage) {
+    constexpr std::uint16_t kPort = 26405;
+    const std::string kLoaded = "Start state 1: parameter store loaded";
+    FirmwareProcess firmware(FIRMWARE_PATH, TestFolder());
+    firmware.Start({"-sp:26405"});
+    ChildReaper reaper(firmware.Pid());
+    ASSERT_TRUE(firmware.WaitForOutput("Start state 2: parameter store newly initialised",
+                                       test_support::Scaled(30s)))
+        << firmware.Output();
+    const std::filesystem::path image = firmware.Folder() / "MAIN.bin";
+    struct stat before {};
+    ASSERT_EQ(::stat(image.c_str(), &before), 0);
+
+    test_support::Vt2UiFrontEnd front_end;
+    ASSERT_TRUE(front_end.Connect(kPort, test_support::Scaled(20s))) << firmware.Output();
+    front_end.Send(0x4F0001, "");  // the simulated reset
+
+    ASSERT_TRUE(firmware.WaitForOutput(kLoaded, test_support::Scaled(60s))) << firmware.Output();
+    const std::string output = firmware.Output();
+    EXPECT_EQ(output.find("in use by another program"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Memory error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("-3 (VT_WIN32_EXIT_ERROR_PROCESS)"), std::string::npos) << output;
+    EXPECT_EQ(Occurrences(output, "Start state"), 2u) << output;
+    struct stat after {};
+    ASSERT_EQ(::stat(image.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the image was replaced";
+    EXPECT_EQ(after.st_size, before.st_size);
+
+    // The program waits for its child; the child's own stop ends both with the child's code.
+    const std::vector<int> children = ChildrenOf(firmware.Pid());
+    ASSERT_EQ(children.size(), 1u);
+    plat::SendSignal(children.front(), plat::ChildSignal::kClose);
+    EXPECT_EQ(firmware.Wait(test_support::Scaled(30s)), 1) << firmware.Output();
 }
 
 }  // namespace

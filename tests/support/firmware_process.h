@@ -94,6 +94,8 @@ class FirmwareProcess {
     }
 
     const std::filesystem::path& Folder() const { return folder_; }
+    // The started process's id (0 before Start).
+    int Pid() const { return result_.started ? static_cast<int>(result_.pid) : 0; }
 
   private:
     void LeasePorts(const std::vector<std::string>& arguments) {
