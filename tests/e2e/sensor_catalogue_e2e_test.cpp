@@ -724,4 +724,68 @@ TEST_F(SensorCatalogueE2e, DigitalPhOnePointCalibrationIsUsedAfterwards) {
         << "value after:" << Lines();
 }
 
+// The extended pH/ORP sensor (layout B, live values on pages 64-65) through a 1-point pH
+// calibration by touch. The sensor sits at 7.25 pH (-18 mV, 25 degC). Setting the calibration up
+// writes the selection into page 64 of the sensor, the page whose other rows carry the live
+// values; those must keep coming while the wizard measures. In buffer 7.00 "Adjust" takes the
+// measured potential as the new zero point: pH = 7 - (E - E0) / S with E0 = E, so the same
+// potential reads 7.00 pH afterwards.
+TEST_F(SensorCatalogueE2e, ExtendedPhOnePointCalibrationKeepsLiveValuesAndIsUsedAfterwards) {
+    constexpr std::uint16_t kLiveMv = 31;    // sensor float, mV
+    constexpr std::uint16_t kLiveTemp = 10;  // sensor float, degC
+    const auto sensor_float = [](std::uint16_t n) {
+        return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, n, kChannel);
+    };
+    ASSERT_NO_FATAL_FAILURE(StartDigital());
+    Choose("zOVOVIDI97");
+    ASSERT_TRUE(RunTicking(
+        [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
+        << Message();
+    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    ASSERT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> ph = LineValue(kUnitPh);
+            return ph && std::fabs(*ph - 7.25F) < 0.005F;
+        },
+        3000))
+        << "value before:" << Lines();
+    EXPECT_NEAR(sensor_float(kLiveMv), -18.0F, 0.2F);
+    EXPECT_NEAR(sensor_float(kLiveTemp), 25.0F, 0.05F);
+
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"pH");
+    EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    // Several sensor ticks with the wizard measuring: the live rows of page 64 must stay.
+    RunTicking([] { return false; }, 4 * kPassesPerTick);
+    EXPECT_NEAR(sensor_float(kLiveMv), -18.0F, 0.2F) << "live potential during the calibration";
+    EXPECT_NEAR(sensor_float(kLiveTemp), 25.0F, 0.05F) << "live temperature during it";
+    ASSERT_TRUE(
+        RunTicking([this] { return ElementText(WID_CAL_WIZARD_REFERENCE) == u"7.00"; }, 500))
+        << "measured buffer: " << ::testing::PrintToString(ElementText(WID_CAL_WIZARD_REFERENCE));
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_WIZARD_ADJUST); }, 500));
+    EXPECT_TRUE(ItemShown(WID_CAL_WIZARD_CALIBRATE));
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_ADJUST));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done"; }, 3000));
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
+    RunTicking([] { return false; }, 100);
+
+    EXPECT_NEAR(sensor_float(kLiveMv), -18.0F, 0.2F) << "live potential after the calibration";
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> ph = LineValue(kUnitPh);
+            return ph && std::fabs(*ph - 7.00F) < 0.005F;
+        },
+        1000))
+        << "value after:" << Lines();
+}
+
 }  // namespace
