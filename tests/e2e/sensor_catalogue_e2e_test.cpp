@@ -770,10 +770,16 @@ TEST_F(SensorCatalogueE2e, ExtendedPhOnePointCalibrationKeepsLiveValuesAndIsUsed
         RunTicking([this] { return ElementText(WID_CAL_WIZARD_REFERENCE) == u"7.00"; }, 500))
         << "measured buffer: " << ::testing::PrintToString(ElementText(WID_CAL_WIZARD_REFERENCE));
     ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    // A layout-B sensor shows the computed point on a page of its own before the save page.
+    RunTicking([] { return false; }, 2 * kPassesPerTick);
+    if (!ItemShown(WID_CAL_WIZARD_ADJUST)) {
+        ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    }
     ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_WIZARD_ADJUST); }, 500));
     EXPECT_TRUE(ItemShown(WID_CAL_WIZARD_CALIBRATE));
     ASSERT_TRUE(Touch(WID_CAL_WIZARD_ADJUST));
-    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done"; }, 3000));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done"; }, 3000))
+        << ::testing::PrintToString(ElementText(WID_WIZ_MESSAGE));
     ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
     RunTicking([] { return false; }, 100);
 
