@@ -187,7 +187,7 @@ std::uint8_t SLAVE_OW_WriteMemory(SlaveOneWire& ow, std::size_t offset,
 }
 
 std::uint8_t SLAVE_OW_WritePageFromLink(SlaveOneWire& ow, std::uint8_t page,
-                                       std::span<const std::uint8_t> bytes) {
+                                        std::span<const std::uint8_t> bytes) {
     if (SLAVE_OW_WriteMemory(ow, page * SLAVE_OW_PAGE_SIZE, bytes) == 0) {
         return 0;
     }
