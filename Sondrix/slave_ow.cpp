@@ -23,6 +23,11 @@ constexpr std::uint8_t kDetectByte = 0x7E;
 constexpr std::uint8_t kStatusOk = 0;
 constexpr std::uint8_t kStatusFailed = 1;
 constexpr std::uint8_t kPageAnswerFlag = 1;
+// The calibration state byte of an extended pH sensor (page 64, byte 30); bit 0x10 is set while
+// the sensor is still taking a calibration written into it.
+constexpr std::uint8_t kCalStatePage = 64;
+constexpr std::size_t kCalStateByte = 30;
+constexpr std::uint8_t kCalStateWriting = 0x10;
 // A grown image's text (three characters a byte) must still connect again.
 static_assert(3 * SLAVE_OW_MEMORY_SIZE <= SLAVE_IMAGE_TEXT_MAX);
 static_assert(SLAVE_OW_MEMORY_SIZE <= SLAVE_OW_IMAGE_SIZE);
@@ -181,6 +186,26 @@ std::uint8_t SLAVE_OW_WriteMemory(SlaveOneWire& ow, std::size_t offset,
     return slave_ow::SaveImage(sensor) ? 1 : 0;
 }
 
+std::uint8_t SLAVE_OW_WritePageFromLink(SlaveOneWire& ow, std::uint8_t page,
+                                        std::span<const std::uint8_t> bytes) {
+    if (SLAVE_OW_WriteMemory(ow, page * SLAVE_OW_PAGE_SIZE, bytes) == 0) {
+        return 0;
+    }
+    if (page != kCalStatePage) {
+        return 1;
+    }
+    // The sensor takes what the transmitter wrote at once: the "writing" bit it was handed in
+    // the calibration state byte is done.
+    const std::lock_guard lock(ow.mutex);
+    SlaveOneWireSensor& sensor = ow.sensor;
+    std::uint8_t& state = sensor.image[kCalStatePage * SLAVE_OW_PAGE_SIZE + kCalStateByte];
+    if ((state & kCalStateWriting) == 0) {
+        return 1;
+    }
+    state = static_cast<std::uint8_t>(state & ~kCalStateWriting);
+    return slave_ow::SaveImage(sensor) ? 1 : 0;
+}
+
 std::uint8_t SLAVE_OW_ReadPage(SlaveOneWire& ow, std::uint8_t page,
                                std::span<std::uint8_t, 32> out) {
     const std::lock_guard lock(ow.mutex);
@@ -258,7 +283,7 @@ std::uint32_t SLAVE_OW_RunJob(SlaveOneWire& ow, SlaveJobSlot& job) {
         case SLAVE_OW_JOB_DETECT:
             return SLAVE_OW_Detect(ow, JobData(job).first<SLAVE_OW_DETECT_SIZE>());
         case SLAVE_OW_JOB_WRITE_PAGE:
-            return SLAVE_OW_WriteMemory(ow, page * SLAVE_OW_PAGE_SIZE, JobData(job));
+            return SLAVE_OW_WritePageFromLink(ow, page, JobData(job));
         case SLAVE_OW_JOB_READ_PAGE:
             return SLAVE_OW_ReadPage(ow, page, JobData(job).first<SLAVE_OW_PAGE_SIZE>());
         case SLAVE_OW_JOB_COMMAND:

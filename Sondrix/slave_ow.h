@@ -87,6 +87,11 @@ std::string SLAVE_OW_CmdFileName(const std::string& image_name);
 // failed (the image in memory holds the bytes, the file its previous text).
 std::uint8_t SLAVE_OW_WriteMemory(SlaveOneWire& ow, std::size_t offset,
                                   std::span<const std::uint8_t> bytes);
+// A page written by the transmitter over the board link (message 201): as SLAVE_OW_WriteMemory
+// at page x 32; page 64 then has bit 0x10 of its byte 30 (the calibration state of an extended
+// pH sensor, "still writing") cleared, as the sensor has taken the write. Same results.
+std::uint8_t SLAVE_OW_WritePageFromLink(SlaveOneWire& ow, std::uint8_t page,
+                                        std::span<const std::uint8_t> bytes);
 // The 32 image bytes of page into out. Result 1; 0 (out untouched) when not connected.
 std::uint8_t SLAVE_OW_ReadPage(SlaveOneWire& ow, std::uint8_t page,
                                std::span<std::uint8_t, 32> out);

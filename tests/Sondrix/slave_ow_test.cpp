@@ -135,6 +135,37 @@ TEST_F(SlaveOneWireTest, APageWrittenPastTheTextsEndSurvivesAReconnect) {
     EXPECT_EQ(SLAVE_OW_WriteMemory(data_->onewire, SLAVE_OW_MEMORY_SIZE - 31, page), 0);
 }
 
+// An extended pH sensor takes a calibration written into it at once: after the transmitter's
+// write of page 64 (command 201) bit 0x10 ("still writing") of byte 30 reads clear, the other
+// bits and bytes as written. Other pages, and the host's own push of pages 64-65, keep the byte.
+TEST_F(SlaveOneWireTest, WrittenCalibrationStateIsTakenAtOnce) {
+    const std::string path = WriteFile("PHORP_QDX97_1.txt", PatternImage(2112));
+    ASSERT_EQ(Connect(path), 1);
+    Bytes page(32, 0x5A);
+    page[30] = 0x33;
+    const auto byte_at = [this](std::size_t at) { return SLAVE_OW_ImageCopy(data_->onewire)[at]; };
+    struct Case {
+        std::uint8_t page;
+        std::uint8_t byte30_after;
+    };
+    for (const Case c : {Case{64, 0x23}, Case{65, 0x33}, Case{34, 0x33}}) {
+        SCOPED_TRACE(c.page);
+        EXPECT_EQ(Command(kOneWire, 201, Concat({0, c.page}, page)).data, (Bytes{0, 1, c.page}));
+        EXPECT_EQ(byte_at(c.page * 32u + 30), c.byte30_after);
+        EXPECT_EQ(byte_at(c.page * 32u + 29), 0x5A);
+        EXPECT_EQ(byte_at(c.page * 32u + 31), 0x5A);
+    }
+    // Already clear: unchanged.
+    page[30] = 0x0F;
+    EXPECT_EQ(Command(kOneWire, 201, Concat({0, 64}, page)).data, (Bytes{0, 1, 64}));
+    EXPECT_EQ(byte_at(64 * 32 + 30), 0x0F);
+    // The host's push of the live pages is the sensor's own memory, not a write to take.
+    Bytes live(64, 0);
+    live[30] = 0x33;
+    ASSERT_EQ(SLAVE_OW_WriteMemory(data_->onewire, 64 * 32, live), 1);
+    EXPECT_EQ(byte_at(64 * 32 + 30), 0x33);
+}
+
 TEST_F(SlaveOneWireTest, WithoutASensorCommandsFailWithZeroData) {
     const std::string path = WriteFile("PH_Selvane3_1.txt", PatternImage(1024));
     ASSERT_EQ(Connect(path), 1);

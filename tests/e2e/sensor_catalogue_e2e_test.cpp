@@ -724,4 +724,72 @@ TEST_F(SensorCatalogueE2e, DigitalPhOnePointCalibrationIsUsedAfterwards) {
         << "value after:" << Lines();
 }
 
+// The extended pH/ORP sensor (layout B, live values on pages 64-65) through a 1-point pH
+// calibration by touch. The sensor sits at 7.25 pH (-18.07 mV, 25 degC) by its own calibration,
+// E = E0 + S x (pH - 7) with S = 98.5 % of -59.16 mV/pH, so E0 = -18.07 + 58.27 x 0.25 = -3.5 mV.
+// Setting the calibration up writes the selection into page 64 of the sensor, the page whose
+// other rows carry the live values; those must keep coming while the wizard measures. In buffer
+// 7.00, "Adjust" makes the measured potential the zero point, E0 = E(7.00) = -18.1 mV, and the
+// sensor must confirm the save (it clears its "writing" bit once it has the pages).
+TEST_F(SensorCatalogueE2e, ExtendedPhOnePointCalibrationKeepsLiveValuesAndIsSaved) {
+    constexpr std::uint16_t kLiveMv = 31;       // sensor float, mV
+    constexpr std::uint16_t kLiveTemp = 10;     // sensor float, degC
+    constexpr std::uint16_t kOffsetInUse = 55;  // sensor float, mV
+    const auto sensor_float = [](std::uint16_t n) {
+        return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, n, kChannel);
+    };
+    ASSERT_NO_FATAL_FAILURE(StartDigital());
+    Choose("zOVOVIDI97");
+    ASSERT_TRUE(RunTicking(
+        [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
+        << Message();
+    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    ASSERT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> ph = LineValue(kUnitPh);
+            return ph && std::fabs(*ph - 7.25F) < 0.005F;
+        },
+        3000))
+        << "value before:" << Lines();
+    EXPECT_NEAR(sensor_float(kLiveMv), -18.07F, 0.05F);
+    EXPECT_NEAR(sensor_float(kLiveTemp), 25.0F, 0.05F);
+    EXPECT_GT(std::fabs(sensor_float(kOffsetInUse) - -18.1F), 1.0F)
+        << "the zero point before is the sensor's own";
+
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"pH");
+    EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    // Several sensor ticks with the wizard measuring: the live rows of page 64 must stay.
+    RunTicking([] { return false; }, 4 * kPassesPerTick);
+    EXPECT_NEAR(sensor_float(kLiveMv), -18.07F, 0.05F) << "live potential during the calibration";
+    EXPECT_NEAR(sensor_float(kLiveTemp), 25.0F, 0.05F) << "live temperature during it";
+    ASSERT_TRUE(
+        RunTicking([this] { return ElementText(WID_CAL_WIZARD_REFERENCE) == u"7.00"; }, 500));
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    // A layout-B sensor shows the computed point on a page of its own before the save page.
+    RunTicking([] { return false; }, 2 * kPassesPerTick);
+    if (!ItemShown(WID_CAL_WIZARD_ADJUST)) {
+        ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    }
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_WIZARD_ADJUST); }, 500));
+    EXPECT_TRUE(ItemShown(WID_CAL_WIZARD_CALIBRATE));
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_ADJUST));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done"; }, 3000))
+        << ::testing::PrintToString(ElementText(WID_WIZ_MESSAGE));
+    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE).find(u"Failed"), std::u16string::npos)
+        << ::testing::PrintToString(ElementText(WID_WIZ_MESSAGE));
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
+    RunTicking([] { return false; }, 100);
+
+    EXPECT_NEAR(sensor_float(kLiveMv), -18.07F, 0.05F) << "live potential after the calibration";
+    EXPECT_NEAR(sensor_float(kOffsetInUse), -18.1F, 0.05F) << "the zero point after Adjust";
+}
+
 }  // namespace

@@ -257,6 +257,13 @@ void SondrixE2eBoard::PushLivePages() {
         return;
     }
     push_pending_ = false;
+    // Without live bytes or processed flags of the scenario's own there is nothing to lay over
+    // the library's pages, and the image file here need not be the sensor that is plugged in
+    // (the sensor pages connect theirs from its own text): pushing it would clobber the plugged
+    // sensor's live rows.
+    if (live_.empty() && processed_.empty()) {
+        return;
+    }
     Image image = GetImage();
     ApplyLive(image);
     harness_.Api().set_input(kOneWire, kPhInputType, nullptr, image.data() + kLiveFirst,
