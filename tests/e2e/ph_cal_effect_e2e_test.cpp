@@ -10,16 +10,26 @@
 // the calibration in use (PhInUse, the formula stated there).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app_aout.h"
 #include "app_channel.h"
 #include "app_data.h"
 #include "cal_state.h"
 #include "cal_wizard.h"
+#include "gui_display.h"
+#include "gui_icon.h"
+#include "gui_softkey.h"
 #include "ph_two_point_s1.h"
+#include "screen_test.h"
 #include "sensor_image.h"
 #include "sensor_map.h"
 #include "ui_codes.h"
@@ -274,6 +284,164 @@ TEST_F(PlainPhCalEffectE2e, OnePointAdjustMovesOnlyTheOffset) {
     EXPECT_NEAR(SlotValue(0), 7.000F, 0.002F) << "value after at 12.0 mV";
     ASSERT_NO_FATAL_FAILURE(PutPotential(kS1MvAtPh401));
     EXPECT_NEAR(SlotValue(0), 4.213F, 0.002F) << "value after at 176.9 mV";
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::size_t kRowBytes = 160;            // 320 pixels of 4 bits
+constexpr std::uint16_t kHoldIconVariable = 467;  // the hold icon of panel 1 (0xFF hidden)
+constexpr std::uint8_t kAout1 = 0;
+constexpr float kHeldMa = 12.0F;  // AOut1's fixed current while its channel is held
+
+std::vector<std::uint8_t> CurrentFrame() {
+    std::lock_guard lock(GUI_DisplayLock());
+    const std::uint8_t* frame = GUI_GetFrameBuffer();
+    return {frame, frame + GUI_FRAME_BYTES};
+}
+
+std::uint8_t Pixel(const std::vector<std::uint8_t>& frame, std::size_t x, std::size_t y) {
+    const std::uint8_t pair = frame[y * kRowBytes + x / 2];
+    return x % 2 == 0 ? static_cast<std::uint8_t>(pair >> 4)
+                      : static_cast<std::uint8_t>(pair & 0x0F);
+}
+
+// The smallest box {x0, y0, x1, y1} (inclusive) holding every pixel where a and b differ; none
+// when they are equal.
+std::optional<std::array<std::size_t, 4>> DifferingBox(const std::vector<std::uint8_t>& a,
+                                                       const std::vector<std::uint8_t>& b) {
+    std::optional<std::array<std::size_t, 4>> box;
+    for (std::size_t y = 0; y < GUI_FRAME_BYTES / kRowBytes; ++y) {
+        for (std::size_t x = 0; x < 2 * kRowBytes; ++x) {
+            if (Pixel(a, x, y) == Pixel(b, x, y)) {
+                continue;
+            }
+            if (!box) {
+                box = std::array<std::size_t, 4>{x, y, x, y};
+            }
+            (*box)[0] = std::min((*box)[0], x);
+            (*box)[1] = std::min((*box)[1], y);
+            (*box)[2] = std::max((*box)[2], x);
+            (*box)[3] = std::max((*box)[3], y);
+        }
+    }
+    return box;
+}
+
+// The frame of each blink phase (IconBlinkPhase 0 and 1) and the hold icon's variable in it.
+struct PhaseFrames {
+    std::array<std::vector<std::uint8_t>, 2> frame;
+    std::array<std::uint8_t, 2> hold_variable{};
+};
+constexpr std::uint32_t kSampleMs = 1500;
+
+class PhCalHoldE2e : public PhCalEffectE2e {
+  protected:
+    // The frame of the top screen every 100 ms for 1.5 s, kept by blink phase.
+    void SampleBothPhases(PhaseFrames& frames) {
+        std::array<bool, 2> seen{};
+        for (std::uint32_t ms = 0; ms < kSampleMs; ms += 100) {
+            RunMs(100);
+            const std::size_t phase = IconBlinkPhase & 1U;
+            frames.frame[phase] = CurrentFrame();
+            frames.hold_variable[phase] = GUI_GetByteVariable(kHoldIconVariable);
+            seen[phase] = true;
+        }
+        ASSERT_TRUE(seen[0] && seen[1]) << "no blinking";
+    }
+};
+
+// The hold of a calibration on the measurement screen. AOut1 follows the pH of channel 0 (linear,
+// 4-20 mA over 0-14 pH, a fixed 12.00 mA while held): I = 4 + 16 x pH / 14 mA; before the run
+// S1's sensor has no calibration in use, so no pH, and AOut1 gives the invalid current 22.0 mA.
+// S1 by touch and Adjust, Done, Back to the measurement screen: while the calibration's hold is
+// in force (20 s from Done) the screen blinks the HOLD label of panel 1 (drawn as the layout's
+// reference image draws it) and AOut1 gives 12.00 mA although the channel now reads 4.01 pH;
+// after the release the screen is, pixel for pixel, a fresh measurement screen without a hold,
+// and AOut1 gives 4 + 16 x 4.01 / 14 = 8.583 mA.
+TEST_F(PhCalHoldE2e, HoldAndItsLabelEndTwentySecondsAfterDone) {
+    ASSERT_NO_FATAL_FAILURE(StartInBuffer7());
+    AoutConfig& aout = *APP_AOUT_GetConfig(kAout1);
+    aout.source = 0;
+    aout.range_type = AOUT_RANGE_LINEAR;
+    aout.four_to_20 = 1;
+    aout.hold_mode = 2;
+    aout.hold_current = kHeldMa;
+    aout.min = 0.0F;
+    aout.max = 14.0F;
+    const auto follows = [] { return 4.0F + 16.0F * SlotValue(0) / 14.0F; };
+    ASSERT_TRUE(RunUntil([] { return APP_AOUT_GetCurrent(kAout1) == AOUT_INVALID_MA; }, 300))
+        << "AOut1 before: " << APP_AOUT_GetCurrent(kAout1);
+    ASSERT_NO_FATAL_FAILURE(OpenWizardOnTheRunningSensor());
+    ASSERT_NO_FATAL_FAILURE(RunBothPoints());
+    EXPECT_NEAR(APP_AOUT_GetCurrent(kAout1), kHeldMa, 1e-4F) << "held from the start of the run";
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    ASSERT_TRUE(RunUntil([this] { return ItemShown(WID_CAL_WIZARD_ADJUST); }, 1000));
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_ADJUST));
+    ASSERT_TRUE(RunUntil([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done"; }, 3000));
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
+    std::uint32_t since_done_ms = 200;  // Touch: press, 100 ms, release, 100 ms
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    ASSERT_TRUE(Touch(WID_CAL_BACK_KEY));
+    since_done_ms += 200;
+    ASSERT_EQ(Top(), SCREEN_HOME);
+    EXPECT_TRUE(HeldForCalibration());
+
+    // Both blink phases while held, 100 ms apart for 1.5 s. The USB icon of the status line
+    // blinks in the same phases, so frames are compared phase by phase.
+    PhaseFrames held;
+    ASSERT_NO_FATAL_FAILURE(SampleBothPhases(held));
+    since_done_ms += kSampleMs;
+    ASSERT_TRUE(HeldForCalibration());
+    EXPECT_NE(held.hold_variable[0], held.hold_variable[1]) << "the HOLD label does not blink";
+    EXPECT_NEAR(SlotValue(0), 4.01F, 0.005F);
+    EXPECT_NEAR(APP_AOUT_GetCurrent(kAout1), kHeldMa, 1e-4F) << "AOut1 while held";
+
+    RunMs(19000 - since_done_ms);
+    EXPECT_TRUE(HeldForCalibration()) << "released before 20 s";
+    RunMs(1000);
+    EXPECT_FALSE(HeldForCalibration()) << "still held 20 s after Done";
+    RunMs(1000);  // a blink step and its redraw
+    ASSERT_EQ(Top(), SCREEN_HOME);
+    EXPECT_NEAR(APP_AOUT_GetCurrent(kAout1), follows(), 0.01F) << "AOut1 after the release";
+    EXPECT_NEAR(APP_AOUT_GetCurrent(kAout1), 8.583F, 0.01F);
+    PhaseFrames after;
+    ASSERT_NO_FATAL_FAILURE(SampleBothPhases(after));
+    EXPECT_EQ(after.hold_variable, (std::array<std::uint8_t, 2>{0xFF, 0xFF}));
+
+    // A fresh measurement screen over it, with no hold anywhere.
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    RunMs(200);
+    PhaseFrames fresh;
+    ASSERT_NO_FATAL_FAILURE(SampleBothPhases(fresh));
+    const std::vector<std::uint8_t> reference =
+        test_support::ReadFramePng(test_support::ReferencePath("home_one_channel"));
+    ASSERT_FALSE(reference.empty());
+    for (std::size_t phase = 0; phase < 2; ++phase) {
+        SCOPED_TRACE(phase);
+        const std::string name = "e2e_home_after_cal_hold_phase" + std::to_string(phase);
+        EXPECT_TRUE(
+            test_support::FramesMatch(name, fresh.frame[phase].data(), after.frame[phase].data()));
+        if (held.hold_variable[phase] == 0xFF) {
+            EXPECT_TRUE(test_support::FramesMatch(name + "_hidden", fresh.frame[phase].data(),
+                                                  held.frame[phase].data()));
+            continue;
+        }
+        // What the held screen shows beyond the fresh one is the HOLD label of panel 1, as the
+        // layout's reference image draws it.
+        const std::vector<std::uint8_t>& shown = held.frame[phase];
+        const auto box = DifferingBox(fresh.frame[phase], shown);
+        ASSERT_TRUE(box.has_value()) << "the shown phase draws no label";
+        const auto [x0, y0, x1, y1] = *box;
+        EXPECT_LT(x1 - x0, 80U);
+        EXPECT_LT(y1 - y0, 20U);
+        for (std::size_t y = y0; y <= y1; ++y) {
+            for (std::size_t x = x0; x <= x1; ++x) {
+                ASSERT_EQ(Pixel(shown, x, y), Pixel(reference, x, y)) << "x " << x << " y " << y;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -350,12 +350,20 @@ void PhTwoPointWizardE2e::RunCancelledOnTheSecondPoint() {
                                           CurrentFrame().data()));
 }
 
-void PhTwoPointWizardE2e::OpenWizardInBuffer7() {
+void PhTwoPointWizardE2e::StartInBuffer7() {
     ASSERT_NO_FATAL_FAILURE(PutSensorInBuffer(Sensor(), kMvAtPh700, 7.0F, kCelsius));
     Sensor().SetProcessedBits(kCalStateAt, kCalStateWriting);
     ASSERT_NO_FATAL_FAILURE(StartDigitalPh(S1Image()));
     ASSERT_TRUE(
         RunUntil([] { return SensorFloat(32) == kMvAtPh700 && SensorFloat(11) > 24.9F; }, 1000));
+}
+
+void PhTwoPointWizardE2e::OpenWizardInBuffer7() {
+    ASSERT_NO_FATAL_FAILURE(StartInBuffer7());
+    OpenWizardOnTheRunningSensor();
+}
+
+void PhTwoPointWizardE2e::OpenWizardOnTheRunningSensor() {
     params_before_ = CalParams();
     image_before_ = Sensor().GetImage();
     Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});

@@ -73,6 +73,10 @@ class PhTwoPointWizardE2e : public PhTwoPointE2e {
     // running, Calibrate Sensor by touch with Unit pH and Method 2-Point, buffer table 1 and
     // manual stability; Cal opens the wizard on the prompt of buffer 1.
     void OpenWizardInBuffer7();
+    // Its two halves: the sensor in the pH 7.00 buffer and the channel running on the measurement
+    // screen; then Calibrate Sensor and Cal, up to the wizard's prompt of buffer 1.
+    void StartInBuffer7();
+    void OpenWizardOnTheRunningSensor();
     // The measuring page of a point: its label, and the buffer recognised from the live value.
     void ExpectPoint(const char16_t* label, const char16_t* buffer);
     // Both points by touch up to the result page: Point1 in the pH 7.00 buffer, the sensor moved

@@ -29,6 +29,7 @@
 #include "cal_state.h"
 #include "cal_wizard.h"
 #include "e2e_system.h"
+#include "gui_text.h"
 #include "sensor_mem_identity.h"
 #include "sim_catalogue.h"
 #include "sim_connect.h"
@@ -790,6 +791,82 @@ TEST_F(SensorCatalogueE2e, ExtendedPhOnePointCalibrationKeepsLiveValuesAndIsSave
 
     EXPECT_NEAR(sensor_float(kLiveMv), -18.07F, 0.05F) << "live potential after the calibration";
     EXPECT_NEAR(sensor_float(kOffsetInUse), -18.1F, 0.05F) << "the zero point after Adjust";
+}
+
+}  // namespace
+
+namespace {
+
+// The analog pH input's Pt1000 (1100 ohm, 25.69 degC as the test above shows it) calibrated by
+// touch as a temperature offset: Calibrate Sensor (Unit degC, Method 1-Point, Adjust Offset), Cal,
+// Next, the reference 25.00 degC typed, Next, SaveCal, Done. The offset is taken on the element's
+// resistance: offset = Rn(25.00) - R = 1097.3336 - 1100 = -2.6664 ohm with the nominal curve
+// Rn(t) = (1 + 0.0039078 t - 5.7804e-7 t^2) x 1000, gain 1. The channel reads the element as
+// u = R x gain + offset - 1000 and t = ((7.8947e-10 u + 9.6795e-6) u + 0.2558993) u: before
+// u = 100.0 gives 25.69 degC; after u = 97.3336 gives 25.00 degC, the measured 25.69 plus the
+// offset of -0.69 degC (by hand), once the ten-second average has taken in the new readings.
+TEST_F(SensorCatalogueE2e, AnalogTemperatureOffsetCalibrationIsUsedAfterwards) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, 0, 1, 0), 1);
+    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+    pages_.Make(sheet_);
+    pages_.SelectAll();
+    ASSERT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> celsius = LineValue(kUnitCelsius);
+            return celsius && std::fabs(*celsius - 25.69F) < 0.005F;
+        },
+        3000))
+        << "value before:" << Lines();
+
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    ASSERT_TRUE(Touch(WID_CAL_UNIT_ROW));
+    ASSERT_TRUE(E2eSystem::Choose(u"\u00B0C"));
+    RunTicking([] { return false; }, 10);
+    EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    EXPECT_EQ(ElementText(WID_CAL_TEMP_ELEMENT), u"Pt1000");
+    ASSERT_TRUE(Touch(WID_CAL_ADJUST_ROW));
+    ASSERT_TRUE(E2eSystem::Choose(u"Offset"));
+    RunTicking([] { return false; }, 10);
+    EXPECT_EQ(ItemText(WID_CAL_ADJUST_ROW), u"Offset");
+    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ElementText(WID_CAL_PROC_MEASURED) == u"25.69"; }, 300));
+    ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
+    ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+    GUI_CopyText16(CalPointKeyboardRequest.value, CalPointKeyboardRequest.max_length + 1U,
+                   u"25.00");
+    Post({EVT_RETURN_RESULT, CalPointKeyboardRequest.item, 0, 0});
+    RunTicking([] { return false; }, 30);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), u"25.00");
+    // The engine takes the typed reference into the point on its next measuring pass (one a
+    // second); a user reads the page that long before Next.
+    RunTicking([] { return false; }, 150);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_SAVE_CAL); }, 1000));
+    EXPECT_EQ(ElementText(12477), u"1.0000") << "gain";
+    EXPECT_EQ(ElementText(12480), u"-2.6664") << "offset, ohm";
+    ASSERT_TRUE(Touch(WID_CAL_PROC_SAVE_CAL));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+              u"Calibration Saved Successfully! Re-install sensor.");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+    RunTicking([] { return false; }, 100);
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> celsius = LineValue(kUnitCelsius);
+            return celsius && std::fabs(*celsius - 25.00F) < 0.005F;
+        },
+        2000))
+        << "value after:" << Lines();
 }
 
 }  // namespace
