@@ -12,6 +12,7 @@
 #include "app_confdata.h"
 #include "app_digin.h"
 #include "app_settings.h"
+#include "screen_test.h"
 #include "service_screen_test_support.h"
 
 namespace {
@@ -186,6 +187,8 @@ TEST_F(OutputTests, ReadPagesShowTheLiveValues) {
     Back();
     Open(SCREEN_IO_READ, IO_READ_AOUT);
     EXPECT_EQ(Narrow(LabelText(WID_OUTPUT_TEST_VALUE + 1)), "12.3");
+    // every row's unit stands on its value's baseline
+    test_support::ExpectFrame("service_read_aout");
 }
 
 }  // namespace
