@@ -31,6 +31,8 @@ constexpr std::int32_t kPauseTicks = 10;
 // global critical section exists (interrupt handling is enabled only after the library's
 // start-up), so the word itself is atomic.
 std::atomic<std::int32_t> g_restart_code{0};
+// Set once the modules exist: an exit finalises them, which must not meet their set-up.
+std::atomic<bool> g_modules_ready{false};
 
 bool RestartRequested() { return g_restart_code.load() != 0; }
 
@@ -48,7 +50,12 @@ void VT_MAIN_Initialize() {
     VT_UART_Initialize();
     VT_DEVICE_Initialize();  // clears the channels; creates "VT_Device" once per process
     VT_GPIO_Initialize();
+    g_modules_ready.store(true);
     RTOS_OSAL_WIN32_BlockingSleep(kInitialSettleMs);
+}
+
+bool VT_MAIN_ModulesReady() {
+    return g_modules_ready.load();
 }
 
 std::int32_t VT_MAIN_Run() {

@@ -8,6 +8,9 @@
 
 // The library's start-up, run by the first supervisor task before the system tasks exist.
 void VT_MAIN_Initialize();
+// True once VT_MAIN_Initialize has set up the library's modules (before its settle sleep), so
+// that an exit may finalise them; false before. Any thread (an atomic flag).
+bool VT_MAIN_ModulesReady();
 // Body of "VANTOR". Returns the restart request code that ended the loop (0 when the stop event
 // ended it).
 std::int32_t VT_MAIN_Run();

@@ -28,6 +28,8 @@ namespace {
 constexpr std::int32_t kDefaultStartupReason = VT_SYSTEM_RESET;
 constexpr std::uint32_t kCloseWaitStepMs = 100;
 constexpr std::uint32_t kCloseWaitSteps = 100;  // about 10 s
+constexpr std::uint32_t kStartWaitStepMs = 5;
+constexpr std::uint32_t kStartWaitSteps = 2000;  // about 10 s
 constexpr std::uint32_t kCloseGraceMs = 1000;
 
 // What a shut-down reason means for the restarted instance.
@@ -155,6 +157,11 @@ void OnConsoleEvent(plat::ConsoleEvent event) {
             break;
     }
     Print("\r\n");
+    // A signal in the first milliseconds: the exit finalises the library's modules, so it waits
+    // (bounded) until the start-up has set them up rather than tearing them down under it.
+    for (std::uint32_t step = 0; step < kStartWaitSteps && !VT_MAIN_ModulesReady(); ++step) {
+        plat::SleepMs(kStartWaitStepMs);
+    }
     VT_WIN32_Exit(VT_SYSTEM_EXIT);
 }
 
