@@ -64,12 +64,20 @@ struct Shown {
 };
 
 // Unit codes of the unit table (data/uidb/units.csv).
+constexpr std::uint8_t kUnitOhmCm = 2;
 constexpr std::uint8_t kUnitSiemensPerCm = 3;
 constexpr std::uint8_t kUnitCelsius = 7;
 constexpr std::uint8_t kUnitAirPercent = 20;
 constexpr std::uint8_t kUnitPh = 21;
 constexpr std::uint8_t kUnitVolts = 22;
 constexpr std::uint8_t kUnitO2 = 29;
+constexpr std::uint8_t kUnitO3 = 53;
+constexpr std::uint8_t kUnitHpa = 73;
+constexpr std::uint8_t kUnitGramsPerLitre = 78;
+constexpr std::uint8_t kUnitKpa = 115;
+// The gas analyser's gas units, named by the gases the analyser reports.
+constexpr std::uint8_t kUnitGas1 = 113;
+constexpr std::uint8_t kUnitGas2 = 114;
 
 // The channel's message records: record = channel x 164 + local number; 55 is "Change sensor".
 constexpr std::uint16_t kAlarmRecordsPerChannel = 164;
@@ -94,47 +102,142 @@ struct ModelRow {
     // Empty: the board refuses the sensor's type and the channel says "Ch1 Unknown Sensor".
     std::vector<Shown> shown;
     std::vector<Kept> kept = {};
+    // Passes the values may take to show: the start-up of a sensor that polarizes first runs
+    // through its polarization.
+    int show_passes = 3000;
 };
 
-// Rows with values so far: the kinds mended or checked; the other models of the page are
-// checked for identification and acceptance only (EveryModelOfThePageIsAcceptedOnAFullBoard).
+// Every model of the digital page with the page's default raw values. The textbook results, by
+// kind (the generated sensors' calibrations: pH E0 = -3.5 mV and S = 98.5 % of -59.16 mV/pH at
+// 25 degC; amperometric O2 a zero current of 0.04 nA and the slope in air equal to the page's
+// current; ozone S = -40 nA (class 14) or -150 nA (class 18) per mg/l and 0.002 nA zero;
+// conductivity K = 0.1002 per cm):
+// - pH: pH = 7 + (E - E0) / S(T), S scaled by the absolute temperature (Nernst); E and T as
+//   measured. The extended sensors (zOZOR97, zOVOVIDI97) report their own pH.
+// - CO2 electrode: the electrode's pH as above, then pCO2 = [H+] [HCO3-] / (K1 x alpha) with the
+//   sensor's 0.005 mol/l bicarbonate, pK1 = 3404.71 / Tk - 14.8435 + 0.032786 Tk = 6.351 and the
+//   CO2 solubility alpha = 0.03186 mol/(l bar) at 25 degC: 19.77 hPa at 7.251 pH.
+// - Amperometric O2 at 25 degC (no membrane correction): % air = (I - Z) / S x 100; mg/l =
+//   w(25) x (I - Z) / S with the solubility of air-saturated water at 1013 hPa, w(25) = 8.244 mg/l
+//   (the solubility polynomial the instrument uses, 0.2 % below the 8.26 of the tables).
+// - Ozone at 25 degC (membrane factor 1): c = (I - Z) / S.
+// - Conductivity: kappa = K / R; resistivity R / K.
+// - Optical O2, CO2 high range and the gas analysers: the sensor computes its values itself and
+//   the instrument shows them as reported (optical: 100 % air = 8.26 mg/l at 25 degC, 1013 hPa;
+//   the analyser's pressure in kPa from the page's hPa text "1.01K", i.e. 1010 hPa).
+constexpr int kPolarizingPasses = 60000;
 const ModelRow kRows[] = {
-    // pH electrode, default raw values -18.12 mV at 25.00 degC: the potential and temperature as
-    // measured (the pH follows the sensor's own calibration, Nernst 59.16 mV/pH at 25 degC).
+    // pH electrode, default raw values -18.12 mV at 25.00 degC.
     {"Vexon1927i",
      kFactoryVariant,
-     "pH: E and T as measured",
-     {{kUnitVolts, -0.01812F, 0.00002F}, {kUnitCelsius, 25.0F, 0.05F}}},
-    // Amperometric O2 on the factory board: type 1 is not in variant 0's accepted types.
-    {"Vexon8527i", kFactoryVariant, "O2 refused by the factory board", {}},
-    // The same on a full board: -62.00 nA over the sensor's calibrated -62 nA air current at
-    // 25 degC is 100 % air saturation.
-    {"Vexon8527i",
-     kFullVariant,
-     "O2: % air = I / I(air, cal) x 100",
-     {{kUnitAirPercent, 100.0F, 0.5F}, {kUnitCelsius, 25.0F, 0.05F}}},
-    {"KWV", kFactoryVariant, "optical O2 refused by the factory board", {}},
-    // The extended pH/ORP sensor measures its pH itself: the generated sensor sits at pH 7.25 by
-    // its own calibration (E = offset + slope x (pH - 7), slope 98.5 % of 59.16 mV/pH), which its
-    // potential -18.07 mV matches; the instrument shows it with E and T.
-    // Optical O2 on a full board: the sensor computes its values itself; the page's defaults are
-    // water saturated with air at 25 degC and 1013 hPa, whose O2 solubility is 8.26 mg/l.
-    {"KWV",
-     kFullVariant,
-     "optical O2: as the sensor reports, 100 % air = 8.26 mg/l at 25 degC, 1013 hPa",
-     {{kUnitO2, 8.26F, 0.005F}, {kUnitCelsius, 25.0F, 0.05F}}},
-    // Conductivity command sensor, default raw values 1000 ohm with the cell constant 0.1001 per
-    // cm of its calibration record; its highest measured values (QDX Diagnostics) come from its
-    // memory: 41.5 degC and 12880 uS/cm.
-    {"Kondrix",
+     "pH: 7 + (-18.12 + 3.5) / -58.27 = 7.251",
+     {{kUnitPh, 7.251F, 0.005F}, {kUnitVolts, -0.01812F, 0.00002F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    {"Vexon6987i",
      kFactoryVariant,
-     "conductivity: kappa = K / R",
-     {{kUnitSiemensPerCm, 100.1e-6F, 0.1e-6F}},
-     {{28, 41.5F}, {29, 12880.0F}}},
+     "pH: 7 + (-18.12 + 3.5) / -58.27 = 7.251",
+     {{kUnitPh, 7.251F, 0.005F}, {kUnitVolts, -0.01812F, 0.00002F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    {"Vexon1477i",
+     kFactoryVariant,
+     "pH: 7 + (-18.12 + 3.5) / -58.27 = 7.251",
+     {{kUnitPh, 7.251F, 0.005F}, {kUnitVolts, -0.01812F, 0.00002F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    {"Lumbra",
+     kFactoryVariant,
+     "pH: 7 + (-18.12 + 3.5) / -58.27 = 7.251",
+     {{kUnitPh, 7.251F, 0.005F}, {kUnitVolts, -0.01812F, 0.00002F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    // The extended sensors sit at pH 7.25 by their own calibration, which their potential
+    // -18.07 mV matches: -3.5 + -58.27 x 0.25 = -18.07 mV.
+    {"zOZOR97",
+     kFactoryVariant,
+     "pH: the sensor's 7.25, E and T as measured",
+     {{kUnitPh, 7.25F, 0.005F}, {kUnitVolts, -0.01807F, 0.00002F}, {kUnitCelsius, 25.0F, 0.05F}}},
     {"zOVOVIDI97",
      kFactoryVariant,
-     "pH/ORP: the sensor's pH, E and T as measured",
+     "pH/ORP: the sensor's 7.25, E and T as measured",
      {{kUnitPh, 7.25F, 0.005F}, {kUnitVolts, -0.01807F, 0.00002F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    // pH/pNa: the pH electrode of the pair, as a pH sensor.
+    {"Vexon6527i",
+     kFactoryVariant,
+     "pH/pNa: 7 + (-18.12 + 3.5) / -58.27 = 7.251",
+     {{kUnitPh, 7.251F, 0.005F}, {kUnitVolts, -0.01812F, 0.00002F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    {"Vexon2777i",
+     kFullVariant,
+     "CO2: [H+] 10^-7.251 x 0.005 / (10^-6.351 x 0.03186) = 19.77 hPa",
+     {{kUnitHpa, 19.77F, 0.05F}, {kUnitVolts, -0.01812F, 0.00002F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    // Amperometric O2 on the factory board: type 1 is not in variant 0's accepted types.
+    {"Vexon8527i", kFactoryVariant, "O2 refused by the factory board", {}},
+    {"Vexon8527i",
+     kFullVariant,
+     "O2: (-62.00 - 0.04) / -62.00 x 100 = 100.06 % air",
+     {{kUnitAirPercent, 100.06F, 0.02F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    {"Vexon8077i",
+     kFullVariant,
+     "O2: 8.244 x (-340.00 - 0.04) / -340.00 = 8.245 mg/l",
+     {{kUnitO2, 8.245F, 0.002F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    {"QRD947",
+     kFullVariant,
+     "O2: 8.244 x (-340.00 - 0.04) / -340.00 = 8.245 mg/l",
+     {{kUnitO2, 8.245F, 0.002F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    {"Vexon8027i G",
+     kFullVariant,
+     "O2: 8.244 x (-4100 - 0.04) / -4100 = 8.244 mg/l",
+     {{kUnitO2, 8.244F, 0.002F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    {"KWV", kFactoryVariant, "optical O2 refused by the factory board", {}},
+    {"KWV",
+     kFullVariant,
+     "optical O2: as reported, 8.26 mg/l",
+     {{kUnitO2, 8.26F, 0.005F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    {"Vexon8037i",
+     kFullVariant,
+     "optical O2: as reported, 8.26 mg/l",
+     {{kUnitO2, 8.26F, 0.005F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    {"Vexon8087i",
+     kFullVariant,
+     "optical O2: as reported, 8.26 mg/l",
+     {{kUnitO2, 8.26F, 0.005F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    {"Vexon8587i",
+     kFullVariant,
+     "optical O2: as reported, 8.26 mg/l",
+     {{kUnitO2, 8.26F, 0.005F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    {"SimVexon8277i",
+     kFullVariant,
+     "ozone: (-40.00 - 0.002) / -40 = 1.000 mg/l",
+     {{kUnitO3, 1.000F, 0.001F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    // The class-18 ozone sensor asks to start its polarization, then polarizes before it reads.
+    {"clarO3",
+     kFullVariant,
+     "ozone: (-150.00 - 0.002) / -150 = 1.000 mg/l after the polarization",
+     {{kUnitO3, 1.000F, 0.001F}, {kUnitCelsius, 25.0F, 0.05F}},
+     {},
+     kPolarizingPasses},
+    // Conductivity command sensor, 1000 ohm with the cell constant 0.1001 per cm of its
+    // calibration record; its highest measured values (QDX Diagnostics) come from its memory:
+    // 41.5 degC and 12880 uS/cm.
+    {"Kondrix",
+     kFactoryVariant,
+     "conductivity: 0.1001 / 1000 = 100.1 uS/cm",
+     {{kUnitSiemensPerCm, 100.1e-6F, 0.1e-6F}},
+     {{28, 41.5F}, {29, 12880.0F}}},
+    {"Vexon3477i",
+     kFactoryVariant,
+     "conductivity: 0.1002 / 0.10 = 1.002 S/cm, 0.998 ohm cm",
+     {{kUnitSiemensPerCm, 1.002F, 0.001F},
+      {kUnitOhmCm, 0.998F, 0.001F},
+      {kUnitCelsius, 25.0F, 0.05F}}},
+    {"Vexon2277i",
+     kFullVariant,
+     "CO2 high range: as reported, 20.00 g/l",
+     {{kUnitGramsPerLitre, 20.0F, 0.005F}, {kUnitCelsius, 25.0F, 0.05F}}},
+    {"1CH_TDL",
+     kFullVariant,
+     "gas analyser: as reported, 18.14 %V O2, 101.0 kPa",
+     {{kUnitGas1, 18.14F, 0.005F}, {kUnitKpa, 101.0F, 0.05F}, {kUnitCelsius, 23.0F, 0.05F}}},
+    {"2CH_TDL",
+     kFullVariant,
+     "gas analyser: as reported, 18.14 %V O2, 0 %V CO, 101.0 kPa",
+     {{kUnitGas1, 18.14F, 0.005F},
+      {kUnitGas2, 0.0F, 0.005F},
+      {kUnitKpa, 101.0F, 0.05F},
+      {kUnitCelsius, 23.0F, 0.05F}}},
 };
 
 class SensorCatalogueE2e : public e2e::E2eSystem {
@@ -317,8 +420,12 @@ TEST_F(SensorCatalogueE2e, EveryModelIsIdentifiedMeasuresItsRawValuesAndCanBeSwa
                 3000))
                 << "no new-sensor prompt; top 0x" << std::hex << Top() << " says " << Message();
             ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+            // Yes to every further question of the start-up (the polarization's start).
             const bool shown = RunTicking(
-                [&row] {
+                [this, &row] {
+                    if (Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES)) {
+                        Touch(ITEM_PROMPT_YES);
+                    }
                     for (const Shown& value : row.shown) {
                         const std::optional<float> line = LineValue(value.unit);
                         if (!line || std::fabs(*line - value.value) > value.tolerance) {
@@ -327,7 +434,7 @@ TEST_F(SensorCatalogueE2e, EveryModelIsIdentifiedMeasuresItsRawValuesAndCanBeSwa
                     }
                     return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING;
                 },
-                3000);
+                row.show_passes);
             EXPECT_TRUE(shown) << "lines:" << Lines() << Message();
             for (const Kept& kept : row.kept) {
                 EXPECT_FLOAT_EQ(

@@ -544,6 +544,9 @@ void PutOxygenValues(ImageWriter& out, const ImageRoleRow& row) {
     }
 }
 
+constexpr float kOzonePermeability[] = {1.0f, -0.0032f, 0.0002f, 8e-6f, -1.3e-6f, -3.3e-8f};
+constexpr float kOzoneLimitPpb = 5000.0f;
+
 // Ozone sensors: the slope (pA on page 16, uA in the log), no zero offset on the page, and the
 // calibration history of the class.
 void PutOzoneValues(ImageWriter& out, const ImageRoleRow& row) {
@@ -556,6 +559,13 @@ void PutOzoneValues(ImageWriter& out, const ImageRoleRow& row) {
     out.Float(cal, 3, kRoomTemperature);
     out.Float(SensorMapO3Data, 0, 92.5f);
     out.Integer(SensorMapO3Data, 1, 1850);
+    // The membrane's permeability polynomial in the temperature difference to 25 degC, c0 first,
+    // and the concentration limit (ppb, the firmware keeps mg/l): without them the current would
+    // be divided by a negative permeability and every reading clamped to 0.
+    for (std::uint8_t k = 0; k < std::size(kOzonePermeability); ++k) {
+        out.Float(SensorMapO3Meas, static_cast<std::uint8_t>(9 + k), kOzonePermeability[k]);
+    }
+    out.Float(SensorMapO3Meas, 0, kOzoneLimitPpb);
     if (class18) {
         out.Float(SensorMapO3CalData, 13, 60.0f);  // days
     } else {
