@@ -338,6 +338,16 @@ class SensorCatalogueE2e : public e2e::E2eSystem {
         }
         return std::nullopt;
     }
+    // The status of the channel's line in unit (nothing when no line has that unit).
+    static std::optional<std::uint8_t> LineStatus(std::uint8_t unit) {
+        for (std::uint32_t n = kChannel * 4u; n < kChannel * 4u + 4; ++n) {
+            const DisplayLine* line = UI_DisplayLine_Get(n);
+            if (line != nullptr && line->entry != nullptr && line->entry->unit_code == unit) {
+                return line->status;
+            }
+        }
+        return std::nullopt;
+    }
 
     std::string Message() const {
         const std::u16string text = ElementText(WID_MSG_TEXT);
@@ -482,6 +492,97 @@ TEST_F(SensorCatalogueE2e, AnalogPhMeasuresWithTheStoredCalibration) {
         3000);
     EXPECT_TRUE(shown) << "lines:" << Lines();
 }
+
+}  // namespace
+
+namespace {
+
+// The other analog kinds the analog page offers (Channel Setup's analog types), each set as the
+// menu sets it on a running channel, at the analog page's start values: 200.00 mV, Pt1000 of
+// 1100 ohm (25.69 degC, as above), -100.00 nA and 100.00 ohm, with the instrument's stored
+// analog calibrations. By hand:
+// - O2 (Hi: % air; Low, Trace: mg/l): the membrane correction at t = T - 25 = 0.6875,
+//   Ic = I / (m(t) t + 1) with m = 0.025131, so Ic = -98.30 nA; over the stored air slopes S
+//   (-70, -350, -4000 nA): % air = Ic / S x 205.59 / (0.2095 x (1013 - pw)) x 100 with the water
+//   vapour pressure pw(25.69) = 32.99 hPa: 140.62 % air; mg/l = w(25.69) x the same fraction with
+//   the solubility w(25.69) = 8.1418 mg/l: 2.2898 and 0.2004 mg/l.
+// - Cond2e, Cond4e: kappa = K / R = 0.1 / 100 = 1000 uS/cm, resistivity 1000 ohm cm.
+// - O3: c = k(T) / k(25) x (I / P(t) - Z) / S with the membrane P(0.6875) = 0.99790, the ozone
+//   solubility ratio k(25.69) / k(25) = 0.98146 and S = -0.1 uA per mg/l, Z = 0: 0.9835 mg/l.
+// - CO2: the electrode's pH 7 - 200 / 59.297 = 3.627 with the stored 0.05 mol/l bicarbonate and
+//   salinity 28 gives pCO2 = [H+] [HCO3-] / (K1 alpha) of about 400 bar, far above the 2000 hPa
+//   the unit shows: over range; the potential and temperature as measured.
+struct AnalogRow {
+    std::uint8_t type;
+    const char* formula;
+    std::vector<Shown> shown;
+    std::uint8_t over_range_unit = 0;  // a line that must read "over range", 0 for none
+};
+
+constexpr float kAnalogCelsius = 25.69F;
+
+const AnalogRow kAnalogRows[] = {
+    {1,
+     "O2 Hi: -98.30 / -70 x 205.59 / (0.2095 x 980.01) x 100 = 140.62 % air",
+     {{kUnitAirPercent, 140.62F, 0.02F}, {kUnitCelsius, kAnalogCelsius, 0.01F}}},
+    {2,
+     "O2 Low: 8.1418 x -98.30 / -350 x 205.59 / (0.2095 x 980.01) = 2.290 mg/l",
+     {{kUnitO2, 2.290F, 0.002F}, {kUnitCelsius, kAnalogCelsius, 0.01F}}},
+    {3,
+     "O2 Trace: 8.1418 x -98.30 / -4000 x 205.59 / (0.2095 x 980.01) = 0.2004 mg/l",
+     {{kUnitO2, 0.2004F, 0.0002F}, {kUnitCelsius, kAnalogCelsius, 0.01F}}},
+    {7,
+     "Cond2e: 0.1 / 100 = 1000 uS/cm",
+     {{kUnitSiemensPerCm, 1000e-6F, 0.1e-6F},
+      {kUnitOhmCm, 1000.0F, 0.1F},
+      {kUnitCelsius, kAnalogCelsius, 0.01F}}},
+    {8,
+     "Cond4e: 0.1 / 100 = 1000 uS/cm",
+     {{kUnitSiemensPerCm, 1000e-6F, 0.1e-6F},
+      {kUnitOhmCm, 1000.0F, 0.1F},
+      {kUnitCelsius, kAnalogCelsius, 0.01F}}},
+    {13,
+     "O3: 0.98146 x (-100 / 0.99790) / -100 = 0.9835 mg/l",
+     {{kUnitO3, 0.9835F, 0.0005F}, {kUnitCelsius, kAnalogCelsius, 0.01F}}},
+    {16,
+     "CO2: pH 3.627 is about 400 bar CO2: over range",
+     {{kUnitVolts, 0.200F, 0.00002F}, {kUnitCelsius, kAnalogCelsius, 0.01F}},
+     kUnitHpa},
+};
+
+// One firmware per row: the analog type is set before the channel first measures, as after
+// Channel Setup's restart of the channel.
+class SensorCatalogueAnalogE2e : public SensorCatalogueE2e,
+                                 public ::testing::WithParamInterface<AnalogRow> {};
+
+TEST_P(SensorCatalogueAnalogE2e, MeasuresThePageValues) {
+    const AnalogRow& row = GetParam();
+    SCOPED_TRACE(row.formula);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, row.type, 1, 0), 1);
+    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+    pages_.Make(sheet_);
+    pages_.SelectAll();
+    const bool shown = RunTicking(
+        [&row] {
+            for (const Shown& value : row.shown) {
+                const std::optional<float> line = LineValue(value.unit);
+                if (!line || std::fabs(*line - value.value) > value.tolerance) {
+                    return false;
+                }
+            }
+            return row.over_range_unit == 0 || LineStatus(row.over_range_unit) == 1;
+        },
+        3000);
+    EXPECT_TRUE(shown) << "lines:" << Lines();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAnalogKind, SensorCatalogueAnalogE2e,
+                         ::testing::ValuesIn(kAnalogRows),
+                         [](const ::testing::TestParamInfo<AnalogRow>& param) {
+                             return "Type" + std::to_string(param.param.type);
+                         });
 
 }  // namespace
 
