@@ -1,10 +1,13 @@
 #include "slave_ow.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "sensor_value.h"
 #include "slave_main.h"
 #include "slave_text.h"
 
@@ -28,6 +31,33 @@ constexpr std::uint8_t kPageAnswerFlag = 1;
 constexpr std::uint8_t kCalStatePage = 64;
 constexpr std::size_t kCalStateByte = 30;
 constexpr std::uint8_t kCalStateWriting = 0x10;
+// An extended pH sensor computes its pH itself from its potential and temperature with the
+// calibration it holds: the line through the two points of its newest calibration record (page 3;
+// a one-point calibration brings the generated second point). Its live values lie on page 64 as
+// float bit patterns: potential (mV) at byte 0, pH at byte 8, temperature (degC) at byte 16.
+constexpr std::uint8_t kNewestCalibrationPage = 3;
+constexpr std::uint8_t kLivePage = 64;
+constexpr std::size_t kLivePagesEnd = 66 * SLAVE_OW_PAGE_SIZE;  // pages 64 and 65 held
+struct CalibrationPointFields {
+    SensorBitField ph;           // pH
+    SensorBitField potential;    // mV
+    SensorBitField temperature;  // degC
+};
+constexpr CalibrationPointFields kCalibrationPoints[2] = {
+    {{SENSOR_KIND_SCALED, 15 * 8 + 4, 14, 0.0011f, -2.0f},
+     {SENSOR_KIND_SCALED, 17 * 8 + 2, 14, 0.1f, -819.1f},
+     {SENSOR_KIND_SCALED, 19 * 8, 12, 0.1f, -50.0f}},
+    {{SENSOR_KIND_SCALED, 22 * 8, 14, 0.0011f, -2.0f},
+     {SENSOR_KIND_SCALED, 23 * 8 + 6, 14, 0.1f, -819.1f},
+     {SENSOR_KIND_SCALED, 25 * 8 + 4, 12, 0.1f, -50.0f}},
+};
+constexpr SensorBitField kLivePotential{SENSOR_KIND_PATTERN, 0, 32, 1.0f, 0.0f};
+constexpr SensorBitField kLivePh{SENSOR_KIND_PATTERN, 8 * 8, 32, 1.0f, 0.0f};
+constexpr SensorBitField kLiveTemperature{SENSOR_KIND_PATTERN, 16 * 8, 32, 1.0f, 0.0f};
+constexpr double kZeroCelsius = 273.15;
+constexpr double kZeroPointPh = 7.0;  // the electrode line's isothermal point
+// A pair of points closer than this in pH gives no line.
+constexpr double kSmallestPhSpan = 0.01;
 // A grown image's text (three characters a byte) must still connect again.
 static_assert(3 * SLAVE_OW_MEMORY_SIZE <= SLAVE_IMAGE_TEXT_MAX);
 static_assert(SLAVE_OW_MEMORY_SIZE <= SLAVE_OW_IMAGE_SIZE);
@@ -38,6 +68,64 @@ SlaveJobSlot& Job(void* context) {
 
 bool Connected(const SlaveOneWireSensor& sensor) {
     return sensor.file != nullptr && !sensor.name.empty();
+}
+
+bool DecodeAt(const SlaveOneWireSensor& sensor, std::uint8_t page, const SensorBitField& field,
+              float* value) {
+    const std::uint8_t* bytes = sensor.image.data() + page * SLAVE_OW_PAGE_SIZE;
+    std::uint32_t valid = 0;
+    if (field.kind == SENSOR_KIND_PATTERN) {
+        std::uint32_t bits = 0;
+        if (SENSOR_VALUE_Decode(field, bytes, SLAVE_OW_PAGE_SIZE, &bits, sizeof bits, &valid) ==
+            0) {
+            return false;
+        }
+        *value = std::bit_cast<float>(bits);
+        return std::isfinite(*value);
+    }
+    return SENSOR_VALUE_Decode(field, bytes, SLAVE_OW_PAGE_SIZE, value, sizeof *value, &valid) !=
+               0 &&
+           valid != 0;
+}
+
+// The extended pH sensor's pH from its live potential and temperature and its newest
+// calibration, written into its live page: the calibration line E = E7 + S x (pH - 7) at the
+// calibration's temperature, its slope scaled by the absolute temperature (Nernst). False with
+// nothing written when the record or the live values give no line or no value. Lock held.
+bool ComputeOwnPh(SlaveOneWireSensor& sensor) {
+    float ph[2] = {};
+    float mv[2] = {};
+    float celsius[2] = {};
+    for (std::size_t p = 0; p < 2; ++p) {
+        const CalibrationPointFields& point = kCalibrationPoints[p];
+        if (!DecodeAt(sensor, kNewestCalibrationPage, point.ph, &ph[p]) ||
+            !DecodeAt(sensor, kNewestCalibrationPage, point.potential, &mv[p]) ||
+            !DecodeAt(sensor, kNewestCalibrationPage, point.temperature, &celsius[p])) {
+            return false;
+        }
+    }
+    float potential = 0.0f;
+    float temperature = 0.0f;
+    if (std::fabs(static_cast<double>(ph[1]) - ph[0]) < kSmallestPhSpan ||
+        !DecodeAt(sensor, kLivePage, kLivePotential, &potential) ||
+        !DecodeAt(sensor, kLivePage, kLiveTemperature, &temperature)) {
+        return false;
+    }
+    const double slope =
+        (static_cast<double>(mv[1]) - mv[0]) / (static_cast<double>(ph[1]) - ph[0]);
+    const double zero_point_mv = mv[0] + slope * (kZeroPointPh - ph[0]);
+    const double slope_now =
+        slope * (temperature + kZeroCelsius) / (static_cast<double>(celsius[0]) + kZeroCelsius);
+    if (slope_now == 0.0) {
+        return false;
+    }
+    const auto result = static_cast<float>(kZeroPointPh + (potential - zero_point_mv) / slope_now);
+    if (!std::isfinite(result)) {
+        return false;
+    }
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(result);
+    return SENSOR_VALUE_Encode(kLivePh, sensor.image.data() + kLivePage * SLAVE_OW_PAGE_SIZE,
+                               SLAVE_OW_PAGE_SIZE, &bits, sizeof bits) != 0;
 }
 
 // The connected sensor's image, when it is a host text's, goes to the unplugged ones. Lock held.
@@ -140,6 +228,7 @@ std::uint8_t SLAVE_OW_Connect(SlaveOneWire& ow, bool connect, const char* name, 
             sensor.length = 0;
             sensor.name.clear();
             sensor.from_host = false;
+            sensor.computes_ph = false;
         }
         ClearResponses(sensor);
         return 1;
@@ -162,6 +251,7 @@ std::uint8_t SLAVE_OW_Connect(SlaveOneWire& ow, bool connect, const char* name, 
     sensor.file = std::move(file);
     sensor.name = name;
     sensor.from_host = from_host;
+    sensor.computes_ph = false;
     const std::string own = SLAVE_OW_CmdFileName(sensor.name);
     if ((own.empty() || slave_ow::LoadCmdFile(sensor, own, from_host) == 0) &&
         slave_ow::LoadCmdFile(sensor, SLAVE_OW_COMMON_CMD_FILE, from_host) == 0) {
@@ -183,6 +273,11 @@ std::uint8_t SLAVE_OW_WriteMemory(SlaveOneWire& ow, std::size_t offset,
     // A text may hold fewer bytes than the sensor has pages: a write past its end grows the image
     // (zeros between) so that the save keeps what was written.
     sensor.length = std::max(sensor.length, static_cast<std::uint32_t>(offset + bytes.size()));
+    const std::size_t live_at = kLivePage * SLAVE_OW_PAGE_SIZE;
+    if (sensor.computes_ph && offset < live_at + SLAVE_OW_PAGE_SIZE &&
+        offset + bytes.size() > live_at) {
+        ComputeOwnPh(sensor);
+    }
     return slave_ow::SaveImage(sensor) ? 1 : 0;
 }
 
@@ -190,6 +285,16 @@ std::uint8_t SLAVE_OW_WritePageFromLink(SlaveOneWire& ow, std::uint8_t page,
                                         std::span<const std::uint8_t> bytes) {
     if (SLAVE_OW_WriteMemory(ow, page * SLAVE_OW_PAGE_SIZE, bytes) == 0) {
         return 0;
+    }
+    if (page == kNewestCalibrationPage) {
+        // An extended sensor applies the calibration written into it from now on.
+        const std::lock_guard lock(ow.mutex);
+        SlaveOneWireSensor& sensor = ow.sensor;
+        if (sensor.length < kLivePagesEnd || !ComputeOwnPh(sensor)) {
+            return 1;
+        }
+        sensor.computes_ph = true;
+        return slave_ow::SaveImage(sensor) ? 1 : 0;
     }
     if (page != kCalStatePage) {
         return 1;

@@ -54,6 +54,10 @@ struct SlaveOneWireSensor {
     std::uint32_t length = 0;  // bytes read from the image text; saved back
     std::string name;          // as the host gave it; empty while disconnected
     bool from_host = false;    // the image is a memory copy of one of the host's texts
+    // An extended pH sensor that the transmitter has calibrated: it reports the pH it computes
+    // from its potential with that calibration, whatever pH the host pushes with its live pages.
+    // Set by the link's write of its newest calibration record; cleared by every connection.
+    bool computes_ph = false;
     std::array<SlaveCmdResponse, SLAVE_OW_RESPONSES> responses{};
 };
 
@@ -89,7 +93,12 @@ std::uint8_t SLAVE_OW_WriteMemory(SlaveOneWire& ow, std::size_t offset,
                                   std::span<const std::uint8_t> bytes);
 // A page written by the transmitter over the board link (message 201): as SLAVE_OW_WriteMemory
 // at page x 32; page 64 then has bit 0x10 of its byte 30 (the calibration state of an extended
-// pH sensor, "still writing") cleared, as the sensor has taken the write. Same results.
+// pH sensor, "still writing") cleared, as the sensor has taken the write. Page 3 (the newest
+// calibration record) written into an extended pH sensor's image (one holding pages 64 and 65)
+// whose record gives a line makes the sensor compute its pH from then on (computes_ph): the pH
+// on page 64 becomes 7 + (E - E7) / S(T), E7 and S the line's potential at pH 7 and slope, S
+// scaled by the absolute temperature from the record's, after this write and after every later
+// write that reaches page 64 (the host's pushes included). Same results.
 std::uint8_t SLAVE_OW_WritePageFromLink(SlaveOneWire& ow, std::uint8_t page,
                                         std::span<const std::uint8_t> bytes);
 // The 32 image bytes of page into out. Result 1; 0 (out untouched) when not connected.

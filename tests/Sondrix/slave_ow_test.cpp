@@ -8,10 +8,13 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
 
+#include "sensor_image.h"
+#include "sensor_map.h"
 #include "slave_sensor_fixture.h"
 #include "slave_text.h"
 #include "text_resources.h"
@@ -164,6 +167,129 @@ TEST_F(SlaveOneWireTest, WrittenCalibrationStateIsTakenAtOnce) {
     live[30] = 0x33;
     ASSERT_EQ(SLAVE_OW_WriteMemory(data_->onewire, 64 * 32, live), 1);
     EXPECT_EQ(byte_at(64 * 32 + 30), 0x33);
+}
+
+// An extended pH sensor that the transmitter has calibrated computes its pH from its potential
+// and temperature with the line of its newest calibration record (page 3, laid out as the
+// transmitter's memory map writes it): E7 + S x (pH - 7), the slope scaled by the absolute
+// temperature. From the record's write on, every write of page 64 (the host's pushes included)
+// carries that pH in place of the pushed one. By hand, with S = -58.27 mV/pH:
+// - one point in 7.00 at -18.1 mV and its generated point (5.00, 98.5 mV): S = -58.3, so
+//   -18.07 mV at 25 degC is 7 + (-18.07 + 18.1) / -58.3 = 7.000;
+// - two points (7.00, -3.5 mV) and (4.01, 170.73 mV): -18.07 mV is 7.250 at 25 degC and
+//   7 + -14.57 / (-58.27 x 323.15 / 298.15) = 7.231 at 50 degC.
+TEST_F(SlaveOneWireTest, ACalibratedExtendedPhSensorComputesItsPh) {
+    struct Point {
+        float ph;
+        float mv;
+    };
+    struct Case {
+        const char* name;
+        Point first;
+        Point second;
+        float celsius;
+        float ph;
+    };
+    const Case cases[] = {
+        {"one point", {7.00F, -18.1F}, {5.00F, 98.5F}, 25.0F, 7.000F},
+        {"two points", {7.00F, -3.5F}, {4.01F, 170.73F}, 25.0F, 7.250F},
+        {"two points at 50 degC", {7.00F, -3.5F}, {4.01F, 170.73F}, 50.0F, 7.231F},
+    };
+    const auto calibration_page = [](const Point& first, const Point& second) {
+        std::vector<std::uint8_t> image(SENSOR_IMAGE_BYTES, 0);
+        const auto put = [&image](std::size_t k, float value) {
+            const std::size_t header = SensorMapPhLogHeader.size();
+            SENSOR_IMAGE_PutFloat(
+                image.data(), image.size(),
+                *SENSOR_MAP_FindRow(SensorMapPhLog, static_cast<std::uint8_t>(header + k)), value);
+        };
+        put(2, first.ph);
+        put(3, first.mv);
+        put(4, 25.0F);
+        put(6, second.ph);
+        put(7, second.mv);
+        put(8, 25.0F);
+        SENSOR_IMAGE_Seal(image.data(), image.size());
+        return Bytes(image.begin() + 3 * 32, image.begin() + 4 * 32);
+    };
+    const auto live_pages = [](float mv, float ph, float celsius) {
+        Bytes live(64, 0);
+        std::memcpy(live.data(), &mv, 4);
+        std::memcpy(live.data() + 8, &ph, 4);
+        std::memcpy(live.data() + 16, &celsius, 4);
+        return live;
+    };
+    const auto ph_reported = [this] {
+        const Bytes image = SLAVE_OW_ImageCopy(data_->onewire);
+        float ph = 0.0F;
+        std::memcpy(&ph, image.data() + 64 * 32 + 8, 4);
+        return ph;
+    };
+    const std::string path = WriteFile("PHORP_QDX97_1.txt", PatternImage(2112));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Connect(path), 1);
+        ASSERT_EQ(
+            SLAVE_OW_WriteMemory(data_->onewire, 64 * 32, live_pages(-18.07F, 9.99F, c.celsius)),
+            1);
+        EXPECT_FLOAT_EQ(ph_reported(), 9.99F) << "before a calibration the pushed pH stands";
+        EXPECT_EQ(Command(kOneWire, 201, Concat({0, 3}, calibration_page(c.first, c.second))).data,
+                  (Bytes{0, 1, 3}));
+        EXPECT_NEAR(ph_reported(), c.ph, 0.001F);
+        // The host pushes its page again, with its own pH: the sensor's stands.
+        ASSERT_EQ(
+            SLAVE_OW_WriteMemory(data_->onewire, 64 * 32, live_pages(-18.07F, 9.99F, c.celsius)),
+            1);
+        EXPECT_NEAR(ph_reported(), c.ph, 0.001F);
+    }
+    // The potential moves: the pH follows (two-point line at 25 degC: -3.5 mV is 7.00).
+    ASSERT_EQ(SLAVE_OW_WriteMemory(data_->onewire, 64 * 32, live_pages(-3.5F, 9.99F, 25.0F)), 1);
+    EXPECT_NEAR(ph_reported(), 7.000F, 0.001F);
+    // A new connection is a sensor not calibrated here.
+    ASSERT_EQ(Connect(path), 1);
+    ASSERT_EQ(SLAVE_OW_WriteMemory(data_->onewire, 64 * 32, live_pages(-18.07F, 9.99F, 25.0F)), 1);
+    EXPECT_FLOAT_EQ(ph_reported(), 9.99F);
+}
+
+// What gives no line leaves the pushed pH: a record whose points share their pH, and a sensor
+// without the live pages (a text that ends before page 64).
+TEST_F(SlaveOneWireTest, WithoutALineThePushedPhStands) {
+    struct Case {
+        const char* name;
+        std::size_t image_bytes;
+        float second_ph;
+    };
+    for (const Case c : {Case{"one pH twice", 2112, 7.0F}, Case{"plain pH sensor", 1027, 4.01F}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Connect(WriteFile("PH_QDX97_1.txt", PatternImage(c.image_bytes))), 1);
+        std::vector<std::uint8_t> image(SENSOR_IMAGE_BYTES, 0);
+        const std::size_t header = SensorMapPhLogHeader.size();
+        const auto put = [&](std::size_t k, float value) {
+            SENSOR_IMAGE_PutFloat(
+                image.data(), image.size(),
+                *SENSOR_MAP_FindRow(SensorMapPhLog, static_cast<std::uint8_t>(header + k)), value);
+        };
+        put(2, 7.0F);
+        put(3, -3.5F);
+        put(4, 25.0F);
+        put(6, c.second_ph);
+        put(7, 170.73F);
+        put(8, 25.0F);
+        SENSOR_IMAGE_Seal(image.data(), image.size());
+        EXPECT_EQ(
+            Command(kOneWire, 201, Concat({0, 3}, Bytes(image.begin() + 96, image.begin() + 128)))
+                .data,
+            (Bytes{0, 1, 3}));
+        Bytes live(64, 0);
+        const float mv = -18.07F;
+        const float ph = 9.99F;
+        std::memcpy(live.data(), &mv, 4);
+        std::memcpy(live.data() + 8, &ph, 4);
+        ASSERT_EQ(SLAVE_OW_WriteMemory(data_->onewire, 64 * 32, live), 1);
+        float reported = 0.0F;
+        std::memcpy(&reported, SLAVE_OW_ImageCopy(data_->onewire).data() + 64 * 32 + 8, 4);
+        EXPECT_FLOAT_EQ(reported, 9.99F);
+    }
 }
 
 TEST_F(SlaveOneWireTest, WithoutASensorCommandsFailWithZeroData) {

@@ -934,12 +934,13 @@ TEST_F(SensorCatalogueE2e, DigitalPhOnePointCalibrationIsUsedAfterwards) {
 }
 
 // The extended pH/ORP sensor (layout B, live values on pages 64-65) through a 1-point pH
-// calibration by touch. The sensor sits at 7.25 pH (-18.07 mV, 25 degC) by its own calibration,
-// E = E0 + S x (pH - 7) with S = 98.5 % of -59.16 mV/pH, so E0 = -18.07 + 58.27 x 0.25 = -3.5 mV.
-// Setting the calibration up writes the selection into page 64 of the sensor, the page whose
-// other rows carry the live values; those must keep coming while the wizard measures. In buffer
-// 7.00, "Adjust" makes the measured potential the zero point, E0 = E(7.00) = -18.1 mV, and the
-// sensor must confirm the save (it clears its "writing" bit once it has the pages).
+// calibration by touch, and its own pH after it. The sensor sits at 7.25 pH (-18.07 mV, 25 degC) by
+// its own calibration, E = E0 + S x (pH - 7) with S = 98.5 % of -59.16 mV/pH, so E0 = -18.07
+// + 58.27 x 0.25 = -3.5 mV. Setting the calibration up writes the selection into page 64 of the
+// sensor, the page whose other rows carry the live values; those must keep coming while the wizard
+// measures. In buffer 7.00, "Adjust" makes the measured potential the zero point, E0 = E(7.00) =
+// -18.1 mV, and the sensor must confirm the save (it clears its "writing" bit once it has the
+// pages).
 TEST_F(SensorCatalogueE2e, ExtendedPhOnePointCalibrationKeepsLiveValuesAndIsSaved) {
     constexpr std::uint16_t kLiveMv = 31;       // sensor float, mV
     constexpr std::uint16_t kLiveTemp = 10;     // sensor float, degC
@@ -999,6 +1000,18 @@ TEST_F(SensorCatalogueE2e, ExtendedPhOnePointCalibrationKeepsLiveValuesAndIsSave
 
     EXPECT_NEAR(sensor_float(kLiveMv), -18.07F, 0.05F) << "live potential after the calibration";
     EXPECT_NEAR(sensor_float(kOffsetInUse), -18.1F, 0.05F) << "the zero point after Adjust";
+    // The sensor applies the calibration written into it: its line through (7.00, -18.1 mV) and
+    // the generated point (5.00, -18.1 + 2 x 58.3 = 98.5 mV) puts the same -18.07 mV at
+    // 7 + (-18.07 + 18.1) / -58.3 = 7.00 pH (by hand), which the home screen shows once the
+    // averaging of the sensor's readings has taken in the new ones.
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> ph = LineValue(kUnitPh);
+            return ph && std::fabs(*ph - 7.00F) < 0.005F;
+        },
+        2000))
+        << "value after:" << Lines();
 }
 
 }  // namespace
