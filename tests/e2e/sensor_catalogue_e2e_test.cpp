@@ -89,10 +89,12 @@ constexpr std::uint16_t kChangeSensorLocal = 55;
 constexpr std::uint8_t kFactoryVariant = 0;
 constexpr std::uint8_t kFullVariant = 2;
 
-// A value the sensor keeps in its memory and reports (a sensor float of the channel).
+// A value the sensor keeps in its memory and reports (a sensor float of the channel, or a
+// 16-bit sensor item).
 struct Kept {
     std::uint16_t item;
     float value;
+    bool word = false;
 };
 
 struct ModelRow {
@@ -211,12 +213,13 @@ const ModelRow kRows[] = {
      kPolarizingPasses},
     // Conductivity command sensor, 1000 ohm with the cell constant 0.1001 per cm of its
     // calibration record; its highest measured values (QDX Diagnostics) come from its memory:
-    // 41.5 degC and 12880 uS/cm.
+    // 41.5 degC and 12880 uS/cm; so do the excursion limits it counts against (40 degC,
+    // 10000 uS/cm; Technical Service) and its calibration interval (60 days; QDX Setup).
     {"Kondrix",
      kFactoryVariant,
      "conductivity: 0.1001 / 1000 = 100.1 uS/cm",
      {{kUnitSiemensPerCm, 100.1e-6F, 0.1e-6F}},
-     {{28, 41.5F}, {29, 12880.0F}}},
+     {{28, 41.5F}, {29, 12880.0F}, {31, 40.0F}, {32, 10000.0F}, {22, 60.0F, true}}},
     {"Vexon3477i",
      kFactoryVariant,
      "conductivity: 0.1002 / 0.10 = 1.002 S/cm, 0.998 ohm cm",
@@ -447,10 +450,13 @@ TEST_F(SensorCatalogueE2e, EveryModelIsIdentifiedMeasuresItsRawValuesAndCanBeSwa
                 row.show_passes);
             EXPECT_TRUE(shown) << "lines:" << Lines() << Message();
             for (const Kept& kept : row.kept) {
-                EXPECT_FLOAT_EQ(
-                    APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kept.item, kChannel),
-                    kept.value)
-                    << "sensor float " << kept.item;
+                const float value = kept.word
+                                        ? static_cast<float>(APP_DATA_GetItem<std::uint16_t>(
+                                              DD_BLOCK_SENSOR, DD_TYPE_U16, kept.item, kChannel))
+                                        : APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT,
+                                                                  kept.item, kChannel);
+                EXPECT_FLOAT_EQ(value, kept.value)
+                    << (kept.word ? "sensor 16-bit " : "sensor float ") << kept.item;
             }
         }
         // The list stays usable whatever the firmware made of the sensor.

@@ -377,6 +377,11 @@ TEST(SensorTexts, RecordedAnswersReadAsDatedCalibrationsAtRoomTemperature) {
             EXPECT_EQ(ItemOf<std::uint16_t>(0x102000A), 1) << "high conductivity excursions";
             EXPECT_EQ(ItemOf<std::uint16_t>(0x1020000), 12) << "CIP cycles";
             EXPECT_EQ(ItemOf<std::uint16_t>(0x1020001), 4) << "SIP cycles";
+            // The limits those counters count against and the calibration interval ("G137"):
+            // Technical Service and QDX Setup show them.
+            EXPECT_FLOAT_EQ(ItemOf<float>(0x100001F), 40.0f) << "temperature excursion limit";
+            EXPECT_FLOAT_EQ(ItemOf<float>(0x1000020), 10000.0f) << "conductivity excursion limit";
+            EXPECT_EQ(ItemOf<std::uint16_t>(0x1020016), 60) << "calibration interval, days";
         } else {
             EXPECT_FLOAT_EQ(ItemOf<float>(0x100000A), 25.0f);
         }
@@ -717,6 +722,13 @@ TEST(SensorTextImages, RecordsAndLogsReadAsPlausibleCalibrations) {
             // The log keeps the slope in uA, the page in pA.
             EXPECT_NEAR(log.header[1] * 1e6f, cal.slope, std::abs(cal.slope) * 0.01f);
             EXPECT_NEAR(log.entry[0].value[6], 25.0f, 0.05f);
+            // The membrane's permeability polynomial is 1 at 25 degC and falls with the
+            // temperature; the concentration limit is 5 mg/l (kept in ppb).
+            SensorMemO3Meas meas{};
+            ASSERT_EQ(SENSOR_MEM_ReadO3MeasData(kChannel, &meas, class18 ? 1 : 0), 1);
+            EXPECT_NEAR(meas.value[9], 1.0f, 0.05f) << "c0";
+            EXPECT_LT(meas.value[10], 0.0f) << "c1";
+            EXPECT_NEAR(meas.value[0], 5000.0f, 20.0f) << "limit, ppb";
         } else {
             ASSERT_EQ(type, 8);
             ASSERT_EQ(SENSOR_MEM_LoadCondCal(kChannel), 1);

@@ -905,6 +905,16 @@ struct CondHistory {
     std::uint16_t cip_cycles;
 };
 constexpr CondHistory kCondHistory = {3, 1, 41.5f, 12880.0f, 4, 12};
+
+// "G137": the excursion limits the sensor counts against (a temperature in degC at byte 6, a
+// conductivity in uS/cm at byte 10; the history above has gone past both) and its calibration
+// interval in days (16-bit at byte 14). Bytes 0-5 stay 0: nothing pending.
+struct CondLimits {
+    float temperature;
+    float conductivity;
+    std::uint16_t calibration_interval_days;
+};
+constexpr CondLimits kCondLimits = {40.0f, 10000.0f, 60};
 constexpr std::string_view kCondMaterials[] = {"Titanium", "PEEK", "FKM"};
 
 // "G134" carries the whole history; the periodic read "G159" repeats the excursion counters and
@@ -951,6 +961,11 @@ std::vector<std::uint8_t> AnswerData(const SensorReplyTag& tag, const ReplyRoleR
     const bool conductivity = row.sensor_type == 5 || row.sensor_type == 6;
     if (conductivity && (code == "G134" || code == "G159")) {
         PutConductivityHistory(data, code == "G159");
+    }
+    if (conductivity && code == "G137") {
+        PutFloat(data, 6, kCondLimits.temperature);
+        PutFloat(data, 10, kCondLimits.conductivity);
+        PutBigEndian(data, 14, kCondLimits.calibration_interval_days, 2);
     }
     if (conductivity && code == "G135") {
         PutConductivityMaterials(data);
