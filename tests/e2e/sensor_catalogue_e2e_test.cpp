@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -868,6 +869,123 @@ TEST_F(SensorCatalogueE2e, OxygenAirCalibrationIsUsedAfterwards) {
         },
         500))
         << "value after:" << Lines();
+}
+
+}  // namespace
+
+namespace {
+
+// One calibration of a digital sensor through the calibration procedure by touch, as the CAL menu
+// offers it with its defaults: Calibrate Sensor, Cal, Next (the point measured), Next (the
+// result page), Adjust, Done; then the value the same raw values, or new ones typed on the page,
+// give with the new calibration. By hand:
+// - Ozone, zero point (the 1-Point method of an ozone sensor) in zero-ozone water read as
+//   -0.40 nA (the page's current goes to the sensor in 0.2 nA steps): before it, c = (I - Z) / S
+//   = (-0.40 - 0.002) / -40 nA per mg/l = 0.010 mg/l; the calibration takes Z = I / P(0) =
+//   -0.40 nA and keeps S, so -0.40 nA reads 0.000 and -40.00 nA then (-40 + 0.40) / -40 =
+//   0.990 mg/l.
+// - CO2 electrode, 1-Point in buffer 7.00 at the page's -18.12 mV, 25 degC (the electrode reads
+//   7.25): the slope (-58.3 mV/pH) is kept and the offset becomes -18.1 mV, so the electrode's
+//   pH is 7 + (-18.12 + 18.1) / -58.3 = 7.000 and pCO2 = 10^-7.000 x 0.005 / (10^-6.351 x
+//   0.03186) = 35.17 hPa (19.77 hPa before).
+struct ProcedureRow {
+    std::string_view model;
+    const char* formula;
+    std::string_view raw_before;  // the first editor's text before, empty: the page's default
+    std::u16string unit;          // the calibration unit the CAL menu offers first
+    std::u16string first_message;
+    Shown before;
+    std::u16string result_label;  // the result page's first row
+    std::string_view raw_after;   // typed after the calibration, empty: none
+    Shown after;
+};
+
+const ProcedureRow kProcedureRows[] = {
+    {"SimVexon8277i",
+     "ozone zero: Z = -0.40 nA; (-40.00 + 0.40) / -40 = 0.990 mg/l",
+     "-0.40",
+     u"ppm",
+     u"Place sensor in zero ozone concentration.",
+     {kUnitO3, 0.010F, 0.0005F},
+     u"Slope",
+     "-40.00",
+     {kUnitO3, 0.990F, 0.0005F}},
+    {"Vexon2777i",
+     "CO2 electrode in buffer 7.00: 35.17 hPa",
+     "",
+     u"pH",
+     u"Press 'Next' when sensor is in buffer 1.",
+     {kUnitHpa, 19.77F, 0.05F},
+     u"Slope",
+     "",
+     {kUnitHpa, 35.17F, 0.05F}},
+};
+
+TEST_F(SensorCatalogueE2e, ProcedureCalibrationsAreUsedAfterwards) {
+    ASSERT_NO_FATAL_FAILURE(StartDigital());
+    ASSERT_EQ(APP_CHANNEL_SetBoardType(1, kFullVariant), 1);
+    const auto type_raw = [](std::string_view text) {
+        for (int page = 0; page < SIM_PAGE_MAX; ++page) {
+            if (SimEditorCount(page, EDITOR_KIND_EDIT) > 0) {
+                ASSERT_TRUE(SimSetEditorText(page, 1, text));
+            }
+        }
+    };
+    const auto shows = [](const Shown& value) {
+        return [value] {
+            const std::optional<float> line = LineValue(value.unit);
+            return line && std::fabs(*line - value.value) < value.tolerance;
+        };
+    };
+    for (const ProcedureRow& row : kProcedureRows) {
+        SCOPED_TRACE(row.formula);
+        Choose(row.model);
+        ASSERT_TRUE(RunTicking(
+            [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
+            << Message();
+        ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+        if (!row.raw_before.empty()) {
+            type_raw(row.raw_before);
+        }
+        ASSERT_TRUE(RunTicking(shows(row.before), 3000)) << "value before:" << Lines();
+
+        Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+        RunTicking([] { return false; }, 10);
+        ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+        EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), row.unit);
+        EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+        CalSetupRecord.stability = 0;  // Manual
+        ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+        RunTicking([] { return false; }, 20);
+        ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+        EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE), row.first_message);
+        ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+        ASSERT_TRUE(
+            RunTicking([this] { return ElementText(WID_CAL_PROC_POINT_NAME) == u"Point1"; }, 300));
+        RunTicking([] { return false; }, 150);  // the point is read once a second
+        ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+        ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_ADJUST); }, 1000))
+            << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
+        EXPECT_EQ(ElementText(WID_CAL_PROC_POINT_NAME), row.result_label);
+        ASSERT_TRUE(Touch(WID_CAL_PROC_ADJUST));
+        ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+        EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+                  u"Calibration Saved Successfully! Re-install sensor.");
+        ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+        RunTicking([] { return false; }, 100);
+        Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+        if (!row.raw_after.empty()) {
+            type_raw(row.raw_after);
+        }
+        EXPECT_TRUE(RunTicking(shows(row.after), 2000)) << "value after:" << Lines();
+
+        Choose(SIM_DISCONNECT_ITEM);
+        RunTicking([this] { return Top() == SCREEN_SENSOR_IDENT || Top() == SCREEN_HOME; }, 500);
+        if (Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_POPUP_BACK)) {
+            Touch(ITEM_POPUP_BACK);
+        }
+        RunTicking([] { return false; }, 300);
+    }
 }
 
 }  // namespace
