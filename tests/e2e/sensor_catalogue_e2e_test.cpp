@@ -46,6 +46,7 @@
 #include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_sensor.h"
 #include "ui_screen_sensor_ident.h"
+#include "ui_screen_tdl_cal.h"
 #include "wizard_pattern.h"
 
 namespace {
@@ -977,6 +978,74 @@ TEST_F(SensorCatalogueE2e, ProcedureCalibrationsAreUsedAfterwards) {
             type_raw(row.raw_after);
         }
         EXPECT_TRUE(RunTicking(shows(row.after), 2000)) << "value after:" << Lines();
+
+        Choose(SIM_DISCONNECT_ITEM);
+        RunTicking([this] { return Top() == SCREEN_SENSOR_IDENT || Top() == SCREEN_HOME; }, 500);
+        if (Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_POPUP_BACK)) {
+            Touch(ITEM_POPUP_BACK);
+        }
+        RunTicking([] { return false; }, 300);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The command sensors that calibrate themselves: the CAL menu's 1-Point calibration by touch
+// (Cal, Next at the point, Next, Adjust) hands the point to the sensor (sensor job 56), and the
+// sensor's answer must confirm it. These simulated sensors report the values the page pushes
+// and do not apply a calibration themselves, so only the confirmed save is checked here. The
+// optical O2 sensor is left out: the transmitter reads its answer to the point into the
+// calibration result byte and then sets that byte to 2, which the result check rejects (bit
+// 0x02 of 0x1E), so its calibration ends "Calibration not performed" whatever the sensor says.
+struct SelfCalibratingRow {
+    std::string_view model;
+    std::uint32_t screen;
+    std::u16string first_message;
+    std::u16string saved_message;
+};
+
+const SelfCalibratingRow kSelfCalibratingRows[] = {
+    {"Vexon2277i", SCREEN_CAL_PROCEDURE, u"Press 'Next' when sensor is in Gas (CO2)",
+     u"Calibration Saved Successfully! Re-install sensor."},
+    {"1CH_TDL", SCREEN_TDL_CAL, u"Press \"Next\" when Sensor is in Gas",
+     u"Adjustment Saved Successfully! Re-install Sensor."},
+};
+
+TEST_F(SensorCatalogueE2e, SelfCalibratingSensorsConfirmTheirCalibration) {
+    ASSERT_NO_FATAL_FAILURE(StartDigital());
+    ASSERT_EQ(APP_CHANNEL_SetBoardType(1, kFullVariant), 1);
+    for (const SelfCalibratingRow& row : kSelfCalibratingRows) {
+        SCOPED_TRACE(std::string(row.model));
+        Choose(row.model);
+        ASSERT_TRUE(RunTicking(
+            [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
+            << Message();
+        ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+        ASSERT_TRUE(
+            RunTicking([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; }, 3000));
+        RunTicking([] { return false; }, 200);
+
+        Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+        RunTicking([] { return false; }, 10);
+        ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+        EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+        CalSetupRecord.stability = 0;  // Manual
+        ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+        RunTicking([] { return false; }, 20);
+        ASSERT_EQ(Top(), row.screen);
+        EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE), row.first_message);
+        ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+        RunTicking([] { return false; }, 300);
+        ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+        ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_ADJUST); }, 1000))
+            << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
+        ASSERT_TRUE(Touch(WID_CAL_PROC_ADJUST));
+        ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+        EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE), row.saved_message);
+        ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+        RunTicking([] { return false; }, 100);
 
         Choose(SIM_DISCONNECT_ITEM);
         RunTicking([this] { return Top() == SCREEN_SENSOR_IDENT || Top() == SCREEN_HOME; }, 500);
