@@ -595,6 +595,107 @@ INSTANTIATE_TEST_SUITE_P(EveryAnalogKind, SensorCatalogueAnalogE2e,
 
 namespace {
 
+// One calibration of an analog O2 and an analog O3 input by touch with the CAL menu's defaults
+// (Calibrate Sensor, Cal, Next, Next, SaveCal, Done), worked by hand at 25.69 degC:
+// - O2 Hi in air: the 1-Point air calibration takes the reading as air of 50 % relative humidity
+//   at 1013 hPa, so the same -100.00 nA then reads (1013 - 0.5 x 32.99) / (1013 - 32.99) x 100 =
+//   101.68 % air against air-saturated water (140.62 before).
+// - O3 zero in zero-ozone water read as -1.00 nA: Z = I / P(0.6875) = -1.00 / 0.99790 =
+//   -1.002 nA; then -100.00 nA reads 0.98146 x (-100 / 0.99790 + 1.002) / -0.1 x 0.001 =
+//   0.9737 mg/l.
+struct AnalogCalibrationRow {
+    std::uint8_t type;
+    const char* formula;
+    std::string_view raw_before;  // the Amps(nA) editor's text, empty: the page's default
+    std::u16string first_message;
+    std::string_view raw_after;
+    Shown after;
+};
+
+constexpr int kAnalogAmpsEditor = 5;
+
+const AnalogCalibrationRow kAnalogCalibrationRows[] = {
+    {1,
+     "O2 Hi air: 101.68 % air",
+     "",
+     u"Remove sensor from process, put sensor in air or cal gas",
+     "",
+     {kUnitAirPercent, 101.68F, 0.01F}},
+    {13,
+     "O3 zero at -1.00 nA, then -100.00 nA: 0.9737 mg/l",
+     "-1.00",
+     u"Place sensor in zero ozone concentration.",
+     "-100.00",
+     {kUnitO3, 0.9737F, 0.0005F}},
+};
+
+class SensorCatalogueAnalogCalibrationE2e
+    : public SensorCatalogueE2e,
+      public ::testing::WithParamInterface<AnalogCalibrationRow> {};
+
+TEST_P(SensorCatalogueAnalogCalibrationE2e, IsUsedAfterwards) {
+    const AnalogCalibrationRow& row = GetParam();
+    SCOPED_TRACE(row.formula);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, row.type, 1, 0), 1);
+    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+    pages_.Make(sheet_);
+    pages_.SelectAll();
+    const auto type_amps = [](std::string_view text) {
+        ASSERT_EQ(SimEditorCell(0, EDITOR_KIND_EDIT, kAnalogAmpsEditor)->name, "Amps(nA)");
+        ASSERT_TRUE(SimSetEditorText(0, kAnalogAmpsEditor, text));
+    };
+    if (!row.raw_before.empty()) {
+        type_amps(row.raw_before);
+    }
+    RunTicking([] { return false; }, 1500);
+
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE), row.first_message);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(
+        RunTicking([this] { return ElementText(WID_CAL_PROC_POINT_NAME) == u"Point1"; }, 300));
+    RunTicking([] { return false; }, 150);  // the point is read once a second
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_SAVE_CAL); }, 1000))
+        << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
+    ASSERT_TRUE(Touch(WID_CAL_PROC_SAVE_CAL));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+              u"Calibration Saved Successfully! Re-install sensor.");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+    RunTicking([] { return false; }, 100);
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    if (!row.raw_after.empty()) {
+        type_amps(row.raw_after);
+    }
+    EXPECT_TRUE(RunTicking(
+        [&row] {
+            const std::optional<float> line = LineValue(row.after.unit);
+            return line && std::fabs(*line - row.after.value) < row.after.tolerance;
+        },
+        2000))
+        << "value after:" << Lines();
+}
+
+INSTANTIATE_TEST_SUITE_P(AnalogKinds, SensorCatalogueAnalogCalibrationE2e,
+                         ::testing::ValuesIn(kAnalogCalibrationRows),
+                         [](const ::testing::TestParamInfo<AnalogCalibrationRow>& param) {
+                             return "Type" + std::to_string(param.param.type);
+                         });
+
+}  // namespace
+
+namespace {
+
 // Every model of the channel's digital page on a board that accepts every digital type
 // (variant 2): the new-sensor prompt, Yes, the channel runs with the model's type; then
 // "Disconnect". Type 15 (the oxygen gas sensor) is in no variant's accepted list: "Unknown Sensor".
