@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -526,6 +527,11 @@ struct AnalogRow {
     std::uint8_t over_range_unit = 0;  // a line that must read "over range", 0 for none
 };
 
+// Test names show the row's formula, not its bytes.
+void PrintTo(const AnalogRow& row, std::ostream* out) {
+    *out << row.formula;
+}
+
 constexpr float kAnalogCelsius = 25.69F;
 
 const AnalogRow kAnalogRows[] = {
@@ -549,7 +555,7 @@ const AnalogRow kAnalogRows[] = {
       {kUnitOhmCm, 1000.0F, 0.1F},
       {kUnitCelsius, kAnalogCelsius, 0.01F}}},
     {13,
-     "O3: 0.98146 x (-100 / 0.99790) / -100 = 0.9835 mg/l",
+     "O3: 0.98146 x (-100 / 0.99790) / -0.1 x 0.001 = 0.9835 mg/l",
      {{kUnitO3, 0.9835F, 0.0005F}, {kUnitCelsius, kAnalogCelsius, 0.01F}}},
     {16,
      "CO2: pH 3.627 is about 400 bar CO2: over range",
@@ -611,6 +617,10 @@ struct AnalogCalibrationRow {
     std::string_view raw_after;
     Shown after;
 };
+
+void PrintTo(const AnalogCalibrationRow& row, std::ostream* out) {
+    *out << row.formula;
+}
 
 constexpr int kAnalogAmpsEditor = 5;
 
