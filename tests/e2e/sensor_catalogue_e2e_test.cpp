@@ -850,6 +850,76 @@ TEST_F(SensorCatalogueE2e, DigitalConductivityCellConstantCalibrationIsUsedAfter
         << "value after:" << Lines();
 }
 
+// The memory-page conductivity sensor Vexon3477i (4 electrodes, K = 0.1002 per cm) with
+// 100.00 ohm typed at 25.00 degC: kappa = K / R = 1002 uS/cm. Its one-point cell-constant
+// calibration by touch against a 1413 uS/cm standard (Calibrate Sensor, S/cm, 1-Point, Cal,
+// Next, the reference typed, Next, Adjust, Done) makes the reading at 25 degC equal the
+// standard: K' = 0.1002 x 1413 / 1002 = 0.1413 per cm (by hand), and 100.00 ohm then reads
+// K' / R = 1413 uS/cm.
+TEST_F(SensorCatalogueE2e, MemoryConductivityCellConstantCalibrationIsUsedAfterwards) {
+    constexpr std::uint8_t kPrefixMicro = 5;  // option list 0
+    ASSERT_NO_FATAL_FAILURE(StartDigital());
+    Choose("Vexon3477i");
+    ASSERT_TRUE(RunTicking(
+        [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
+        << Message();
+    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    for (int page = 0; page < SIM_PAGE_MAX; ++page) {
+        if (SimEditorCount(page, EDITOR_KIND_EDIT) > 0) {
+            ASSERT_EQ(SimEditorCell(page, EDITOR_KIND_EDIT, 1)->name, "Res(ohm)");
+            ASSERT_TRUE(SimSetEditorText(page, 1, "100.00"));
+        }
+    }
+    ASSERT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> value = LineValue(kUnitSiemensPerCm);
+            return value && std::fabs(*value - 1002e-6F) < 0.5e-6F;
+        },
+        3000))
+        << "value before:" << Lines();
+
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"S/cm");
+    EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(
+        RunTicking([this] { return ElementText(WID_CAL_PROC_POINT_NAME) == u"Point1"; }, 300));
+    RunTicking([] { return false; }, 150);
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MEASURED), u"1.002") << "mS/cm";
+    ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
+    ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+    GUI_CopyText16(CalPointKeyboardRequest.value, CalPointKeyboardRequest.max_length + 1U, u"1413");
+    UiVar_keyboard_prefix = kPrefixMicro;
+    Post({EVT_RETURN_RESULT, CalPointKeyboardRequest.item, 0, 0});
+    RunTicking([] { return false; }, 200);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    // A memory-page sensor takes its calibration into its memory: the result page offers Adjust.
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_ADJUST); }, 1000))
+        << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_REFERENCE_PREFIX), u"0.1413");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_ADJUST));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+              u"Calibration Saved Successfully! Re-install sensor.");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+    RunTicking([] { return false; }, 100);
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> value = LineValue(kUnitSiemensPerCm);
+            return value && std::fabs(*value - 1413e-6F) < 0.5e-6F;
+        },
+        2000))
+        << "value after:" << Lines();
+}
+
 }  // namespace
 
 namespace {
