@@ -1069,6 +1069,7 @@ namespace {
 //   7.25): the slope (-58.3 mV/pH) is kept and the offset becomes -18.1 mV, so the electrode's
 //   pH is 7 + (-18.12 + 18.1) / -58.3 = 7.000 and pCO2 = 10^-7.000 x 0.005 / (10^-6.351 x
 //   0.03186) = 35.17 hPa (19.77 hPa before).
+// - pH/pNa, 1-Point in buffer 7.00 the same way: 7.251 pH before, 7.000 after.
 struct ProcedureRow {
     std::string_view model;
     const char* formula;
@@ -1100,6 +1101,15 @@ const ProcedureRow kProcedureRows[] = {
      u"Slope",
      "",
      {kUnitHpa, 35.17F, 0.05F}},
+    {"Vexon6527i",
+     "pH/pNa in buffer 7.00: 7.000 pH",
+     "",
+     u"pH",
+     u"Press 'Next' when sensor is in buffer 1.",
+     {kUnitPh, 7.251F, 0.005F},
+     u"Slope",
+     "",
+     {kUnitPh, 7.00F, 0.005F}},
 };
 
 TEST_F(SensorCatalogueE2e, ProcedureCalibrationsAreUsedAfterwards) {
