@@ -601,14 +601,19 @@ INSTANTIATE_TEST_SUITE_P(EveryAnalogKind, SensorCatalogueAnalogE2e,
 
 namespace {
 
-// One calibration of an analog O2 and an analog O3 input by touch with the CAL menu's defaults
-// (Calibrate Sensor, Cal, Next, Next, SaveCal, Done), worked by hand at 25.69 degC:
+// One calibration of an analog O2, O3 and conductivity input by touch with the CAL menu's
+// defaults (Calibrate Sensor, Cal, Next, a reference typed where the row has one, Next, SaveCal,
+// Done), worked by hand at 25.69 degC:
 // - O2 Hi in air: the 1-Point air calibration takes the reading as air of 50 % relative humidity
 //   at 1013 hPa, so the same -100.00 nA then reads (1013 - 0.5 x 32.99) / (1013 - 32.99) x 100 =
 //   101.68 % air against air-saturated water (140.62 before).
 // - O3 zero in zero-ozone water read as -1.00 nA: Z = I / P(0.6875) = -1.00 / 0.99790 =
 //   -1.002 nA; then -100.00 nA reads 0.98146 x (-100 / 0.99790 + 1.002) / -0.1 x 0.001 =
 //   0.9737 mg/l.
+// - Cond2e against a 1413 uS/cm standard typed at the point: the measure page shows the reading
+//   compensated to 25 degC, 987.18 uS/cm; the one-point fit makes that equal the standard,
+//   K' = 0.1 x 1413 / 987.18 = 0.14313 per cm, so 100.00 ohm then reads K' / R = 1431.3 uS/cm
+//   (1000 before).
 struct AnalogCalibrationRow {
     std::uint8_t type;
     const char* formula;
@@ -616,6 +621,7 @@ struct AnalogCalibrationRow {
     std::u16string first_message;
     std::string_view raw_after;
     Shown after;
+    std::u16string reference = {};  // typed in uS/cm at the point, empty: the one proposed
 };
 
 void PrintTo(const AnalogCalibrationRow& row, std::ostream* out) {
@@ -637,6 +643,13 @@ const AnalogCalibrationRow kAnalogCalibrationRows[] = {
      u"Place sensor in zero ozone concentration.",
      "-100.00",
      {kUnitO3, 0.9737F, 0.0005F}},
+    {7,
+     "Cond2e against 1413 uS/cm: K' = 0.1431 per cm, 1431.3 uS/cm",
+     "",
+     u"Press \"Next\" when sensor is in solution 1",
+     "",
+     {kUnitSiemensPerCm, 1431.3e-6F, 0.5e-6F},
+     u"1413"},
 };
 
 class SensorCatalogueAnalogCalibrationE2e
@@ -674,6 +687,17 @@ TEST_P(SensorCatalogueAnalogCalibrationE2e, IsUsedAfterwards) {
     ASSERT_TRUE(
         RunTicking([this] { return ElementText(WID_CAL_PROC_POINT_NAME) == u"Point1"; }, 300));
     RunTicking([] { return false; }, 150);  // the point is read once a second
+    if (!row.reference.empty()) {
+        constexpr std::uint8_t kPrefixMicro = 5;  // option list 0
+        ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
+        ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+        GUI_CopyText16(CalPointKeyboardRequest.value, CalPointKeyboardRequest.max_length + 1U,
+                       row.reference.c_str());
+        UiVar_keyboard_prefix = kPrefixMicro;
+        Post({EVT_RETURN_RESULT, CalPointKeyboardRequest.item, 0, 0});
+        RunTicking([] { return false; }, 200);
+        ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    }
     ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
     ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_SAVE_CAL); }, 1000))
         << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
