@@ -14,6 +14,7 @@
 #include "app_relay.h"
 #include "app_temp.h"
 #include "app_topology.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -77,11 +78,12 @@ bool AnyCondition(std::uint8_t channel, std::initializer_list<std::uint32_t> ids
 enum class Form : std::uint8_t { None, First, Second };
 Form InstallationForm(std::uint8_t channel) {
     const SensorRecord& sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
-    if (sensor.protocol_kind != LINK_KIND_MEMORY_SENSOR || Type(channel) != 0) {
+    if (sensor.protocol_kind != LINK_KIND_MEMORY_SENSOR || Type(channel) != SENSOR_TYPE_PH_ORP) {
         return Form::None;
     }
     const std::uint8_t* b = sensor.installation;
-    if (b[0] == 1 && sensor.sensor_type == 0 && b[1] == 1 && b[2] == 4 && b[4] == 1) {
+    if (b[0] == 1 && sensor.sensor_type == SENSOR_TYPE_PH_ORP && b[1] == 1 && b[2] == 4 &&
+        b[4] == 1) {
         return Form::First;
     }
     if (b[0] == 2 && b[1] == 1 && (b[2] == 1 || b[2] == 4)) {
@@ -154,9 +156,9 @@ std::uint8_t CipCounter(std::uint8_t channel, bool bit) {
     bool on = false;
     if (CountsCycles(channel)) {
         const std::uint8_t type = Type(channel);
-        on = type == 12   ? AnyCondition(channel, {4})
-             : type == 17 ? AnyCondition(channel, {39})
-                          : CounterExpired(channel, 0, 3);
+        on = type == SENSOR_TYPE_O2_OPT   ? AnyCondition(channel, {4})
+             : type == SENSOR_TYPE_CO2_HI ? AnyCondition(channel, {39})
+                                          : CounterExpired(channel, 0, 3);
     }
     return Pair(channel, 36, bit && on);
 }
@@ -165,19 +167,13 @@ std::uint8_t SipCounter(std::uint8_t channel, bool bit) {
     bool on = false;
     if (CountsCycles(channel)) {
         const std::uint8_t type = Type(channel);
-        on = type == 12   ? AnyCondition(channel, {5})
-             : type == 17 ? AnyCondition(channel, {40})
-                          : CounterExpired(channel, 1, 4);
+        on = type == SENSOR_TYPE_O2_OPT   ? AnyCondition(channel, {5})
+             : type == SENSOR_TYPE_CO2_HI ? AnyCondition(channel, {40})
+                                          : CounterExpired(channel, 1, 4);
     }
     return Pair(channel, 38, bit && on);
 }
 
-bool IsPhClass(std::uint8_t type) {
-    return type == 0 || type == 14 || type == 16;
-}
-bool IsAmperometricO2(std::uint8_t type) {
-    return (type >= 1 && type <= 3) || type == 15;
-}
 // A remaining time of 0 (or -0) has run out.
 bool RunOut(std::uint8_t channel, std::uint16_t item) {
     return SensorF(item, channel) <= 0.0f;
@@ -185,7 +181,7 @@ bool RunOut(std::uint8_t channel, std::uint16_t item) {
 
 std::uint8_t Lifetime(std::uint8_t channel, bool bit) {
     const std::uint8_t type = Type(channel);
-    if (type == 17) {
+    if (type == SENSOR_TYPE_CO2_HI) {
         return Pair(channel, 136, bit && AnyCondition(channel, {42}));
     }
     bool on = false;
@@ -193,9 +189,9 @@ std::uint8_t Lifetime(std::uint8_t channel, bool bit) {
         on = RunOut(channel, 59);
     } else if (IsAmperometricO2(type)) {
         on = RunOut(channel, 39);
-    } else if (type == 13) {
+    } else if (type == SENSOR_TYPE_O3) {
         on = RunOut(channel, 51);
-    } else if (type == 21) {
+    } else if (type == SENSOR_TYPE_TDL) {
         on = RunOut(channel, 28);
     }
     return Pair(channel, 40, bit && on);
@@ -208,13 +204,13 @@ std::uint8_t CalibrationDue(std::uint8_t channel, bool bit) {
         on = RunOut(channel, 63);
     } else if (IsAmperometricO2(type)) {
         on = RunOut(channel, 43);
-    } else if (type == 13) {
+    } else if (type == SENSOR_TYPE_O3) {
         on = RunOut(channel, 55);
-    } else if (type == 4) {
+    } else if (type == SENSOR_TYPE_TOC) {
         on = true;
-    } else if (type == 12) {
+    } else if (type == SENSOR_TYPE_O2_OPT) {
         on = AnyCondition(channel, {8});
-    } else if (type == 17) {
+    } else if (type == SENSOR_TYPE_CO2_HI) {
         on = AnyCondition(channel, {41});
     }
     return Pair(channel, 42, bit && on);
@@ -225,11 +221,11 @@ std::uint8_t MaintenanceDue(std::uint8_t channel, bool bit) {
     bool on = false;
     if (IsAmperometricO2(type)) {
         on = RunOut(channel, 41);
-    } else if (type == 13) {
+    } else if (type == SENSOR_TYPE_O3) {
         on = RunOut(channel, 53);
-    } else if (type == 14 || type == 16) {
+    } else if (type == SENSOR_TYPE_PH_PNA || type == SENSOR_TYPE_CO2) {
         on = RunOut(channel, 61);
-    } else if (type == 21) {
+    } else if (type == SENSOR_TYPE_TDL) {
         on = RunOut(channel, 29);
     }
     return Pair(channel, 44, bit && on);
@@ -238,7 +234,8 @@ std::uint8_t MaintenanceDue(std::uint8_t channel, bool bit) {
 std::uint8_t AutoclaveCounter(std::uint8_t channel, bool bit) {
     bool on = false;
     if (CountsCycles(channel)) {
-        on = Type(channel) == 12 ? AnyCondition(channel, {6}) : CounterExpired(channel, 2, 5);
+        on = Type(channel) == SENSOR_TYPE_O2_OPT ? AnyCondition(channel, {6})
+                                                 : CounterExpired(channel, 2, 5);
     }
     return Pair(channel, 46, bit && on);
 }
@@ -319,7 +316,7 @@ std::uint8_t GlassResistance(std::uint8_t channel, bool bit) {
     }
     if (!bit) {
         Post(72, channel);
-        if (type == 14) {
+        if (type == SENSOR_TYPE_PH_PNA) {
             Post(73, channel);
             Post(128, channel);
         }
@@ -328,12 +325,12 @@ std::uint8_t GlassResistance(std::uint8_t channel, bool bit) {
     if (InstallationForm(channel) != Form::None) {
         const std::uint8_t code = SensorB(44, channel) & 0x07;
         std::uint8_t alarm = StatusVerdict(channel, kPhGlassAt48, code);
-        if (type == 14) {
+        if (type == SENSOR_TYPE_PH_PNA) {
             alarm |= StatusVerdict(channel, kPnaGlass, code);
         }
         return alarm;
     }
-    if (type == 14) {
+    if (type == SENSOR_TYPE_PH_PNA) {
         const std::uint8_t alarm = GlassReading(channel, kPnaGlass);
         return alarm | GlassReading(channel, kPhGlassAt50);
     }
@@ -414,7 +411,7 @@ std::uint8_t Electrolyte(std::uint8_t channel, bool bit) {
 std::uint8_t CellConstant(std::uint8_t channel, bool bit) {
     const std::uint8_t type = Type(channel);
     bool on = false;
-    if (type == 5 || type == 6) {
+    if (IsCommandConductivity(type)) {
         const float nominal = InfoF(36, channel);
         const float deviation = (InfoF(39, channel) - nominal) / nominal;
         on = deviation > 0.1f || deviation < -0.1f;
@@ -430,8 +427,9 @@ std::uint8_t Conditions(std::uint8_t channel, bool bit) {
 }
 
 std::uint8_t HardwareError(std::uint8_t channel, bool bit) {
-    const bool on = Type(channel) == 21 ? (SensorB(36, channel) & 0x01) != 0
-                                        : AnyCondition(channel, {21, 22, 23, 24, 25, 26});
+    const bool on = Type(channel) == SENSOR_TYPE_TDL
+                        ? (SensorB(36, channel) & 0x01) != 0
+                        : AnyCondition(channel, {21, 22, 23, 24, 25, 26});
     return Pair(channel, 66, bit && on);
 }
 
@@ -440,8 +438,8 @@ std::uint8_t SanCounter(std::uint8_t channel, bool bit) {
 }
 
 std::uint8_t SoftwareError(std::uint8_t channel, bool bit) {
-    const bool on =
-        Type(channel) == 21 ? (SensorB(36, channel) & 0x02) != 0 : AnyCondition(channel, {36});
+    const bool on = Type(channel) == SENSOR_TYPE_TDL ? (SensorB(36, channel) & 0x02) != 0
+                                                     : AnyCondition(channel, {36});
     return Pair(channel, 130, bit && on);
 }
 

@@ -13,6 +13,7 @@
 #include "elec_cal_context.h"
 #include "mea_private.h"
 #include "sensor_services.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 
 using namespace mea;
@@ -361,7 +362,7 @@ int MEA_SetupQdxDiagnostics(std::uint8_t channel, std::uint8_t sensor_type) {
         if ((items.type_mask & (1u << sensor_type)) == 0) {
             continue;
         }
-        if (sensor_type != 0) {
+        if (sensor_type != SENSOR_TYPE_PH_ORP) {
             CopyHealth(channel, items, kLifetime);
             CopyHealth(channel, items, kTimer);
         } else {

@@ -16,6 +16,7 @@
 #include "cal_state.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -38,8 +39,6 @@ constexpr std::uint16_t kTextNtc22k = 1630;
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListMethods = 9;
 constexpr std::uint8_t kMaxChannels = 6;
-constexpr std::uint8_t kTypeTdl = 21;
-constexpr std::uint8_t kTypeOpticalO2 = 12;
 constexpr std::uint8_t kDetectedUnusable = 11;
 constexpr std::uint8_t kTdlPercent = 1;
 constexpr std::uint8_t kUnitOrp = 2;
@@ -217,9 +216,6 @@ bool IsOneOf(std::uint32_t value, std::initializer_list<std::uint32_t> values) {
 bool IsTemperature(std::uint8_t unit) {
     return unit == CAL_UNIT_DEGC || unit == CAL_UNIT_DEGF;
 }
-bool IsAmperometricO2(std::uint8_t type) {
-    return IsOneOf(type, {1, 2, 3, 15});
-}
 bool Analog() {
     return !CAL_IsDigitalChannel(CalChannel);
 }
@@ -306,7 +302,7 @@ bool Matches(Condition condition) {
         case Condition::Any:
             return true;
         case Condition::PlainPh:
-            return id.id_class == 1 && id.reported_type == 0 && id.id_group == 1 &&
+            return id.id_class == 1 && id.reported_type == SENSOR_TYPE_PH_ORP && id.id_group == 1 &&
                    id.id_model == 4 && id.id_word == 1;
         case Condition::HistoryPhOrp:
             return history && (id.feature_flags & 0x04) != 0;
@@ -475,7 +471,7 @@ std::uint32_t UI_ScreenCalSensor_OnChannelChosen(WidgetHeader* widget, const App
 // ---- Unit row ---------------------------------------------------------------------------------
 
 std::uint32_t UI_ScreenCalSensor_BuildUnitList(std::uint8_t sensor_type) {
-    if (sensor_type == kTypeTdl) {
+    if (sensor_type == SENSOR_TYPE_TDL) {
         const TdlGasRecord* gas = APP_SETTINGS_GetTdlGas(CalChannel);
         const bool two = gas != nullptr && gas->second_gas != 0;
         constexpr std::uint8_t kCodes[] = {75, 77, 76, 78};
@@ -518,7 +514,7 @@ std::uint32_t UI_ScreenCalSensor_RefreshUnit(MenuItemWidget* item) {
     UI_ScreenCalSensor_BuildUnitList(type);
     const TdlGasRecord* gas = APP_SETTINGS_GetTdlGas(CalChannel);
     std::uint8_t entry = 0;
-    if (type == kTypeTdl && gas != nullptr && gas->gas1_unit == kTdlPercent) {
+    if (type == SENSOR_TYPE_TDL && gas != nullptr && gas->gas1_unit == kTdlPercent) {
         entry = 1;
     }
     ShowText(item, entry < UnitChoices.count ? g_unit_texts[entry] : kTextEmpty);
@@ -543,7 +539,7 @@ std::uint32_t UI_ScreenCalSensor_OnUnitChosen(WidgetHeader* widget, const AppEve
     const std::uint8_t type = CalSetupRecord.sensorType;
     CAL_Setup_LoadForType(type, CalChannel);  // drops the Options popup's edits of this visit
     const std::uint8_t unit = CodeOf(UI_OPTION_LIST_CAL_UNITS, text);
-    if (type == 0 && !Analog() && unit == kUnitOrp) {
+    if (type == SENSOR_TYPE_PH_ORP && !Analog() && unit == kUnitOrp) {
         APP_DATA_Get(kConfigOrpStability, CalChannel, &CalSetupRecord.stability,
                      sizeof CalSetupRecord.stability);
     }
@@ -596,22 +592,23 @@ std::uint32_t UI_ScreenCalSensor_RefreshMethod(MenuItemWidget* item) {
     const std::uint16_t first = MethodChoices.count != 0 ? g_method_texts[0] : kTextEmpty;
     ShowText(item, first);
     CalSetupRecord.method = first;
-    if (type == 0 && !Analog() && IsTemperature(unit)) {
+    if (type == SENSOR_TYPE_PH_ORP && !Analog() && IsTemperature(unit)) {
         Hide(item);  // the method stays the list's first entry
         HideLabel(label);
     } else {
         ShowLabel(label, kTextMethod);
     }
     const bool one_point = first == CAL_TEXT_ONE_POINT;
-    const bool adjust = (Analog() && IsTemperature(unit)) || type == 20 || IsAmperometricO2(type) ||
-                        (type == 13 && first == CAL_TEXT_PROCESS) ||
-                        (one_point && ((type == 4 && unit >= 13 && unit <= 16) ||
-                                       (IsOneOf(type, {5, 6}) && IsTemperature(unit))));
+    const bool adjust = (Analog() && IsTemperature(unit)) || type == SENSOR_TYPE_CURRENT_INPUT ||
+                        IsAmperometricO2(type) ||
+                        (type == SENSOR_TYPE_O3 && first == CAL_TEXT_PROCESS) ||
+                        (one_point && ((type == SENSOR_TYPE_TOC && unit >= 13 && unit <= 16) ||
+                                       (IsCommandConductivity(type) && IsTemperature(unit))));
     MenuItemWidget* adjust_row = Row(&item->header, WID_CAL_ADJUST_ROW);
     if (adjust && adjust_row != nullptr && adjust_row->header.enabled == 0) {
         EnableRow(adjust_row);
     }
-    if (!IsOneOf(type, {9, 10, 11}) && first != CAL_TEXT_PROCESS) {
+    if (!IsFlow(type) && first != CAL_TEXT_PROCESS) {
         EnableRow(Row(&item->header, WID_CAL_OPTIONS_ROW));
     }
     return 1;
@@ -628,25 +625,28 @@ std::uint32_t UI_ScreenCalSensor_OnMethodChosen(WidgetHeader* widget, const AppE
         return GUI_ItemHandler(widget, event);
     }
     const std::uint8_t d = ShownUnit(widget);
-    const std::uint8_t e = CalSetupRecord.sensorType;
+    const std::uint8_t type = CalSetupRecord.sensorType;
     ShowText(item, text);
     CalSetupRecord.method = text;
-    if (e == 13) {
+    if (type == SENSOR_TYPE_O3) {
         CalSetupRecord.defaultsPending = 1;
     }
     const bool process = text == CAL_TEXT_PROCESS;
     const bool one_point = text == CAL_TEXT_ONE_POINT;
-    const bool no_options = (process && IsOneOf(e, {0, 13, 14, 16, 18})) ||
-                            IsOneOf(e, {9, 10, 11}) || (e == 4 && !IsOneOf(d, {3, 4, 17, 18})) ||
-                            (text == CAL_TEXT_MULTI_POINT && e == 18);
+    const bool no_options =
+        (process && IsOneOf(type, {SENSOR_TYPE_PH_ORP, SENSOR_TYPE_O3, SENSOR_TYPE_PH_PNA,
+                                   SENSOR_TYPE_CO2, SENSOR_TYPE_TURBIDITY_A})) ||
+        IsFlow(type) || (type == SENSOR_TYPE_TOC && !IsOneOf(d, {3, 4, 17, 18})) ||
+        (text == CAL_TEXT_MULTI_POINT && type == SENSOR_TYPE_TURBIDITY_A);
     if (!no_options) {
         EnableRow(Row(widget, WID_CAL_OPTIONS_ROW));
     }
-    const bool adjust =
-        (one_point && e == 20) || (process && e == 13) ||
-        (one_point && ((IsOneOf(e, {5, 6}) && IsTemperature(d)) || (e == 4 && d >= 13 && d <= 16) ||
-                       (Analog() && IsTemperature(d)))) ||
-        IsOneOf(e, {18, 19});
+    const bool adjust = (one_point && type == SENSOR_TYPE_CURRENT_INPUT) ||
+                        (process && type == SENSOR_TYPE_O3) ||
+                        (one_point && ((IsCommandConductivity(type) && IsTemperature(d)) ||
+                                       (type == SENSOR_TYPE_TOC && d >= 13 && d <= 16) ||
+                                       (Analog() && IsTemperature(d)))) ||
+                        IsTurbidity(type);
     if (adjust) {
         EnableRow(Row(widget, WID_CAL_ADJUST_ROW));
     }
@@ -683,7 +683,7 @@ std::uint32_t UI_ScreenCalSensor_RefreshAdjust(MenuItemWidget* item) {
         Hide(item);
         return 1;
     }
-    const std::uint8_t f = CalSetupRecord.sensorType;
+    const std::uint8_t type = CalSetupRecord.sensorType;
     const std::uint16_t g = CalSetupRecord.method;
     const std::uint8_t u = ShownUnit(&item->header);
     UI_ScreenCalSensor_BuildAdjustList(u);
@@ -692,17 +692,21 @@ std::uint32_t UI_ScreenCalSensor_RefreshAdjust(MenuItemWidget* item) {
     CalSetupRecord.adjust = static_cast<std::uint16_t>(g_adjust_texts[0] - CAL_TEXT_SLOPE);
     const bool one_point = g == CAL_TEXT_ONE_POINT;
     const bool offset = CalSetupRecord.adjust == 1;
-    if (CalSetupRecord.adjust != before && IsAmperometricO2(f) && u >= 80 && u <= 82 &&
+    if (CalSetupRecord.adjust != before && IsAmperometricO2(type) && u >= 80 && u <= 82 &&
         g != CAL_TEXT_PROCESS && !(one_point && offset)) {
         EnableRow(Row(&item->header, WID_CAL_OPTIONS_ROW));
     }
     const bool analog_temperature = Analog() && IsTemperature(u);
     bool visible =
-        IsAmperometricO2(f) || (f == 13 && g == CAL_TEXT_PROCESS) ||
-        (one_point && ((f == 4 && u >= 13 && u <= 16) || (IsOneOf(f, {5, 6}) && IsTemperature(u)) ||
-                       analog_temperature)) ||
-        IsOneOf(f, {18, 19, 20});
-    if ((IsOneOf(f, {0, 1, 2, 3, 7, 8, 16}) && analog_temperature) || f == 20) {
+        IsAmperometricO2(type) || (type == SENSOR_TYPE_O3 && g == CAL_TEXT_PROCESS) ||
+        (one_point && ((type == SENSOR_TYPE_TOC && u >= 13 && u <= 16) ||
+                       (IsCommandConductivity(type) && IsTemperature(u)) || analog_temperature)) ||
+        IsTurbidity(type) || type == SENSOR_TYPE_CURRENT_INPUT;
+    if ((IsOneOf(type,
+                 {SENSOR_TYPE_PH_ORP, SENSOR_TYPE_O2_HI, SENSOR_TYPE_O2_LO, SENSOR_TYPE_O2_TRACE,
+                  SENSOR_TYPE_COND_2E, SENSOR_TYPE_COND_4E, SENSOR_TYPE_CO2}) &&
+         analog_temperature) ||
+        type == SENSOR_TYPE_CURRENT_INPUT) {
         visible = visible && one_point;
     }
     if (!visible) {
@@ -758,25 +762,29 @@ std::uint32_t UI_ScreenCalSensor_RefreshOptions(MenuItemWidget* item) {
     ShowText(item, kTextOptions);
     ShowLabel(label, kTextOptions);
     const std::uint16_t b = CalSetupRecord.method;
-    const std::uint8_t t = CalSetupRecord.sensorType;
+    const std::uint8_t type = CalSetupRecord.sensorType;
     const std::uint8_t u = ShownUnit(&item->header);
     const bool process = b == CAL_TEXT_PROCESS;
-    bool hidden = (process && IsOneOf(t, {0, 14, 16, 17, 18, 19, 21})) ||
-                  IsOneOf(t, {9, 10, 11, 13, 20}) || (Analog() && IsTemperature(u));
-    if (IsOneOf(t, {14, 16})) {
+    bool hidden =
+        (process &&
+         IsOneOf(type, {SENSOR_TYPE_PH_ORP, SENSOR_TYPE_PH_PNA, SENSOR_TYPE_CO2, SENSOR_TYPE_CO2_HI,
+                        SENSOR_TYPE_TURBIDITY_A, SENSOR_TYPE_TURBIDITY_B, SENSOR_TYPE_TDL})) ||
+        IsFlow(type) || type == SENSOR_TYPE_O3 || type == SENSOR_TYPE_CURRENT_INPUT ||
+        (Analog() && IsTemperature(u));
+    if (IsOneOf(type, {SENSOR_TYPE_PH_PNA, SENSOR_TYPE_CO2})) {
         hidden = hidden || u == kUnitOrp || u == CAL_UNIT_MV;
     }
-    if (t == 0) {
+    if (type == SENSOR_TYPE_PH_ORP) {
         hidden = hidden || IsTemperature(u) || u == CAL_UNIT_MV;
-    } else if (IsOneOf(t, {5, 6})) {
+    } else if (IsCommandConductivity(type)) {
         hidden = hidden || IsTemperature(u);
-    } else if (IsAmperometricO2(t)) {
+    } else if (IsAmperometricO2(type)) {
         hidden = hidden || (u >= 80 && u <= 82 &&
                             (process || (b == CAL_TEXT_ONE_POINT && CalSetupRecord.adjust == 1)));
-    } else if (t == 4) {
+    } else if (type == SENSOR_TYPE_TOC) {
         hidden = !IsOneOf(u, {3, 4, 17, 18});
     }
-    if (b == CAL_TEXT_MULTI_POINT && t == 18) {
+    if (b == CAL_TEXT_MULTI_POINT && type == SENSOR_TYPE_TURBIDITY_A) {
         hidden = true;
     }
     if (hidden) {
@@ -788,7 +796,8 @@ std::uint32_t UI_ScreenCalSensor_RefreshOptions(MenuItemWidget* item) {
 
 std::uint32_t UI_ScreenCalSensor_OpenOptions(MenuItemWidget* /*item*/) {
     const std::uint8_t type = CalSetupRecord.sensorType;
-    if (IsOneOf(type, {4, 9, 10, 11, 13, 18, 19, 20}) || type >= 22) {
+    if (type == SENSOR_TYPE_TOC || IsFlow(type) || type == SENSOR_TYPE_O3 || IsTurbidity(type) ||
+        type == SENSOR_TYPE_CURRENT_INPUT || type >= SENSOR_TYPE_COUNT) {
         return 1;
     }
     Post({EVT_OPEN_SCREEN, SCREEN_CAL_SETTINGS, 0, 0});
@@ -824,7 +833,8 @@ std::uint32_t UI_ScreenCalSensor_OpenVerify(MenuItemWidget* item) {
 
 std::uint32_t UI_ScreenCalSensor_RefreshEditKey(MenuItemWidget* item) {
     const std::uint8_t type = CalSetupRecord.sensorType;
-    if (NoChannel() || (!Analog() && !IsOneOf(type, {4, 9, 10, 13}))) {
+    if (NoChannel() || (!Analog() && !IsOneOf(type, {SENSOR_TYPE_TOC, SENSOR_TYPE_FLOW_A,
+                                                     SENSOR_TYPE_FLOW_B, SENSOR_TYPE_O3}))) {
         Hide(item);
         return 1;
     }
@@ -856,23 +866,25 @@ std::uint32_t UI_ScreenCalSensor_OpenEdit(MenuItemWidget* item) {
             APP_DATA_Set(to, 0, &value, sizeof value);
         }
     };
-    if (IsOneOf(type, {0, 1, 2, 3, 7, 8, 16})) {
+    if (IsOneOf(type,
+                {SENSOR_TYPE_PH_ORP, SENSOR_TYPE_O2_HI, SENSOR_TYPE_O2_LO, SENSOR_TYPE_O2_TRACE,
+                 SENSOR_TYPE_COND_2E, SENSOR_TYPE_COND_4E, SENSOR_TYPE_CO2})) {
         if (CAL_IsDigitalChannel(channel)) {
             return 1;
         }
-        if (type == 0 && unit == CAL_UNIT_MV) {
+        if (type == SENSOR_TYPE_PH_ORP && unit == CAL_UNIT_MV) {
             copy(info(0), context(8));
         }
-        if (IsOneOf(type, {0, 16}) && unit == CAL_UNIT_PH) {
+        if (IsOneOf(type, {SENSOR_TYPE_PH_ORP, SENSOR_TYPE_CO2}) && unit == CAL_UNIT_PH) {
             copy(info(42), context(10));
             copy(info(45), context(11));
         }
-        if (IsOneOf(type, {7, 8})) {
+        if (IsCellConductivity(type)) {
             CAL_UnitConvertClamp(info(40), static_cast<CalUnit>(unit), context(8));
             CAL_UnitConvertClamp(info(43), static_cast<CalUnit>(unit), context(9));
         }
         Post({EVT_OPEN_SCREEN, SCREEN_CAL_DATA_EDIT, 0, channel});
-    } else if (type == 13) {
+    } else if (type == SENSOR_TYPE_O3) {
         Post({EVT_OPEN_SCREEN, SCREEN_CAL_DATA_EDIT, 0, channel});
     }
     return 1;
@@ -903,7 +915,7 @@ std::uint32_t UI_ScreenCalSensor_Start(MenuItemWidget* cal_key) {
     WriteContextByte(3, CodeOf(kOptionListMethods, method));
 
     CalSetup& r = CalSetupRecord;
-    if (r.sensorType == kTypeOpticalO2) {
+    if (r.sensorType == SENSOR_TYPE_O2_OPT) {
         if (method == CAL_TEXT_TWO_POINT && r.capChangeAsked == 0) {
             UI_Handle_Release(g_cal_key_handle);
             g_cal_key_handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(cal_key));
