@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 // The ordinary codes 0-21; the stored image keeps them as they are.
 inline constexpr std::uint8_t SENSOR_TYPE_PH_ORP = 0;
@@ -103,6 +104,18 @@ constexpr bool SensorTypeTableInOrder() {
     return true;
 }
 static_assert(SensorTypeTableInOrder(), "SensorTypeTable: row i describes sensor type i");
+
+// A set of ordinary sensor types as a mask, bit n for type n, for tables whose rows apply to
+// several types.
+using SensorTypeMask = std::uint32_t;
+static_assert(SENSOR_TYPE_COUNT <= 32, "every ordinary type has a bit of SensorTypeMask");
+constexpr SensorTypeMask SensorTypes(std::initializer_list<std::uint8_t> types) {
+    SensorTypeMask mask = 0;
+    for (const std::uint8_t type : types) {
+        mask |= 1u << type;
+    }
+    return mask;
+}
 
 // The family bits of type; 0 for a code outside 0-21 (the codes 0xE0-0xF1 belong to no family).
 constexpr std::uint32_t SensorTypeFamilies(std::uint8_t type) {

@@ -36,14 +36,6 @@ constexpr std::uint32_t kModeAll = 15;
 constexpr std::uint32_t kModeBoth = 5;
 constexpr std::uint32_t kModeNone = 16;
 
-constexpr std::uint32_t Types(std::initializer_list<int> types) {
-    std::uint32_t mask = 0;
-    for (int t : types) {
-        mask |= 1u << t;
-    }
-    return mask;
-}
-
 // Per-channel counters of the settling checks.
 struct ChannelCounters {
     std::uint8_t glass;        // evaluations since start-up step 1, up to 15
@@ -572,48 +564,48 @@ std::uint8_t CalibrationRequest(std::uint8_t channel, bool bit) {
 }  // namespace
 
 const DiagnosticRow DiagnosticTable[APP_DIAG_ROWS] = {
-    {DIAG_MODE_DIGITAL, Types({0, 1, 2, 3, 5, 6, 7, 8, 12, 14, 15, 16, 17}), 1, CipCounter},
-    {DIAG_MODE_DIGITAL, Types({0, 1, 2, 3, 5, 6, 7, 8, 12, 14, 15, 16, 17}), 2, SipCounter},
-    {DIAG_MODE_DIGITAL, Types({0, 1, 2, 3, 13, 14, 15, 16, 17, 21}), 3, Lifetime},
-    {DIAG_MODE_DIGITAL, Types({0, 1, 2, 3, 12, 13, 14, 15, 16, 17}), 4, CalibrationDue},
-    {DIAG_MODE_DIGITAL, Types({0, 1, 2, 3, 13, 14, 15, 16, 21}), 5, MaintenanceDue},
-    {DIAG_MODE_DIGITAL, Types({0, 1, 2, 3, 12, 14, 15, 16}), 6, AutoclaveCounter},
-    {kModeAll, Types({0, 14, 16}), 7, GlassResistance},
-    {kModeAll, Types({0}), 8, ReferenceResistance},
-    {kModeBoth, Types({5, 6, 7, 8}), 9, DrySensor},
-    {kModeBoth, Types({5, 6, 7, 8}), 10, ShortedSensor},
-    {DIAG_MODE_DIGITAL, Types({1, 2, 3, 15}), 11, Electrolyte},
-    {DIAG_MODE_DIGITAL, Types({5, 6, 7, 8}), 12, CellConstant},
-    {DIAG_MODE_DIGITAL, Types({12}), 13, Conditions<62, 18, 19, 20>},
-    {DIAG_MODE_DIGITAL, Types({12}), 14, Conditions<64, 15, 16, 17>},
-    {DIAG_MODE_DIGITAL, Types({12, 21}), 15, HardwareError},
-    {DIAG_MODE_DIGITAL, Types({12}), 16, Conditions<68, 7>},
-    {DIAG_MODE_DIGITAL, Types({13}), 17, SanCounter},
-    {DIAG_MODE_DIGITAL, Types({4}), 18, None},
-    {DIAG_MODE_DIGITAL, Types({4}), 19, None},
-    {DIAG_MODE_DIGITAL, Types({4}), 20, None},
-    {DIAG_MODE_DIGITAL, Types({4}), 21, None},
-    {DIAG_MODE_DIGITAL, Types({4}), 22, None},
-    {DIAG_MODE_DIGITAL, Types({17, 21}), 23, SoftwareError},
-    {DIAG_MODE_DIGITAL, Types({17}), 24, Conditions<132, 31, 32>},
-    {DIAG_MODE_DIGITAL, Types({17}), 25, Conditions<134, 28, 29>},
-    {DIAG_MODE_DIGITAL, Types({17}), 26, Conditions<138, 37>},
-    {DIAG_MODE_DIGITAL, Types({17}), 27, Conditions<140, 28, 29, 31, 32, 34, 35, 27>},
-    {DIAG_MODE_DIGITAL, Types({17}), 28, Conditions<66, 30, 33, 38>},
-    {kModeNone, Types({18}), 29, None},
-    {kModeNone, Types({18}), 30, None},
-    {DIAG_MODE_DIGITAL, Types({19}), 31, None},
-    {DIAG_MODE_DIGITAL, Types({19}), 32, None},
-    {DIAG_MODE_DIGITAL, Types({19}), 33, None},
-    {DIAG_MODE_DIGITAL, Types({21}), 34, SystemError},
-    {DIAG_MODE_DIGITAL, Types({0}), 35, PhStatus},
-    {DIAG_MODE_DIGITAL, Types({0}), 36, PhSensorFlags},
-    {DIAG_MODE_DIGITAL, Types({0}), 37, ProcessTemperature},
-    {DIAG_MODE_DIGITAL, Types({0}), 38, PhTemperatureLimit},
-    {DIAG_MODE_DIGITAL, Types({0}), 39, PhSecondFormFlag},
-    {DIAG_MODE_DIGITAL, Types({0}), 40, MeasurementRange},
-    {DIAG_MODE_DIGITAL, Types({0}), 41, PhLifeFlags},
-    {DIAG_MODE_DIGITAL, Types({0}), 42, CalibrationRequest},
+    {DIAG_MODE_DIGITAL, SensorTypes({0, 1, 2, 3, 5, 6, 7, 8, 12, 14, 15, 16, 17}), 1, CipCounter},
+    {DIAG_MODE_DIGITAL, SensorTypes({0, 1, 2, 3, 5, 6, 7, 8, 12, 14, 15, 16, 17}), 2, SipCounter},
+    {DIAG_MODE_DIGITAL, SensorTypes({0, 1, 2, 3, 13, 14, 15, 16, 17, 21}), 3, Lifetime},
+    {DIAG_MODE_DIGITAL, SensorTypes({0, 1, 2, 3, 12, 13, 14, 15, 16, 17}), 4, CalibrationDue},
+    {DIAG_MODE_DIGITAL, SensorTypes({0, 1, 2, 3, 13, 14, 15, 16, 21}), 5, MaintenanceDue},
+    {DIAG_MODE_DIGITAL, SensorTypes({0, 1, 2, 3, 12, 14, 15, 16}), 6, AutoclaveCounter},
+    {kModeAll, SensorTypes({0, 14, 16}), 7, GlassResistance},
+    {kModeAll, SensorTypes({0}), 8, ReferenceResistance},
+    {kModeBoth, SensorTypes({5, 6, 7, 8}), 9, DrySensor},
+    {kModeBoth, SensorTypes({5, 6, 7, 8}), 10, ShortedSensor},
+    {DIAG_MODE_DIGITAL, SensorTypes({1, 2, 3, 15}), 11, Electrolyte},
+    {DIAG_MODE_DIGITAL, SensorTypes({5, 6, 7, 8}), 12, CellConstant},
+    {DIAG_MODE_DIGITAL, SensorTypes({12}), 13, Conditions<62, 18, 19, 20>},
+    {DIAG_MODE_DIGITAL, SensorTypes({12}), 14, Conditions<64, 15, 16, 17>},
+    {DIAG_MODE_DIGITAL, SensorTypes({12, 21}), 15, HardwareError},
+    {DIAG_MODE_DIGITAL, SensorTypes({12}), 16, Conditions<68, 7>},
+    {DIAG_MODE_DIGITAL, SensorTypes({13}), 17, SanCounter},
+    {DIAG_MODE_DIGITAL, SensorTypes({4}), 18, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({4}), 19, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({4}), 20, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({4}), 21, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({4}), 22, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({17, 21}), 23, SoftwareError},
+    {DIAG_MODE_DIGITAL, SensorTypes({17}), 24, Conditions<132, 31, 32>},
+    {DIAG_MODE_DIGITAL, SensorTypes({17}), 25, Conditions<134, 28, 29>},
+    {DIAG_MODE_DIGITAL, SensorTypes({17}), 26, Conditions<138, 37>},
+    {DIAG_MODE_DIGITAL, SensorTypes({17}), 27, Conditions<140, 28, 29, 31, 32, 34, 35, 27>},
+    {DIAG_MODE_DIGITAL, SensorTypes({17}), 28, Conditions<66, 30, 33, 38>},
+    {kModeNone, SensorTypes({18}), 29, None},
+    {kModeNone, SensorTypes({18}), 30, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({19}), 31, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({19}), 32, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({19}), 33, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({21}), 34, SystemError},
+    {DIAG_MODE_DIGITAL, SensorTypes({0}), 35, PhStatus},
+    {DIAG_MODE_DIGITAL, SensorTypes({0}), 36, PhSensorFlags},
+    {DIAG_MODE_DIGITAL, SensorTypes({0}), 37, ProcessTemperature},
+    {DIAG_MODE_DIGITAL, SensorTypes({0}), 38, PhTemperatureLimit},
+    {DIAG_MODE_DIGITAL, SensorTypes({0}), 39, PhSecondFormFlag},
+    {DIAG_MODE_DIGITAL, SensorTypes({0}), 40, MeasurementRange},
+    {DIAG_MODE_DIGITAL, SensorTypes({0}), 41, PhLifeFlags},
+    {DIAG_MODE_DIGITAL, SensorTypes({0}), 42, CalibrationRequest},
 };
 
 void APP_DIAG_Initialize() {

@@ -104,14 +104,6 @@ constexpr std::uint32_t kParamCo2SlopeUnit = 203;
 
 // ---- Tables ---------------------------------------------------------------------------------
 
-consteval std::uint32_t Types(std::initializer_list<int> types) {
-    std::uint32_t mask = 0;
-    for (int type : types) {
-        mask |= 1u << type;
-    }
-    return mask;
-}
-
 struct KindRow {
     std::uint32_t types;
     std::uint8_t digital;
@@ -119,16 +111,16 @@ struct KindRow {
 };
 // Types 4 and 18 on a digital channel take kind 23 (first row wins).
 constexpr KindRow kKinds[] = {
-    {Types({0, 14}), 0, CAL_EDIT_KIND_PH},
-    {Types({1, 2, 3, 15}), 2, 4},
-    {Types({4, 18}), 23, CAL_EDIT_KIND_NONE},
-    {Types({17, 21}), CAL_EDIT_KIND_NONE, CAL_EDIT_KIND_NONE},
-    {Types({5, 6}), 7, 7},
-    {Types({7, 8}), 8, 8},
-    {Types({9, 10, 11, 20}), 9, 9},
-    {Types({12}), 6, 6},
-    {Types({13}), 3, 5},
-    {Types({16}), 0, 22},
+    {SensorTypes({0, 14}), 0, CAL_EDIT_KIND_PH},
+    {SensorTypes({1, 2, 3, 15}), 2, 4},
+    {SensorTypes({4, 18}), 23, CAL_EDIT_KIND_NONE},
+    {SensorTypes({17, 21}), CAL_EDIT_KIND_NONE, CAL_EDIT_KIND_NONE},
+    {SensorTypes({5, 6}), 7, 7},
+    {SensorTypes({7, 8}), 8, 8},
+    {SensorTypes({9, 10, 11, 20}), 9, 9},
+    {SensorTypes({12}), 6, 6},
+    {SensorTypes({13}), 3, 5},
+    {SensorTypes({16}), 0, 22},
 };
 
 struct PageRowDef {

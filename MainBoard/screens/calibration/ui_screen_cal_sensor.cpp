@@ -55,14 +55,7 @@ constexpr ByteVar kInitVariables[] = {{23, 1},   {808, 10}, {251, 86}, {169, 80}
 
 // ---- List rules as data ---------------------------------------------------------------------
 
-consteval std::uint32_t Types(std::initializer_list<int> types) {
-    std::uint32_t mask = 0;
-    for (int type : types) {
-        mask |= 1u << type;
-    }
-    return mask;
-}
-constexpr std::uint32_t kEveryType = 0x3FFFFF;  // types 0-21
+constexpr SensorTypeMask kEveryType = (1u << SENSOR_TYPE_COUNT) - 1;  // types 0-21
 
 enum class ChannelKind : std::uint8_t { Any, Analog, Digital };
 // Sensor conditions of the list rows (identity fields of the channel's SensorRecord, the
@@ -94,12 +87,12 @@ struct UnitListRow {
 
 // First matching row wins; the SI units mode then takes out degF, mbar and mmHg (SiRemoved).
 constexpr UnitListRow kUnitLists[] = {
-    {Types({0, 14}), ChannelKind::Analog, Condition::Any, 4, {{{1}, {29}, {3}, {4}}}},
-    {Types({0}), ChannelKind::Digital, Condition::PlainPh, 1, {{{1}}}},
-    {Types({0}), ChannelKind::Digital, Condition::HistoryPhOrp, 4, {{{1}, {2}, {3}, {4}}}},
-    {Types({0}), ChannelKind::Digital, Condition::HistoryPhNoOrp, 3, {{{1}, {3}, {4}}}},
-    {Types({0, 14}), ChannelKind::Digital, Condition::Any, 2, {{{1}, {2}}}},
-    {Types({1}),
+    {SensorTypes({0, 14}), ChannelKind::Analog, Condition::Any, 4, {{{1}, {29}, {3}, {4}}}},
+    {SensorTypes({0}), ChannelKind::Digital, Condition::PlainPh, 1, {{{1}}}},
+    {SensorTypes({0}), ChannelKind::Digital, Condition::HistoryPhOrp, 4, {{{1}, {2}, {3}, {4}}}},
+    {SensorTypes({0}), ChannelKind::Digital, Condition::HistoryPhNoOrp, 3, {{{1}, {3}, {4}}}},
+    {SensorTypes({0, 14}), ChannelKind::Digital, Condition::Any, 2, {{{1}, {2}}}},
+    {SensorTypes({1}),
      ChannelKind::Any,
      Condition::Any,
      13,
@@ -116,7 +109,7 @@ constexpr UnitListRow kUnitLists[] = {
        {80},
        {81},
        {82}}}},
-    {Types({2, 3, 15}),
+    {SensorTypes({2, 3, 15}),
      ChannelKind::Any,
      Condition::Any,
      12,
@@ -132,23 +125,31 @@ constexpr UnitListRow kUnitLists[] = {
        {80},
        {81},
        {82}}}},
-    {Types({5, 6}), ChannelKind::Any, Condition::Any, 4, {{{27}, {28}, {3}, {4}}}},
-    {Types({7, 8}), ChannelKind::Digital, Condition::Any, 2, {{{27}, {28}}}},
-    {Types({7, 8}), ChannelKind::Analog, Condition::Any, 4, {{{27}, {28}, {3}, {4}}}},
-    {Types({12}),
+    {SensorTypes({5, 6}), ChannelKind::Any, Condition::Any, 4, {{{27}, {28}, {3}, {4}}}},
+    {SensorTypes({7, 8}), ChannelKind::Digital, Condition::Any, 2, {{{27}, {28}}}},
+    {SensorTypes({7, 8}), ChannelKind::Analog, Condition::Any, 4, {{{27}, {28}, {3}, {4}}}},
+    {SensorTypes({12}),
      ChannelKind::Any,
      Condition::Any,
      11,
      {{{10}, {5}, {6}, {7}, {8}, {9}, {34}, {12}, {35}, {36}, {79}}}},
-    {Types({13}), ChannelKind::Digital, Condition::Any, 4, {{{5}, {6}, {7}, {8}}}},
-    {Types({13}), ChannelKind::Analog, Condition::Any, 6, {{{5}, {6}, {7}, {8}, {3}, {4}}}},
-    {Types({16}), ChannelKind::Digital, Condition::Any, 6, {{{1}, {37}, {38}, {39}, {40}, {41}}}},
-    {Types({16}),
+    {SensorTypes({13}), ChannelKind::Digital, Condition::Any, 4, {{{5}, {6}, {7}, {8}}}},
+    {SensorTypes({13}), ChannelKind::Analog, Condition::Any, 6, {{{5}, {6}, {7}, {8}, {3}, {4}}}},
+    {SensorTypes({16}),
+     ChannelKind::Digital,
+     Condition::Any,
+     6,
+     {{{1}, {37}, {38}, {39}, {40}, {41}}}},
+    {SensorTypes({16}),
      ChannelKind::Analog,
      Condition::Any,
      8,
      {{{1}, {37}, {38}, {39}, {40}, {41}, {3}, {4}}}},
-    {Types({17}), ChannelKind::Any, Condition::Any, 6, {{{35}, {36}, {79}, {42}, {74}, {43}}}},
+    {SensorTypes({17}),
+     ChannelKind::Any,
+     Condition::Any,
+     6,
+     {{{35}, {36}, {79}, {42}, {74}, {43}}}},
 };
 
 bool SiRemoved(std::uint8_t code) {
@@ -174,22 +175,22 @@ constexpr std::uint16_t kPr = CAL_TEXT_PROCESS;
 constexpr MethodListRow kMethodLists[] = {
     {kEveryType, true, {3, 4}, Condition::PlatinumElement, 2, {k1P, k2P}},
     {kEveryType, true, {3, 4}, Condition::Any, 1, {k1P}},
-    {Types({0, 14}), false, {1}, Condition::HistoryPh, 4, {k1P, k2P, k3P, kPr}},
-    {Types({0, 14}), false, {1}, Condition::Any, 3, {k1P, k2P, kPr}},
-    {Types({0, 14}), false, {29}, Condition::Any, 1, {k1P}},
-    {Types({0, 14}), false, {}, Condition::Any, 2, {k1P, kPr}},
-    {Types({1, 2, 3, 15}), false, {}, Condition::Any, 2, {k1P, kPr}},
-    {Types({5, 6, 7, 8}), false, {3, 4}, Condition::Any, 2, {k1P, k2P}},
-    {Types({5, 6, 7, 8}), false, {}, Condition::Any, 3, {k1P, k2P, kPr}},
-    {Types({12}), false, {12}, Condition::Any, 1, {kPr}},
-    {Types({12}), false, {}, Condition::Variant2, 2, {k2P, kPr}},
-    {Types({12}), false, {}, Condition::Any, 3, {k1P, k2P, kPr}},
-    {Types({13}), false, {}, Condition::Any, 2, {k1P, kPr}},
-    {Types({16}), false, {1}, Condition::Any, 2, {k1P, k2P}},
-    {Types({16}), false, {37, 38, 39, 40, 41}, Condition::Any, 1, {kPr}},
-    {Types({17}), false, {35, 36, 79}, Condition::Any, 2, {k1P, kPr}},
-    {Types({17}), false, {42, 43, 74}, Condition::Any, 1, {kPr}},
-    {Types({21}), false, {}, Condition::Any, 2, {k1P, kPr}},
+    {SensorTypes({0, 14}), false, {1}, Condition::HistoryPh, 4, {k1P, k2P, k3P, kPr}},
+    {SensorTypes({0, 14}), false, {1}, Condition::Any, 3, {k1P, k2P, kPr}},
+    {SensorTypes({0, 14}), false, {29}, Condition::Any, 1, {k1P}},
+    {SensorTypes({0, 14}), false, {}, Condition::Any, 2, {k1P, kPr}},
+    {SensorTypes({1, 2, 3, 15}), false, {}, Condition::Any, 2, {k1P, kPr}},
+    {SensorTypes({5, 6, 7, 8}), false, {3, 4}, Condition::Any, 2, {k1P, k2P}},
+    {SensorTypes({5, 6, 7, 8}), false, {}, Condition::Any, 3, {k1P, k2P, kPr}},
+    {SensorTypes({12}), false, {12}, Condition::Any, 1, {kPr}},
+    {SensorTypes({12}), false, {}, Condition::Variant2, 2, {k2P, kPr}},
+    {SensorTypes({12}), false, {}, Condition::Any, 3, {k1P, k2P, kPr}},
+    {SensorTypes({13}), false, {}, Condition::Any, 2, {k1P, kPr}},
+    {SensorTypes({16}), false, {1}, Condition::Any, 2, {k1P, k2P}},
+    {SensorTypes({16}), false, {37, 38, 39, 40, 41}, Condition::Any, 1, {kPr}},
+    {SensorTypes({17}), false, {35, 36, 79}, Condition::Any, 2, {k1P, kPr}},
+    {SensorTypes({17}), false, {42, 43, 74}, Condition::Any, 1, {kPr}},
+    {SensorTypes({21}), false, {}, Condition::Any, 2, {k1P, kPr}},
 };
 
 // ---- RAM lists ------------------------------------------------------------------------------
