@@ -116,6 +116,10 @@ constexpr SensorTypeMask SensorTypes(std::initializer_list<std::uint8_t> types) 
     }
     return mask;
 }
+// True when type is in mask; a code from 32 up is in no mask.
+constexpr bool SensorTypeMaskHas(SensorTypeMask mask, std::uint8_t type) {
+    return type < 32 && ((mask >> type) & 1u) != 0;
+}
 
 // The family bits of type; 0 for a code outside 0-21 (the codes 0xE0-0xF1 belong to no family).
 constexpr std::uint32_t SensorTypeFamilies(std::uint8_t type) {

@@ -22,7 +22,7 @@ constexpr std::uint32_t kParamVariant = 403;
 constexpr std::size_t kSerialSize = 16;
 constexpr std::size_t kModelSize = 17;
 
-constexpr std::uint8_t kTypeLast = 21;
+constexpr std::uint8_t kTypeLast = SENSOR_TYPE_COUNT - 1;
 constexpr std::uint8_t kTypeUnsupportedOld = 0xF0;
 constexpr std::uint8_t kSubKindOptO2 = 19;
 constexpr std::uint16_t kO2TraceMark = 210;

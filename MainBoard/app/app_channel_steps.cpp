@@ -169,11 +169,8 @@ void APP_CHANNEL_RunStep(std::uint8_t channel, const AppEvent& event) {
 namespace {
 
 const StepListRow* FindStepList(std::uint8_t type, const SensorRecord& sensor) {
-    if (type >= 32) {
-        return nullptr;
-    }
     for (const StepListRow& row : kStepLists) {
-        if ((row.types & (1u << type)) != 0 && row.mode == sensor.mode &&
+        if (SensorTypeMaskHas(row.types, type) && row.mode == sensor.mode &&
             (row.protocol_kind == kAnyKind || row.protocol_kind == sensor.protocol_kind)) {
             return &row;
         }

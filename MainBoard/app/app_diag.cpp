@@ -660,10 +660,9 @@ std::uint8_t APP_DIAG_EvaluateChannel(DiagObject* object, std::uint8_t position)
     const std::uint8_t channel = position - 1;
     const std::uint32_t mode = IsDigital(channel) ? DIAG_MODE_DIGITAL : DIAG_MODE_ANALOG;
     const std::uint8_t type = Type(channel);
-    const std::uint32_t type_mask = type < 32 ? 1u << type : 0;
     std::uint8_t state = 0;
     for (const DiagnosticRow& row : DiagnosticTable) {
-        if ((row.mode_mask & mode) == 0 || (row.type_mask & type_mask) == 0) {
+        if ((row.mode_mask & mode) == 0 || !SensorTypeMaskHas(row.type_mask, type)) {
             continue;
         }
         if (row.event_bit == 11 && !APP_CHANNEL_IsGasO2Sensor(channel)) {

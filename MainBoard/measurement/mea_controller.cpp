@@ -37,7 +37,7 @@ constexpr AveragedInputsRow kAveragedInputs[] = {
     {SensorTypes({17}), {23, 25, 27, 27, 11, N, N, N}},  // rings 2 and 3 carry the same samples
     {SensorTypes({21}), {13, 15, 17, 19, 23, 21, 11, 25}},
 };
-constexpr std::uint8_t kLastSensorType = 21;
+constexpr std::uint8_t kLastSensorType = SENSOR_TYPE_COUNT - 1;
 
 // Health items of the memory-page families: days, % and status of lifetime, maintenance and
 // calibration timer.
@@ -321,7 +321,7 @@ void MEA_InitMeasurement(std::uint8_t channel, std::uint8_t slot) {
         return;
     }
     for (const AveragedInputsRow& row : kAveragedInputs) {
-        if ((row.type_mask & (1u << MeaCurrentSensorType)) == 0) {
+        if (!SensorTypeMaskHas(row.type_mask, MeaCurrentSensorType)) {
             continue;
         }
         for (std::uint8_t ring = 0; ring < MEA_RINGS; ++ring) {
@@ -352,7 +352,7 @@ int MEA_SetupQdxDiagnostics(std::uint8_t channel, std::uint8_t sensor_type) {
         return result;
     }
     for (const HealthItems& items : kHealthItems) {
-        if ((items.type_mask & (1u << sensor_type)) == 0) {
+        if (!SensorTypeMaskHas(items.type_mask, sensor_type)) {
             continue;
         }
         if (sensor_type != SENSOR_TYPE_PH_ORP) {

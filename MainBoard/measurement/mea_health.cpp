@@ -34,7 +34,7 @@ constexpr HealthSourceRow kHealthSources[] = {
 Source HealthSource(std::uint8_t sensor_type, Indicator indicator) {
     const HealthSourceRow& fallback = kHealthSources[std::size(kHealthSources) - 1];
     for (const HealthSourceRow& row : kHealthSources) {
-        if (sensor_type < 32 && (row.type_mask & (1u << sensor_type)) != 0) {
+        if (SensorTypeMaskHas(row.type_mask, sensor_type)) {
             const Source source = row.sources[indicator];
             return source.value == 0 ? fallback.sources[indicator] : source;
         }

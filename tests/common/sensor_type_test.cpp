@@ -50,4 +50,16 @@ TEST(SensorType, FamiliesHoldExactlyTheirMembers) {
     }
 }
 
+// A mask holds the types it was built from and nothing else; a code from 32 up, which a shift
+// would wrap onto a low bit, is in no mask, not even the full one.
+TEST(SensorType, MasksHoldTheirTypesOnly) {
+    constexpr SensorTypeMask kCond = SensorTypes({SENSOR_TYPE_COND_DIG_2E, SENSOR_TYPE_COND_4E});
+    for (int code = 0; code <= 0xFF; ++code) {
+        SCOPED_TRACE(code);
+        const auto type = static_cast<std::uint8_t>(code);
+        EXPECT_EQ(SensorTypeMaskHas(kCond, type), code == 5 || code == 8);
+        EXPECT_EQ(SensorTypeMaskHas(0xFFFFFFFFu, type), code < 32);
+    }
+}
+
 }  // namespace

@@ -82,10 +82,9 @@ const ElecCalSelectionRow ElecCalSelection[ELEC_CAL_SELECTION_ROWS] = {
 
 const ElecCalSelectionRow* ELEC_CAL_Select(std::uint8_t cal_class, std::uint8_t source,
                                            std::uint8_t sensor_type) {
-    const std::uint32_t type_bit = sensor_type < 32 ? 1u << sensor_type : 0u;
     for (const ElecCalSelectionRow& row : ElecCalSelection) {
         if (row.cal_class == cal_class && source >= row.source_first && source <= row.source_last &&
-            (row.sensor_types == kAnyType || (row.sensor_types & type_bit) != 0)) {
+            (row.sensor_types == kAnyType || SensorTypeMaskHas(row.sensor_types, sensor_type))) {
             return &row;
         }
     }

@@ -433,11 +433,9 @@ std::uint8_t ValidatedType() {
 // ---- Rules ----------------------------------------------------------------------------------
 
 std::uint8_t CAL_EDIT_PageKind(std::uint8_t sensor_type, bool digital) {
-    if (sensor_type < 32) {
-        for (const KindRow& row : kKinds) {
-            if ((row.types & (1u << sensor_type)) != 0) {
-                return digital ? row.digital : row.analog;
-            }
+    for (const KindRow& row : kKinds) {
+        if (SensorTypeMaskHas(row.types, sensor_type)) {
+            return digital ? row.digital : row.analog;
         }
     }
     return CAL_EDIT_KIND_NO_ROWS;

@@ -208,9 +208,6 @@ std::uint32_t g_cal_key_handle = 0;
 void Post(const AppEvent& event) {
     APP_QUEUE_TryPut(&GuiEventQueue, event);  // dropped when full
 }
-bool Has(std::uint32_t mask, std::uint8_t type) {
-    return type < 32 && (mask >> type & 1u) != 0;
-}
 bool IsOneOf(std::uint32_t value, std::initializer_list<std::uint32_t> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
@@ -487,7 +484,8 @@ std::uint32_t UI_ScreenCalSensor_BuildUnitList(std::uint8_t sensor_type) {
     const bool variant2 = APP_CHANNEL_GetBoardVariant() == 2;
     const bool analog = Analog();
     for (const UnitListRow& row : kUnitLists) {
-        if (!Has(row.types, sensor_type) || !KindMatches(row.kind) || !Matches(row.condition)) {
+        if (!SensorTypeMaskHas(row.types, sensor_type) || !KindMatches(row.kind) ||
+            !Matches(row.condition)) {
             continue;
         }
         std::uint8_t count = 0;
@@ -565,7 +563,7 @@ std::uint32_t UI_ScreenCalSensor_OnUnitChosen(WidgetHeader* widget, const AppEve
 std::uint32_t UI_ScreenCalSensor_BuildMethodList(std::uint8_t sensor_type, std::uint8_t unit) {
     const bool analog = Analog();
     for (const MethodListRow& row : kMethodLists) {
-        if (!Has(row.types, sensor_type) || (row.analog_only && !analog) ||
+        if (!SensorTypeMaskHas(row.types, sensor_type) || (row.analog_only && !analog) ||
             !Matches(row.condition)) {
             continue;
         }
