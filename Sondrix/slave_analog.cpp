@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sensor_field.h"
+#include "sensor_type.h"
 #include "slave_cal.h"
 #include "slave_main.h"
 
@@ -220,7 +221,7 @@ std::uint16_t WriteSelector(void* context, std::uint8_t, std::span<const std::ui
 std::uint16_t ReadSelector(void* context, std::uint8_t, std::uint32_t, std::span<std::uint8_t> out,
                            std::uint8_t*) {
     const SlaveAnalogCommandState& state = Data(context).analog.commands;
-    const std::uint8_t limit = state.sensor_type == 4 ? 2 : 1;
+    const std::uint8_t limit = state.sensor_type == SENSOR_TYPE_TOC ? 2 : 1;
     const bool below = state.selector < limit;
     out[0] = below ? kSelectorBelow : kSelectorAtOrAbove;
     std::uint16_t at = 1;

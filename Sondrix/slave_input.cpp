@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "sensor_type.h"
 #include "slave_analog.h"
 #include "slave_main.h"
 #include "slave_ow.h"
@@ -24,12 +25,21 @@ constexpr std::size_t kC220From = 64;
 constexpr std::size_t kC220Size = 22;
 constexpr const char* kC220Tag = "C220";
 
+bool IsSensorType(int type) {
+    return type >= 0 && type < static_cast<int>(SENSOR_TYPE_COUNT);
+}
+
+// The memory-page sensors: pH electrodes, amperometric O2, conductivity cells and ozone.
 bool IsOneWireType(int type) {
-    return (type >= 0 && type <= 3) || type == 7 || type == 8 || (type >= 13 && type <= 16);
+    if (!IsSensorType(type)) {
+        return false;
+    }
+    const auto t = static_cast<std::uint8_t>(type);
+    return IsPhClass(t) || IsAmperometricO2(t) || IsCellConductivity(t) || t == SENSOR_TYPE_O3;
 }
 
 bool IsRs485Type(int type) {
-    return type == 5 || type == 6 || type == 12 || type == 17 || type == 21;
+    return IsSensorType(type) && IsCommandSensor(static_cast<std::uint8_t>(type));
 }
 
 std::uint8_t ConnectAnalog(SlaveData& data, std::uint8_t page, SlaveEditCtrl edit_ctrl) {
@@ -96,7 +106,8 @@ void SLAVE_INPUT_Set(SlaveData& data, int input_type, const void* values, const 
             SLAVE_OW_WriteMemory(data.onewire, wide ? kWideImageAt : kPageImageAt,
                                  std::span(image, wide ? kWideImageSize : kPageImageSize));
         }
-        if (input_type == 0 && values != nullptr && SLAVE_OW_HasResponses(data.onewire)) {
+        if (input_type == SENSOR_TYPE_PH_ORP && values != nullptr &&
+            SLAVE_OW_HasResponses(data.onewire)) {
             SLAVE_OW_WriteResponse(
                 data.onewire, kC220Tag,
                 std::span(static_cast<const std::uint8_t*>(values) + kC220From, kC220Size));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "sensor_type.h"
 #include "slave_main.h"
 #include "slave_res.h"
 #include "slave_text.h"
@@ -197,7 +198,7 @@ void Rebuild(SlaveRs485Table& table, std::string_view tag, Build build) {
 // SLAVE_RS_AdaptAnswer. request: the request's data bytes (behind the code, before the check).
 void Adapt(SlaveRs485Table& table, std::string_view key, std::span<const std::uint8_t> request) {
     const std::uint32_t type = table.sensor_type;
-    if (type == 5 || type == 6) {
+    if (type == SENSOR_TYPE_COND_DIG_2E || type == SENSOR_TYPE_COND_DIG_4E) {
         if (key == "S112") {
             WriteSelectedSet(table, request);
         } else if (key == "S133") {
@@ -205,7 +206,7 @@ void Adapt(SlaveRs485Table& table, std::string_view key, std::span<const std::ui
         }
         return;
     }
-    if (type != 21) {
+    if (type != SENSOR_TYPE_TDL) {
         return;
     }
     if (key == "S131") {

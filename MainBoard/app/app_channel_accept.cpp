@@ -11,6 +11,7 @@
 #include "app_link.h"
 #include "app_temp.h"
 #include "app_timer.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -21,15 +22,8 @@ constexpr std::uint32_t kParamVariant = 403;
 constexpr std::size_t kSerialSize = 16;
 constexpr std::size_t kModelSize = 17;
 
-constexpr std::uint8_t kTypeLast = 21;
-constexpr std::uint8_t kTypeUnsupported = 0xE0;
-constexpr std::uint8_t kTypeUnsupportedRange = 0xE1;
-constexpr std::uint8_t kTypeUnreadable = 0xE2;
+constexpr std::uint8_t kTypeLast = SENSOR_TYPE_COUNT - 1;
 constexpr std::uint8_t kTypeUnsupportedOld = 0xF0;
-constexpr std::uint8_t kTypeOptO2Old = 0xF1;
-constexpr std::uint8_t kTypeTdl = 21;
-constexpr std::uint8_t kTypeOptO2 = 12;
-constexpr std::uint8_t kTypeO2Trace = 2;
 constexpr std::uint8_t kSubKindOptO2 = 19;
 constexpr std::uint16_t kO2TraceMark = 210;
 constexpr std::size_t kModelMarkIndex = 11;  // the 12th character of the model text
@@ -40,8 +34,8 @@ struct UnusableType {
     std::uint8_t prompt;
 };
 constexpr UnusableType kUnusableTypes[] = {
-    {kTypeUnsupported, 2}, {kTypeUnsupportedOld, 2}, {kTypeUnsupportedRange, 13},
-    {kTypeUnreadable, 12}, {kTypeOptO2Old, 14},
+    {SENSOR_TYPE_UNSUPPORTED, 2}, {kTypeUnsupportedOld, 2},     {SENSOR_TYPE_UNSUPPORTED_RANGE, 13},
+    {SENSOR_TYPE_UNREADABLE, 12}, {SENSOR_TYPE_O2_OPT_OLD, 14},
 };
 
 // Prompts acknowledged outside the start-up steps after which the channel runs without them.
@@ -58,16 +52,16 @@ using namespace channel_machine;
 
 std::uint8_t APP_CHANNEL_TakeDetectedType(std::uint8_t channel) {
     if (channel >= APP_CHANNEL_CHANNEL_MAX) {
-        return kTypeUnsupported;
+        return SENSOR_TYPE_UNSUPPORTED;
     }
     ChannelRuntime& runtime = Runtime(channel);
     const SensorRecord& sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
     std::uint8_t type = runtime.configured_type;
     if (sensor.mode != 0) {
         type = sensor.sensor_type;
-        const bool marked = type >= kTypeUnsupported && type <= kTypeUnreadable;
+        const bool marked = type >= SENSOR_TYPE_UNSUPPORTED && type <= SENSOR_TYPE_UNREADABLE;
         if (!marked && !APP_CHANNEL_IsSensorTypeAllowed(type)) {
-            type = kTypeUnsupported;
+            type = SENSOR_TYPE_UNSUPPORTED;
         }
         type = ExcludedByModel(type, sensor);
     }
@@ -117,7 +111,7 @@ std::uint8_t APP_CHANNEL_CompareSensor(std::uint8_t channel) {
     APP_CONFDATA_GetParam(kParamVariant, channel, &variant, sizeof variant);
     const SensorRecord& sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
     bool same_model = std::strncmp(sensor.model, model, kModelSize) == 0;
-    if (Runtime(channel).detected_type == kTypeTdl && sensor.variant[0] != variant) {
+    if (Runtime(channel).detected_type == SENSOR_TYPE_TDL && sensor.variant[0] != variant) {
         same_model = false;
     }
     const bool same_serial = std::strncmp(sensor.serial, serial, kSerialSize) == 0;
@@ -255,21 +249,22 @@ std::uint8_t ExcludedByModel(std::uint8_t type, const SensorRecord& sensor) {
     if (variant == 1 || variant == 4) {
         const std::uint16_t mark =
             static_cast<std::uint16_t>(sensor.variant[0] | sensor.variant[1] << 8);
-        if (type == kTypeOptO2 && sensor.sub_kind != kSubKindOptO2 && (variant_byte & 3) != 1) {
-            return kTypeUnsupported;
+        if (type == SENSOR_TYPE_O2_OPT && sensor.sub_kind != kSubKindOptO2 &&
+            (variant_byte & 3) != 1) {
+            return SENSOR_TYPE_UNSUPPORTED;
         }
-        if (type == kTypeO2Trace && mark != kO2TraceMark) {
-            return kTypeUnsupported;
+        if (type == SENSOR_TYPE_O2_LO && mark != kO2TraceMark) {
+            return SENSOR_TYPE_UNSUPPORTED;
         }
     }
     if (variant != 2) {
         const char mark = sensor.model[kModelMarkIndex];
-        const bool amperometric = type >= 1 && type <= 3;
-        if ((amperometric || type == kTypeOptO2) && (mark == 'G' || mark == 'g')) {
-            return kTypeUnsupported;
+        const bool amperometric = IsAmperometricO2Dissolved(type);
+        if ((amperometric || type == SENSOR_TYPE_O2_OPT) && (mark == 'G' || mark == 'g')) {
+            return SENSOR_TYPE_UNSUPPORTED;
         }
-        if (type == kTypeOptO2 && (variant_byte & 0x08) != 0) {
-            return kTypeUnsupported;
+        if (type == SENSOR_TYPE_O2_OPT && (variant_byte & 0x08) != 0) {
+            return SENSOR_TYPE_UNSUPPORTED;
         }
     }
     return type;

@@ -9,6 +9,7 @@
 #include "app_data_items.h"
 #include "app_link.h"
 #include "app_settings_sensor.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -64,12 +65,6 @@ std::uint8_t Request(std::uint8_t channel, const KindJobs& jobs, bool digital_on
     return APP_LINK_QueueRequest(APP_LINK_MakeRequest(job, sensor->protocol_kind, key));
 }
 
-bool IsAmperometricO2(std::uint8_t type) {
-    return (type >= 1 && type <= 3) || type == 15;
-}
-bool IsPhClass(std::uint8_t type) {
-    return type == 0 || type == 14 || type == 16;
-}
 std::uint8_t DetectedType(std::uint8_t channel) {
     return APP_CHANNEL_GetRuntime(channel)->detected_type;
 }
@@ -122,7 +117,7 @@ void APP_CHANNEL_UpdateAmpDelta(std::uint8_t channel) {
     std::uint16_t config_item = 34;
     std::uint16_t sensor_item = 47;
     std::uint16_t delta_item = 48;
-    if (type == 13) {
+    if (type == SENSOR_TYPE_O3) {
         config_item = 44;
         sensor_item = 59;
         delta_item = 60;
@@ -208,17 +203,17 @@ void APP_CHANNEL_CopySensorValues(std::uint8_t channel) {
     } else if (IsAmperometricO2(type)) {
         floats({{35, 16}, {37, 17}, {36, 18}, {38, 19}, {39, 12}, {40, 14}});
         words({{12, 3}, {13, 4}, {14, 5}});
-    } else if (type == 5 || type == 6) {
+    } else if (IsCommandConductivity(type)) {
         floats({{22, 16}, {24, 17}, {23, 18}, {25, 19}, {26, 22}, {27, 23}});
         words({{6, 3}, {8, 4}});
-    } else if (type == 7 || type == 8) {
+    } else if (IsCellConductivity(type)) {
         floats({{22, 16}, {24, 17}, {23, 18}, {25, 19}});
         words({{5, 3}, {7, 4}});
-    } else if (type == 12) {
+    } else if (type == SENSOR_TYPE_O2_OPT) {
         SetSensorF(15, channel, static_cast<float>(ConfigH(23, channel)));
         words({{20, 3}, {21, 4}, {22, 5}});
         floats({{54, 16}, {55, 17}});
-    } else if (type == 13) {
+    } else if (type == SENSOR_TYPE_O3) {
         floats({{42, 12}, {43, 14}});
         SetSensorH(12, channel,
                    APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 23, channel));
@@ -249,13 +244,13 @@ void APP_CHANNEL_StoreSensorSettings(std::uint8_t channel) {
         store(7, 8, 134, 135);
     } else if (IsAmperometricO2(type)) {
         store(39, 40, 280, 281);
-    } else if (type == 13) {
+    } else if (type == SENSOR_TYPE_O3) {
         store(42, 43, 285, 286);
         for (std::uint16_t i = 0; i < 3; ++i) {
             std::uint16_t value = ConfigH(static_cast<std::uint16_t>(17 + i), channel);
             APP_CONFDATA_SetParam(290 + i, channel, &value, sizeof value);
         }
-    } else if (type >= 5 && type <= 8) {
+    } else if (IsConductivity(type)) {
         SetConfigF(26, channel, SensorF(22, channel));
         SetConfigF(27, channel, SensorF(23, channel));
     }
@@ -275,7 +270,7 @@ void APP_CHANNEL_MonitorFromSensor(std::uint8_t channel, SensorMonitorRecord* re
     } else if (IsAmperometricO2(type)) {
         record->p280 = a;
         record->p281 = b;
-    } else if (type == 13) {
+    } else if (type == SENSOR_TYPE_O3) {
         record->p285 = a;
         record->p286 = b;
         record->p290 = ConfigH(17, channel);
@@ -289,10 +284,10 @@ bool APP_CHANNEL_IsGasO2Sensor(std::uint8_t channel) {
         return false;
     }
     const std::uint8_t type = DetectedType(channel);
-    if (type == 15) {
+    if (type == SENSOR_TYPE_O2_GAS_PPM) {
         return true;
     }
-    if (type < 1 || type > 3) {
+    if (!IsAmperometricO2Dissolved(type)) {
         return false;
     }
     const char mark = APP_CHANNEL_GetSensorRecord(channel, nullptr)->model[11];

@@ -9,6 +9,7 @@
 #include "app_settings_private.h"
 #include "app_settings_sensor.h"
 #include "app_topology.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ std::uint8_t APP_CHANNEL_SetSensorType(std::uint8_t channel, std::uint8_t sensor
                                            : config.sensor_type_analog) = sensor_type;
         APP_CHANNEL_SetConfig(channel, config);
         APP_SETTINGS_SetMeasurementDefaults(channel, sensor_type);
-        if (sensor_type == APP_CHANNEL_TYPE_OPT_O2) {
+        if (sensor_type == SENSOR_TYPE_O2_OPT) {
             result &= ApplyOptO2Unit(channel, mode, kind);
         }
         result &= APP_SETTINGS_ReapplyMeasurements(channel);
@@ -114,15 +115,15 @@ std::uint8_t APP_CHANNEL_SetSensorType(std::uint8_t channel, std::uint8_t sensor
         return result;
     }
     const AppSettingsServices& services = APP_SETTINGS_GetServices();
-    if (sensor_type == APP_CHANNEL_TYPE_OPT_O2) {
+    if (sensor_type == SENSOR_TYPE_O2_OPT) {
         result &= ApplyOptO2Unit(channel, mode, kind);
         result &= APP_SETTINGS_ReapplyMeasurements(channel);
-    } else if (sensor_type == APP_CHANNEL_TYPE_PH) {
+    } else if (sensor_type == SENSOR_TYPE_PH_ORP) {
         if (services.sensor_record != nullptr && NeedsPhDefaults(services.sensor_record(channel))) {
-            APP_SETTINGS_SetMeasurementDefaults(channel, APP_CHANNEL_TYPE_PH);
+            APP_SETTINGS_SetMeasurementDefaults(channel, SENSOR_TYPE_PH_ORP);
             result &= APP_SETTINGS_ReapplyMeasurements(channel);
         }
-    } else if (sensor_type == APP_CHANNEL_TYPE_TDL && services.is_connected != nullptr &&
+    } else if (sensor_type == SENSOR_TYPE_TDL && services.is_connected != nullptr &&
                services.is_connected(channel) != 0) {
         result &= TakeReportedGases(channel);
     }
@@ -171,7 +172,7 @@ bool NeedsPhDefaults(const SensorRecord* sensor) {
         return false;
     }
     const std::uint8_t* block = sensor->installation;
-    const bool first_form = block[0] == 1 && sensor->sensor_type == APP_CHANNEL_TYPE_PH &&
+    const bool first_form = block[0] == 1 && sensor->sensor_type == SENSOR_TYPE_PH_ORP &&
                             block[1] == 1 && block[2] == 4 && block[4] == 1;
     const bool second_form = block[0] == 2 && block[1] == 1 && (block[2] == 1 || block[2] == 4) &&
                              (block[8] & 0x04) == 0;

@@ -7,12 +7,6 @@
 
 #include <cstdint>
 
-// Sensor type codes with rules of their own here.
-inline constexpr std::uint8_t APP_CHANNEL_TYPE_PH = 0;
-inline constexpr std::uint8_t APP_CHANNEL_TYPE_OPT_O2 = 12;
-inline constexpr std::uint8_t APP_CHANNEL_TYPE_PH_PNA = 14;
-inline constexpr std::uint8_t APP_CHANNEL_TYPE_TDL = 21;
-
 // Hold categories cleared when a channel's mode changes.
 inline constexpr std::uint8_t APP_CHANNEL_HOLD_MANUAL = 2;
 inline constexpr std::uint8_t APP_CHANNEL_HOLD_OPTO2_STATUS = 4;

@@ -18,6 +18,7 @@
 #include "app_queue.h"
 #include "app_settings_channel.h"
 #include "app_timer.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -49,10 +50,6 @@ StepTick g_step_tick[APP_CHANNEL_CHANNEL_MAX] = {};
 
 void StepTimerTick0();
 void StepTimerTick1();
-
-bool IsAmperometricO2(std::uint8_t type) {
-    return (type >= 1 && type <= 3) || type == 15;
-}
 
 void StepDone(std::uint8_t channel) {
     APP_CHANNEL_PostEvent(channel, CHANNEL_EVENT_STEP_DONE);
@@ -110,7 +107,8 @@ constexpr std::uint32_t kUnitOrp = 23;
 bool NeedsPhDefaults(const SensorRecord& sensor) {
     const std::uint8_t* install = sensor.installation;
     if (install[0] == 1) {
-        return sensor.sensor_type == 0 && install[1] == 1 && install[2] == 4 && install[4] == 1;
+        return sensor.sensor_type == SENSOR_TYPE_PH_ORP && install[1] == 1 && install[2] == 4 &&
+               install[4] == 1;
     }
     return install[0] == 2 && install[1] == 1 && (install[2] == 1 || install[2] == 4) &&
            (install[8] & 0x04) == 0;
@@ -143,7 +141,7 @@ void Step1PhKind(std::uint8_t channel, std::uint8_t type, const SensorRecord& se
     std::uint8_t kind = 0;
     APP_CONFDATA_GetParam(kParamPhKind, element, &kind, sizeof kind);
     std::uint8_t wanted = kind;
-    if (type == 14) {
+    if (type == SENSOR_TYPE_PH_PNA) {
         wanted = kPhKindPhNa;
     } else if (kind == kPhKindPhNa) {
         wanted = 1;
@@ -156,7 +154,7 @@ void Step1PhKind(std::uint8_t channel, std::uint8_t type, const SensorRecord& se
     APP_DATA_SetItem(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 1, channel, kind);
     Step1Params(channel, type);
 
-    if (type == 0 && IsDigital(channel) && NeedsPhDefaults(sensor)) {
+    if (type == SENSOR_TYPE_PH_ORP && IsDigital(channel) && NeedsPhDefaults(sensor)) {
         RedefaultWithoutOrp(channel);
     }
     const std::uint8_t* install = sensor.installation;
@@ -186,7 +184,7 @@ void Step1Values(std::uint8_t channel, std::uint8_t type, const SensorRecord& se
     if (IsAmperometricO2(type)) {
         if (!same_model) {
             const float zero = SensorF(47, channel);
-            const float slope = type == 15 ? -800.0f : -674.0f;
+            const float slope = type == SENSOR_TYPE_O2_GAS_PPM ? -800.0f : -674.0f;
             APP_DATA_SetItem(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 34, channel, zero);
             APP_DATA_SetItem(DD_BLOCK_CONFIG, DD_TYPE_FLOAT, 41, channel, slope);
             float stored = zero;
@@ -197,7 +195,7 @@ void Step1Values(std::uint8_t channel, std::uint8_t type, const SensorRecord& se
         }
         APP_CHANNEL_UpdateAmpDelta(channel);
         APP_CHANNEL_RequestUpdateJob(channel);
-    } else if (type == 13) {
+    } else if (type == SENSOR_TYPE_O3) {
         if (same_model) {
             APP_CHANNEL_SyncO3Params(channel);
         } else {
@@ -210,10 +208,10 @@ void Step1Values(std::uint8_t channel, std::uint8_t type, const SensorRecord& se
         }
     }
     APP_CHANNEL_StoreSensorSettings(channel);
-    if (sensor.sensor_type == 13 && sensor.sub_kind == 2) {
+    if (sensor.sensor_type == SENSOR_TYPE_O3 && sensor.sub_kind == 2) {
         APP_CHANNEL_GetSensorState(channel)->startup_flag = 1;
     }
-    if (type == 12) {
+    if (type == SENSOR_TYPE_O2_OPT) {
         Step1Params(channel, type);
     }
 }
@@ -284,7 +282,7 @@ void StepTimerTick1() {
 }
 
 bool CountsCycles(std::uint8_t type) {
-    return type <= 3 || type == 12 || (type >= 14 && type <= 16);
+    return IsPhClass(type) || IsAmperometricO2(type) || type == SENSOR_TYPE_O2_OPT;
 }
 
 void SetHold(std::uint8_t category, std::uint8_t channel, bool on) {
@@ -307,17 +305,18 @@ void APP_CHANNEL_StartupStep1(std::uint8_t channel) {
     SetSensorB(20, channel, 0);
     SetSensorB(21, channel, 0);
     APP_CHANNEL_GetSensorState(channel)->startup_flag = 0;
-    if (type == 0 || type == 14) {
+    if (type == SENSOR_TYPE_PH_ORP || type == SENSOR_TYPE_PH_PNA) {
         APP_DIAG_ClearPhLatches(channel);
         Step1PhKind(channel, type, sensor);
     }
-    if (type <= 3 || (type >= 12 && type <= 16)) {
+    if (IsPhClass(type) || IsAmperometricO2(type) || type == SENSOR_TYPE_O2_OPT ||
+        type == SENSOR_TYPE_O3) {
         Step1Values(channel, type, sensor);
     }
-    if (type == 17 || type == 21) {
+    if (type == SENSOR_TYPE_CO2_HI || type == SENSOR_TYPE_TDL) {
         Step1Params(channel, type);
     }
-    if (type == 21) {
+    if (type == SENSOR_TYPE_TDL) {
         SetSensorB(49, channel, 0);
         SetSensorB(48, channel, 1);
         APP_CHANNEL_RequestUpdateJob(channel);
@@ -341,7 +340,8 @@ void APP_CHANNEL_StartupStep3(std::uint8_t channel) {
     const std::uint8_t type = Runtime(channel).detected_type;
     const SensorRecord& sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
     const bool cycle_question_type =
-        type != 4 && (type != 12 || ((sensor.variant[0] & 0x04) != 0 && sensor.sub_kind != 19));
+        type != SENSOR_TYPE_TOC &&
+        (type != SENSOR_TYPE_O2_OPT || ((sensor.variant[0] & 0x04) != 0 && sensor.sub_kind != 19));
     if (cycle_question_type && (Runtime(channel).comparison != 0 || first_start == 0) &&
         APP_DATA_GetItem<std::uint16_t>(DD_BLOCK_SENSOR, DD_TYPE_U16, 5, channel) != 0) {
         APP_CHANNEL_PostPrompt(channel, 4);
@@ -356,7 +356,7 @@ void APP_CHANNEL_StartupStep4(std::uint8_t channel) {
         return;
     }
     const SensorRecord& sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
-    if (sensor.sensor_type == 13 && sensor.sub_kind == 2) {
+    if (sensor.sensor_type == SENSOR_TYPE_O3 && sensor.sub_kind == 2) {
         APP_CHANNEL_PostPrompt(channel, 18);
         ArmStepTimer(channel, StepTick::Polarization);
         return;
@@ -378,7 +378,7 @@ void APP_CHANNEL_StepCallback(std::uint8_t channel, const AppEvent& event) {
             if (CountsCycles(type) && counter < kCycleCounterLimit) {
                 APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_U16, 2, channel,
                                  static_cast<std::uint16_t>(counter + 1));
-                if (type == 12) {
+                if (type == SENSOR_TYPE_O2_OPT) {
                     SetSensorB(67, channel, 2);
                 }
                 APP_CHANNEL_RequestStatisticsJob(channel);
@@ -425,7 +425,8 @@ void APP_CHANNEL_PeriodicChecks() {
         // Optical O2 mode. During a calibration the sensor keeps its mode; the last sent mode is
         // marked as none of the requests, so the request goes out again once it ends.
         if (connected && CHANNEL_STATE[channel] == CHANNEL_STATE_RUNNING &&
-            APP_QUEUE_Count(&ChannelEventRing[channel]) == 0 && runtime.configured_type == 12 &&
+            APP_QUEUE_Count(&ChannelEventRing[channel]) == 0 &&
+            runtime.configured_type == SENSOR_TYPE_O2_OPT &&
             APP_DATA_GetItem<std::uint8_t>(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 33, channel) == 0) {
             if (CalRunningFlags[channel] != 0) {
                 state.opt_o2_mode_sent = 2;
@@ -437,7 +438,7 @@ void APP_CHANNEL_PeriodicChecks() {
                 APP_CHANNEL_RequestUpdateJob(channel);
             }
         }
-        if (connected && runtime.configured_type == 17) {
+        if (connected && runtime.configured_type == SENSOR_TYPE_CO2_HI) {
             SetHold(HOLD_CO2_CONDITION, channel, APP_COND_Any(&kCo2HoldCondition, 1, channel) != 0);
         }
         if (!connected) {

@@ -1,10 +1,10 @@
 // The start-up step lists of the sensor types and the step runner.
 #include <cstdint>
-#include <initializer_list>
 #include <span>
 
 #include "app_channel_machine.h"
 #include "app_channel_private.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -19,14 +19,6 @@ struct StepListRow {
     std::uint8_t protocol_kind;
     std::span<const SensorStepRow> steps;
 };
-
-constexpr std::uint32_t Types(std::initializer_list<std::uint8_t> types) {
-    std::uint32_t bits = 0;
-    for (const std::uint8_t type : types) {
-        bits |= 1u << type;
-    }
-    return bits;
-}
 
 constexpr SensorStepRow kOptO2Command[] = {
     {0, CHANNEL_SEQ_STEP0_COMMAND}, {1, CHANNEL_SEQ_STEP1}, {5, CHANNEL_SEQ_STEP5_OPT_O2},
@@ -73,18 +65,18 @@ constexpr SensorStepRow kO3Memory[] = {{0, CHANNEL_SEQ_STEP0_MEMORY},
 
 // The first row that serves the sensor gives its list. Types 4, 9-11 and 18-20 have none.
 constexpr StepListRow kStepLists[] = {
-    {Types({12}), 1, LINK_KIND_COMMAND_SENSOR, kOptO2Command},
-    {Types({0, 14, 16}), 1, kAnyKind, kPhMemory},
-    {Types({0, 14, 16}), 0, kAnyKind, kPhAnalog},
-    {Types({17}), 1, LINK_KIND_COMMAND_SENSOR, kCo2HiCommand},
-    {Types({1, 2, 3, 15}), 0, kAnyKind, kO2Analog},
-    {Types({1, 2, 3, 15}), 1, kAnyKind, kO2Memory},
-    {Types({5, 6, 7, 8}), 1, LINK_KIND_COMMAND_SENSOR, kCondCommand},
-    {Types({5, 6, 7, 8}), 1, LINK_KIND_MEMORY_SENSOR, kCondMemory},
-    {Types({5, 6, 7, 8}), 0, kAnyKind, kCondAnalog},
-    {Types({21}), 1, LINK_KIND_COMMAND_SENSOR, kTdlCommand},
-    {Types({13}), 0, kAnyKind, kO3Analog},
-    {Types({13}), 1, kAnyKind, kO3Memory},
+    {SensorTypes({12}), 1, LINK_KIND_COMMAND_SENSOR, kOptO2Command},
+    {SensorTypes({0, 14, 16}), 1, kAnyKind, kPhMemory},
+    {SensorTypes({0, 14, 16}), 0, kAnyKind, kPhAnalog},
+    {SensorTypes({17}), 1, LINK_KIND_COMMAND_SENSOR, kCo2HiCommand},
+    {SensorTypes({1, 2, 3, 15}), 0, kAnyKind, kO2Analog},
+    {SensorTypes({1, 2, 3, 15}), 1, kAnyKind, kO2Memory},
+    {SensorTypes({5, 6, 7, 8}), 1, LINK_KIND_COMMAND_SENSOR, kCondCommand},
+    {SensorTypes({5, 6, 7, 8}), 1, LINK_KIND_MEMORY_SENSOR, kCondMemory},
+    {SensorTypes({5, 6, 7, 8}), 0, kAnyKind, kCondAnalog},
+    {SensorTypes({21}), 1, LINK_KIND_COMMAND_SENSOR, kTdlCommand},
+    {SensorTypes({13}), 0, kAnyKind, kO3Analog},
+    {SensorTypes({13}), 1, kAnyKind, kO3Memory},
 };
 
 constexpr bool ListsEndWithStepSix() {
@@ -177,11 +169,8 @@ void APP_CHANNEL_RunStep(std::uint8_t channel, const AppEvent& event) {
 namespace {
 
 const StepListRow* FindStepList(std::uint8_t type, const SensorRecord& sensor) {
-    if (type >= 32) {
-        return nullptr;
-    }
     for (const StepListRow& row : kStepLists) {
-        if ((row.types & (1u << type)) != 0 && row.mode == sensor.mode &&
+        if (SensorTypeMaskHas(row.types, type) && row.mode == sensor.mode &&
             (row.protocol_kind == kAnyKind || row.protocol_kind == sensor.protocol_kind)) {
             return &row;
         }

@@ -14,6 +14,7 @@
 #include "app_relay.h"
 #include "app_temp.h"
 #include "app_topology.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -34,14 +35,6 @@ constexpr std::uint8_t kConnectionNoSensor = CHANNEL_CONNECTION_NO_SENSOR;
 constexpr std::uint32_t kModeAll = 15;
 constexpr std::uint32_t kModeBoth = 5;
 constexpr std::uint32_t kModeNone = 16;
-
-constexpr std::uint32_t Types(std::initializer_list<int> types) {
-    std::uint32_t mask = 0;
-    for (int t : types) {
-        mask |= 1u << t;
-    }
-    return mask;
-}
 
 // Per-channel counters of the settling checks.
 struct ChannelCounters {
@@ -77,11 +70,12 @@ bool AnyCondition(std::uint8_t channel, std::initializer_list<std::uint32_t> ids
 enum class Form : std::uint8_t { None, First, Second };
 Form InstallationForm(std::uint8_t channel) {
     const SensorRecord& sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
-    if (sensor.protocol_kind != LINK_KIND_MEMORY_SENSOR || Type(channel) != 0) {
+    if (sensor.protocol_kind != LINK_KIND_MEMORY_SENSOR || Type(channel) != SENSOR_TYPE_PH_ORP) {
         return Form::None;
     }
     const std::uint8_t* b = sensor.installation;
-    if (b[0] == 1 && sensor.sensor_type == 0 && b[1] == 1 && b[2] == 4 && b[4] == 1) {
+    if (b[0] == 1 && sensor.sensor_type == SENSOR_TYPE_PH_ORP && b[1] == 1 && b[2] == 4 &&
+        b[4] == 1) {
         return Form::First;
     }
     if (b[0] == 2 && b[1] == 1 && (b[2] == 1 || b[2] == 4)) {
@@ -154,9 +148,9 @@ std::uint8_t CipCounter(std::uint8_t channel, bool bit) {
     bool on = false;
     if (CountsCycles(channel)) {
         const std::uint8_t type = Type(channel);
-        on = type == 12   ? AnyCondition(channel, {4})
-             : type == 17 ? AnyCondition(channel, {39})
-                          : CounterExpired(channel, 0, 3);
+        on = type == SENSOR_TYPE_O2_OPT   ? AnyCondition(channel, {4})
+             : type == SENSOR_TYPE_CO2_HI ? AnyCondition(channel, {39})
+                                          : CounterExpired(channel, 0, 3);
     }
     return Pair(channel, 36, bit && on);
 }
@@ -165,19 +159,13 @@ std::uint8_t SipCounter(std::uint8_t channel, bool bit) {
     bool on = false;
     if (CountsCycles(channel)) {
         const std::uint8_t type = Type(channel);
-        on = type == 12   ? AnyCondition(channel, {5})
-             : type == 17 ? AnyCondition(channel, {40})
-                          : CounterExpired(channel, 1, 4);
+        on = type == SENSOR_TYPE_O2_OPT   ? AnyCondition(channel, {5})
+             : type == SENSOR_TYPE_CO2_HI ? AnyCondition(channel, {40})
+                                          : CounterExpired(channel, 1, 4);
     }
     return Pair(channel, 38, bit && on);
 }
 
-bool IsPhClass(std::uint8_t type) {
-    return type == 0 || type == 14 || type == 16;
-}
-bool IsAmperometricO2(std::uint8_t type) {
-    return (type >= 1 && type <= 3) || type == 15;
-}
 // A remaining time of 0 (or -0) has run out.
 bool RunOut(std::uint8_t channel, std::uint16_t item) {
     return SensorF(item, channel) <= 0.0f;
@@ -185,7 +173,7 @@ bool RunOut(std::uint8_t channel, std::uint16_t item) {
 
 std::uint8_t Lifetime(std::uint8_t channel, bool bit) {
     const std::uint8_t type = Type(channel);
-    if (type == 17) {
+    if (type == SENSOR_TYPE_CO2_HI) {
         return Pair(channel, 136, bit && AnyCondition(channel, {42}));
     }
     bool on = false;
@@ -193,9 +181,9 @@ std::uint8_t Lifetime(std::uint8_t channel, bool bit) {
         on = RunOut(channel, 59);
     } else if (IsAmperometricO2(type)) {
         on = RunOut(channel, 39);
-    } else if (type == 13) {
+    } else if (type == SENSOR_TYPE_O3) {
         on = RunOut(channel, 51);
-    } else if (type == 21) {
+    } else if (type == SENSOR_TYPE_TDL) {
         on = RunOut(channel, 28);
     }
     return Pair(channel, 40, bit && on);
@@ -208,13 +196,13 @@ std::uint8_t CalibrationDue(std::uint8_t channel, bool bit) {
         on = RunOut(channel, 63);
     } else if (IsAmperometricO2(type)) {
         on = RunOut(channel, 43);
-    } else if (type == 13) {
+    } else if (type == SENSOR_TYPE_O3) {
         on = RunOut(channel, 55);
-    } else if (type == 4) {
+    } else if (type == SENSOR_TYPE_TOC) {
         on = true;
-    } else if (type == 12) {
+    } else if (type == SENSOR_TYPE_O2_OPT) {
         on = AnyCondition(channel, {8});
-    } else if (type == 17) {
+    } else if (type == SENSOR_TYPE_CO2_HI) {
         on = AnyCondition(channel, {41});
     }
     return Pair(channel, 42, bit && on);
@@ -225,11 +213,11 @@ std::uint8_t MaintenanceDue(std::uint8_t channel, bool bit) {
     bool on = false;
     if (IsAmperometricO2(type)) {
         on = RunOut(channel, 41);
-    } else if (type == 13) {
+    } else if (type == SENSOR_TYPE_O3) {
         on = RunOut(channel, 53);
-    } else if (type == 14 || type == 16) {
+    } else if (type == SENSOR_TYPE_PH_PNA || type == SENSOR_TYPE_CO2) {
         on = RunOut(channel, 61);
-    } else if (type == 21) {
+    } else if (type == SENSOR_TYPE_TDL) {
         on = RunOut(channel, 29);
     }
     return Pair(channel, 44, bit && on);
@@ -238,7 +226,8 @@ std::uint8_t MaintenanceDue(std::uint8_t channel, bool bit) {
 std::uint8_t AutoclaveCounter(std::uint8_t channel, bool bit) {
     bool on = false;
     if (CountsCycles(channel)) {
-        on = Type(channel) == 12 ? AnyCondition(channel, {6}) : CounterExpired(channel, 2, 5);
+        on = Type(channel) == SENSOR_TYPE_O2_OPT ? AnyCondition(channel, {6})
+                                                 : CounterExpired(channel, 2, 5);
     }
     return Pair(channel, 46, bit && on);
 }
@@ -319,7 +308,7 @@ std::uint8_t GlassResistance(std::uint8_t channel, bool bit) {
     }
     if (!bit) {
         Post(72, channel);
-        if (type == 14) {
+        if (type == SENSOR_TYPE_PH_PNA) {
             Post(73, channel);
             Post(128, channel);
         }
@@ -328,12 +317,12 @@ std::uint8_t GlassResistance(std::uint8_t channel, bool bit) {
     if (InstallationForm(channel) != Form::None) {
         const std::uint8_t code = SensorB(44, channel) & 0x07;
         std::uint8_t alarm = StatusVerdict(channel, kPhGlassAt48, code);
-        if (type == 14) {
+        if (type == SENSOR_TYPE_PH_PNA) {
             alarm |= StatusVerdict(channel, kPnaGlass, code);
         }
         return alarm;
     }
-    if (type == 14) {
+    if (type == SENSOR_TYPE_PH_PNA) {
         const std::uint8_t alarm = GlassReading(channel, kPnaGlass);
         return alarm | GlassReading(channel, kPhGlassAt50);
     }
@@ -414,7 +403,7 @@ std::uint8_t Electrolyte(std::uint8_t channel, bool bit) {
 std::uint8_t CellConstant(std::uint8_t channel, bool bit) {
     const std::uint8_t type = Type(channel);
     bool on = false;
-    if (type == 5 || type == 6) {
+    if (IsCommandConductivity(type)) {
         const float nominal = InfoF(36, channel);
         const float deviation = (InfoF(39, channel) - nominal) / nominal;
         on = deviation > 0.1f || deviation < -0.1f;
@@ -430,8 +419,9 @@ std::uint8_t Conditions(std::uint8_t channel, bool bit) {
 }
 
 std::uint8_t HardwareError(std::uint8_t channel, bool bit) {
-    const bool on = Type(channel) == 21 ? (SensorB(36, channel) & 0x01) != 0
-                                        : AnyCondition(channel, {21, 22, 23, 24, 25, 26});
+    const bool on = Type(channel) == SENSOR_TYPE_TDL
+                        ? (SensorB(36, channel) & 0x01) != 0
+                        : AnyCondition(channel, {21, 22, 23, 24, 25, 26});
     return Pair(channel, 66, bit && on);
 }
 
@@ -440,8 +430,8 @@ std::uint8_t SanCounter(std::uint8_t channel, bool bit) {
 }
 
 std::uint8_t SoftwareError(std::uint8_t channel, bool bit) {
-    const bool on =
-        Type(channel) == 21 ? (SensorB(36, channel) & 0x02) != 0 : AnyCondition(channel, {36});
+    const bool on = Type(channel) == SENSOR_TYPE_TDL ? (SensorB(36, channel) & 0x02) != 0
+                                                     : AnyCondition(channel, {36});
     return Pair(channel, 130, bit && on);
 }
 
@@ -574,48 +564,48 @@ std::uint8_t CalibrationRequest(std::uint8_t channel, bool bit) {
 }  // namespace
 
 const DiagnosticRow DiagnosticTable[APP_DIAG_ROWS] = {
-    {DIAG_MODE_DIGITAL, Types({0, 1, 2, 3, 5, 6, 7, 8, 12, 14, 15, 16, 17}), 1, CipCounter},
-    {DIAG_MODE_DIGITAL, Types({0, 1, 2, 3, 5, 6, 7, 8, 12, 14, 15, 16, 17}), 2, SipCounter},
-    {DIAG_MODE_DIGITAL, Types({0, 1, 2, 3, 13, 14, 15, 16, 17, 21}), 3, Lifetime},
-    {DIAG_MODE_DIGITAL, Types({0, 1, 2, 3, 12, 13, 14, 15, 16, 17}), 4, CalibrationDue},
-    {DIAG_MODE_DIGITAL, Types({0, 1, 2, 3, 13, 14, 15, 16, 21}), 5, MaintenanceDue},
-    {DIAG_MODE_DIGITAL, Types({0, 1, 2, 3, 12, 14, 15, 16}), 6, AutoclaveCounter},
-    {kModeAll, Types({0, 14, 16}), 7, GlassResistance},
-    {kModeAll, Types({0}), 8, ReferenceResistance},
-    {kModeBoth, Types({5, 6, 7, 8}), 9, DrySensor},
-    {kModeBoth, Types({5, 6, 7, 8}), 10, ShortedSensor},
-    {DIAG_MODE_DIGITAL, Types({1, 2, 3, 15}), 11, Electrolyte},
-    {DIAG_MODE_DIGITAL, Types({5, 6, 7, 8}), 12, CellConstant},
-    {DIAG_MODE_DIGITAL, Types({12}), 13, Conditions<62, 18, 19, 20>},
-    {DIAG_MODE_DIGITAL, Types({12}), 14, Conditions<64, 15, 16, 17>},
-    {DIAG_MODE_DIGITAL, Types({12, 21}), 15, HardwareError},
-    {DIAG_MODE_DIGITAL, Types({12}), 16, Conditions<68, 7>},
-    {DIAG_MODE_DIGITAL, Types({13}), 17, SanCounter},
-    {DIAG_MODE_DIGITAL, Types({4}), 18, None},
-    {DIAG_MODE_DIGITAL, Types({4}), 19, None},
-    {DIAG_MODE_DIGITAL, Types({4}), 20, None},
-    {DIAG_MODE_DIGITAL, Types({4}), 21, None},
-    {DIAG_MODE_DIGITAL, Types({4}), 22, None},
-    {DIAG_MODE_DIGITAL, Types({17, 21}), 23, SoftwareError},
-    {DIAG_MODE_DIGITAL, Types({17}), 24, Conditions<132, 31, 32>},
-    {DIAG_MODE_DIGITAL, Types({17}), 25, Conditions<134, 28, 29>},
-    {DIAG_MODE_DIGITAL, Types({17}), 26, Conditions<138, 37>},
-    {DIAG_MODE_DIGITAL, Types({17}), 27, Conditions<140, 28, 29, 31, 32, 34, 35, 27>},
-    {DIAG_MODE_DIGITAL, Types({17}), 28, Conditions<66, 30, 33, 38>},
-    {kModeNone, Types({18}), 29, None},
-    {kModeNone, Types({18}), 30, None},
-    {DIAG_MODE_DIGITAL, Types({19}), 31, None},
-    {DIAG_MODE_DIGITAL, Types({19}), 32, None},
-    {DIAG_MODE_DIGITAL, Types({19}), 33, None},
-    {DIAG_MODE_DIGITAL, Types({21}), 34, SystemError},
-    {DIAG_MODE_DIGITAL, Types({0}), 35, PhStatus},
-    {DIAG_MODE_DIGITAL, Types({0}), 36, PhSensorFlags},
-    {DIAG_MODE_DIGITAL, Types({0}), 37, ProcessTemperature},
-    {DIAG_MODE_DIGITAL, Types({0}), 38, PhTemperatureLimit},
-    {DIAG_MODE_DIGITAL, Types({0}), 39, PhSecondFormFlag},
-    {DIAG_MODE_DIGITAL, Types({0}), 40, MeasurementRange},
-    {DIAG_MODE_DIGITAL, Types({0}), 41, PhLifeFlags},
-    {DIAG_MODE_DIGITAL, Types({0}), 42, CalibrationRequest},
+    {DIAG_MODE_DIGITAL, SensorTypes({0, 1, 2, 3, 5, 6, 7, 8, 12, 14, 15, 16, 17}), 1, CipCounter},
+    {DIAG_MODE_DIGITAL, SensorTypes({0, 1, 2, 3, 5, 6, 7, 8, 12, 14, 15, 16, 17}), 2, SipCounter},
+    {DIAG_MODE_DIGITAL, SensorTypes({0, 1, 2, 3, 13, 14, 15, 16, 17, 21}), 3, Lifetime},
+    {DIAG_MODE_DIGITAL, SensorTypes({0, 1, 2, 3, 12, 13, 14, 15, 16, 17}), 4, CalibrationDue},
+    {DIAG_MODE_DIGITAL, SensorTypes({0, 1, 2, 3, 13, 14, 15, 16, 21}), 5, MaintenanceDue},
+    {DIAG_MODE_DIGITAL, SensorTypes({0, 1, 2, 3, 12, 14, 15, 16}), 6, AutoclaveCounter},
+    {kModeAll, SensorTypes({0, 14, 16}), 7, GlassResistance},
+    {kModeAll, SensorTypes({0}), 8, ReferenceResistance},
+    {kModeBoth, SensorTypes({5, 6, 7, 8}), 9, DrySensor},
+    {kModeBoth, SensorTypes({5, 6, 7, 8}), 10, ShortedSensor},
+    {DIAG_MODE_DIGITAL, SensorTypes({1, 2, 3, 15}), 11, Electrolyte},
+    {DIAG_MODE_DIGITAL, SensorTypes({5, 6, 7, 8}), 12, CellConstant},
+    {DIAG_MODE_DIGITAL, SensorTypes({12}), 13, Conditions<62, 18, 19, 20>},
+    {DIAG_MODE_DIGITAL, SensorTypes({12}), 14, Conditions<64, 15, 16, 17>},
+    {DIAG_MODE_DIGITAL, SensorTypes({12, 21}), 15, HardwareError},
+    {DIAG_MODE_DIGITAL, SensorTypes({12}), 16, Conditions<68, 7>},
+    {DIAG_MODE_DIGITAL, SensorTypes({13}), 17, SanCounter},
+    {DIAG_MODE_DIGITAL, SensorTypes({4}), 18, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({4}), 19, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({4}), 20, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({4}), 21, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({4}), 22, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({17, 21}), 23, SoftwareError},
+    {DIAG_MODE_DIGITAL, SensorTypes({17}), 24, Conditions<132, 31, 32>},
+    {DIAG_MODE_DIGITAL, SensorTypes({17}), 25, Conditions<134, 28, 29>},
+    {DIAG_MODE_DIGITAL, SensorTypes({17}), 26, Conditions<138, 37>},
+    {DIAG_MODE_DIGITAL, SensorTypes({17}), 27, Conditions<140, 28, 29, 31, 32, 34, 35, 27>},
+    {DIAG_MODE_DIGITAL, SensorTypes({17}), 28, Conditions<66, 30, 33, 38>},
+    {kModeNone, SensorTypes({18}), 29, None},
+    {kModeNone, SensorTypes({18}), 30, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({19}), 31, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({19}), 32, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({19}), 33, None},
+    {DIAG_MODE_DIGITAL, SensorTypes({21}), 34, SystemError},
+    {DIAG_MODE_DIGITAL, SensorTypes({0}), 35, PhStatus},
+    {DIAG_MODE_DIGITAL, SensorTypes({0}), 36, PhSensorFlags},
+    {DIAG_MODE_DIGITAL, SensorTypes({0}), 37, ProcessTemperature},
+    {DIAG_MODE_DIGITAL, SensorTypes({0}), 38, PhTemperatureLimit},
+    {DIAG_MODE_DIGITAL, SensorTypes({0}), 39, PhSecondFormFlag},
+    {DIAG_MODE_DIGITAL, SensorTypes({0}), 40, MeasurementRange},
+    {DIAG_MODE_DIGITAL, SensorTypes({0}), 41, PhLifeFlags},
+    {DIAG_MODE_DIGITAL, SensorTypes({0}), 42, CalibrationRequest},
 };
 
 void APP_DIAG_Initialize() {
@@ -670,10 +660,9 @@ std::uint8_t APP_DIAG_EvaluateChannel(DiagObject* object, std::uint8_t position)
     const std::uint8_t channel = position - 1;
     const std::uint32_t mode = IsDigital(channel) ? DIAG_MODE_DIGITAL : DIAG_MODE_ANALOG;
     const std::uint8_t type = Type(channel);
-    const std::uint32_t type_mask = type < 32 ? 1u << type : 0;
     std::uint8_t state = 0;
     for (const DiagnosticRow& row : DiagnosticTable) {
-        if ((row.mode_mask & mode) == 0 || (row.type_mask & type_mask) == 0) {
+        if ((row.mode_mask & mode) == 0 || !SensorTypeMaskHas(row.type_mask, type)) {
             continue;
         }
         if (row.event_bit == 11 && !APP_CHANNEL_IsGasO2Sensor(channel)) {

@@ -15,6 +15,7 @@
 #include "app_settings.h"
 #include "app_settings_output.h"
 #include "app_settings_private.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -289,7 +290,7 @@ std::uint8_t APP_SETTINGS_LoadMeasurements() {
         ChannelConfig config{};
         APP_CHANNEL_GetConfig(channel, &config);
         if (config.sensor_mode == APP_SETTINGS_MODE_DIGITAL &&
-            config.sensor_type_digital == APP_CHANNEL_TYPE_PH) {
+            config.sensor_type_digital == SENSOR_TYPE_PH_ORP) {
             for (std::uint8_t slot = 0; slot < APP_SETTINGS_SLOTS; ++slot) {
                 MeasurementEntry& entry = g_entries[channel][APP_SETTINGS_SLOTS + slot];
                 if (entry.unit_code == kUnitTtm) {
@@ -373,7 +374,7 @@ std::uint8_t APP_SETTINGS_SetMeasurementDefaults(std::uint8_t channel, std::uint
     for (std::uint8_t slot = 0; slot < APP_SETTINGS_SLOTS; ++slot) {
         MeasurementEntry entry{};
         APP_SETTINGS_DefaultEntry(sensor_type, mode, slot, hart, hart, &entry);
-        if (sensor_type == APP_CHANNEL_TYPE_TDL && mode == APP_SETTINGS_MODE_DIGITAL) {
+        if (sensor_type == SENSOR_TYPE_TDL && mode == APP_SETTINGS_MODE_DIGITAL) {
             APP_SETTINGS_DefaultMeasurementKind(channel, slot, &entry.unit_code);
         }
         if (APP_SETTINGS_GetUnitVariant() != 0) {
@@ -398,7 +399,7 @@ std::uint8_t APP_SETTINGS_ReapplyMeasurements(std::uint8_t channel) {
     result &= settings::Set(PARAM_SENSOR_TYPE, channel * 2u + mode, ActiveTypeOf(channel));
     result &= APP_SETTINGS_SaveTdlGas(channel);
     result &= ResetDependentRecords();
-    if (ActiveTypeOf(channel) != APP_CHANNEL_TYPE_OPT_O2) {
+    if (ActiveTypeOf(channel) != SENSOR_TYPE_O2_OPT) {
         result &= ClearModeSwitchInput(channel);
     }
     APP_CONFDATA_SetSettingsDirty(1);
@@ -421,7 +422,7 @@ std::uint8_t APP_SETTINGS_SetChannelLabels(std::uint8_t scope) {
             if (APP_SETTINGS_DefaultEntry(type, mode, slot, false, hart, &entry) == 0) {
                 continue;  // a stored type beyond the tables has no defaults
             }
-            if (type == APP_CHANNEL_TYPE_TDL && mode == APP_SETTINGS_MODE_DIGITAL) {
+            if (type == SENSOR_TYPE_TDL && mode == APP_SETTINGS_MODE_DIGITAL) {
                 APP_SETTINGS_DefaultMeasurementKind(channel, slot, &entry.unit_code);
             }
             if (scope == 1) {

@@ -11,6 +11,7 @@
 #include "app_settings_channel.h"
 #include "app_settings_private.h"
 #include "app_topology.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -533,12 +534,12 @@ std::uint8_t APP_SETTINGS_SensorDefaults(std::uint8_t kind, std::uint8_t scope) 
 std::uint8_t APP_SETTINGS_DefaultPolarization(std::uint8_t channel) {
     ChannelConfig config{};
     if (APP_CHANNEL_GetConfig(channel, &config) == 0 ||
-        config.sensor_mode != APP_SETTINGS_MODE_ANALOG || config.sensor_type_analog < 1 ||
-        config.sensor_type_analog > 3) {
+        config.sensor_mode != APP_SETTINGS_MODE_ANALOG ||
+        !IsAmperometricO2Dissolved(config.sensor_type_analog)) {
         return 1;
     }
     const float measuring =
-        config.sensor_type_analog == 1 ? kPolarizationType1 : kPolarizationTypes23;
+        config.sensor_type_analog == SENSOR_TYPE_O2_HI ? kPolarizationType1 : kPolarizationTypes23;
     const std::uint32_t element = channel * 2u + APP_SETTINGS_MODE_ANALOG;
     std::uint8_t result = settings::Set(kParamPolarizationMeasuring, element, measuring);
     result &= settings::Set(kParamPolarizationCalibration, element, kPolarizationCalibration);
@@ -595,9 +596,9 @@ std::uint8_t APP_SETTINGS_LoadPhParams(std::uint8_t channel) {
     PhParams record{};
     const std::uint8_t result = settings::LoadRecord(&record, kPhRows, element);
     std::uint8_t buffer_table = record.buffer_table;
-    if (type == APP_CHANNEL_TYPE_PH_PNA) {
+    if (type == SENSOR_TYPE_PH_PNA) {
         buffer_table = kPhBufferTablePna;
-    } else if (type == APP_CHANNEL_TYPE_PH && buffer_table == kPhBufferTablePna) {
+    } else if (type == SENSOR_TYPE_PH_ORP && buffer_table == kPhBufferTablePna) {
         buffer_table = kPhBufferTableDefault;
     }
     if (buffer_table != record.buffer_table) {
@@ -607,7 +608,7 @@ std::uint8_t APP_SETTINGS_LoadPhParams(std::uint8_t channel) {
     }
     settings::SetItem(CfgB(1), channel, record.buffer_table);
     settings::SetItem(CfgB(2), channel, record.stability);
-    if (mode == APP_SETTINGS_MODE_DIGITAL && type == APP_CHANNEL_TYPE_PH) {
+    if (mode == APP_SETTINGS_MODE_DIGITAL && type == SENSOR_TYPE_PH_ORP) {
         settings::SetItem(CfgB(7), channel, record.orp_stability);
     }
     if (mode == APP_SETTINGS_MODE_ANALOG) {
@@ -645,10 +646,10 @@ std::uint8_t APP_SETTINGS_LoadCalData(std::uint8_t channel) {
     // The pH zero point of the analog mode completes the pH and CO2 records.
     float zero_point = 0.0f;
     const std::uint32_t analog_element = channel * 2u + APP_SETTINGS_MODE_ANALOG;
-    if (config.sensor_type_analog == 0) {
+    if (config.sensor_type_analog == SENSOR_TYPE_PH_ORP) {
         result &= settings::Get(kParamPhZero, analog_element, &zero_point);
         settings::SetItem(InfoF(52), channel, zero_point);
-    } else if (config.sensor_type_analog == 16) {
+    } else if (config.sensor_type_analog == SENSOR_TYPE_CO2) {
         float p155 = 0.0f;
         result &= settings::Get(kParam155, channel, &p155);
         result &= settings::Get(kParamPhZero, analog_element, &zero_point);
@@ -773,7 +774,7 @@ std::uint8_t ChannelSensorDefaults(std::uint8_t channel, std::uint8_t kind, std:
         for (std::uint16_t param : {kParam104, kParam110, kParam112}) {
             result &= settings::Set(param, channel, 0);
         }
-        if (ConnectedDigitalType(channel, APP_CHANNEL_TYPE_OPT_O2) != 0) {
+        if (ConnectedDigitalType(channel, SENSOR_TYPE_O2_OPT) != 0) {
             APP_SETTINGS_SetOptO2CalConfig(&kOptO2Defaults, channel);
         }
     } else {

@@ -9,6 +9,7 @@
 #include "app_data_items.h"
 #include "app_settings_channel.h"
 #include "app_topology.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -39,7 +40,6 @@ constexpr std::uint8_t kStatusLow = 2;
 constexpr std::uint8_t kStatusInvalid = 3;
 constexpr std::uint32_t kMaximumChanged = 2;
 constexpr std::uint32_t kMaximumWriteTicks = 60;
-constexpr std::uint8_t kSensorTypePh = 0;
 
 TempStatistics g_statistics{};
 
@@ -253,7 +253,7 @@ void APP_TEMP_TrackMaximum(std::uint8_t channel) {
     if (raised) {
         APP_DATA_SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kMaximumItem, channel, temperature);
     }
-    if (APP_CHANNEL_GetConfiguredType(channel) != kSensorTypePh) {
+    if (APP_CHANNEL_GetConfiguredType(channel) != SENSOR_TYPE_PH_ORP) {
         if (raised) {
             StampMaximumDate(channel);
             APP_CHANNEL_RequestStatisticsJob(channel);

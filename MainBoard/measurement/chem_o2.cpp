@@ -1,7 +1,8 @@
 #include "chem_o2.h"
+#include "sensor_type.h"
 
 float CHEM_O2MembraneFactor(std::uint8_t sensor_type, float t) {
-    if (sensor_type == 15) {
+    if (sensor_type == SENSOR_TYPE_O2_GAS_PPM) {
         return (((-3.8656548e-12f * t - 2.1038324e-9f) * t + 1.484264e-6f) * t + 3.004561e-4f) * t +
                0.027918719f;
     }

@@ -13,6 +13,7 @@
 #include "elec_cal_context.h"
 #include "mea_private.h"
 #include "sensor_services.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 
 using namespace mea;
@@ -26,24 +27,17 @@ struct AveragedInputsRow {
     std::uint32_t type_mask;  // bit t: sensor type t
     std::array<std::uint8_t, MEA_RINGS> items;
 };
-constexpr std::uint32_t Types(std::initializer_list<std::uint8_t> types) {
-    std::uint32_t mask = 0;
-    for (std::uint8_t type : types) {
-        mask |= 1u << type;
-    }
-    return mask;
-}
 constexpr std::uint8_t N = kNoItem;
 constexpr AveragedInputsRow kAveragedInputs[] = {
-    {Types({0, 14, 16}), {32, 11, 34, 42, 45, 36, N, N}},
-    {Types({1, 2, 3, 15}), {46, 11, 51, N, N, N, N, N}},
-    {Types({5, 6, 7, 8}), {35, 11, 25, 27, 38, N, N, N}},
-    {Types({12}), {38, 40, 42, 44, 46, 48, 11, 56}},
-    {Types({13}), {58, 11, N, N, N, N, N, N}},
-    {Types({17}), {23, 25, 27, 27, 11, N, N, N}},  // rings 2 and 3 carry the same samples
-    {Types({21}), {13, 15, 17, 19, 23, 21, 11, 25}},
+    {SensorTypes({0, 14, 16}), {32, 11, 34, 42, 45, 36, N, N}},
+    {SensorTypes({1, 2, 3, 15}), {46, 11, 51, N, N, N, N, N}},
+    {SensorTypes({5, 6, 7, 8}), {35, 11, 25, 27, 38, N, N, N}},
+    {SensorTypes({12}), {38, 40, 42, 44, 46, 48, 11, 56}},
+    {SensorTypes({13}), {58, 11, N, N, N, N, N, N}},
+    {SensorTypes({17}), {23, 25, 27, 27, 11, N, N, N}},  // rings 2 and 3 carry the same samples
+    {SensorTypes({21}), {13, 15, 17, 19, 23, 21, 11, 25}},
 };
-constexpr std::uint8_t kLastSensorType = 21;
+constexpr std::uint8_t kLastSensorType = SENSOR_TYPE_COUNT - 1;
 
 // Health items of the memory-page families: days, % and status of lifetime, maintenance and
 // calibration timer.
@@ -54,15 +48,15 @@ struct HealthItems {
     DataItemId status[3];
 };
 constexpr HealthItems kHealthItems[] = {
-    {Types({0, 14, 16}),
+    {SensorTypes({0, 14, 16}),
      {SensorF(59), SensorF(61), SensorF(63)},
      {SensorF(60), SensorF(62), SensorF(64)},
      {SensorB(65), SensorB(67), SensorB(69)}},
-    {Types({1, 2, 3, 15}),
+    {SensorTypes({1, 2, 3, 15}),
      {SensorF(39), SensorF(41), SensorF(43)},
      {SensorF(40), SensorF(42), SensorF(44)},
      {SensorB(36), SensorB(38), SensorB(40)}},
-    {Types({13}),
+    {SensorTypes({13}),
      {SensorF(51), SensorF(53), SensorF(55)},
      {SensorF(52), SensorF(54), SensorF(56)},
      {SensorB(33), SensorB(35), SensorB(37)}},
@@ -327,7 +321,7 @@ void MEA_InitMeasurement(std::uint8_t channel, std::uint8_t slot) {
         return;
     }
     for (const AveragedInputsRow& row : kAveragedInputs) {
-        if ((row.type_mask & (1u << MeaCurrentSensorType)) == 0) {
+        if (!SensorTypeMaskHas(row.type_mask, MeaCurrentSensorType)) {
             continue;
         }
         for (std::uint8_t ring = 0; ring < MEA_RINGS; ++ring) {
@@ -358,10 +352,10 @@ int MEA_SetupQdxDiagnostics(std::uint8_t channel, std::uint8_t sensor_type) {
         return result;
     }
     for (const HealthItems& items : kHealthItems) {
-        if ((items.type_mask & (1u << sensor_type)) == 0) {
+        if (!SensorTypeMaskHas(items.type_mask, sensor_type)) {
             continue;
         }
-        if (sensor_type != 0) {
+        if (sensor_type != SENSOR_TYPE_PH_ORP) {
             CopyHealth(channel, items, kLifetime);
             CopyHealth(channel, items, kTimer);
         } else {

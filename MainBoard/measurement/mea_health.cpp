@@ -3,6 +3,7 @@
 #include "app_settings_channel.h"
 #include "app_topology.h"
 #include "mea_private.h"
+#include "sensor_type.h"
 
 using namespace mea;
 
@@ -33,7 +34,7 @@ constexpr HealthSourceRow kHealthSources[] = {
 Source HealthSource(std::uint8_t sensor_type, Indicator indicator) {
     const HealthSourceRow& fallback = kHealthSources[std::size(kHealthSources) - 1];
     for (const HealthSourceRow& row : kHealthSources) {
-        if (sensor_type < 32 && (row.type_mask & (1u << sensor_type)) != 0) {
+        if (SensorTypeMaskHas(row.type_mask, sensor_type)) {
             const Source source = row.sources[indicator];
             return source.value == 0 ? fallback.sources[indicator] : source;
         }
@@ -85,17 +86,17 @@ class UNIT_ACT_Mea final : public HealthUnit {
 enum class Family : std::uint8_t { None, Ph, Co2, O2, O3 };
 Family FamilyOf(std::uint8_t sensor_type) {
     switch (sensor_type) {
-        case 0:
-        case 14:
+        case SENSOR_TYPE_PH_ORP:
+        case SENSOR_TYPE_PH_PNA:
             return Family::Ph;
-        case 16:
+        case SENSOR_TYPE_CO2:
             return Family::Co2;
-        case 1:
-        case 2:
-        case 3:
-        case 15:
+        case SENSOR_TYPE_O2_HI:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE:
+        case SENSOR_TYPE_O2_GAS_PPM:
             return Family::O2;
-        case 13:
+        case SENSOR_TYPE_O3:
             return Family::O3;
         default:
             return Family::None;
@@ -247,7 +248,7 @@ class UNIT_ACT_DigMea final : public DiagUnit {
         switch (family) {
             case Family::Ph:
             case Family::Co2:
-                if (sensor_type_ == 0 && F(30) > F(24)) {
+                if (sensor_type_ == SENSOR_TYPE_PH_ORP && F(30) > F(24)) {
                     // The calibration timer never exceeds the remaining lifetime.
                     SetF(SensorF(30), channel_, F(24));
                 }

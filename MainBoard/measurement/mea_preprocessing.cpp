@@ -13,6 +13,7 @@
 #include "app_temp.h"
 #include "chem_ph.h"
 #include "mea_private.h"
+#include "sensor_type.h"
 
 using namespace mea;
 
@@ -132,7 +133,8 @@ mea::OzoneMembrane mea::OzoneMembraneOf(std::uint8_t channel, bool analog) {
                                       channel);
     }
     const SensorRecord& sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
-    membrane.referenced_to_25 = !analog && sensor.sensor_type == 13 && sensor.sub_kind == 2;
+    membrane.referenced_to_25 =
+        !analog && sensor.sensor_type == SENSOR_TYPE_O3 && sensor.sub_kind == 2;
     return membrane;
 }
 
@@ -196,7 +198,7 @@ class Preprocessing_PH final : public Preprocessing {
     void Membranes() {
         const float temperature = GetF(kTemperature, channel_);
         std::uint8_t temperature_status = 0;
-        if (sensor_type_ == 14 || GetB(kTemperatureStatus, channel_) == 0) {
+        if (sensor_type_ == SENSOR_TYPE_PH_PNA || GetB(kTemperatureStatus, channel_) == 0) {
             temperature_status = RangeStatus(temperature, -30.001f, 130.01f);
         } else {
             temperature_status = GetB(kTemperatureStatus, channel_);
@@ -206,14 +208,14 @@ class Preprocessing_PH final : public Preprocessing {
         const bool usable = temperature_status == MEA_STATUS_OK;
         Membrane glass = kMembraneInvalid;
         Membrane reference = kMembraneInvalid;
-        if (sensor_type_ == 14) {
+        if (sensor_type_ == SENSOR_TYPE_PH_PNA) {
             if (usable && Measured(glass_raw)) {
                 glass = GlassCompensated(glass_raw, temperature);
             }
             if (usable && Measured(reference_raw)) {
                 reference = GlassCompensated(reference_raw, temperature);
             }
-        } else if (sensor_type_ == 16) {
+        } else if (sensor_type_ == SENSOR_TYPE_CO2) {
             if (usable && Measured(glass_raw)) {
                 glass = GlassCompensated(glass_raw, temperature);
             }
@@ -313,12 +315,12 @@ class Preprocessing_Cond final : public Preprocessing {
         if (analog) {
             APP_TEMP_UpdateChannel(channel_);
         } else {
-            const bool cell_sensor = sensor_type_ == 5 || sensor_type_ == 6;
+            const bool cell_sensor = IsCommandConductivity(sensor_type_);
             if (cell_sensor) {
                 Temperature();
             }
             CountCycles(channel_, cell_sensor ? kCondDigitalCycles : kCondCycles);
-            if (sensor_type_ == 7 || sensor_type_ == 8) {
+            if (IsCellConductivity(sensor_type_)) {
                 APP_TEMP_TrackMaximum(channel_);
             }
         }

@@ -10,6 +10,7 @@
 #include "app_settings_channel.h"
 #include "app_topology.h"
 #include "mea_private.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -34,23 +35,23 @@ constexpr UnitCode kTypeCo2[] = {0, 73, 74, 75, 76, 77, 22, 24, 7, 8};
 
 UnitList ListByType(std::uint8_t type) {
     switch (type) {
-        case 0:
+        case SENSOR_TYPE_PH_ORP:
             return List(kTypePh);
-        case 1:
+        case SENSOR_TYPE_O2_HI:
             return List(kTypeO2);
-        case 2:
-        case 3:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE:
             return List(kTypeO2Other);
-        case 5:
-        case 6:
-        case 7:
-        case 8:
+        case SENSOR_TYPE_COND_DIG_2E:
+        case SENSOR_TYPE_COND_DIG_4E:
+        case SENSOR_TYPE_COND_2E:
+        case SENSOR_TYPE_COND_4E:
             return List(kTypeCond);
-        case 12:
+        case SENSOR_TYPE_O2_OPT:
             return List(kTypeO2Optical);
-        case 13:
+        case SENSOR_TYPE_O3:
             return List(kTypeO3);
-        case 16:
+        case SENSOR_TYPE_CO2:
             return List(kTypeCo2);
         default:
             return {nullptr, 0};
@@ -76,34 +77,34 @@ constexpr UnitCode kChannelAnalyser[] = {0,   111, 112, 113, 114, 7,   8,
 
 UnitList ListByChannel(std::uint8_t type) {
     switch (type) {
-        case 0:
+        case SENSOR_TYPE_PH_ORP:
             return List(kChannelPh);
-        case 1:
+        case SENSOR_TYPE_O2_HI:
             return List(kChannelO2);
-        case 2:
-        case 3:
-        case 15:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE:
+        case SENSOR_TYPE_O2_GAS_PPM:
             return List(kChannelO2Other);
-        case 5:
-        case 6:
-        case 7:
-        case 8:
+        case SENSOR_TYPE_COND_DIG_2E:
+        case SENSOR_TYPE_COND_DIG_4E:
+        case SENSOR_TYPE_COND_2E:
+        case SENSOR_TYPE_COND_4E:
             return List(kTypeCond);
-        case 9:
-        case 10:
-        case 11:
+        case SENSOR_TYPE_FLOW_A:
+        case SENSOR_TYPE_FLOW_B:
+        case SENSOR_TYPE_FLOW_C:
             return List(kChannelFlow);
-        case 12:
+        case SENSOR_TYPE_O2_OPT:
             return List(kChannelO2Optical);
-        case 13:
+        case SENSOR_TYPE_O3:
             return List(kChannelO3);
-        case 14:
+        case SENSOR_TYPE_PH_PNA:
             return List(kChannelPhHigh);
-        case 16:
+        case SENSOR_TYPE_CO2:
             return List(kChannelCo2);
-        case 17:
+        case SENSOR_TYPE_CO2_HI:
             return List(kChannelCo2Hi);
-        case 21:
+        case SENSOR_TYPE_TDL:
             return List(kChannelAnalyser);
         default:
             return {nullptr, 0};
@@ -211,9 +212,9 @@ void MEA_UnitCodesBySensorType(std::uint8_t sensor_type, const UnitCode** out,
 void MEA_UnitCodesByChannel(std::uint8_t channel, std::uint8_t sensor_type, const UnitCode** out,
                             std::uint8_t* count) {
     UnitFilterFlags flags = InstrumentFlags();
-    if (sensor_type == 0) {
+    if (sensor_type == SENSOR_TYPE_PH_ORP) {
         flags.no_redox = WithoutRedox(channel);
-    } else if (sensor_type == 21) {
+    } else if (sensor_type == SENSOR_TYPE_TDL) {
         const TdlGasRecord* gases = APP_SETTINGS_GetTdlGas(channel);
         flags.one_gas = gases != nullptr && gases->second_gas != 1;
     }

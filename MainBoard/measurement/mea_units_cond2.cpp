@@ -11,6 +11,7 @@
 #include "app_settings_channel.h"
 #include "chem_cond.h"
 #include "mea_private.h"
+#include "sensor_type.h"
 
 namespace mea {
 
@@ -32,10 +33,6 @@ struct Side {
     float temperature;
     std::uint8_t temperature_status;
 };
-
-bool IsConductivityType(std::uint8_t type) {
-    return type >= 5 && type <= 8;
-}
 
 // CO2 (ppm) by the conductivity it adds to pure water (uS/cm).
 struct Co2Row {
@@ -96,7 +93,7 @@ class TwoChannelUnit : public Sensor_UnitMeasurement {
         }
         const std::uint8_t type =
             config.sensor_mode == 1 ? config.sensor_type_digital : config.sensor_type_analog;
-        if (!IsConductivityType(type)) {
+        if (!IsConductivity(type)) {
             return false;
         }
         const std::uint8_t mode = GetB(MEA_ITEM_AVG_MODE | slot_, second);

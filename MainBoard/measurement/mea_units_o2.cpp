@@ -5,6 +5,7 @@
 
 #include "chem_o2.h"
 #include "mea_private.h"
+#include "sensor_type.h"
 
 namespace mea {
 
@@ -121,7 +122,7 @@ class OxygenUnit final : public Unit {
                                                       : GetF(kManualPressure, channel_);
     }
     Reading Compute(const Terms& x) const {
-        const bool type1 = sensor_type_ == 1;
+        const bool type1 = sensor_type_ == SENSOR_TYPE_O2_HI;
         switch (Kind) {
             case O2::Dissolved: {
                 const float solubility =
@@ -198,7 +199,7 @@ class UNIT_AmpsO2_Mea final : public Unit {
             if (value < -9999.0f) {
                 status = MEA_STATUS_UNDER_RANGE;
             }
-        } else if (sensor_type_ == 15) {
+        } else if (sensor_type_ == SENSOR_TYPE_O2_GAS_PPM) {
             if (value < GetF(kCurrentLow, channel_)) {
                 status = MEA_STATUS_UNDER_RANGE;
             } else if (value > GetF(kCurrentHigh, channel_)) {

@@ -6,6 +6,7 @@
 #include "app_topology.h"
 #include "chem_ph.h"
 #include "mea_private.h"
+#include "sensor_type.h"
 
 namespace mea {
 
@@ -72,7 +73,7 @@ class Unit : public Sensor_UnitMeasurement {
     }
     // A type-0 channel whose digital pH sensor reports ranges of its own.
     bool OwnRanges(bool redox) const {
-        if (sensor_type_ != 0) {
+        if (sensor_type_ != SENSOR_TYPE_PH_ORP) {
             return false;
         }
         const DigitalPh kind = DigitalPhKind(channel_);
@@ -210,7 +211,7 @@ DigitalPh DigitalPhKind(std::uint8_t channel) {
         return (kind[kFeatureByte] & kRedoxFeature) != 0 ? DigitalPh::Class1Redox
                                                          : DigitalPh::Class1;
     }
-    if (kind[0] == 1 && kind[1] == 1 && kind[2] == 4 && sensor->sensor_type == 0 &&
+    if (kind[0] == 1 && kind[1] == 1 && kind[2] == 4 && sensor->sensor_type == SENSOR_TYPE_PH_ORP &&
         kind[kKindWordByte] == 1) {
         return DigitalPh::Class2;
     }

@@ -11,7 +11,7 @@
 #include "sensor_id.h"
 #include "sensor_opto2.h"
 #include "sensor_tdl.h"
-#include "sensor_types.h"
+#include "sensor_type.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "sensor_cmd_fields.h"
 #include "sensor_services.h"
-#include "sensor_types.h"
+#include "sensor_type.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "sensor_cmd.h"
-#include "sensor_types.h"
+#include "sensor_type.h"
 
 // Data dictionary items that identification sets.
 inline constexpr std::uint32_t SENSOR_ID_ITEM_ELECTRODES = 0x1000E;  // configuration byte

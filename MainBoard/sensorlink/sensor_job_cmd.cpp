@@ -10,7 +10,7 @@
 #include "sensor_job.h"
 #include "sensor_msg.h"
 #include "sensor_req.h"
-#include "sensor_types.h"
+#include "sensor_type.h"
 
 std::uint8_t TdlFileJobState = 0;
 
@@ -41,9 +41,6 @@ std::uint8_t DetectedType(std::uint8_t channel) {
 std::uint8_t RecordType(std::uint8_t key) {
     const SensorRecord* record = APP_CHANNEL_GetPositionRecord(key);
     return record != nullptr ? record->sensor_type : 0;
-}
-bool IsCond(std::uint8_t type) {
-    return type == SENSOR_TYPE_COND_DIG_2E || type == SENSOR_TYPE_COND_DIG_4E;
 }
 // The channel of key when the completion is to act (outcome 0, a channel), else none.
 std::uint8_t ActingChannel(std::uint8_t key, std::uint8_t outcome) {
@@ -156,7 +153,7 @@ bool MakeList(ListFunction function, std::uint8_t channel, List& list) {
 using CalWriteFunction = std::uint8_t (*)(std::uint8_t channel, std::uint8_t* count,
                                           SensorRequestEntry* entries);
 CalWriteFunction CalWriteListOf(std::uint8_t type) {
-    if (IsCond(type)) {
+    if (IsCommandConductivity(type)) {
         return SENSOR_REQ_CalWriteCond;
     }
     switch (type) {
@@ -196,7 +193,7 @@ std::uint8_t BuildCalWrite(std::uint8_t key, std::uint8_t* item_count, LinkJobIt
     const std::uint8_t type = DetectedType(channel);
     const CalWriteFunction function = CalWriteListOf(type);
     List list;
-    if (function == nullptr || (IsCond(type) && !conductivity) ||
+    if (function == nullptr || (IsCommandConductivity(type) && !conductivity) ||
         function(channel, &list.count, list.entries) == 0) {
         return 1;
     }
@@ -274,7 +271,7 @@ std::uint8_t SENSOR_JOB_BuildCmdVersion(std::uint8_t key, std::uint8_t, std::uin
     Items out(item_count, items, hold_off);
     const std::uint8_t type = RecordType(key);
     if (ChannelOf(key) != APP_CHANNEL_CHANNEL_NONE &&
-        (IsCond(type) || type == SENSOR_TYPE_O2_OPT)) {
+        (IsCommandConductivity(type) || type == SENSOR_TYPE_O2_OPT)) {
         out.Add(K1(1), SENSOR_JOB_CmdVersionDone);  // "G500"
     }
     return 1;
@@ -290,7 +287,7 @@ std::uint8_t SENSOR_JOB_BuildCmdReadSettings(std::uint8_t key, std::uint8_t,
     }
     out.Add(K1(0));  // "G124"
     const std::uint8_t type = DetectedType(channel);
-    if (IsCond(type)) {
+    if (IsCommandConductivity(type)) {
         out.Add(K4(4));      // "G135"
         out.Add(K4(5));      // "G134"
         out.Add(K4(6, 13));  // "G137"
@@ -319,7 +316,7 @@ std::uint8_t SENSOR_JOB_BuildCmdReadCalData(std::uint8_t key, std::uint8_t,
         return 1;
     }
     const std::uint8_t type = DetectedType(channel);
-    if (IsCond(type)) {
+    if (IsCommandConductivity(type)) {
         for (std::uint16_t step = 2; step <= 7; ++step) {
             out.Add(K1(step));  // "G132", the six records
         }
@@ -381,7 +378,7 @@ std::uint8_t SENSOR_JOB_BuildCondSaveElCal(std::uint8_t key, std::uint8_t, std::
                                            LinkJobItem* items, std::uint16_t* hold_off) {
     Items out(item_count, items, hold_off);
     const std::uint8_t channel = ChannelOf(key);
-    if (channel != APP_CHANNEL_CHANNEL_NONE && IsCond(DetectedType(channel))) {
+    if (channel != APP_CHANNEL_CHANNEL_NONE && IsCommandConductivity(DetectedType(channel))) {
         out.Add(K4(11), SENSOR_JOB_CondSaveStepFailed);                          // "S142"
         out.Add(K4(10), SENSOR_JOB_CondSaveDone, SENSOR_REQ_RETRY_BUDGET_LONG);  // "G140"
     }
@@ -421,7 +418,7 @@ std::uint8_t SENSOR_JOB_BuildCmdResetStats(std::uint8_t key, std::uint8_t, std::
         return 1;
     }
     const std::uint8_t type = DetectedType(channel);
-    if (IsCond(type)) {
+    if (IsCommandConductivity(type)) {
         out.Add(K4(14));  // "S134"
     } else if (type == SENSOR_TYPE_O2_OPT) {
         const std::uint8_t reset = SENSOR_GetU8(kResetStatsMode, channel);
@@ -450,7 +447,7 @@ std::uint8_t SENSOR_JOB_BuildCondReadG098(std::uint8_t key, std::uint8_t, std::u
                                           LinkJobItem* items, std::uint16_t* hold_off) {
     Items out(item_count, items, hold_off);
     const std::uint8_t channel = ChannelOf(key);
-    if (channel != APP_CHANNEL_CHANNEL_NONE && IsCond(DetectedType(channel))) {
+    if (channel != APP_CHANNEL_CHANNEL_NONE && IsCommandConductivity(DetectedType(channel))) {
         out.Add(K4(22), SENSOR_JOB_CondG098Done);  // "G098"
     }
     return 1;
@@ -508,7 +505,7 @@ void SENSOR_JOB_CmdIdentifyDone(std::uint8_t key, std::uint8_t outcome) {
         return;
     }
     const std::uint8_t type = RecordType(key);
-    if (IsCond(type) || type == SENSOR_TYPE_O2_OPT) {
+    if (IsCommandConductivity(type) || type == SENSOR_TYPE_O2_OPT) {
         PostChannelEvent(channel, CHANNEL_EVENT_PROBE_RESULT, kProbeSensorPresent);
         APP_LINK_QueueRequest(
             APP_LINK_MakeRequest(SENSOR_JOB_CMD_VERSION, LINK_KIND_COMMAND_SENSOR, key));
@@ -523,8 +520,8 @@ void SENSOR_JOB_CmdVersionDone(std::uint8_t key, std::uint8_t outcome) {
         return;
     }
     const std::uint8_t type = RecordType(key);
-    if (IsCond(type) || type == SENSOR_TYPE_O2_OPT || type == SENSOR_TYPE_UNSUPPORTED ||
-        type == SENSOR_TYPE_O2_OPT_OLD) {
+    if (IsCommandConductivity(type) || type == SENSOR_TYPE_O2_OPT ||
+        type == SENSOR_TYPE_UNSUPPORTED || type == SENSOR_TYPE_O2_OPT_OLD) {
         PostChannelEvent(channel, CHANNEL_EVENT_PROBE_RESULT, kProbeIdentified);
     }
 }
@@ -535,7 +532,7 @@ void SENSOR_JOB_CmdCalInfoDone(std::uint8_t key, std::uint8_t outcome) {
         return;
     }
     const std::uint8_t type = DetectedType(channel);
-    if (IsCond(type) || type == SENSOR_TYPE_CO2_HI || type == SENSOR_TYPE_TDL) {
+    if (IsCommandConductivity(type) || type == SENSOR_TYPE_CO2_HI || type == SENSOR_TYPE_TDL) {
         PostCalCommand(CAL_CMD_GETCALINFO, channel, CAL_STATUS_RUN, CAL_CLASS_SENSOR);
     }
 }
@@ -567,7 +564,7 @@ void SENSOR_JOB_CmdCalComputeDone(std::uint8_t key, std::uint8_t outcome) {
 
 void SENSOR_JOB_CondG098Done(std::uint8_t key, std::uint8_t outcome) {
     const std::uint8_t channel = ActingChannel(key, outcome);
-    if (channel != APP_CHANNEL_CHANNEL_NONE && IsCond(DetectedType(channel))) {
+    if (channel != APP_CHANNEL_CHANNEL_NONE && IsCommandConductivity(DetectedType(channel))) {
         APP_QUEUE_TryPut(&GuiEventQueue, AppEvent{.code = SENSOR_EVT_COND_G098_DONE});
     }
 }

@@ -17,6 +17,7 @@
 #include "sensor_mem_write.h"
 #include "sensor_msg.h"
 #include "sensor_services.h"
+#include "sensor_type.h"
 
 CalSaveProgressRecord CalSaveProgress{};
 
@@ -30,7 +31,6 @@ constexpr std::uint16_t kInstallPage = 29;
 constexpr std::uint16_t kPage13 = 13;
 constexpr std::uint16_t kPage30 = 30;
 constexpr std::uint16_t kPage65 = 65;
-constexpr std::uint8_t kTypeOzone = 13;
 constexpr std::uint8_t kOzoneClass18 = 2;  // SensorRecord sub-kind of a class-18 ozone sensor
 constexpr std::uint32_t kProbeSensorPresent = 2;
 constexpr std::uint32_t kProbeIdentified = 3;
@@ -62,13 +62,14 @@ bool IsExtended(const SensorRecord* record) {
 bool IsBlockSensor(const SensorRecord* record) {
     const std::uint8_t* block = record->installation;
     const std::uint16_t word = static_cast<std::uint16_t>(block[4] | block[5] << 8);
-    return block[0] == 1 && block[1] == 1 && block[2] == 4 && word == 1 && record->sensor_type == 0;
+    return block[0] == 1 && block[1] == 1 && block[2] == 4 && word == 1 &&
+           record->sensor_type == SENSOR_TYPE_PH_ORP;
 }
 bool HasDiagnostics(std::uint8_t sensor_type) {
-    return sensor_type <= 3 || (sensor_type >= 13 && sensor_type <= 16);
+    return IsPhClass(sensor_type) || IsAmperometricO2(sensor_type) || sensor_type == SENSOR_TYPE_O3;
 }
 bool IsClass18Ozone(std::uint8_t channel, const SensorRecord* record) {
-    return DetectedType(channel) == kTypeOzone && record->sensor_type == kTypeOzone &&
+    return DetectedType(channel) == SENSOR_TYPE_O3 && record->sensor_type == SENSOR_TYPE_O3 &&
            record->sub_kind == kOzoneClass18;
 }
 std::uint8_t SensorByte(std::uint8_t channel, std::uint16_t index) {
@@ -159,7 +160,7 @@ void AddCalibrationRead(Items& items, std::uint8_t key, std::uint8_t channel,
                         LinkCompletion completion) {
     const SensorRecord* record = Record(key);
     if (IsBlockSensor(record)) {
-        if (DetectedType(channel) == 0)
+        if (DetectedType(channel) == SENSOR_TYPE_PH_ORP)
             items.Add(LINK_MSG_MEM_READ_BLOCK, SENSOR_MEM_BLOCK_PH_CAL, completion);
         return;
     }
@@ -196,7 +197,7 @@ std::uint8_t ActingChannel(std::uint8_t key, std::uint8_t outcome) {
 }
 
 bool SaveProgressCounts(std::uint8_t channel, std::uint8_t key) {
-    return DetectedType(channel) == 0 && IsExtended(Record(key));
+    return DetectedType(channel) == SENSOR_TYPE_PH_ORP && IsExtended(Record(key));
 }
 
 }  // namespace
@@ -387,18 +388,18 @@ std::uint8_t SENSOR_JOB_BuildWriteParamsMem(std::uint8_t key, std::uint8_t,
         return 1;
     const std::uint8_t type = DetectedType(channel);
     switch (type) {
-        case 0:
-        case 14:
-        case 16:
+        case SENSOR_TYPE_PH_ORP:
+        case SENSOR_TYPE_PH_PNA:
+        case SENSOR_TYPE_CO2:
             SENSOR_MEM_WritePhParams(channel, type);
             break;
-        case 1:
-        case 2:
-        case 3:
-        case 15:
+        case SENSOR_TYPE_O2_HI:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE:
+        case SENSOR_TYPE_O2_GAS_PPM:
             SENSOR_MEM_WriteO2Params(channel);
             break;
-        case kTypeOzone:
+        case SENSOR_TYPE_O3:
             SENSOR_MEM_WriteO3Params(channel);
             break;
         default:
@@ -457,24 +458,24 @@ std::uint8_t SENSOR_JOB_BuildWriteCalMem(std::uint8_t key, std::uint8_t, std::ui
     const std::uint8_t type = DetectedType(channel);
     std::uint32_t written = 0;
     switch (type) {
-        case 0:
-        case 14:
-        case 16:
+        case SENSOR_TYPE_PH_ORP:
+        case SENSOR_TYPE_PH_PNA:
+        case SENSOR_TYPE_CO2:
             written = SENSOR_MEM_WritePhCalibration(channel, type);
             break;
-        case 1:
-        case 2:
-        case 3:
-        case 15:
+        case SENSOR_TYPE_O2_HI:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE:
+        case SENSOR_TYPE_O2_GAS_PPM:
             SENSOR_MEM_NewO2LogEntry(channel);
             written = SENSOR_MEM_RotateO2Log(channel);
             SENSOR_MEM_ReadO2Log(channel);
             break;
-        case 7:
-        case 8:
+        case SENSOR_TYPE_COND_2E:
+        case SENSOR_TYPE_COND_4E:
             written = SENSOR_MEM_WriteCondCalibration(channel);
             break;
-        case kTypeOzone: {
+        case SENSOR_TYPE_O3: {
             SENSOR_MEM_NewO3LogEntry(channel);
             const bool class18 = Record(key)->sub_kind == kOzoneClass18;
             written = class18 ? SENSOR_MEM_RotateO3LogB(channel) : SENSOR_MEM_RotateO3Log(channel);
@@ -524,11 +525,11 @@ std::uint8_t SENSOR_JOB_BuildWriteValuesMem(std::uint8_t key, std::uint8_t,
         return row != nullptr && SENSOR_MEM_EncodeField(channel, *row, &value, sizeof value) != 0;
     };
     bool encoded = false;
-    if (type == 0 && IsExtended(Record(key))) {
+    if (type == SENSOR_TYPE_PH_ORP && IsExtended(Record(key))) {
         encoded = SENSOR_MEM_WritePhSelection(channel) != 0;
-    } else if ((type >= 1 && type <= 3) || type == 15) {
+    } else if (IsAmperometricO2(type)) {
         encoded = encode_sensor_float(SENSOR_MAP_FindRow(SensorMapO2Data, 6), 48);
-    } else if (type == kTypeOzone) {
+    } else if (type == SENSOR_TYPE_O3) {
         encoded = encode_sensor_float(SENSOR_MAP_FindRow(SensorMapO3Data, 8), 60);
     }
     if (encoded)
@@ -572,7 +573,8 @@ void SENSOR_JOB_MemPage65Done(std::uint8_t key, std::uint8_t outcome) {
     if (channel == APP_CHANNEL_CHANNEL_NONE)
         return;
     const std::uint8_t type = DetectedType(channel);
-    if (type == 0 && IsExtended(Record(key)) && (SensorByte(channel, 42) & 0x01u) != 0) {
+    if (type == SENSOR_TYPE_PH_ORP && IsExtended(Record(key)) &&
+        (SensorByte(channel, 42) & 0x01u) != 0) {
         SensorMemPhCal record{};
         if (SENSOR_MEM_ReadPhCalBTail(channel, &record) != 0) {
             for (std::uint8_t byte = 5; byte <= 9; ++byte) {
@@ -606,7 +608,7 @@ void SENSOR_JOB_MemPage13Done(std::uint8_t key, std::uint8_t outcome) {
 
 void SENSOR_JOB_MemPage30Done(std::uint8_t key, std::uint8_t outcome) {
     const std::uint8_t channel = ActingChannel(key, outcome);
-    if (channel == APP_CHANNEL_CHANNEL_NONE || DetectedType(channel) != 0 ||
+    if (channel == APP_CHANNEL_CHANNEL_NONE || DetectedType(channel) != SENSOR_TYPE_PH_ORP ||
         !IsExtended(Record(key)))
         return;
     float values[4] = {};

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "sensor_types.h"
+#include "sensor_type.h"
 
 namespace {
 

@@ -10,11 +10,10 @@
 #include "sensor_map.h"
 #include "sensor_mem.h"
 #include "sensor_mem_read.h"
+#include "sensor_type.h"
 
 namespace {
 
-constexpr std::uint8_t kTypePh = 0;
-constexpr std::uint8_t kTypePh16 = 16;
 constexpr float kValue7High = 6553.6f;
 constexpr double kValue7Tolerance = 1e-9;
 
@@ -79,7 +78,7 @@ std::uint8_t Value7Status(float value) {
 std::uint32_t SENSOR_MEM_ReadPhCal(std::uint8_t channel, SensorMemPhCal* record) {
     if (record == nullptr)
         return 0;
-    const bool type16 = SENSOR_MEM_GetChannelType(channel) == kTypePh16;
+    const bool type16 = SENSOR_MEM_GetChannelType(channel) == SENSOR_TYPE_CO2;
     std::uint32_t ok = 1;
     for (std::uint8_t row = 0; row < 8; ++row) {
         if (row == 6 && !type16)
@@ -115,7 +114,7 @@ std::uint8_t SENSOR_MEM_StorePhCal(std::uint8_t channel, std::uint8_t sensor_typ
     SetFloat(channel, 31, record.value[1]);
     SetByte(channel, 31, SENSOR_MEM_ValueStatus(record.value[1], -1500.0f, 1500.0f));
     std::uint8_t result = 1;
-    if (sensor_type == kTypePh16) {
+    if (sensor_type == SENSOR_TYPE_CO2) {
         const float value7 = record.value[7];
         const int value_class = FMT_FloatClass(value7);
         result = static_cast<std::uint8_t>(value_class);
@@ -194,7 +193,7 @@ std::uint8_t SENSOR_MEM_UnpackPhCalBlock(const std::uint8_t* data, std::size_t d
 std::uint8_t SENSOR_MEM_PackPhCalBlock(std::uint8_t sensor_type, SensorMemPhCal* record) {
     if (record == nullptr)
         return 0;
-    if (sensor_type != kTypePh)
+    if (sensor_type != SENSOR_TYPE_PH_ORP)
         return 1;
     std::memset(record->block, 0, sizeof record->block);
     for (std::size_t row = 0; row < SensorMapPhCalBlock.size(); ++row) {

@@ -10,6 +10,7 @@
 #include "sensor_map.h"
 #include "sensor_mem.h"
 #include "sensor_mem_read_private.h"
+#include "sensor_type.h"
 
 using namespace sensor_mem_read;
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr std::uint16_t kFirstValidDate = 3652;
 constexpr std::uint16_t kLastValidDate = 37254;
-constexpr std::uint8_t kO2GasType = 15;
 constexpr float kO2SlopeLimit = -900000.0f;
 constexpr float kO2SlopeLimitType3 = -9999000.0f;
 constexpr float kCellStatusHigh = 1e8f;
@@ -173,7 +173,7 @@ std::uint8_t SENSOR_MEM_ValueStatus(float value, float low, float high) {
 std::uint32_t SENSOR_MEM_ReadO2Cal(std::uint8_t channel, SensorMemO2Cal* record) {
     if (record == nullptr)
         return 0;
-    const bool gas = SENSOR_MEM_GetChannelType(channel) == kO2GasType;
+    const bool gas = SENSOR_MEM_GetChannelType(channel) == SENSOR_TYPE_O2_GAS_PPM;
     std::uint32_t range = 0;
     std::uint32_t value16 = 0;
     std::uint32_t flag = 0;
@@ -228,7 +228,7 @@ std::uint32_t SENSOR_MEM_ReadO2LogInto(std::uint8_t channel, SensorMemLogRecord*
     if (log == nullptr)
         return 0;
     *log = {};
-    const bool gas = SENSOR_MEM_GetChannelType(channel) == kO2GasType;
+    const bool gas = SENSOR_MEM_GetChannelType(channel) == SENSOR_TYPE_O2_GAS_PPM;
     std::uint32_t date = 0;
     std::uint32_t ok = DecodeInteger(channel, SensorMapO2Log, 0, &date);
     log->date = static_cast<std::uint16_t>(date);
@@ -311,8 +311,9 @@ std::uint32_t SENSOR_MEM_LoadO2Cal(std::uint8_t channel, std::uint8_t sensor_typ
         SetSensorF(10, channel, record.temperature);
         SetSensorB(18, channel, SENSOR_MEM_ValueStatus(record.temperature, -40.0f, 200.0f));
         float slope = record.slope;
-        if (sensor_type >= 1 && sensor_type <= 3) {
-            const float limit = sensor_type == 3 ? kO2SlopeLimitType3 : kO2SlopeLimit;
+        if (IsAmperometricO2Dissolved(sensor_type)) {
+            const float limit =
+                sensor_type == SENSOR_TYPE_O2_TRACE ? kO2SlopeLimitType3 : kO2SlopeLimit;
             if (slope > 0.0f)
                 slope = 0.0f;
             if (slope < limit)
@@ -444,9 +445,6 @@ namespace {
 
 constexpr std::uint8_t kPhFields = 28;
 constexpr std::uint8_t kPhHeader = 4;
-constexpr std::uint8_t kTypePh = 0;
-constexpr std::uint8_t kTypePh14 = 14;
-constexpr std::uint8_t kTypePh16 = 16;
 constexpr std::uint8_t kVersionReadsPage18 = 7;
 constexpr std::uint8_t kDefaultItem71 = 4;
 constexpr float kInvalidItem66 = 0.255f;
@@ -456,14 +454,14 @@ constexpr float kType16Entry0Field15 = 7.0f;
 bool PhLogReads(std::uint8_t sensor_type, std::uint8_t k) {
     switch (k) {
         case 18:
-            return sensor_type != kTypePh14;
+            return sensor_type != SENSOR_TYPE_PH_PNA;
         case 24:
-            return sensor_type == kTypePh14;
+            return sensor_type == SENSOR_TYPE_PH_PNA;
         case 25:
         case 26:
-            return sensor_type == kTypePh16;
+            return sensor_type == SENSOR_TYPE_CO2;
         case 27:
-            return sensor_type == kTypePh;
+            return sensor_type == SENSOR_TYPE_PH_ORP;
         default:
             return true;
     }
@@ -493,7 +491,7 @@ std::uint8_t SENSOR_MEM_IsExtendedPh(std::uint8_t channel) {
 
 std::uint32_t SENSOR_MEM_ReadStorePhCalData(std::uint8_t channel, std::uint8_t sensor_type,
                                             std::uint8_t with_row12) {
-    const bool type16 = sensor_type == kTypePh16;
+    const bool type16 = sensor_type == SENSOR_TYPE_CO2;
     float values[15] = {};
     std::uint32_t counter = 0;
     std::uint32_t hours = 0;
@@ -512,7 +510,7 @@ std::uint32_t SENSOR_MEM_ReadStorePhCalData(std::uint8_t channel, std::uint8_t s
         ok &= DecodeFloat(channel, SensorMapPhCalData, 3, &values[3]);
         ok &= DecodeFloat(channel, SensorMapPhCalData, 5, &values[5]);
         ok &= DecodeInteger(channel, SensorMapPhCalData, 8, &hours);
-        if (sensor_type == kTypePh)
+        if (sensor_type == SENSOR_TYPE_PH_ORP)
             ok &= DecodeFloat(channel, SensorMapPhCalData, 14, &values[14]);
     }
     if (with_row12 != 0)
@@ -531,7 +529,7 @@ std::uint32_t SENSOR_MEM_ReadStorePhCalData(std::uint8_t channel, std::uint8_t s
     SetSensorF(30, channel, values[7]);
     SetSensorH(9, channel, static_cast<std::uint16_t>(hours));
     SetSensorF(15, channel, static_cast<float>(hours) / 24.0f);
-    if (sensor_type == kTypePh)
+    if (sensor_type == SENSOR_TYPE_PH_ORP)
         SetSensorF(39, channel, values[14]);
     if (with_row12 != 0)
         SetSensorF(9, channel, values[12]);
@@ -540,7 +538,7 @@ std::uint32_t SENSOR_MEM_ReadStorePhCalData(std::uint8_t channel, std::uint8_t s
 
 std::uint32_t SENSOR_MEM_ReadPhData(std::uint8_t channel) {
     const std::uint8_t sensor_type = SENSOR_MEM_GetChannelType(channel);
-    const bool type16 = sensor_type == kTypePh16;
+    const bool type16 = sensor_type == SENSOR_TYPE_CO2;
     float temperature = 0.0f;
     std::uint32_t words[6] = {};
     std::uint32_t ok = DecodeFloat(channel, SensorMapPhData, 0, &temperature);
@@ -635,7 +633,7 @@ void SENSOR_MEM_StorePhLog(std::uint8_t channel, const SensorMemLogRecord& log,
     }
     for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
         SensorMemLogEntry entry = log.entry[e];
-        if (e == 0 && sensor_type == kTypePh16)
+        if (e == 0 && sensor_type == SENSOR_TYPE_CO2)
             entry.value[15] = kType16Entry0Field15;
         SetInfoB(kValidFlagItems[e], channel, SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
         StoreEntry(channel, entry, e, items, kPhFields, nullptr);

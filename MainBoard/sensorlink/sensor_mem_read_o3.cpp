@@ -8,12 +8,12 @@
 #include "sensor_map.h"
 #include "sensor_mem.h"
 #include "sensor_mem_read_private.h"
+#include "sensor_type.h"
 
 using namespace sensor_mem_read;
 
 namespace {
 
-constexpr std::uint8_t kTypeO3 = 13;
 constexpr std::uint8_t kSubKindClass18 = 2;
 constexpr std::uint8_t kClass18 = 18;  // identity class of the class-18 ozone sensor
 constexpr std::uint8_t kO3Header = 3;
@@ -50,8 +50,8 @@ constexpr std::uint8_t kMeasItem29Row = 0;
 // A thread that reads an image takes the class from its read context.
 bool IsClass18(const SensorRecord* record) {
     if (const SensorMemSimContext* context = SENSOR_MEM_GetSimImageContext())
-        return context->sensor_type == kTypeO3 && context->class_byte == kClass18;
-    return record != nullptr && record->sensor_type == kTypeO3 &&
+        return context->sensor_type == SENSOR_TYPE_O3 && context->class_byte == kClass18;
+    return record != nullptr && record->sensor_type == SENSOR_TYPE_O3 &&
            record->sub_kind == kSubKindClass18;
 }
 

@@ -10,7 +10,7 @@
 #include "sensor_mem.h"
 #include "sensor_mem_identity.h"
 #include "sensor_mem_read.h"
-#include "sensor_types.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -26,22 +26,8 @@ constexpr std::uint8_t kVariantType14 = 13;
 constexpr std::uint8_t kSubKindClass14 = 1;
 constexpr std::uint8_t kSubKindClass18 = 2;
 
-constexpr std::uint8_t kTypePh = 0;
-constexpr std::uint8_t kTypeCondA = 7;
-constexpr std::uint8_t kTypeCond = 8;
-constexpr std::uint8_t kTypeO3 = 13;
-constexpr std::uint8_t kTypePh14 = 14;
-constexpr std::uint8_t kTypeO2Gas = 15;
-constexpr std::uint8_t kTypePh16 = 16;
-
 constexpr char kNoName[] = "No Name";
 
-bool IsPhType(std::uint8_t type) {
-    return type == kTypePh || type == kTypePh14 || type == kTypePh16;
-}
-bool IsO2Type(std::uint8_t type) {
-    return (type >= 1 && type <= 3) || type == kTypeO2Gas;
-}
 // The ozone class of the channel's sensor, by the sub-kind read-all left in its SensorRecord.
 bool IsO3Class18(std::uint8_t channel) {
     return APP_CHANNEL_GetSensorRecord(channel, nullptr)->sub_kind == kSubKindClass18;
@@ -107,10 +93,10 @@ std::uint8_t ReadAllPh(std::uint8_t channel, SensorRecord* record, SensorMemIden
                      sizeof identity->field10 - 1);
         }
     }
-    SENSOR_MEM_SetChannelType(channel, kTypePh);
-    *result = SENSOR_MEM_ReadPhData(channel) & SENSOR_MEM_ReadPhLog(channel, kTypePh) &
+    SENSOR_MEM_SetChannelType(channel, SENSOR_TYPE_PH_ORP);
+    *result = SENSOR_MEM_ReadPhData(channel) & SENSOR_MEM_ReadPhLog(channel, SENSOR_TYPE_PH_ORP) &
               SENSOR_MEM_ReadPhUserData(channel);
-    return kTypePh;
+    return SENSOR_TYPE_PH_ORP;
 }
 
 void FillRecord(SensorRecord* record, std::uint8_t key, std::uint8_t type,
@@ -150,11 +136,11 @@ std::uint8_t SENSOR_MEM_ReadAll(std::uint8_t channel, std::uint8_t key) {
         switch (identity.class_byte) {
             case kClassPh:
                 if (identity.mem_variant == kVariantType14) {
-                    type = kTypePh14;
+                    type = SENSOR_TYPE_PH_PNA;
                     class_path = false;
                 } else {
                     type = ReadAllPh(channel, record, &identity, &result);
-                    class_path = type == kTypePh;
+                    class_path = type == SENSOR_TYPE_PH_ORP;
                 }
                 break;
             case kClassO2:
@@ -163,30 +149,31 @@ std::uint8_t SENSOR_MEM_ReadAll(std::uint8_t channel, std::uint8_t key) {
                 result = SENSOR_MEM_ReadO2Data(channel) & SENSOR_MEM_ReadO2Log(channel);
                 break;
             case kClassCond:
-                type = kTypeCond;
+                type = SENSOR_TYPE_COND_4E;
                 SENSOR_MEM_SetChannelType(channel, type);
                 result = SENSOR_MEM_ReadCondData(channel) & SENSOR_MEM_ReadCondLog(channel);
                 break;
             case kClassPh16:
-                type = kTypePh16;
+                type = SENSOR_TYPE_CO2;
                 SENSOR_MEM_SetChannelType(channel, type);
-                result = SENSOR_MEM_ReadPhData(channel) & SENSOR_MEM_ReadPhLog(channel, kTypePh16);
+                result =
+                    SENSOR_MEM_ReadPhData(channel) & SENSOR_MEM_ReadPhLog(channel, SENSOR_TYPE_CO2);
                 break;
             case kClassO3:
             case kClassO3B: {
                 const bool class18 = identity.class_byte == kClassO3B;
-                type = kTypeO3;
+                type = SENSOR_TYPE_O3;
                 record->sub_kind = class18 ? kSubKindClass18 : kSubKindClass14;
                 // The ozone readers take the class from the record: type and sub-kind go in
                 // before they run (the fill below writes the same type, or the unreadable one).
-                record->sensor_type = kTypeO3;
+                record->sensor_type = SENSOR_TYPE_O3;
                 SENSOR_MEM_SetChannelType(channel, type);
                 result = SENSOR_MEM_ReadO3Data(channel, key) & SENSOR_MEM_ReadO3Meas(channel, key) &
                          (class18 ? SENSOR_MEM_ReadO3LogB(channel) : SENSOR_MEM_ReadO3Log(channel));
                 break;
             }
             case kClassO2Gas:
-                type = kTypeO2Gas;
+                type = SENSOR_TYPE_O2_GAS_PPM;
                 SENSOR_MEM_SetChannelType(channel, type);
                 result = SENSOR_MEM_ReadO2Data(channel) & SENSOR_MEM_ReadO2Log(channel) &
                          SENSOR_MEM_ReadO2GasData(channel);
@@ -204,11 +191,11 @@ std::uint8_t SENSOR_MEM_ReadAll(std::uint8_t channel, std::uint8_t key) {
 }
 
 std::uint8_t SENSOR_MEM_LoadCalData(std::uint8_t channel, std::uint8_t sensor_type) {
-    if (IsPhType(sensor_type)) {
+    if (IsPhClass(sensor_type)) {
         const SensorRecord* record = APP_CHANNEL_GetSensorRecord(channel, nullptr);
         const InstallBlock block = ReadBlock(record->installation);
         const bool board_cal = block.source == 1 && block.a == 1 && block.b == 4 && block.c == 1 &&
-                               record->sensor_type == kTypePh;
+                               record->sensor_type == SENSOR_TYPE_PH_ORP;
         if (!board_cal) {
             SensorMemPhCal cal{};
             if (SENSOR_MEM_IsExtendedPh(channel) != 0) {
@@ -224,11 +211,11 @@ std::uint8_t SENSOR_MEM_LoadCalData(std::uint8_t channel, std::uint8_t sensor_ty
         return static_cast<std::uint8_t>(SENSOR_MEM_ReadStorePhCalData(channel, sensor_type, 1) !=
                                          0);
     }
-    if (IsO2Type(sensor_type))
+    if (IsAmperometricO2(sensor_type))
         return static_cast<std::uint8_t>(SENSOR_MEM_LoadO2Cal(channel, sensor_type) != 0);
-    if (sensor_type == kTypeCondA || sensor_type == kTypeCond)
+    if (IsCellConductivity(sensor_type))
         return static_cast<std::uint8_t>(SENSOR_MEM_LoadCondCal(channel) != 0);
-    if (sensor_type == kTypeO3) {
+    if (sensor_type == SENSOR_TYPE_O3) {
         return static_cast<std::uint8_t>((IsO3Class18(channel)
                                               ? SENSOR_MEM_LoadO3CalB(channel)
                                               : SENSOR_MEM_LoadO3Cal(channel)) != 0);
@@ -241,15 +228,15 @@ std::uint8_t SENSOR_MEM_LoadCalData(std::uint8_t channel, std::uint8_t sensor_ty
 std::uint8_t SENSOR_MEM_ReadDataByType(std::uint8_t channel, std::uint8_t sensor_type,
                                        std::uint8_t key) {
     std::uint32_t result = 1;
-    if (IsPhType(sensor_type)) {
+    if (IsPhClass(sensor_type)) {
         result = SENSOR_MEM_ReadPhData(channel);
-    } else if (sensor_type >= 1 && sensor_type <= 3) {
+    } else if (IsAmperometricO2Dissolved(sensor_type)) {
         result = SENSOR_MEM_ReadO2Data(channel);
-    } else if (sensor_type == kTypeCond) {
+    } else if (sensor_type == SENSOR_TYPE_COND_4E) {
         result = SENSOR_MEM_ReadCondData(channel);
-    } else if (sensor_type == kTypeO3) {
+    } else if (sensor_type == SENSOR_TYPE_O3) {
         result = SENSOR_MEM_ReadO3Data(channel, key) & SENSOR_MEM_ReadO3Meas(channel, key);
-    } else if (sensor_type == kTypeO2Gas) {
+    } else if (sensor_type == SENSOR_TYPE_O2_GAS_PPM) {
         result = SENSOR_MEM_ReadO2Data(channel) & SENSOR_MEM_ReadO2GasData(channel);
     }
     return static_cast<std::uint8_t>(result != 0);
@@ -257,13 +244,13 @@ std::uint8_t SENSOR_MEM_ReadDataByType(std::uint8_t channel, std::uint8_t sensor
 
 std::uint8_t SENSOR_MEM_ReadLogByType(std::uint8_t channel, std::uint8_t sensor_type) {
     std::uint32_t result = 1;
-    if (IsPhType(sensor_type)) {
+    if (IsPhClass(sensor_type)) {
         result = SENSOR_MEM_ReadPhLog(channel, sensor_type);
-    } else if (IsO2Type(sensor_type)) {
+    } else if (IsAmperometricO2(sensor_type)) {
         result = SENSOR_MEM_ReadO2Log(channel);
-    } else if (sensor_type == kTypeCond) {
+    } else if (sensor_type == SENSOR_TYPE_COND_4E) {
         result = SENSOR_MEM_ReadCondLog(channel);
-    } else if (sensor_type == kTypeO3) {
+    } else if (sensor_type == SENSOR_TYPE_O3) {
         result =
             IsO3Class18(channel) ? SENSOR_MEM_ReadO3LogB(channel) : SENSOR_MEM_ReadO3Log(channel);
     }

@@ -15,6 +15,7 @@
 #include "sensor_mem.h"
 #include "sensor_mem_log_items.h"
 #include "sensor_services.h"
+#include "sensor_type.h"
 
 using namespace sensor_mem_log;
 
@@ -22,10 +23,6 @@ namespace {
 
 using namespace dd;
 
-constexpr std::uint8_t kTypePh = 0;
-constexpr std::uint8_t kTypePh14 = 14;
-constexpr std::uint8_t kTypePh16 = 16;
-constexpr std::uint8_t kTypeO2Gas = 15;
 constexpr std::uint8_t kEntries = SENSOR_MAP_LOG_ENTRIES;
 constexpr float kPhLogHigh = 819.1f;
 constexpr float kPhLogAllOnes = 819.2f;  // the 14-bit field's all-ones value: read back invalid
@@ -255,15 +252,15 @@ void StoreEntryItems(std::uint8_t channel, const SensorMemLogEntry& entry, std::
 bool PhLogHas(std::uint8_t sensor_type, std::uint8_t k) {
     switch (k) {
         case 18:
-            return sensor_type != kTypePh14;
+            return sensor_type != SENSOR_TYPE_PH_PNA;
         case 24:
-            return sensor_type == kTypePh14;
+            return sensor_type == SENSOR_TYPE_PH_PNA;
         case 25:
         case 26:
-            return sensor_type == kTypePh16;
+            return sensor_type == SENSOR_TYPE_CO2;
         case 16:
         case 27:
-            return sensor_type == kTypePh;
+            return sensor_type == SENSOR_TYPE_PH_ORP;
         default:
             return true;
     }
@@ -292,7 +289,7 @@ std::uint32_t EncodePhEntry(std::uint8_t channel, std::uint8_t e, const SensorMe
 
 // Oxygen: type 15 keeps fields 3, 5 and 11 in the rows of fields 22, 23 and 24.
 std::uint32_t EncodeO2Entry(std::uint8_t channel, std::uint8_t e, const SensorMemLogEntry& entry) {
-    const bool gas = SENSOR_MEM_GetChannelType(channel) == kTypeO2Gas;
+    const bool gas = SENSOR_MEM_GetChannelType(channel) == SENSOR_TYPE_O2_GAS_PPM;
     std::uint32_t ok = 1;
     for (std::uint8_t k = 0; k < kO2Fields; ++k) {
         const bool gas_field = k >= 22;
@@ -559,7 +556,7 @@ void SENSOR_MEM_LoadCondLogEntry(std::uint8_t channel, std::uint8_t entry, std::
 // ---- pH ----------------------------------------------------------------------------------------
 
 std::uint32_t SENSOR_MEM_WritePhParams(std::uint8_t channel, std::uint8_t sensor_type) {
-    const bool type16 = sensor_type == kTypePh16;
+    const bool type16 = sensor_type == SENSOR_TYPE_CO2;
     const float value = Adopt(channel, 12, 13);
     std::uint32_t ok = PutFloat(channel, SensorMapPhCalData, type16 ? 10 : 5, value);
     if (SensorB(21, channel) == 1) {
@@ -583,8 +580,8 @@ std::uint32_t SENSOR_MEM_WritePhParams(std::uint8_t channel, std::uint8_t sensor
 }
 
 void SENSOR_MEM_NewPhLogEntry(std::uint8_t channel, std::uint8_t sensor_type) {
-    const bool plain = sensor_type == kTypePh;
-    const bool type16 = sensor_type == kTypePh16;
+    const bool plain = sensor_type == SENSOR_TYPE_PH_ORP;
+    const bool type16 = sensor_type == SENSOR_TYPE_CO2;
     StampUserAndSerial(channel, 0x100);
     SetInfoB(10, channel, ContextByte(23));
     SetInfoF(42, channel, ContextFloat(10));
@@ -644,7 +641,7 @@ std::uint32_t SENSOR_MEM_RotatePhLog(std::uint8_t channel, std::uint8_t sensor_t
     if (!full)
         return ok;
     float hours = static_cast<float>(SensorH(9, channel));
-    if (sensor_type == kTypePh) {
+    if (sensor_type == SENSOR_TYPE_PH_ORP) {
         hours = std::min(hours, SensorF(24, channel));
         ok &= PutFloat(channel, SensorMapPhCalData, 7, hours);
         const float days = hours / 24.0f;
@@ -657,7 +654,7 @@ std::uint32_t SENSOR_MEM_RotatePhLog(std::uint8_t channel, std::uint8_t sensor_t
 }
 
 std::uint32_t SENSOR_MEM_WritePhLogPartial(std::uint8_t channel, std::uint8_t sensor_type) {
-    if (sensor_type == kTypePh14 || sensor_type == kTypePh16) {
+    if (sensor_type == SENSOR_TYPE_PH_PNA || sensor_type == SENSOR_TYPE_CO2) {
         SetInfoB(10, channel, ContextByte(23));
         SetInfoF(48, channel, ContextFloat(9));
         const std::uint32_t ok = SENSOR_MEM_RotatePhLogPartial(channel);
@@ -977,13 +974,13 @@ std::uint32_t SENSOR_MEM_WriteSensorData(std::uint8_t channel, std::uint8_t sens
     const std::uint16_t word6 = SensorH(6, channel);
     const auto low = [&](std::uint16_t item) { return SensorH(item, channel) & 0xFFu; };
     switch (sensor_type) {
-        case 0:
-        case 14:
-        case 16:
-        case 1:
-        case 2:
-        case 3:
-        case 15: {
+        case SENSOR_TYPE_PH_ORP:
+        case SENSOR_TYPE_PH_PNA:
+        case SENSOR_TYPE_CO2:
+        case SENSOR_TYPE_O2_HI:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE:
+        case SENSOR_TYPE_O2_GAS_PPM: {
             // pH and oxygen keep their counters in the same rows.
             const auto write = [&](const auto& table) {
                 std::uint32_t ok = PutFloat(channel, table, 0, temperature);
@@ -993,18 +990,18 @@ std::uint32_t SENSOR_MEM_WriteSensorData(std::uint8_t channel, std::uint8_t sens
                 ok &= PutInteger(channel, table, 4, low(2));
                 return ok;
             };
-            const bool ph = sensor_type == 0 || sensor_type == 14 || sensor_type == 16;
+            const bool ph = IsPhClass(sensor_type);
             return ph ? write(SensorMapPhData) : write(SensorMapO2Data);
         }
-        case 7:
-        case 8: {
+        case SENSOR_TYPE_COND_2E:
+        case SENSOR_TYPE_COND_4E: {
             std::uint32_t ok = PutFloat(channel, SensorMapCondData, 0, temperature);
             ok &= PutInteger(channel, SensorMapCondData, 1, word6);
             ok &= PutInteger(channel, SensorMapCondData, 3, SensorH(0, channel));
             ok &= PutInteger(channel, SensorMapCondData, 2, SensorH(1, channel));
             return ok;
         }
-        case 13: {
+        case SENSOR_TYPE_O3: {
             std::uint32_t ok = PutFloat(channel, SensorMapO3Data, 0, temperature);
             ok &= PutInteger(channel, SensorMapO3Data, 1, word6);
             ok &= PutInteger(channel, SensorMapO3Data, 3, low(11));
@@ -1043,9 +1040,9 @@ std::uint32_t SENSOR_MEM_WritePhCal(std::uint8_t sensor_type, std::uint8_t chann
     ok &= PutFloat(channel, SensorMapPhCalA, 2, record->value[3]);
     ok &= PutFloat(channel, SensorMapPhCalA, 1, record->value[4]);
     ok &= PutFloat(channel, SensorMapPhCalA, 3, record->value[5]);
-    if (sensor_type == kTypePh16)
+    if (sensor_type == SENSOR_TYPE_CO2)
         ok &= PutFloat(channel, SensorMapPhCalA, 6, record->value[7]);
-    else if (sensor_type == kTypePh)
+    else if (sensor_type == SENSOR_TYPE_PH_ORP)
         ok &= PutFloat(channel, SensorMapPhCalA, 7, record->value[8]);
     return ok;
 }

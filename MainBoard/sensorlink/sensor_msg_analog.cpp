@@ -7,6 +7,7 @@
 #include "sensor_job.h"
 #include "sensor_msg_private.h"
 #include "sensor_param.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -54,7 +55,6 @@ float GetFloat(DataItemId id, std::uint8_t channel);
 void SetByte(DataItemId id, std::uint8_t channel, std::uint8_t value);
 void SetFloat(DataItemId id, std::uint8_t channel, float value);
 std::uint8_t ReadingType(std::uint8_t channel);
-bool IsConductivity(std::uint8_t type);
 bool ReadValue(std::uint8_t channel, std::uint8_t index, const std::uint8_t* data,
                std::size_t data_size, std::uint16_t* offset, float* value, std::uint8_t* status);
 bool ReadValueOne(std::uint8_t channel, std::uint8_t type, const std::uint8_t* data,
@@ -123,7 +123,7 @@ std::uint16_t DecodeAnalogRead(std::uint8_t channel, const std::uint8_t* data,
     const std::uint8_t* flags = ElecCalActiveFlags[channel];
     if (flags[SENSOR_ELCAL_FLAG_WIZARD] == 0 && flags[SENSOR_ELCAL_FLAG_METER] == 0 &&
         PharmaVerifyActive[channel] == 0 && GetByte(kTypeOverride, channel) == 0 &&
-        GetByte(kValueStatus + 1, channel) == kStatusInvalid && IsConductivity(type)) {
+        GetByte(kValueStatus + 1, channel) == kStatusInvalid && IsCellConductivity(type)) {
         SetByte(kInvalidMarkA, channel, kStatusInvalid);
         SetByte(kInvalidMarkB, channel, kStatusInvalid);
     }
@@ -250,10 +250,6 @@ std::uint8_t ReadingType(std::uint8_t channel) {
     return runtime != nullptr ? runtime->detected_type : 0;
 }
 
-bool IsConductivity(std::uint8_t type) {
-    return type == 7 || type == 8;
-}
-
 // One {float, status} of the reply into items index of blocks 1's float and byte types.
 bool ReadValue(std::uint8_t channel, std::uint8_t index, const std::uint8_t* data,
                std::size_t data_size, std::uint16_t* offset, float* value, std::uint8_t* status) {
@@ -283,14 +279,14 @@ bool ReadValueOne(std::uint8_t channel, std::uint8_t type, const std::uint8_t* d
     memory->raw_value_1 = raw;
     if (closing) {
         const float stored = GetFloat(kValueFloat + 1, channel);
-        if (IsConductivity(type)) {
+        if (IsCellConductivity(type)) {
             SetFloat(kFollowFloat, channel, stored);
         }
         if (!(stored - 10.0F < kShortedReference)) {
             *offset = static_cast<std::uint16_t>(peek + 1);  // the received status is passed over
             SetFloat(kValueFloat + 1, channel, kOpenInputMark);
             SetByte(kValueStatus + 1, channel, kStatusInvalid);
-            if (IsConductivity(type)) {
+            if (IsCellConductivity(type)) {
                 SetFloat(kFollowFloat, channel, kOpenInputMark);
                 SetByte(kFollowStatus, channel, kStatusInvalid);
             }
@@ -302,7 +298,7 @@ bool ReadValueOne(std::uint8_t channel, std::uint8_t type, const std::uint8_t* d
     if (!ReadValue(channel, 1, data, data_size, offset, &value, &status)) {
         return false;
     }
-    if (IsConductivity(type)) {
+    if (IsCellConductivity(type)) {
         SetFloat(kFollowFloat, channel, value);
         SetByte(kFollowStatus, channel, status);
     }
@@ -312,7 +308,7 @@ bool ReadValueOne(std::uint8_t channel, std::uint8_t type, const std::uint8_t* d
 // The copies the sensor type takes from value index right after it was stored.
 void CopyByType(std::uint8_t channel, std::uint8_t type, std::uint8_t index, float value,
                 std::uint8_t status) {
-    if (type == 0 || type == 16) {
+    if (type == SENSOR_TYPE_PH_ORP || type == SENSOR_TYPE_CO2) {
         if (index == 0) {
             SetFloat(0x1000021, channel, value);
             SetByte(0x1010021, channel, status);
@@ -325,17 +321,17 @@ void CopyByType(std::uint8_t channel, std::uint8_t type, std::uint8_t index, flo
             SetFloat(0x100002B, channel, value);
             SetByte(0x101004A, channel, status);
         }
-    } else if (IsConductivity(type)) {
+    } else if (IsCellConductivity(type)) {
         if (index == 5) {
             SetFloat(0x1000018, channel, value);
             SetByte(0x1010018, channel, status);
         }
-    } else if (type >= 1 && type <= 3) {
+    } else if (IsAmperometricO2Dissolved(type)) {
         if (index == 4) {
             SetFloat(0x100002D, channel, value);
             SetByte(0x101002C, channel, status);
         }
-    } else if (type == 13 && index == 4) {
+    } else if (type == SENSOR_TYPE_O3 && index == 4) {
         SetFloat(0x1000039, channel, value * 0.001F);
         SetByte(0x1010027, channel, status);
     }

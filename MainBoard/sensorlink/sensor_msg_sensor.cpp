@@ -9,7 +9,7 @@
 #include "sensor_id.h"
 #include "sensor_mem.h"
 #include "sensor_msg_private.h"
-#include "sensor_types.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -270,17 +270,17 @@ std::uint8_t DetectedType(std::uint8_t channel) {
 // How long a sensor of the type needs to store a written page.
 std::uint16_t WritePageHoldOffMs(std::uint8_t sensor_type) {
     switch (sensor_type) {
-        case 0:
-        case 7:
-        case 8:
-        case 14:
-        case 16:
+        case SENSOR_TYPE_PH_ORP:
+        case SENSOR_TYPE_COND_2E:
+        case SENSOR_TYPE_COND_4E:
+        case SENSOR_TYPE_PH_PNA:
+        case SENSOR_TYPE_CO2:
             return 409;
-        case 1:
-        case 2:
-        case 3:
-        case 13:
-        case 15:
+        case SENSOR_TYPE_O2_HI:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE:
+        case SENSOR_TYPE_O3:
+        case SENSOR_TYPE_O2_GAS_PPM:
             return 2020;
         case SENSOR_TYPE_UNSUPPORTED:
             return 180;

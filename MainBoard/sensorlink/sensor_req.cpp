@@ -9,7 +9,7 @@
 #include "sensor_cmd_fields.h"
 #include "sensor_opto2.h"
 #include "sensor_services.h"
-#include "sensor_types.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -82,9 +82,6 @@ bool CanAppend(std::uint8_t channel, const std::uint8_t* count, const SensorRequ
            *count <= SENSOR_REQ_MAX_ENTRIES;
 }
 
-bool IsCond(std::uint8_t type) {
-    return type == SENSOR_TYPE_COND_DIG_2E || type == SENSOR_TYPE_COND_DIG_4E;
-}
 bool Flag(DataItemId item, std::uint8_t channel) {
     return SENSOR_GetU8(item, channel) == 1;
 }
@@ -259,7 +256,7 @@ std::uint8_t SENSOR_REQ_Measurement(std::uint8_t channel, std::uint8_t sensor_ty
         return 0;
     }
     RequestList list(count, entries);
-    if (IsCond(sensor_type)) {
+    if (IsCommandConductivity(sensor_type)) {
         list.K3(0);  // "G159"
     } else if (sensor_type == SENSOR_TYPE_O2_OPT) {
         const std::uint8_t config = SENSOR_GetU8(0x001001B, channel);
@@ -297,7 +294,7 @@ std::uint8_t SENSOR_REQ_ParamWrite(std::uint8_t channel, std::uint8_t sensor_typ
         return 0;
     }
     RequestList list(count, entries);
-    if (IsCond(sensor_type)) {
+    if (IsCommandConductivity(sensor_type)) {
         list.K4(20);                                // "S137"
         list.K4(21, SENSOR_REQ_RETRY_BUDGET_LONG);  // "G140"
     } else if (sensor_type == SENSOR_TYPE_O2_OPT) {
@@ -404,7 +401,7 @@ std::uint8_t SENSOR_REQ_CalInfo(std::uint8_t channel, std::uint8_t sensor_type, 
     }
     RequestList list(count, entries);
     const bool changed = Flag(0x101000E, channel);
-    if (IsCond(sensor_type)) {
+    if (IsCommandConductivity(sensor_type)) {
         if (changed) {
             list.K4(15);  // "S133"
         }
@@ -455,7 +452,7 @@ std::uint8_t SENSOR_REQ_Statistics(std::uint8_t channel, std::uint8_t sensor_typ
         return 0;
     }
     RequestList list(count, entries);
-    if (IsCond(sensor_type)) {
+    if (IsCommandConductivity(sensor_type)) {
         const std::uint8_t mode = SENSOR_GetU8(0x101002F, channel);
         if (mode == 0) {
             list.K4(12);  // "S138"

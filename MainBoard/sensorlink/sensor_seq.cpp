@@ -15,6 +15,7 @@
 #include "app_timer.h"
 #include "app_topology.h"
 #include "sensor_mem.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ void AnalogStart(std::uint8_t channel, AnalogKind kind) {
         AlarmPostHook(ALARM_CMD_CHECK_VALUES, channel);
     }
     const std::uint8_t type = DetectedType(channel);
-    if (kind == AnalogKind::Ph && type == 16) {
+    if (kind == AnalogKind::Ph && type == SENSOR_TYPE_CO2) {
         for (const auto& [param, item] : {std::pair{kParamPhAnalogA, std::uint16_t{65}},
                                           std::pair{kParamPhAnalogB, std::uint16_t{66}}}) {
             float value = 0;
@@ -279,7 +280,7 @@ void SENSOR_SEQ_Step0Tdl(std::uint8_t channel) {
     Request(channel, 48, LINK_KIND_COMMAND_SENSOR);
     Request(channel, 49, LINK_KIND_COMMAND_SENSOR);
     const SensorRecord& sensor = *APP_CHANNEL_GetSensorRecord(channel, nullptr);
-    if (sensor.sensor_type == 21 && (sensor.installation[8] & 0x01) != 0) {
+    if (sensor.sensor_type == SENSOR_TYPE_TDL && (sensor.installation[8] & 0x01) != 0) {
         Request(channel, 64, LINK_KIND_COMMAND_SENSOR);
     }
     Request(channel, 50, LINK_KIND_COMMAND_SENSOR);
@@ -371,14 +372,14 @@ void SENSOR_SEQ_PollPh(std::uint8_t channel) {
         return;
     }
     const std::uint8_t type = DetectedType(channel);
-    if (type != 0 && type != 14 && type != 16) {
+    if (type != SENSOR_TYPE_PH_ORP && type != SENSOR_TYPE_PH_PNA && type != SENSOR_TYPE_CO2) {
         return;
     }
     if (ConfiguredInterface(channel) == 0) {
         Request(channel, 11, LINK_KIND_ANALOG);
         return;
     }
-    if (type == 0) {
+    if (type == SENSOR_TYPE_PH_ORP) {
         CountHighTemperature(channel);
     }
     CountHour(channel, APP_CHANNEL_GetPhPollRecord(channel)->poll_counter);
@@ -389,8 +390,8 @@ void SENSOR_SEQ_PollO2(std::uint8_t channel) {
         return;
     }
     const std::uint8_t type = DetectedType(channel);
-    // An oxygen sensor of type 15 is read like types 1-3.
-    if ((type < 1 || type > 3) && type != 15) {
+    // An oxygen sensor in gas is read like the dissolved ones.
+    if (!IsAmperometricO2(type)) {
         return;
     }
     if (ConfiguredInterface(channel) == 0) {
@@ -406,7 +407,7 @@ void SENSOR_SEQ_PollO2(std::uint8_t channel) {
 }
 
 void SENSOR_SEQ_PollO3(std::uint8_t channel) {
-    if (!PollMayRun(channel) || DetectedType(channel) != 13) {
+    if (!PollMayRun(channel) || DetectedType(channel) != SENSOR_TYPE_O3) {
         return;
     }
     if (ConfiguredInterface(channel) == 0) {
@@ -421,9 +422,9 @@ void SENSOR_SEQ_PollCond(std::uint8_t channel) {
         return;
     }
     const std::uint8_t type = DetectedType(channel);
-    if (type == 5 || type == 6) {
+    if (IsCommandConductivity(type)) {
         Request(channel, 44, LINK_KIND_COMMAND_SENSOR);
-    } else if (type == 7 || type == 8) {
+    } else if (IsCellConductivity(type)) {
         if (ConfiguredInterface(channel) == 1) {
             Request(channel, 22, LINK_KIND_MEMORY_SENSOR);
         } else {
@@ -433,19 +434,19 @@ void SENSOR_SEQ_PollCond(std::uint8_t channel) {
 }
 
 void SENSOR_SEQ_PollOptO2(std::uint8_t channel) {
-    if (PollMayRun(channel) && DetectedType(channel) == 12) {
+    if (PollMayRun(channel) && DetectedType(channel) == SENSOR_TYPE_O2_OPT) {
         Request(channel, 44, LINK_KIND_COMMAND_SENSOR);
     }
 }
 
 void SENSOR_SEQ_PollCo2Hi(std::uint8_t channel) {
-    if (PollMayRun(channel) && DetectedType(channel) == 17) {
+    if (PollMayRun(channel) && DetectedType(channel) == SENSOR_TYPE_CO2_HI) {
         Request(channel, 44, LINK_KIND_COMMAND_SENSOR);
     }
 }
 
 void SENSOR_SEQ_PollTdl(std::uint8_t channel) {
-    if (PollMayRun(channel) && DetectedType(channel) == 21 &&
+    if (PollMayRun(channel) && DetectedType(channel) == SENSOR_TYPE_TDL &&
         (g_download_query == nullptr || g_download_query(channel) == 0)) {
         Request(channel, 44, LINK_KIND_COMMAND_SENSOR);
     }

@@ -11,6 +11,7 @@
 #include "app_data.h"
 #include "app_data_items.h"
 #include "app_topology.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -281,14 +282,14 @@ std::uint8_t SENSOR_SEQ_InitTdlParams(std::uint8_t channel) {
 
 std::uint8_t SENSOR_SEQ_InitStep1Params(std::uint8_t channel, std::uint8_t type) {
     switch (type) {
-        case 0:
-        case 14:
+        case SENSOR_TYPE_PH_ORP:
+        case SENSOR_TYPE_PH_PNA:
             return SENSOR_SEQ_InitPhParams(channel);
-        case 12:
+        case SENSOR_TYPE_O2_OPT:
             return SENSOR_SEQ_InitOptO2Params(channel);
-        case 17:
+        case SENSOR_TYPE_CO2_HI:
             return SENSOR_SEQ_InitCo2HiParams(channel);
-        case 21:
+        case SENSOR_TYPE_TDL:
             return SENSOR_SEQ_InitTdlParams(channel);
         default:
             return 1;

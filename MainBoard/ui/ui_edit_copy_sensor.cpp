@@ -8,6 +8,7 @@
 #include "app_channel_machine.h"
 #include "app_channel_sensor.h"
 #include "app_queue.h"
+#include "sensor_type.h"
 #include "ui_edit_copy.h"
 #include "ui_edit_copy_private.h"
 
@@ -29,28 +30,28 @@ enum SensorFamily : std::uint8_t {
 
 SensorFamily FamilyOf(std::uint8_t type) {
     switch (type) {
-        case 0:
-        case 14:
+        case SENSOR_TYPE_PH_ORP:
+        case SENSOR_TYPE_PH_PNA:
             return FAMILY_PH;
-        case 1:
-        case 2:
-        case 3:
-        case 15:
+        case SENSOR_TYPE_O2_HI:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE:
+        case SENSOR_TYPE_O2_GAS_PPM:
             return FAMILY_O2;
-        case 5:
-        case 6:
-        case 7:
-        case 8:
+        case SENSOR_TYPE_COND_DIG_2E:
+        case SENSOR_TYPE_COND_DIG_4E:
+        case SENSOR_TYPE_COND_2E:
+        case SENSOR_TYPE_COND_4E:
             return FAMILY_COND;
-        case 12:
+        case SENSOR_TYPE_O2_OPT:
             return FAMILY_OPT_O2;
-        case 13:
+        case SENSOR_TYPE_O3:
             return FAMILY_O3;
-        case 16:
+        case SENSOR_TYPE_CO2:
             return FAMILY_CO2;
-        case 17:
+        case SENSOR_TYPE_CO2_HI:
             return FAMILY_CO2_HI;
-        case 21:
+        case SENSOR_TYPE_TDL:
             return FAMILY_TDL;
         default:
             return FAMILY_NONE;
@@ -115,8 +116,8 @@ bool KeepsOwnOffset(std::uint8_t channel) {
         return false;
     }
     const std::uint8_t* kind = sensor->installation;
-    return (kind[0] == 1 && kind[1] == 1 && kind[2] == 4 && sensor->sensor_type == 0 &&
-            kind[4] == 1) ||
+    return (kind[0] == 1 && kind[1] == 1 && kind[2] == 4 &&
+            sensor->sensor_type == SENSOR_TYPE_PH_ORP && kind[4] == 1) ||
            (kind[0] == 2 && kind[1] == 1 && (kind[2] == 1 || kind[2] == 4));
 }
 
@@ -137,7 +138,7 @@ void LoadChannel(std::uint8_t c, SensorParamsCopy& copy, std::uint8_t type, bool
             copy.ph.zero_point = CF(0, c);
             copy.ph.p90 = CF(1, c);
             copy.ph.p91 = CF(2, c);
-            if (type == 0 && digital) {
+            if (type == SENSOR_TYPE_PH_ORP && digital) {
                 copy.ph.orp_stability = CB(7, c);
             }
             break;
@@ -194,7 +195,7 @@ void ApplyPh(std::uint8_t c, const PhParams& ph, std::uint8_t type, bool digital
     SetCF(0, c, ph.zero_point);
     SetCF(1, c, ph.p90);
     SetCF(2, c, ph.p91);
-    if (type == 0 && digital) {
+    if (type == SENSOR_TYPE_PH_ORP && digital) {
         SetCB(7, c, ph.orp_stability);
     }
     APP_SETTINGS_SavePhParams(&ph, c, digital ? 1 : 0);
@@ -248,7 +249,7 @@ void SensorWriteRule(std::uint8_t c, const OptO2Params& record) {
 
 void Co2SensorRule(std::uint8_t c, const Group209Params& co2, bool digital) {
     if (!digital || APP_CHANNEL_IsSensorConnected(c) == 0 ||
-        CurrentConfig(c).sensor_type_digital != 16) {
+        CurrentConfig(c).sensor_type_digital != SENSOR_TYPE_CO2) {
         return;
     }
     SetSB(21, c, 0);

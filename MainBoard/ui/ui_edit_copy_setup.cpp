@@ -10,6 +10,7 @@
 #include "app_main.h"
 #include "app_queue.h"
 #include "app_timer.h"
+#include "sensor_type.h"
 #include "ui_edit_copy.h"
 #include "ui_edit_copy_private.h"
 #include "ui_screen_helpers.h"
@@ -122,7 +123,7 @@ void SecondPass(std::uint8_t channel, bool mode_changed, bool type_changed) {
         APP_DIAG_Request(APP_CHANNEL_DIAG_MODE_CHANGED, channel);
     }
     DigitalInputAssignment& actions = APP_DIGIN_GetSettings()->channels[channel];
-    if (APP_CHANNEL_GetConfiguredType(channel) != APP_CHANNEL_TYPE_OPT_O2 &&
+    if (APP_CHANNEL_GetConfiguredType(channel) != SENSOR_TYPE_O2_OPT &&
         actions.mode_switch_input != 0) {
         const std::uint8_t input = actions.mode_switch_input;
         actions.mode_switch_input = 0;
@@ -136,15 +137,15 @@ void SecondPass(std::uint8_t channel, bool mode_changed, bool type_changed) {
 void ThirdPass(std::uint8_t channel) {
     const ChannelConfig& edit = UiEditCopies.channels[channel].config;
     const std::uint8_t type = TypeOf(edit);
-    if (type != APP_CHANNEL_TYPE_PH && type != APP_CHANNEL_TYPE_PH_PNA) {
+    if (type != SENSOR_TYPE_PH_ORP && type != SENSOR_TYPE_PH_PNA) {
         return;
     }
     const std::uint32_t element = channel * 2u + edit.sensor_mode;
     const auto stored = GetParam<std::uint8_t>(kParamPhBufferTable, element);
     std::uint8_t value = stored;
-    if (type == APP_CHANNEL_TYPE_PH && stored == kPhBufferTablePna) {
+    if (type == SENSOR_TYPE_PH_ORP && stored == kPhBufferTablePna) {
         value = kPhBufferTableDefault;
-    } else if (type == APP_CHANNEL_TYPE_PH_PNA) {
+    } else if (type == SENSOR_TYPE_PH_PNA) {
         value = kPhBufferTablePna;
     }
     if (value != stored) {

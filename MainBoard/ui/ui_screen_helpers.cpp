@@ -10,6 +10,7 @@
 #include "fmt_number.h"
 #include "gui_element.h"
 #include "gui_menu_item.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr std::uint8_t kModeDigital = 1;
 constexpr std::uint8_t kStateRunning = 5;
-constexpr std::uint8_t kTypeOpticalO2 = 12;
-constexpr std::uint8_t kTypeTdl = 21;
 constexpr std::uint8_t kRowHidden = 255;
 
 // Data items of a channel (block 0 configuration, block 1 sensor values; type 0 float, 1 byte).
@@ -46,10 +45,6 @@ bool IsDigital(std::uint8_t channel) {
 bool IsReady(std::uint8_t channel) {
     return IsDigital(channel) && APP_CHANNEL_IsSensorConnected(channel) == 1 &&
            CHANNEL_STATE[channel] == kStateRunning && APP_CHANNEL_IsReady(channel) == 1;
-}
-
-bool IsFlow(std::uint8_t type) {
-    return type >= 9 && type <= 11;
 }
 
 float ReadFloat(DataItemId id, std::uint8_t channel) {
@@ -102,7 +97,7 @@ std::uint8_t SelectorForCode(std::uint8_t code) {
             continue;
         }
         const std::uint8_t type = APP_CHANNEL_GetConfiguredType(c);
-        if (code == 46 && (type == 5 || type == 6) &&
+        if (code == 46 && IsCommandConductivity(type) &&
             (static_cast<std::uint32_t>(WholeNumber(ReadFloat(SensorFloat(46), c))) & 1U) == 0) {
             return 5;
         }
@@ -165,7 +160,8 @@ std::uint8_t UI_Channel_AnyReady() {
 
 std::uint8_t UI_Channel_AnyTdl() {
     for (std::uint8_t c = 0; c < ChannelCount(); ++c) {
-        if (APP_CHANNEL_IsSensorConnected(c) == 1 && APP_CHANNEL_GetConfiguredType(c) == kTypeTdl) {
+        if (APP_CHANNEL_IsSensorConnected(c) == 1 &&
+            APP_CHANNEL_GetConfiguredType(c) == SENSOR_TYPE_TDL) {
             return 1;
         }
     }
@@ -183,7 +179,7 @@ std::uint8_t UI_Channel_AnyAnalog() {
 
 std::uint8_t UI_Channel_IsOpticalO2(std::uint8_t channel) {
     return channel < ChannelCount() && APP_CHANNEL_IsSensorConnected(channel) == 1 &&
-                   APP_CHANNEL_GetConfiguredType(channel) == kTypeOpticalO2
+                   APP_CHANNEL_GetConfiguredType(channel) == SENSOR_TYPE_O2_OPT
                ? 1
                : 0;
 }
@@ -196,11 +192,11 @@ void UI_Channel_LoadO2Setting(std::uint8_t channel) {
     std::uint16_t flag_item;
     std::uint16_t set_item;
     std::uint16_t clear_item;
-    if ((type >= 1 && type <= 3) || type == 15) {
+    if (IsAmperometricO2(type)) {
         flag_item = 18;
         set_item = 21;
         clear_item = 20;
-    } else if (type == kTypeOpticalO2) {
+    } else if (type == SENSOR_TYPE_O2_OPT) {
         flag_item = 27;
         set_item = 30;
         clear_item = 29;

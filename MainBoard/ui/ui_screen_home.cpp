@@ -14,6 +14,7 @@
 #include "gui_softkey.h"
 #include "gui_toolkit.h"
 #include "gui_widget.h"
+#include "sensor_type.h"
 #include "ui_edit_copy.h"
 #include "ui_main.h"
 #include "ui_value_field.h"
@@ -411,7 +412,7 @@ bool FirstChannelTypeZero() {
     const ChannelConfig& config = UiEditCopies.channels[0].config;
     const std::uint8_t type =
         config.sensor_mode == 1 ? config.sensor_type_digital : config.sensor_type_analog;
-    return type == 0;
+    return type == SENSOR_TYPE_PH_ORP;
 }
 
 }  // namespace

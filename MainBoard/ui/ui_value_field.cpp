@@ -16,6 +16,7 @@
 #include "fmt_number.h"
 #include "gui_dynamic_text.h"
 #include "gui_toolkit.h"
+#include "sensor_type.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_main.h"
@@ -201,8 +202,8 @@ bool FirstChannelDigitalPh() {
         return false;
     }
     const ChannelRuntime* runtime = APP_CHANNEL_GetRuntime(0);
-    return config.sensor_mode == 1 && config.sensor_type_digital == 0 && runtime != nullptr &&
-           runtime->connection_state == 1;
+    return config.sensor_mode == 1 && config.sensor_type_digital == SENSOR_TYPE_PH_ORP &&
+           runtime != nullptr && runtime->connection_state == 1;
 }
 
 DisplayLine* ResolveLine(ValueFieldWidget* field, DisplayLine* const* base,
@@ -399,7 +400,7 @@ void UI_ValueField_Bind(ValueFieldWidget* field, DisplayLine* const* base,
         }
     } else if (unit == kUnitDli || unit == kUnitAct) {
         if ((screen == SCREEN_HOME_MENU || screen == SCREEN_HOME) &&
-            UI_EditCopy_SensorType(channel) == 0) {
+            UI_EditCopy_SensorType(channel) == SENSOR_TYPE_PH_ORP) {
             GUI_CreateItem(parent, unit, &HomeItemTable[kHomeLifetimeRow + k],
                            UI_ValueField_OpenLifetimeInfo, nullptr, nullptr);
         }
@@ -464,7 +465,7 @@ void UI_ValueField_ComposeState(ValueFieldWidget* field, DisplayLine* line) {
         std::uint16_t status = 0;
         APP_DATA_Get(kOpticalStatusItem, channel, &status, sizeof status);
         field->kind = (status >> 12) & 1u;
-    } else if (type >= 5 && type <= 8) {
+    } else if (IsConductivity(type)) {
         std::uint8_t compensation = 1;
         APP_DATA_Get(kCompensationItem + slot, channel, &compensation, sizeof compensation);
         field->kind = compensation == 0 ? VALUE_KIND_UNCOMPENSATED : VALUE_KIND_NORMAL;

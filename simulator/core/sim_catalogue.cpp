@@ -5,6 +5,7 @@
 
 #include "app_confdata.h"
 #include "app_topology.h"
+#include "sensor_type.h"
 
 static_assert(SIM_MODEL_BLOCK_MAX == APP_CHANNEL_POSITION_MAX);
 
@@ -123,7 +124,7 @@ std::string SimStoredModelText(std::uint8_t channel) {
 std::string SimDefaultDigitalModel(std::uint8_t channel) {
     const std::uint8_t type =
         ReadByteParam(PARAM_SENSOR_TYPE, static_cast<std::uint32_t>(channel) * 2 + 1, 0xFF);
-    if (type == SIM_TDL_SENSOR_TYPE) {
+    if (type == SENSOR_TYPE_TDL) {
         return ReadByteParam(PARAM_TDL_CHANNEL_MODE, channel, 0) != 0 ? "2CH_TDL" : "1CH_TDL";
     }
     for (const DefaultModelRow& rule : DefaultModelRules) {

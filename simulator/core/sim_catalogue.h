@@ -167,7 +167,6 @@ inline constexpr std::array<DefaultModelRow, 15> DefaultModelRules = {{
     {17, 17, {}, "Vexon2277i"},
     {19, 19, {"Vexon5877/D1", "Vexon5877/D3"}, ""},
 }};
-inline constexpr std::uint8_t SIM_TDL_SENSOR_TYPE = 21;
 inline constexpr std::string_view SIM_MODEL_WITHOUT_RULE = "Vexon1927i";
 
 // The model text of the digital sensor last identified on channel: PARAM_SENSOR_MODEL_TEXT up to

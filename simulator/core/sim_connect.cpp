@@ -16,6 +16,7 @@
 #include "sensor_mem.h"
 #include "sensor_mem_identity.h"
 #include "sensor_mem_write.h"
+#include "sensor_type.h"
 #include "sim_editors.h"
 #include "sim_images.h"
 #include "sim_library.h"
@@ -151,7 +152,7 @@ void EncodePh(std::uint8_t slot, std::uint8_t sensor_type, std::span<std::uint8_
         SENSOR_MEM_WritePhCal(sensor_type, slot, &cal);
     // Only the packed block goes back: the editors' values stay as the user typed them, so a
     // value the writer limits is not seen as a change on every tick.
-    if (SENSOR_MEM_PackPhCalBlock(sensor_type, &cal) == 1 && sensor_type == 0)
+    if (SENSOR_MEM_PackPhCalBlock(sensor_type, &cal) == 1 && sensor_type == SENSOR_TYPE_PH_ORP)
         std::memcpy(record.data() + kPhBlockAt, cal.block, sizeof cal.block);
 }
 
@@ -159,27 +160,27 @@ void EncodePh(std::uint8_t slot, std::uint8_t sensor_type, std::span<std::uint8_
 std::pair<std::span<std::uint8_t>, std::span<std::uint8_t>> DigitalRecord(
     SensorRawValueBlock& block, std::uint8_t sensor_type) {
     switch (sensor_type) {
-        case 0:
-        case 14:
-        case 16:
+        case SENSOR_TYPE_PH_ORP:
+        case SENSOR_TYPE_PH_PNA:
+        case SENSOR_TYPE_CO2:
             return {block.ph, block.ph_pushed};
-        case 1:
-        case 2:
-        case 3:
-        case 15:
+        case SENSOR_TYPE_O2_HI:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE:
+        case SENSOR_TYPE_O2_GAS_PPM:
             return {block.amperometric, block.amperometric_pushed};
-        case 5:
-        case 6:
-        case 7:
-        case 8:
+        case SENSOR_TYPE_COND_DIG_2E:
+        case SENSOR_TYPE_COND_DIG_4E:
+        case SENSOR_TYPE_COND_2E:
+        case SENSOR_TYPE_COND_4E:
             return {block.conductivity, block.conductivity_pushed};
-        case 12:
+        case SENSOR_TYPE_O2_OPT:
             return {block.optical_o2, block.optical_o2_pushed};
-        case 13:
+        case SENSOR_TYPE_O3:
             return {block.ozone, block.ozone_pushed};
-        case 17:
+        case SENSOR_TYPE_CO2_HI:
             return {block.co2_high, block.co2_high_pushed};
-        case 21:
+        case SENSOR_TYPE_TDL:
             return {block.tdl, block.tdl_pushed};
         default:
             return {};
@@ -216,22 +217,22 @@ std::vector<QueuedText> g_queue;  // guarded by g_queue_mutex
 
 std::uint8_t SimSensorKind(std::uint8_t sensor_type) {
     switch (sensor_type) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-        case 7:
-        case 8:
-        case 13:
-        case 14:
-        case 15:
-        case 16:
+        case SENSOR_TYPE_PH_ORP:
+        case SENSOR_TYPE_O2_HI:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE:
+        case SENSOR_TYPE_COND_2E:
+        case SENSOR_TYPE_COND_4E:
+        case SENSOR_TYPE_O3:
+        case SENSOR_TYPE_PH_PNA:
+        case SENSOR_TYPE_O2_GAS_PPM:
+        case SENSOR_TYPE_CO2:
             return SIM_SENSOR_KIND_MEMORY;
-        case 5:
-        case 6:
-        case 12:
-        case 17:
-        case 21:
+        case SENSOR_TYPE_COND_DIG_2E:
+        case SENSOR_TYPE_COND_DIG_4E:
+        case SENSOR_TYPE_O2_OPT:
+        case SENSOR_TYPE_CO2_HI:
+        case SENSOR_TYPE_TDL:
             return SIM_SENSOR_KIND_COMMAND;
         case SIM_SENSOR_TYPE_ANALOG:
             return SIM_SENSOR_KIND_ANALOG;
@@ -311,7 +312,7 @@ int SimSetLibraryInputs(std::uint8_t channel, std::uint8_t sensor_type,
         const std::uint32_t qdx97 = SimGetQdx97ModelFlag(page);
         SimEncodeSensorImage(route.slot, sensor_type, record, qdx97);
         image = SimImageSlot(route.slot).data() + (qdx97 == 1 ? kImagePages64 : kImagePage16);
-        flag = sensor_type == 0 ? static_cast<int>(qdx97) : 0;
+        flag = sensor_type == SENSOR_TYPE_PH_ORP ? static_cast<int>(qdx97) : 0;
     }
     if (route.library) {
         // The library reads eight floats of a command sensor's record; the conductivity record
@@ -336,28 +337,28 @@ int SimEncodeSensorImage(std::uint8_t slot, std::uint8_t sensor_type,
         return 0;
     const std::size_t needed = SimRawRecordSize(sensor_type);
     switch (sensor_type) {
-        case 0:
-        case 14:
-        case 16:
+        case SENSOR_TYPE_PH_ORP:
+        case SENSOR_TYPE_PH_PNA:
+        case SENSOR_TYPE_CO2:
             if (record.size() < needed)
                 return 0;
             EncodePh(slot, sensor_type, record.first<96>(), qdx97_flag);
             return 1;
-        case 1:
-        case 2:
-        case 3:
-        case 15:
+        case SENSOR_TYPE_O2_HI:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE:
+        case SENSOR_TYPE_O2_GAS_PPM:
             if (record.size() < needed)
                 return 0;
             EncodeAmperometric(slot, record);
             return 1;
-        case 7:
-        case 8:
+        case SENSOR_TYPE_COND_2E:
+        case SENSOR_TYPE_COND_4E:
             if (record.size() < needed)
                 return 0;
             EncodeConductivity(slot, record);
             return 1;
-        case 13:
+        case SENSOR_TYPE_O3:
             if (record.size() < needed)
                 return 0;
             EncodeOzone(slot, record);

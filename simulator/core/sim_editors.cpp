@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "sensor_type.h"
 #include "sim_number.h"
 
 namespace {
@@ -329,7 +330,7 @@ bool SimBuildEditors(std::uint8_t sensor_type, std::string_view model, int page)
         return false;
     }
     std::span<const char* const> labels = builder->labels;
-    if (sensor_type == 0) {
+    if (sensor_type == SENSOR_TYPE_PH_ORP) {
         const auto ph = std::find_if(std::begin(kPhModels), std::end(kPhModels),
                                      [&](const PhModelRow& row) { return model == row.model; });
         if (ph == std::end(kPhModels)) {

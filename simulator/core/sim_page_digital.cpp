@@ -11,6 +11,7 @@
 #include "sensor_mem.h"
 #include "sensor_mem_identity.h"
 #include "sensor_mem_read.h"
+#include "sensor_type.h"
 #include "sim_catalogue.h"
 #include "sim_connect.h"
 #include "sim_editors.h"
@@ -97,25 +98,26 @@ std::uint32_t ShowPh(std::uint8_t slot, int page) {
 
 std::uint32_t ShowCalRecord(std::uint8_t slot, std::uint8_t sensor_type, int page) {
     switch (sensor_type) {
-        case 14:
-        case 16: {
+        case SENSOR_TYPE_PH_PNA:
+        case SENSOR_TYPE_CO2: {
             SensorMemPhCal cal{};
             const std::uint32_t result = SENSOR_MEM_ReadPhCal(slot, &cal);
-            const std::span<const PhEditor> editors =
-                sensor_type == 14 ? std::span<const PhEditor>(kPnaEditors) : kCo2Editors;
+            const std::span<const PhEditor> editors = sensor_type == SENSOR_TYPE_PH_PNA
+                                                          ? std::span<const PhEditor>(kPnaEditors)
+                                                          : kCo2Editors;
             ShowPhEditors(cal, editors, page);
             return result;
         }
-        case 1:
-        case 2:
-        case 3: {
+        case SENSOR_TYPE_O2_HI:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE: {
             SensorMemO2Cal cal{};
             const std::uint32_t result = SENSOR_MEM_ReadO2Cal(slot, &cal);
             Show(page, 1, cal.slope * kCurrentToNanoamps);
             Show(page, 2, cal.temperature);
             return result;
         }
-        case 13: {
+        case SENSOR_TYPE_O3: {
             // The layout follows the front end's own identity of the slot, read just before.
             SensorMemO3Cal cal{};
             const std::uint32_t result = SimSlotIdentity(slot).class_byte == kClassO3Wide
@@ -125,8 +127,8 @@ std::uint32_t ShowCalRecord(std::uint8_t slot, std::uint8_t sensor_type, int pag
             Show(page, 2, cal.temperature);
             return result;
         }
-        case 7:
-        case 8: {
+        case SENSOR_TYPE_COND_2E:
+        case SENSOR_TYPE_COND_4E: {
             float fields[3] = {};
             std::uint32_t result = 1;
             for (std::size_t k = 0; k < std::size(fields); ++k)
@@ -328,11 +330,12 @@ void SimConnectDigitalModel(std::string_view name, CCDlg_SensorQDX& page, std::u
 }
 
 std::uint8_t SimShowSensorValues(std::uint8_t slot, std::uint8_t sensor_type, int page) {
-    if (sensor_type == 13)
+    if (sensor_type == SENSOR_TYPE_O3)
         SimRefreshSlotIdentity(slot);
     const SimSlotReads reads(slot, sensor_type);
-    const std::uint32_t result =
-        sensor_type == 0 ? ShowPh(slot, page) : ShowCalRecord(slot, sensor_type, page);
+    const std::uint32_t result = sensor_type == SENSOR_TYPE_PH_ORP
+                                     ? ShowPh(slot, page)
+                                     : ShowCalRecord(slot, sensor_type, page);
     return static_cast<std::uint8_t>(result);
 }
 

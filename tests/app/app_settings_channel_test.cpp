@@ -10,6 +10,7 @@
 #include "app_channel_setup.h"
 #include "app_digin.h"
 #include "app_settings.h"
+#include "sensor_type.h"
 #include "settings_test_support.h"
 
 namespace {
@@ -189,7 +190,7 @@ TEST_F(AppSettingsChannel, TdlUnitsFollowTheGasesOfTheChannel) {
             APP_SETTINGS_DefaultMeasurementKind(0, slot, &unit);
             EXPECT_EQ(unit, c.units[slot]);
         }
-        ASSERT_EQ(APP_CHANNEL_SetSensorType(0, APP_CHANNEL_TYPE_TDL, 1, 0), 1);
+        ASSERT_EQ(APP_CHANNEL_SetSensorType(0, SENSOR_TYPE_TDL, 1, 0), 1);
         for (std::uint8_t slot = 0; slot < 4; ++slot) {
             EXPECT_EQ(Item<std::uint32_t>(MEA_ITEM_UNIT | slot, 0), c.units[slot]);
         }
@@ -200,7 +201,7 @@ TEST_F(AppSettingsChannel, TdlUnitsFollowTheGasesOfTheChannel) {
 }
 
 TEST_F(AppSettingsChannel, ConnectedTdlSensorWithOtherGasesBecomesTheChannelsSetup) {
-    ASSERT_EQ(APP_CHANNEL_SetSensorType(0, APP_CHANNEL_TYPE_TDL, 0, 0), 1);
+    ASSERT_EQ(APP_CHANNEL_SetSensorType(0, SENSOR_TYPE_TDL, 0, 0), 1);
     settings_test::g_connected[0] = 1;
     SensorRecord& sensor = settings_test::g_sensors[0];
     std::memcpy(sensor.variant + 17, "CO", 2);       // first gas
@@ -210,7 +211,7 @@ TEST_F(AppSettingsChannel, ConnectedTdlSensorWithOtherGasesBecomesTheChannelsSet
     sensor.installation[7] = 1;                      // two gases
     g_calls.clear();
 
-    ASSERT_EQ(APP_CHANNEL_SetSensorType(0, APP_CHANNEL_TYPE_TDL, 0, 2), 1);
+    ASSERT_EQ(APP_CHANNEL_SetSensorType(0, SENSOR_TYPE_TDL, 0, 2), 1);
 
     EXPECT_STREQ(APP_SETTINGS_GetTdlGas(0)->gas1_name, "CO");
     EXPECT_STREQ(APP_SETTINGS_GetTdlGas(0)->gas2_name, "H2O");
@@ -226,7 +227,7 @@ TEST_F(AppSettingsChannel, ConnectedTdlSensorWithOtherGasesBecomesTheChannelsSet
     g_calls.clear();
     settings_test::g_connected[0] = 0;
     std::memcpy(sensor.variant + 17, "CH4", 3);
-    ASSERT_EQ(APP_CHANNEL_SetSensorType(0, APP_CHANNEL_TYPE_TDL, 0, 2), 1);
+    ASSERT_EQ(APP_CHANNEL_SetSensorType(0, SENSOR_TYPE_TDL, 0, 2), 1);
     EXPECT_STREQ(APP_SETTINGS_GetTdlGas(0)->gas1_name, "CO") << "not connected: kept";
     EXPECT_TRUE(g_calls.empty());
 }
@@ -241,7 +242,7 @@ TEST_F(AppSettingsChannel, OpticalO2TakesAirOrOxygenBySensorKind) {
     const Case cases[] = {{1, 20, 3, 1}, {0, 29, 7, 0}, {2, 29, 8, 0}};  // kind 2: table default
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
-        ASSERT_EQ(APP_CHANNEL_SetSensorType(0, APP_CHANNEL_TYPE_OPT_O2, 1, c.kind), 1);
+        ASSERT_EQ(APP_CHANNEL_SetSensorType(0, SENSOR_TYPE_O2_OPT, 1, c.kind), 1);
         EXPECT_EQ(Item<std::uint32_t>(MEA_ITEM_UNIT | 0, 0), c.unit);
         EXPECT_EQ(Get<std::uint8_t>(71, 4), c.second);
         EXPECT_EQ(Get<std::uint8_t>(117, 0), c.cal_mode);

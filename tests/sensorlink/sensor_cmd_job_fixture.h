@@ -14,7 +14,7 @@
 #include "sensor_mem_fixture.h"
 #include "sensor_opto2.h"
 #include "sensor_req.h"
-#include "sensor_types.h"
+#include "sensor_type.h"
 #include "vt_datetime.h"
 #include "vt_rtc.h"
 

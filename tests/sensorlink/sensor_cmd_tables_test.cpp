@@ -20,7 +20,7 @@
 #include "sensor_opto2.h"
 #include "sensor_services.h"
 #include "sensor_tdl.h"
-#include "sensor_types.h"
+#include "sensor_type.h"
 #include "vt_datetime.h"
 #include "vt_rtc.h"
 

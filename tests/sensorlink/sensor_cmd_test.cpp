@@ -14,7 +14,7 @@
 #include "app_topology.h"
 #include "sensor_id.h"
 #include "sensor_opto2.h"
-#include "sensor_types.h"
+#include "sensor_type.h"
 
 namespace {
 

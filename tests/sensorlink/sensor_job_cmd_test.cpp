@@ -13,7 +13,7 @@
 #include "app_usblog.h"
 #include "sensor_cmd_job_fixture.h"
 #include "sensor_msg.h"
-#include "sensor_types.h"
+#include "sensor_type.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "sensor_mem_fixture.h"
 #include "sensor_msg.h"
-#include "sensor_types.h"
+#include "sensor_type.h"
 
 namespace {
 

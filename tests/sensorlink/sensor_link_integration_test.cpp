@@ -33,7 +33,7 @@
 #include "sensor_opto2.h"
 #include "sensor_tdl.h"
 #include "sensor_texts.h"
-#include "sensor_types.h"
+#include "sensor_type.h"
 
 namespace {
 

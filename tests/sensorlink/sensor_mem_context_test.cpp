@@ -6,7 +6,7 @@
 #include "sensor_mem.h"
 #include "sensor_mem_fixture.h"
 #include "sensor_mem_read.h"
-#include "sensor_types.h"
+#include "sensor_type.h"
 
 namespace {
 

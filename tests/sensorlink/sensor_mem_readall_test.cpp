@@ -14,7 +14,7 @@
 #include "sensor_image.h"
 #include "sensor_map.h"
 #include "sensor_mem.h"
-#include "sensor_types.h"
+#include "sensor_type.h"
 
 namespace {
 

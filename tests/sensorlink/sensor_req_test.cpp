@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sensor_cmd_job_fixture.h"
-#include "sensor_types.h"
+#include "sensor_type.h"
 
 namespace {
 

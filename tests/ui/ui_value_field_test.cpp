@@ -133,14 +133,14 @@ TEST_F(ValueFieldTest, UncompensatedConductivityShowsTheSubstituteUnit) {
     UiHomeLines.first_line = 4;
     ValueFieldWidget* field = GUI_CreateValueField(&screen_->header, WID_VALUE_FIELD_1, 2);
     EXPECT_EQ(field->kind, VALUE_KIND_UNCOMPENSATED);
-    EXPECT_EQ(*Vars().unit, 6);
+    EXPECT_EQ(*Vars().unit, UNIT_CODE_S_PER_CM_UNCOMPENSATED);
     EXPECT_EQ(Shown(Vars().unit_text), u"S/cmU");
 
     APP_DATA_Set(0x0010008u + 2, 1, &on, 1);
     UI_ValueField_OnTick(field, DisplayLineTable);
     EXPECT_EQ(field->kind, VALUE_KIND_NORMAL);
     EXPECT_EQ(field->change, 1);
-    EXPECT_EQ(*Vars().unit, 3);
+    EXPECT_EQ(*Vars().unit, UNIT_CODE_S_PER_CM);
     EXPECT_EQ(Shown(Vars().unit_text), u"S/cm");
 }
 
@@ -226,7 +226,7 @@ TEST_F(PidLineTest, BindPidPointsTheLineAtTheOutputEntry) {
     EXPECT_EQ(skip, 5);
     const DisplayLine& line = DisplayLineTable[5];
     ASSERT_EQ(line.entry, &PidOutputEntry);
-    EXPECT_EQ(line.entry->unit_code, 148u);
+    EXPECT_EQ(line.entry->unit_code, UNIT_CODE_PID_OUTPUT_1);
     EXPECT_EQ(line.entry->second_code, 3u);
     EXPECT_EQ(line.entry->display, 1);
     EXPECT_EQ(line.status, 0);

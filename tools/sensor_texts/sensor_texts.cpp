@@ -11,6 +11,7 @@
 #include "sensor_image.h"
 #include "sensor_image_names.h"
 #include "sensor_map.h"
+#include "sensor_type.h"
 #include "sensor_value.h"
 
 namespace {
@@ -432,7 +433,7 @@ PhLiveValues PhLive() {
 void PutPhValues(ImageWriter& out, const ImageRoleRow& row) {
     PutOperatingData(out, SensorMapPhData);
     out.Integer(SensorMapPhData, 5, 4);
-    if (row.sensor_type == 16) {
+    if (row.sensor_type == SENSOR_TYPE_CO2) {
         out.Float(SensorMapPhData, 6, 0.0f);    // salinity
         out.Float(SensorMapPhData, 7, 0.005f);  // bicarbonate, mol/L
     }
@@ -510,7 +511,7 @@ void PutOxygenValues(ImageWriter& out, const ImageRoleRow& row) {
             slope = range.slope_na;
         }
     }
-    const bool gas = row.sensor_type == 15;
+    const bool gas = row.sensor_type == SENSOR_TYPE_O2_GAS_PPM;
     PutOperatingData(out, SensorMapO2Data);
     out.Integer(SensorMapO2CalData, 9, 1440);  // hours
     // Page 16: slope (range bit set), temperature, air pressure in 0.1 hPa.
@@ -955,10 +956,10 @@ std::vector<std::uint8_t> AnswerData(const SensorReplyTag& tag, const ReplyRoleR
     }
     // The optical O2 sensor holds its measurement back (values -1) while its temperature is above
     // the limit "G540" reports: a zero limit held it back at room temperature.
-    if (row.sensor_type == 12 && code == "G540") {
+    if (row.sensor_type == SENSOR_TYPE_O2_OPT && code == "G540") {
         PutFloat(data, 0, kOpticalTemperatureLimit);
     }
-    const bool conductivity = row.sensor_type == 5 || row.sensor_type == 6;
+    const bool conductivity = IsCommandConductivity(row.sensor_type);
     if (conductivity && (code == "G134" || code == "G159")) {
         PutConductivityHistory(data, code == "G159");
     }

@@ -10,6 +10,7 @@
 #include "app_topology.h"
 #include "cal_items.h"
 #include "cal_save.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "vt_win32_debug.h"
 
@@ -140,16 +141,6 @@ const CalStrategyRow& RowOf(std::uint8_t channel, std::uint8_t sensor_type) {
                                                                : sensor_type);
 }
 
-bool IsPhFamily(std::uint8_t type) {
-    return type == 0 || type == 14 || type == 16;
-}
-bool IsConductivity(std::uint8_t type) {
-    return type >= 5 && type <= 8;
-}
-bool IsAmperometricO2(std::uint8_t type) {
-    return (type >= 1 && type <= 3) || type == 15;
-}
-
 }  // namespace
 
 // One measurement of the current point by points mode and point index.
@@ -173,7 +164,8 @@ bool Cal_State_CalMea::Measure(std::uint8_t channel) {
         return run(first, [&](auto& s) { return s.MeasureFirstPoint(channel); });
     };
     auto second_point = [&] {
-        if (!temperature && !IsPhFamily(type) && !IsConductivity(type) && type != 12) {
+        if (!temperature && !IsPhClass(type) && !IsConductivity(type) &&
+            type != SENSOR_TYPE_O2_OPT) {
             return true;
         }
         return run(first, [&](auto& s) { return s.MeasureSecondPoint(channel); });
@@ -189,8 +181,9 @@ bool Cal_State_CalMea::Measure(std::uint8_t channel) {
                 case 1:
                     return second_point();
                 case 2:
-                    return type != 0 || run(CAL_FindStrategies(0),
-                                            [&](auto& s) { return s.MeasureThirdPoint(channel); });
+                    return type != SENSOR_TYPE_PH_ORP || run(CAL_FindStrategies(0), [&](auto& s) {
+                               return s.MeasureThirdPoint(channel);
+                           });
                 default:
                     return true;
             }
@@ -238,13 +231,13 @@ void Cal_State_CalMea::Execute(Sensor_Calibration_Context& context, std::uint8_t
     bool ready_now = false;
     bool timed_out = false;
     switch (sensor_type_) {
-        case 12: {
+        case SENSOR_TYPE_O2_OPT: {
             const std::uint16_t bits = GetW(mea::SensorW(8), channel) & 3u;
             ready_now = (CalPointIndex == 0 && bits == 2) || (CalPointIndex == 1 && bits == 0);
             timed_out = !ready_now && passes >= limit;
             break;
         }
-        case 17:
+        case SENSOR_TYPE_CO2_HI:
             if (passes >= window) {
                 ready_now = CalPointIndex == 0 && (GetW(mea::SensorW(8), channel) & 1u) == 0;
                 timed_out = !ready_now && passes >= limit;
@@ -253,7 +246,7 @@ void Cal_State_CalMea::Execute(Sensor_Calibration_Context& context, std::uint8_t
                 }
             }
             break;
-        case 21:
+        case SENSOR_TYPE_TDL:
             ready_now = CalPointIndex == 0 && GetB(mea::SensorB(38), channel) == 0 &&
                         GetB(CAL_ITEM_TDL_CONDITION, 0) == 0;
             timed_out = !ready_now && passes >= limit;
@@ -265,9 +258,9 @@ void Cal_State_CalMea::Execute(Sensor_Calibration_Context& context, std::uint8_t
             if (passes >= window) {
                 const std::uint8_t type = sensor_type_;
                 const CalStrategyRow* judge = nullptr;
-                if (IsPhFamily(type)) {
+                if (IsPhClass(type)) {
                     judge = &CAL_FindStrategies(type);
-                } else if (IsAmperometricO2(type) || type == 13) {
+                } else if (IsAmperometricO2(type) || type == SENSOR_TYPE_O3) {
                     judge = &CAL_FindStrategies(1);  // ozone judges through the oxygen strategy
                 }
                 const bool stable =
@@ -318,7 +311,7 @@ void Cal_State_RecordPoint::Execute(Sensor_Calibration_Context&, std::uint8_t ch
 
 void Cal_State_GetCalInfo::Execute(Sensor_Calibration_Context&, std::uint8_t channel) {
     sensor_type_ = CAL_SensorType(channel);
-    if (IsPhFamily(sensor_type_)) {
+    if (IsPhClass(sensor_type_)) {
         CAL_WithStrategy<GetCalInfo_Sensor_Strategy_Interface>(
             CAL_FindStrategies(sensor_type_).info, 0,
             [&](GetCalInfo_Sensor_Strategy_Interface& s) {
@@ -336,7 +329,8 @@ void Cal_State_GetCalInfo::Execute(Sensor_Calibration_Context&, std::uint8_t cha
     }
     const mea::DigitalPh kind = mea::DigitalPhKind(channel);
     const bool compensates_itself =
-        (sensor_type_ == 0 && kind == mea::DigitalPh::Class2) || mea::IsDigitalPhClass1(kind);
+        (sensor_type_ == SENSOR_TYPE_PH_ORP && kind == mea::DigitalPh::Class2) ||
+        mea::IsDigitalPhClass1(kind);
     if (!compensates_itself) {
         AlarmPostHook(ALARM_CMD_CHECK_VALUES, channel);
     }

@@ -10,6 +10,7 @@
 #include "cal_items.h"
 #include "cal_save.h"
 #include "sensor_job.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 
 namespace {
@@ -22,10 +23,11 @@ void SetW(DataItemId id, std::uint16_t value) {
 
 // Types calculated here; types 12, 17, 21 calculate in the sensor; the rest not at all.
 bool CalculatedHere(std::uint8_t type) {
-    return type <= 3 || (type >= 5 && type <= 8) || (type >= 13 && type <= 16);
+    return IsPhClass(type) || IsAmperometricO2(type) || IsConductivity(type) ||
+           type == SENSOR_TYPE_O3;
 }
 bool CalculatedBySensor(std::uint8_t type) {
-    return type == 12 || type == 17 || type == 21;
+    return type == SENSOR_TYPE_O2_OPT || type == SENSOR_TYPE_CO2_HI || type == SENSOR_TYPE_TDL;
 }
 
 }  // namespace
@@ -76,8 +78,8 @@ void Cal_State_DoCal::HereAndNow(std::uint8_t channel, bool temperature) {
                 return;
             }
             SetW(CAL_ITEM_POINT1_SECONDS, seconds);
-            SetW(CAL_ITEM_POINT2_SECONDS, type == 0 ? seconds : 0);
-            if (type == 0) {
+            SetW(CAL_ITEM_POINT2_SECONDS, type == SENSOR_TYPE_PH_ORP ? seconds : 0);
+            if (type == SENSOR_TYPE_PH_ORP) {
                 SetW(CAL_ITEM_POINT3_SECONDS, seconds);
             }
             const bool done = run(
@@ -91,11 +93,10 @@ void Cal_State_DoCal::HereAndNow(std::uint8_t channel, bool temperature) {
                 return;
             }
             SetW(CAL_ITEM_POINT2_SECONDS, seconds);
-            if (type == 0) {
+            if (type == SENSOR_TYPE_PH_ORP) {
                 SetW(CAL_ITEM_POINT3_SECONDS, seconds);
             }
-            const bool asked =
-                temperature || type == 0 || type == 14 || type == 16 || (type >= 5 && type <= 8);
+            const bool asked = temperature || IsPhClass(type) || IsConductivity(type);
             const bool done =
                 !asked || run(
                               chosen, [&](auto& s) { return s.CalculateTwoPoint(channel); }, true);
@@ -123,7 +124,7 @@ void Cal_State_DoCal::HereAndNow(std::uint8_t channel, bool temperature) {
                 return;
             }
             const bool done =
-                (type != 0 && type != 14) ||
+                (type != SENSOR_TYPE_PH_ORP && type != SENSOR_TYPE_PH_PNA) ||
                 run(
                     own, [&](auto& s) { return s.CalculateThreePoint(channel); }, true);
             const bool checked = check();
@@ -161,7 +162,7 @@ void Cal_State_DoCal::ByTheSensor(const AppEvent& command, std::uint8_t channel)
                         true);
                     break;
                 case CAL_MODE_TWO_POINT:
-                    if (sensor_type_ == 12) {
+                    if (sensor_type_ == SENSOR_TYPE_O2_OPT) {
                         run([&](auto& s) { return (code = s.RequestTwoPoint(channel, 0)), true; },
                             true);
                     } else {

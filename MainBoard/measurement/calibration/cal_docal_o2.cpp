@@ -6,6 +6,7 @@
 #include "cal_families.h"
 #include "cal_readers.h"
 #include "chem_o2.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -205,11 +206,11 @@ bool DoCal_Sensor_O2::CheckResult(std::uint8_t channel) {
     const float slope = GetF(CalF(0), 0);
     const float zero = GetF(CalF(2), 0);
     const std::uint8_t type = CAL_SensorType(channel);
-    if (type >= 1 && type <= 3) {
+    if (IsAmperometricO2Dissolved(type)) {
         return Within(slope, -10000.0f, 16214.2f) && std::fabs(slope) >= 0.1f &&
                Within(zero, -8.19f, 8.19f);
     }
-    if (type == 15) {
+    if (type == SENSOR_TYPE_O2_GAS_PPM) {
         return Within(zero, -8.19f, 8.19f) && Within(slope, -121072.0f, 10.0f) &&
                std::fabs(slope) > 1e-9f;
     }

@@ -15,6 +15,7 @@
 #include "chem_phcal.h"
 #include "mea_private.h"
 #include "sensor_param.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ void WriteMethod() {
 
 // Membrane resistances at the calibration.
 void WriteResistances(std::uint8_t channel, std::uint8_t type) {
-    const bool marks = type == 14 || type == 16;
+    const bool marks = type == SENSOR_TYPE_PH_PNA || type == SENSOR_TYPE_CO2;
     auto unmeasured = [&](DataItemId raw) {
         return marks && std::fabs(GetF(raw, channel) - kNotMeasured) <= 1e-9f;
     };
@@ -157,7 +158,7 @@ bool OnePointFromRecord(std::uint8_t channel, std::uint8_t type, PhCalRecord rec
     if (!SlopeHasTheElectrodesSign(record.slope)) {
         return false;
     }
-    if (check_limits && type == 16 && !WithinCo2Limits(record.slope, record.offset)) {
+    if (check_limits && type == SENSOR_TYPE_CO2 && !WithinCo2Limits(record.slope, record.offset)) {
         return false;
     }
     const float zero = ZeroPoint(record);
@@ -166,7 +167,7 @@ bool OnePointFromRecord(std::uint8_t channel, std::uint8_t type, PhCalRecord rec
     float ph = record.ph1;
     float mv = record.mv1;
     float generated = 0.0f;
-    if (type == 14 || type == 16) {
+    if (type == SENSOR_TYPE_PH_PNA || type == SENSOR_TYPE_CO2) {
         offset = std::clamp(offset, -kMvClamp, kMvClamp);
         ph = std::clamp(ph, kPhLow, kPhHigh);
         record.offset = offset;
@@ -214,7 +215,7 @@ bool RedoxOffset(std::uint8_t channel, std::uint8_t type) {
         offset += GetF(mea::InfoF(48), channel);  // the sensor reports with its offset applied
     }
     SetF(kRedoxOffset, 0, offset);
-    if (type == 0) {
+    if (type == SENSOR_TYPE_PH_ORP) {
         SetF(kGlass, 0, GetF(mea::SensorF(41), channel));
         SetF(kReferenceResistance, 0, GetF(mea::SensorF(44), channel));
     }
@@ -424,13 +425,13 @@ bool DoCal_Sensor_PH::CalculateTwoPoint(std::uint8_t channel) {
     if (!SlopeHasTheElectrodesSign(record.slope)) {
         return false;
     }
-    if (type == 16 && !WithinCo2Limits(record.slope, record.offset)) {
+    if (type == SENSOR_TYPE_CO2 && !WithinCo2Limits(record.slope, record.offset)) {
         return false;
     }
     float mv1 = record.mv1;
     float mv2 = record.mv2;
     float ph2 = record.ph2;
-    if (type == 14 || type == 16) {
+    if (type == SENSOR_TYPE_PH_PNA || type == SENSOR_TYPE_CO2) {
         const float ph1 = std::clamp(record.ph1, kPhLow, kPhHigh);
         ph2 = std::clamp(ph2, kPhLow, kPhHigh);
         mv1 = LineMv(record, ph1);
@@ -469,7 +470,7 @@ bool DoCal_Sensor_PH::CalculateThreePoint(std::uint8_t channel) {
     if (!SlopeHasTheElectrodesSign(record.slope)) {
         return false;
     }
-    if (type == 16 && !WithinCo2Limits(record.slope, record.offset)) {
+    if (type == SENSOR_TYPE_CO2 && !WithinCo2Limits(record.slope, record.offset)) {
         return false;
     }
     WriteResult(channel, type,

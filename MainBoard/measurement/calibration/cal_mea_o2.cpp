@@ -7,6 +7,7 @@
 #include "cal_families.h"
 #include "cal_readers.h"
 #include "chem_o2.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ Reading OxygenValue(std::uint8_t type, std::uint8_t unit, float current, float t
                 return {0.0f, MEA_STATUS_OVER_RANGE};
             }
             r.value = n / ((pressure - pw) * s * CHEM_O2_AIR_FRACTION) * 100.0f;
-            r.status = Within(r.value, 0.0f, type == 1 ? 500.0f : 200.0f);
+            r.status = Within(r.value, 0.0f, type == SENSOR_TYPE_O2_HI ? 500.0f : 200.0f);
             break;
         case 11:
             r.value = n * 100.0f / (s * pressure);
@@ -93,7 +94,7 @@ Reading OxygenValue(std::uint8_t type, std::uint8_t unit, float current, float t
             const float saturation =
                 CHEM_O2Solubility(tc) - CHEM_O2SalinityFactor(tc) * GetF(cal::CalF(16), 0);
             r.value = saturation * n / (s * CHEM_O2_AIR_FRACTION * (1013.0f - pw));
-            r.status = Within(r.value, 0.0f, type == 1 ? 50.0f : 20.0f);
+            r.status = Within(r.value, 0.0f, type == SENSOR_TYPE_O2_HI ? 50.0f : 20.0f);
             break;
         }
         case 80:

@@ -13,6 +13,7 @@
 #include "chem_co2.h"
 #include "chem_ph.h"
 #include "mea_private.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ std::uint8_t Type(std::uint8_t channel) {
 
 // Temperature status by the sensor type's limits (bounds accepted, anything else invalid).
 std::uint8_t TemperatureStatus(std::uint8_t type, float temperature, std::uint8_t status) {
-    const float low = type == 16 ? 0.0f : -30.001f;
-    const float high = type == 16 ? 60.0f : 130.01f;
+    const float low = type == SENSOR_TYPE_CO2 ? 0.0f : -30.001f;
+    const float high = type == SENSOR_TYPE_CO2 ? 60.0f : 130.01f;
     if (status != MEA_STATUS_OK || !(temperature >= low && temperature <= high)) {
         return MEA_STATUS_INVALID;
     }
@@ -94,7 +95,7 @@ std::uint8_t TemperatureStatus(std::uint8_t type, float temperature, std::uint8_
 // The temperature of the reading and the recognition: the averaged input, or on a type-0 analog
 // channel with a hand-entered temperature outside Process the calibration temperature.
 float PhTemperature(std::uint8_t channel) {
-    if (Type(channel) == 0 && mea::IsAnalog(channel) &&
+    if (Type(channel) == SENSOR_TYPE_PH_ORP && mea::IsAnalog(channel) &&
         GetB(kTemperatureSource, channel) == kManualTemperature &&
         GetB(CAL_ITEM_POINTS_MODE, 0) != CAL_MODE_PROCESS) {
         return GetF(kEnteredTemperature, 0);
@@ -318,7 +319,7 @@ bool CalMea_Sensor_PH::RecognizeBuffer(std::uint8_t channel) {
     PhBufferQuery query{};
     query.mv = CAL_AveragedInput(channel, kRingMv);
     query.temperature = PhTemperature(channel);
-    if (type == 16 && !(query.temperature >= 0.0f && query.temperature <= 60.0f)) {
+    if (type == SENSOR_TYPE_CO2 && !(query.temperature >= 0.0f && query.temperature <= 60.0f)) {
         return fail();
     }
     query.iso_ph = GetF(kIsoPh, channel);
@@ -334,7 +335,7 @@ bool CalMea_Sensor_PH::RecognizeBuffer(std::uint8_t channel) {
     if (!CHEM_RecognizeBuffer(PhBufferSetTable, &query)) {
         return fail();
     }
-    if (type == 16 && query.column <= 2) {
+    if (type == SENSOR_TYPE_CO2 && query.column <= 2) {
         return fail();  // this sensor takes only the third and later buffers of a set
     }
     float value = 0.0f;

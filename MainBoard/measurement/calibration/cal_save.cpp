@@ -12,6 +12,7 @@
 #include "cal_context.h"
 #include "cal_items.h"
 #include "sensor_services.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -283,16 +284,16 @@ bool CAL_SaveCo2(std::uint8_t channel) {
 bool CAL_SaveOxygen(std::uint8_t channel, std::uint8_t sensor_type) {
     const SaveValues values = Values(0.0f);
     switch (sensor_type) {
-        case 1:
+        case SENSOR_TYPE_O2_HI:
             WriteRows(channel, kOxygenRows<232, InfoText(4, 1)>, values);
             return true;
-        case 2:
+        case SENSOR_TYPE_O2_LO:
             WriteRows(channel, kOxygenRows<239, InfoText(4, 1)>, values);
             return true;
-        case 3:
+        case SENSOR_TYPE_O2_TRACE:
             WriteRows(channel, kOxygenRows<246, InfoText(4, 1)>, values);
             return true;
-        case 13:
+        case SENSOR_TYPE_O3:
             WriteRows(channel, kOxygenRows<253, InfoText(5, 0)>, values);
             return true;
         default:
@@ -302,10 +303,10 @@ bool CAL_SaveOxygen(std::uint8_t channel, std::uint8_t sensor_type) {
 
 bool CAL_SaveConductivity(std::uint8_t channel, std::uint8_t sensor_type) {
     switch (sensor_type) {
-        case 7:
+        case SENSOR_TYPE_COND_2E:
             WriteRows(channel, kCondRows<187>, Values(0.0f));
             return true;
-        case 8:
+        case SENSOR_TYPE_COND_4E:
             WriteRows(channel, kCondRows<194>, Values(0.0f));
             return true;
         default:
@@ -354,17 +355,17 @@ bool CAL_SaveAnalog(std::uint8_t channel) {
     ChannelConfig config{};
     APP_CHANNEL_GetConfig(channel, &config);
     switch (config.sensor_type_analog) {
-        case 0:
+        case SENSOR_TYPE_PH_ORP:
             return CAL_SavePh(channel);
-        case 16:
+        case SENSOR_TYPE_CO2:
             return CAL_SaveCo2(channel);
-        case 1:
-        case 2:
-        case 3:
-        case 13:
+        case SENSOR_TYPE_O2_HI:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE:
+        case SENSOR_TYPE_O3:
             return CAL_SaveOxygen(channel, config.sensor_type_analog);
-        case 7:
-        case 8:
+        case SENSOR_TYPE_COND_2E:
+        case SENSOR_TYPE_COND_4E:
             return CAL_SaveConductivity(channel, config.sensor_type_analog);
         default:
             return false;

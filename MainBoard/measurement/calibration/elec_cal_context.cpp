@@ -1,10 +1,9 @@
 #include "elec_cal_context.h"
 
-#include <initializer_list>
-
 #include "app_board.h"
 #include "app_topology.h"
 #include "cal_context.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 
 std::uint8_t ElecCalPointIndex = 0;
@@ -12,14 +11,6 @@ std::uint8_t ElecCalPointIndex = 0;
 namespace {
 
 constexpr std::uint32_t kAnyType = 0xFFFFFFFFu;
-constexpr std::uint32_t Types(std::initializer_list<std::uint8_t> types) {
-    std::uint32_t mask = 0;
-    for (std::uint8_t type : types) {
-        mask |= 1u << type;
-    }
-    return mask;
-}
-
 constexpr std::uint8_t kClassCell = CAL_CLASS_COND_ELECTRICAL;
 constexpr std::uint8_t kClassMeter = CAL_CLASS_METER_ELECTRICAL;
 constexpr std::uint8_t kPointCodes = 3;  // CAL_CMD_START + 0..2; + 3 and + 4 do nothing here
@@ -70,8 +61,9 @@ bool InputUnusable() {
 }  // namespace
 
 const ElecCalSelectionRow ElecCalSelection[ELEC_CAL_SELECTION_ROWS] = {
-    {kClassCell, ELEC_SOURCE_CELL, ELEC_SOURCE_CELL, Types({4, 5, 6}), &ElecCalTableCell, true},
-    {kClassCell, ELEC_SOURCE_CELL_LINEAR, ELEC_SOURCE_CELL_LINEAR, Types({5, 6}),
+    {kClassCell, ELEC_SOURCE_CELL, ELEC_SOURCE_CELL, SensorTypes({4, 5, 6}), &ElecCalTableCell,
+     true},
+    {kClassCell, ELEC_SOURCE_CELL_LINEAR, ELEC_SOURCE_CELL_LINEAR, SensorTypes({5, 6}),
      &ElecCalTableCellLinear, true},
     {kClassCell, 0, 0xFF, kAnyType, nullptr, true},
     {kClassMeter, ELEC_SOURCE_VOLTAGE, ELEC_SOURCE_VOLTAGE, kAnyType, &ElecCalTableVoltage, true},
@@ -90,10 +82,9 @@ const ElecCalSelectionRow ElecCalSelection[ELEC_CAL_SELECTION_ROWS] = {
 
 const ElecCalSelectionRow* ELEC_CAL_Select(std::uint8_t cal_class, std::uint8_t source,
                                            std::uint8_t sensor_type) {
-    const std::uint32_t type_bit = sensor_type < 32 ? 1u << sensor_type : 0u;
     for (const ElecCalSelectionRow& row : ElecCalSelection) {
         if (row.cal_class == cal_class && source >= row.source_first && source <= row.source_last &&
-            (row.sensor_types == kAnyType || (row.sensor_types & type_bit) != 0)) {
+            (row.sensor_types == kAnyType || SensorTypeMaskHas(row.sensor_types, sensor_type))) {
             return &row;
         }
     }

@@ -20,6 +20,7 @@
 #include "gui_element.h"
 #include "gui_softkey.h"
 #include "sensor_param.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -178,13 +179,6 @@ constexpr DataItemId kTempCalTime = InfoW(0x1f);
 
 // ---- Sensor kinds ------------------------------------------------------------------------------
 
-bool IsAmperometricO2(std::uint8_t type) {
-    return (type >= 1 && type <= 3) || type == 15;
-}
-bool IsPhClass(std::uint8_t type) {
-    return type == 0 || type == 14 || type == 16;
-}
-
 }  // namespace
 
 const std::uint16_t CalDataSetNames[CAL_DATA_SET_NAMES] = {
@@ -199,15 +193,15 @@ const std::uint16_t PhCalMethodTexts[PH_CAL_METHOD_TEXTS] = {
 
 std::uint8_t CAL_DATA_SetBase(std::uint8_t channel) {
     const std::uint8_t type = APP_CHANNEL_GetConfiguredType(channel);
-    if (type >= 4 && type <= 6) {
+    if (type == SENSOR_TYPE_TOC || IsCommandConductivity(type)) {
         return CAL_DATA_BASE_CONDUCTIVITY;
     }
-    if (type == 0 && CAL_IsDigitalChannel(channel) &&
+    if (type == SENSOR_TYPE_PH_ORP && CAL_IsDigitalChannel(channel) &&
         CAL_IsHistoryPh(CAL_SensorIdentity(channel))) {
         return CAL_DATA_BASE_PH_HISTORY;
     }
     const TdlGasRecord* gas = APP_SETTINGS_GetTdlGas(channel);
-    if (type == 21 && gas != nullptr && gas->second_gas != 0) {
+    if (type == SENSOR_TYPE_TDL && gas != nullptr && gas->second_gas != 0) {
         return CAL_DATA_BASE_TWO_GAS;
     }
     return CAL_DATA_BASE_COMMON;
@@ -221,11 +215,12 @@ CalDataTarget CAL_DATA_Target(std::uint8_t channel, std::uint16_t set_text) {
     t.channel = channel;
     t.type = APP_CHANNEL_GetConfiguredType(channel);
     t.digital = CAL_IsDigitalChannel(channel);
-    t.history_ph = t.type == 0 && t.digital && CAL_IsHistoryPh(id);
-    t.plain_ph = id.id_class == 1 && id.reported_type == 0 && id.id_group == 1 &&
+    t.history_ph = t.type == SENSOR_TYPE_PH_ORP && t.digital && CAL_IsHistoryPh(id);
+    t.plain_ph = id.id_class == 1 && id.reported_type == SENSOR_TYPE_PH_ORP && id.id_group == 1 &&
                  id.id_model == 4 && id.id_word == 1;
     t.orp_feature = (id.feature_flags & 0x04) != 0;
-    t.ozone_second = sensor != nullptr && sensor->sensor_type == 13 && sensor->sub_kind == 2;
+    t.ozone_second =
+        sensor != nullptr && sensor->sensor_type == SENSOR_TYPE_O3 && sensor->sub_kind == 2;
     t.two_gas = gas != nullptr && gas->second_gas != 0;
     t.base = CAL_DATA_SetBase(channel);
     t.g = 0;
@@ -247,15 +242,15 @@ std::uint8_t CAL_DATA_OfferedSets(std::uint8_t channel, std::uint16_t* texts) {
         }
     };
     std::uint8_t base = CAL_DATA_BASE_COMMON;
-    if (t.type == 12 || t.type == 17) {
+    if (t.type == SENSOR_TYPE_O2_OPT || t.type == SENSOR_TYPE_CO2_HI) {
         from({0, 1, 2, 3}, 2);
     } else if (t.ozone_second) {
         from({0, 12, 11, 3, 2, 1}, 2);
-    } else if (t.type >= 4 && t.type <= 6) {
+    } else if (t.type == SENSOR_TYPE_TOC || IsCommandConductivity(t.type)) {
         base = CAL_DATA_BASE_CONDUCTIVITY;
         from({1}, 2);
         f[3] = f[4] = f[5] = false;
-    } else if (t.type == 21) {
+    } else if (t.type == SENSOR_TYPE_TDL) {
         if (t.two_gas) {
             base = CAL_DATA_BASE_TWO_GAS;
             from({1, 2, 3, 4}, 2);
@@ -282,10 +277,10 @@ std::uint8_t CAL_DATA_OfferedSets(std::uint8_t channel, std::uint16_t* texts) {
 }
 
 std::uint8_t UI_ScreenCalData_PageCount(std::uint8_t type, std::uint8_t g, bool history_ph) {
-    if (type == 0 && history_ph) {
+    if (type == SENSOR_TYPE_PH_ORP && history_ph) {
         return g == 1 || g == 6 ? 1 : 2;
     }
-    if (type == 5 || type == 6) {
+    if (IsCommandConductivity(type)) {
         return g == 0 ? 5 : g == 1 ? 2 : 4;
     }
     return 1;
@@ -306,20 +301,20 @@ std::uint16_t CAL_DATA_FirstLayout(const CalDataTarget& t) {
         return PAGE_CAL_DATA_PH;
     }
     switch (t.type) {
-        case 5:
-        case 6:
+        case SENSOR_TYPE_COND_DIG_2E:
+        case SENSOR_TYPE_COND_DIG_4E:
             return t.g == 1 ? PAGE_CAL_DATA_COND_FACTORY : PAGE_CAL_DATA_COND_DIGITAL;
-        case 21:
+        case SENSOR_TYPE_TDL:
             return PAGE_CAL_DATA_TDL;
-        case 1:
-        case 2:
-        case 3:
-        case 7:
-        case 8:
-        case 12:
-        case 13:
-        case 15:
-        case 17:
+        case SENSOR_TYPE_O2_HI:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE:
+        case SENSOR_TYPE_COND_2E:
+        case SENSOR_TYPE_COND_4E:
+        case SENSOR_TYPE_O2_OPT:
+        case SENSOR_TYPE_O3:
+        case SENSOR_TYPE_O2_GAS_PPM:
+        case SENSOR_TYPE_CO2_HI:
             return PAGE_CAL_DATA_GENERIC;
         default:
             return PAGE_CAL_DATA_NONE;
@@ -341,8 +336,8 @@ std::uint16_t CAL_DATA_PageLayout(const CalDataTarget& t, std::uint8_t page,
         }
         return current;
     }
-    const bool temperature_page = IsPhClass(t.type) || (t.type >= 1 && t.type <= 3) ||
-                                  t.type == 7 || t.type == 8 || t.type == 13;
+    const bool temperature_page = IsPhClass(t.type) || IsAmperometricO2Dissolved(t.type) ||
+                                  IsCellConductivity(t.type) || t.type == SENSOR_TYPE_O3;
     if (!temperature_page) {
         return current;
     }
@@ -352,10 +347,10 @@ std::uint16_t CAL_DATA_PageLayout(const CalDataTarget& t, std::uint8_t page,
     if (IsPhClass(t.type)) {
         return PAGE_CAL_DATA_PH;
     }
-    if (t.type == 13) {
+    if (t.type == SENSOR_TYPE_O3) {
         return PAGE_CAL_DATA_GENERIC;
     }
-    return t.type == 7 || t.type == 8 ? PAGE_CAL_DATA_COND : PAGE_CAL_DATA_O2_ANALOG;
+    return IsCellConductivity(t.type) ? PAGE_CAL_DATA_COND : PAGE_CAL_DATA_O2_ANALOG;
 }
 
 void CAL_DATA_FillPage(const CalDataTarget& t, std::uint16_t layout) {
@@ -377,11 +372,11 @@ void CAL_DATA_FillPage(const CalDataTarget& t, std::uint16_t layout) {
         case PAGE_CAL_DATA_O2_ANALOG:
             if (IsAmperometricO2(t.type)) {
                 FillOxygen(t);
-            } else if (t.type == 13) {
+            } else if (t.type == SENSOR_TYPE_O3) {
                 FillOzone(t);
-            } else if (t.type == 12 || t.type == 17) {
+            } else if (t.type == SENSOR_TYPE_O2_OPT || t.type == SENSOR_TYPE_CO2_HI) {
                 FillOptical(t);
-            } else if (t.type == 7 || t.type == 8) {
+            } else if (IsCellConductivity(t.type)) {
                 FillConductivity(t);
             }
             return;
@@ -617,13 +612,13 @@ void FillPhMain(const CalDataTarget& t) {
         return;
     }
     bool shown = false;
-    if (t.type == 14) {
+    if (t.type == SENSOR_TYPE_PH_PNA) {
         shown = true;
-    } else if (t.type == 0) {
+    } else if (t.type == SENSOR_TYPE_PH_ORP) {
         shown = !t.plain_ph && !(t.history_ph && !t.orp_feature);
     }
     OrpRow(t, shown, row.orp);
-    const bool mv_labels = t.type == 0 && !t.digital;
+    const bool mv_labels = t.type == SENSOR_TYPE_PH_ORP && !t.digital;
     SetTextId(CAL_DATA_VAR_ORP_LABEL, mv_labels ? kTextMv : kTextOrp);
     SetTextId(CAL_DATA_VAR_ORP_UNIT, mv_labels ? kTextMvUnit : kTextOrpUnit);
 }
@@ -699,10 +694,10 @@ void FillOxygen(const CalDataTarget& t) {
     float slope = Float(row.slope, t.channel);
     std::uint8_t decimals = 1;
     std::uint8_t digits = 3;
-    if (t.type == 15) {
+    if (t.type == SENSOR_TYPE_O2_GAS_PPM) {
         decimals = FMT_DecimalsForValue(1, 6, slope);
         digits = decimals == 1 ? 4 : 6;
-    } else if (t.type == 3) {
+    } else if (t.type == SENSOR_TYPE_O2_TRACE) {
         // Shown as the one-decimal value reads back, so 1233.46 becomes 1233.5 and then 1234.
         char text[48] = {};
         if (std::isfinite(slope) && APP_FORMAT_FixedDouble(slope, 1, text, sizeof text) > 0) {
@@ -738,7 +733,7 @@ void FillOzone(const CalDataTarget& t) {
 }
 
 void FillOptical(const CalDataTarget& t) {
-    const bool co2 = t.type == 17;
+    const bool co2 = t.type == SENSOR_TYPE_CO2_HI;
     const PairRow& row = OpticalCalDataItems[co2 ? 1 : 0][t.g < 6 ? t.g : 0];
     GUI_SetByteVariable(CAL_DATA_VAR_USER_ROW, CAL_DATA_ROW_HIDDEN);
     GUI_SetByteVariable(CAL_DATA_VAR_SLOPE_VARIANT, co2 ? 4 : 2);

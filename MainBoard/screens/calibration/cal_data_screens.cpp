@@ -15,6 +15,7 @@
 #include "gui_softkey.h"
 #include "gui_widget.h"
 #include "sensor_job.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
@@ -40,7 +41,6 @@ constexpr std::uint16_t kJobCalData = 49;
 constexpr std::uint8_t kKindNoPosition = 4;
 constexpr std::uint8_t kKeyStateEnabled = 0;
 constexpr std::uint8_t kKeyStateDisabled = 1;
-constexpr std::uint8_t kTypeOpticalO2 = 12;
 
 struct ByteVar {
     std::uint16_t index;
@@ -120,7 +120,7 @@ void StartRefresh() {
     for (std::uint8_t channel = 0; channel < ChannelCount(); ++channel) {
         if (APP_CHANNEL_GetSensorMode(channel) != 1 ||
             APP_CHANNEL_IsSensorConnected(channel) == 0 ||
-            APP_CHANNEL_GetConfiguredType(channel) != kTypeOpticalO2) {
+            APP_CHANNEL_GetConfiguredType(channel) != SENSOR_TYPE_O2_OPT) {
             continue;
         }
         found = true;
@@ -363,7 +363,7 @@ ScreenWidget* UI_ScreenCalDataDetail_Build(ScreenWidget* opener, std::uint32_t a
         const std::uint8_t channel = CalDataChannel;
         if (layout == PAGE_CAL_DATA_COND_FACTORY || layout == PAGE_CAL_DATA_COND_DIGITAL ||
             layout == PAGE_CAL_DATA_PH_HISTORY || !CAL_IsDigitalChannel(channel) ||
-            APP_CHANNEL_GetConfiguredType(channel) == 11) {
+            APP_CHANNEL_GetConfiguredType(channel) == SENSOR_TYPE_FLOW_C) {
             MenuItemWidget* up =
                 AddItem(root, WID_CAL_DATA_PAGE_UP, UI_Event_PostPageUp, nullptr, nullptr);
             MenuItemWidget* down =

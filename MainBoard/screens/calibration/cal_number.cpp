@@ -7,6 +7,7 @@
 
 #include "app_format.h"
 #include "fmt_number.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -175,11 +176,11 @@ constexpr CalLimitOverride kLimitOverrides[] = {
 
 std::uint8_t ColumnOf(std::uint8_t sensor_type) {
     switch (sensor_type) {
-        case 12:
+        case SENSOR_TYPE_O2_OPT:
             return kColOptO2;
-        case 13:
+        case SENSOR_TYPE_O3:
             return kColOzone;
-        case 17:
+        case SENSOR_TYPE_CO2_HI:
             return kColCo2;
         default:
             return kColOther;

@@ -2,6 +2,7 @@
 
 #include "app_queue.h"
 #include "cal_state.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 
 namespace {
@@ -45,20 +46,20 @@ constexpr CalProcStepSequence TemperatureSequences[2] = {OnePoint(258, false),
 
 Group GroupOf(std::uint8_t sensor_type) {
     switch (sensor_type) {
-        case 0:
-        case 14:
-        case 16:
+        case SENSOR_TYPE_PH_ORP:
+        case SENSOR_TYPE_PH_PNA:
+        case SENSOR_TYPE_CO2:
             return PH;
-        case 1:
-        case 2:
-        case 3:
-        case 15:
+        case SENSOR_TYPE_O2_HI:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE:
+        case SENSOR_TYPE_O2_GAS_PPM:
             return AMP_O2;
-        case 12:
+        case SENSOR_TYPE_O2_OPT:
             return OPT_O2;
-        case 13:
+        case SENSOR_TYPE_O3:
             return OZONE;
-        case 17:
+        case SENSOR_TYPE_CO2_HI:
             return CO2_HI;
         default:
             return OTHER;
@@ -161,10 +162,10 @@ const CalKeyAction* CAL_Proc_OutOfLimitPair() {
 }
 
 std::uint16_t CAL_Proc_TimeLimit(std::uint8_t sensor_type, std::uint32_t command) {
-    if (sensor_type == 12) {
+    if (sensor_type == SENSOR_TYPE_O2_OPT) {
         return command == CAL_CMD_START ? 600 : command == CAL_CMD_START + 1 ? 3600 : 0;
     }
-    if (sensor_type == 17 && command == CAL_CMD_START) {
+    if (sensor_type == SENSOR_TYPE_CO2_HI && command == CAL_CMD_START) {
         return 300;
     }
     return 0;

@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <initializer_list>
 
 #include "app_format.h"
 #include "cal_number.h"
 #include "fmt_number.h"
+#include "sensor_type.h"
 #include "ui_db_text_ids.h"
 #include "ui_option_list.h"
 
@@ -73,19 +73,8 @@ constexpr UnitsGroupRow kUnitsGroup[] = {
 };
 // clang-format on
 
-bool IsOneOf(std::uint32_t value, std::initializer_list<std::uint32_t> values) {
-    for (std::uint32_t v : values) {
-        if (v == value) {
-            return true;
-        }
-    }
-    return false;
-}
 bool Orp(std::uint8_t unit) {
     return unit == 2 || unit == 29;
-}
-bool PhClass(std::uint8_t type) {
-    return IsOneOf(type, {0, 14, 16});
 }
 
 std::uint16_t UnitName(std::uint8_t code) {
@@ -137,7 +126,8 @@ CalResultPage PhPage(const CalResultInputs& in, float x, float y) {
     const bool mv_rows = in.unit == 1 || (in.unit >= 37 && in.unit <= 41);
     const std::uint8_t offset_decimals = Orp(in.unit) ? 0 : 2;
     const float offset_range = Orp(in.unit) ? kRange4d0 : kRange2d2;
-    const std::uint16_t unit_name = in.sensor_type == 16 ? UnitName(1) : UnitName(in.unit);
+    const std::uint16_t unit_name =
+        in.sensor_type == SENSOR_TYPE_CO2 ? UnitName(1) : UnitName(in.unit);
     PageBuilder b(mv_rows ? 371 : 372);
     b.Text(12476, kTextSlope);
     b.Value(12477, x, 1, kRange3d1);
@@ -202,9 +192,11 @@ CalResultPage CalResultPageFor(const CalResultInputs& in) {
     CalResultPage page{};
     if ((in.unit == 3 || in.unit == 4) && !in.digital) {
         page = PlainPage(in.temp_slope, in.temp_offset);
-    } else if (PhClass(in.sensor_type)) {
+    } else if (IsPhClass(in.sensor_type)) {
         page = PhPage(in, x, y);
-    } else if (IsOneOf(in.sensor_type, {5, 6, 9, 10, 11, 19, 20})) {
+    } else if (IsCommandConductivity(in.sensor_type) || IsFlow(in.sensor_type) ||
+               in.sensor_type == SENSOR_TYPE_TURBIDITY_B ||
+               in.sensor_type == SENSOR_TYPE_CURRENT_INPUT) {
         page = PlainPage(x, y);
     } else {
         for (const UnitsGroupRow& row : kUnitsGroup) {

@@ -10,6 +10,7 @@
 #include "app_topology.h"
 #include "cal_readers.h"
 #include "cal_unit_table.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 
 namespace {
@@ -134,21 +135,22 @@ bool CAL_IsDigitalChannel(std::uint8_t channel) {
 std::uint8_t CAL_Setup_LoadForType(std::uint8_t sensor_type, std::uint8_t channel) {
     CalSetup& r = CalSetupRecord;
     switch (sensor_type) {
-        case 0:
-        case 14: {
+        case SENSOR_TYPE_PH_ORP:
+        case SENSOR_TYPE_PH_PNA: {
             Read(CfgB(1), channel, r.bufferTable);
             Read(CfgB(2), channel, r.stability);
             const TempSourceTable* sources = APP_SETTINGS_GetTempSources();
-            if (sensor_type == 0 && !CAL_IsDigitalChannel(channel) && sources != nullptr &&
-                channel < APP_SETTINGS_CHANNELS && sources->source[channel] == kTempSourceFixed) {
+            if (sensor_type == SENSOR_TYPE_PH_ORP && !CAL_IsDigitalChannel(channel) &&
+                sources != nullptr && channel < APP_SETTINGS_CHANNELS &&
+                sources->source[channel] == kTempSourceFixed) {
                 r.fixedTemperature = sources->fixed_temperature[channel];
             }
             return 1;
         }
-        case 1:
-        case 2:
-        case 3:
-        case 15:
+        case SENSOR_TYPE_O2_HI:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE:
+        case SENSOR_TYPE_O2_GAS_PPM:
             Read(CfgF(28), channel, r.calPressure);
             Read(CfgB(19), channel, r.calPressureUnit);
             Read(CfgF(29), channel, r.procPressure);
@@ -159,14 +161,14 @@ std::uint8_t CAL_Setup_LoadForType(std::uint8_t sensor_type, std::uint8_t channe
             Read(CfgB(18), channel, r.procPressureSource);
             Read(CfgB(17), channel, r.stability);
             return 1;
-        case 5:
-        case 6:
-        case 7:
-        case 8:
+        case SENSOR_TYPE_COND_DIG_2E:
+        case SENSOR_TYPE_COND_DIG_4E:
+        case SENSOR_TYPE_COND_2E:
+        case SENSOR_TYPE_COND_4E:
             r.compMode = 1;  // "Standard", whatever the channel's own compensation
             r.compCoefficient = 2.0F;
             return 1;
-        case 12:
+        case SENSOR_TYPE_O2_OPT:
             Read(CfgF(46), channel, r.calPressure);
             Read(CfgB(28), channel, r.calPressureUnit);
             Read(CfgF(47), channel, r.procPressure);
@@ -177,17 +179,17 @@ std::uint8_t CAL_Setup_LoadForType(std::uint8_t sensor_type, std::uint8_t channe
             Read(CfgB(26), channel, r.stability);
             Read(CfgB(34), channel, r.procCalMode);
             return 1;
-        case 13:
+        case SENSOR_TYPE_O3:
             Read(CfgB(24), channel, r.stability);
             return 1;
-        case 16:
+        case SENSOR_TYPE_CO2:
             Read(CfgB(4), channel, r.bufferTable);
             Read(CfgB(5), channel, r.stability);
             return 1;
-        case 17:
+        case SENSOR_TYPE_CO2_HI:
             Read(CfgB(35), channel, r.stability);
             return 1;
-        case 21:
+        case SENSOR_TYPE_TDL:
             r.procPressure = 1013.0F;
             r.pathLength = 1000;
             r.tdlTemperature = 23.0F;
@@ -207,36 +209,36 @@ std::uint32_t CAL_Setup_PrepareContext(CalUnit unit, std::uint16_t adjust_text) 
     }
     const std::uint8_t type = CalSetupRecord.sensorType;
     switch (type) {
-        case 0:
+        case SENSOR_TYPE_PH_ORP:
             return PreparePh(c);
-        case 1:
-        case 2:
-        case 3:
-        case 15:
+        case SENSOR_TYPE_O2_HI:
+        case SENSOR_TYPE_O2_LO:
+        case SENSOR_TYPE_O2_TRACE:
+        case SENSOR_TYPE_O2_GAS_PPM:
             PrepareAmperometricO2(c);
             break;
-        case 5:
-        case 6:
-        case 7:
-        case 8:
+        case SENSOR_TYPE_COND_DIG_2E:
+        case SENSOR_TYPE_COND_DIG_4E:
+        case SENSOR_TYPE_COND_2E:
+        case SENSOR_TYPE_COND_4E:
             PrepareConductivity(c, type);
             break;
-        case 12:
+        case SENSOR_TYPE_O2_OPT:
             PrepareOpticalO2(c);
             break;
-        case 13:
+        case SENSOR_TYPE_O3:
             PrepareOzone(c);
             break;
-        case 14:
+        case SENSOR_TYPE_PH_PNA:
             PreparePhPna(c);
             break;
-        case 16:
+        case SENSOR_TYPE_CO2:
             PrepareCo2(c);
             break;
-        case 17:
+        case SENSOR_TYPE_CO2_HI:
             PrepareCo2Hi(c);
             break;
-        case 21:
+        case SENSOR_TYPE_TDL:
             return PrepareTdl(c);
         default:
             break;
@@ -309,7 +311,7 @@ std::uint32_t PreparePh(const StartChoice& c) {
     const ChannelRuntime* runtime = APP_CHANNEL_GetRuntime(channel);
     const bool wizard = digital && runtime != nullptr &&
                         runtime->connection_state == CHANNEL_CONNECTION_ACCEPTED &&
-                        runtime->detected_type == 0;
+                        runtime->detected_type == SENSOR_TYPE_PH_ORP;
 
     Write(CtxB(20), r.bufferTable);
     if (IsTemperature(c.unit)) {
@@ -434,7 +436,7 @@ void PrepareConductivity(const StartChoice& c, std::uint8_t type) {
     if (r.defaultsPending != 1) {
         return;
     }
-    const bool two_electrode = type == 5 || type == 6;
+    const bool two_electrode = IsCommandConductivity(type);
     if (two_electrode && IsTemperature(c.unit)) {
         CAL_UnitConvertClamp(InfoF(80), c.unit, CtxF(8));
         CAL_UnitConvertClamp(InfoF(82), c.unit, CtxF(9));

@@ -18,6 +18,7 @@
 #include "gui_softkey.h"
 #include "gui_toolkit.h"
 #include "sensor_job_mem.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_key_links.h"
 #include "ui_main.h"
@@ -358,11 +359,11 @@ std::uint32_t UI_ScreenCalWizard_ResetChannel(MenuItemWidget* item) {
         APP_DATA_SetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 75, channel, 15);
         APP_DIAG_RestartCalRequestDelay(channel);
         const std::uint8_t type = APP_CHANNEL_GetConfiguredType(channel);
-        if (type == 21) {
+        if (type == SENSOR_TYPE_TDL) {
             APP_DATA_SetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 48, channel, 0);
             APP_DATA_SetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 49, channel, 1);
         }
-        if (type == 0 || type == 17 || type == 21) {
+        if (type == SENSOR_TYPE_PH_ORP || type == SENSOR_TYPE_CO2_HI || type == SENSOR_TYPE_TDL) {
             APP_CHANNEL_RequestUpdateJob(channel);
         }
     }

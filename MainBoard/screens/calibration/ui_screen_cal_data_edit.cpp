@@ -17,6 +17,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
@@ -103,14 +104,6 @@ constexpr std::uint32_t kParamCo2SlopeUnit = 203;
 
 // ---- Tables ---------------------------------------------------------------------------------
 
-consteval std::uint32_t Types(std::initializer_list<int> types) {
-    std::uint32_t mask = 0;
-    for (int type : types) {
-        mask |= 1u << type;
-    }
-    return mask;
-}
-
 struct KindRow {
     std::uint32_t types;
     std::uint8_t digital;
@@ -118,16 +111,16 @@ struct KindRow {
 };
 // Types 4 and 18 on a digital channel take kind 23 (first row wins).
 constexpr KindRow kKinds[] = {
-    {Types({0, 14}), 0, CAL_EDIT_KIND_PH},
-    {Types({1, 2, 3, 15}), 2, 4},
-    {Types({4, 18}), 23, CAL_EDIT_KIND_NONE},
-    {Types({17, 21}), CAL_EDIT_KIND_NONE, CAL_EDIT_KIND_NONE},
-    {Types({5, 6}), 7, 7},
-    {Types({7, 8}), 8, 8},
-    {Types({9, 10, 11, 20}), 9, 9},
-    {Types({12}), 6, 6},
-    {Types({13}), 3, 5},
-    {Types({16}), 0, 22},
+    {SensorTypes({0, 14}), 0, CAL_EDIT_KIND_PH},
+    {SensorTypes({1, 2, 3, 15}), 2, 4},
+    {SensorTypes({4, 18}), 23, CAL_EDIT_KIND_NONE},
+    {SensorTypes({17, 21}), CAL_EDIT_KIND_NONE, CAL_EDIT_KIND_NONE},
+    {SensorTypes({5, 6}), 7, 7},
+    {SensorTypes({7, 8}), 8, 8},
+    {SensorTypes({9, 10, 11, 20}), 9, 9},
+    {SensorTypes({12}), 6, 6},
+    {SensorTypes({13}), 3, 5},
+    {SensorTypes({16}), 0, 22},
 };
 
 struct PageRowDef {
@@ -207,7 +200,7 @@ bool Digital() {
 // A digital ozone sensor that reports type 13 with sub-kind 2.
 bool SecondOzone(std::uint8_t channel) {
     const SensorRecord* sensor = APP_CHANNEL_GetSensorRecord(channel, nullptr);
-    return sensor != nullptr && sensor->sensor_type == 13 && sensor->sub_kind == 2;
+    return sensor != nullptr && sensor->sensor_type == SENSOR_TYPE_O3 && sensor->sub_kind == 2;
 }
 CalDataEditValues& Extra() {
     return UiEditCopies
@@ -380,9 +373,9 @@ std::uint32_t OnSaved(ScreenWidget* screen) {
     const std::uint8_t type = DetectedType(channel);
     if (!Digital()) {
         ++CalDataEdit.save_step;
-        const std::uint8_t steps = type == 0 ? 3 : 2;
+        const std::uint8_t steps = type == SENSOR_TYPE_PH_ORP ? 3 : 2;
         if (CalDataEdit.save_step < steps) {
-            if (type == 0 && CalDataEdit.save_step == 1) {
+            if (type == SENSOR_TYPE_PH_ORP && CalDataEdit.save_step == 1) {
                 CtxB(kCtxMeasurement, kSaveMv);
             } else {
                 PrepareTemperatureStep(channel);
@@ -396,7 +389,8 @@ std::uint32_t OnSaved(ScreenWidget* screen) {
 }
 
 std::uint32_t OnPage(ScreenWidget* screen, const AppEvent* event) {
-    if (Digital() || ModeType(CalDataEdit.channel) != 0 || CalDataEdit.waiting != 0) {
+    if (Digital() || ModeType(CalDataEdit.channel) != SENSOR_TYPE_PH_ORP ||
+        CalDataEdit.waiting != 0) {
         return GUI_ScreenHandler(&screen->header, event);
     }
     // Two pages: down and up both go to the other page (wrapping).
@@ -439,11 +433,9 @@ std::uint8_t ValidatedType() {
 // ---- Rules ----------------------------------------------------------------------------------
 
 std::uint8_t CAL_EDIT_PageKind(std::uint8_t sensor_type, bool digital) {
-    if (sensor_type < 32) {
-        for (const KindRow& row : kKinds) {
-            if ((row.types & (1u << sensor_type)) != 0) {
-                return digital ? row.digital : row.analog;
-            }
+    for (const KindRow& row : kKinds) {
+        if (SensorTypeMaskHas(row.types, sensor_type)) {
+            return digital ? row.digital : row.analog;
         }
     }
     return CAL_EDIT_KIND_NO_ROWS;
@@ -528,25 +520,27 @@ void UI_ScreenCalDataEdit_Load(ScreenWidget* screen, std::uint8_t channel) {
         extra.temp_slope = InfoF(platinum ? 5 : 1, channel);
         extra.temp_offset = InfoF(platinum ? 6 : 2, channel);
     }
-    if (type == 0 || type == 16) {
+    if (type == SENSOR_TYPE_PH_ORP || type == SENSOR_TYPE_CO2) {
         e.slope = InfoF(49, channel);
         e.offset = InfoF(51, channel);
-        e.slope_unit = InfoUnit(type == 0 ? 6 : 8, channel);
-        e.offset_unit = InfoUnit(type == 0 ? 7 : 9, channel);
+        e.slope_unit = InfoUnit(type == SENSOR_TYPE_PH_ORP ? 6 : 8, channel);
+        e.offset_unit = InfoUnit(type == SENSOR_TYPE_PH_ORP ? 7 : 9, channel);
         if (e.offset_unit == CAL_EDIT_UNIT_PH) {
-            const float zero = type == 0 ? ConfigZeroPoint(channel) : kCo2ZeroPoint;
+            const float zero =
+                type == SENSOR_TYPE_PH_ORP ? ConfigZeroPoint(channel) : kCo2ZeroPoint;
             e.offset = CAL_EDIT_OffsetToPh(e.offset, e.slope, zero);
         }
         if (e.slope_unit == CAL_EDIT_UNIT_PERCENT) {
             e.slope = CAL_EDIT_SlopeToPercent(e.slope);
         }
-        if (type == 0) {
+        if (type == SENSOR_TYPE_PH_ORP) {
             e.mv_offset = InfoF(48, channel);
         }
-    } else if (type == 1 || type == 2 || type == 3 || type == 7 || type == 8) {
+    } else if (type == SENSOR_TYPE_O2_HI || type == SENSOR_TYPE_O2_LO ||
+               type == SENSOR_TYPE_O2_TRACE || IsCellConductivity(type)) {
         e.slope = InfoF(39, channel);
         e.offset = InfoF(38, channel);
-    } else if (type == 13) {
+    } else if (type == SENSOR_TYPE_O3) {
         extra.ozone_slope = InfoF(39, channel);
         extra.ozone_offset = InfoF(38, channel);
     }
@@ -556,7 +550,7 @@ void UI_ScreenCalDataEdit_Load(ScreenWidget* screen, std::uint8_t channel) {
         UI_ScreenCalDataEdit_BuildPage(screen);
     }
     AddKeys(screen);
-    if (type == 18) {
+    if (type == SENSOR_TYPE_TURBIDITY_A) {
         const AppEvent disable{EVT_DISABLE, WID_CAL_EDIT_SAVE, 0, 0};
         if (MenuItemWidget* save = Row(&screen->header, WID_CAL_EDIT_SAVE)) {
             save->header.handler(&save->header, &disable);
@@ -680,7 +674,7 @@ std::uint32_t UI_ScreenCalDataEdit_EditValue(MenuItemWidget* item) {
         return 1;
     }
     KeyboardRequest& r = KeyboardRequestTable[row];
-    const bool ph = ValidatedType() == 0;
+    const bool ph = ValidatedType() == SENSOR_TYPE_PH_ORP;
     r.check = nullptr;
     switch (row) {
         case CAL_EDIT_ROW_PH_SLOPE:
@@ -822,15 +816,16 @@ std::uint32_t UI_ScreenCalDataEdit_Save(MenuItemWidget* /*item*/) {
     const std::uint8_t type = DetectedType(channel);
     const bool digital = Digital();
     CtxB(kCtxSaveFlag, 1);
-    if (type == 0 || type == 16) {
-        WritePhClass(channel, type == 16);
-    } else if (type == 1 || type == 2 || type == 3) {
+    if (type == SENSOR_TYPE_PH_ORP || type == SENSOR_TYPE_CO2) {
+        WritePhClass(channel, type == SENSOR_TYPE_CO2);
+    } else if (type == SENSOR_TYPE_O2_HI || type == SENSOR_TYPE_O2_LO ||
+               type == SENSOR_TYPE_O2_TRACE) {
         WriteSlopeOffset(e.slope, e.offset, true, kSaveO2);
-    } else if (type == 7 || type == 8) {
+    } else if (IsCellConductivity(type)) {
         WriteSlopeOffset(e.slope, e.offset, true, kSaveCond);
-    } else if (type == 13 && digital) {
+    } else if (type == SENSOR_TYPE_O3 && digital) {
         WriteDigitalOzone(channel);
-    } else if (type == 13) {
+    } else if (type == SENSOR_TYPE_O3) {
         WriteSlopeOffset(Extra().ozone_slope, Extra().ozone_offset, true, kSaveO2);
     }
     e.save_step = 0;
@@ -845,7 +840,7 @@ std::uint16_t UI_Keyboard_CheckPhSlope(KeyboardEditorWidget* editor) {
     if (!TypedValue(editor, &v)) {
         return KEYBOARD_NOTE_OUT_OF_RANGE;
     }
-    if (ValidatedType() == 0) {
+    if (ValidatedType() == SENSOR_TYPE_PH_ORP) {
         return InRange(v, editor->request->minimum, editor->request->maximum);
     }
     if (UiVar_keyboard_prefix == CAL_EDIT_UNIT_PERCENT) {
@@ -859,7 +854,7 @@ std::uint16_t UI_Keyboard_CheckPhOffset(KeyboardEditorWidget* editor) {
     if (!TypedValue(editor, &v)) {
         return KEYBOARD_NOTE_OUT_OF_RANGE;
     }
-    if (ValidatedType() == 0) {
+    if (ValidatedType() == SENSOR_TYPE_PH_ORP) {
         return InRange(v, editor->request->minimum, editor->request->maximum);
     }
     if (UiVar_keyboard_prefix != CAL_EDIT_UNIT_PH) {

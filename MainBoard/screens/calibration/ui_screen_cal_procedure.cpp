@@ -22,6 +22,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_icon.h"
 #include "gui_softkey.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_key_links.h"
@@ -54,10 +55,6 @@ constexpr std::uint8_t kIconFirstMeasure = 9;
 // States of the extra element 12427.
 constexpr std::uint8_t kExtraShown = 0;
 constexpr std::uint8_t kExtraActive = 1;  // polarization wait, or buffers recognised
-
-constexpr std::uint8_t kTypeOpticalO2 = 12;
-constexpr std::uint8_t kTypeOzone = 13;
-constexpr std::uint8_t kTypeCo2Hi = 17;
 
 constexpr std::uint32_t kPolarizationSeconds = 120;
 constexpr std::uint32_t kHoldReleaseSeconds = 20;
@@ -354,7 +351,7 @@ bool TimerRanOut(std::uint8_t slot) {
 }
 // The CO2 hi point's time limit: the point ends as not performed.
 std::uint32_t Co2TimeLimitCheck() {
-    if (!TimerRanOut(CAL_CO2_TIME_LIMIT_SLOT) || CalSensorType != kTypeCo2Hi) {
+    if (!TimerRanOut(CAL_CO2_TIME_LIMIT_SLOT) || CalSensorType != SENSOR_TYPE_CO2_HI) {
         return 1;
     }
     APP_TIMER_Stop(CAL_CO2_TIME_LIMIT_SLOT);
@@ -379,7 +376,8 @@ std::uint32_t MeasureTick(ScreenWidget* screen) {
         return 1;
     }
     const bool resumed = CalRunState == 2 || CalRunState == 3;
-    if (point == 6 && CalMethod != CAL_METHOD_PROCESS && CalSensorType == kTypeCo2Hi && resumed) {
+    if (point == 6 && CalMethod != CAL_METHOD_PROCESS && CalSensorType == SENSOR_TYPE_CO2_HI &&
+        resumed) {
         Co2ReadyStep(screen);
     }
     if (IsOneOf(point, {6, 7, 22, 23, 24}) && resumed) {
@@ -399,9 +397,9 @@ std::uint32_t OnNotPerformed(ScreenWidget* screen, const AppEvent& event) {
     CAL_AnswerWait_Stop();
     bool out_of_limit = false;
     if (event.code == EVT_CAL_NOT_PERFORMED && event.argument3 == 0) {
-        if (CalSensorType == kTypeOpticalO2) {
+        if (CalSensorType == SENSOR_TYPE_O2_OPT) {
             out_of_limit = (Get<std::uint8_t>(kSensorOptO2Limits, CalChannel) & 0x1E) != 0;
-        } else if (CalSensorType == kTypeCo2Hi) {
+        } else if (CalSensorType == SENSOR_TYPE_CO2_HI) {
             out_of_limit = true;
         }
     }
@@ -470,7 +468,7 @@ void EndHoldAndIcon(std::uint8_t channel) {
             APP_CHANNEL_RequestUpdateJob(channel);
         }
     }
-    if (CalSensorType == kTypeOpticalO2) {
+    if (CalSensorType == SENSOR_TYPE_O2_OPT) {
         const std::uint8_t configured = Get<std::uint8_t>(kConfigOptO2Mode, channel);
         const std::uint16_t mode = configured == 1 ? 6 : configured == 2 ? 7 : 5;
         Set(kSensorOptO2Mode, channel, mode);
@@ -480,7 +478,7 @@ void EndHoldAndIcon(std::uint8_t channel) {
 // Steps 4-5: the CO2 hi time limit, running flag and pending save choice.
 void EndCo2(std::uint8_t channel) {
     APP_TIMER_Stop(CAL_CO2_TIME_LIMIT_SLOT);
-    if (CalSensorType != kTypeCo2Hi) {
+    if (CalSensorType != SENSOR_TYPE_CO2_HI) {
         return;
     }
     Set(kSensorCo2Running, channel, std::uint8_t{0});
@@ -497,7 +495,7 @@ std::uint32_t SaveKey(MenuItemWidget* item, std::uint8_t choice, std::uint8_t co
         return 1;
     }
     ScreenWidget* screen = ScreenOf(item);
-    Set(kCtxSaveChoice, 0, CalSensorType == kTypeCo2Hi ? co2_choice : choice);
+    Set(kCtxSaveChoice, 0, CalSensorType == SENSOR_TYPE_CO2_HI ? co2_choice : choice);
     const std::uint32_t result = PostCommand(CAL_CMD_SAVECAL);
     StartWait(CAL_CMD_SAVECAL);
     if (screen != nullptr) {
@@ -554,7 +552,7 @@ std::uint32_t FirstPoint() {
 
 // Types that have no procedure on this screen.
 bool TypeWithoutProcedure(std::uint8_t type) {
-    return type == 4 || (type >= 9 && type <= 11) || type >= 18;
+    return type == SENSOR_TYPE_TOC || IsFlow(type) || type >= SENSOR_TYPE_TURBIDITY_A;
 }
 
 std::uint16_t PrefixWord(std::uint8_t list, std::uint8_t code) {
@@ -610,7 +608,7 @@ ScreenWidget* UI_ScreenCalProcedure_Build(ScreenWidget* opener, std::uint32_t /*
     bool background = false;
     if (TemperatureOnAnalog(unit)) {
         screen = UI_ScreenCalProcedure_OpenPrompt(opener, 258);
-    } else if (IsOneOf(type, {0, 14, 16})) {
+    } else if (IsPhClass(type)) {
         if (CalMethod == CAL_METHOD_PROCESS) {
             background = true;
         } else if (OrpUnit(unit)) {
@@ -622,10 +620,10 @@ ScreenWidget* UI_ScreenCalProcedure_Build(ScreenWidget* opener, std::uint32_t /*
     } else if (Background()) {
         background = true;
     } else {
-        const std::uint32_t prompt = IsOneOf(type, {1, 2, 3, 12, 15}) ? 256
-                                     : type == kTypeOzone             ? 272
-                                     : type == kTypeCo2Hi             ? 325
-                                                                      : 258;
+        const std::uint32_t prompt = IsAmperometricO2(type) || type == SENSOR_TYPE_O2_OPT ? 256
+                                     : type == SENSOR_TYPE_O3                             ? 272
+                                     : type == SENSOR_TYPE_CO2_HI                         ? 325
+                                                                                          : 258;
         screen = UI_ScreenCalProcedure_OpenPrompt(opener, prompt);
     }
     if (background) {
@@ -662,9 +660,10 @@ std::uint8_t UI_ScreenCalProcedure_Init() {
     const bool temperature = unit == 3 || unit == 4;
     const bool with_adjust =
         (CalMethod == CAL_METHOD_ONE_POINT &&
-         (IsOneOf(t, {1, 2, 3, 15, 20}) || (temperature && IsOneOf(t, {5, 6})) ||
-          (temperature && !Digital()))) ||
-        (CalMethod == CAL_METHOD_PROCESS && IsOneOf(t, {1, 2, 3, 13, 15, 18, 19}));
+         (IsAmperometricO2(t) || t == SENSOR_TYPE_CURRENT_INPUT ||
+          (temperature && IsCommandConductivity(t)) || (temperature && !Digital()))) ||
+        (CalMethod == CAL_METHOD_PROCESS &&
+         (IsAmperometricO2(t) || t == SENSOR_TYPE_O3 || IsTurbidity(t)));
     g_title.adjust = TEXT_ID_EMPTY;
     if (with_adjust) {
         const std::uint8_t adjust = Get<std::uint8_t>(kCtxAdjust);
@@ -733,7 +732,7 @@ ScreenWidget* UI_ScreenCalProcedure_OpenMeasure(ScreenWidget* opener) {
     AddMeasureChildren(screen, true);
     RefreshScreen(screen);
     UI_ScreenCalProcedure_FillMeasure(screen);
-    if (CalSensorType == kTypeCo2Hi && CalMethod != CAL_METHOD_PROCESS) {
+    if (CalSensorType == SENSOR_TYPE_CO2_HI && CalMethod != CAL_METHOD_PROCESS) {
         if (Co2NotReady()) {
             Send(screen, WID_CAL_PROC_NEXT, EVT_DISABLE);
         } else {
@@ -782,25 +781,26 @@ std::uint32_t UI_ScreenCalProcedure_FillPrompt(ScreenWidget* screen) {
         SetState(FindItem(screen, WID_CAL_PROC_NEXT), ITEM_STATE_HIDDEN);
         const float measured = Get<float>(kSensorPolarization, channel);
         const float calibration = Get<float>(
-            CalSensorType == kTypeOzone ? kConfigOzoneCalPolarization : kConfigCalPolarization,
+            CalSensorType == SENSOR_TYPE_O3 ? kConfigOzoneCalPolarization : kConfigCalPolarization,
             channel);
         if (!Digital()) {
             Set(kSensorPolarizationSet, channel, calibration);
         }
-        Set(CalSensorType == kTypeOzone ? kSensorOzonePolarizationDelta : kSensorPolarizationDelta,
+        Set(CalSensorType == SENSOR_TYPE_O3 ? kSensorOzonePolarizationDelta
+                                            : kSensorPolarizationDelta,
             channel, calibration - measured);
         if (Digital()) {
             APP_CHANNEL_RequestUpdateJob(channel);
         }
         return 1;
     }
-    if (CalSensorType == kTypeOpticalO2) {
+    if (CalSensorType == SENSOR_TYPE_O2_OPT) {
         const std::uint16_t mode = Get<std::uint8_t>(kCtxStability) != 0 ? 9 : 8;
         Set(kSensorOptO2Mode, channel, mode);
         APP_CHANNEL_RequestUpdateJob(channel);
         return 1;
     }
-    if (IsOneOf(CalSensorType, {1, 2, 3, 15}) && Get<std::uint8_t>(kCtxAdjust) == 1 &&
+    if (IsAmperometricO2(CalSensorType) && Get<std::uint8_t>(kCtxAdjust) == 1 &&
         CalMethod == CAL_METHOD_ONE_POINT && CalSetupRecord.stability == 1) {
         ShowText(FindElement(screen, WID_CAL_PROC_NOTICE), kTextManualNotice);
     }
@@ -836,7 +836,7 @@ bool AutoRangedUnit(std::uint8_t unit) {
 // The limits of the reference of the running calibration.
 CalLimits ReferenceLimits() {
     CalLimits ozone{};
-    const bool ozone_digital = CalSensorType == kTypeOzone && Digital();
+    const bool ozone_digital = CalSensorType == SENSOR_TYPE_O3 && Digital();
     if (ozone_digital) {
         ozone.minimum = Get<float>(kSensorOzoneSlopeMin, CalChannel) * 0.001f;
         ozone.maximum = Get<float>(kSensorOzoneSlopeMax, CalChannel) * 0.001f;
@@ -901,7 +901,8 @@ void ReferenceMode(ScreenWidget* screen, std::uint8_t unit, std::uint32_t point)
         EnableKey(key);
         Hide(text);
         SetState(extra, kExtraShown);
-    } else if (CalMethod == CAL_METHOD_TWO_POINT && CalSensorType == kTypeOpticalO2 && point == 7) {
+    } else if (CalMethod == CAL_METHOD_TWO_POINT && CalSensorType == SENSOR_TYPE_O2_OPT &&
+               point == 7) {
         SetText(key, TEXT_ID_EMPTY);
         SetState(extra, kExtraActive);
         Set(kCtxReference, 0, 0.0f);
@@ -915,7 +916,7 @@ void ReferenceMode(ScreenWidget* screen, std::uint8_t unit, std::uint32_t point)
             ShowPrefix(screen, WID_CAL_PROC_REFERENCE_PREFIX, kPrefixNone);
         }
     }
-    if (CalSensorType == kTypeOzone) {
+    if (CalSensorType == SENSOR_TYPE_O3) {
         if (CalMethod != CAL_METHOD_PROCESS || Get<std::uint8_t>(kCtxAdjust) == 1) {
             SetState(extra, kExtraActive);
         } else {
@@ -958,9 +959,9 @@ void PrepareKeyboard(std::uint8_t unit, CalLimits limits, std::uint8_t shown_pre
     request.minimum = limits.minimum;
     request.maximum = limits.maximum;
     request.unit = CalAutoRangeKinds(unit);
-    if (CalSensorType == kTypeOzone && (unit == 5 || unit == 6)) {
+    if (CalSensorType == SENSOR_TYPE_O3 && (unit == 5 || unit == 6)) {
         request.unit = 53;
-    } else if (CalSensorType == kTypeOzone && (unit == 7 || unit == 8)) {
+    } else if (CalSensorType == SENSOR_TYPE_O3 && (unit == 7 || unit == 8)) {
         request.unit = 54;
     }
     if (AutoRangedUnit(unit)) {
@@ -988,7 +989,7 @@ CalResultInputs ResultInputs() {
     in.sensor_type = CalSensorType;
     in.unit = Unit();
     in.digital = Digital();
-    if (CalSensorType == kTypeCo2Hi) {
+    if (CalSensorType == SENSOR_TYPE_CO2_HI) {
         Set(CtxF(0x00), 0, Get<float>(kSensorCo2First, CalChannel));
         Set(CtxF(0x02), 0, Get<float>(kSensorCo2Second, CalChannel));
     }
@@ -1010,7 +1011,7 @@ void AddSaveKeys(ScreenWidget* screen, const CalResultPage& page) {
             MenuItemWidget* calibrate =
                 AddItem(screen, WID_CAL_PROC_CALIBRATE, UI_ScreenCalProcedure_OnCalibrate);
             ShowText(calibrate, TEXT_ID_WIZARD_CALIBRATE);
-            if (CalSensorType == kTypeOpticalO2 && CalMethod == CAL_METHOD_PROCESS &&
+            if (CalSensorType == SENSOR_TYPE_O2_OPT && CalMethod == CAL_METHOD_PROCESS &&
                 Get<std::uint8_t>(kCtxOptO2Save) == 1) {
                 SetState(calibrate, ITEM_STATE_HIDDEN);
             }
@@ -1083,16 +1084,16 @@ std::uint32_t UI_ScreenCalProcedure_FillMeasure(ScreenWidget* screen) {
              UI_ScreenCalProcedure_StableState() == 255 ? ITEM_STATE_HIDDEN : ITEM_STATE_SHOWN);
     // Timers and latches of the point.
     CalAutoAdvanced = 0;
-    if (CalSensorType == kTypeOpticalO2) {
+    if (CalSensorType == SENSOR_TYPE_O2_OPT) {
         APP_TIMER_Start(CAL_OPT_O2_MIN_SLOT, kOptO2MinSeconds, 0, nullptr, 0);
-    } else if (CalSensorType == kTypeCo2Hi) {
+    } else if (CalSensorType == SENSOR_TYPE_CO2_HI) {
         CalCo2Ready = 0;
         if (CalMethod != CAL_METHOD_PROCESS) {
             APP_TIMER_Start(CAL_CO2_TIME_LIMIT_SLOT, kCo2TimeLimitSeconds, 0, nullptr, 0);
         }
     }
     const CalLimits limits = ReferenceLimits();
-    if (CalMethod == CAL_METHOD_TWO_POINT && CalSensorType == kTypeOpticalO2 && point == 7) {
+    if (CalMethod == CAL_METHOD_TWO_POINT && CalSensorType == SENSOR_TYPE_O2_OPT && point == 7) {
         Set(kCtxReference, 0, 0.0f);
     }
     ClampReference(limits);
@@ -1214,7 +1215,7 @@ std::uint32_t UI_ScreenCalProcedure_FillCapture(ScreenWidget* screen) {
         HideCalibrationIcon();
         APP_HOLD_Clear(HOLD_CALIBRATION, HoldMask(channel));
     }
-    if (CalSensorType == kTypeOpticalO2) {
+    if (CalSensorType == SENSOR_TYPE_O2_OPT) {
         Set(kSensorOptO2Mode, channel, std::uint16_t{8});
         APP_CHANNEL_RequestUpdateJob(channel);
     }
@@ -1327,7 +1328,7 @@ std::uint32_t UI_ScreenCalProcedure_OnNext(MenuItemWidget* item) {
     ScreenWidget* screen = ScreenOf(item);
     const CalKeyAction* pair =
         screen != nullptr && screen->value == CAL_TEXT_OUT_OF_LIMIT &&
-                (CalSensorType == kTypeOpticalO2 || CalSensorType == kTypeCo2Hi)
+                (CalSensorType == SENSOR_TYPE_O2_OPT || CalSensorType == SENSOR_TYPE_CO2_HI)
             ? CAL_Proc_OutOfLimitPair()
             : CAL_Proc_NextPair(CalMethod, CalStepIndex, Orp());
     if (pair == nullptr) {
@@ -1389,7 +1390,7 @@ std::uint32_t UI_ScreenCalProcedure_OnCapture(MenuItemWidget* /*item*/) {
     const std::uint32_t result = PostCommand(CAL_CMD_RECORDPOINT);
     CalRunState = 2;
     CalRunChannel = CalChannel;
-    if (CalSensorType == kTypeCo2Hi) {
+    if (CalSensorType == SENSOR_TYPE_CO2_HI) {
         Set(kCtxCo2Phase, 0, std::uint8_t{2});
         Set(kCtxSaveChoice, 0, std::uint8_t{1});
         APP_CHANNEL_RequestUpdateJob(CalChannel);
@@ -1423,7 +1424,7 @@ std::uint8_t UI_ScreenCalProcedure_BufferState() {
     if (CalMethod == CAL_METHOD_PROCESS || TemplateState(WID_CAL_PROC_EXTRA) != kExtraActive) {
         return 255;
     }
-    if (IsOneOf(CalSensorType, {0, 14, 16})) {
+    if (IsPhClass(CalSensorType)) {
         return Get<std::uint8_t>(kCtxBufferResult);
     }
     return 255;
@@ -1433,7 +1434,7 @@ std::uint8_t UI_ScreenCalProcedure_NeedsPolarization(std::uint8_t channel) {
     if (!CAL_IsDigitalChannel(channel) && IsOneOf(Unit(), {3, 4})) {
         return 0;
     }
-    if (!IsOneOf(CalSensorType, {1, 2, 3, 15}) || Get<std::uint8_t>(kCtxAdjust) != 0) {
+    if (!IsAmperometricO2(CalSensorType) || Get<std::uint8_t>(kCtxAdjust) != 0) {
         return 0;
     }
     const float measure = Get<float>(kConfigMeasurePolarization, channel);
@@ -1446,7 +1447,7 @@ std::uint32_t UI_ScreenCalProcedure_CheckStability(ScreenWidget* screen) {
     const std::uint8_t stable = UI_ScreenCalProcedure_StableState();
     std::uint32_t result = 1;
     if (buffer == 255 && stable == 255) {
-        if (CalSensorType == kTypeCo2Hi && CalMethod != CAL_METHOD_PROCESS) {
+        if (CalSensorType == SENSOR_TYPE_CO2_HI && CalMethod != CAL_METHOD_PROCESS) {
             Co2ReadyStep(screen);
         }
         return 1;
@@ -1455,7 +1456,7 @@ std::uint32_t UI_ScreenCalProcedure_CheckStability(ScreenWidget* screen) {
     const std::uint32_t command = pair != nullptr ? pair->command : 0;
     if (buffer == 255) {
         bool go_on = stable == 1;
-        if (go_on && CalSensorType == kTypeOpticalO2) {
+        if (go_on && CalSensorType == SENSOR_TYPE_O2_OPT) {
             go_on = TimerRanOut(CAL_OPT_O2_MIN_SLOT);
         }
         if (!go_on) {
@@ -1464,7 +1465,7 @@ std::uint32_t UI_ScreenCalProcedure_CheckStability(ScreenWidget* screen) {
             StepDots();
             return 1;
         }
-        if (CalSensorType == kTypeCo2Hi) {
+        if (CalSensorType == SENSOR_TYPE_CO2_HI) {
             if (Co2NotReady() && CalCo2Ready == 0) {
                 StepDots();
                 return 1;
@@ -1476,7 +1477,7 @@ std::uint32_t UI_ScreenCalProcedure_CheckStability(ScreenWidget* screen) {
             if (command != 0) {
                 result = PostCommand(command);
                 if (command == CAL_CMD_DOCAL) {
-                    if (CalSensorType == kTypeCo2Hi) {
+                    if (CalSensorType == SENSOR_TYPE_CO2_HI) {
                         Set(kSensorCo2Running, CalChannel, std::uint8_t{1});
                     }
                     StartWait(CAL_CMD_DOCAL);
@@ -1544,7 +1545,7 @@ void UI_ScreenCalProcedure_EndOnSensorChange() {
     if (CalSensorType == TDL_CAL_SENSOR_TYPE) {
         UI_ScreenTdlCal_RestoreSensor(1, channel, CalMethod);
     }
-    if (CalSensorType == kTypeCo2Hi) {
+    if (CalSensorType == SENSOR_TYPE_CO2_HI) {
         EndCo2(channel);
     }
     CalRunState = 0;

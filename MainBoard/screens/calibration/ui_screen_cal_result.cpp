@@ -8,6 +8,7 @@
 #include "cal_state.h"
 #include "cal_unit_table.h"
 #include "fmt_number.h"
+#include "sensor_type.h"
 #include "ui_db_variables.h"
 #include "ui_keyboard.h"
 #include "ui_main.h"
@@ -34,8 +35,6 @@ constexpr std::uint8_t kRangeSaving = 3;
 constexpr std::uint8_t kKeyboardUnitOhm = 130;
 constexpr std::uint8_t kQuantityOhm = 32;
 constexpr std::uint8_t kPrefixChoiceFree = 0;
-constexpr std::uint8_t kTypeConductivityA = 5;
-constexpr std::uint8_t kTypeConductivityB = 6;
 constexpr DataItemId kSensorSwitch47 = APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 47);
 
 using wizard::AddButton;
@@ -136,7 +135,7 @@ std::uint32_t Leave(TempInputCalContext& context) {
     const std::uint8_t channel = context.channel;
     Set(DD_CAL_MV_STATUS, 0, kRangeNone);
     const std::uint8_t type = APP_CHANNEL_GetConfiguredType(channel);
-    if (type == kTypeConductivityA || type == kTypeConductivityB) {
+    if (IsCommandConductivity(type)) {
         Set(kSensorSwitch47, channel, std::uint8_t{0});
     }
     APP_CHANNEL_RequestUpdateJob(channel);

@@ -16,6 +16,7 @@
 #include "cal_state.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -38,8 +39,6 @@ constexpr std::uint16_t kTextNtc22k = 1630;
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListMethods = 9;
 constexpr std::uint8_t kMaxChannels = 6;
-constexpr std::uint8_t kTypeTdl = 21;
-constexpr std::uint8_t kTypeOpticalO2 = 12;
 constexpr std::uint8_t kDetectedUnusable = 11;
 constexpr std::uint8_t kTdlPercent = 1;
 constexpr std::uint8_t kUnitOrp = 2;
@@ -56,14 +55,7 @@ constexpr ByteVar kInitVariables[] = {{23, 1},   {808, 10}, {251, 86}, {169, 80}
 
 // ---- List rules as data ---------------------------------------------------------------------
 
-consteval std::uint32_t Types(std::initializer_list<int> types) {
-    std::uint32_t mask = 0;
-    for (int type : types) {
-        mask |= 1u << type;
-    }
-    return mask;
-}
-constexpr std::uint32_t kEveryType = 0x3FFFFF;  // types 0-21
+constexpr SensorTypeMask kEveryType = (1u << SENSOR_TYPE_COUNT) - 1;  // types 0-21
 
 enum class ChannelKind : std::uint8_t { Any, Analog, Digital };
 // Sensor conditions of the list rows (identity fields of the channel's SensorRecord, the
@@ -95,12 +87,12 @@ struct UnitListRow {
 
 // First matching row wins; the SI units mode then takes out degF, mbar and mmHg (SiRemoved).
 constexpr UnitListRow kUnitLists[] = {
-    {Types({0, 14}), ChannelKind::Analog, Condition::Any, 4, {{{1}, {29}, {3}, {4}}}},
-    {Types({0}), ChannelKind::Digital, Condition::PlainPh, 1, {{{1}}}},
-    {Types({0}), ChannelKind::Digital, Condition::HistoryPhOrp, 4, {{{1}, {2}, {3}, {4}}}},
-    {Types({0}), ChannelKind::Digital, Condition::HistoryPhNoOrp, 3, {{{1}, {3}, {4}}}},
-    {Types({0, 14}), ChannelKind::Digital, Condition::Any, 2, {{{1}, {2}}}},
-    {Types({1}),
+    {SensorTypes({0, 14}), ChannelKind::Analog, Condition::Any, 4, {{{1}, {29}, {3}, {4}}}},
+    {SensorTypes({0}), ChannelKind::Digital, Condition::PlainPh, 1, {{{1}}}},
+    {SensorTypes({0}), ChannelKind::Digital, Condition::HistoryPhOrp, 4, {{{1}, {2}, {3}, {4}}}},
+    {SensorTypes({0}), ChannelKind::Digital, Condition::HistoryPhNoOrp, 3, {{{1}, {3}, {4}}}},
+    {SensorTypes({0, 14}), ChannelKind::Digital, Condition::Any, 2, {{{1}, {2}}}},
+    {SensorTypes({1}),
      ChannelKind::Any,
      Condition::Any,
      13,
@@ -117,7 +109,7 @@ constexpr UnitListRow kUnitLists[] = {
        {80},
        {81},
        {82}}}},
-    {Types({2, 3, 15}),
+    {SensorTypes({2, 3, 15}),
      ChannelKind::Any,
      Condition::Any,
      12,
@@ -133,23 +125,31 @@ constexpr UnitListRow kUnitLists[] = {
        {80},
        {81},
        {82}}}},
-    {Types({5, 6}), ChannelKind::Any, Condition::Any, 4, {{{27}, {28}, {3}, {4}}}},
-    {Types({7, 8}), ChannelKind::Digital, Condition::Any, 2, {{{27}, {28}}}},
-    {Types({7, 8}), ChannelKind::Analog, Condition::Any, 4, {{{27}, {28}, {3}, {4}}}},
-    {Types({12}),
+    {SensorTypes({5, 6}), ChannelKind::Any, Condition::Any, 4, {{{27}, {28}, {3}, {4}}}},
+    {SensorTypes({7, 8}), ChannelKind::Digital, Condition::Any, 2, {{{27}, {28}}}},
+    {SensorTypes({7, 8}), ChannelKind::Analog, Condition::Any, 4, {{{27}, {28}, {3}, {4}}}},
+    {SensorTypes({12}),
      ChannelKind::Any,
      Condition::Any,
      11,
      {{{10}, {5}, {6}, {7}, {8}, {9}, {34}, {12}, {35}, {36}, {79}}}},
-    {Types({13}), ChannelKind::Digital, Condition::Any, 4, {{{5}, {6}, {7}, {8}}}},
-    {Types({13}), ChannelKind::Analog, Condition::Any, 6, {{{5}, {6}, {7}, {8}, {3}, {4}}}},
-    {Types({16}), ChannelKind::Digital, Condition::Any, 6, {{{1}, {37}, {38}, {39}, {40}, {41}}}},
-    {Types({16}),
+    {SensorTypes({13}), ChannelKind::Digital, Condition::Any, 4, {{{5}, {6}, {7}, {8}}}},
+    {SensorTypes({13}), ChannelKind::Analog, Condition::Any, 6, {{{5}, {6}, {7}, {8}, {3}, {4}}}},
+    {SensorTypes({16}),
+     ChannelKind::Digital,
+     Condition::Any,
+     6,
+     {{{1}, {37}, {38}, {39}, {40}, {41}}}},
+    {SensorTypes({16}),
      ChannelKind::Analog,
      Condition::Any,
      8,
      {{{1}, {37}, {38}, {39}, {40}, {41}, {3}, {4}}}},
-    {Types({17}), ChannelKind::Any, Condition::Any, 6, {{{35}, {36}, {79}, {42}, {74}, {43}}}},
+    {SensorTypes({17}),
+     ChannelKind::Any,
+     Condition::Any,
+     6,
+     {{{35}, {36}, {79}, {42}, {74}, {43}}}},
 };
 
 bool SiRemoved(std::uint8_t code) {
@@ -175,22 +175,22 @@ constexpr std::uint16_t kPr = CAL_TEXT_PROCESS;
 constexpr MethodListRow kMethodLists[] = {
     {kEveryType, true, {3, 4}, Condition::PlatinumElement, 2, {k1P, k2P}},
     {kEveryType, true, {3, 4}, Condition::Any, 1, {k1P}},
-    {Types({0, 14}), false, {1}, Condition::HistoryPh, 4, {k1P, k2P, k3P, kPr}},
-    {Types({0, 14}), false, {1}, Condition::Any, 3, {k1P, k2P, kPr}},
-    {Types({0, 14}), false, {29}, Condition::Any, 1, {k1P}},
-    {Types({0, 14}), false, {}, Condition::Any, 2, {k1P, kPr}},
-    {Types({1, 2, 3, 15}), false, {}, Condition::Any, 2, {k1P, kPr}},
-    {Types({5, 6, 7, 8}), false, {3, 4}, Condition::Any, 2, {k1P, k2P}},
-    {Types({5, 6, 7, 8}), false, {}, Condition::Any, 3, {k1P, k2P, kPr}},
-    {Types({12}), false, {12}, Condition::Any, 1, {kPr}},
-    {Types({12}), false, {}, Condition::Variant2, 2, {k2P, kPr}},
-    {Types({12}), false, {}, Condition::Any, 3, {k1P, k2P, kPr}},
-    {Types({13}), false, {}, Condition::Any, 2, {k1P, kPr}},
-    {Types({16}), false, {1}, Condition::Any, 2, {k1P, k2P}},
-    {Types({16}), false, {37, 38, 39, 40, 41}, Condition::Any, 1, {kPr}},
-    {Types({17}), false, {35, 36, 79}, Condition::Any, 2, {k1P, kPr}},
-    {Types({17}), false, {42, 43, 74}, Condition::Any, 1, {kPr}},
-    {Types({21}), false, {}, Condition::Any, 2, {k1P, kPr}},
+    {SensorTypes({0, 14}), false, {1}, Condition::HistoryPh, 4, {k1P, k2P, k3P, kPr}},
+    {SensorTypes({0, 14}), false, {1}, Condition::Any, 3, {k1P, k2P, kPr}},
+    {SensorTypes({0, 14}), false, {29}, Condition::Any, 1, {k1P}},
+    {SensorTypes({0, 14}), false, {}, Condition::Any, 2, {k1P, kPr}},
+    {SensorTypes({1, 2, 3, 15}), false, {}, Condition::Any, 2, {k1P, kPr}},
+    {SensorTypes({5, 6, 7, 8}), false, {3, 4}, Condition::Any, 2, {k1P, k2P}},
+    {SensorTypes({5, 6, 7, 8}), false, {}, Condition::Any, 3, {k1P, k2P, kPr}},
+    {SensorTypes({12}), false, {12}, Condition::Any, 1, {kPr}},
+    {SensorTypes({12}), false, {}, Condition::Variant2, 2, {k2P, kPr}},
+    {SensorTypes({12}), false, {}, Condition::Any, 3, {k1P, k2P, kPr}},
+    {SensorTypes({13}), false, {}, Condition::Any, 2, {k1P, kPr}},
+    {SensorTypes({16}), false, {1}, Condition::Any, 2, {k1P, k2P}},
+    {SensorTypes({16}), false, {37, 38, 39, 40, 41}, Condition::Any, 1, {kPr}},
+    {SensorTypes({17}), false, {35, 36, 79}, Condition::Any, 2, {k1P, kPr}},
+    {SensorTypes({17}), false, {42, 43, 74}, Condition::Any, 1, {kPr}},
+    {SensorTypes({21}), false, {}, Condition::Any, 2, {k1P, kPr}},
 };
 
 // ---- RAM lists ------------------------------------------------------------------------------
@@ -208,17 +208,11 @@ std::uint32_t g_cal_key_handle = 0;
 void Post(const AppEvent& event) {
     APP_QUEUE_TryPut(&GuiEventQueue, event);  // dropped when full
 }
-bool Has(std::uint32_t mask, std::uint8_t type) {
-    return type < 32 && (mask >> type & 1u) != 0;
-}
 bool IsOneOf(std::uint32_t value, std::initializer_list<std::uint32_t> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 bool IsTemperature(std::uint8_t unit) {
     return unit == CAL_UNIT_DEGC || unit == CAL_UNIT_DEGF;
-}
-bool IsAmperometricO2(std::uint8_t type) {
-    return IsOneOf(type, {1, 2, 3, 15});
 }
 bool Analog() {
     return !CAL_IsDigitalChannel(CalChannel);
@@ -306,7 +300,7 @@ bool Matches(Condition condition) {
         case Condition::Any:
             return true;
         case Condition::PlainPh:
-            return id.id_class == 1 && id.reported_type == 0 && id.id_group == 1 &&
+            return id.id_class == 1 && id.reported_type == SENSOR_TYPE_PH_ORP && id.id_group == 1 &&
                    id.id_model == 4 && id.id_word == 1;
         case Condition::HistoryPhOrp:
             return history && (id.feature_flags & 0x04) != 0;
@@ -475,7 +469,7 @@ std::uint32_t UI_ScreenCalSensor_OnChannelChosen(WidgetHeader* widget, const App
 // ---- Unit row ---------------------------------------------------------------------------------
 
 std::uint32_t UI_ScreenCalSensor_BuildUnitList(std::uint8_t sensor_type) {
-    if (sensor_type == kTypeTdl) {
+    if (sensor_type == SENSOR_TYPE_TDL) {
         const TdlGasRecord* gas = APP_SETTINGS_GetTdlGas(CalChannel);
         const bool two = gas != nullptr && gas->second_gas != 0;
         constexpr std::uint8_t kCodes[] = {75, 77, 76, 78};
@@ -490,7 +484,8 @@ std::uint32_t UI_ScreenCalSensor_BuildUnitList(std::uint8_t sensor_type) {
     const bool variant2 = APP_CHANNEL_GetBoardVariant() == 2;
     const bool analog = Analog();
     for (const UnitListRow& row : kUnitLists) {
-        if (!Has(row.types, sensor_type) || !KindMatches(row.kind) || !Matches(row.condition)) {
+        if (!SensorTypeMaskHas(row.types, sensor_type) || !KindMatches(row.kind) ||
+            !Matches(row.condition)) {
             continue;
         }
         std::uint8_t count = 0;
@@ -518,7 +513,7 @@ std::uint32_t UI_ScreenCalSensor_RefreshUnit(MenuItemWidget* item) {
     UI_ScreenCalSensor_BuildUnitList(type);
     const TdlGasRecord* gas = APP_SETTINGS_GetTdlGas(CalChannel);
     std::uint8_t entry = 0;
-    if (type == kTypeTdl && gas != nullptr && gas->gas1_unit == kTdlPercent) {
+    if (type == SENSOR_TYPE_TDL && gas != nullptr && gas->gas1_unit == kTdlPercent) {
         entry = 1;
     }
     ShowText(item, entry < UnitChoices.count ? g_unit_texts[entry] : kTextEmpty);
@@ -543,7 +538,7 @@ std::uint32_t UI_ScreenCalSensor_OnUnitChosen(WidgetHeader* widget, const AppEve
     const std::uint8_t type = CalSetupRecord.sensorType;
     CAL_Setup_LoadForType(type, CalChannel);  // drops the Options popup's edits of this visit
     const std::uint8_t unit = CodeOf(UI_OPTION_LIST_CAL_UNITS, text);
-    if (type == 0 && !Analog() && unit == kUnitOrp) {
+    if (type == SENSOR_TYPE_PH_ORP && !Analog() && unit == kUnitOrp) {
         APP_DATA_Get(kConfigOrpStability, CalChannel, &CalSetupRecord.stability,
                      sizeof CalSetupRecord.stability);
     }
@@ -568,7 +563,7 @@ std::uint32_t UI_ScreenCalSensor_OnUnitChosen(WidgetHeader* widget, const AppEve
 std::uint32_t UI_ScreenCalSensor_BuildMethodList(std::uint8_t sensor_type, std::uint8_t unit) {
     const bool analog = Analog();
     for (const MethodListRow& row : kMethodLists) {
-        if (!Has(row.types, sensor_type) || (row.analog_only && !analog) ||
+        if (!SensorTypeMaskHas(row.types, sensor_type) || (row.analog_only && !analog) ||
             !Matches(row.condition)) {
             continue;
         }
@@ -596,22 +591,23 @@ std::uint32_t UI_ScreenCalSensor_RefreshMethod(MenuItemWidget* item) {
     const std::uint16_t first = MethodChoices.count != 0 ? g_method_texts[0] : kTextEmpty;
     ShowText(item, first);
     CalSetupRecord.method = first;
-    if (type == 0 && !Analog() && IsTemperature(unit)) {
+    if (type == SENSOR_TYPE_PH_ORP && !Analog() && IsTemperature(unit)) {
         Hide(item);  // the method stays the list's first entry
         HideLabel(label);
     } else {
         ShowLabel(label, kTextMethod);
     }
     const bool one_point = first == CAL_TEXT_ONE_POINT;
-    const bool adjust = (Analog() && IsTemperature(unit)) || type == 20 || IsAmperometricO2(type) ||
-                        (type == 13 && first == CAL_TEXT_PROCESS) ||
-                        (one_point && ((type == 4 && unit >= 13 && unit <= 16) ||
-                                       (IsOneOf(type, {5, 6}) && IsTemperature(unit))));
+    const bool adjust = (Analog() && IsTemperature(unit)) || type == SENSOR_TYPE_CURRENT_INPUT ||
+                        IsAmperometricO2(type) ||
+                        (type == SENSOR_TYPE_O3 && first == CAL_TEXT_PROCESS) ||
+                        (one_point && ((type == SENSOR_TYPE_TOC && unit >= 13 && unit <= 16) ||
+                                       (IsCommandConductivity(type) && IsTemperature(unit))));
     MenuItemWidget* adjust_row = Row(&item->header, WID_CAL_ADJUST_ROW);
     if (adjust && adjust_row != nullptr && adjust_row->header.enabled == 0) {
         EnableRow(adjust_row);
     }
-    if (!IsOneOf(type, {9, 10, 11}) && first != CAL_TEXT_PROCESS) {
+    if (!IsFlow(type) && first != CAL_TEXT_PROCESS) {
         EnableRow(Row(&item->header, WID_CAL_OPTIONS_ROW));
     }
     return 1;
@@ -628,25 +624,28 @@ std::uint32_t UI_ScreenCalSensor_OnMethodChosen(WidgetHeader* widget, const AppE
         return GUI_ItemHandler(widget, event);
     }
     const std::uint8_t d = ShownUnit(widget);
-    const std::uint8_t e = CalSetupRecord.sensorType;
+    const std::uint8_t type = CalSetupRecord.sensorType;
     ShowText(item, text);
     CalSetupRecord.method = text;
-    if (e == 13) {
+    if (type == SENSOR_TYPE_O3) {
         CalSetupRecord.defaultsPending = 1;
     }
     const bool process = text == CAL_TEXT_PROCESS;
     const bool one_point = text == CAL_TEXT_ONE_POINT;
-    const bool no_options = (process && IsOneOf(e, {0, 13, 14, 16, 18})) ||
-                            IsOneOf(e, {9, 10, 11}) || (e == 4 && !IsOneOf(d, {3, 4, 17, 18})) ||
-                            (text == CAL_TEXT_MULTI_POINT && e == 18);
+    const bool no_options =
+        (process && IsOneOf(type, {SENSOR_TYPE_PH_ORP, SENSOR_TYPE_O3, SENSOR_TYPE_PH_PNA,
+                                   SENSOR_TYPE_CO2, SENSOR_TYPE_TURBIDITY_A})) ||
+        IsFlow(type) || (type == SENSOR_TYPE_TOC && !IsOneOf(d, {3, 4, 17, 18})) ||
+        (text == CAL_TEXT_MULTI_POINT && type == SENSOR_TYPE_TURBIDITY_A);
     if (!no_options) {
         EnableRow(Row(widget, WID_CAL_OPTIONS_ROW));
     }
-    const bool adjust =
-        (one_point && e == 20) || (process && e == 13) ||
-        (one_point && ((IsOneOf(e, {5, 6}) && IsTemperature(d)) || (e == 4 && d >= 13 && d <= 16) ||
-                       (Analog() && IsTemperature(d)))) ||
-        IsOneOf(e, {18, 19});
+    const bool adjust = (one_point && type == SENSOR_TYPE_CURRENT_INPUT) ||
+                        (process && type == SENSOR_TYPE_O3) ||
+                        (one_point && ((IsCommandConductivity(type) && IsTemperature(d)) ||
+                                       (type == SENSOR_TYPE_TOC && d >= 13 && d <= 16) ||
+                                       (Analog() && IsTemperature(d)))) ||
+                        IsTurbidity(type);
     if (adjust) {
         EnableRow(Row(widget, WID_CAL_ADJUST_ROW));
     }
@@ -683,7 +682,7 @@ std::uint32_t UI_ScreenCalSensor_RefreshAdjust(MenuItemWidget* item) {
         Hide(item);
         return 1;
     }
-    const std::uint8_t f = CalSetupRecord.sensorType;
+    const std::uint8_t type = CalSetupRecord.sensorType;
     const std::uint16_t g = CalSetupRecord.method;
     const std::uint8_t u = ShownUnit(&item->header);
     UI_ScreenCalSensor_BuildAdjustList(u);
@@ -692,17 +691,21 @@ std::uint32_t UI_ScreenCalSensor_RefreshAdjust(MenuItemWidget* item) {
     CalSetupRecord.adjust = static_cast<std::uint16_t>(g_adjust_texts[0] - CAL_TEXT_SLOPE);
     const bool one_point = g == CAL_TEXT_ONE_POINT;
     const bool offset = CalSetupRecord.adjust == 1;
-    if (CalSetupRecord.adjust != before && IsAmperometricO2(f) && u >= 80 && u <= 82 &&
+    if (CalSetupRecord.adjust != before && IsAmperometricO2(type) && u >= 80 && u <= 82 &&
         g != CAL_TEXT_PROCESS && !(one_point && offset)) {
         EnableRow(Row(&item->header, WID_CAL_OPTIONS_ROW));
     }
     const bool analog_temperature = Analog() && IsTemperature(u);
     bool visible =
-        IsAmperometricO2(f) || (f == 13 && g == CAL_TEXT_PROCESS) ||
-        (one_point && ((f == 4 && u >= 13 && u <= 16) || (IsOneOf(f, {5, 6}) && IsTemperature(u)) ||
-                       analog_temperature)) ||
-        IsOneOf(f, {18, 19, 20});
-    if ((IsOneOf(f, {0, 1, 2, 3, 7, 8, 16}) && analog_temperature) || f == 20) {
+        IsAmperometricO2(type) || (type == SENSOR_TYPE_O3 && g == CAL_TEXT_PROCESS) ||
+        (one_point && ((type == SENSOR_TYPE_TOC && u >= 13 && u <= 16) ||
+                       (IsCommandConductivity(type) && IsTemperature(u)) || analog_temperature)) ||
+        IsTurbidity(type) || type == SENSOR_TYPE_CURRENT_INPUT;
+    if ((IsOneOf(type,
+                 {SENSOR_TYPE_PH_ORP, SENSOR_TYPE_O2_HI, SENSOR_TYPE_O2_LO, SENSOR_TYPE_O2_TRACE,
+                  SENSOR_TYPE_COND_2E, SENSOR_TYPE_COND_4E, SENSOR_TYPE_CO2}) &&
+         analog_temperature) ||
+        type == SENSOR_TYPE_CURRENT_INPUT) {
         visible = visible && one_point;
     }
     if (!visible) {
@@ -758,25 +761,29 @@ std::uint32_t UI_ScreenCalSensor_RefreshOptions(MenuItemWidget* item) {
     ShowText(item, kTextOptions);
     ShowLabel(label, kTextOptions);
     const std::uint16_t b = CalSetupRecord.method;
-    const std::uint8_t t = CalSetupRecord.sensorType;
+    const std::uint8_t type = CalSetupRecord.sensorType;
     const std::uint8_t u = ShownUnit(&item->header);
     const bool process = b == CAL_TEXT_PROCESS;
-    bool hidden = (process && IsOneOf(t, {0, 14, 16, 17, 18, 19, 21})) ||
-                  IsOneOf(t, {9, 10, 11, 13, 20}) || (Analog() && IsTemperature(u));
-    if (IsOneOf(t, {14, 16})) {
+    bool hidden =
+        (process &&
+         IsOneOf(type, {SENSOR_TYPE_PH_ORP, SENSOR_TYPE_PH_PNA, SENSOR_TYPE_CO2, SENSOR_TYPE_CO2_HI,
+                        SENSOR_TYPE_TURBIDITY_A, SENSOR_TYPE_TURBIDITY_B, SENSOR_TYPE_TDL})) ||
+        IsFlow(type) || type == SENSOR_TYPE_O3 || type == SENSOR_TYPE_CURRENT_INPUT ||
+        (Analog() && IsTemperature(u));
+    if (IsOneOf(type, {SENSOR_TYPE_PH_PNA, SENSOR_TYPE_CO2})) {
         hidden = hidden || u == kUnitOrp || u == CAL_UNIT_MV;
     }
-    if (t == 0) {
+    if (type == SENSOR_TYPE_PH_ORP) {
         hidden = hidden || IsTemperature(u) || u == CAL_UNIT_MV;
-    } else if (IsOneOf(t, {5, 6})) {
+    } else if (IsCommandConductivity(type)) {
         hidden = hidden || IsTemperature(u);
-    } else if (IsAmperometricO2(t)) {
+    } else if (IsAmperometricO2(type)) {
         hidden = hidden || (u >= 80 && u <= 82 &&
                             (process || (b == CAL_TEXT_ONE_POINT && CalSetupRecord.adjust == 1)));
-    } else if (t == 4) {
+    } else if (type == SENSOR_TYPE_TOC) {
         hidden = !IsOneOf(u, {3, 4, 17, 18});
     }
-    if (b == CAL_TEXT_MULTI_POINT && t == 18) {
+    if (b == CAL_TEXT_MULTI_POINT && type == SENSOR_TYPE_TURBIDITY_A) {
         hidden = true;
     }
     if (hidden) {
@@ -788,7 +795,8 @@ std::uint32_t UI_ScreenCalSensor_RefreshOptions(MenuItemWidget* item) {
 
 std::uint32_t UI_ScreenCalSensor_OpenOptions(MenuItemWidget* /*item*/) {
     const std::uint8_t type = CalSetupRecord.sensorType;
-    if (IsOneOf(type, {4, 9, 10, 11, 13, 18, 19, 20}) || type >= 22) {
+    if (type == SENSOR_TYPE_TOC || IsFlow(type) || type == SENSOR_TYPE_O3 || IsTurbidity(type) ||
+        type == SENSOR_TYPE_CURRENT_INPUT || type >= SENSOR_TYPE_COUNT) {
         return 1;
     }
     Post({EVT_OPEN_SCREEN, SCREEN_CAL_SETTINGS, 0, 0});
@@ -824,7 +832,8 @@ std::uint32_t UI_ScreenCalSensor_OpenVerify(MenuItemWidget* item) {
 
 std::uint32_t UI_ScreenCalSensor_RefreshEditKey(MenuItemWidget* item) {
     const std::uint8_t type = CalSetupRecord.sensorType;
-    if (NoChannel() || (!Analog() && !IsOneOf(type, {4, 9, 10, 13}))) {
+    if (NoChannel() || (!Analog() && !IsOneOf(type, {SENSOR_TYPE_TOC, SENSOR_TYPE_FLOW_A,
+                                                     SENSOR_TYPE_FLOW_B, SENSOR_TYPE_O3}))) {
         Hide(item);
         return 1;
     }
@@ -856,23 +865,25 @@ std::uint32_t UI_ScreenCalSensor_OpenEdit(MenuItemWidget* item) {
             APP_DATA_Set(to, 0, &value, sizeof value);
         }
     };
-    if (IsOneOf(type, {0, 1, 2, 3, 7, 8, 16})) {
+    if (IsOneOf(type,
+                {SENSOR_TYPE_PH_ORP, SENSOR_TYPE_O2_HI, SENSOR_TYPE_O2_LO, SENSOR_TYPE_O2_TRACE,
+                 SENSOR_TYPE_COND_2E, SENSOR_TYPE_COND_4E, SENSOR_TYPE_CO2})) {
         if (CAL_IsDigitalChannel(channel)) {
             return 1;
         }
-        if (type == 0 && unit == CAL_UNIT_MV) {
+        if (type == SENSOR_TYPE_PH_ORP && unit == CAL_UNIT_MV) {
             copy(info(0), context(8));
         }
-        if (IsOneOf(type, {0, 16}) && unit == CAL_UNIT_PH) {
+        if (IsOneOf(type, {SENSOR_TYPE_PH_ORP, SENSOR_TYPE_CO2}) && unit == CAL_UNIT_PH) {
             copy(info(42), context(10));
             copy(info(45), context(11));
         }
-        if (IsOneOf(type, {7, 8})) {
+        if (IsCellConductivity(type)) {
             CAL_UnitConvertClamp(info(40), static_cast<CalUnit>(unit), context(8));
             CAL_UnitConvertClamp(info(43), static_cast<CalUnit>(unit), context(9));
         }
         Post({EVT_OPEN_SCREEN, SCREEN_CAL_DATA_EDIT, 0, channel});
-    } else if (type == 13) {
+    } else if (type == SENSOR_TYPE_O3) {
         Post({EVT_OPEN_SCREEN, SCREEN_CAL_DATA_EDIT, 0, channel});
     }
     return 1;
@@ -903,7 +914,7 @@ std::uint32_t UI_ScreenCalSensor_Start(MenuItemWidget* cal_key) {
     WriteContextByte(3, CodeOf(kOptionListMethods, method));
 
     CalSetup& r = CalSetupRecord;
-    if (r.sensorType == kTypeOpticalO2) {
+    if (r.sensorType == SENSOR_TYPE_O2_OPT) {
         if (method == CAL_TEXT_TWO_POINT && r.capChangeAsked == 0) {
             UI_Handle_Release(g_cal_key_handle);
             g_cal_key_handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(cal_key));

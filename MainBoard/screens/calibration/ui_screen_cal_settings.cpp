@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <initializer_list>
 
 #include "app_format.h"
 #include "app_queue.h"
@@ -13,6 +12,7 @@
 #include "cal_state.h"
 #include "fmt_number.h"
 #include "gui_dynamic_text.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_keyboard_requests.h"
@@ -160,16 +160,6 @@ struct RowSet {
     }
 };
 
-bool IsOneOf(std::uint32_t value, std::initializer_list<std::uint32_t> values) {
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
-bool IsAmperometricO2(std::uint8_t type) {
-    return IsOneOf(type, {1, 2, 3, 15});
-}
-bool IsPhType(std::uint8_t type) {
-    return IsOneOf(type, {0, 14, 16});
-}
-
 // The measurement chosen on the Calibrate Sensor screen when the popup was built.
 std::uint8_t g_measurement = 0;
 // Row 173 serves another screen too: the popup opens the keyboard with its own copy.
@@ -187,23 +177,23 @@ bool OneSlopeInMbar() {
 RowSet RowsFor(std::uint8_t type) {
     const CalSetup& r = CalSetupRecord;
     RowSet rows;
-    if (type == 0 && g_measurement == CAL_UnitCode(CalUnit::Orp)) {
+    if (type == SENSOR_TYPE_PH_ORP && g_measurement == CAL_UnitCode(CalUnit::Orp)) {
         rows.Add(Field::PhStability);
-    } else if (IsPhType(type)) {
+    } else if (IsPhClass(type)) {
         rows.Add(Field::BufferTable);
         rows.Add(Field::PhStability);
-        if (type == 0 && !CAL_IsDigitalChannel(CalChannel) && !Process() &&
+        if (type == SENSOR_TYPE_PH_ORP && !CAL_IsDigitalChannel(CalChannel) && !Process() &&
             CalChannel < APP_SETTINGS_CHANNELS &&
             APP_SETTINGS_GetTempSources()->source[CalChannel] == kTemperatureSourceFixed) {
             rows.Add(Field::FixedTemp);
         }
-    } else if ((IsAmperometricO2(type) || type == 12) && Process()) {
+    } else if ((IsAmperometricO2(type) || type == SENSOR_TYPE_O2_OPT) && Process()) {
         rows.Add(Field::CalPressure);
         if (r.procPressureSource == 0) {
             rows.Add(Field::ProcPressure);
         }
         rows.Add(Field::PressureChoice);
-        if (type == 12) {
+        if (type == SENSOR_TYPE_O2_OPT) {
             rows.Add(Field::ProcCalMode);
         }
     } else if (IsAmperometricO2(type) && OneSlopeInMbar()) {
@@ -212,16 +202,16 @@ RowSet RowsFor(std::uint8_t type) {
         rows.Add(Field::CalPressure);
         rows.Add(g_measurement >= 5 && g_measurement <= 8 ? Field::Salinity : Field::Humidity);
         rows.Add(Field::OtherStability);
-    } else if (type == 12) {
+    } else if (type == SENSOR_TYPE_O2_OPT) {
         rows.Add(Field::CalPressure);
         rows.Add(Field::Humidity);
         rows.Add(Field::OtherStability);
-    } else if (type >= 5 && type <= 8) {
+    } else if (IsConductivity(type)) {
         rows.Add(Field::Compensation);
         rows.Add(Field::Coefficient);
-    } else if (type == 13 || type == 17) {
+    } else if (type == SENSOR_TYPE_O3 || type == SENSOR_TYPE_CO2_HI) {
         rows.Add(Field::OtherStability);
-    } else if (type == 21) {
+    } else if (type == SENSOR_TYPE_TDL) {
         rows.Add(Field::TdlPressure);
         rows.Add(Field::TdlTemperature);
         rows.Add(Field::PathLength);
@@ -455,7 +445,7 @@ std::uint32_t UI_ScreenCalSettings_Fill(ScreenWidget* screen) {
     std::uint16_t tail = TEXT_ID_EMPTY;
     if (IsAmperometricO2(type)) {
         tail = adjust_text;
-    } else if (type == 13) {
+    } else if (type == SENSOR_TYPE_O3) {
         tail = r.method == CAL_TEXT_ONE_POINT ? CAL_TEXT_OFFSET : adjust_text;
     }
     if (ElementWidget* title = Label(root, WID_CALSET_TITLE)) {
@@ -482,7 +472,8 @@ std::uint32_t UI_ScreenCalSettings_Fill(ScreenWidget* screen) {
             ShowChoice(item, UI_OptionList_TextOf(kListBuffers, r.bufferTable));
         } else if (field == Field::PhStability) {
             ShowChoice(item, UI_OptionList_TextOf(kListPhStability, r.stability));
-        } else if (field == Field::OtherStability && (type == 13 || type == 17)) {
+        } else if (field == Field::OtherStability &&
+                   (type == SENSOR_TYPE_O3 || type == SENSOR_TYPE_CO2_HI)) {
             ShowChoice(item, UI_OptionList_TextOf(kListOtherStability, r.stability));
         }
         if (Def(field).unit_text > kPressureUnit) {
@@ -497,18 +488,18 @@ std::uint32_t UI_ScreenCalSettings_Accept(MenuItemWidget* item) {
     WidgetHeader* from = &item->header;
     const std::uint8_t type = r.sensorType;
     const auto shown = [from](std::uint32_t id) { return ShownText(Row(from, id)); };
-    if (type == 0 && g_measurement == CAL_UnitCode(CalUnit::Orp)) {
+    if (type == SENSOR_TYPE_PH_ORP && g_measurement == CAL_UnitCode(CalUnit::Orp)) {
         r.stability = StabilityFrom(from, WID_CALSET_ITEM0, true);
-    } else if (type == 0 || type == 16) {
+    } else if (type == SENSOR_TYPE_PH_ORP || type == SENSOR_TYPE_CO2) {
         r.bufferTable = PositionIn(shown(WID_CALSET_ITEM0), g_buffer_texts,
-                                   type == 16 ? kBufferCountType16 : kBufferCount);
+                                   type == SENSOR_TYPE_CO2 ? kBufferCountType16 : kBufferCount);
         r.stability = StabilityFrom(from, WID_CALSET_ITEM0 + 1, true);
-    } else if (type == 14) {
+    } else if (type == SENSOR_TYPE_PH_PNA) {
         r.bufferTable = kBufferNa39M;
         r.stability = StabilityFrom(from, WID_CALSET_ITEM0 + 1, true);
-    } else if ((type == 13 || type == 17) && !Process()) {
+    } else if ((type == SENSOR_TYPE_O3 || type == SENSOR_TYPE_CO2_HI) && !Process()) {
         r.stability = StabilityFrom(from, WID_CALSET_ITEM0, false);
-    } else if ((IsAmperometricO2(type) || type == 12) && !Process()) {
+    } else if ((IsAmperometricO2(type) || type == SENSOR_TYPE_O2_OPT) && !Process()) {
         const bool first = IsAmperometricO2(type) && OneSlopeInMbar();
         r.stability = StabilityFrom(from, first ? WID_CALSET_ITEM0 : WID_CALSET_ITEM0 + 2, false);
     }
@@ -520,15 +511,16 @@ std::uint32_t UI_ScreenCalSettings_Accept(MenuItemWidget* item) {
 
 std::uint32_t UI_ScreenCalSettings_OpenBufferList(MenuItemWidget* item) {
     const std::uint8_t type = CalSetupRecord.sensorType;
-    if (type == 14) {
+    if (type == SENSOR_TYPE_PH_PNA) {
         return 1;
     }
-    setup_rows::OpenChoices(item, g_buffer_texts, type == 16 ? kBufferCountType16 : kBufferCount);
+    setup_rows::OpenChoices(item, g_buffer_texts,
+                            type == SENSOR_TYPE_CO2 ? kBufferCountType16 : kBufferCount);
     return 1;
 }
 
 std::uint32_t UI_ScreenCalSettings_OpenStabilityList(MenuItemWidget* item) {
-    if (IsPhType(CalSetupRecord.sensorType)) {
+    if (IsPhClass(CalSetupRecord.sensorType)) {
         setup_rows::OpenChoices(item, g_ph_stability_texts, kPhStabilityCount);
     } else {
         setup_rows::OpenChoices(item, g_other_stability_texts, kOtherStabilityCount);

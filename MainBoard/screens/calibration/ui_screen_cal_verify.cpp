@@ -17,6 +17,7 @@
 #include "gui_element.h"
 #include "gui_softkey.h"
 #include "gui_widget.h"
+#include "sensor_type.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_screen_cal_sensor.h"
@@ -63,10 +64,6 @@ constexpr std::uint8_t kListGas1Ppm = 111;
 constexpr std::uint8_t kListGas2Ppm = 112;
 constexpr std::uint8_t kListGas1Percent = 113;
 constexpr std::uint8_t kListGas2Percent = 114;
-
-constexpr std::uint8_t kTypePh = 0;
-constexpr std::uint8_t kTypeCo2 = 16;
-constexpr std::uint8_t kTypePpmO2G = 15;
 
 // Range test of a shown value: at or beyond these (with half a digit) a placeholder shows.
 constexpr float kUpper = 100000.0f;
@@ -262,7 +259,7 @@ void FillRow(ScreenWidget* screen, std::size_t row, DataItemId status_item, Data
         SetElementText(screen, elements.prefix, kPrefixMilli);
     }
     const bool wide =
-        row == 0 && unit == kCodeSensorCurrent && SensorTypeOf(channel) == kTypePpmO2G;
+        row == 0 && unit == kCodeSensorCurrent && SensorTypeOf(channel) == SENSOR_TYPE_O2_GAS_PPM;
     ShowNumber(screen, elements.value, x, decimals, wide ? kWideBound : kUpper,
                wide ? -kWideBound : kLower);
 }
@@ -292,15 +289,15 @@ void FillMillivolt(ScreenWidget* screen, std::size_t row, DataItemId value_item,
 // no ORP. A channel without a sensor record reads as an unknown sensor and shows the row.
 bool MeasuresOrp(std::uint8_t channel) {
     const std::uint8_t type = SensorTypeOf(channel);
-    if (type == kTypeCo2) {
+    if (type == SENSOR_TYPE_CO2) {
         return false;
     }
-    if (type != kTypePh) {
+    if (type != SENSOR_TYPE_PH_ORP) {
         return true;
     }
     const CalSensorIdentity id = CAL_SensorIdentity(channel);
-    const bool without_orp_a = id.id_class == 1 && id.reported_type == 0 && id.id_group == 1 &&
-                               id.id_model == 4 && id.id_word == 1;
+    const bool without_orp_a = id.id_class == 1 && id.reported_type == SENSOR_TYPE_PH_ORP &&
+                               id.id_group == 1 && id.id_model == 4 && id.id_word == 1;
     const bool without_orp_b = CAL_IsHistoryPh(id) && (id.feature_flags & 0x04) == 0;
     return !without_orp_a && !without_orp_b;
 }

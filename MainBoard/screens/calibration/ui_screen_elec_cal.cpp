@@ -13,6 +13,7 @@
 #include "cal_state.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -31,9 +32,6 @@ constexpr std::uint16_t kTextCal = 1505;
 constexpr std::uint16_t kTextNone = 1718;
 
 constexpr std::uint8_t kOptionListSensorTypes = 3;
-constexpr std::uint8_t kTypeToc = 4;
-constexpr std::uint8_t kTypeConductivityA = 5;
-constexpr std::uint8_t kTypeConductivityB = 6;
 constexpr std::uint8_t kKindResistance = 0;
 constexpr std::uint8_t kKindTemperature = 1;
 constexpr std::uint8_t kUnitOhm = 32;
@@ -69,15 +67,12 @@ void SetByte(DataItemId id, std::uint8_t channel, std::uint8_t value) {
     APP_DATA_Set(id, channel, &value, sizeof value);
 }
 
-bool IsConductivity(std::uint8_t type) {
-    return type == kTypeConductivityA || type == kTypeConductivityB;
-}
 bool IsElectrical(std::uint8_t type) {
-    return type == kTypeToc || IsConductivity(type);
+    return type == SENSOR_TYPE_TOC || IsCommandConductivity(type);
 }
 // A conductivity sensor that reports the temperature calibration in bit 0 of item 0x101002E.
 bool OffersTemperature(std::uint8_t channel) {
-    return IsConductivity(APP_CHANNEL_GetConfiguredType(channel)) &&
+    return IsCommandConductivity(APP_CHANNEL_GetConfiguredType(channel)) &&
            (Get<std::uint8_t>(kSensorOffers, channel) & 0x01) != 0;
 }
 
@@ -284,7 +279,7 @@ std::uint32_t UI_ScreenElecCal_Calibrate(ElecCalContext& context) {
         SetByte(kCtxElecMethod, 0, kKindResistance);
         APP_QUEUE_Put(&CalCommandQueue, prepare);
         Post({EVT_OPEN_SCREEN, SCREEN_ELEC_CAL_STEP, 0, 0});
-    } else if (context.kind == kKindTemperature && IsConductivity(type)) {
+    } else if (context.kind == kKindTemperature && IsCommandConductivity(type)) {
         CalChannel = channel;
         ElecCalRunning[channel] = 1;
         SetByte(kCtxRange, 0, 1);

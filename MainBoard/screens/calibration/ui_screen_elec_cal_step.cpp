@@ -17,6 +17,7 @@
 #include "fmt_number.h"
 #include "gui_dynamic_text.h"
 #include "gui_icon.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_key_links.h"
@@ -61,9 +62,6 @@ constexpr std::uint8_t kIconWait = 7;
 constexpr std::uint8_t kUnitOhm = 32;
 constexpr std::uint8_t kKeyboardUnitOhm = 130;
 constexpr std::uint8_t kPrefixClassFree = 0;
-
-constexpr std::uint8_t kTypeConductivityA = 5;
-constexpr std::uint8_t kTypeConductivityB = 6;
 
 constexpr float kShownOver = 100000.0f;
 constexpr float kShownUnder = -10000.0f;
@@ -132,7 +130,7 @@ void StopWait() {
 // Sensor switch 47 back to 0 for the conductivity types, with the update job that sends it.
 void ClearSensorSwitch(std::uint8_t channel) {
     const std::uint8_t type = APP_CHANNEL_GetConfiguredType(channel);
-    if (type == kTypeConductivityA || type == kTypeConductivityB) {
+    if (IsCommandConductivity(type)) {
         Set(kSensorSwitch47, channel, std::uint8_t{0});
         APP_CHANNEL_RequestUpdateJob(channel);
     }

@@ -17,6 +17,7 @@
 #include "gui_softkey.h"
 #include "gui_widget.h"
 #include "sensor_job.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
@@ -228,11 +229,11 @@ ChoiceListRecord PharmaVerifyChoices[2] = {
 bool UI_ScreenPharmaVerify_Eligible(std::uint8_t channel) {
     const std::uint8_t type = TypeOf(channel);
     if (!CAL_IsDigitalChannel(channel)) {
-        return type == 7 || type == 8;
+        return IsCellConductivity(type);
     }
     const ChannelRuntime* runtime = APP_CHANNEL_GetRuntime(channel);
     return runtime != nullptr && runtime->connection_state == CHANNEL_CONNECTION_ACCEPTED &&
-           (type == 5 || type == 6) && (GetByte(kSensorOffers, channel) & 0x01) != 0;
+           (IsCommandConductivity(type)) && (GetByte(kSensorOffers, channel) & 0x01) != 0;
 }
 
 float UI_PharmaVerify_Temperature(float ohm) {

@@ -7,6 +7,7 @@
 #include "app_queue.h"
 #include "app_topology.h"
 #include "gui_element.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
@@ -103,8 +104,6 @@ constexpr std::size_t kInfoRowSensorInfo = 4;
 constexpr std::size_t kMeasureRowParameters = 1;
 
 constexpr std::uint8_t kModeDigital = 1;
-constexpr std::uint8_t kTypeOzone = 13;
-constexpr std::uint8_t kTypeTdl = 21;
 constexpr std::size_t kGasOptionByte = 8;  // of a TDL sensor's installation block
 // Sensor byte 46 (data block 1): bit 0 set when the sensor can be verified.
 constexpr std::uint8_t kBlockSensor = 1;
@@ -249,12 +248,13 @@ void UI_ScreenInfoMenu_UpdateRowKinds() {
 }
 
 void UI_ScreenMeasureMenu_UpdateRowKinds() {
-    const bool no_parameters =
-        EveryChannel(
-            [](std::uint8_t c) { return APP_CHANNEL_GetConfiguredType(c) == kTypeOzone; }) ||
-        EveryChannel([](std::uint8_t c) {
-            return APP_CHANNEL_GetConfiguredType(c) == kTypeTdl && !(IsDigital(c) && Connected(c));
-        });
+    const bool no_parameters = EveryChannel([](std::uint8_t c) {
+                                   return APP_CHANNEL_GetConfiguredType(c) == SENSOR_TYPE_O3;
+                               }) ||
+                               EveryChannel([](std::uint8_t c) {
+                                   return APP_CHANNEL_GetConfiguredType(c) == SENSOR_TYPE_TDL &&
+                                          !(IsDigital(c) && Connected(c));
+                               });
     SetKind(MeasureMenuItems[kMeasureRowParameters], !no_parameters);
     SetKind(MeasureMenuItems[UI_MEASURE_ROW_TEMP_SOURCE], UI_Channel_AnyAnalog() != 0);
     SetKind(MeasureMenuItems[UI_MEASURE_ROW_TDL_QUICK_SETUP], UI_Channel_AnyTdl() != 0);
@@ -270,7 +270,7 @@ std::uint32_t UI_ScreenConfigMenu_OpenMeasurement(PagedListWidget* /*list*/) {
 }
 
 std::uint32_t UI_ScreenInfoMenu_OpenDliActInfo(PagedListWidget* /*list*/) {
-    if (UI_EditCopy_SensorType(0) == 0 && IsDigital(0)) {
+    if (UI_EditCopy_SensorType(0) == SENSOR_TYPE_PH_ORP && IsDigital(0)) {
         APP_QUEUE_TryPut(&GuiEventQueue, {EVT_OPEN_SCREEN, SCREEN_DLI_ACT_INFO, 0, 0});
     } else {
         APP_QUEUE_TryPut(&GuiEventQueue,
@@ -335,18 +335,14 @@ bool Connected(std::uint8_t channel) {
     return runtime != nullptr && runtime->connection_state == CHANNEL_CONNECTION_ACCEPTED;
 }
 
-bool IsConductivity(std::uint8_t type) {
-    return type == 5 || type == 6;
-}
-
 bool ConnectedConductivity(std::uint8_t channel) {
     return IsDigital(channel) && Connected(channel) &&
-           IsConductivity(APP_CHANNEL_GetConfiguredType(channel));
+           IsCommandConductivity(APP_CHANNEL_GetConfiguredType(channel));
 }
 
 bool TdlWithFileTransfer(std::uint8_t channel) {
     const SensorRecord* sensor = APP_CHANNEL_GetSensorRecord(channel, nullptr);
-    return sensor != nullptr && sensor->sensor_type == kTypeTdl &&
+    return sensor != nullptr && sensor->sensor_type == SENSOR_TYPE_TDL &&
            (sensor->installation[kGasOptionByte] & 0x01) != 0;
 }
 
@@ -356,9 +352,9 @@ bool PharmaVerifiable(std::uint8_t channel) {
         std::uint8_t flags = 0;
         APP_DATA_Get(APP_DATA_ItemId(kBlockSensor, kTypeByte, kSensorItemVerify), channel, &flags,
                      sizeof flags);
-        return Connected(channel) && IsConductivity(type) && (flags & 0x01) != 0;
+        return Connected(channel) && IsCommandConductivity(type) && (flags & 0x01) != 0;
     }
-    return Connected(channel) && (type == 7 || type == 8);
+    return Connected(channel) && IsCellConductivity(type);
 }
 
 // The message box's fill callback travels as a handle that the box releases; one handle is kept

@@ -12,6 +12,7 @@
 #include "gui_element.h"
 #include "gui_softkey.h"
 #include "gui_widget.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_edit_copy.h"
 #include "ui_keyboard.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListMeasurements = UI_OPTION_LIST_UNITS_LONG;  // 16
-constexpr std::uint8_t kTypeTdl = 21;
 constexpr std::uint8_t kModeAnalog = 0;
 constexpr std::uint8_t kModeDigital = 1;
 constexpr std::uint8_t kMaxChannels = 6;
@@ -170,7 +170,7 @@ void UI_ChannelSetup_ResetLines(std::uint8_t channel, std::uint8_t mode, std::ui
         if (APP_SETTINGS_DefaultEntry(sensor_type, mode, line, hart, hart, &entry) == 0) {
             continue;
         }
-        if (sensor_type == kTypeTdl && mode == kModeDigital) {
+        if (sensor_type == SENSOR_TYPE_TDL && mode == kModeDigital) {
             APP_SETTINGS_DefaultMeasurementKind(channel, line, &entry.unit_code);
         }
         if (APP_SETTINGS_GetUnitVariant() != 0) {

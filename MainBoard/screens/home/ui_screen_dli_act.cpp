@@ -10,6 +10,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_screen_helpers.h"
 #include "ui_setup_rows.h"
@@ -31,7 +32,6 @@ constexpr std::uint16_t kTextExchange = 3835;
 constexpr char kNoValue[] = "----";
 constexpr float kStartHours = 24.0F;
 constexpr std::uint8_t kChannel = 0;
-constexpr std::uint8_t kSensorTypePh = 0;
 constexpr std::uint16_t kItemHours = 9;
 constexpr std::uint16_t kItemDli = 59;
 constexpr std::uint16_t kItemAct = 63;
@@ -168,7 +168,7 @@ DliActReading UI_DliAct_Read(std::uint8_t indicator) {
     ChannelConfig config{};
     const bool sensor =
         APP_CHANNEL_GetConfig(kChannel, &config) == 1 && config.sensor_mode == 1 &&
-        config.sensor_type_digital == kSensorTypePh &&
+        config.sensor_type_digital == SENSOR_TYPE_PH_ORP &&
         APP_CHANNEL_GetRuntime(kChannel) != nullptr &&
         APP_CHANNEL_GetRuntime(kChannel)->connection_state == CHANNEL_CONNECTION_ACCEPTED;
     if (!sensor) {

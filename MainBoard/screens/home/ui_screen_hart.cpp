@@ -13,6 +13,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
@@ -40,7 +41,6 @@ constexpr std::uint8_t kAoutTypeNormal = 0;
 constexpr std::uint8_t kAoutRange4To20 = 1;
 constexpr std::uint8_t kPidModeRelayPulseLength = 0;
 constexpr std::uint8_t kPidModeAout = 2;
-constexpr std::uint8_t kTypeTdl = 21;
 
 // Parameters 205-207: a byte and two floats per channel x 8 + mode x 4 + position.
 constexpr std::uint8_t kParam205Default = 1;
@@ -76,7 +76,7 @@ void ResetMeasurementLines() {
         const std::uint8_t mode = UI_ChannelSetup_Mode(c);
         const std::uint8_t type = UI_EditCopy_SensorType(c);
         UI_ChannelSetup_ResetLines(c, mode, type);
-        if (type != kTypeTdl) {
+        if (type != SENSOR_TYPE_TDL) {
             continue;
         }
         if (const TdlGasRecord* stored = APP_SETTINGS_GetTdlGas(c)) {

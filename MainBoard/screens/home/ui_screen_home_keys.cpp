@@ -15,6 +15,7 @@
 #include "gui_item.h"
 #include "gui_page.h"
 #include "gui_softkey.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_edit_copy.h"
 #include "ui_main.h"
@@ -67,8 +68,6 @@ enum CustomKey : std::uint8_t {
     kInfo = 6,
 };
 
-constexpr std::uint8_t kTypePhOrp = 0;
-constexpr std::uint8_t kTypeTdl = 21;
 constexpr std::uint32_t kCalCaptured = 2;
 
 HomeChannelPresentFn g_present = nullptr;
@@ -437,11 +436,11 @@ std::uint32_t UI_ScreenHomeMenu_OnCalKey(MenuItemWidget* /*item*/) {
             }
             ChannelConfig config{};
             APP_CHANNEL_GetConfig(c, &config);
-            if (config.sensor_type_digital == kTypeTdl) {
+            if (config.sensor_type_digital == SENSOR_TYPE_TDL) {
                 target = SCREEN_TDL_CAL;
                 break;
             }
-            if (config.sensor_type_digital == kTypePhOrp) {
+            if (config.sensor_type_digital == SENSOR_TYPE_PH_ORP) {
                 target = SCREEN_CAL_WIZARD;
                 break;
             }
@@ -531,7 +530,7 @@ std::uint32_t UI_ScreenHomeMenu_OnCustomKey(MenuItemWidget* item) {
             break;
         }
         case kInfo:
-            if (FirstChannelEditType() == kTypePhOrp &&
+            if (FirstChannelEditType() == SENSOR_TYPE_PH_ORP &&
                 UiEditCopies.channels[0].config.sensor_mode == 1) {
                 Open(SCREEN_DLI_ACT_INFO, 1);
             } else {

@@ -14,6 +14,7 @@
 #include "gui_toolkit.h"
 #include "gui_widget.h"
 #include "mea_unit_lists.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_keyboard.h"
@@ -646,7 +647,7 @@ std::uint32_t UI_ScreenMeasureSetup_ChooseMeasurement(MenuItemWidget* item) {
     const std::uint8_t mode = UI_ChannelSetup_Mode(ch);
     const std::uint8_t type = UI_ChannelSetup_Type(ch, mode);
     // A flow channel measures flow on one line only.
-    if (mode == 3 || (mode == kModeDigital && type >= 9 && type <= 11)) {
+    if (mode == 3 || (mode == kModeDigital && IsFlow(type))) {
         bool flow_elsewhere = false;
         for (std::uint8_t line = 0; line < 4; ++line) {
             const std::uint8_t index = UI_ChannelSetup_Index(ch, line);

@@ -13,6 +13,7 @@
 #include "app_settings_sensor.h"
 #include "app_settings_users.h"
 #include "app_topology.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_screen_helpers.h"
 #include "ui_screen_reset.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr std::uint8_t kModeDigital = 1;
-constexpr std::uint8_t kTypeTdl = 21;
 constexpr std::uint8_t kLastChannelTarget = 5;
 
 // Sensor-side reset requests of a channel (data block 1, byte items) that job 57 turns into its
@@ -118,7 +118,7 @@ std::uint8_t UI_ScreenReset_ResetPassword(std::uint8_t /*target*/) {
 std::uint8_t UI_ScreenReset_ResetSensorCal(std::uint8_t channel) {
     SetByte(kSensorCalRequest, channel, 1);
     APP_CHANNEL_RequestJob57(channel);
-    if (APP_CHANNEL_GetConfiguredType(channel) == kTypeTdl) {
+    if (APP_CHANNEL_GetConfiguredType(channel) == SENSOR_TYPE_TDL) {
         for (std::size_t k = 0; k < 3; ++k) {
             std::uint8_t value = kTdlFactory;
             APP_CONFDATA_SetParam(kTdlParams[k], channel, &value, sizeof value);

@@ -14,6 +14,7 @@
 #include "gui_item.h"
 #include "gui_softkey.h"
 #include "gui_toolkit.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_screen_helpers.h"
@@ -35,7 +36,6 @@ constexpr std::uint16_t kTextYear = 1100;
 constexpr std::uint8_t kLanguages = 10;
 constexpr std::uint8_t kShifts = 3;
 constexpr std::uint8_t kIconNone = 0;
-constexpr std::uint8_t kTypeTdl = 21;
 constexpr std::uint16_t kSensorTimeSet = 48;    // sensor byte item: the clock was set
 constexpr std::uint16_t kSensorTimeState = 49;  // sensor byte item: its time-sync state
 constexpr std::uint16_t kVarYearShown = 255;
@@ -143,7 +143,7 @@ void SetRtcFromEdits() {
     }
     const std::uint8_t channels = APP_CHANNEL_GetCounts().ChannelCount;
     for (std::uint8_t c = 0; c < channels && c < APP_CHANNEL_CHANNEL_MAX; ++c) {
-        if (APP_CHANNEL_GetConfiguredType(c) != kTypeTdl) {
+        if (APP_CHANNEL_GetConfiguredType(c) != SENSOR_TYPE_TDL) {
             continue;
         }
         const std::uint8_t zero = 0;

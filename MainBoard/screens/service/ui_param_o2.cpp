@@ -7,6 +7,7 @@
 #include "gui_element.h"
 #include "gui_softkey.h"
 #include "gui_widget.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_edit_copy.h"
 #include "ui_keyboard_requests.h"
@@ -103,7 +104,7 @@ ChoiceTexts TextsOf(std::uint8_t choice) {
 }
 
 bool Optical() {
-    return APP_CHANNEL_GetConfiguredType(UiParamValueChannel) == PARAM_SENSOR_TYPE_OPTICAL_O2;
+    return APP_CHANNEL_GetConfiguredType(UiParamValueChannel) == SENSOR_TYPE_O2_OPT;
 }
 
 // The byte of choice on the current channel's O2 record; none for a choice the record has not.
@@ -137,7 +138,7 @@ bool RunningOpticalSensor() {
     const ChannelRuntime* runtime = APP_CHANNEL_GetRuntime(UiParamValueChannel);
     return config.sensor_mode == kModeDigital && runtime != nullptr &&
            runtime->connection_state == CHANNEL_CONNECTION_ACCEPTED &&
-           config.sensor_type_digital == PARAM_SENSOR_TYPE_OPTICAL_O2;
+           config.sensor_type_digital == SENSOR_TYPE_O2_OPT;
 }
 
 ElementWidget* AddLabel(WidgetHeader* parent, std::uint32_t id, std::uint16_t text) {

@@ -6,6 +6,7 @@
 #include "app_channel_machine.h"
 #include "gui_widget.h"
 #include "mea_private.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr std::uint8_t kTypePhPna = 14;
 constexpr std::uint8_t kOptionListPrefixes = 0;
 constexpr std::uint8_t kPrefixPh = 22;  // "pH" of option list 0
 constexpr std::uint8_t kStcDecimals = 2;
@@ -132,7 +132,7 @@ bool UI_ParamPh_ShowsOrpRow(std::uint8_t channel) {
 // ---- Buffer table and stability ---------------------------------------------------------------
 
 std::uint32_t UI_ParamPh_OpenBufferList(MenuItemWidget* item) {
-    if (APP_CHANNEL_GetConfiguredType(UiParamValueChannel) == kTypePhPna) {
+    if (APP_CHANNEL_GetConfiguredType(UiParamValueChannel) == SENSOR_TYPE_PH_PNA) {
         return 0;  // the pH/pNa sensor's table is fixed
     }
     return UI_ParamChoice_Open(item, PARAM_LIST_BUFFER_TABLES, PARAM_BUFFER_TABLES_OFFERED);

@@ -10,6 +10,7 @@
 #include "gui_element.h"
 #include "gui_softkey.h"
 #include "gui_widget.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
@@ -33,7 +34,6 @@ std::uint8_t Connection(std::uint8_t channel) {
                               : static_cast<std::uint8_t>(CHANNEL_CONNECTION_NONE);
 }
 
-constexpr std::uint8_t kTypeTdl = 21;
 constexpr std::uint8_t kModeDigital = 1;
 
 constexpr std::uint8_t kPrefixList = 0;  // option list 0: unit prefixes and pressure units
@@ -266,7 +266,7 @@ void UI_ScreenParamSetting_LoadTdlProcess() {
         ChannelConfig config{};
         if (APP_CHANNEL_GetConfig(c, &config) == 0 || config.sensor_mode != kModeDigital ||
             Connection(c) != CHANNEL_CONNECTION_ACCEPTED ||
-            config.sensor_type_digital != kTypeTdl) {
+            config.sensor_type_digital != SENSOR_TYPE_TDL) {
             continue;
         }
         TdlProcessRecord& record = UiTdlProcess[c];

@@ -5,6 +5,7 @@
 
 #include "app_format.h"
 #include "fmt_number.h"
+#include "sensor_type.h"
 #include "ui_edit_copy.h"
 
 namespace {
@@ -47,7 +48,7 @@ struct O2Fields {
 };
 
 O2Fields O2Of(SensorParamsCopy& copy, std::uint8_t sensor_type) {
-    if (sensor_type == PARAM_SENSOR_TYPE_OPTICAL_O2) {
+    if (sensor_type == SENSOR_TYPE_O2_OPT) {
         OptO2Params& o = copy.opt_o2;
         return {&o.cal_pressure,
                 &o.cal_pressure_unit,
@@ -132,7 +133,7 @@ PressureField PressureOf(SensorParamsCopy& copy, std::uint8_t sensor_type, std::
 
 // The codes an optical O2 channel stores; the LED switch-off temperature stores nowhere else.
 bool StoresFor(std::uint8_t sensor_type, std::uint8_t code) {
-    const bool optical = sensor_type == PARAM_SENSOR_TYPE_OPTICAL_O2;
+    const bool optical = sensor_type == SENSOR_TYPE_O2_OPT;
     switch (code) {
         case PARAM_VALUE_O2_CAL_PRESSURE:
         case PARAM_VALUE_O2_PROCESS_PRESSURE:
@@ -146,11 +147,6 @@ bool StoresFor(std::uint8_t sensor_type, std::uint8_t code) {
         default:
             return !optical;
     }
-}
-
-bool IsAmperometricO2(std::uint8_t sensor_type) {
-    // Types 1-3 and O2 in gas (15), whose page shows the same polarization rows.
-    return (sensor_type >= 1 && sensor_type <= 3) || sensor_type == 15;
 }
 
 }  // namespace
@@ -291,7 +287,7 @@ std::uint8_t UI_ParamValue_Store(std::uint8_t channel, std::uint8_t sensor_type,
     if (code == PARAM_VALUE_O2_HUMIDITY) {
         // Shown as a whole per cent, but taken as typed: 5.5 % is 0.055.
         double percent = typed;
-        if (sensor_type == PARAM_SENSOR_TYPE_OPTICAL_O2) {
+        if (sensor_type == SENSOR_TYPE_O2_OPT) {
             percent = std::trunc(percent + 0.5);
         }
         *field = static_cast<float>(percent / 100.0);

@@ -33,7 +33,6 @@ enum ParamValueCode : std::uint8_t {
     PARAM_VALUE_CO2HI_TEMP_FACTOR = 149,
 };
 
-inline constexpr std::uint8_t PARAM_SENSOR_TYPE_OPTICAL_O2 = 12;
 inline constexpr std::uint8_t PARAM_CO2HI_MEDIUM_INDIVIDUAL = 3;
 
 // One row's number rules: decimals shown and stored; 1 for the pressure rows.

@@ -11,6 +11,7 @@
 #include "app_format.h"
 #include "app_topology.h"
 #include "sensor_sync.h"
+#include "sensor_type.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
 
@@ -21,7 +22,6 @@ namespace {
 constexpr std::size_t kGasMarkIndex = 11;  // the model text's 12th character
 constexpr std::uint8_t kFlowFirst = 9;
 constexpr std::uint8_t kFlowLast = 11;
-constexpr std::uint8_t kTypeTdl = 21;
 
 constexpr std::uint16_t kSensorOperatingHours = 9;  // block 1 float, hours
 constexpr float kStartUpHours = 24.0f;
@@ -200,7 +200,7 @@ std::uint8_t UI_Qdx_ListTdlChannels(std::uint8_t channel_count, QdxChannelTypeFn
                                     std::uint16_t* text_ids, std::uint8_t* channels) {
     std::uint8_t count = 0;
     for (std::uint8_t channel = 0; channel < channel_count; ++channel) {
-        if (type_of(channel) != kTypeTdl) {
+        if (type_of(channel) != SENSOR_TYPE_TDL) {
             continue;
         }
         text_ids[count] = UI_OptionList_TextOf(UI_OPTION_LIST_CHANNEL_LABELS, channel);

@@ -10,6 +10,7 @@
 #include "gui_softkey.h"
 #include "gui_widget.h"
 #include "sensor_sync.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
@@ -24,11 +25,6 @@ ParamSettingState UiParamSetting{};
 namespace {
 
 constexpr std::uint8_t kModeDigital = 1;
-constexpr std::uint8_t kTypePh = 0;
-constexpr std::uint8_t kTypeO3 = 13;
-constexpr std::uint8_t kTypeCo2 = 16;
-constexpr std::uint8_t kTypeCo2Hi = 17;
-constexpr std::uint8_t kTypeTdl = 21;
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint16_t kTextChannel = 1075;
 constexpr std::uint32_t kNavFirstLevel = 12354;
@@ -92,7 +88,7 @@ bool DigitalWith(std::uint8_t channel, std::uint8_t type) {
 
 // The CO2 page has two pages on an analog channel and on a digital one with its sensor.
 bool Co2HasTwoPages(std::uint8_t channel) {
-    return !Digital(channel) || DigitalWith(channel, kTypeCo2);
+    return !Digital(channel) || DigitalWith(channel, SENSOR_TYPE_CO2);
 }
 
 std::uint8_t CurrentType() {
@@ -102,7 +98,7 @@ std::uint8_t CurrentType() {
 void BuildChoice() {
     UiParamSetting.choice_count = 0;
     for (std::uint8_t c = 0; c < ChannelCount(); ++c) {
-        if (APP_CHANNEL_GetConfiguredType(c) == kTypeO3) {
+        if (APP_CHANNEL_GetConfiguredType(c) == SENSOR_TYPE_O3) {
             continue;  // O3 sensors have no parameters here
         }
         const std::uint8_t n = UiParamSetting.choice_count++;
@@ -172,29 +168,29 @@ void BuildRows(ScreenWidget* screen) {
         return;
     }
     switch (type) {
-        case kTypePh:
+        case SENSOR_TYPE_PH_ORP:
             if (Digital(UiParamValueChannel)) {
                 UI_ScreenParamSetting_BuildDigitalPhPage(screen);
             } else {
                 UI_ScreenParamSetting_BuildPhPage(screen);
             }
             break;
-        case 14:
+        case SENSOR_TYPE_PH_PNA:
             UI_ScreenParamSetting_BuildPhPage(screen);
             break;
-        case 5:
-        case 6:
-        case 7:
-        case 8:
+        case SENSOR_TYPE_COND_DIG_2E:
+        case SENSOR_TYPE_COND_DIG_4E:
+        case SENSOR_TYPE_COND_2E:
+        case SENSOR_TYPE_COND_4E:
             UI_ScreenParamSetting_BuildCondPage(screen);
             break;
-        case kTypeCo2:
+        case SENSOR_TYPE_CO2:
             UI_ScreenParamSetting_BuildCo2Page(screen);
             break;
-        case kTypeCo2Hi:
+        case SENSOR_TYPE_CO2_HI:
             UI_ScreenParamSetting_BuildCo2HiPage(screen);
             break;
-        case kTypeTdl:
+        case SENSOR_TYPE_TDL:
             UI_ScreenParamSetting_BuildTdlPage(screen);
             break;
         default:
@@ -240,7 +236,7 @@ ScreenWidget* UI_ScreenParamSetting_Build(ScreenWidget* screen, std::uint32_t ar
         if (UiParamSetting.choice_count != 0) {
             UiParamValueChannel = UiParamSetting.choice_channels[0];
             UiParamSetting.page_kind = UI_ScreenParamSetting_PageKind(CurrentType());
-            if (CurrentType() == kTypePh && Digital(UiParamValueChannel)) {
+            if (CurrentType() == SENSOR_TYPE_PH_ORP && Digital(UiParamValueChannel)) {
                 layout = PAGE_PARAM_SETTING_DIGITAL_PH;
             }
         }
@@ -283,7 +279,7 @@ std::uint32_t UI_ScreenParamSetting_Init(ScreenWidget* screen) {
     UI_EditCopy_LoadSensorParams();
     for (std::uint8_t c = 0; c < ChannelCount(); ++c) {
         SensorParamsCopy& copy = UiEditCopies.sensor[c];
-        if (!Digital(c) || DigitalWith(c, kTypeCo2)) {
+        if (!Digital(c) || DigitalWith(c, SENSOR_TYPE_CO2)) {
             copy.co2.p213 = APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 65, c);
             copy.co2.p214 = APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, 66, c);
         }
@@ -291,7 +287,7 @@ std::uint32_t UI_ScreenParamSetting_Init(ScreenWidget* screen) {
     UI_ScreenParamSetting_LoadTdlProcess();
     for (std::uint8_t c = 0; c < ChannelCount(); ++c) {
         Group92Params& co2_hi = UiEditCopies.sensor[c].co2_hi;
-        if (DigitalWith(c, kTypeCo2Hi) && co2_hi.p93 != PARAM_CO2HI_MEDIUM_INDIVIDUAL) {
+        if (DigitalWith(c, SENSOR_TYPE_CO2_HI) && co2_hi.p93 != PARAM_CO2HI_MEDIUM_INDIVIDUAL) {
             co2_hi.p94 = kCo2HiSolubility;
             co2_hi.p95 = kCo2HiTempFactor;
         }
@@ -411,7 +407,7 @@ void UI_ScreenParamSetting_ApplyCo2HiTdl() {
             continue;
         }
         const std::uint8_t type = APP_CHANNEL_GetConfiguredType(c);
-        if (type == kTypeCo2Hi) {
+        if (type == SENSOR_TYPE_CO2_HI) {
             const Group92Params& co2_hi = UiEditCopies.sensor[c].co2_hi;
             APP_DATA_SetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 31, c, 0);
             APP_DATA_SetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 36, c, 0);
@@ -430,7 +426,7 @@ void UI_ScreenParamSetting_ApplyCo2HiTdl() {
                 APP_DATA_SetItem<std::uint8_t>(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 30, c, 1);
                 APP_CHANNEL_RequestParamsWrite(c);
             }
-        } else if (type == kTypeTdl && c < UI_CHANNELS) {
+        } else if (type == SENSOR_TYPE_TDL && c < UI_CHANNELS) {
             const SensorTdlParams params = UI_ScreenParamSetting_TdlParams(UiTdlProcess[c]);
             SENSOR_SEQ_ApplyTdlParams(c, &params);
         }

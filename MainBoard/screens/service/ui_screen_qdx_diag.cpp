@@ -16,6 +16,7 @@
 #include "gui_softkey.h"
 #include "gui_toolkit.h"
 #include "gui_widget.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_option_list.h"
@@ -34,7 +35,6 @@ constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListChannelNames = 6;
 constexpr std::uint8_t kOptionListGroups = 21;
 constexpr std::uint8_t kPrefixMicro = 5;
-constexpr std::uint8_t kTypeOptO2 = 12;
 constexpr std::uint8_t kOptO2NoCycles = 19;
 constexpr std::uint8_t kOptO2Autoclave = 0x04;
 constexpr std::uint8_t kHidden = 255;
@@ -379,8 +379,8 @@ std::uint16_t ChannelTextOf(const MenuItemWidget* row);
 bool UI_QdxDiag_GroupsOf(std::uint8_t sensor_type, std::uint8_t sub_kind,
                          std::uint8_t groups[WID_QDX_DIAG_GROUP_ROWS]) {
     for (const GroupRow& row : kGroupRows) {
-        if (!row.types.Has(sensor_type) ||
-            (sensor_type == kTypeOptO2 && row.sub_kind_19 != (sub_kind == kOptO2NoCycles))) {
+        if (!row.types.Has(sensor_type) || (sensor_type == SENSOR_TYPE_O2_OPT &&
+                                            row.sub_kind_19 != (sub_kind == kOptO2NoCycles))) {
             continue;
         }
         std::memcpy(groups, row.groups, WID_QDX_DIAG_GROUP_ROWS);

@@ -14,6 +14,7 @@
 #include "gui_element.h"
 #include "gui_softkey.h"
 #include "gui_widget.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
@@ -24,11 +25,6 @@
 
 namespace {
 
-constexpr std::uint8_t kTypePh = 0;
-constexpr std::uint8_t kTypePhPna = 14;
-constexpr std::uint8_t kTypeOptO2 = 12;
-constexpr std::uint8_t kTypeCo2Hi = 17;
-constexpr std::uint8_t kTypeTdl = 21;
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kPageCount = 2;
 
@@ -175,11 +171,12 @@ std::uint32_t UI_ScreenQdxSetup_Init(ScreenWidget* screen) {
             continue;
         }
         const std::uint8_t type = UI_ScreenQdxSetup_ConfiguredType(channel);
-        if ((type == kTypePh || type == kTypePhPna) && UI_Qdx_FirmwareAbove7(channel) != 0) {
+        if ((type == SENSOR_TYPE_PH_ORP || type == SENSOR_TYPE_PH_PNA) &&
+            UI_Qdx_FirmwareAbove7(channel) != 0) {
             CopyDliStress(channel);
-        } else if (type == kTypeCo2Hi) {
+        } else if (type == SENSOR_TYPE_CO2_HI) {
             CopyCo2Hi(channel);
-        } else if (type == kTypeTdl) {
+        } else if (type == SENSOR_TYPE_TDL) {
             CopyTdl(channel);
         }
     }
@@ -235,7 +232,7 @@ void UI_ScreenQdxSetup_Page(ScreenWidget* screen, std::uint32_t code) {
 }
 
 std::uint8_t UI_ScreenQdxSetup_IsPaged() {
-    return UI_ScreenQdxSetup_ConfiguredType(QdxSetupChannel) == kTypePh &&
+    return UI_ScreenQdxSetup_ConfiguredType(QdxSetupChannel) == SENSOR_TYPE_PH_ORP &&
                    UI_Qdx_FirmwareAbove7(QdxSetupChannel) != 0
                ? 1
                : 0;

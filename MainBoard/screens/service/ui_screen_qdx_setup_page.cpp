@@ -7,6 +7,7 @@
 #include "gui_menu_item.h"
 #include "gui_softkey.h"
 #include "gui_widget.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_option_list.h"
 #include "ui_qdx_setup.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr std::uint8_t kTypePh = 0;
-constexpr std::uint8_t kTypeO3 = 13;
 constexpr std::uint8_t kOptionListChannels = 6;
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kSanPages = 2;
@@ -216,7 +215,7 @@ std::uint32_t UI_ScreenQdxSetupPage_Handle(WidgetHeader* widget, const AppEvent*
     }
     ScreenWidget* screen = GUI_AsScreen(widget);
     const bool san = screen->value == QDX_SUB_PAGE_SAN || screen->value == QDX_SUB_PAGE_SAN_RESET;
-    if (!san || UI_ScreenQdxSetup_ConfiguredType(QdxSetupChannel) != kTypeO3) {
+    if (!san || UI_ScreenQdxSetup_ConfiguredType(QdxSetupChannel) != SENSOR_TYPE_O3) {
         return 1;  // no page keys on this sub-page
     }
     const bool up = event->code == EVT_PAGE_UP;
@@ -244,7 +243,7 @@ std::uint32_t UI_ScreenQdxSetupPage_Handle(WidgetHeader* widget, const AppEvent*
 // --------------------------------------------------------------------------------
 
 void UI_QdxPage_MonitorPh(ScreenWidget* screen) {
-    if (UI_ScreenQdxSetup_ConfiguredType(QdxSetupChannel) == kTypePh) {
+    if (UI_ScreenQdxSetup_ConfiguredType(QdxSetupChannel) == SENSOR_TYPE_PH_ORP) {
         BuildRows(screen, kMonitorPh);
     } else {
         BuildRows(screen, kMonitorPhPna);

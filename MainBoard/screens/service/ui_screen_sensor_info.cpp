@@ -14,6 +14,7 @@
 #include "gui_page.h"
 #include "gui_softkey.h"
 #include "gui_widget.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_option_list.h"
@@ -23,12 +24,6 @@ SensorInfoState UiSensorInfo{};
 
 namespace {
 
-constexpr std::uint8_t kTypePh = 0;
-constexpr std::uint8_t kTypeCond4 = 5;
-constexpr std::uint8_t kTypeCond2 = 6;
-constexpr std::uint8_t kTypeOptO2 = 12;
-constexpr std::uint8_t kTypeCo2Hi = 17;
-constexpr std::uint8_t kTypeTdl = 21;
 constexpr double kAppTextVersion = 7.999999;
 constexpr std::size_t kAppTextScan = 17;
 constexpr std::size_t kCertificateChars = 8;
@@ -40,7 +35,8 @@ static_assert(kAppTextOffset + kAppTextScan <= sizeof(SensorRecord::variant));
 
 // Types with no identity page of their own.
 bool WithoutIdentity(std::uint8_t type) {
-    return type == 4 || (type >= 9 && type <= 11) || (type >= 18 && type <= 20) || type > kTypeTdl;
+    return type == SENSOR_TYPE_TOC || IsFlow(type) || IsTurbidity(type) ||
+           type == SENSOR_TYPE_CURRENT_INPUT || type > SENSOR_TYPE_TDL;
 }
 
 // Copies a record field: at most its size, up to its first NUL, always terminated.
@@ -75,7 +71,7 @@ void SetPlan(SensorInfoState* state, std::uint8_t count, std::uint8_t first, std
 }
 
 bool ShowsApplication(const SensorRecord& record, std::uint8_t type) {
-    return type == kTypePh && record.sensor_type == kTypePh &&
+    return type == SENSOR_TYPE_PH_ORP && record.sensor_type == SENSOR_TYPE_PH_ORP &&
            UI_SensorInfo_VersionNumber(record.version1, sizeof record.version1) > kAppTextVersion;
 }
 
@@ -109,7 +105,7 @@ void UI_SensorInfo_FormatCalDate(std::uint16_t day, std::uint16_t minutes, std::
     date.hour = static_cast<std::uint8_t>(hour > 23U ? 23U : hour);
     date.minute = static_cast<std::uint8_t>(minutes % 60U);
     date.second = 0;
-    const std::uint8_t format = type == kTypeOptO2 || type == kTypeCo2Hi
+    const std::uint8_t format = type == SENSOR_TYPE_O2_OPT || type == SENSOR_TYPE_CO2_HI
                                     ? APP_CLOCK_FORMAT_DD_MMM_YYYY
                                     : APP_CLOCK_FORMAT_DD_MMM_YYYY_HHMM;
     APP_CLOCK_FormatDateTime(format, out, out_size, &date);
@@ -137,7 +133,7 @@ void UI_SensorInfo_FillIdentity(const SensorRecord& record, std::uint8_t type,
     CopyField(state->part_number, record.text1, sizeof record.text1);
     CopyField(state->hardware, record.version2, sizeof record.version2);
     const char* application = reinterpret_cast<const char*>(record.variant) + kAppTextOffset;
-    if (type == kTypeCo2Hi) {
+    if (type == SENSOR_TYPE_CO2_HI) {
         UI_SensorInfo_Co2HiVersion(record.version1, state->software, sizeof state->software);
         UI_SensorInfo_Co2HiVersion(application, state->software2, sizeof state->software2);
         return;
@@ -171,7 +167,7 @@ void UI_ScreenSensorInfo_Fill(std::uint8_t channel) {
     }
     std::uint8_t key = 0;
     const SensorRecord* record = APP_CHANNEL_GetSensorRecord(channel, &key);
-    if (type == kTypeCond4 || type == kTypeCond2) {
+    if (IsCommandConductivity(type)) {
         if (record != nullptr) {
             CopyField(state->model, record->model, sizeof record->model);
             CopyField(state->serial, record->serial, sizeof record->serial);
@@ -199,9 +195,9 @@ void UI_ScreenSensorInfo_Fill(std::uint8_t channel) {
     std::uint8_t variant = SENSOR_INFO_GENERAL;
     if (record != nullptr) {
         UI_SensorInfo_FillIdentity(*record, type, state);
-        if (type == kTypeCo2Hi) {
+        if (type == SENSOR_TYPE_CO2_HI) {
             variant = SENSOR_INFO_CO2HI;
-        } else if (type == kTypeTdl) {
+        } else if (type == SENSOR_TYPE_TDL) {
             variant = SENSOR_INFO_TDL;
         } else if (ShowsApplication(*record, type)) {
             variant = SENSOR_INFO_PH_APP;

@@ -22,6 +22,7 @@
 #include "gui_softkey.h"
 #include "gui_toolkit.h"
 #include "gui_widget.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
@@ -37,8 +38,6 @@ using dd::SensorH;
 
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListChannelNames = 6;
-constexpr std::uint8_t kTypePh = 0;
-constexpr std::uint8_t kTypeO2Gas = 15;
 constexpr std::uint8_t kOptO2NoCycles = 19;
 constexpr std::uint8_t kOptO2Autoclave = 0x04;
 constexpr std::uint8_t kHidden = 255;
@@ -311,7 +310,7 @@ void UI_ScreenSensorMonitor_Fill() {
     Context context{};
     context.channel = list.channels[list.shown].channel;
     context.type = APP_CHANNEL_GetConfiguredType(context.channel);
-    context.initialising = context.type == kTypePh &&
+    context.initialising = context.type == SENSOR_TYPE_PH_ORP &&
                            UI_Qdx_IsInitialising(UI_Qdx_OperatingHours(context.channel)) != 0;
     GUI_BuildTextPath(
         UiVar_monitor_header, std::size(UiVar_monitor_header),
@@ -627,7 +626,7 @@ bool RecordStands(std::uint8_t channel, std::uint16_t local) {
 
 bool IsGasSensor(std::uint8_t channel) {
     const ChannelRuntime* runtime = APP_CHANNEL_GetRuntime(channel);
-    if (runtime != nullptr && runtime->detected_type == kTypeO2Gas) {
+    if (runtime != nullptr && runtime->detected_type == SENSOR_TYPE_O2_GAS_PPM) {
         return true;
     }
     return UI_Qdx_IsGasSensor(channel) != 0;

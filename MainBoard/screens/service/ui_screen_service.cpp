@@ -8,6 +8,7 @@
 #include "app_topology.h"
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_option_list.h"
 #include "ui_screen_helpers.h"
@@ -24,10 +25,6 @@ constexpr std::uint16_t kTextTransmission = 1883;
 constexpr std::uint16_t kTextSignal = 1884;
 constexpr std::uint8_t kChannelNameList = 13;
 constexpr std::uint8_t kTestAin = 2;  // row of "Ain" in ServiceTestChoices
-
-constexpr std::uint8_t kTypeOpticalO2 = 12;
-constexpr std::uint8_t kTypeCo2 = 17;
-constexpr std::uint8_t kTypeTdl = 21;
 
 struct TestRoute {
     std::uint16_t text_id;
@@ -53,9 +50,9 @@ struct DiagRoute {
     std::uint32_t screen;
 };
 constexpr DiagRoute kDiagRoutes[] = {
-    {kTypeOpticalO2, SCREEN_DIAG_OPT_O2},
-    {kTypeCo2, SCREEN_DIAG_CO2},
-    {kTypeTdl, SCREEN_DIAG_TDL},
+    {SENSOR_TYPE_O2_OPT, SCREEN_DIAG_OPT_O2},
+    {SENSOR_TYPE_CO2_HI, SCREEN_DIAG_CO2},
+    {SENSOR_TYPE_TDL, SCREEN_DIAG_TDL},
 };
 
 bool IsDiagnosticType(std::uint8_t type) {
@@ -74,7 +71,7 @@ std::uint8_t ServiceChannelType() {
 void ShowSignalRow(WidgetHeader* screen) {
     MenuItemWidget* signal = Row(screen, WID_SERVICE_SIGNAL);
     ElementWidget* label = Label(screen, WID_SERVICE_LABEL_SIGNAL);
-    const bool tdl = UiServiceMenu.channels.count > 0 && ServiceChannelType() == kTypeTdl;
+    const bool tdl = UiServiceMenu.channels.count > 0 && ServiceChannelType() == SENSOR_TYPE_TDL;
     if (signal != nullptr) {
         if (tdl) {
             ShowText(signal, kTextSignal);

@@ -25,6 +25,7 @@
 #include "gui_widget.h"
 #include "sensor_job.h"
 #include "sensor_job_cmd.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_page_ids.h"
 #include "ui_db_variables.h"
@@ -55,7 +56,6 @@ constexpr DataItemId kCreatedNameItem = 0x1040903;
 constexpr DataItemId kStatusItem = 0x1010032;    // 0 running, 1 finished, 2 failed
 constexpr DataItemId kProgressItem = 0x1010033;  // per cent
 
-constexpr std::uint8_t kTypeTdl = 21;
 constexpr std::uint8_t kFirstPositionKeyOfBoardKind4 = 6;
 constexpr std::uint8_t kKindOutside = 4;
 
@@ -176,7 +176,7 @@ std::uint8_t SensorU8(DataItemId item) {
 
 bool ChannelIsTdl() {
     const ChannelRuntime* runtime = APP_CHANNEL_GetRuntime(TdlSelectedChannel);
-    return runtime != nullptr && runtime->detected_type == kTypeTdl;
+    return runtime != nullptr && runtime->detected_type == SENSOR_TYPE_TDL;
 }
 
 // Queues job for the selected channel and sets the state the screen waits in. A refused request

@@ -19,6 +19,7 @@
 #include "gui_softkey.h"
 #include "gui_widget.h"
 #include "sensor_job.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
@@ -39,8 +40,6 @@ constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListChannelNames = 13;
 constexpr std::uint8_t kOptionListChannelShort = 6;
 
-constexpr std::uint8_t kTypeDigitalCondA = 5;
-constexpr std::uint8_t kTypeDigitalCondB = 6;
 constexpr std::uint8_t kNoChannel = 255;
 constexpr std::uint8_t kKindCommand = 0;
 constexpr std::uint8_t kSensorIndexLimit = 6;
@@ -571,8 +570,7 @@ bool IsDigital(std::uint8_t channel) {
 
 bool IsConnectedDigitalCond(std::uint8_t channel) {
     const std::uint8_t type = UI_EditCopy_SensorType(channel);
-    return APP_CHANNEL_IsSensorConnected(channel) != 0 &&
-           (type == kTypeDigitalCondA || type == kTypeDigitalCondB);
+    return APP_CHANNEL_IsSensorConnected(channel) != 0 && (IsCommandConductivity(type));
 }
 
 std::uint16_t ShownSelection() {
@@ -636,7 +634,7 @@ void ApplyLimits() {
     for (std::uint8_t channel = 0; channel < ChannelCount(); ++channel) {
         const std::uint8_t type = APP_CHANNEL_GetConfiguredType(channel);
         if (!IsDigital(channel) || APP_CHANNEL_IsSensorConnected(channel) == 0 ||
-            (type != kTypeDigitalCondA && type != kTypeDigitalCondB)) {
+            (type != SENSOR_TYPE_COND_DIG_2E && type != SENSOR_TYPE_COND_DIG_4E)) {
             continue;
         }
         APP_DATA_SetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, kSensorCondLimit, channel,

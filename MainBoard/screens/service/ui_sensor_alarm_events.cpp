@@ -3,6 +3,7 @@
 #include "app_channel.h"
 #include "app_channel_machine.h"
 #include "app_topology.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -13,7 +14,6 @@ constexpr std::uint8_t kDigital = 1;
 constexpr std::uint8_t kKindWordByte = 4;  // low byte of the kind word after the kind bytes
 constexpr std::uint8_t kSubKindNoClean = 19;
 constexpr std::uint8_t kVariantAutoclave = 0x04;
-constexpr std::uint8_t kTypeO2Gas = 15;
 
 bool Holds(const SensorRecord* sensor, std::uint8_t channel, C condition) {
     if (condition == C::kAny) {
@@ -22,7 +22,7 @@ bool Holds(const SensorRecord* sensor, std::uint8_t channel, C condition) {
     if (condition == C::kGas) {
         const ChannelRuntime* runtime = APP_CHANNEL_GetRuntime(channel);
         const std::uint8_t detected = runtime != nullptr ? runtime->detected_type : 0xFF;
-        return detected == kTypeO2Gas ||
+        return detected == SENSOR_TYPE_O2_GAS_PPM ||
                (detected >= 1 && detected <= 3 && UI_Qdx_IsGasSensor(channel) != 0);
     }
     if (sensor == nullptr) {
@@ -33,8 +33,8 @@ bool Holds(const SensorRecord* sensor, std::uint8_t channel, C condition) {
         case C::kPhClass1:
             return kind[0] == 2 && kind[1] == 1 && (kind[2] == 1 || kind[2] == 4);
         case C::kPhClass2:
-            return kind[0] == 1 && sensor->sensor_type == 0 && kind[1] == 1 && kind[2] == 4 &&
-                   kind[kKindWordByte] == 1;
+            return kind[0] == 1 && sensor->sensor_type == SENSOR_TYPE_PH_ORP && kind[1] == 1 &&
+                   kind[2] == 4 && kind[kKindWordByte] == 1;
         case C::kOptO2NoClean:
             return sensor->sub_kind == kSubKindNoClean;
         case C::kOptO2Autoclave:

@@ -30,6 +30,23 @@ inline constexpr UnitCode UNIT_CODE_NONE = 0;
 inline constexpr UnitCode UNIT_CODE_SELECTABLE_LAST = 123;
 inline constexpr UnitCode UNIT_CODE_PID_OUTPUT_1 = 148;
 inline constexpr UnitCode UNIT_CODE_PID_OUTPUT_2 = 149;
+// Units by name (their rows of data/uidb/units.csv): measurement units, then units that only
+// number entries and fields show.
+inline constexpr UnitCode UNIT_CODE_TOC = 1;
+inline constexpr UnitCode UNIT_CODE_S_PER_CM = 3;
+inline constexpr UnitCode UNIT_CODE_S_PER_CM_UNCOMPENSATED = 6;
+inline constexpr UnitCode UNIT_CODE_CELSIUS = 7;
+inline constexpr UnitCode UNIT_CODE_VOLT = 22;
+inline constexpr UnitCode UNIT_CODE_DLI = 26;
+inline constexpr UnitCode UNIT_CODE_ACT = 28;
+inline constexpr UnitCode UNIT_CODE_OHM = 130;
+inline constexpr UnitCode UNIT_CODE_PH_PER_CELSIUS = 131;
+inline constexpr UnitCode UNIT_CODE_MILLIAMPERE = 133;
+inline constexpr UnitCode UNIT_CODE_HOURS = 134;
+inline constexpr UnitCode UNIT_CODE_SECONDS = 135;
+inline constexpr UnitCode UNIT_CODE_PERCENT_PER_CELSIUS = 136;
+inline constexpr UnitCode UNIT_CODE_MINUTES = 137;
+inline constexpr UnitCode UNIT_CODE_MILLIMETRE = 164;
 
 // ---- UI event codes -------------------------------------------------------------------------
 

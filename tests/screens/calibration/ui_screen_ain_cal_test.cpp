@@ -293,7 +293,7 @@ TEST_F(AinCal, ValueFormats) {
     EXPECT_EQ(LabelText(WID_WIZ_E78), u"mA");
     Press(WID_WIZ_REFERENCE);
     Events();
-    EXPECT_EQ(CalPointKeyboardRequest.unit, 133);
+    EXPECT_EQ(CalPointKeyboardRequest.unit, UNIT_CODE_MILLIAMPERE);
     EXPECT_EQ(CalPointKeyboardRequest.maximum, 22.0);
     EXPECT_EQ(CalPointKeyboardRequest.minimum, 0.0);
 

@@ -12,6 +12,7 @@
 #include "app_hold.h"
 #include "app_timer.h"
 #include "cal_answer_wait.h"
+#include "cal_items.h"
 #include "cal_proc_sequence.h"
 #include "cal_screen_test_support.h"
 #include "gui_icon.h"
@@ -962,7 +963,7 @@ TEST_F(CalProcedurePages, MeasuredValueFollowsItsItemAndStatus) {
         Put(CtxB(c.status_item), 0, c.status);
         UI_ScreenCalProcedure_ShowMeasured(screen_);
         EXPECT_EQ(LabelText(WID_CAL_PROC_MEASURED), c.shown);
-        EXPECT_EQ(LabelText(WID_CAL_PROC_MEASURED_UNIT), c.unit == 1 ? u"pH" : u"mV ORP");
+        EXPECT_EQ(LabelText(WID_CAL_PROC_MEASURED_UNIT), c.unit == CAL_UNIT_PH ? u"pH" : u"mV ORP");
         EXPECT_EQ(LabelText(WID_CAL_PROC_POINT_NAME), u"Point1");
     }
 }

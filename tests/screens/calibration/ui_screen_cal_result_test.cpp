@@ -220,7 +220,7 @@ TEST_F(TempInputCal, ValuesAndReferenceEntry) {
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0].code, EVT_OPEN_SCREEN);
     EXPECT_EQ(open[0].argument1, SCREEN_KEYBOARD);
-    EXPECT_EQ(CalPointKeyboardRequest.unit, 130);
+    EXPECT_EQ(CalPointKeyboardRequest.unit, UNIT_CODE_OHM);
     EXPECT_EQ(CalPointKeyboardRequest.selector, 0);
     EXPECT_EQ(CalPointKeyboardRequest.minimum, 0.0);
     EXPECT_FLOAT_EQ(static_cast<float>(CalPointKeyboardRequest.maximum), 9.999e9f);

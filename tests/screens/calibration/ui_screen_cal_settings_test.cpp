@@ -312,7 +312,7 @@ TEST_F(CalSettingsPopup, ValueRowsOpenTheKeyboardWithTheirRequest) {
     EXPECT_NE(copy, &KeyboardRequestTable[173]);
     EXPECT_EQ(copy->item, WID_CALSET_ITEM0 + 2);
     EXPECT_EQ(copy->title, 1882);
-    EXPECT_EQ(copy->unit, 164);
+    EXPECT_EQ(copy->unit, UNIT_CODE_MILLIMETRE);
     EXPECT_EQ(copy->value, CalSettingsEntry);
     EXPECT_EQ(KeyboardRequestTable[173].item, shared.item);
     EXPECT_EQ(KeyboardRequestTable[173].value, shared.value);

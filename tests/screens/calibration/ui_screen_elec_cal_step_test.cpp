@@ -517,7 +517,7 @@ TEST_F(ElecCalStep, ValuesAndReferenceEntry) {
     EXPECT_EQ(CalPointKeyboardRequest.item, WID_ELEC_CAL_REFERENCE);
     EXPECT_EQ(CalPointKeyboardRequest.title, 1860);
     EXPECT_EQ(CalPointKeyboardRequest.max_length, 8);
-    EXPECT_EQ(CalPointKeyboardRequest.unit, 130);
+    EXPECT_EQ(CalPointKeyboardRequest.unit, UNIT_CODE_OHM);
     EXPECT_EQ(CalPointKeyboardRequest.selector, 0);
     EXPECT_EQ(CalPointKeyboardRequest.maximum, 9998999552.0);
     EXPECT_EQ(CalPointKeyboardRequest.minimum, 0.0);

@@ -408,7 +408,7 @@ TEST_F(MeterCal, ValuesAndReferenceEntry) {
 
     Press(WID_WIZ_REFERENCE);
     Events();
-    EXPECT_EQ(CalPointKeyboardRequest.unit, 22);
+    EXPECT_EQ(CalPointKeyboardRequest.unit, UNIT_CODE_VOLT);
     EXPECT_EQ(CalPointKeyboardRequest.selector, 0);
     EXPECT_EQ(CalPointKeyboardRequest.minimum, -999999.0);
     EXPECT_EQ(CalPointKeyboardRequest.title, 1860);

@@ -202,7 +202,7 @@ TEST_F(PharmaVerify, ReferenceEntryScalesByThePrefixAndRefusesZero) {
     Press(WID_PHARMA_REFERENCE);
     EXPECT_EQ(PharmaVerifyKeyboardRequest.maximum, 1000000.0);
     EXPECT_EQ(PharmaVerifyKeyboardRequest.minimum, 1.0);
-    EXPECT_EQ(PharmaVerifyKeyboardRequest.unit, 130);
+    EXPECT_EQ(PharmaVerifyKeyboardRequest.unit, UNIT_CODE_OHM);
     EXPECT_EQ(PharmaVerifyKeyboardRequest.prefix, UNIT_PREFIX_KILO);
     const std::vector<AppEvent> events = Events();
     ASSERT_EQ(events.size(), 1u);

@@ -117,7 +117,7 @@ TEST(WizardPattern, ReferenceKeyboardStartsFromAFreshRequest) {
     EXPECT_EQ(request.title, WIZ_TEXT_CAL_POINT);
     EXPECT_EQ(request.max_length, 8);
     EXPECT_EQ(request.value, text);
-    EXPECT_EQ(request.unit, 133);
+    EXPECT_EQ(request.unit, UNIT_CODE_MILLIAMPERE);
     EXPECT_EQ(request.selector, UI_KEYBOARD_NO_PREFIX_LAYOUT);
     EXPECT_EQ(request.prefix, 3);
     EXPECT_EQ(request.minimum, 0.0);

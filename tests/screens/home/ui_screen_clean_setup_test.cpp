@@ -96,13 +96,13 @@ TEST_F(CleanSetup, IntervalAndCleanTimeBoundEachOther) {
         const KeyboardRequest& interval = Keyboard(WID_CLEAN_INTERVAL);
         EXPECT_NEAR(interval.minimum, c.interval_min, 1e-12);
         EXPECT_DOUBLE_EQ(interval.maximum, 999.9);
-        EXPECT_EQ(interval.unit, 134);
+        EXPECT_EQ(interval.unit, UNIT_CODE_HOURS);
         EXPECT_EQ(interval.max_length, 5);
         Back();
         const KeyboardRequest& clean = Keyboard(WID_CLEAN_TIME);
         EXPECT_DOUBLE_EQ(clean.minimum, 0.0);
         EXPECT_DOUBLE_EQ(clean.maximum, c.clean_time_max);
-        EXPECT_EQ(clean.unit, 135);
+        EXPECT_EQ(clean.unit, UNIT_CODE_SECONDS);
         Post({EVT_BACK, SCREEN_STARTUP, 5, 0});
     }
 }

@@ -102,7 +102,7 @@ TEST_F(DisplaySetup, LightTimeIsShownAndStoredInWholeMinutes) {
     EXPECT_EQ(Text(WID_DISPLAY_LIGHT_TIME), "5");
     const KeyboardRequest& r = UiDisplaySetup.time_request;
     Enter(WID_DISPLAY_LIGHT_TIME, r, "12.6");
-    EXPECT_EQ(r.unit, 137);
+    EXPECT_EQ(r.unit, UNIT_CODE_MINUTES);
     EXPECT_EQ(r.title, 919);
     EXPECT_EQ(r.maximum, 60.0);
     EXPECT_EQ(r.minimum, 0.0);

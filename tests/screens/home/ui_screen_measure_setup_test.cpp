@@ -119,7 +119,7 @@ TEST_F(MeasureSetupPopup, ComputedLineTakesAndReleasesItsSources) {
     EXPECT_EQ(UiVar_pager_look, ITEM_STATE_HIDDEN) << "one page";
     ASSERT_TRUE(Has(Offered(kRow0), "A+B"));
     ChooseMeasurement(Measurement(34));
-    EXPECT_EQ(Entry(5).unit_code, 34u);
+    EXPECT_EQ(Entry(5).unit_code, UNIT_CODE_A_PLUS_B);
     EXPECT_EQ(Entry(5).p83, 1);
     EXPECT_EQ(Entry(5).operand_a, 4);
     EXPECT_EQ(Entry(4).p83, 2);
@@ -238,7 +238,7 @@ TEST_F(MeasureSetupPopup, AverageLineShowsItsTimeInHours) {
     ASSERT_NE(open, posted.end());
     const auto* request = reinterpret_cast<KeyboardRequest*>(UI_Handle_Resolve(open->argument3));
     ASSERT_NE(request, nullptr);
-    EXPECT_EQ(request->unit, 134);
+    EXPECT_EQ(request->unit, UNIT_CODE_HOURS);
     EXPECT_EQ(request->max_length, 2);
     EXPECT_DOUBLE_EQ(request->maximum, 24.0);
     GUI_CopyText16(request->value, 3, u"12");
@@ -264,7 +264,7 @@ TEST_F(MeasureSetupPopup, DliOnAPhChannelShowsTheNoteThenApplies) {
         EXPECT_FALSE(Has(offered, "DLI"));
         Events();
         Choose(kRow0, TEXT_MSS_DLI_INFO, IndexOf(TEXT_MSS_DLI_INFO));
-        EXPECT_NE(Entry(index).unit_code, 26u) << "not applied before the note";
+        EXPECT_NE(Entry(index).unit_code, UNIT_CODE_DLI) << "not applied before the note";
         std::vector<AppEvent> posted = Events();
         ASSERT_EQ(posted.size(), 1u);
         EXPECT_EQ(posted[0].code, EVT_OPEN_SCREEN);
@@ -288,7 +288,7 @@ TEST_F(MeasureSetupPopup, DliOnAPhChannelShowsTheNoteThenApplies) {
 
         screen_ = popup_;
         Choose(kRow0, static_cast<std::uint16_t>(back->argument2));
-        EXPECT_EQ(Entry(index).unit_code, 26u);
+        EXPECT_EQ(Entry(index).unit_code, UNIT_CODE_DLI);
         EXPECT_EQ(Entry(index).display, 0);
         EXPECT_EQ(Entry(index).second_code, 3u);
         EXPECT_EQ(Text(kRow0), "DLI");
@@ -297,7 +297,7 @@ TEST_F(MeasureSetupPopup, DliOnAPhChannelShowsTheNoteThenApplies) {
         ChooseMeasurement(Measurement(1));
         Events();
         ChooseMeasurement(TEXT_MSS_DLI_INFO);
-        EXPECT_EQ(Entry(index).unit_code, 1u);
+        EXPECT_EQ(Entry(index).unit_code, UNIT_CODE_TOC);
         posted = Events();
         ASSERT_EQ(posted.size(), 1u);
         EXPECT_EQ(posted[0].argument1, SCREEN_UNIT_INFO);
@@ -314,7 +314,7 @@ TEST_F(MeasureSetupPopup, NoNoteOffAPhChannel) {
     EXPECT_FALSE(Has(offered, "ACT (i)"));
     Events();
     ChooseMeasurement(Measurement(28));
-    EXPECT_EQ(Entry(4).unit_code, 28u);
+    EXPECT_EQ(Entry(4).unit_code, UNIT_CODE_ACT);
     for (const AppEvent& event : Events()) {
         EXPECT_NE(event.code, EVT_OPEN_SCREEN);
     }

@@ -90,7 +90,7 @@ TEST_F(TempSource, FixedShowsTheValueWithItsUnitAndLimitsTheEntry) {
     ASSERT_EQ(Top(), SCREEN_KEYBOARD);
     const KeyboardRequest& r = UiTempSource.fixed_request;
     EXPECT_EQ(r.minimum, -40.0);
-    EXPECT_EQ(r.unit, 7);
+    EXPECT_EQ(r.unit, UNIT_CODE_CELSIUS);
     EXPECT_EQ(r.title, 1498);
     {
         // 200.5 typed and entered: the keyboard refuses it and stays.

@@ -134,7 +134,8 @@ TEST_F(CondPage, CoefficientKeyboardRefusesTen) {
     ChooseMethod(4);
     EXPECT_TRUE(KeyboardTakes(WID_COND_COEFFICIENT, u"9.99"));
     EXPECT_FALSE(KeyboardTakes(WID_COND_COEFFICIENT, u"10"));
-    EXPECT_EQ(KeyboardRequestTable[PARAM_VALUE_COND_COEFFICIENT].unit, 136);
+    EXPECT_EQ(KeyboardRequestTable[PARAM_VALUE_COND_COEFFICIENT].unit,
+              UNIT_CODE_PERCENT_PER_CELSIUS);
 }
 
 }  // namespace

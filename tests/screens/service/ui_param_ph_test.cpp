@@ -88,8 +88,8 @@ TEST_F(PhPage, KeyboardRangesOfTheNumberRows) {
         SCOPED_TRACE(c.row);
         EXPECT_EQ(KeyboardTakes(c.row, c.typed), c.taken);
     }
-    EXPECT_EQ(KeyboardRequestTable[PARAM_VALUE_PH_STC].unit, 131);
-    EXPECT_EQ(KeyboardRequestTable[PARAM_VALUE_PH_REF_TEMPERATURE].unit, 7);
+    EXPECT_EQ(KeyboardRequestTable[PARAM_VALUE_PH_STC].unit, UNIT_CODE_PH_PER_CELSIUS);
+    EXPECT_EQ(KeyboardRequestTable[PARAM_VALUE_PH_REF_TEMPERATURE].unit, UNIT_CODE_CELSIUS);
 }
 
 // The buffer list offers ten tables whatever list of buffer tables was opened before;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "fmt_number.h"
+#include "sensor_type.h"
 #include "ui_edit_copy.h"
 #include "ui_keyboard_requests.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 constexpr std::uint8_t kChannel = 0;
 constexpr std::uint8_t kAmperometric = 1;
-constexpr std::uint8_t kOptical = PARAM_SENSOR_TYPE_OPTICAL_O2;
+constexpr std::uint8_t kOptical = SENSOR_TYPE_O2_OPT;
 constexpr std::uint8_t kO2InGas = 15;
 constexpr std::uint8_t kCo2 = 16;
 constexpr std::uint8_t kCo2Hi = 17;

@@ -414,7 +414,7 @@ TEST_F(TechService, ExcursionLimitsAreClampedAndAppliedToConfigurationAndSensor)
     const auto* request =
         reinterpret_cast<const KeyboardRequest*>(UI_Handle_Resolve(UiTopScreen->value));
     ASSERT_NE(request, nullptr);
-    EXPECT_EQ(request->unit, 3);
+    EXPECT_EQ(request->unit, UNIT_CODE_S_PER_CM);
     EXPECT_EQ(request->prefix, 5);
     float scaled = 0.0F;
     ASSERT_TRUE(FMT_ParseScaled(request->unit, request->prefix, "1000000", &scaled));

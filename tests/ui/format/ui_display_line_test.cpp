@@ -47,7 +47,8 @@ TEST_F(UiDisplayLine, StartValuesNameEveryLineAndPointAtItsActiveEntry) {
     EXPECT_EQ(UI_DisplayLine_Get(0)->entry->unit_code,
               APP_SETTINGS_GetActiveMeasurement(0, 0)->unit_code);
     ASSERT_EQ(APP_CHANNEL_SetSensorType(0, 5, 0, 0), 1);
-    EXPECT_EQ(UI_DisplayLine_Get(0)->entry->unit_code, 3u) << "conductivity of type 5";
+    EXPECT_EQ(UI_DisplayLine_Get(0)->entry->unit_code, UNIT_CODE_S_PER_CM)
+        << "conductivity of type 5";
 }
 
 TEST_F(UiDisplayLine, OneChannelUsesFourLines) {
@@ -80,7 +81,7 @@ TEST_F(UiDisplayLine, LoggerReadsTheLineThroughTheHook) {
 
     LogLineReading reading{};
     ASSERT_EQ(hooks.read_line(5, &reading), 1);
-    EXPECT_EQ(reading.unit_code, 3u);
+    EXPECT_EQ(reading.unit_code, UNIT_CODE_S_PER_CM);
     EXPECT_EQ(reading.prefix, UNIT_PREFIX_MICRO);
     EXPECT_EQ(reading.value, 0.0000012f);
     EXPECT_EQ(reading.display_value, 1.2f);

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Fails when MainBoard compares a sensor type with a bare number.
+
+Sensor types have names (common/sensor_type.h: SENSOR_TYPE_*, and family functions such as
+IsAmperometricO2). This check finds, in the firmware's sources, a comparison `== N` / `!= N` of an
+expression that holds a sensor type, and `case N:` labels of a switch over one. Which expressions
+hold a sensor type is the table SENSOR_TYPE_EXPRESSIONS; EXCEPTIONS lists the files in which one
+of those names holds something else.
+
+    tools/check_sensor_type_numbers.py [--count] [root]
+
+Without --count: prints every finding as file:line and exits 1 when there is one. With --count:
+prints the number of comparisons (==, != and the ordering operators) and case labels found, and
+exits 0. root defaults to the repository (the folder above tools/).
+"""
+
+import re
+import sys
+from pathlib import Path
+
+# Folders searched, relative to the root: the firmware and the simulated boards that test the
+# same sensor types.
+SEARCHED = ["MainBoard", "simulator", "Sondrix"]
+
+# Expressions that hold a sensor type (regular expressions for the whole operand).
+SENSOR_TYPE_EXPRESSIONS = [
+    r"type",  # a local or parameter named type (see EXCEPTIONS)
+    r"sensor_type",
+    r"sensor_type_",
+    r"[\w.>()\[\]-]*(\.|->)sensor_type(_analog|_digital)?",
+    r"[\w.>()\[\]-]*(\.|->)(detected|configured|reported)_type",
+    r"(detected|configured|reported)_type",
+    r"t\.type",  # the calibration pages' target record
+    r"CalSensorType",
+    r"[\w.>()\[\]-]*(\.|->)sensorType",
+    r"DetectedType\([^()]*\)",
+    r"ConfiguredType\([^()]*\)",
+    r"ValidatedType\(\)",
+    r"(Mode|Reading)?Type\([^()]*\)",  # the files' own accessors of the channel's type
+    r"CAL_SensorType\([^()]*\)",
+    r"SENSOR_MEM_GetChannelType\([^()]*\)",
+    r"APP_CHANNEL_(GetConfigured|TakeDetected)Type\([^()]*\)",
+    r"UI_EditCopy_SensorType\([^()]*\)",
+]
+
+# Files in which the bare name `type` holds something other than a sensor type: {path: reason}.
+EXCEPTIONS = {
+    "MainBoard/ui/db/gui_item.cpp": "item kind of the page database",
+    "MainBoard/ui/ui_value_field.cpp": "data item value kind",
+    "MainBoard/ui/ui_key_links.cpp": "key link kind",
+    "MainBoard/runtime/desktop/vt_win32_value.cpp": "simulation value kind",
+    "MainBoard/screens/service/ui_screen_sensor_alarm.cpp": "alarm row kind",
+    "MainBoard/screens/home/ui_screen_set_points.cpp": "set-point kind",
+    "MainBoard/screens/calibration/cal_wizard_pages.cpp": "text id of the type's name",
+}
+
+OPERAND = "(?:" + "|".join(SENSOR_TYPE_EXPRESSIONS) + ")"
+NUMBER = r"(?:0[xX][0-9A-Fa-f]+|\d+)[uU]?"
+COMPARISON = re.compile(
+    r"(?<![\w.>])" + OPERAND + r"\s*(==|!=|<=|>=|<|>)\s*" + NUMBER + r"(?![\w.])"
+    r"|(?<![\w.])" + NUMBER + r"\s*(==|!=)\s*" + OPERAND + r"(?![\w(])")
+SWITCH = re.compile(r"\bswitch\s*\(\s*(" + OPERAND + r")\s*\)\s*\{")
+# A list of numbers that a sensor type is looked up in: IsOneOf(type, {1, 2, 3}).
+ONE_OF = re.compile(r"\bIsOneOf\(\s*" + OPERAND + r"\s*,\s*\{[^}]*?\b\d+\b[^}]*\}")
+CASE = re.compile(r"\bcase\s+" + NUMBER + r"\s*:")
+BARE_TYPE = re.compile(r"^type$")
+
+
+def strip_comments_and_strings(text):
+    """Blanks comments and string/character literals, keeping offsets and line breaks."""
+
+    def blank(match):
+        return re.sub(r"[^\n]", " ", match.group(0))
+
+    pattern = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
+    return pattern.sub(blank, text)
+
+
+def switch_body(text, open_brace):
+    """The offsets of the body of the block opened at open_brace."""
+    depth = 0
+    for i in range(open_brace, len(text)):
+        if text[i] == "{":
+            depth += 1
+        elif text[i] == "}":
+            depth -= 1
+            if depth == 0:
+                return open_brace + 1, i
+    return open_brace + 1, len(text)
+
+
+def top_level_cases(text, begin, end):
+    """Offsets of the case labels of the switch whose body is text[begin:end], not of nested ones."""
+    nested = [switch_body(text, m.end() - 1)
+              for m in re.compile(r"\bswitch\s*\([^{;]*\)\s*\{").finditer(text, begin, end)]
+    return [m.start() for m in CASE.finditer(text, begin, end)
+            if not any(b <= m.start() < e for b, e in nested)]
+
+
+def findings(root):
+    """(path, line, kind, text) of every bare-number comparison and case label."""
+    result = []
+    for folder in SEARCHED:
+        for path in sorted((root / folder).rglob("*")):
+            if path.suffix not in (".cpp", ".h"):
+                continue
+            relative = path.relative_to(root).as_posix()
+            text = strip_comments_and_strings(path.read_text(encoding="utf-8", errors="replace"))
+            bare_allowed = relative not in EXCEPTIONS
+
+            def line_of(offset):
+                return text.count("\n", 0, offset) + 1
+
+            for match in COMPARISON.finditer(text):
+                operand = re.split(r"\s*(?:==|!=|<=|>=|<|>)\s*", match.group(0).strip())
+                names = [o for o in operand if not re.fullmatch(NUMBER, o)]
+                if not bare_allowed and names and BARE_TYPE.match(names[0]):
+                    continue
+                op = re.search(r"==|!=|<=|>=|<|>", match.group(0).replace("->", "..")).group(0)
+                kind = "comparison" if op in ("==", "!=") else "ordering"
+                result.append((relative, line_of(match.start()), kind, match.group(0).strip()))
+            for match in ONE_OF.finditer(text):
+                operand = re.match(r"IsOneOf\(\s*([^,]*)", match.group(0)).group(1).strip()
+                if not bare_allowed and BARE_TYPE.match(operand):
+                    continue
+                result.append((relative, line_of(match.start()), "comparison", match.group(0)))
+            for match in SWITCH.finditer(text):
+                if not bare_allowed and BARE_TYPE.match(match.group(1)):
+                    continue
+                begin, end = switch_body(text, match.end() - 1)
+                for offset in top_level_cases(text, begin, end):
+                    label = CASE.match(text, offset).group(0)
+                    result.append((relative, line_of(offset), "case", label))
+    return result
+
+
+def main(argv):
+    count = "--count" in argv
+    rest = [a for a in argv if a != "--count"]
+    root = Path(rest[0]) if rest else Path(__file__).resolve().parent.parent
+    found = findings(root)
+    if count:
+        for kind in ("comparison", "ordering", "case"):
+            print(f"{kind}: {sum(1 for f in found if f[2] == kind)}")
+        return 0
+    failing = [f for f in found if f[2] in ("comparison", "case")]
+    for path, line, kind, text in failing:
+        print(f"{path}:{line}: sensor type {kind} with a bare number: {text}")
+    if failing:
+        print(f"{len(failing)} finding(s): name the sensor type (common/sensor_type.h)",
+              file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
