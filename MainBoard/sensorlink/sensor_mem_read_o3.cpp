@@ -282,7 +282,6 @@ void SENSOR_MEM_StoreO3Log(std::uint8_t channel, const SensorMemLogRecord& log) 
     StoreO3Header(channel, log);
     for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
         const SensorMemLogEntry& entry = log.entry[e];
-        SetInfoB(kValidFlagItems[e], channel, SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
         StoreEntry(channel, entry, e, kO3LogItems, kO3Fields, nullptr);
     }
 }
@@ -327,7 +326,6 @@ void SENSOR_MEM_StoreO3LogB(std::uint8_t channel, const SensorMemLogRecord& log)
     StoreO3Header(channel, log);
     for (std::uint8_t e = 0; e < SENSOR_MAP_O3B_ENTRIES; ++e) {
         const SensorMemLogEntry& entry = log.entry[e];
-        SetInfoB(kValidFlagItems[e], channel, SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
         StoreEntry(channel, entry, e, kO3BLogItems, kO3BFields, nullptr);
     }
     std::uint8_t first = 0;
