@@ -5,6 +5,7 @@
 #include "gui_softkey.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "wizard_pattern.h"
 
@@ -14,10 +15,7 @@ namespace {
 
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kChoiceVariables[] = {{169, 80}, {170, 15}};
 
 }  // namespace
@@ -45,9 +43,7 @@ std::uint32_t OpenChoice(MenuItemWidget* field, ChoiceListRecord& list, std::uin
 }
 
 void EndChoice(ScreenWidget* choice_screen, WidgetHeader* from) {
-    for (const ByteVar& v : kChoiceVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kChoiceVariables);
     ScreenWidget* screen = choice_screen != nullptr ? choice_screen : UI_Widget_ScreenOf(from);
     if (screen != nullptr) {
         WIZARD_Draw(screen);

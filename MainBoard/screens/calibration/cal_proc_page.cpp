@@ -59,11 +59,11 @@ void Send(ScreenWidget* screen, std::uint32_t id, std::uint32_t code) {
 }
 
 std::uint32_t PostCommand(std::uint32_t command) {
-    return APP_QUEUE_Put(&CalCommandQueue, {command, CalChannel, 0, 0});
+    return wizard::PostCommand(command, CalChannel, 0);
 }
 
 std::uint32_t PutEvent(const AppEvent& event) {
-    return APP_QUEUE_TryPut(&GuiEventQueue, event);
+    return wizard::PutEvent(event);
 }
 
 bool TakeBoardError(const AppEvent& event) {

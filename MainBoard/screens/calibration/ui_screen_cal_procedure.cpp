@@ -28,6 +28,7 @@
 #include "ui_key_links.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
+#include "ui_screen_parts.h"
 #include "ui_screen_tdl_cal.h"
 #include "ui_text_helpers.h"
 #include "wizard_pattern.h"
@@ -184,13 +185,7 @@ MenuItemWidget* FindItem(ScreenWidget* screen, std::uint32_t id) {
 ElementWidget* FindElement(ScreenWidget* screen, std::uint32_t id) {
     return reinterpret_cast<ElementWidget*>(UI_Widget_FindById(&screen->header, id));
 }
-template <typename W>
-void SetState(W* widget, std::uint8_t state) {
-    if (widget != nullptr && widget->state != nullptr) {
-        *widget->state = state;
-        UiRedrawRequest = 1;
-    }
-}
+using screen_parts::SetState;
 template <typename W>
 void SetText(W* widget, std::uint16_t text_id) {
     if (widget == nullptr) {

@@ -19,6 +19,7 @@
 #include "ui_option_list.h"
 #include "ui_screen_cal_sensor.h"
 #include "ui_screen_elec_cal_step.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 
 namespace {
@@ -37,10 +38,7 @@ constexpr std::uint8_t kKindResistance = 0;
 constexpr std::uint8_t kKindTemperature = 1;
 constexpr std::uint8_t kUnitOhm = 32;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kInitVariables[] = {{459, 80}, {23, 1}, {808, 37}, {460, 17}};
 
 constexpr DataItemId CtxB(std::uint16_t n) {
@@ -79,19 +77,11 @@ bool OffersTemperature(std::uint8_t channel) {
            (Get<std::uint8_t>(kSensorOffers, channel) & 0x01) != 0;
 }
 
-void SetVariables(const ByteVar* begin, const ByteVar* end) {
-    for (const ByteVar* v = begin; v != end; ++v) {
-        GUI_SetByteVariable(v->index, v->value);
-    }
-}
-
 void ShowTypeName(WidgetHeader* from, std::uint8_t channel) {
     cal_choice::ShowTypeName(from, WID_ELEC_CAL_TYPE_NAME, channel);
 }
 
-void Post(const AppEvent& event) {
-    APP_QUEUE_TryPut(&GuiEventQueue, event);  // dropped when full
-}
+using screen_parts::Post;
 
 }  // namespace
 
@@ -147,7 +137,7 @@ std::uint32_t UI_ScreenElecCal_Init(ScreenWidget* screen) {
     screen->value = 0;
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    SetVariables(std::begin(kInitVariables), std::end(kInitVariables));
+    screen_parts::SetByteVariables(kInitVariables);
     for (const auto& [id, text] : {std::pair{WID_ELEC_CAL_CAL_KEY, kTextCal},
                                    std::pair{WID_ELEC_CAL_VERIFY_KEY, kTextVerify}}) {
         setup_rows::ShowText(setup_rows::Row(&screen->header, id), text, 0);

@@ -19,6 +19,7 @@
 #include "ui_keyboard.h"
 #include "ui_option_list.h"
 #include "ui_screen_cal_procedure.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 
 namespace {
@@ -45,10 +46,7 @@ constexpr float kCurrentPolarization = -675.0f;  // mV
 constexpr std::uint8_t kQuantityOhm = 32;
 constexpr std::uint8_t kQuantityNanoamp = 47;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 // Header path at its second level, entry 36 ("Calibrate Meter").
 constexpr ByteVar kInitVariables[] = {{459, 80}, {23, 1}, {808, 36}, {460, 17}};
 
@@ -640,9 +638,7 @@ ScreenWidget* UI_ScreenMeterCal_Build(ScreenWidget* opener, std::uint32_t /*argu
 std::uint32_t UI_ScreenMeterCal_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kInitVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kInitVariables);
     MeterCalContext& context = MeterCalContextRecord;
     context = MeterCalContext{};
     context.choiceScreen = screen;
