@@ -100,6 +100,17 @@ std::uint32_t DecodeEntryField(std::uint8_t channel, const SensorFieldDescriptor
     return DecodeRowInteger(channel, row, &entry->integer[k]);
 }
 
+void StoreLog(std::uint8_t channel, const SensorMemLogRecord& log, std::uint8_t entries,
+              const LogItems* items, std::size_t fields, const float* scale_by_field) {
+    SetInfoF(36, channel, log.header[1]);
+    SetInfoF(37, channel, log.header[2]);
+    SetInfoH(2, channel, log.date);
+    SetInfoB(5, channel, SENSOR_MEM_IsValidHeaderDate(log.date));
+    for (std::uint8_t e = 0; e < entries; ++e) {
+        StoreEntry(channel, log.entry[e], e, items, fields, scale_by_field);
+    }
+}
+
 void ClearEntryInPages(std::uint8_t channel, const SensorFieldDescriptor& date_row,
                        const SensorFieldDescriptor& time_row) {
     if (SENSOR_MEM_GetUseSimImage() != 0)
@@ -223,14 +234,7 @@ std::uint32_t SENSOR_MEM_ReadO2LogInto(std::uint8_t channel, SensorMemLogRecord*
 }
 
 void SENSOR_MEM_StoreO2Log(std::uint8_t channel, const SensorMemLogRecord& log) {
-    SetInfoF(36, channel, log.header[1]);
-    SetInfoF(37, channel, log.header[2]);
-    SetInfoH(2, channel, log.date);
-    SetInfoB(5, channel, SENSOR_MEM_IsValidHeaderDate(log.date));
-    for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
-        const SensorMemLogEntry& entry = log.entry[e];
-        StoreEntry(channel, entry, e, kO2LogItems, std::size(kO2LogItems), nullptr);
-    }
+    StoreLog(channel, log, SENSOR_MAP_LOG_ENTRIES, kO2LogItems, std::size(kO2LogItems), nullptr);
 }
 
 std::uint32_t SENSOR_MEM_ReadO2Log(std::uint8_t channel) {
@@ -341,14 +345,7 @@ std::uint32_t SENSOR_MEM_ReadCondLogInto(std::uint8_t channel, SensorMemLogRecor
 }
 
 void SENSOR_MEM_StoreCondLog(std::uint8_t channel, const SensorMemLogRecord& log) {
-    SetInfoF(36, channel, log.header[1]);
-    SetInfoF(37, channel, log.header[2]);
-    SetInfoH(2, channel, log.date);
-    SetInfoB(5, channel, SENSOR_MEM_IsValidHeaderDate(log.date));
-    for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
-        const SensorMemLogEntry& entry = log.entry[e];
-        StoreEntry(channel, entry, e, kCondLogItems, kCondFields, kCondLogScale);
-    }
+    StoreLog(channel, log, SENSOR_MAP_LOG_ENTRIES, kCondLogItems, kCondFields, kCondLogScale);
 }
 
 std::uint32_t SENSOR_MEM_ReadCondLog(std::uint8_t channel) {

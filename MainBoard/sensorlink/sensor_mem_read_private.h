@@ -36,6 +36,11 @@ std::uint32_t DecodeRowInteger(std::uint8_t channel, const SensorFieldDescriptor
 // into integer[k].
 std::uint32_t DecodeEntryField(std::uint8_t channel, const SensorFieldDescriptor& row,
                                std::uint8_t k, SensorMemLogEntry* entry);
+// The log the oxygen, conductivity and ozone readers store alike: header rows 1 and 2 into
+// information floats 36 and 37, the header date into 16-bit item 2 and its valid flag (the header
+// date rule) into 8-bit item 5, then entries 0 to entries - 1 by their item map (StoreEntry).
+void StoreLog(std::uint8_t channel, const SensorMemLogRecord& log, std::uint8_t entries,
+              const LogItems* items, std::size_t fields, const float* scale_by_field);
 // Encodes date and time 0 into an entry's two fields in the cache; skipped on a thread that reads
 // the front end's image.
 void ClearEntryInPages(std::uint8_t channel, const SensorFieldDescriptor& date_row,
