@@ -230,6 +230,29 @@ class DrivenScreenFixture : public CalScreenFixture {
         screen_ = build != nullptr ? build(nullptr, argument) : nullptr;
         return screen_;
     }
+    // Opens the screen id afresh: the screen open before is released first, the calibration
+    // screens registered.
+    ScreenWidget* Reopen(std::uint32_t id) {
+        if (screen_ != nullptr) {
+            GUI_ReleaseTree(&screen_->header);
+            screen_ = nullptr;
+        }
+        UI_ScreensCalibration_Register();
+        return OpenScreen(id);
+    }
+    // One event to the screen's handler, its result left.
+    void Send(std::uint32_t code, std::uint32_t a = 0) { Answer(code, a); }
+    // Every waiting UI event handed back to the screen one by one (also those it puts while
+    // handling them); their codes in order.
+    std::vector<std::uint32_t> DeliverAll() {
+        std::vector<std::uint32_t> codes;
+        AppEvent event{};
+        while (APP_QUEUE_Take(&GuiEventQueue, &event) == 1) {
+            codes.push_back(event.code);
+            screen_->header.handler(&screen_->header, &event);
+        }
+        return codes;
+    }
     // The engine's (or the UI step's) event to the screen.
     std::uint32_t Answer(std::uint32_t code, std::uint32_t b = 0, std::uint32_t c = 0,
                          std::uint32_t d = 0) {

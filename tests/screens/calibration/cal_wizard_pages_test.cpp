@@ -73,12 +73,7 @@ class CalWizardPages : public DrivenScreenFixture {
     ScreenWidget* OpenWizard(std::uint8_t method, std::uint8_t quantity) {
         Put(kMethod, 0, method);
         Put(kQuantity, 0, quantity);
-        if (screen_ != nullptr) {
-            GUI_ReleaseTree(&screen_->header);
-            screen_ = nullptr;
-        }
-        UI_ScreensCalibration_Register();
-        return OpenScreen(SCREEN_CAL_WIZARD);
+        return Reopen(SCREEN_CAL_WIZARD);
     }
     // A page of the table built and filled on the open wizard, as the engine shows a step.
     void ShowPage(CalWizardPage page, std::uint32_t argument) {
@@ -87,19 +82,6 @@ class CalWizardPages : public DrivenScreenFixture {
         ASSERT_NE(row, nullptr);
         row->build(screen_, argument);
         row->fill(screen_);
-    }
-    void Send(std::uint32_t code, std::uint32_t a = 0) {
-        const AppEvent event{code, a, 0, 0};
-        screen_->header.handler(&screen_->header, &event);
-    }
-    std::vector<std::uint32_t> Deliver() {
-        std::vector<std::uint32_t> codes;
-        AppEvent event{};
-        while (APP_QUEUE_Take(&GuiEventQueue, &event) == 1) {
-            codes.push_back(event.code);
-            screen_->header.handler(&screen_->header, &event);
-        }
-        return codes;
     }
     std::u16string Message() const { return LabelText(WID_WIZ_MESSAGE); }
     std::u16string Label(std::uint32_t id) const { return LabelText(id); }
@@ -279,7 +261,7 @@ TEST_F(CalWizardPages, EndPageTexts) {
         OpenWizard(c.method, c.quantity);
         Commands();
         Press(WID_CAL_WIZARD_CANCEL);
-        Deliver();
+        DeliverAll();
         EXPECT_EQ(CalStepIndex, CAL_WIZARD_END_STEP);
         EXPECT_EQ(Message(), TextOf(c.text));
         EXPECT_EQ(ItemTextId(WID_CAL_WIZARD_CANCEL), 12);
@@ -495,7 +477,7 @@ TEST_F(CalWizardPages, ProcessCaptureThenReferenceEntry) {
     EXPECT_EQ(Text(WID_WIZ_REFERENCE), u"6.500");
     // The value-entry icon is drawn on the measuring layout.
     ExpectPage("cal_wizard_reference_entry", {WID_CAL_WIZARD_CANCEL, WID_CAL_WIZARD_NEXT});
-    Deliver();
+    DeliverAll();
     Press(WID_CAL_WIZARD_NEXT);
     EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_DOCAL});
 }

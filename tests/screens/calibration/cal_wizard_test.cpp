@@ -81,29 +81,9 @@ class CalWizardTest : public DrivenScreenFixture {
     ScreenWidget* OpenWizard(std::uint8_t method, std::uint8_t quantity) {
         SetContext(kMethod, method);
         SetContext(kQuantity, quantity);
-        if (screen_ != nullptr) {
-            GUI_ReleaseTree(&screen_->header);
-            screen_ = nullptr;
-        }
-        UI_ScreensCalibration_Register();
-        return OpenScreen(SCREEN_CAL_WIZARD);
+        return Reopen(SCREEN_CAL_WIZARD);
     }
 
-    // One event to the wizard's handler.
-    void Send(std::uint32_t code, std::uint32_t a = 0) {
-        const AppEvent event{code, a, 0, 0};
-        screen_->header.handler(&screen_->header, &event);
-    }
-    // The UI events the wizard posted, handed back to it one by one (also those they post).
-    std::vector<std::uint32_t> Deliver() {
-        std::vector<std::uint32_t> codes;
-        AppEvent event{};
-        while (APP_QUEUE_Take(&GuiEventQueue, &event) == 1) {
-            codes.push_back(event.code);
-            screen_->header.handler(&screen_->header, &event);
-        }
-        return codes;
-    }
     void Tick() { Send(EVT_TICK); }
     // Virtual time; the answer limit's expiry reaches the screen as the UI step turns it in.
     void RunMs(std::uint32_t ms) {
@@ -303,7 +283,7 @@ TEST_F(CalWizardTest, ProcessSecondVisitOpensTheReferenceEntry) {
     EXPECT_FALSE(Held());
     EXPECT_TRUE(Has(WID_CAL_WIZARD_NEXT));
     // Its EVT_CAL_STARTED {0} only redraws the measuring step 0; the tick measures nothing.
-    EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_CAL_STARTED});
+    EXPECT_EQ(DeliverAll(), std::vector<std::uint32_t>{EVT_CAL_STARTED});
     EXPECT_EQ(CalStepIndex, 0);
     Tick();
     EXPECT_TRUE(Commands().empty());
@@ -315,7 +295,7 @@ TEST_F(CalWizardTest, ProcessSecondVisitOpensTheReferenceEntry) {
     Send(EVT_CAL_COMPUTED);
     EXPECT_EQ(CalStepIndex, 2);
     Press(WID_CAL_WIZARD_BACK);
-    Deliver();
+    DeliverAll();
     EXPECT_EQ(CalStepIndex, 0);
     EXPECT_TRUE(Commands().empty());
 }
@@ -404,7 +384,7 @@ TEST_F(CalWizardTest, TwoPointRunOnALayoutBSensor) {
     for (int k = 0; k < 2; ++k) {
         Tick();
         EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_CALMEA});
-        EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_CAL_MEASURE_REQUESTED});
+        EXPECT_EQ(DeliverAll(), std::vector<std::uint32_t>{EVT_CAL_MEASURE_REQUESTED});
     }
     Send(EVT_CAL_STARTED);  // on a measuring page only a redraw
     EXPECT_EQ(CalStepIndex, 1);
@@ -437,7 +417,7 @@ TEST_F(CalWizardTest, CancelEndsOnTheEndPageWithTheVariantsText) {
     Press(WID_CAL_WIZARD_NEXT);
     Send(EVT_CAL_STARTED);
     Press(WID_CAL_WIZARD_CANCEL);
-    EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_WIZARD_END});
+    EXPECT_EQ(DeliverAll(), std::vector<std::uint32_t>{EVT_WIZARD_END});
     EXPECT_EQ(CalStepIndex, CAL_WIZARD_END_STEP);
     EXPECT_EQ(screen_->value, 6U);  // text 251
     EXPECT_TRUE(Has(WID_CAL_WIZARD_CANCEL));
@@ -452,7 +432,7 @@ class CalWizardEngineTest : public CalWizardTest {
         std::vector<std::uint32_t> seen;
         for (int round = 0; round < 20; ++round) {
             const std::vector<std::uint32_t> commands = Commands();
-            const std::vector<std::uint32_t> events = Deliver();
+            const std::vector<std::uint32_t> events = DeliverAll();
             if (commands.empty() && events.empty()) {
                 break;
             }
@@ -634,7 +614,7 @@ TEST_F(CalWizardTest, BackFromAWithinLimitsResultMeasuresThePointAgain) {
     TwoPointToResult();
     Press(WID_CAL_WIZARD_BACK);
     EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START + 1});
-    EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_WIZARD_BACK});
+    EXPECT_EQ(DeliverAll(), std::vector<std::uint32_t>{EVT_WIZARD_BACK});
     EXPECT_EQ(CalStepIndex, 3);
     EXPECT_EQ(screen_->value, 3U);
     EXPECT_TRUE(Commands().empty());
@@ -649,7 +629,7 @@ TEST_F(CalWizardTest, ReCalFromTheOutOfLimitsPageStartsOver) {
     ASSERT_EQ(CalStepIndex, 2);
     EXPECT_TRUE(Has(WID_CAL_WIZARD_RECAL));
     Press(WID_CAL_WIZARD_RECAL);
-    EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_WIZARD_RECAL});
+    EXPECT_EQ(DeliverAll(), std::vector<std::uint32_t>{EVT_WIZARD_RECAL});
     EXPECT_EQ(CalStepIndex, 0);
     EXPECT_EQ(GUI_GetByteVariable(UI_VAR_CAL_PAGE_UP), 255);
     EXPECT_EQ(LabelText(WID_MSG_TEXT), u"Press 'Next' when sensor is in buffer 1.");
@@ -662,7 +642,7 @@ TEST_F(CalWizardTest, ReCalOfAProcessCalibrationCapturesAgain) {
     CalRunState = 2;
     OpenWizard(kProcess, kOrp);
     ASSERT_EQ(CalWizardVariant, 7);
-    Deliver();
+    DeliverAll();
     Press(WID_CAL_WIZARD_NEXT);
     SetContextF(0x9, 70.0f);
     Send(EVT_CAL_COMPUTED);
@@ -670,7 +650,7 @@ TEST_F(CalWizardTest, ReCalOfAProcessCalibrationCapturesAgain) {
     Commands();
     SetContext(kStable, 1);
     Press(WID_CAL_WIZARD_RECAL);
-    EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_WIZARD_RECAL});
+    EXPECT_EQ(DeliverAll(), std::vector<std::uint32_t>{EVT_WIZARD_RECAL});
     EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START});
     EXPECT_EQ(ContextB(kStable), 0);
     EXPECT_EQ(CalStepIndex, 0);
@@ -904,7 +884,7 @@ TEST_F(CalWizardTest, BoardErrorShownOncePerCalibration) {
 TEST_F(CalWizardTest, LeavingALayoutBSensorReleasesTheHold20sLater) {
     OpenWizard(kOnePoint, kPh);
     Press(WID_CAL_WIZARD_CANCEL);
-    Deliver();
+    DeliverAll();
     ASSERT_EQ(CalStepIndex, CAL_WIZARD_END_STEP);
     Commands();
     const std::size_t jobs_before = WaitingJobs().size();
@@ -940,7 +920,7 @@ TEST_F(CalWizardTest, LeavingAnotherSensorAfterAnUnrecognisedBuffer) {
     Send(EVT_CAL_STARTED);
     Send(EVT_CAL_MEASURE_REQUESTED);
     Press(WID_CAL_WIZARD_CANCEL);
-    Deliver();
+    DeliverAll();
     Commands();
     const std::size_t jobs_before = WaitingJobs().size();
     APP_DIAG_SetCalRequestDelay_i(0, APP_DIAG_CAL_REQUEST_EVALUATIONS);
