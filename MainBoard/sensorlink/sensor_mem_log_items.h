@@ -1,12 +1,17 @@
 // Where the fields of the calibration logs live in the data dictionary's sensor-information block,
-// per family: the readers store log entries through these maps and the writers load new entries
-// from them, so both sides always agree. Constant data; any thread.
+// per family, and the one store and load of a log entry through these maps: the readers store
+// log entries with them and the writers load new entries from them, so both sides always agree.
+// The tables are constant data for any thread; the functions run on the application task.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "app_data.h"
+#include "sensor_map.h"
 #include "sensor_mem.h"
+#include "sensor_mem_read.h"
 
 namespace sensor_mem_log {
 
@@ -138,5 +143,31 @@ inline constexpr LogItems kO3BLogItems[12] = {
 // readers multiply, the writers divide; invalid values pass unscaled).
 inline constexpr float kCondLogScale[16] = {1,    1, 1,    1, 1000, 1, 1000, 1,
                                             1000, 1, 1000, 1, 1,    1, 1,    1};
+
+// Whether a pH sensor of sensor_type reads log field k from its pages: field 27 for type 0 only,
+// field 24 in place of 18 for type 14, fields 25 and 26 for type 16 only.
+bool PhLogReads(std::uint8_t sensor_type, std::uint8_t k);
+// Whether the pH log writers encode and load field k: as PhLogReads, but field 16 for type 0
+// only (types 14 and 16 keep it apart, written by the partial update of fields 19 and 16).
+bool PhLogWrites(std::uint8_t sensor_type, std::uint8_t k);
+
+// Stores entry e of a log into the information items by its map (fields 0..fields-1) and the
+// entry's valid flag (the log-entry rule on date and time). Floats are multiplied by scale[k]
+// when the scale list is given and the value is valid; dates and times come from the entry's
+// date and time members; a field of type kNone is skipped.
+void StoreEntry(std::uint8_t channel, const SensorMemLogEntry& entry, std::uint8_t e,
+                const LogItems* items, std::size_t fields, const float* scale);
+// Reads field k of entry e from its information items into slot: the inverse of StoreEntry
+// (valid floats divided by scale unless it is 1; texts of 8 characters).
+void LoadEntryField(std::uint8_t channel, const LogItems& map, std::uint8_t e, std::uint8_t k,
+                    SensorMemLogEntry* slot, float scale);
+
+// Row of field k of entry e in a log table of header rows and fields per entry.
+template <std::size_t N>
+const SensorFieldDescriptor& EntryRow(const std::array<SensorFieldDescriptor, N>& table,
+                                      std::size_t header, std::size_t fields, std::uint8_t entry,
+                                      std::uint8_t k) {
+    return table[header + fields * entry + k];
+}
 
 }  // namespace sensor_mem_log

@@ -100,40 +100,14 @@ std::uint32_t DecodeEntryField(std::uint8_t channel, const SensorFieldDescriptor
     return DecodeRowInteger(channel, row, &entry->integer[k]);
 }
 
-void StoreEntry(std::uint8_t channel, const SensorMemLogEntry& entry, std::uint8_t e,
-                const LogItems* items, std::size_t fields, const float* scale_by_field) {
-    for (std::size_t k = 0; k < fields; ++k) {
-        const LogItems& map = items[k];
-        const std::uint16_t index = map.items[e];
-        switch (map.type) {
-            case DD_TYPE_FLOAT: {
-                float value = entry.value[k];
-                if (scale_by_field != nullptr && !IsInvalid(value))
-                    value *= scale_by_field[k];
-                SetInfoF(index, channel, value);
-                break;
-            }
-            case DD_TYPE_BYTE:
-                SetInfoB(index, channel, static_cast<std::uint8_t>(entry.integer[k]));
-                break;
-            case DD_TYPE_U16:
-                SetInfoH(index, channel,
-                         static_cast<std::uint16_t>(k == 0   ? entry.date
-                                                    : k == 1 ? entry.time
-                                                             : entry.integer[k]));
-                break;
-            case DD_TYPE_U32:
-                SetInfoU32(index, channel, entry.integer[k]);
-                break;
-            case DD_TYPE_STRING:
-                APP_DATA_SetString(
-                    APP_DATA_StringId(DD_BLOCK_SENSORINFO, static_cast<std::uint8_t>(index >> 8),
-                                      static_cast<std::uint8_t>(index)),
-                    channel, entry.text);
-                break;
-            default:
-                break;
-        }
+void StoreLog(std::uint8_t channel, const SensorMemLogRecord& log, std::uint8_t entries,
+              const LogItems* items, std::size_t fields, const float* scale_by_field) {
+    SetInfoF(36, channel, log.header[1]);
+    SetInfoF(37, channel, log.header[2]);
+    SetInfoH(2, channel, log.date);
+    SetInfoB(5, channel, SENSOR_MEM_IsValidHeaderDate(log.date));
+    for (std::uint8_t e = 0; e < entries; ++e) {
+        StoreEntry(channel, log.entry[e], e, items, fields, scale_by_field);
     }
 }
 
@@ -260,15 +234,7 @@ std::uint32_t SENSOR_MEM_ReadO2LogInto(std::uint8_t channel, SensorMemLogRecord*
 }
 
 void SENSOR_MEM_StoreO2Log(std::uint8_t channel, const SensorMemLogRecord& log) {
-    SetInfoF(36, channel, log.header[1]);
-    SetInfoF(37, channel, log.header[2]);
-    SetInfoH(2, channel, log.date);
-    SetInfoB(5, channel, SENSOR_MEM_IsValidHeaderDate(log.date));
-    for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
-        const SensorMemLogEntry& entry = log.entry[e];
-        SetInfoB(kValidFlagItems[e], channel, SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
-        StoreEntry(channel, entry, e, kO2LogItems, std::size(kO2LogItems), nullptr);
-    }
+    StoreLog(channel, log, SENSOR_MAP_LOG_ENTRIES, kO2LogItems, std::size(kO2LogItems), nullptr);
 }
 
 std::uint32_t SENSOR_MEM_ReadO2Log(std::uint8_t channel) {
@@ -380,15 +346,7 @@ std::uint32_t SENSOR_MEM_ReadCondLogInto(std::uint8_t channel, SensorMemLogRecor
 }
 
 void SENSOR_MEM_StoreCondLog(std::uint8_t channel, const SensorMemLogRecord& log) {
-    SetInfoF(36, channel, log.header[1]);
-    SetInfoF(37, channel, log.header[2]);
-    SetInfoH(2, channel, log.date);
-    SetInfoB(5, channel, SENSOR_MEM_IsValidHeaderDate(log.date));
-    for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
-        const SensorMemLogEntry& entry = log.entry[e];
-        SetInfoB(kValidFlagItems[e], channel, SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
-        StoreEntry(channel, entry, e, kCondLogItems, kCondFields, kCondLogScale);
-    }
+    StoreLog(channel, log, SENSOR_MAP_LOG_ENTRIES, kCondLogItems, kCondFields, kCondLogScale);
 }
 
 std::uint32_t SENSOR_MEM_ReadCondLog(std::uint8_t channel) {
@@ -449,23 +407,6 @@ constexpr std::uint8_t kVersionReadsPage18 = 7;
 constexpr std::uint8_t kDefaultItem71 = 4;
 constexpr float kInvalidItem66 = 0.255f;
 constexpr float kType16Entry0Field15 = 7.0f;
-
-// Whether sensor_type reads log field k.
-bool PhLogReads(std::uint8_t sensor_type, std::uint8_t k) {
-    switch (k) {
-        case 18:
-            return sensor_type != SENSOR_TYPE_PH_PNA;
-        case 24:
-            return sensor_type == SENSOR_TYPE_PH_PNA;
-        case 25:
-        case 26:
-            return sensor_type == SENSOR_TYPE_CO2;
-        case 27:
-            return sensor_type == SENSOR_TYPE_PH_ORP;
-        default:
-            return true;
-    }
-}
 
 void PadText(char (&text)[9]) {
     std::size_t length = std::strlen(text);
@@ -635,7 +576,6 @@ void SENSOR_MEM_StorePhLog(std::uint8_t channel, const SensorMemLogRecord& log,
         SensorMemLogEntry entry = log.entry[e];
         if (e == 0 && sensor_type == SENSOR_TYPE_CO2)
             entry.value[15] = kType16Entry0Field15;
-        SetInfoB(kValidFlagItems[e], channel, SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
         StoreEntry(channel, entry, e, items, kPhFields, nullptr);
     }
 }

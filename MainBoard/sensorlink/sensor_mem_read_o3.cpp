@@ -136,13 +136,6 @@ void ClearO3Entry(std::uint8_t channel, SensorMemLogEntry* entry,
         ClearEntryInPages(channel, date_row, time_row);
 }
 
-void StoreO3Header(std::uint8_t channel, const SensorMemLogRecord& log) {
-    SetInfoF(36, channel, log.header[1]);
-    SetInfoF(37, channel, log.header[2]);
-    SetInfoH(2, channel, log.date);
-    SetInfoB(5, channel, SENSOR_MEM_IsValidHeaderDate(log.date));
-}
-
 template <std::size_t N>
 std::uint32_t ReadO3Header(std::uint8_t channel, const std::array<SensorFieldDescriptor, N>& table,
                            SensorMemLogRecord* log) {
@@ -279,12 +272,7 @@ std::uint32_t SENSOR_MEM_ReadO3LogInto(std::uint8_t channel, SensorMemLogRecord*
 }
 
 void SENSOR_MEM_StoreO3Log(std::uint8_t channel, const SensorMemLogRecord& log) {
-    StoreO3Header(channel, log);
-    for (std::uint8_t e = 0; e < SENSOR_MAP_LOG_ENTRIES; ++e) {
-        const SensorMemLogEntry& entry = log.entry[e];
-        SetInfoB(kValidFlagItems[e], channel, SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
-        StoreEntry(channel, entry, e, kO3LogItems, kO3Fields, nullptr);
-    }
+    StoreLog(channel, log, SENSOR_MAP_LOG_ENTRIES, kO3LogItems, kO3Fields, nullptr);
 }
 
 std::uint32_t SENSOR_MEM_ReadO3Log(std::uint8_t channel) {
@@ -324,12 +312,7 @@ std::uint32_t SENSOR_MEM_ReadO3LogBInto(std::uint8_t channel, SensorMemLogRecord
 }
 
 void SENSOR_MEM_StoreO3LogB(std::uint8_t channel, const SensorMemLogRecord& log) {
-    StoreO3Header(channel, log);
-    for (std::uint8_t e = 0; e < SENSOR_MAP_O3B_ENTRIES; ++e) {
-        const SensorMemLogEntry& entry = log.entry[e];
-        SetInfoB(kValidFlagItems[e], channel, SENSOR_MEM_IsValidLogEntry(entry.date, entry.time));
-        StoreEntry(channel, entry, e, kO3BLogItems, kO3BFields, nullptr);
-    }
+    StoreLog(channel, log, SENSOR_MAP_O3B_ENTRIES, kO3BLogItems, kO3BFields, nullptr);
     std::uint8_t first = 0;
     for (std::uint8_t g = 0; g < SENSOR_MAP_O3B_GROUPS; ++g) {
         if ((log.groups & 1u << g) != 0) {

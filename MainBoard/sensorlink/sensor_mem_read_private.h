@@ -1,7 +1,8 @@
 // Helpers the memory-map readers share across their files (sensor_mem_read.cpp for pH, oxygen
 // and conductivity, sensor_mem_read_o3.cpp for ozone): item setters of the data dictionary,
-// decoding by field index, and the log entries' item maps. Application task, and the front end's
-// thread for the decoders (never the setters).
+// decoding by field index. The log entries' item maps and their store are shared with the writers
+// (sensor_mem_log_items.h). Application task, and the front end's thread for the decoders (never
+// the setters).
 #pragma once
 
 #include <array>
@@ -35,11 +36,11 @@ std::uint32_t DecodeRowInteger(std::uint8_t channel, const SensorFieldDescriptor
 // into integer[k].
 std::uint32_t DecodeEntryField(std::uint8_t channel, const SensorFieldDescriptor& row,
                                std::uint8_t k, SensorMemLogEntry* entry);
-// Stores entry e of a log by its item map (fields 0..fields-1; floats multiplied by
-// scale_by_field[k] when valid and the scale list is given). Dates and times come from the
-// entry's date and time members.
-void StoreEntry(std::uint8_t channel, const SensorMemLogEntry& entry, std::uint8_t e,
-                const LogItems* items, std::size_t fields, const float* scale_by_field);
+// The log the oxygen, conductivity and ozone readers store alike: header rows 1 and 2 into
+// information floats 36 and 37, the header date into 16-bit item 2 and its valid flag (the header
+// date rule) into 8-bit item 5, then entries 0 to entries - 1 by their item map (StoreEntry).
+void StoreLog(std::uint8_t channel, const SensorMemLogRecord& log, std::uint8_t entries,
+              const LogItems* items, std::size_t fields, const float* scale_by_field);
 // Encodes date and time 0 into an entry's two fields in the cache; skipped on a thread that reads
 // the front end's image.
 void ClearEntryInPages(std::uint8_t channel, const SensorFieldDescriptor& date_row,
@@ -58,12 +59,4 @@ std::uint32_t DecodeInteger(std::uint8_t channel, const std::array<SensorFieldDe
     const SensorFieldDescriptor* row = SENSOR_MAP_FindRow(table, index);
     return row != nullptr && DecodeRowInteger(channel, *row, value);
 }
-// Row of field k of entry e in a log table of header rows and fields per entry.
-template <std::size_t N>
-const SensorFieldDescriptor& EntryRow(const std::array<SensorFieldDescriptor, N>& table,
-                                      std::size_t header, std::size_t fields, std::uint8_t entry,
-                                      std::uint8_t k) {
-    return table[header + fields * entry + k];
-}
-
 }  // namespace sensor_mem_read

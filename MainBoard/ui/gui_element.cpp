@@ -36,6 +36,8 @@ const DropDownRowVariables kDropRows[GUI_DROPDOWN_ROWS] = {
 };
 
 std::uint32_t ReleaseElement(WidgetHeader* widget);
+// The element's on_enable, when it has one.
+void RefreshElement(WidgetHeader* widget);
 void DropDownOpen(DropDownWidget* list, const AppEvent* event);
 void DropDownFill(DropDownWidget* list);
 void DropDownDraw(DropDownWidget* list);
@@ -97,30 +99,8 @@ std::uint32_t UI_Element_Handler(WidgetHeader* widget, const AppEvent* event) {
                 }
             }
             break;
-        case EVT_ENABLE:
-            widget->enabled = 1;
-            if (element->on_enable != nullptr) {
-                element->on_enable(element);
-            }
-            widget->draw(widget);
-            break;
-        case EVT_DISABLE:
-            widget->enabled = 0;
-            widget->draw(widget);
-            break;
-        case EVT_REFRESH:
-            if (element->on_enable != nullptr) {
-                element->on_enable(element);
-            }
-            break;
-        case EVT_DESTROY:
-            UiRedrawRequest = 1;
-            if (element->state != nullptr) {
-                *element->state = ITEM_STATE_HIDDEN;
-            }
-            GUI_UnlinkAndRelease(widget);
-            break;
         default:
+            GUI_HandleStateWidgetEvent(widget, element->state, RefreshElement, event);
             break;
     }
     return 1;
@@ -246,6 +226,13 @@ std::uint32_t UI_NotePopup_Handler(WidgetHeader* widget, const AppEvent* event) 
 }
 
 namespace {
+
+void RefreshElement(WidgetHeader* widget) {
+    auto* element = reinterpret_cast<ElementWidget*>(widget);
+    if (element->on_enable != nullptr) {
+        element->on_enable(element);
+    }
+}
 
 std::uint32_t ReleaseElement(WidgetHeader* widget) {
     auto* element = reinterpret_cast<ElementWidget*>(widget);

@@ -38,6 +38,8 @@ const ItemDescriptor* FindRow(std::span<const ItemDescriptor> rows, std::uint32_
 void Post(const AppEvent& event);
 std::uint32_t ReleaseItem(WidgetHeader* widget);
 void EmptyText(char16_t* text);
+// The item's on_refresh, when it has one.
+void RefreshItem(WidgetHeader* widget);
 
 }  // namespace
 
@@ -118,33 +120,38 @@ std::uint32_t GUI_ItemHandler(WidgetHeader* widget, const AppEvent* event) {
                 }
             }
             break;
-        case EVT_ENABLE:
-            widget->enabled = 1;
-            if (item->on_refresh != nullptr) {
-                item->on_refresh(item);
-            }
-            widget->draw(widget);
-            break;
-        case EVT_DISABLE:
-            widget->enabled = 0;
-            widget->draw(widget);
-            break;
-        case EVT_DESTROY:
-            UiRedrawRequest = 1;
-            if (item->state != nullptr) {
-                *item->state = ITEM_STATE_HIDDEN;
-            }
-            GUI_UnlinkAndRelease(widget);
-            break;
-        case EVT_REFRESH:
-            if (item->on_refresh != nullptr) {
-                item->on_refresh(item);
-            }
-            break;
         default:
+            GUI_HandleStateWidgetEvent(widget, item->state, RefreshItem, event);
             break;
     }
     return 1;
+}
+
+bool GUI_HandleStateWidgetEvent(WidgetHeader* widget, std::uint8_t* state,
+                                void (*refresh)(WidgetHeader* widget), const AppEvent* event) {
+    switch (event->code) {
+        case EVT_ENABLE:
+            widget->enabled = 1;
+            refresh(widget);
+            widget->draw(widget);
+            return true;
+        case EVT_DISABLE:
+            widget->enabled = 0;
+            widget->draw(widget);
+            return true;
+        case EVT_REFRESH:
+            refresh(widget);
+            return true;
+        case EVT_DESTROY:
+            UiRedrawRequest = 1;
+            if (state != nullptr) {
+                *state = ITEM_STATE_HIDDEN;
+            }
+            GUI_UnlinkAndRelease(widget);
+            return true;
+        default:
+            return false;
+    }
 }
 
 // Items and elements keep their state-byte pointer at the same place.
@@ -332,6 +339,13 @@ std::uint32_t ReleaseItem(WidgetHeader* widget) {
     }
     GUI_PoolRelease(widget);
     return 1;
+}
+
+void RefreshItem(WidgetHeader* widget) {
+    auto* item = reinterpret_cast<MenuItemWidget*>(widget);
+    if (item->on_refresh != nullptr) {
+        item->on_refresh(item);
+    }
 }
 
 void EmptyText(char16_t* text) {

@@ -88,6 +88,12 @@ MenuItemWidget* GUI_CreateItem(WidgetHeader* parent, std::uintptr_t value,
 // unless a soft key or the item has gone), EVT_SET_VALUE {b text id} (items with a text buffer),
 // EVT_ENABLE, EVT_DISABLE, EVT_DESTROY, EVT_REFRESH. Result 1.
 std::uint32_t GUI_ItemHandler(WidgetHeader* item, const AppEvent* event);
+// The part of the behaviour that items and display elements share, for a widget with the state
+// byte state and its own refresh callback (refresh runs it; none: nothing): EVT_ENABLE (enabled,
+// refresh, drawn), EVT_DISABLE (disabled, drawn), EVT_REFRESH (refresh) and EVT_DESTROY (redraw
+// requested, state byte 255, unlinked and released). False for any other event, untouched.
+bool GUI_HandleStateWidgetEvent(WidgetHeader* widget, std::uint8_t* state,
+                                void (*refresh)(WidgetHeader* widget), const AppEvent* event);
 // Draw of items and display elements: state byte 0 when enabled, 255 when not; raises
 // UiRedrawRequest. Result 1.
 std::uint32_t GUI_DrawElement(WidgetHeader* widget);

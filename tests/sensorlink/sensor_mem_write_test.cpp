@@ -116,6 +116,44 @@ TEST_F(SensorMemWrite, PartialPhUpdateShiftsTwoFields) {
     EXPECT_FLOAT_EQ(InfoF(132), 777.0f) << "entry 4's field 16";
 }
 
+// Field 16 moves with its entry in a full calibration of a type-0 sensor only; types 14 and 16
+// keep it apart (the partial update above writes it), so the shift leaves it where it was while
+// the reader still reads it for every type. Expected values: entries 3 and 4 move to 2 and 3,
+// entries 0 and 4 take entry 0's items (0), entry 1 is valid and stays.
+TEST_F(SensorMemWrite, FullPhCalibrationShiftsField16ForTypeZeroOnly) {
+    struct Case {
+        std::uint8_t sensor_type;
+        float field16[5];
+    };
+    const Case cases[] = {
+        {0, {0.0f, 100.0f, 300.0f, 400.0f, 0.0f}},
+        {14, {0.0f, 100.0f, 200.0f, 300.0f, 400.0f}},
+        {16, {0.0f, 100.0f, 200.0f, 300.0f, 400.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int{c.sensor_type});
+        Start(c.sensor_type);
+        for (std::uint8_t e = 0; e < 5; ++e) {
+            PutI(PhEntry(e, 0), 5000 + e);
+            PutI(PhEntry(e, 1), 60);
+            PutF(PhEntry(e, 16), 100.0f * e);
+        }
+        Load();
+        ASSERT_EQ(SENSOR_MEM_ReadPhLog(kChannel, c.sensor_type), 1u);
+        EXPECT_FLOAT_EQ(InfoF(111), 300.0f) << "the reader stores entry 3's field 16";
+        Context(DD_TYPE_BYTE, 6, std::uint8_t{1});
+        Context(DD_TYPE_BYTE, 3, std::uint8_t{0});
+        Context(DD_TYPE_BYTE, 11, std::uint8_t{1});
+        Context(DD_TYPE_U16, 4, std::uint16_t{6000});
+
+        EXPECT_EQ(SENSOR_MEM_WritePhCalibration(kChannel, c.sensor_type), 1u);
+
+        for (std::uint8_t e = 0; e < 5; ++e) {
+            EXPECT_FLOAT_EQ(CachedF(PhEntry(e, 16)), c.field16[e]) << "entry " << int{e};
+        }
+    }
+}
+
 // A sub-kind the pH calibration does not know ends the writer with 0 before anything is written.
 TEST_F(SensorMemWrite, UnknownPhSubKindWritesNothing) {
     Load();

@@ -309,6 +309,63 @@ TEST_F(GuiMenuItem, SetValueDisableAndDestroy) {
     EXPECT_NE(UI_Widget_FindById(&screen->header, 12336), nullptr);
 }
 
+// Items and display elements answer enable, disable, refresh and destroy alike: enable and
+// refresh run the widget's own refresh callback (an item's on_refresh, an element's on_enable),
+// disable does not; destroy hides the state byte and releases the widget.
+TEST_F(GuiMenuItem, ItemsAndElementsShareEnableRefreshAndDestroy) {
+    static int refreshes = 0;
+    struct Case {
+        const char* what;
+        bool element;
+        std::uint32_t id;
+    };
+    const Case cases[] = {{"item", false, 12317}, {"element", true, 12436}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        refreshes = 0;
+        ScreenWidget* screen = Screen(SCREEN_CAL_MENU);
+        WidgetHeader* widget = nullptr;
+        std::uint8_t* state = nullptr;
+        if (c.element) {
+            ElementWidget* element = UI_Widget_AddElement(&screen->header, 0, c.id, nullptr,
+                                                          [](ElementWidget*) -> std::uint32_t {
+                                                              ++refreshes;
+                                                              return 1;
+                                                          });
+            widget = &element->header;
+            state = element->state;
+        } else {
+            MenuItemWidget* item =
+                GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(c.id), nullptr, nullptr,
+                               [](MenuItemWidget*) -> std::uint32_t {
+                                   ++refreshes;
+                                   return 1;
+                               });
+            widget = &item->header;
+            state = item->state;
+        }
+        ASSERT_NE(state, nullptr);
+        const auto send = [widget](std::uint32_t code) {
+            const AppEvent event{code, 0, 0, 0};
+            return widget->handler(widget, &event);
+        };
+        EXPECT_EQ(send(EVT_DISABLE), 1u);
+        EXPECT_EQ(widget->enabled, 0);
+        EXPECT_EQ(*state, ITEM_STATE_HIDDEN);
+        EXPECT_EQ(refreshes, 0);
+        EXPECT_EQ(send(EVT_ENABLE), 1u);
+        EXPECT_EQ(widget->enabled, 1);
+        EXPECT_EQ(*state, ITEM_STATE_SHOWN);
+        EXPECT_EQ(refreshes, 1);
+        EXPECT_EQ(send(EVT_REFRESH), 1u);
+        EXPECT_EQ(refreshes, 2);
+        EXPECT_EQ(send(EVT_DESTROY), 1u);
+        EXPECT_EQ(*state, ITEM_STATE_HIDDEN);
+        EXPECT_EQ(UI_Widget_FindById(&screen->header, c.id), nullptr);
+        EXPECT_EQ(refreshes, 2);
+    }
+}
+
 // Item texts are bounded by their buffers: a dynamic text fills at most 63 units, and a
 // database text is cut to the buffer it is written into.
 TEST_F(GuiMenuItem, TextCopiesStopAtTheirBuffers) {

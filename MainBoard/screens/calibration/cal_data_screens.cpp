@@ -21,6 +21,7 @@
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_screen_helpers.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "ui_text_helpers.h"
 
@@ -42,10 +43,7 @@ constexpr std::uint8_t kKindNoPosition = 4;
 constexpr std::uint8_t kKeyStateEnabled = 0;
 constexpr std::uint8_t kKeyStateDisabled = 1;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kInitVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 14}};
 
 // The channel names offered by the channel field and the data sets by the data-set field.
@@ -234,9 +232,7 @@ ScreenWidget* UI_ScreenCalData_Build(ScreenWidget* opener, std::uint32_t /*argum
 std::uint32_t UI_ScreenCalData_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kInitVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kInitVariables);
     return 1;
 }
 

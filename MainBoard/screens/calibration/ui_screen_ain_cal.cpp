@@ -10,6 +10,7 @@
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_screen_cal_procedure.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 
 namespace {
@@ -36,10 +37,7 @@ constexpr std::uint8_t kReferenceDecimals = 2;
 constexpr double kReferenceMax = 22.0;  // mA
 
 // Page variables of the choice screen: header path at its second level, entry 35.
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kInitVariables[] = {{459, 80}, {23, 1}, {808, 35}, {460, 17}};
 
 using wizard::AddElement;
@@ -286,9 +284,7 @@ std::uint32_t UI_ScreenAinCal_Init(ScreenWidget* screen) {
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
     AinCalContextRecord = AinCalContext{};
     AinCalContextRecord.choiceScreen = screen;
-    for (const ByteVar& v : kInitVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kInitVariables);
     return 1;
 }
 

@@ -19,6 +19,7 @@
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_screen_helpers.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "wizard_pattern.h"
 
@@ -37,10 +38,7 @@ constexpr std::uint16_t kText20mA = 1477;
 constexpr std::uint8_t kOptionListOutputs = 14;
 
 // Choice screen: page variables of the window and of the path title ("Calibrate Analog Outputs").
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kInitVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 17}};
 constexpr std::uint32_t kPathWord = setup_rows::kPathKey;
 constexpr std::uint32_t kBackKey = setup_rows::kBackKey;
@@ -250,9 +248,7 @@ ScreenWidget* UI_ScreenAoutCal_Build(ScreenWidget* opener, std::uint32_t /*argum
 std::uint32_t UI_ScreenAoutCal_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kInitVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kInitVariables);
     return 1;
 }
 

@@ -14,6 +14,7 @@
 #include "app_topology.h"
 #include "cal_answer_wait.h"
 #include "cal_number.h"
+#include "cal_proc_page.h"
 #include "cal_proc_sequence.h"
 #include "cal_result.h"
 #include "cal_setup.h"
@@ -28,6 +29,7 @@
 #include "ui_key_links.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
+#include "ui_screen_parts.h"
 #include "ui_screen_tdl_cal.h"
 #include "ui_text_helpers.h"
 #include "wizard_pattern.h"
@@ -142,12 +144,8 @@ std::uint8_t HoldMask(std::uint8_t channel) {
 
 // ---- Posting ----------------------------------------------------------------------------------
 
-std::uint32_t PostCommand(std::uint32_t command) {
-    return APP_QUEUE_Put(&CalCommandQueue, {command, CalChannel, 0, 0});
-}
-std::uint32_t PutEvent(const AppEvent& event) {
-    return APP_QUEUE_TryPut(&GuiEventQueue, event);
-}
+using cal_proc_page::PostCommand;
+using cal_proc_page::PutEvent;
 // Writes the engine's limit of measurement cycles that goes with a start command.
 void WriteTimeLimit(std::uint32_t command) {
     const std::uint16_t limit = CAL_Proc_TimeLimit(CalSensorType, command);
@@ -173,30 +171,18 @@ void StartWait(std::uint32_t command) {
 
 // ---- Widgets ----------------------------------------------------------------------------------
 
-ScreenWidget* ScreenOf(MenuItemWidget* item) {
-    return item != nullptr ? UI_Widget_ScreenOf(&item->header) : nullptr;
-}
+using cal_proc_page::AddElement;
+using cal_proc_page::AddItem;
+using cal_proc_page::BeginPage;
+using cal_proc_page::ScreenOf;
+using cal_proc_page::Send;
 MenuItemWidget* FindItem(ScreenWidget* screen, std::uint32_t id) {
     return reinterpret_cast<MenuItemWidget*>(UI_Widget_FindById(&screen->header, id));
 }
 ElementWidget* FindElement(ScreenWidget* screen, std::uint32_t id) {
     return reinterpret_cast<ElementWidget*>(UI_Widget_FindById(&screen->header, id));
 }
-MenuItemWidget* AddItem(ScreenWidget* screen, std::uint32_t id, ItemFn activate,
-                        std::uintptr_t value = 0, WidgetHandlerFn handler = nullptr) {
-    return GUI_CreateItem(&screen->header, value, UI_Item_FindDescriptor(id), activate, handler,
-                          nullptr);
-}
-ElementWidget* AddElement(ScreenWidget* screen, std::uint32_t id, ElementFn on_enable = nullptr) {
-    return UI_Widget_AddElement(&screen->header, 0, id, nullptr, on_enable);
-}
-template <typename W>
-void SetState(W* widget, std::uint8_t state) {
-    if (widget != nullptr && widget->state != nullptr) {
-        *widget->state = state;
-        UiRedrawRequest = 1;
-    }
-}
+using screen_parts::SetState;
 template <typename W>
 void SetText(W* widget, std::uint16_t text_id) {
     if (widget == nullptr) {
@@ -220,37 +206,13 @@ std::uint8_t TemplateState(std::uint32_t id) {
     const ElementTemplate* row = UI_Element_FindTemplate(id);
     return row != nullptr && row->state != nullptr ? *row->state : ITEM_STATE_HIDDEN;
 }
-// EVT_ENABLE or EVT_DISABLE to a widget of the screen.
-void Send(ScreenWidget* screen, std::uint32_t id, std::uint32_t code) {
-    WidgetHeader* widget = UI_Widget_FindById(&screen->header, id);
-    if (widget != nullptr && widget->handler != nullptr) {
-        const AppEvent event{code, id, 0, 0};
-        widget->handler(widget, &event);
-    }
-}
 void RefreshSoftKeys(ScreenWidget* screen) {
     if (SoftKeyBarWidget* bar = UI_SoftKeyBar_Of(screen)) {
         UI_SoftKey_Refresh(bar);
     }
 }
-void RefreshScreen(ScreenWidget* screen) {
-    const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
-    GUI_Broadcast(&screen->header, &refresh);
-}
-void Draw(ScreenWidget* screen) {
-    screen->header.draw(&screen->header);
-}
-// The general items and elements are shared page variables: every page starts from all hidden.
-void BeginPage(ScreenWidget* screen, std::uint32_t layout, std::uint32_t value) {
-    UI_Widget_ResetTemplates();
-    UiVar_cal_proc_capture_key = 0;
-    screen->layout = layout;
-    screen->value = value;
-}
-// Title (text builder FillTitle) and message-box icon: the first children of every page.
 void AddTitleAndIcon(ScreenWidget* screen) {
-    AddElement(screen, WID_CAL_PROC_TITLE, UI_ScreenCalProcedure_FillTitle);
-    AddElement(screen, WID_CAL_PROC_ICON);
+    cal_proc_page::AddTitleAndIcon(screen, UI_ScreenCalProcedure_FillTitle);
 }
 void Hide(ElementWidget* element) {
     SetState(element, ITEM_STATE_HIDDEN);
@@ -313,7 +275,7 @@ std::uint32_t ShowFailure(ScreenWidget* screen, std::uint32_t text_id) {
     CalStepIndex = CAL_PROC_FAILURE_STEP;
     const std::uint32_t result = GUI_DestroyChildren(&screen->header);
     UI_ScreenCalProcedure_BuildResult(screen, text_id);
-    Draw(screen);
+    WIZARD_Draw(screen);
     return result;
 }
 
@@ -442,17 +404,7 @@ std::uint32_t OnWaitExpired(ScreenWidget* screen, const AppEvent* event) {
 }
 
 std::uint32_t OnBoardError(ScreenWidget* screen, const AppEvent& event) {
-    if (event.argument1 != CalChannel) {
-        return 1;
-    }
-    CAL_AnswerWait_Stop();
-    UiBusyFlag = 0;
-    CalStepIndex = CAL_PROC_FAILURE_STEP;
-    if (CalCommErrorShown != 0) {
-        return 1;
-    }
-    CalCommErrorShown = 1;
-    return ShowSave(screen, CAL_TEXT_BOARD_ERROR);
+    return cal_proc_page::TakeBoardError(event) ? ShowSave(screen, CAL_TEXT_BOARD_ERROR) : 1;
 }
 
 // Steps 1-3 of the end: icon, hold release, optical O2 mode back to measuring.
@@ -697,7 +649,7 @@ ScreenWidget* UI_ScreenCalProcedure_OpenPrompt(ScreenWidget* opener, std::uint32
     AddElement(screen, WID_CAL_PROC_MESSAGE);
     Hide(AddElement(screen, WID_CAL_PROC_NOTICE));
     Hide(AddElement(screen, WID_CAL_PROC_EXTRA));
-    RefreshScreen(screen);
+    WIZARD_Refresh(screen);
     UI_ScreenCalProcedure_FillPrompt(screen);
     return screen;
 }
@@ -708,16 +660,10 @@ ScreenWidget* UI_ScreenCalProcedure_OpenCapture(ScreenWidget* opener, std::uint3
                          UI_ScreenCalProcedure_HandleEvent, opener, unit, nullptr, nullptr);
     screen->full_screen = 0;
     BeginPage(screen, PAGE_CAL_PROC_MESSAGE, 6);
-    UiVar_cal_proc_capture_key = 1;  // the Done key has no state byte of its own
-    AddTitleAndIcon(screen);
-    AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenCalProcedure_OnCancel);
-    AddItem(screen, WID_CAL_PROC_CAPTURE, UI_ScreenCalProcedure_OnCapture);
-    SetState(AddElement(screen, WID_CAL_PROC_MESSAGE), ITEM_STATE_PRESSED);
-    SetState(AddElement(screen, WID_CAL_PROC_EXTRA), kExtraShown);
-    AddElement(screen, WID_CAL_PROC_MEASURED);
-    AddElement(screen, WID_CAL_PROC_MEASURED_PREFIX);
-    AddElement(screen, WID_CAL_PROC_MEASURED_UNIT);
-    RefreshScreen(screen);
+    cal_proc_page::AddCaptureChildren(screen, UI_ScreenCalProcedure_FillTitle,
+                                      UI_ScreenCalProcedure_OnCancel,
+                                      UI_ScreenCalProcedure_OnCapture, kExtraShown);
+    WIZARD_Refresh(screen);
     UI_ScreenCalProcedure_FillCapture(screen);
     return screen;
 }
@@ -730,7 +676,7 @@ ScreenWidget* UI_ScreenCalProcedure_OpenMeasure(ScreenWidget* opener) {
     screen->full_screen = 0;
     BeginPage(screen, PAGE_CAL_PROC_MEASURE, point);
     AddMeasureChildren(screen, true);
-    RefreshScreen(screen);
+    WIZARD_Refresh(screen);
     UI_ScreenCalProcedure_FillMeasure(screen);
     if (CalSensorType == SENSOR_TYPE_CO2_HI && CalMethod != CAL_METHOD_PROCESS) {
         if (Co2NotReady()) {
@@ -757,7 +703,7 @@ std::uint32_t UI_ScreenCalProcedure_BuildPrompt(ScreenWidget* screen, std::uint3
         AddItem(screen, WID_CAL_PROC_BACK, UI_ScreenCalProcedure_OnBack);
     }
     Hide(AddElement(screen, WID_CAL_PROC_EXTRA));
-    RefreshScreen(screen);
+    WIZARD_Refresh(screen);
     return 1;
 }
 
@@ -1054,7 +1000,7 @@ std::uint32_t UI_ScreenCalProcedure_BuildMeasure(ScreenWidget* screen, std::uint
     BeginPage(screen, PAGE_CAL_PROC_MEASURE, point);
     screen->full_screen = 0;
     AddMeasureChildren(screen, false);
-    RefreshScreen(screen);
+    WIZARD_Refresh(screen);
     return 1;
 }
 
@@ -1154,7 +1100,7 @@ std::uint32_t UI_ScreenCalProcedure_OnReferenceEntered(WidgetHeader* widget,
         Set(ReferenceItem(unit), 0, CalReferenceFromEntry(unit, number, prefix));
     }
     UI_ScreenCalProcedure_FillMeasure(screen);
-    Draw(screen);
+    WIZARD_Draw(screen);
     return 1;
 }
 
@@ -1168,7 +1114,7 @@ std::uint32_t UI_ScreenCalProcedure_BuildResult(ScreenWidget* screen, std::uint3
         ShowText(AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenCalProcedure_OnCancel, 4),
                  TEXT_ID_EXIT);
         Hide(AddElement(screen, WID_CAL_PROC_EXTRA));
-        RefreshScreen(screen);
+        WIZARD_Refresh(screen);
         return 1;
     }
     BuildResultValues(screen);
@@ -1176,7 +1122,7 @@ std::uint32_t UI_ScreenCalProcedure_BuildResult(ScreenWidget* screen, std::uint3
     ShowText(AddItem(screen, WID_CAL_PROC_BACK,
                      CalMethod == CAL_METHOD_IN_SITU ? nullptr : UI_ScreenCalProcedure_OnBack),
              kTextBack);
-    RefreshScreen(screen);
+    WIZARD_Refresh(screen);
     return 1;
 }
 
@@ -1186,7 +1132,7 @@ std::uint32_t UI_ScreenCalProcedure_BuildSave(ScreenWidget* screen, std::uint32_
     AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenCalProcedure_OnCancel, 3);
     AddElement(screen, WID_CAL_PROC_MESSAGE);
     Hide(AddElement(screen, WID_CAL_PROC_EXTRA));
-    RefreshScreen(screen);
+    WIZARD_Refresh(screen);
     return 1;
 }
 
@@ -1258,7 +1204,7 @@ std::uint32_t UI_ScreenCalProcedure_HandleEvent(WidgetHeader* widget, const AppE
         case EVT_WIZARD_NEXT:
         case EVT_CAL_STARTED:
             if (CalStepIndex >= 0 && key == CAL_PAGE_MEASURE && event->code == EVT_CAL_STARTED) {
-                Draw(screen);  // a restarted point keeps its page
+                WIZARD_Draw(screen);  // a restarted point keeps its page
                 return 1;
             }
             ++CalStepIndex;

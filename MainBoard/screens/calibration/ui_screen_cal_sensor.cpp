@@ -20,6 +20,7 @@
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 
 namespace {
@@ -46,10 +47,7 @@ constexpr std::uint8_t kUnitOrp = 2;
 constexpr DataItemId kContextTempElement = APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, 23);
 constexpr DataItemId kConfigOrpStability = APP_DATA_ItemId(DD_BLOCK_CONFIG, DD_TYPE_BYTE, 7);
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kInitVariables[] = {{23, 1},   {808, 10}, {251, 86}, {169, 80},
                                       {170, 15}, {459, 80}, {460, 17}};
 
@@ -205,9 +203,7 @@ std::uint32_t g_cal_key_handle = 0;
 
 // ---- Helpers --------------------------------------------------------------------------------
 
-void Post(const AppEvent& event) {
-    APP_QUEUE_TryPut(&GuiEventQueue, event);  // dropped when full
-}
+using screen_parts::Post;
 bool IsOneOf(std::uint32_t value, std::initializer_list<std::uint32_t> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
@@ -385,9 +381,7 @@ std::uint32_t UI_ScreenCalSensor_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
     CalChannel = 0;
-    for (const ByteVar& v : kInitVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kInitVariables);
     return 1;
 }
 

@@ -20,6 +20,7 @@
 #include "ui_option_list.h"
 #include "ui_screen_cal_sensor.h"
 #include "ui_screen_helpers.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "ui_text_helpers.h"
 
@@ -221,9 +222,7 @@ RowSet RowsFor(std::uint8_t type) {
 
 // ---- Small helpers --------------------------------------------------------------------------
 
-void Post(const AppEvent& event) {
-    APP_QUEUE_TryPut(&GuiEventQueue, event);  // dropped when full
-}
+using screen_parts::Post;
 std::uint32_t RowIndex(const MenuItemWidget* item) {
     return item->header.id - WID_CALSET_ITEM0;
 }

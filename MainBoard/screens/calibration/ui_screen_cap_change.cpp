@@ -18,6 +18,7 @@
 #include "ui_save_wait.h"
 #include "ui_screen_cal_sensor.h"
 #include "ui_screen_helpers.h"
+#include "ui_screen_parts.h"
 #include "ui_text_helpers.h"
 
 const char16_t CapChangeNotUpdatedText[] = u"Sensor not updated. Calibration not started.";
@@ -39,9 +40,7 @@ constexpr std::uint16_t kCapItemsCleared[] = {57, 59, 60, 61, 62};
 std::uint8_t g_waiting = 0;
 bool g_marked[APP_CHANNEL_CHANNEL_MAX] = {};
 
-void Post(const AppEvent& event) {
-    APP_QUEUE_TryPut(&GuiEventQueue, event);  // dropped when full
-}
+using screen_parts::Post;
 
 void SetSensorByte(std::uint16_t n, std::uint8_t value) {
     APP_DATA_Set(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, n), CalChannel, &value,

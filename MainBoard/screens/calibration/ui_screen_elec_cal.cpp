@@ -9,6 +9,7 @@
 #include "app_data.h"
 #include "app_queue.h"
 #include "app_topology.h"
+#include "cal_choice_screen.h"
 #include "cal_setup.h"
 #include "cal_state.h"
 #include "gui_dynamic_text.h"
@@ -19,11 +20,11 @@
 #include "ui_option_list.h"
 #include "ui_screen_cal_sensor.h"
 #include "ui_screen_elec_cal_step.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 
 namespace {
 
-constexpr std::uint16_t kTextEmpty = 601;
 constexpr std::uint16_t kTextChan = 1051;
 constexpr std::uint16_t kTextVerify = 1460;
 constexpr std::uint16_t kTextResistance = 1495;
@@ -31,17 +32,12 @@ constexpr std::uint16_t kTextTemperature = 1498;
 constexpr std::uint16_t kTextCal = 1505;
 constexpr std::uint16_t kTextNone = 1718;
 
-constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kKindResistance = 0;
 constexpr std::uint8_t kKindTemperature = 1;
 constexpr std::uint8_t kUnitOhm = 32;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kInitVariables[] = {{459, 80}, {23, 1}, {808, 37}, {460, 17}};
-constexpr ByteVar kChoiceVariables[] = {{169, 80}, {170, 15}};
 
 constexpr DataItemId CtxB(std::uint16_t n) {
     return APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, n);
@@ -76,31 +72,11 @@ bool OffersTemperature(std::uint8_t channel) {
            (Get<std::uint8_t>(kSensorOffers, channel) & 0x01) != 0;
 }
 
-void SetVariables(const ByteVar* begin, const ByteVar* end) {
-    for (const ByteVar* v = begin; v != end; ++v) {
-        GUI_SetByteVariable(v->index, v->value);
-    }
-}
-
-ScreenWidget* ChoiceScreen(WidgetHeader* from) {
-    ScreenWidget* screen = ElecCalContextRecord.choiceScreen;
-    return screen != nullptr ? screen : UI_Widget_ScreenOf(from);
-}
-
 void ShowTypeName(WidgetHeader* from, std::uint8_t channel) {
-    ElementWidget* label = setup_rows::Label(from, WID_ELEC_CAL_TYPE_NAME);
-    const std::uint16_t name =
-        UI_OptionList_TextOf(kOptionListSensorTypes, APP_CHANNEL_GetConfiguredType(channel));
-    if (name == 0 || name == kTextEmpty) {
-        setup_rows::HideLabel(label);
-    } else {
-        setup_rows::ShowLabel(label, name);
-    }
+    cal_choice::ShowTypeName(from, WID_ELEC_CAL_TYPE_NAME, channel);
 }
 
-void Post(const AppEvent& event) {
-    APP_QUEUE_TryPut(&GuiEventQueue, event);  // dropped when full
-}
+using screen_parts::Post;
 
 }  // namespace
 
@@ -129,11 +105,7 @@ ScreenWidget* UI_ScreenElecCal_Build(ScreenWidget* opener, std::uint32_t /*argum
         UI_Item_InheritNavItems(opener, s);
     }
     WidgetHeader* screen = &s->header;
-    auto item = [](WidgetHeader* parent, std::uint32_t value, std::uint32_t id, ItemFn activate,
-                   WidgetHandlerFn handler, ItemFn refresh) {
-        return GUI_CreateItem(parent, value, UI_Item_FindDescriptor(id), activate, handler,
-                              refresh);
-    };
+    const auto item = cal_choice::AddItem;
     item(screen, 0, WID_ELEC_CAL_PATH_WORD, UI_Item_OnBack, nullptr, nullptr);
     setup_rows::ShowLabel(
         UI_Widget_AddElement(screen, 0, WID_ELEC_CAL_LABEL_CHAN, nullptr, nullptr), kTextChan);
@@ -160,7 +132,7 @@ std::uint32_t UI_ScreenElecCal_Init(ScreenWidget* screen) {
     screen->value = 0;
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    SetVariables(std::begin(kInitVariables), std::end(kInitVariables));
+    screen_parts::SetByteVariables(kInitVariables);
     for (const auto& [id, text] : {std::pair{WID_ELEC_CAL_CAL_KEY, kTextCal},
                                    std::pair{WID_ELEC_CAL_VERIFY_KEY, kTextVerify}}) {
         setup_rows::ShowText(setup_rows::Row(&screen->header, id), text, 0);
@@ -209,10 +181,8 @@ std::uint32_t UI_ScreenElecCal_RefreshChoice(MenuItemWidget* field) {
 
 std::uint32_t UI_ScreenElecCal_OpenChoice(MenuItemWidget* field) {
     const ElecCalContext& context = ElecCalContextRecord;
-    ChoiceListRecord& list = ElecCalChoiceLists[field->value == 0 ? 0 : 1];
-    list.selected = field->value == 0 ? context.channelIndex : context.kind;
-    ChoiceList = list;
-    return UI_OptionList_OpenAtValue(field);
+    return cal_choice::OpenChoice(field, ElecCalChoiceLists[field->value == 0 ? 0 : 1],
+                                  field->value == 0 ? context.channelIndex : context.kind);
 }
 
 std::uint32_t UI_ScreenElecCal_OnChoice(WidgetHeader* widget, const AppEvent* event) {
@@ -235,12 +205,7 @@ std::uint32_t UI_ScreenElecCal_OnChoice(WidgetHeader* widget, const AppEvent* ev
             context.kind = index < ElecCalChoiceLists[1].count ? index : kKindResistance;
         }
     }
-    SetVariables(std::begin(kChoiceVariables), std::end(kChoiceVariables));
-    ScreenWidget* screen = ChoiceScreen(widget);
-    if (screen != nullptr && screen->header.draw != nullptr) {
-        screen->header.draw(&screen->header);
-    }
-    UiRedrawRequest = 1;
+    cal_choice::EndChoice(context.choiceScreen, widget);
     return 1;
 }
 

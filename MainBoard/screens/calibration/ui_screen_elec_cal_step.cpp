@@ -111,12 +111,9 @@ std::uint8_t Channel(const ElecCalContext& context) {
     return ElecCal_ContextChannel(context);
 }
 std::uint32_t PostCommand(const ElecCalContext& context, std::uint32_t command) {
-    return APP_QUEUE_Put(&CalCommandQueue,
-                         {command, Channel(context), 0, CAL_CLASS_COND_ELECTRICAL});
+    return wizard::PostCommand(command, Channel(context), CAL_CLASS_COND_ELECTRICAL);
 }
-std::uint32_t PutEvent(const AppEvent& event) {
-    return APP_QUEUE_TryPut(&GuiEventQueue, event);
-}
+using wizard::PutEvent;
 // Posts command and arms both timers of the answer wait.
 std::uint32_t PostAndWait(const ElecCalContext& context, std::uint32_t command) {
     const std::uint32_t result = PostCommand(context, command);

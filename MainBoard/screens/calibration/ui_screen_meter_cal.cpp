@@ -8,6 +8,7 @@
 #include "app_format.h"
 #include "app_timer.h"
 #include "app_topology.h"
+#include "cal_choice_screen.h"
 #include "cal_setup.h"
 #include "cal_state.h"
 #include "cal_unit_table.h"
@@ -18,6 +19,7 @@
 #include "ui_keyboard.h"
 #include "ui_option_list.h"
 #include "ui_screen_cal_procedure.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 
 namespace {
@@ -28,7 +30,6 @@ constexpr std::uint32_t kLayoutResult = 366;
 constexpr std::uint32_t kLayoutMessage = 381;
 constexpr std::uint32_t kLayoutRange = 384;
 
-constexpr std::uint16_t kTextEmpty = 601;
 constexpr std::uint16_t kTextChan = 1051;
 constexpr std::uint16_t kTextVerify = 1460;
 constexpr std::uint16_t kTextCal = 1505;
@@ -40,19 +41,14 @@ constexpr std::uint16_t kTextA = 4071;
 constexpr std::uint16_t kTextB = 4073;
 constexpr std::uint16_t kTextC = 4075;
 
-constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListKinds = 33;
 constexpr float kCurrentPolarization = -675.0f;  // mV
 constexpr std::uint8_t kQuantityOhm = 32;
 constexpr std::uint8_t kQuantityNanoamp = 47;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 // Header path at its second level, entry 36 ("Calibrate Meter").
 constexpr ByteVar kInitVariables[] = {{459, 80}, {23, 1}, {808, 36}, {460, 17}};
-constexpr ByteVar kChoiceVariables[] = {{169, 80}, {170, 15}};
 
 // The editor's unit code and unit group (0: the unit key steps through M, k, none, m, µ, n) of
 // the meter quantities.
@@ -494,20 +490,8 @@ void ShowResult(ScreenWidget* screen, std::uint32_t id, float value) {
     WIZARD_ShowResult(screen, id, WizardResultRule::WidthSix, value);
 }
 
-ScreenWidget* ChoiceScreen(WidgetHeader* from) {
-    ScreenWidget* screen = MeterCalContextRecord.choiceScreen;
-    return screen != nullptr ? screen : UI_Widget_ScreenOf(from);
-}
-
 void ShowTypeName(WidgetHeader* from, std::uint8_t channel) {
-    ElementWidget* label = setup_rows::Label(from, WID_METER_CAL_TYPE_NAME);
-    const std::uint16_t name =
-        UI_OptionList_TextOf(kOptionListSensorTypes, APP_CHANNEL_GetConfiguredType(channel));
-    if (name == 0 || name == kTextEmpty) {
-        setup_rows::HideLabel(label);
-    } else {
-        setup_rows::ShowLabel(label, name);
-    }
+    cal_choice::ShowTypeName(from, WID_METER_CAL_TYPE_NAME, channel);
 }
 
 }  // namespace
@@ -628,11 +612,7 @@ ScreenWidget* UI_ScreenMeterCal_Build(ScreenWidget* opener, std::uint32_t /*argu
         UI_Item_InheritNavItems(opener, s);
     }
     WidgetHeader* screen = &s->header;
-    const auto item = [](WidgetHeader* parent, std::uint32_t value, std::uint32_t id,
-                         ItemFn activate, WidgetHandlerFn handler, ItemFn refresh) {
-        return GUI_CreateItem(parent, value, UI_Item_FindDescriptor(id), activate, handler,
-                              refresh);
-    };
+    const auto item = cal_choice::AddItem;
     setup_rows::ShowLabel(
         UI_Widget_AddElement(screen, 0, WID_METER_CAL_LABEL_CHAN, nullptr, nullptr), kTextChan);
     item(screen, 0, WID_METER_CAL_PATH_WORD, UI_Item_OnBack, nullptr, nullptr);
@@ -658,9 +638,7 @@ ScreenWidget* UI_ScreenMeterCal_Build(ScreenWidget* opener, std::uint32_t /*argu
 std::uint32_t UI_ScreenMeterCal_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kInitVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kInitVariables);
     MeterCalContext& context = MeterCalContextRecord;
     context = MeterCalContext{};
     context.choiceScreen = screen;
@@ -699,10 +677,8 @@ std::uint32_t UI_ScreenMeterCal_ChoiceRefresh(MenuItemWidget* field) {
 
 std::uint32_t UI_ScreenMeterCal_ChoiceOpen(MenuItemWidget* field) {
     const MeterCalContext& context = MeterCalContextRecord;
-    ChoiceListRecord& list = ChoiceLists[field->value == 0 ? 0 : 1];
-    list.selected = field->value == 0 ? context.selected : context.kind;
-    ChoiceList = list;
-    return UI_OptionList_OpenAtValue(field);
+    return cal_choice::OpenChoice(field, ChoiceLists[field->value == 0 ? 0 : 1],
+                                  field->value == 0 ? context.selected : context.kind);
 }
 
 std::uint32_t UI_ScreenMeterCal_ChoiceResult(WidgetHeader* widget, const AppEvent* event) {
@@ -723,14 +699,7 @@ std::uint32_t UI_ScreenMeterCal_ChoiceResult(WidgetHeader* widget, const AppEven
             context.kind = kind < METER_KIND_COUNT ? static_cast<std::uint8_t>(kind) : 0;
         }
     }
-    for (const ByteVar& v : kChoiceVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
-    ScreenWidget* screen = ChoiceScreen(widget);
-    if (screen != nullptr) {
-        WIZARD_Draw(screen);
-    }
-    UiRedrawRequest = 1;
+    cal_choice::EndChoice(context.choiceScreen, widget);
     return 1;
 }
 

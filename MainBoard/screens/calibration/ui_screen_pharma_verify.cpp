@@ -22,6 +22,7 @@
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "ui_text_helpers.h"
 
@@ -70,10 +71,7 @@ constexpr std::uint32_t WID_LABEL_3 = 12478;  // check "Low:"
 constexpr std::uint32_t WID_LABEL_4 = 12479;  // check "status: "
 constexpr std::uint8_t kIconState = 5;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kInitVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 48}};
 
 constexpr DataItemId SensorB(std::uint16_t n) {
@@ -276,9 +274,7 @@ ScreenWidget* UI_ScreenPharmaVerify_Build(ScreenWidget* opener, std::uint32_t /*
 std::uint32_t UI_ScreenPharmaVerify_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kInitVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kInitVariables);
     PharmaVerifyRecord& s = PharmaVerifyState;
     s = PharmaVerifyRecord{};
     s.channelTexts[0] = kTextNone;

@@ -10,6 +10,7 @@
 #include "app_queue.h"
 #include "app_timer.h"
 #include "cal_answer_wait.h"
+#include "cal_proc_page.h"
 #include "cal_state.h"
 #include "chem_math.h"
 #include "fmt_number.h"
@@ -112,12 +113,8 @@ bool Process() {
 
 // ---- Posting ----------------------------------------------------------------------------------
 
-std::uint32_t PostCommand(std::uint32_t command) {
-    return APP_QUEUE_Put(&CalCommandQueue, {command, CalChannel, 0, 0});
-}
-std::uint32_t PutEvent(const AppEvent& event) {
-    return APP_QUEUE_TryPut(&GuiEventQueue, event);
-}
+using cal_proc_page::PostCommand;
+using cal_proc_page::PutEvent;
 // Puts the pair's UI event and posts its command; a start also sets the point's cycle limit and
 // a computation arms the answer wait. Result: the last put's, or 1.
 std::uint32_t SendPair(const CalKeyAction& pair) {
@@ -138,17 +135,10 @@ std::uint32_t SendPair(const CalKeyAction& pair) {
 
 // ---- Widgets ----------------------------------------------------------------------------------
 
-ScreenWidget* ScreenOf(MenuItemWidget* item) {
-    return item != nullptr ? UI_Widget_ScreenOf(&item->header) : nullptr;
-}
-MenuItemWidget* AddItem(ScreenWidget* screen, std::uint32_t id, ItemFn activate,
-                        std::uintptr_t value = 0, WidgetHandlerFn handler = nullptr) {
-    return GUI_CreateItem(&screen->header, value, UI_Item_FindDescriptor(id), activate, handler,
-                          nullptr);
-}
-ElementWidget* AddElement(ScreenWidget* screen, std::uint32_t id, ElementFn on_enable = nullptr) {
-    return UI_Widget_AddElement(&screen->header, 0, id, nullptr, on_enable);
-}
+using cal_proc_page::AddElement;
+using cal_proc_page::AddItem;
+using cal_proc_page::BeginPage;
+using cal_proc_page::ScreenOf;
 using wizard::FindElement;
 using wizard::FindItem;
 using wizard::SetState;
@@ -169,32 +159,12 @@ void SetTemplateState(std::uint32_t id, std::uint8_t state) {
         UiRedrawRequest = 1;
     }
 }
-void RefreshScreen(ScreenWidget* screen) {
-    const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
-    GUI_Broadcast(&screen->header, &refresh);
-}
-void Draw(ScreenWidget* screen) {
-    screen->header.draw(&screen->header);
-}
-// Every page starts from all general items and elements hidden (they are shared page variables).
-void BeginPage(ScreenWidget* screen, std::uint32_t layout, std::uint32_t value) {
-    UI_Widget_ResetTemplates();
-    UiVar_cal_proc_capture_key = 0;
-    screen->layout = layout;
-    screen->value = value;
-}
 ElementWidget* AddTitleAndIcon(ScreenWidget* screen) {
-    ElementWidget* title = AddElement(screen, WID_CAL_PROC_TITLE, UI_ScreenTdlCal_FillTitle);
-    AddElement(screen, WID_CAL_PROC_ICON);
-    return title;
+    return cal_proc_page::AddTitleAndIcon(screen, UI_ScreenTdlCal_FillTitle);
 }
 // EVT_ENABLE or EVT_DISABLE straight to the Next key's handler.
 void SendToNext(ScreenWidget* screen, std::uint32_t code) {
-    WidgetHeader* next = UI_Widget_FindById(&screen->header, WID_CAL_PROC_NEXT);
-    if (next != nullptr && next->handler != nullptr) {
-        const AppEvent event{code, WID_CAL_PROC_NEXT, 0, 0};
-        next->handler(next, &event);
-    }
+    cal_proc_page::Send(screen, WID_CAL_PROC_NEXT, code);
 }
 ScreenWidget* NewScreen(ScreenWidget* opener, std::uint32_t layout, std::uint32_t value,
                         ScreenInitFn init = nullptr) {
@@ -301,7 +271,7 @@ std::uint32_t ShowFailure(ScreenWidget* screen) {
     GUI_DestroyChildren(&screen->header);
     UI_ScreenTdlCal_BuildResult(
         screen, Process() ? CAL_TEXT_NOT_PERFORMED_BACKGROUND : TDL_CAL_TEXT_ABORTED);
-    Draw(screen);
+    WIZARD_Draw(screen);
     return 1;
 }
 std::uint32_t SaveFailedText() {
@@ -357,22 +327,14 @@ std::uint32_t OnWaitExpired(ScreenWidget* screen, const AppEvent* event) {
     CalStepIndex = CAL_PROC_FAILURE_STEP;
     GUI_DestroyChildren(&screen->header);
     UI_ScreenTdlCal_BuildResult(screen, CAL_TEXT_NOT_PERFORMED_BACKGROUND);
-    Draw(screen);
+    WIZARD_Draw(screen);
     return 1;
 }
 
 std::uint32_t OnBoardError(ScreenWidget* screen, const AppEvent& event) {
-    if (event.argument1 != CalChannel) {
-        return 1;
-    }
-    CAL_AnswerWait_Stop();
-    UiBusyFlag = 0;
-    CalStepIndex = CAL_PROC_FAILURE_STEP;
-    if (CalCommErrorShown != 0) {
-        return 1;
-    }
-    CalCommErrorShown = 1;
-    return ShowPage(screen, CAL_PROC_ROW_SAVE, CAL_TEXT_BOARD_ERROR);
+    return cal_proc_page::TakeBoardError(event)
+               ? ShowPage(screen, CAL_PROC_ROW_SAVE, CAL_TEXT_BOARD_ERROR)
+               : 1;
 }
 
 // The gas selector and concentration unit of unit: {selector for Process, concentration unit};
@@ -514,7 +476,7 @@ ScreenWidget* UI_ScreenTdlCal_OpenPrompt(ScreenWidget* opener) {
     AddElement(screen, WID_CAL_PROC_MESSAGE);
     ShowText(AddElement(screen, WID_CAL_PROC_NOTICE), TEXT_ID_EMPTY);
     SetState(AddElement(screen, WID_CAL_PROC_EXTRA), ITEM_STATE_HIDDEN);
-    RefreshScreen(screen);
+    WIZARD_Refresh(screen);
     UI_ScreenTdlCal_FillPrompt(screen);
     return screen;
 }
@@ -522,16 +484,9 @@ ScreenWidget* UI_ScreenTdlCal_OpenPrompt(ScreenWidget* opener) {
 ScreenWidget* UI_ScreenTdlCal_OpenCapture(ScreenWidget* opener, std::uint32_t unit) {
     ScreenWidget* screen = NewScreen(opener, PAGE_CAL_PROC_MESSAGE, unit);
     BeginPage(screen, PAGE_CAL_PROC_MESSAGE, kPointFirst);
-    UiVar_cal_proc_capture_key = 1;  // the Done key has no state byte of its own
-    AddTitleAndIcon(screen);
-    AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenTdlCal_OnCancel);
-    AddItem(screen, WID_CAL_PROC_CAPTURE, UI_ScreenTdlCal_OnCapture);
-    SetState(AddElement(screen, WID_CAL_PROC_MESSAGE), ITEM_STATE_PRESSED);
-    SetState(AddElement(screen, WID_CAL_PROC_EXTRA), ITEM_STATE_SHOWN);
-    AddElement(screen, WID_CAL_PROC_MEASURED);
-    AddElement(screen, WID_CAL_PROC_MEASURED_PREFIX);
-    AddElement(screen, WID_CAL_PROC_MEASURED_UNIT);
-    RefreshScreen(screen);
+    cal_proc_page::AddCaptureChildren(screen, UI_ScreenTdlCal_FillTitle, UI_ScreenTdlCal_OnCancel,
+                                      UI_ScreenTdlCal_OnCapture, ITEM_STATE_SHOWN);
+    WIZARD_Refresh(screen);
     UI_ScreenTdlCal_FillCapture(screen);
     return screen;
 }
@@ -550,7 +505,7 @@ ScreenWidget* UI_ScreenTdlCal_OpenMeasure(ScreenWidget* opener) {
     AddItem(screen, WID_CAL_PROC_REFERENCE, UI_ScreenCalProcedure_OpenKeyboard, kPointFirst,
             UI_ScreenTdlCal_OnReferenceEntered);
     AddItem(screen, WID_CAL_PROC_BACK, nullptr);
-    RefreshScreen(screen);
+    WIZARD_Refresh(screen);
     UI_ScreenTdlCal_FillMeasure(screen);
     return screen;
 }
@@ -568,7 +523,7 @@ std::uint32_t UI_ScreenTdlCal_HandleEvent(WidgetHeader* widget, const AppEvent* 
         case EVT_WIZARD_NEXT:
         case EVT_CAL_STARTED:
             if (CalStepIndex >= 0 && key == CAL_PAGE_MEASURE && event->code == EVT_CAL_STARTED) {
-                Draw(screen);
+                WIZARD_Draw(screen);
                 return 1;
             }
             return ShowStep(screen, CalStepIndex + 1);
@@ -631,7 +586,7 @@ std::uint32_t UI_ScreenTdlCal_BuildPrompt(ScreenWidget* screen, std::uint32_t te
     ShowText(AddElement(screen, WID_CAL_PROC_NOTICE), TEXT_ID_EMPTY);
     AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenTdlCal_OnCancel);
     AddItem(screen, WID_CAL_PROC_NEXT, UI_ScreenTdlCal_OnNext, text_id);
-    RefreshScreen(screen);
+    WIZARD_Refresh(screen);
     return 1;
 }
 
@@ -660,7 +615,7 @@ std::uint32_t UI_ScreenTdlCal_BuildMeasure(ScreenWidget* screen, std::uint32_t p
     AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenTdlCal_OnCancel);
     AddItem(screen, WID_CAL_PROC_NEXT, UI_ScreenTdlCal_OnNext);
     AddItem(screen, WID_CAL_PROC_BACK, UI_ScreenTdlCal_OnBack);
-    RefreshScreen(screen);
+    WIZARD_Refresh(screen);
     return 1;
 }
 
@@ -787,7 +742,7 @@ std::uint32_t UI_ScreenTdlCal_BuildResult(ScreenWidget* screen, std::uint32_t te
         ShowText(AddElement(screen, WID_CAL_PROC_NOTICE),
                  text_id == TDL_CAL_TEXT_ABORTED ? static_cast<std::uint16_t>(TDL_CAL_TEXT_REPEAT)
                                                  : TEXT_ID_EMPTY);
-        RefreshScreen(screen);
+        WIZARD_Refresh(screen);
         return 1;
     }
     // The reference the deviation was computed with, and the measured value.
@@ -813,7 +768,7 @@ std::uint32_t UI_ScreenTdlCal_BuildResult(ScreenWidget* screen, std::uint32_t te
     ShowText(AddItem(screen, WID_CAL_PROC_CALIBRATE, UI_ScreenTdlCal_OnCalibrate), kTextCalibrate);
     ShowText(AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenTdlCal_OnCancel, 2), kTextCancel);
     ShowText(AddItem(screen, WID_CAL_PROC_BACK, UI_ScreenTdlCal_OnBack), kTextBack);
-    RefreshScreen(screen);
+    WIZARD_Refresh(screen);
     return 1;
 }
 
@@ -823,7 +778,7 @@ std::uint32_t UI_ScreenTdlCal_BuildSave(ScreenWidget* screen, std::uint32_t text
     AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenTdlCal_OnCancel, 3);
     AddElement(screen, WID_CAL_PROC_MESSAGE);
     SetState(AddElement(screen, WID_CAL_PROC_EXTRA), ITEM_STATE_HIDDEN);
-    RefreshScreen(screen);
+    WIZARD_Refresh(screen);
     return 1;
 }
 
@@ -851,7 +806,7 @@ std::uint32_t UI_ScreenTdlCal_OnReferenceEntered(WidgetHeader* widget, const App
         Set(kCtxReference, 0, static_cast<float>(number * CalPrefixFactor(prefix)));
     }
     UI_ScreenTdlCal_FillMeasure(screen);
-    Draw(screen);
+    WIZARD_Draw(screen);
     return 1;
 }
 

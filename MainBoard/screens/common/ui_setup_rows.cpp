@@ -152,10 +152,6 @@ bool ParseNumber(const char16_t* text, float* out) {
     return true;
 }
 
-void Post(const AppEvent& event) {
-    APP_QUEUE_TryPut(&GuiEventQueue, event);
-}
-
 std::uint32_t AskSave(ScreenWidget** top, const AppEvent* event, ItemFn yes, ItemFn no) {
     ScreenWidget* question = UI_Dialog_AskYesNoCancel(event, *top, yes, no, UI_Item_PostValueEvent);
     if (question == nullptr) {

@@ -12,6 +12,7 @@
 #include "gui_menu_item.h"
 #include "gui_screen.h"
 #include "ui_keyboard.h"
+#include "ui_screen_parts.h"
 
 namespace setup_rows {
 
@@ -54,7 +55,7 @@ std::uint32_t RequestHandle(KeyboardRequest* request, std::uint32_t* handle);
 // independent. False, with out untouched, when the text holds no number.
 bool ParseNumber(const char16_t* text, float* out);
 // Posts into GuiEventQueue (dropped when the ring is full).
-void Post(const AppEvent& event);
+using screen_parts::Post;
 // The result callback's question: "Save Changes ?" over screen when it was touched (the top
 // screen becomes the question, result 2: the screen stays until it is answered); an untouched
 // screen closes without a question (result 1).

@@ -17,6 +17,7 @@
 #include "ui_option_list.h"
 #include "ui_recovery_code.h"
 #include "ui_screen_login.h"
+#include "ui_screen_parts.h"
 #include "ui_screen_trend.h"
 
 namespace {
@@ -44,7 +45,7 @@ KeyboardRequest g_request{};
 char16_t g_recovery_code[UI_RECOVERY_CODE_MAX + 1];
 std::uint16_t g_choice_texts[UI_LOGIN_CHOICES];
 
-void Post(const AppEvent& event);
+using screen_parts::Post;
 MenuItemWidget* AddItem(WidgetHeader* parent, std::uint32_t id, ItemFn on_activate,
                         WidgetHandlerFn handler, ItemFn on_refresh);
 void Label(MenuItemWidget* item, std::uint16_t text_id);
@@ -323,10 +324,6 @@ std::uint32_t UI_ScreenPasswordRecovery_Init(ScreenWidget* screen) {
 }
 
 namespace {
-
-void Post(const AppEvent& event) {
-    APP_QUEUE_TryPut(&GuiEventQueue, event);  // dropped when full
-}
 
 MenuItemWidget* AddItem(WidgetHeader* parent, std::uint32_t id, ItemFn on_activate,
                         WidgetHandlerFn handler, ItemFn on_refresh) {

@@ -6,6 +6,7 @@
 #include "ui_codes.h"
 #include "ui_edit_copy.h"
 #include "ui_main.h"
+#include "ui_screen_parts.h"
 #include "ui_text_helpers.h"
 
 namespace {
@@ -35,9 +36,7 @@ std::uint8_t& FoundOwner() {
     return UiEditCopies.aout_conflict[0];
 }
 
-void Post(const AppEvent& event) {
-    APP_QUEUE_TryPut(&GuiEventQueue, event);  // dropped when full
-}
+using screen_parts::Post;
 void SetElement(std::uint32_t id, std::uint16_t text_id, const char16_t* text) {
     const ElementTemplate* element = UI_Element_FindTemplate(id);
     if (element == nullptr) {

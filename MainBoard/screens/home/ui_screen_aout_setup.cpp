@@ -25,6 +25,7 @@
 #include "ui_relay_users.h"
 #include "ui_screen_aout_conflict.h"
 #include "ui_screen_helpers.h"
+#include "ui_screen_parts.h"
 
 namespace {
 
@@ -81,10 +82,7 @@ constexpr float kNoneUpper = 1.0f;
 constexpr std::uint8_t kShown = 0;
 constexpr std::uint8_t kGreyed = 1;
 constexpr std::uint8_t kHidden = 255;
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 // Title in path form with the "Analog Outputs" word, field box size, page count 2.
 constexpr ByteVar kInitVariables[] = {{23, 1}, {808, 2}, {459, 80}, {460, 17}, {406, 2}};
 constexpr std::uint16_t kVarPageNumber = 405;
@@ -194,26 +192,8 @@ MenuItemWidget* Item(WidgetHeader* from, std::uint32_t id) {
     return reinterpret_cast<MenuItemWidget*>(
         UI_Widget_FindById(screen != nullptr ? &screen->header : from, id));
 }
-template <typename W>
-void SetText(W* widget, std::uint16_t text_id) {
-    if (widget == nullptr) {
-        return;
-    }
-    if (widget->text_id != nullptr) {
-        *widget->text_id = text_id;
-    }
-    if (widget->text != nullptr) {
-        GUI_SetText(widget->text, ITEM_TEXT_UNITS, text_id);
-    }
-    UiRedrawRequest = 1;
-}
-template <typename W>
-void SetState(W* widget, std::uint8_t state) {
-    if (widget != nullptr && widget->state != nullptr) {
-        *widget->state = state;
-        UiRedrawRequest = 1;
-    }
-}
+using screen_parts::SetState;
+using screen_parts::SetText;
 // An item shown and taking events, or hidden and left out of broadcasts.
 void Show(MenuItemWidget* item, bool shown) {
     if (item != nullptr) {
@@ -943,9 +923,7 @@ ScreenWidget* UI_ScreenAoutSetup_Build(ScreenWidget* opener, std::uint32_t argum
 std::uint32_t UI_ScreenAoutSetup_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kInitVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kInitVariables);
     GUI_SetByteVariable(kVarPageNumber, UiAoutSetupScreen.page == 0 ? 1 : 2);
     if (UiAoutSetupScreen.page != 0 || UiAoutSetupScreen.channel != kNoChannel) {
         ShowPageKeys(UiAoutSetupScreen.page != 0 || CurrentUnit() != UNIT_CODE_NONE);

@@ -19,6 +19,7 @@
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_save_wait.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 
 ChannelSetupCursorRecord ChannelSetupCursor{0, 0};
@@ -74,9 +75,7 @@ ChoiceListRecord g_type_block{0, 0, 0, g_type_texts};
 KeyboardRequest g_label_request{};
 std::uint32_t g_label_handle = 0;
 
-void Post(const AppEvent& event) {
-    APP_QUEUE_TryPut(&GuiEventQueue, event);  // dropped when the ring is full
-}
+using screen_parts::Post;
 
 ChannelSetupCopy* Copy(std::uint8_t channel) {
     return channel < APP_SETTINGS_CHANNELS ? &UiEditCopies.channels[channel] : nullptr;

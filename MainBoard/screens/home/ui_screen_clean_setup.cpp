@@ -16,6 +16,7 @@
 #include "ui_edit_copy.h"
 #include "ui_relay_field.h"
 #include "ui_relay_sources.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "ui_text_helpers.h"
 
@@ -45,10 +46,7 @@ constexpr double kHoldTimeMin = 20.0;
 constexpr double kHoldTimeMax = 480.0;
 constexpr std::uint8_t kCleanSourceCode = 49;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 19}};
 
 char16_t g_interval_text[kIntervalChars + 1];
@@ -191,9 +189,7 @@ ScreenWidget* UI_ScreenCleanSetup_Build(ScreenWidget* opener, std::uint32_t /*ar
 std::uint32_t UI_ScreenCleanSetup_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kVariables);
     return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "ui_keyboard.h"
 #include "ui_option_list.h"
 #include "ui_screen_helpers.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "ui_text_helpers.h"
 
@@ -253,10 +254,7 @@ constexpr std::uint16_t kFocusGridElement = 56;
 constexpr std::uint16_t kVarPathKey1 = 809;
 constexpr std::uint8_t kPathDots = 24;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kVariables[] = {{459, 80}, {460, 17}, {63, 2}, {810, 41}};
 
 enum CellKind : std::uint8_t { kConcHeader = 0, kTempHeader = 1, kCondCell = 2 };
@@ -385,9 +383,7 @@ std::uint32_t UI_ScreenConcCurve_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
     g_pages.current = 0;
-    for (const ByteVar& v : kVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kVariables);
     UiVar_page_number = 1;
     UiVar_page_count = 2;
     screen->focused_element = kFocusNameElement;

@@ -14,6 +14,7 @@
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_screen_helpers.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "ui_text_helpers.h"
 
@@ -41,10 +42,7 @@ constexpr std::uint8_t kIconQuestion = 9;
 constexpr std::uint8_t kIconWait = 7;
 constexpr std::uint32_t kStepWait = 3;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 53}};
 
 const ConfigUsbOperations kFileOperations = {UI_ConfigFile_Start, UI_ConfigFile_Poll};
@@ -181,9 +179,7 @@ constexpr ConfigUsbAction kResult{4, UI_ScreenConfigUsbRun_BuildResult, FillResu
 std::uint32_t UI_ScreenConfigUsb_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kVariables);
     return 1;
 }
 

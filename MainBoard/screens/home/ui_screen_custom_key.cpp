@@ -11,6 +11,7 @@
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
 #include "ui_screen_home_keys.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "ui_value_field.h"
 
@@ -38,10 +39,7 @@ enum CustomKeyFunction : std::uint8_t {
 // The drop-down's order: "Info" before "Data Log" and "PID" although its code is higher.
 constexpr CustomKeyFunction kAlwaysOffered[] = {kFav, kLockScreen, kTrend, kMessages, kInfo};
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 // Full window, two path elements ending in "Custom Key Setup".
 constexpr ByteVar kCustomKeyVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 57}};
 // One path element "Trend".
@@ -53,12 +51,6 @@ bool DataLogOffered() {
 
 bool PidOffered() {
     return APP_PID_GetSettings()->mode == kPidManual;
-}
-
-void SetVariables(const ByteVar* vars, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) {
-        GUI_SetByteVariable(vars[k].index, vars[k].value);
-    }
 }
 
 void SetAll(std::uint8_t value) {
@@ -106,7 +98,7 @@ ScreenWidget* UI_ScreenCustomKey_Build(ScreenWidget* opener, std::uint32_t /*arg
 std::uint32_t UI_ScreenCustomKey_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    SetVariables(kCustomKeyVariables, std::size(kCustomKeyVariables));
+    screen_parts::SetByteVariables(kCustomKeyVariables);
     CustomKeyChoices& c = UiCustomKeyChoices;
     c.count = 0;
     for (const CustomKeyFunction f : kAlwaysOffered) {
@@ -208,7 +200,7 @@ ScreenWidget* UI_ScreenTrendChoice_Build(ScreenWidget* opener, std::uint32_t arg
 std::uint32_t UI_ScreenTrendChoice_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    SetVariables(kTrendVariables, std::size(kTrendVariables));
+    screen_parts::SetByteVariables(kTrendVariables);
     std::uint8_t skip = 0xFF;
     UI_DisplayLine_BindPid(&skip);
     for (std::uint8_t n = 0; n < UI_DisplayLine_Count(); ++n) {

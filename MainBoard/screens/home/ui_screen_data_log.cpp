@@ -14,6 +14,7 @@
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_screen_helpers.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 
 using namespace setup_rows;
@@ -32,10 +33,7 @@ constexpr std::uint8_t kBreadcrumb = 56;
 constexpr std::uint32_t kWaitBoxTicks = 20;
 constexpr char16_t kNoAnswerText[] = u"The USB stick did not answer.";
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kFieldSize[] = {{459, 80}, {460, 17}};
 constexpr std::uint16_t kVarPathForm = 23;
 constexpr std::uint16_t kVarTitle = 807;
@@ -123,9 +121,7 @@ std::uint32_t UI_ScreenDataLog_Init(ScreenWidget* screen) {
         GUI_SetByteVariable(kVarPathForm, kPathForm);
         GUI_SetByteVariable(kVarBreadcrumb, kBreadcrumb);
     }
-    for (const ByteVar& v : kFieldSize) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kFieldSize);
     UiDataLogStop = DataLogStop{0, 0};
     return 1;
 }

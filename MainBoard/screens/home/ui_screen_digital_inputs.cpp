@@ -13,6 +13,7 @@
 #include "ui_edit_copy.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "ui_text_helpers.h"
 
@@ -44,10 +45,7 @@ constexpr std::uint32_t kParamReset = 346;
 constexpr std::uint32_t kParamLed = 347;
 constexpr std::uint32_t kParamDisplay = 348;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 20}};
 constexpr ByteVar kFieldBox[] = {{169, 80}, {170, 15}};
 
@@ -88,12 +86,6 @@ std::uint8_t* CurrentField() {
 
 std::uint8_t ChannelCount() {
     return std::min<std::uint8_t>(APP_CHANNEL_GetCounts().ChannelCount, APP_DIGIN_CHANNEL_MAX);
-}
-
-void SetVariables(const ByteVar* vars, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) {
-        GUI_SetByteVariable(vars[k].index, vars[k].value);
-    }
 }
 
 void Redraw(WidgetHeader* widget) {
@@ -242,7 +234,7 @@ ScreenWidget* UI_ScreenDigitalInputs_Build(ScreenWidget* opener, std::uint32_t /
 std::uint32_t UI_ScreenDigitalInputs_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    SetVariables(kVariables, std::size(kVariables));
+    screen_parts::SetByteVariables(kVariables);
     DigitalInputsScreenState& s = S();
     s.channel = 0;
     s.action = DIGIN_CODE_HOLD;
@@ -493,7 +485,7 @@ std::uint32_t UI_ScreenDigInConflict_OnYes(MenuItemWidget* /*item*/) {
 
 std::uint32_t UI_ScreenDigInConflict_OnNo(MenuItemWidget* /*item*/) {
     ClearConflict();
-    SetVariables(kFieldBox, std::size(kFieldBox));
+    screen_parts::SetByteVariables(kFieldBox);
     Post({EVT_BACK, 1, 3, 0});
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "ui_codes.h"
 #include "ui_display_line.h"
 #include "ui_edit_copy.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "ui_value_field.h"
 
@@ -22,10 +23,7 @@ constexpr std::uint8_t kLowerCursor = 4;
 constexpr std::uint16_t kVarPathKey1 = 809;
 constexpr std::uint8_t kPathDots = 24;  // ". . ."
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kVariables[] = {{459, 80}, {460, 17}, {63, 2}, {810, 26}};
 
 static_assert(UI_DISPLAY_LINE_MAX == APP_SETTINGS_MEASUREMENTS);
@@ -61,9 +59,7 @@ ScreenWidget* UI_ScreenDisplayMode_Build(ScreenWidget* opener, std::uint32_t /*a
 std::uint32_t UI_ScreenDisplayMode_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kVariables);
     return 1;
 }
 

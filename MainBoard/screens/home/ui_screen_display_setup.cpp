@@ -16,6 +16,7 @@
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_screen_helpers.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 
 using namespace setup_rows;
@@ -33,10 +34,7 @@ constexpr std::uint8_t kUnitMinutes = 137;
 constexpr std::uint8_t kLightTimeChars = 4;
 constexpr std::uint16_t kBacklightTexts[] = {kTextAutoOff, kTextAutoDim};
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 // Full-window path ending in "Display Setup".
 constexpr ByteVar kDisplayVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 22}};
 
@@ -131,9 +129,7 @@ ScreenWidget* UI_ScreenDisplaySetup_Build(ScreenWidget* opener, std::uint32_t /*
 std::uint32_t UI_ScreenDisplaySetup_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kDisplayVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kDisplayVariables);
     return 1;
 }
 

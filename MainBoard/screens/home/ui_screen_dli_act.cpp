@@ -13,6 +13,7 @@
 #include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_screen_helpers.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "ui_text_helpers.h"
 
@@ -43,10 +44,7 @@ constexpr std::uint8_t kIconNone = 0;
 constexpr std::uint32_t kNavHome = 12353;
 constexpr std::uint8_t kArgumentFromHome = 1;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kInfoVariables[] = {{459, 80}, {460, 17}};
 // Title alone (opened from a home screen) or as the last word of the menu path.
 constexpr ByteVar kTitleAlone[] = {{807, 60}, {23, 0}};
@@ -77,12 +75,6 @@ float SensorFloat(std::uint16_t item) {
     APP_DATA_Get(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, item), kChannel, &value,
                  sizeof value);
     return value;
-}
-
-void SetVariables(const ByteVar* vars, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) {
-        GUI_SetByteVariable(vars[k].index, vars[k].value);
-    }
 }
 
 ElementWidget* AddElement(ScreenWidget* screen, std::uint32_t id) {
@@ -185,13 +177,13 @@ ScreenWidget* UI_ScreenDliActInfo_Build(ScreenWidget* opener, std::uint32_t argu
     WidgetHeader* root = &screen->header;
     if (argument == kArgumentFromHome) {
         AddRow(root, kNavHome, UI_Item_OnBack, nullptr, nullptr);
-        SetVariables(kTitleAlone, std::size(kTitleAlone));
+        screen_parts::SetByteVariables(kTitleAlone);
     } else {
         if (opener != nullptr) {
             UI_Item_InheritNavItems(opener, screen);
         }
         AddRow(root, kPathKey, UI_Item_OnBack, nullptr, nullptr);
-        SetVariables(kTitlePath, std::size(kTitlePath));
+        screen_parts::SetByteVariables(kTitlePath);
     }
     GUI_CreateItem(root, UI_DLI_ACT_DLI, UI_Item_FindDescriptor(WID_DLI_ACT_INFO_DLI),
                    UI_ScreenDliActInfo_OpenPage, nullptr, nullptr);
@@ -206,7 +198,7 @@ ScreenWidget* UI_ScreenDliActInfo_Build(ScreenWidget* opener, std::uint32_t argu
 std::uint32_t UI_ScreenDliActInfo_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    SetVariables(kInfoVariables, std::size(kInfoVariables));
+    screen_parts::SetByteVariables(kInfoVariables);
     return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_screen_menus.h"
+#include "ui_screen_parts.h"
 #include "ui_screen_trend.h"
 #include "ui_setup_rows.h"
 
@@ -37,10 +38,7 @@ constexpr std::uint8_t kPathCandidates = 24;
 constexpr std::uint8_t kHidden = 255;
 constexpr std::uint8_t kMeasureKeyShown = 0;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kFavoriteVariables[] = {
     {705, 0}, {807, kPathFavorite}, {1065, kHidden}, {1066, kHidden}, {1067, kHidden}};
 constexpr ByteVar kMeasureVariables[] = {{804, kHidden}, {805, kHidden}, {806, kHidden}};
@@ -48,12 +46,6 @@ constexpr ByteVar kMeasureVariables[] = {{804, kHidden}, {805, kHidden}, {806, k
 std::uint16_t g_note_texts[2] = {kTextWarning, kTextMaximum};
 std::uint32_t g_note_handle = 0;
 std::uint32_t g_no_access_handle = 0;
-
-void SetVariables(const ByteVar* vars, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) {
-        GUI_SetByteVariable(vars[k].index, vars[k].value);
-    }
-}
 
 void FullWindow(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
@@ -280,7 +272,7 @@ ScreenWidget* UI_ScreenFavorites_Build(ScreenWidget* opener, std::uint32_t /*arg
 
 std::uint32_t UI_ScreenFavorites_Init(ScreenWidget* screen) {
     FullWindow(screen);
-    SetVariables(kFavoriteVariables, std::size(kFavoriteVariables));
+    screen_parts::SetByteVariables(kFavoriteVariables);
     return 1;
 }
 
@@ -460,7 +452,7 @@ std::uint32_t UI_ScreenFavoritesConfig_Init(ScreenWidget* screen) {
 
 std::uint32_t UI_ScreenFavoritesConfirm_Init(ScreenWidget* screen) {
     FullWindow(screen);
-    SetVariables(kMeasureVariables, std::size(kMeasureVariables));
+    screen_parts::SetByteVariables(kMeasureVariables);
     return 1;
 }
 

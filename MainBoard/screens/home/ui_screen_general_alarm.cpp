@@ -16,6 +16,7 @@
 #include "ui_edit_copy.h"
 #include "ui_relay_field.h"
 #include "ui_relay_sources.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 
 using namespace setup_rows;
@@ -36,10 +37,7 @@ constexpr std::uint16_t kVarRelayShown = 46;  // 255 while no relay is chosen
 constexpr std::uint8_t kRelayShown = 0;
 constexpr std::uint8_t kRelayNone = 255;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 18}, {47, 0}};
 // The shared field-box size the relay choice leaves when nothing changed.
 constexpr ByteVar kFieldBox[] = {{169, 80}, {170, 15}};
@@ -58,12 +56,6 @@ std::uint8_t AlarmRelay() {
 
 screens::RelayField Field() {
     return screens::RelayField{&AlarmUser(), true};
-}
-
-void SetVariables(const ByteVar* vars, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) {
-        GUI_SetByteVariable(vars[k].index, vars[k].value);
-    }
 }
 
 void Redraw(WidgetHeader* widget) {
@@ -126,7 +118,7 @@ ScreenWidget* UI_ScreenGeneralAlarm_Build(ScreenWidget* opener, std::uint32_t /*
 std::uint32_t UI_ScreenGeneralAlarm_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    SetVariables(kVariables, std::size(kVariables));
+    screen_parts::SetByteVariables(kVariables);
     return 1;
 }
 
@@ -204,7 +196,7 @@ std::uint32_t UI_ScreenGeneralAlarm_StoreRelay(WidgetHeader* widget, const AppEv
     }
     switch (Field().OnChoice(reinterpret_cast<MenuItemWidget*>(widget), event)) {
         case screens::RelayFieldAnswer::kUnchanged:
-            SetVariables(kFieldBox, std::size(kFieldBox));
+            screen_parts::SetByteVariables(kFieldBox);
             Redraw(widget);
             return 1;
         case screens::RelayFieldAnswer::kAsked:

@@ -20,6 +20,7 @@
 #include "ui_relay_sources.h"
 #include "ui_relay_users.h"
 #include "ui_screen_channel_setup.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "ui_text_helpers.h"
 
@@ -47,10 +48,7 @@ constexpr std::uint8_t kParam205Default = 1;
 constexpr float kParam206Default = 2.0F;
 constexpr float kParam207Default = 2.0F;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 // Full-window path ending in "HART".
 constexpr ByteVar kHartVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 55}};
 
@@ -160,9 +158,7 @@ ScreenWidget* UI_ScreenHart_Build(ScreenWidget* opener, std::uint32_t /*argument
 std::uint32_t UI_ScreenHart_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kHartVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kHartVariables);
     const IdentText texts[] = {
         {UiVar_hart_dev_rev, std::size(UiVar_hart_dev_rev), u"1"},
         {UiVar_hart_bus_address, std::size(UiVar_hart_bus_address), u"0"},

@@ -22,6 +22,7 @@
 #include "ui_menus.h"
 #include "ui_screen_home.h"
 #include "ui_screen_login.h"
+#include "ui_screen_parts.h"
 #include "ui_screen_trend.h"
 #include "ui_trend.h"
 #include "ui_value_field.h"
@@ -79,9 +80,7 @@ bool Present(std::uint8_t channel) {
     return channel < APP_CHANNEL_GetCounts().ChannelCount;
 }
 
-void Post(const AppEvent& event) {
-    APP_QUEUE_TryPut(&GuiEventQueue, event);
-}
+using screen_parts::Post;
 
 void Open(std::uint32_t screen, std::uint32_t argument) {
     Post({EVT_OPEN_SCREEN, screen, 0, argument});

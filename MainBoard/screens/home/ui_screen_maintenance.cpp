@@ -14,6 +14,7 @@
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_relay_users.h"
+#include "ui_screen_parts.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ constexpr std::uint16_t kTextInHold = 337;
 constexpr std::uint16_t kTextNoRelay = 338;
 constexpr std::uint8_t kIconBackOnly = 0;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 // Title in path form with the "Maintenance" word, the field box size.
 constexpr ByteVar kInitVariables[] = {{23, 1}, {808, 32}, {459, 80}, {460, 17}};
 constexpr std::uint16_t kVarFieldBoxWidth = 169;
@@ -41,19 +39,7 @@ std::uint8_t ChannelCount() {
 std::uint16_t ChannelText(std::uint8_t channel) {
     return UI_OptionList_TextOf(UI_OPTION_LIST_CHANNEL_LABELS, channel);
 }
-template <typename W>
-void SetText(W* widget, std::uint16_t text_id) {
-    if (widget == nullptr) {
-        return;
-    }
-    if (widget->text_id != nullptr) {
-        *widget->text_id = text_id;
-    }
-    if (widget->text != nullptr) {
-        GUI_SetText(widget->text, ITEM_TEXT_UNITS, text_id);
-    }
-    UiRedrawRequest = 1;
-}
+using screen_parts::SetText;
 void Redraw(WidgetHeader* widget) {
     if (ScreenWidget* screen = UI_Widget_ScreenOf(widget)) {
         GUI_DrawScreen(&screen->header);
@@ -152,9 +138,7 @@ ScreenWidget* UI_ScreenMaintenance_Build(ScreenWidget* opener, std::uint32_t /*a
 std::uint32_t UI_ScreenMaintenance_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kInitVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kInitVariables);
     return 1;
 }
 

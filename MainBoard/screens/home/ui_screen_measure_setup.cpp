@@ -21,6 +21,7 @@
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_screen_channel_setup.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "ui_text_helpers.h"
 
@@ -156,9 +157,7 @@ const PagerLayout* Pager() {
     return &layout;
 }
 
-void Post(const AppEvent& event) {
-    APP_QUEUE_TryPut(&GuiEventQueue, event);  // dropped when the ring is full
-}
+using screen_parts::Post;
 
 std::uint8_t Channel() {
     return ChannelSetupCursor.channel;

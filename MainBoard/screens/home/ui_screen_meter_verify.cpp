@@ -15,6 +15,7 @@
 #include "gui_softkey.h"
 #include "ui_codes.h"
 #include "ui_option_list.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "ui_text_helpers.h"
 
@@ -59,10 +60,7 @@ constexpr SkipRow kSkipTable[] = {
     {3, kAmpKinds}, {13, kAmpKinds}, {7, kCondKinds}, {8, kCondKinds},
 };
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kExitVariables[] = {{459, 80}, {460, 17}};
 
 std::uint8_t GetByte(DataItemId id, std::uint8_t channel) {
@@ -131,9 +129,7 @@ void ShowOrHide(ElementWidget* element, std::uint16_t text_id) {
     SetElementState(element, text_id == TEXT_ID_EMPTY ? ITEM_STATE_HIDDEN : ITEM_STATE_SHOWN);
 }
 
-void Post(const AppEvent& event) {
-    APP_QUEUE_TryPut(&GuiEventQueue, event);  // dropped when full: the restore is done already
-}
+using screen_parts::Post;
 
 }  // namespace
 
@@ -196,9 +192,7 @@ std::uint32_t UI_ScreenMeterVerify_HandleEvent(WidgetHeader* screen, const AppEv
 }
 
 std::uint32_t UI_ScreenMeterVerify_OnExit(MenuItemWidget* /*item*/) {
-    for (const ByteVar& v : kExitVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kExitVariables);
     UI_ScreenSensorIdent_ApplySensor();
     Post({EVT_BACK, 1, kBackLevels, 0});
     return 1;

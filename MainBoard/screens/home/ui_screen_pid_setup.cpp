@@ -22,6 +22,7 @@
 #include "ui_relay_sources.h"
 #include "ui_screen_aout_conflict.h"
 #include "ui_screen_helpers.h"
+#include "ui_screen_parts.h"
 #include "ui_screen_relay_conflict.h"
 #include "ui_setup_rows.h"
 
@@ -97,10 +98,7 @@ enum NumberRow : std::uint8_t {
     kNumberTd = 4,
 };
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 // Field boxes 80 x 17; title in path form ending in "PID Controller".
 constexpr ByteVar kInitVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 30}};
 constexpr ByteVar kChoiceVariables[] = {{169, 80}, {170, 15}};
@@ -565,9 +563,7 @@ ScreenWidget* UI_ScreenPidSetup_Build(ScreenWidget* opener, std::uint32_t /*argu
 std::uint32_t UI_ScreenPidSetup_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kInitVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kInitVariables);
     UiPidSetup.page = 1;
     UiPidSetup.page_row = 0;
     UiPidSetup.controller = 0;
@@ -825,9 +821,7 @@ std::uint32_t UI_ScreenPidSetup_StoreChoice(WidgetHeader* widget, const AppEvent
         case kChoiceMode:
             StoreMode(screen, static_cast<std::uint8_t>(c));
             // The rows were rebuilt: the item that received the answer is gone.
-            for (const ByteVar& v : kChoiceVariables) {
-                GUI_SetByteVariable(v.index, v.value);
-            }
+            screen_parts::SetByteVariables(kChoiceVariables);
             Redraw(screen);
             return 1;
         case kChoicePlRelay1:
@@ -856,9 +850,7 @@ std::uint32_t UI_ScreenPidSetup_StoreChoice(WidgetHeader* widget, const AppEvent
     if (show_choice) {
         ShowText(item, text, 1);
     }
-    for (const ByteVar& v : kChoiceVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kChoiceVariables);
     Redraw(screen);
     return 1;
 }

@@ -10,6 +10,7 @@
 #include "ui_option_list.h"
 #include "ui_relay_field.h"
 #include "ui_relay_sources.h"
+#include "ui_screen_parts.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ constexpr std::uint8_t kPageKeyInactive = 1;
 constexpr std::uint8_t kShown = 0;
 constexpr std::uint8_t kHidden = 255;
 
-void Post(const AppEvent& event) {
-    APP_QUEUE_TryPut(&GuiEventQueue, event);  // dropped when full
-}
+using screen_parts::Post;
 void SetIcon(std::uint8_t state) {
     *UI_Element_FindTemplate(WID_MSG_ICON)->state = state;
     UiRedrawRequest = 1;

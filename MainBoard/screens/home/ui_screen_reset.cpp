@@ -19,6 +19,7 @@
 #include "ui_main.h"
 #include "ui_save_wait.h"
 #include "ui_screen_helpers.h"
+#include "ui_screen_parts.h"
 #include "ui_screen_trend.h"
 #include "ui_setup_rows.h"
 
@@ -42,10 +43,7 @@ constexpr std::uint8_t kModeDigital = 1;
 constexpr std::uint8_t kOfferedTypes[] = {4, 5, 6, 9, 10, 11, 12, 17, 21};
 constexpr char16_t kNotSavedText[] = u"Settings could not be saved.";
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 38}};
 
 // The target choice: option texts and the target code of each.
@@ -261,9 +259,7 @@ std::uint32_t UI_ScreenReset_HandleEvent(WidgetHeader* screen, const AppEvent* e
 std::uint32_t UI_ScreenReset_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kVariables);
     return 1;
 }
 

@@ -23,6 +23,7 @@
 #include "ui_relay_sources.h"
 #include "ui_relay_users.h"
 #include "ui_screen_helpers.h"
+#include "ui_screen_parts.h"
 #include "ui_screen_set_points_private.h"
 
 namespace set_points {
@@ -43,10 +44,7 @@ constexpr std::uint8_t kDecimals = 3;
 constexpr float kShownMax = 9999999.0f;
 constexpr float kShownMin = -999999.0f;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 // Title in path form with the "Set Points" word, the field box size, the page indicator.
 constexpr ByteVar kInitVariables[] = {{23, 1}, {808, 3}, {459, 80}, {460, 17}, {108, 1}, {406, 2}};
 constexpr std::uint16_t kVarPageNumber = 405;
@@ -648,9 +646,7 @@ ScreenWidget* UI_ScreenSetPoints_Build(ScreenWidget* opener, std::uint32_t argum
 std::uint32_t UI_ScreenSetPoints_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kInitVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kInitVariables);
     const bool first = screen->layout != PAGE_SET_POINTS_2;
     GUI_SetByteVariable(kVarPageNumber, first ? 1 : 2);
     GUI_SetByteVariable(kVarPageUpState, first ? kGreyed : kShown);

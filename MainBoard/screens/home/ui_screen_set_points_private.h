@@ -15,6 +15,7 @@
 #include "ui_keyboard.h"
 #include "ui_option_list.h"
 #include "ui_relay_users.h"
+#include "ui_screen_parts.h"
 
 namespace set_points {
 
@@ -69,26 +70,8 @@ float RoundWhole(float value);
 void SetTextVar(char16_t* var, std::size_t units, std::uint16_t text_id);
 
 // Text id and text of a row item or a label.
-template <typename W>
-void SetText(W* widget, std::uint16_t text_id) {
-    if (widget == nullptr) {
-        return;
-    }
-    if (widget->text_id != nullptr) {
-        *widget->text_id = text_id;
-    }
-    if (widget->text != nullptr) {
-        GUI_SetText(widget->text, ITEM_TEXT_UNITS, text_id);
-    }
-    UiRedrawRequest = 1;
-}
-template <typename W>
-void SetState(W* widget, std::uint8_t state) {
-    if (widget != nullptr && widget->state != nullptr) {
-        *widget->state = state;
-        UiRedrawRequest = 1;
-    }
-}
+using screen_parts::SetState;
+using screen_parts::SetText;
 
 // Shows value of unit scaled to its automatic prefix: the number in text, the prefix letter and
 // the unit symbol in the row's page variables. Returns the prefix.

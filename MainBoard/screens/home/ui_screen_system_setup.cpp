@@ -18,6 +18,7 @@
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_screen_helpers.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "ui_text_helpers.h"
 
@@ -40,10 +41,7 @@ constexpr std::uint16_t kSensorTimeSet = 48;    // sensor byte item: the clock w
 constexpr std::uint16_t kSensorTimeState = 49;  // sensor byte item: its time-sync state
 constexpr std::uint16_t kVarYearShown = 255;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 // Full-window path "System": return page, title path form and its key.
 constexpr ByteVar kSystemVariables[] = {{169, 85}, {459, 80}, {23, 1},
                                         {808, 7},  {170, 17}, {460, 17}};
@@ -298,9 +296,7 @@ ScreenWidget* UI_ScreenSystemSetup_Build(ScreenWidget* opener, std::uint32_t /*a
 std::uint32_t UI_ScreenSystemSetup_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kSystemVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kSystemVariables);
     SystemSetupState& s = UiSystemSetup;
     APP_CLOCK_GetNow(&s.clock);  // an invalid clock reads as the default record
     s.clock.second = 0;

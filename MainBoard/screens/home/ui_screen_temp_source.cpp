@@ -10,6 +10,7 @@
 #include "ui_codes.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 
 using namespace setup_rows;
@@ -32,10 +33,7 @@ constexpr std::uint16_t kConfigSource = 0;         // configuration byte item: t
 // "Auto", "Pt100", "Pt1000", "NTC22K", "Fixed", "Other Channel" by source code.
 constexpr std::uint16_t kSourceTexts[UI_TEMP_SOURCES] = {1626, 1628, 1629, 1630, 1631, 1632};
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 constexpr ByteVar kVariables[] = {{459, 80}, {460, 17}, {63, 2}, {809, 24}, {810, 51}};
 
 std::uint16_t g_source_texts[UI_TEMP_SOURCES];
@@ -104,9 +102,7 @@ std::uint32_t UI_ScreenTempSource_Init(ScreenWidget* screen) {
     UiTempSource.position = 0;
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kVariables);
     return 1;
 }
 

@@ -17,6 +17,7 @@
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_screen_channel_setup.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 
 using namespace setup_rows;
@@ -57,10 +58,7 @@ constexpr std::uint8_t kFieldBoxY = 15;
 constexpr std::uint8_t kNoteShown = 0;
 constexpr std::uint8_t kNoteHidden = 255;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 // Full-window path ending in "USB".
 constexpr ByteVar kUsbVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 50}};
 
@@ -320,9 +318,7 @@ std::uint32_t UI_ScreenUsbSetup_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
     Edit().csv_state = 0;
-    for (const ByteVar& v : kUsbVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kUsbVariables);
     UiUsbSetup.setup = screen;
     for (const std::uint32_t id : {WID_USB_COUNT_LABEL, WID_USB_TIME_LABEL, WID_USB_UNIT_LABEL}) {
         UI_Widget_AddElement(&screen->header, 0, id, nullptr, nullptr);

@@ -13,6 +13,7 @@
 #include "ui_edit_copy.h"
 #include "ui_login.h"
 #include "ui_screen_login.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 #include "ui_text_helpers.h"
 
@@ -54,10 +55,7 @@ constexpr std::uint16_t kProtectionTexts[] = {kTextProtectionOff, kTextProtectio
 constexpr std::uint16_t kUserTexts[APP_SETTINGS_USERS] = {
     kTextFirstUserLabel, kTextFirstUserLabel + 1, kTextFirstUserLabel + 2, kTextFirstUserLabel + 3};
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 // Full window, two path elements ending in "User Management".
 constexpr ByteVar kVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 34}};
 constexpr std::uint8_t kBackLevels = 3;
@@ -107,9 +105,7 @@ std::size_t Narrow(const char16_t* entry, char* out, std::size_t max) {
 }
 
 void SetVariables() {
-    for (const ByteVar& v : kVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kVariables);
 }
 
 void Redraw(WidgetHeader* widget) {

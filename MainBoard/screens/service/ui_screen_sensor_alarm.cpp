@@ -18,6 +18,7 @@
 #include "ui_option_list.h"
 #include "ui_relay_field.h"
 #include "ui_relay_sources.h"
+#include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 
 using namespace setup_rows;
@@ -40,10 +41,7 @@ constexpr std::uint32_t kParamAlarmRelay = 372;
 constexpr std::uint32_t kParamEventMask = 373;
 constexpr std::uint8_t kMaskBytes = UI_EDIT_COPY_EVENT_BYTES;
 
-struct ByteVar {
-    std::uint16_t index;
-    std::uint8_t value;
-};
+using screen_parts::ByteVar;
 // Navigation level, breadcrumb 29 ("QDX / Sensor Alarm"), the general-alarm note hidden.
 constexpr ByteVar kVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 29}, {47, 255}};
 
@@ -247,9 +245,7 @@ ScreenWidget* UI_ScreenSensorAlarm_Build(ScreenWidget* opener, std::uint32_t /*a
 std::uint32_t UI_ScreenSensorAlarm_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
-    for (const ByteVar& v : kVariables) {
-        GUI_SetByteVariable(v.index, v.value);
-    }
+    screen_parts::SetByteVariables(kVariables);
     return 1;
 }
 

@@ -7,26 +7,34 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app_confdata.h"
+#include "app_hold.h"
 #include "app_link.h"
 #include "app_queue.h"
 #include "app_settings.h"
 #include "app_settings_channel.h"
+#include "app_timer.h"
+#include "cal_answer_wait.h"
 #include "cal_setup.h"
 #include "cal_state.h"
 #include "gui_display.h"
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
+#include "gui_icon.h"
+#include "gui_touch.h"
 #include "mea_units_test_support.h"
+#include "screen_test.h"
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_screen_cal_sensor.h"
 #include "ui_screens_calibration.h"
+#include "vt_timer.h"
 
 namespace cal_screen_test {
 
@@ -141,6 +149,21 @@ class CalScreenFixture : public mea_test::UnitFixture {
         ElementWidget* label = Element(id);
         return label != nullptr && label->state != nullptr && *label->state == ITEM_STATE_SHOWN;
     }
+    // Every key a page shows is a touch area of the drawn page; the frame matches its reference.
+    void ExpectPage(const char* reference, std::initializer_list<std::uint32_t> keys) {
+        SCOPED_TRACE(reference);
+        GUI_DrawScreen(&screen_->header);
+        for (std::uint32_t id : keys) {
+            MenuItemWidget* item = Item(id);
+            ASSERT_NE(item, nullptr) << id;
+            bool area = false;
+            for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
+                area = area || GUI_TouchAreas()[k].touch_id == item->descriptor->element;
+            }
+            EXPECT_TRUE(area) << id;
+        }
+        test_support::ExpectFrame(reference);
+    }
     // The drop-down's answer to a row: the row's handler gets {EVT_SET_VALUE, row, text}.
     void Choose(std::uint32_t row, std::uint16_t text_id) {
         MenuItemWidget* item = Item(row);
@@ -176,6 +199,130 @@ class CalScreenFixture : public mea_test::UnitFixture {
 
     std::lock_guard<GuiDisplayMutex> lock_{GUI_DisplayLock()};
     ScreenWidget* screen_ = nullptr;
+};
+
+// A calibration screen of a running calibration, driven as the engine and the UI step would drive
+// it: the virtual soft timers, the answer wait, the icons and the command ring start cleared; the
+// test answers with the engine's events, runs the virtual tick and hands the screen the UI events
+// it put for itself.
+class DrivenScreenFixture : public CalScreenFixture {
+  protected:
+    void SetUp() override {
+        CalScreenFixture::SetUp();
+        VT_TIMER_ResetForTest_i();
+        APP_TIMER_Initialize();
+        APP_QUEUE_Reset(&CalCommandQueue);
+        GUI_ResetIcons();
+        CAL_AnswerWait_Reset_i();
+        UiBusyFlag = 0;
+    }
+    void TearDown() override {
+        CAL_AnswerWait_Reset_i();
+        UiBusyFlag = 0;
+        VT_TIMER_ResetForTest_i();
+        CalScreenFixture::TearDown();
+    }
+
+    // The screen id built over an empty opener with argument, as EVT_OPEN_SCREEN builds it.
+    ScreenWidget* OpenScreen(std::uint32_t id, std::uint32_t argument = 0) {
+        ScreenBuilderFn build = UI_ScreenTable_Builder(id);
+        EXPECT_NE(build, nullptr) << id;
+        screen_ = build != nullptr ? build(nullptr, argument) : nullptr;
+        return screen_;
+    }
+    // Opens the screen id afresh: the screen open before is released first, the calibration
+    // screens registered.
+    ScreenWidget* Reopen(std::uint32_t id) {
+        if (screen_ != nullptr) {
+            GUI_ReleaseTree(&screen_->header);
+            screen_ = nullptr;
+        }
+        UI_ScreensCalibration_Register();
+        return OpenScreen(id);
+    }
+    // One event to the screen's handler, its result left.
+    void Send(std::uint32_t code, std::uint32_t a = 0) { Answer(code, a); }
+    // Every waiting UI event handed back to the screen one by one (also those it puts while
+    // handling them); their codes in order.
+    std::vector<std::uint32_t> DeliverAll() {
+        std::vector<std::uint32_t> codes;
+        AppEvent event{};
+        while (APP_QUEUE_Take(&GuiEventQueue, &event) == 1) {
+            codes.push_back(event.code);
+            screen_->header.handler(&screen_->header, &event);
+        }
+        return codes;
+    }
+    // The engine's (or the UI step's) event to the screen.
+    std::uint32_t Answer(std::uint32_t code, std::uint32_t b = 0, std::uint32_t c = 0,
+                         std::uint32_t d = 0) {
+        const AppEvent event{code, b, c, d};
+        return screen_->header.handler(&screen_->header, &event);
+    }
+    // Hands the screen the waiting UI events whose codes are in own; returns the others.
+    std::vector<AppEvent> DeliverOwn(std::initializer_list<std::uint32_t> own) {
+        std::vector<AppEvent> others;
+        for (const AppEvent& event : Events()) {
+            bool mine = false;
+            for (std::uint32_t code : own) {
+                mine = mine || event.code == code;
+            }
+            if (mine) {
+                screen_->header.handler(&screen_->header, &event);
+            } else {
+                others.push_back(event);
+            }
+        }
+        return others;
+    }
+    // The step screens' own events: Back, Next and the measurement request.
+    std::vector<AppEvent> Deliver() {
+        return DeliverOwn({EVT_WIZARD_BACK, EVT_WIZARD_NEXT, EVT_CAL_MEASURE_REQUESTED});
+    }
+    // Activates an item of the current page, as its short release does.
+    std::uint32_t Press(std::uint32_t id) {
+        MenuItemWidget* item = Item(id);
+        EXPECT_NE(item, nullptr) << id;
+        if (item == nullptr || item->on_activate == nullptr) {
+            return 0;
+        }
+        return item->on_activate(item);
+    }
+    // Next or Back pressed and its UI event handled.
+    void Key(std::uint32_t id) {
+        Press(id);
+        EXPECT_TRUE(Deliver().empty());
+    }
+    // Runs the virtual tick for ms; the UI step turns the expiries of the answer wait's slots
+    // (the UI wait timer and the step time-out) into EVT_WAIT_TIMEOUT and EVT_TIMER2_TIMEOUT.
+    void RunMs(std::uint32_t ms) {
+        for (std::uint32_t i = 0; i < ms / APP_TIMER_TICK_MS; ++i) {
+            APP_TIMER_Tick();
+            if (APP_TIMER_IsExpired(CAL_WAIT_BOX_SLOT) != 0) {
+                APP_TIMER_Stop(CAL_WAIT_BOX_SLOT);
+                Answer(EVT_WAIT_TIMEOUT);
+            }
+            if (APP_TIMER_IsExpired(CAL_WAIT_LIMIT_SLOT) != 0) {
+                APP_TIMER_Stop(CAL_WAIT_LIMIT_SLOT);
+                Answer(EVT_TIMER2_TIMEOUT);
+            }
+        }
+    }
+    // Releases a channel's calibration hold when its timer ran out (the main loop's part).
+    static void RunHoldRelease() { APP_TIMER_RunExpired(27, 28); }
+    static bool Held(std::uint8_t channel = 0) {
+        return (APP_HOLD_GetCategoryMask(HOLD_CALIBRATION) & (1u << channel)) != 0;
+    }
+
+    static std::u16string TemplateText(std::uint32_t id) {
+        const ElementTemplate* row = UI_Element_FindTemplate(id);
+        return row != nullptr && row->text != nullptr ? std::u16string(row->text) : u"";
+    }
+    bool Has(std::uint32_t id) const { return Item(id) != nullptr; }
+    bool Enabled(std::uint32_t id) const {
+        MenuItemWidget* item = Item(id);
+        return item != nullptr && item->header.enabled != 0;
+    }
 };
 
 }  // namespace cal_screen_test

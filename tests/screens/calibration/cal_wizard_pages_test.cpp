@@ -26,7 +26,7 @@
 
 namespace {
 
-using cal_screen_test::CalScreenFixture;
+using cal_screen_test::DrivenScreenFixture;
 
 constexpr std::uint8_t kOnePoint = 0;
 constexpr std::uint8_t kTwoPoint = 1;
@@ -57,38 +57,23 @@ constexpr DataItemId kOrpOffset = CtxF(9);
 constexpr DataItemId kOffsetMv = CtxF(16);
 constexpr DataItemId kSlopeMv = CtxF(17);
 
-class CalWizardPages : public CalScreenFixture {
+class CalWizardPages : public DrivenScreenFixture {
   protected:
     void SetUp() override {
-        CalScreenFixture::SetUp();
-        VT_TIMER_ResetForTest_i();
-        APP_TIMER_Initialize();
-        APP_QUEUE_Reset(&CalCommandQueue);
-        GUI_ResetIcons();
-        CAL_AnswerWait_Reset_i();
+        DrivenScreenFixture::SetUp();
         UI_ScreenCalWizard_Reset_i();
         HistoryPh();  // layout B unless a test says otherwise
     }
     void TearDown() override {
-        CAL_AnswerWait_Reset_i();
         UI_ScreenCalWizard_Reset_i();
-        VT_TIMER_ResetForTest_i();
-        CalScreenFixture::TearDown();
+        DrivenScreenFixture::TearDown();
     }
     void NotLayoutB() { Kind(1, 1, 4, 1); }
 
     ScreenWidget* OpenWizard(std::uint8_t method, std::uint8_t quantity) {
         Put(kMethod, 0, method);
         Put(kQuantity, 0, quantity);
-        if (screen_ != nullptr) {
-            GUI_ReleaseTree(&screen_->header);
-            screen_ = nullptr;
-        }
-        UI_ScreensCalibration_Register();
-        ScreenBuilderFn build = UI_ScreenTable_Builder(SCREEN_CAL_WIZARD);
-        EXPECT_NE(build, nullptr);
-        screen_ = build != nullptr ? build(nullptr, 0) : nullptr;
-        return screen_;
+        return Reopen(SCREEN_CAL_WIZARD);
     }
     // A page of the table built and filled on the open wizard, as the engine shows a step.
     void ShowPage(CalWizardPage page, std::uint32_t argument) {
@@ -98,25 +83,6 @@ class CalWizardPages : public CalScreenFixture {
         row->build(screen_, argument);
         row->fill(screen_);
     }
-    void Send(std::uint32_t code, std::uint32_t a = 0) {
-        const AppEvent event{code, a, 0, 0};
-        screen_->header.handler(&screen_->header, &event);
-    }
-    std::vector<std::uint32_t> Deliver() {
-        std::vector<std::uint32_t> codes;
-        AppEvent event{};
-        while (APP_QUEUE_Take(&GuiEventQueue, &event) == 1) {
-            codes.push_back(event.code);
-            screen_->header.handler(&screen_->header, &event);
-        }
-        return codes;
-    }
-    std::uint32_t Press(std::uint32_t id) {
-        MenuItemWidget* item = Item(id);
-        EXPECT_NE(item, nullptr) << id;
-        return item != nullptr && item->on_activate != nullptr ? item->on_activate(item) : 0;
-    }
-    bool Has(std::uint32_t id) const { return Item(id) != nullptr; }
     std::u16string Message() const { return LabelText(WID_WIZ_MESSAGE); }
     std::u16string Label(std::uint32_t id) const { return LabelText(id); }
     std::uint16_t ItemTextId(std::uint32_t id) const {
@@ -147,21 +113,6 @@ class CalWizardPages : public CalScreenFixture {
         Send(EVT_CAL_STARTED);
         ASSERT_EQ(CalStepIndex, 1);
         Commands();
-    }
-    // Every key the page shows has its touch area on the drawn page.
-    void ExpectPage(const char* reference, std::initializer_list<std::uint32_t> keys) {
-        SCOPED_TRACE(reference);
-        GUI_DrawScreen(&screen_->header);
-        for (std::uint32_t id : keys) {
-            MenuItemWidget* item = Item(id);
-            ASSERT_NE(item, nullptr) << id;
-            bool area = false;
-            for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
-                area = area || GUI_TouchAreas()[k].touch_id == item->descriptor->element;
-            }
-            EXPECT_TRUE(area) << id;
-        }
-        test_support::ExpectFrame(reference);
     }
 };
 
@@ -310,7 +261,7 @@ TEST_F(CalWizardPages, EndPageTexts) {
         OpenWizard(c.method, c.quantity);
         Commands();
         Press(WID_CAL_WIZARD_CANCEL);
-        Deliver();
+        DeliverAll();
         EXPECT_EQ(CalStepIndex, CAL_WIZARD_END_STEP);
         EXPECT_EQ(Message(), TextOf(c.text));
         EXPECT_EQ(ItemTextId(WID_CAL_WIZARD_CANCEL), 12);
@@ -526,7 +477,7 @@ TEST_F(CalWizardPages, ProcessCaptureThenReferenceEntry) {
     EXPECT_EQ(Text(WID_WIZ_REFERENCE), u"6.500");
     // The value-entry icon is drawn on the measuring layout.
     ExpectPage("cal_wizard_reference_entry", {WID_CAL_WIZARD_CANCEL, WID_CAL_WIZARD_NEXT});
-    Deliver();
+    DeliverAll();
     Press(WID_CAL_WIZARD_NEXT);
     EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_DOCAL});
 }

@@ -26,7 +26,7 @@
 
 namespace {
 
-using cal_screen_test::CalScreenFixture;
+using cal_screen_test::DrivenScreenFixture;
 
 constexpr std::uint8_t kOnePoint = 0;
 constexpr std::uint8_t kTwoPoint = 1;
@@ -46,25 +46,18 @@ constexpr std::uint16_t kStable = 0xF;
 constexpr std::uint16_t kBufferSet = 0x14;
 constexpr std::uint16_t kBufferResult = 0x15;
 
-class CalWizardTest : public CalScreenFixture {
+class CalWizardTest : public DrivenScreenFixture {
   protected:
     void SetUp() override {
-        CalScreenFixture::SetUp();
-        VT_TIMER_ResetForTest_i();
-        APP_TIMER_Initialize();
-        APP_QUEUE_Reset(&CalCommandQueue);
-        GUI_ResetIcons();
-        CAL_AnswerWait_Reset_i();
+        DrivenScreenFixture::SetUp();
         UI_ScreenCalWizard_Reset_i();
         CalSaveProgress = {};
         HistoryPh();  // layout B unless a test says otherwise
         SetLimits(-60.0f, 60.0f, 80.0f, 110.0f);
     }
     void TearDown() override {
-        CAL_AnswerWait_Reset_i();
         UI_ScreenCalWizard_Reset_i();
-        VT_TIMER_ResetForTest_i();
-        CalScreenFixture::TearDown();
+        DrivenScreenFixture::TearDown();
     }
 
     void NotLayoutB() { Kind(1, 1, 4, 1); }
@@ -88,44 +81,10 @@ class CalWizardTest : public CalScreenFixture {
     ScreenWidget* OpenWizard(std::uint8_t method, std::uint8_t quantity) {
         SetContext(kMethod, method);
         SetContext(kQuantity, quantity);
-        if (screen_ != nullptr) {
-            GUI_ReleaseTree(&screen_->header);
-            screen_ = nullptr;
-        }
-        UI_ScreensCalibration_Register();
-        ScreenBuilderFn build = UI_ScreenTable_Builder(SCREEN_CAL_WIZARD);
-        EXPECT_NE(build, nullptr);
-        screen_ = build != nullptr ? build(nullptr, 0) : nullptr;
-        return screen_;
+        return Reopen(SCREEN_CAL_WIZARD);
     }
 
-    // One event to the wizard's handler.
-    void Send(std::uint32_t code, std::uint32_t a = 0) {
-        const AppEvent event{code, a, 0, 0};
-        screen_->header.handler(&screen_->header, &event);
-    }
-    // The UI events the wizard posted, handed back to it one by one (also those they post).
-    std::vector<std::uint32_t> Deliver() {
-        std::vector<std::uint32_t> codes;
-        AppEvent event{};
-        while (APP_QUEUE_Take(&GuiEventQueue, &event) == 1) {
-            codes.push_back(event.code);
-            screen_->header.handler(&screen_->header, &event);
-        }
-        return codes;
-    }
     void Tick() { Send(EVT_TICK); }
-    // Activates an item of the current page, as its short release does.
-    std::uint32_t Press(std::uint32_t id) {
-        MenuItemWidget* item = Item(id);
-        EXPECT_NE(item, nullptr) << id;
-        return item != nullptr && item->on_activate != nullptr ? item->on_activate(item) : 0;
-    }
-    bool Has(std::uint32_t id) const { return Item(id) != nullptr; }
-    bool Enabled(std::uint32_t id) const {
-        MenuItemWidget* item = Item(id);
-        return item != nullptr && item->header.enabled != 0;
-    }
     // Virtual time; the answer limit's expiry reaches the screen as the UI step turns it in.
     void RunMs(std::uint32_t ms) {
         for (std::uint32_t i = 0; i < ms / APP_TIMER_TICK_MS; ++i) {
@@ -137,9 +96,6 @@ class CalWizardTest : public CalScreenFixture {
         }
     }
     static bool BoxArmed() { return APP_TIMER_IsUsed(CAL_WAIT_BOX_SLOT) != 0; }
-    static bool CalHeld(std::uint8_t channel = 0) {
-        return (APP_HOLD_GetCategoryMask(HOLD_CALIBRATION) & (1u << channel)) != 0;
-    }
     std::u16string Percent() const {
         const ElementTemplate* text = UI_Element_FindTemplate(WID_CAL_WIZARD_PROGRESS);
         return std::u16string(text->text);
@@ -301,7 +257,7 @@ TEST_F(CalWizardTest, VariantChoiceByMethodQuantityAndLayout) {
         const bool process = c.method == kProcess;
         EXPECT_EQ(Commands(), process ? std::vector<std::uint32_t>{CAL_CMD_START}
                                       : std::vector<std::uint32_t>{});
-        EXPECT_EQ(CalHeld(), !process);
+        EXPECT_EQ(Held(), !process);
         EXPECT_EQ(Has(WID_CAL_WIZARD_CAPTURE), process);
         if (process) {
             EXPECT_EQ(CalRunState, 1U);
@@ -324,10 +280,10 @@ TEST_F(CalWizardTest, ProcessSecondVisitOpensTheReferenceEntry) {
     EXPECT_EQ(CalRunState, 3U);
     EXPECT_EQ(CalRunChannel, 0);
     EXPECT_TRUE(Commands().empty());
-    EXPECT_FALSE(CalHeld());
+    EXPECT_FALSE(Held());
     EXPECT_TRUE(Has(WID_CAL_WIZARD_NEXT));
     // Its EVT_CAL_STARTED {0} only redraws the measuring step 0; the tick measures nothing.
-    EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_CAL_STARTED});
+    EXPECT_EQ(DeliverAll(), std::vector<std::uint32_t>{EVT_CAL_STARTED});
     EXPECT_EQ(CalStepIndex, 0);
     Tick();
     EXPECT_TRUE(Commands().empty());
@@ -339,7 +295,7 @@ TEST_F(CalWizardTest, ProcessSecondVisitOpensTheReferenceEntry) {
     Send(EVT_CAL_COMPUTED);
     EXPECT_EQ(CalStepIndex, 2);
     Press(WID_CAL_WIZARD_BACK);
-    Deliver();
+    DeliverAll();
     EXPECT_EQ(CalStepIndex, 0);
     EXPECT_TRUE(Commands().empty());
 }
@@ -401,7 +357,7 @@ TEST_F(CalWizardTest, NoVariantOpensTheEndPageAndPostsNothing) {
         EXPECT_EQ(*Item(WID_CAL_WIZARD_CANCEL)->text_id, 12);  // Exit
         EXPECT_TRUE(Commands().empty());
         EXPECT_TRUE(Events().empty());
-        EXPECT_FALSE(CalHeld());
+        EXPECT_FALSE(Held());
         // The keys act on no sequence; Exit leaves without a command.
         Tick();
         Send(EVT_CAL_COMPUTED);
@@ -419,7 +375,7 @@ TEST_F(CalWizardTest, TwoPointRunOnALayoutBSensor) {
     ASSERT_EQ(CalWizardVariant, 1);
     EXPECT_EQ(std::u16string(GUI_GetDynamicText(0xFFFE)),
               u"Ch1 pH/ORP 2-Point");  // title, parts joined by a blank
-    EXPECT_TRUE(CalHeld());
+    EXPECT_TRUE(Held());
     Press(WID_CAL_WIZARD_NEXT);
     EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START});
     Send(EVT_CAL_STARTED);
@@ -428,7 +384,7 @@ TEST_F(CalWizardTest, TwoPointRunOnALayoutBSensor) {
     for (int k = 0; k < 2; ++k) {
         Tick();
         EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_CALMEA});
-        EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_CAL_MEASURE_REQUESTED});
+        EXPECT_EQ(DeliverAll(), std::vector<std::uint32_t>{EVT_CAL_MEASURE_REQUESTED});
     }
     Send(EVT_CAL_STARTED);  // on a measuring page only a redraw
     EXPECT_EQ(CalStepIndex, 1);
@@ -461,7 +417,7 @@ TEST_F(CalWizardTest, CancelEndsOnTheEndPageWithTheVariantsText) {
     Press(WID_CAL_WIZARD_NEXT);
     Send(EVT_CAL_STARTED);
     Press(WID_CAL_WIZARD_CANCEL);
-    EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_WIZARD_END});
+    EXPECT_EQ(DeliverAll(), std::vector<std::uint32_t>{EVT_WIZARD_END});
     EXPECT_EQ(CalStepIndex, CAL_WIZARD_END_STEP);
     EXPECT_EQ(screen_->value, 6U);  // text 251
     EXPECT_TRUE(Has(WID_CAL_WIZARD_CANCEL));
@@ -476,7 +432,7 @@ class CalWizardEngineTest : public CalWizardTest {
         std::vector<std::uint32_t> seen;
         for (int round = 0; round < 20; ++round) {
             const std::vector<std::uint32_t> commands = Commands();
-            const std::vector<std::uint32_t> events = Deliver();
+            const std::vector<std::uint32_t> events = DeliverAll();
             if (commands.empty() && events.empty()) {
                 break;
             }
@@ -571,7 +527,7 @@ TEST_F(CalWizardEngineTest, EveryVariantRunsToASuccessfulSave) {
             Press(WID_CAL_WIZARD_CAPTURE);
             Run();
             ASSERT_EQ(CalRunState, 2U);
-            EXPECT_FALSE(CalHeld());
+            EXPECT_FALSE(Held());
             OpenWizard(c.method, c.quantity);
             Run();
             ASSERT_EQ(CalRunState, 3U);
@@ -585,7 +541,7 @@ TEST_F(CalWizardEngineTest, EveryVariantRunsToASuccessfulSave) {
         EXPECT_EQ(screen_->value, c.saved_argument);
         EXPECT_EQ(UiSaveWaitFlag, 0);
         EXPECT_EQ(CAL_AnswerWait_Pending(), 0U);
-        EXPECT_EQ(CalHeld(), c.method != kProcess);
+        EXPECT_EQ(Held(), c.method != kProcess);
         Press(WID_CAL_WIZARD_CANCEL);  // Done
         const std::vector<std::uint32_t> left = Commands();
         EXPECT_EQ(left, std::vector<std::uint32_t>{CAL_CMD_LEAVE});
@@ -593,7 +549,7 @@ TEST_F(CalWizardEngineTest, EveryVariantRunsToASuccessfulSave) {
         Events();
         RunMs(20000);
         APP_TIMER_RunExpired(27, 28);
-        EXPECT_FALSE(CalHeld());
+        EXPECT_FALSE(Held());
     }
 }
 
@@ -658,7 +614,7 @@ TEST_F(CalWizardTest, BackFromAWithinLimitsResultMeasuresThePointAgain) {
     TwoPointToResult();
     Press(WID_CAL_WIZARD_BACK);
     EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START + 1});
-    EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_WIZARD_BACK});
+    EXPECT_EQ(DeliverAll(), std::vector<std::uint32_t>{EVT_WIZARD_BACK});
     EXPECT_EQ(CalStepIndex, 3);
     EXPECT_EQ(screen_->value, 3U);
     EXPECT_TRUE(Commands().empty());
@@ -673,7 +629,7 @@ TEST_F(CalWizardTest, ReCalFromTheOutOfLimitsPageStartsOver) {
     ASSERT_EQ(CalStepIndex, 2);
     EXPECT_TRUE(Has(WID_CAL_WIZARD_RECAL));
     Press(WID_CAL_WIZARD_RECAL);
-    EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_WIZARD_RECAL});
+    EXPECT_EQ(DeliverAll(), std::vector<std::uint32_t>{EVT_WIZARD_RECAL});
     EXPECT_EQ(CalStepIndex, 0);
     EXPECT_EQ(GUI_GetByteVariable(UI_VAR_CAL_PAGE_UP), 255);
     EXPECT_EQ(LabelText(WID_MSG_TEXT), u"Press 'Next' when sensor is in buffer 1.");
@@ -686,7 +642,7 @@ TEST_F(CalWizardTest, ReCalOfAProcessCalibrationCapturesAgain) {
     CalRunState = 2;
     OpenWizard(kProcess, kOrp);
     ASSERT_EQ(CalWizardVariant, 7);
-    Deliver();
+    DeliverAll();
     Press(WID_CAL_WIZARD_NEXT);
     SetContextF(0x9, 70.0f);
     Send(EVT_CAL_COMPUTED);
@@ -694,7 +650,7 @@ TEST_F(CalWizardTest, ReCalOfAProcessCalibrationCapturesAgain) {
     Commands();
     SetContext(kStable, 1);
     Press(WID_CAL_WIZARD_RECAL);
-    EXPECT_EQ(Deliver(), std::vector<std::uint32_t>{EVT_WIZARD_RECAL});
+    EXPECT_EQ(DeliverAll(), std::vector<std::uint32_t>{EVT_WIZARD_RECAL});
     EXPECT_EQ(Commands(), std::vector<std::uint32_t>{CAL_CMD_START});
     EXPECT_EQ(ContextB(kStable), 0);
     EXPECT_EQ(CalStepIndex, 0);
@@ -928,7 +884,7 @@ TEST_F(CalWizardTest, BoardErrorShownOncePerCalibration) {
 TEST_F(CalWizardTest, LeavingALayoutBSensorReleasesTheHold20sLater) {
     OpenWizard(kOnePoint, kPh);
     Press(WID_CAL_WIZARD_CANCEL);
-    Deliver();
+    DeliverAll();
     ASSERT_EQ(CalStepIndex, CAL_WIZARD_END_STEP);
     Commands();
     const std::size_t jobs_before = WaitingJobs().size();
@@ -947,10 +903,10 @@ TEST_F(CalWizardTest, LeavingALayoutBSensorReleasesTheHold20sLater) {
     EXPECT_EQ(events[0].code, EVT_BACK);
     RunMs(19000);
     APP_TIMER_RunExpired(27, 28);
-    EXPECT_TRUE(CalHeld());
+    EXPECT_TRUE(Held());
     RunMs(1000);
     APP_TIMER_RunExpired(27, 28);
-    EXPECT_FALSE(CalHeld());
+    EXPECT_FALSE(Held());
 }
 
 TEST_F(CalWizardTest, LeavingAnotherSensorAfterAnUnrecognisedBuffer) {
@@ -964,7 +920,7 @@ TEST_F(CalWizardTest, LeavingAnotherSensorAfterAnUnrecognisedBuffer) {
     Send(EVT_CAL_STARTED);
     Send(EVT_CAL_MEASURE_REQUESTED);
     Press(WID_CAL_WIZARD_CANCEL);
-    Deliver();
+    DeliverAll();
     Commands();
     const std::size_t jobs_before = WaitingJobs().size();
     APP_DIAG_SetCalRequestDelay_i(0, APP_DIAG_CAL_REQUEST_EVALUATIONS);

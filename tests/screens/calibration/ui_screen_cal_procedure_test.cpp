@@ -26,27 +26,15 @@
 
 namespace {
 
-using cal_screen_test::CalScreenFixture;
+using cal_screen_test::DrivenScreenFixture;
 
 constexpr std::uint32_t kStartPoint2 = CAL_CMD_START + 1;
 
-class CalProcedure : public CalScreenFixture {
+class CalProcedure : public DrivenScreenFixture {
   protected:
     void SetUp() override {
-        CalScreenFixture::SetUp();
-        VT_TIMER_ResetForTest_i();
-        APP_TIMER_Initialize();
-        CAL_AnswerWait_Reset_i();
-        GUI_ResetIcons();
-        APP_QUEUE_Reset(&CalCommandQueue);
-        UiBusyFlag = 0;
+        DrivenScreenFixture::SetUp();
         UI_ScreensCalibration_Register();
-    }
-    void TearDown() override {
-        CAL_AnswerWait_Reset_i();
-        UiBusyFlag = 0;
-        VT_TIMER_ResetForTest_i();
-        CalScreenFixture::TearDown();
     }
 
     // The calibration context the Calibrate Sensor screen leaves: method, unit, slope or offset,
@@ -71,68 +59,15 @@ class CalProcedure : public CalScreenFixture {
         SetContext(3, method);
         SetContext(6, unit);
         CalChannel = 0;
-        ScreenBuilderFn build = UI_ScreenTable_Builder(SCREEN_CAL_PROCEDURE);
-        EXPECT_NE(build, nullptr);
-        screen_ = build != nullptr ? build(nullptr, 0) : nullptr;
-        return screen_;
+        return OpenScreen(SCREEN_CAL_PROCEDURE);
     }
 
-    // The engine's (or the UI step's) event to the screen.
-    std::uint32_t Answer(std::uint32_t code, std::uint32_t b = 0, std::uint32_t c = 0,
-                         std::uint32_t d = 0) {
-        const AppEvent event{code, b, c, d};
-        return screen_->header.handler(&screen_->header, &event);
-    }
     // Hands the screen the UI events it put for itself; returns the others.
     std::vector<AppEvent> Deliver() {
-        std::vector<AppEvent> others;
-        for (const AppEvent& event : Events()) {
-            if (event.code == EVT_WIZARD_BACK || event.code == EVT_WIZARD_NEXT ||
-                event.code == EVT_CAL_COMPUTED || event.code == EVT_CAL_STARTED ||
-                event.code == EVT_CAL_NOT_PERFORMED || event.code == EVT_CAL_MEASURE_REQUESTED) {
-                screen_->header.handler(&screen_->header, &event);
-            } else {
-                others.push_back(event);
-            }
-        }
-        return others;
+        return DeliverOwn({EVT_WIZARD_BACK, EVT_WIZARD_NEXT, EVT_CAL_COMPUTED, EVT_CAL_STARTED,
+                           EVT_CAL_NOT_PERFORMED, EVT_CAL_MEASURE_REQUESTED});
     }
-    std::uint32_t Press(std::uint32_t id) {
-        MenuItemWidget* item = Item(id);
-        EXPECT_NE(item, nullptr) << id;
-        if (item == nullptr || item->on_activate == nullptr) {
-            return 0;
-        }
-        return item->on_activate(item);
-    }
-    // Runs the virtual tick; the UI step turns the answer wait's expiries into events.
-    void RunMs(std::uint32_t ms) {
-        for (std::uint32_t i = 0; i < ms / APP_TIMER_TICK_MS; ++i) {
-            APP_TIMER_Tick();
-            if (APP_TIMER_IsExpired(CAL_WAIT_BOX_SLOT) != 0) {
-                APP_TIMER_Stop(CAL_WAIT_BOX_SLOT);
-                Answer(EVT_WAIT_TIMEOUT);
-            }
-            if (APP_TIMER_IsExpired(CAL_WAIT_LIMIT_SLOT) != 0) {
-                APP_TIMER_Stop(CAL_WAIT_LIMIT_SLOT);
-                Answer(EVT_TIMER2_TIMEOUT);
-            }
-        }
-    }
-    // Releases the channel's calibration hold when its timer ran out (the main loop's part).
-    static void RunHoldRelease() { APP_TIMER_RunExpired(27, 28); }
-    static bool Held() { return (APP_HOLD_GetCategoryMask(HOLD_CALIBRATION) & 1u) != 0; }
-
     std::u16string Message() const { return LabelText(WID_CAL_PROC_MESSAGE); }
-    std::u16string TemplateText(std::uint32_t id) const {
-        const ElementTemplate* row = UI_Element_FindTemplate(id);
-        return row != nullptr && row->text != nullptr ? std::u16string(row->text) : u"";
-    }
-    bool Has(std::uint32_t id) const { return Item(id) != nullptr; }
-    bool Enabled(std::uint32_t id) const {
-        MenuItemWidget* item = Item(id);
-        return item != nullptr && item->header.enabled != 0;
-    }
     std::uint32_t Page() const { return screen_->value; }
     // The keys of a message page, as shown.
     void ExpectKeys(std::initializer_list<std::uint32_t> ids) const {
@@ -674,32 +609,17 @@ TEST_F(CalProcedure, SensorsWithoutAProcedureOpenNothing) {
 
 // The pages against their reference images; every key a page shows is a touch area of it.
 TEST_F(CalProcedure, PagesMatchTheirReferences) {
-    const auto expect_page = [this](const char* reference,
-                                    std::initializer_list<std::uint32_t> keys) {
-        SCOPED_TRACE(reference);
-        GUI_DrawScreen(&screen_->header);
-        for (std::uint32_t id : keys) {
-            MenuItemWidget* item = Item(id);
-            ASSERT_NE(item, nullptr) << id;
-            bool area = false;
-            for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
-                area = area || GUI_TouchAreas()[k].touch_id == item->descriptor->element;
-            }
-            EXPECT_TRUE(area) << id;
-        }
-        test_support::ExpectFrame(reference);
-    };
     ASSERT_NE(Start(0, CAL_METHOD_TWO_POINT, 1), nullptr);
-    expect_page("cal_proc_prompt", {WID_CAL_PROC_CANCEL, WID_CAL_PROC_NEXT});
+    ExpectPage("cal_proc_prompt", {WID_CAL_PROC_CANCEL, WID_CAL_PROC_NEXT});
     ToFirstMeasure();
-    expect_page("cal_proc_measure", {WID_CAL_PROC_CANCEL, WID_CAL_PROC_BACK, WID_CAL_PROC_NEXT,
-                                     WID_CAL_PROC_REFERENCE});
+    ExpectPage("cal_proc_measure",
+               {WID_CAL_PROC_CANCEL, WID_CAL_PROC_BACK, WID_CAL_PROC_NEXT, WID_CAL_PROC_REFERENCE});
     Press(WID_CAL_PROC_NEXT);
     Answer(EVT_CAL_POINT_RECORDED);
-    expect_page("cal_proc_second_prompt",
-                {WID_CAL_PROC_CANCEL, WID_CAL_PROC_BACK, WID_CAL_PROC_NEXT});
+    ExpectPage("cal_proc_second_prompt",
+               {WID_CAL_PROC_CANCEL, WID_CAL_PROC_BACK, WID_CAL_PROC_NEXT});
     Answer(EVT_CAL_SAVED);
-    expect_page("cal_proc_saved", {WID_CAL_PROC_CANCEL});
+    ExpectPage("cal_proc_saved", {WID_CAL_PROC_CANCEL});
 
     GUI_InitializePools();
     ASSERT_NE(Start(0, CAL_METHOD_PROCESS, 1), nullptr);

@@ -26,7 +26,7 @@
 
 namespace {
 
-using cal_screen_test::CalScreenFixture;
+using cal_screen_test::DrivenScreenFixture;
 
 constexpr std::uint32_t kStart1 = CAL_CMD_START;
 constexpr std::uint32_t kStart2 = CAL_CMD_START + 1;
@@ -42,25 +42,16 @@ DataItemId ContextFloat(std::uint16_t n) {
     return APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, n);
 }
 
-class ElecCalStep : public CalScreenFixture {
+class ElecCalStep : public DrivenScreenFixture {
   protected:
     void SetUp() override {
-        CalScreenFixture::SetUp();
-        VT_TIMER_ResetForTest_i();
-        APP_TIMER_Initialize();
-        CAL_AnswerWait_Reset_i();
-        GUI_ResetIcons();
-        APP_QUEUE_Reset(&CalCommandQueue);
-        UiBusyFlag = 0;
+        DrivenScreenFixture::SetUp();
         ElecCal_State_Reset_i();
         UI_ScreensCalibration_Register();
     }
     void TearDown() override {
-        CAL_AnswerWait_Reset_i();
         ElecCal_State_Reset_i();
-        UiBusyFlag = 0;
-        VT_TIMER_ResetForTest_i();
-        CalScreenFixture::TearDown();
+        DrivenScreenFixture::TearDown();
     }
 
     // Opens 0xA032 as the channel screen leaves it: both channels eligible, the chosen one with
@@ -76,42 +67,9 @@ class ElecCalStep : public CalScreenFixture {
         ElecCalRunning[channel] = 1;
         Put(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_BYTE, 0x06), 0, kOhm);
         Put(kSwitchItem, channel, std::uint8_t{1});
-        ScreenBuilderFn build = UI_ScreenTable_Builder(SCREEN_ELEC_CAL_STEP);
-        EXPECT_NE(build, nullptr);
-        screen_ = build != nullptr ? build(nullptr, 0) : nullptr;
-        return screen_;
+        return OpenScreen(SCREEN_ELEC_CAL_STEP);
     }
 
-    std::uint32_t Answer(std::uint32_t code, std::uint32_t b = 0) {
-        const AppEvent event{code, b, 0, 0};
-        return screen_->header.handler(&screen_->header, &event);
-    }
-    // Hands the screen the UI events it put for itself; returns the others.
-    std::vector<AppEvent> Deliver() {
-        std::vector<AppEvent> others;
-        for (const AppEvent& event : Events()) {
-            if (event.code == EVT_WIZARD_BACK || event.code == EVT_WIZARD_NEXT ||
-                event.code == EVT_CAL_MEASURE_REQUESTED) {
-                screen_->header.handler(&screen_->header, &event);
-            } else {
-                others.push_back(event);
-            }
-        }
-        return others;
-    }
-    std::uint32_t Press(std::uint32_t id) {
-        MenuItemWidget* item = Item(id);
-        EXPECT_NE(item, nullptr) << id;
-        if (item == nullptr || item->on_activate == nullptr) {
-            return 0;
-        }
-        return item->on_activate(item);
-    }
-    // Next or Back pressed and its UI event handled.
-    void Key(std::uint32_t id) {
-        Press(id);
-        EXPECT_TRUE(Deliver().empty());
-    }
     // Every waiting command, taken; each must be a class-1 request for the context channel.
     std::vector<std::uint32_t> Sent() const {
         std::vector<std::uint32_t> codes;
@@ -126,28 +84,10 @@ class ElecCalStep : public CalScreenFixture {
     }
     using Codes = std::vector<std::uint32_t>;
 
-    // Runs the virtual tick; the UI step turns the answer wait's expiries into events.
-    void RunMs(std::uint32_t ms) {
-        for (std::uint32_t i = 0; i < ms / APP_TIMER_TICK_MS; ++i) {
-            APP_TIMER_Tick();
-            if (APP_TIMER_IsExpired(CAL_WAIT_BOX_SLOT) != 0) {
-                APP_TIMER_Stop(CAL_WAIT_BOX_SLOT);
-                Answer(EVT_WAIT_TIMEOUT);
-            }
-            if (APP_TIMER_IsExpired(CAL_WAIT_LIMIT_SLOT) != 0) {
-                APP_TIMER_Stop(CAL_WAIT_LIMIT_SLOT);
-                Answer(EVT_TIMER2_TIMEOUT);
-            }
-        }
-    }
     static bool Waiting() {
         return APP_TIMER_IsUsed(CAL_WAIT_BOX_SLOT) != 0 &&
                APP_TIMER_IsUsed(CAL_WAIT_LIMIT_SLOT) != 0;
     }
-    static bool Held(std::uint8_t channel = 0) {
-        return (APP_HOLD_GetCategoryMask(HOLD_CALIBRATION) & (1u << channel)) != 0;
-    }
-    static void RunHoldRelease() { APP_TIMER_RunExpired(27, 28); }
 
     std::uint8_t PageKind() const { return ElecCalContextRecord.pageKind; }
     std::uint8_t State() const { return ElecCalContextRecord.state; }
@@ -707,42 +647,27 @@ TEST_F(ElecCalStep, Resistance3RunsAgainstTheEngine) {
 // The pages on layouts of their own or of the toolkit against their reference images; every key
 // a page shows is a touch area of it.
 TEST_F(ElecCalStep, PagesMatchTheirReferences) {
-    const auto expect_page = [this](const char* reference,
-                                    std::initializer_list<std::uint32_t> keys) {
-        SCOPED_TRACE(reference);
-        GUI_DrawScreen(&screen_->header);
-        for (std::uint32_t id : keys) {
-            MenuItemWidget* item = Item(id);
-            ASSERT_NE(item, nullptr) << id;
-            bool area = false;
-            for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
-                area = area || GUI_TouchAreas()[k].touch_id == item->descriptor->element;
-            }
-            EXPECT_TRUE(area) << id;
-        }
-        test_support::ExpectFrame(reference);
-    };
     ASSERT_NE(Start(5), nullptr);
-    expect_page("elec_cal_start", {WID_ELEC_CAL_EXIT, WID_ELEC_CAL_NEXT, WID_ELEC_CAL_RANGE_DOWN,
-                                   WID_ELEC_CAL_RANGE_UP});
+    ExpectPage("elec_cal_start", {WID_ELEC_CAL_EXIT, WID_ELEC_CAL_NEXT, WID_ELEC_CAL_RANGE_DOWN,
+                                  WID_ELEC_CAL_RANGE_UP});
     Put(ContextFloat(0x06), 0, 100000.0f);
     Put(ContextFloat(0x04), 0, 99870.0f);
     UI_ScreenElecCal_ShowPage(screen_, ELEC_CAL_PAGE_POINT1);
-    expect_page("elec_cal_point",
-                {WID_ELEC_CAL_EXIT, WID_ELEC_CAL_BACK, WID_ELEC_CAL_NEXT, WID_ELEC_CAL_REFERENCE});
+    ExpectPage("elec_cal_point",
+               {WID_ELEC_CAL_EXIT, WID_ELEC_CAL_BACK, WID_ELEC_CAL_NEXT, WID_ELEC_CAL_REFERENCE});
     Put(ContextFloat(0x00), 0, 1.0234f);
     Put(ContextFloat(0x01), 0, 2.5e-9f);
     Put(ContextFloat(0x02), 0, -5.015f);
     ElecCalContextRecord.range = 2;
     UI_ScreenElecCal_ShowPage(screen_, ELEC_CAL_PAGE_RESULT_2POINT);
-    expect_page("elec_cal_result_2", {WID_ELEC_CAL_EXIT, WID_ELEC_CAL_BACK, WID_ELEC_CAL_SAVE});
+    ExpectPage("elec_cal_result_2", {WID_ELEC_CAL_EXIT, WID_ELEC_CAL_BACK, WID_ELEC_CAL_SAVE});
     ElecCalContextRecord.range = 0;
     UI_ScreenElecCal_ShowPage(screen_, ELEC_CAL_PAGE_RESULT_3POINT);
-    expect_page("elec_cal_result_3", {WID_ELEC_CAL_EXIT, WID_ELEC_CAL_BACK, WID_ELEC_CAL_SAVE});
+    ExpectPage("elec_cal_result_3", {WID_ELEC_CAL_EXIT, WID_ELEC_CAL_BACK, WID_ELEC_CAL_SAVE});
     UI_ScreenElecCal_ShowPage(screen_, ELEC_CAL_PAGE_WAIT);
-    expect_page("elec_cal_wait", {});
+    ExpectPage("elec_cal_wait", {});
     UI_ScreenElecCal_ShowPage(screen_, ELEC_CAL_PAGE_SAVED);
-    expect_page("elec_cal_saved", {WID_ELEC_CAL_EXIT});
+    ExpectPage("elec_cal_saved", {WID_ELEC_CAL_EXIT});
 }
 
 }  // namespace

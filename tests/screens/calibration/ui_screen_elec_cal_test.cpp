@@ -264,19 +264,9 @@ TEST_F(ElecCalScreen, PageMatchesItsReference) {
     Channel(1, 4, 1, CHANNEL_STATE_RUNNING);
     Offers(0, 0x01);
     ASSERT_NE(OpenElecCal(), nullptr);
-    GUI_DrawScreen(&screen_->header);
-    for (std::uint32_t id :
-         {WID_ELEC_CAL_CHANNEL_FIELD, WID_ELEC_CAL_KIND_FIELD, WID_ELEC_CAL_VERIFY_KEY,
-          WID_ELEC_CAL_CAL_KEY, WID_ELEC_CAL_BACK_KEY}) {
-        MenuItemWidget* item = Item(id);
-        ASSERT_NE(item, nullptr) << id;
-        bool area = false;
-        for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
-            area = area || GUI_TouchAreas()[k].touch_id == item->descriptor->element;
-        }
-        EXPECT_TRUE(area) << id;
-    }
-    test_support::ExpectFrame("elec_cal_channel");
+    ExpectPage("elec_cal_channel",
+               {WID_ELEC_CAL_CHANNEL_FIELD, WID_ELEC_CAL_KIND_FIELD, WID_ELEC_CAL_VERIFY_KEY,
+                WID_ELEC_CAL_CAL_KEY, WID_ELEC_CAL_BACK_KEY});
 }
 
 TEST_F(ElecCalScreen, IsRegisteredAndStartsTheStepScreenThroughTheTable) {

@@ -25,7 +25,7 @@
 
 namespace {
 
-using cal_screen_test::CalScreenFixture;
+using cal_screen_test::DrivenScreenFixture;
 
 constexpr std::uint8_t kPpmGas1 = 75;
 constexpr std::uint8_t kPpmGas2 = 76;
@@ -42,23 +42,11 @@ DataItemId SensorItem(std::uint16_t n) {
     return APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, n);
 }
 
-class TdlCal : public CalScreenFixture {
+class TdlCal : public DrivenScreenFixture {
   protected:
     void SetUp() override {
-        CalScreenFixture::SetUp();
-        VT_TIMER_ResetForTest_i();
-        APP_TIMER_Initialize();
-        CAL_AnswerWait_Reset_i();
-        GUI_ResetIcons();
-        APP_QUEUE_Reset(&CalCommandQueue);
-        UiBusyFlag = 0;
+        DrivenScreenFixture::SetUp();
         UI_ScreensCalibration_Register();
-    }
-    void TearDown() override {
-        CAL_AnswerWait_Reset_i();
-        UiBusyFlag = 0;
-        VT_TIMER_ResetForTest_i();
-        CalScreenFixture::TearDown();
     }
 
     // Opens 0xA08D for channel 0 with the method and unit the Calibrate Sensor screen left.
@@ -67,64 +55,15 @@ class TdlCal : public CalScreenFixture {
         Put(CtxB(3), 0, method);
         Put(CtxB(6), 0, unit);
         CalChannel = 0;
-        ScreenBuilderFn build = UI_ScreenTable_Builder(SCREEN_TDL_CAL);
-        EXPECT_NE(build, nullptr);
-        screen_ = build != nullptr ? build(nullptr, 0) : nullptr;
-        return screen_;
-    }
-    std::uint32_t Answer(std::uint32_t code, std::uint32_t b = 0, std::uint32_t c = 0,
-                         std::uint32_t d = 0) {
-        const AppEvent event{code, b, c, d};
-        return screen_->header.handler(&screen_->header, &event);
+        return OpenScreen(SCREEN_TDL_CAL);
     }
     // Hands the screen the UI events it put for itself; returns the others.
     std::vector<AppEvent> Deliver() {
-        std::vector<AppEvent> others;
-        for (const AppEvent& event : Events()) {
-            if (event.code == EVT_WIZARD_BACK || event.code == EVT_WIZARD_NEXT ||
-                event.code == EVT_CAL_COMPUTED || event.code == EVT_CAL_STARTED ||
-                event.code == EVT_CAL_MEASURE_REQUESTED) {
-                screen_->header.handler(&screen_->header, &event);
-            } else {
-                others.push_back(event);
-            }
-        }
-        return others;
+        return DeliverOwn({EVT_WIZARD_BACK, EVT_WIZARD_NEXT, EVT_CAL_COMPUTED, EVT_CAL_STARTED,
+                           EVT_CAL_MEASURE_REQUESTED});
     }
-    std::uint32_t Press(std::uint32_t id) {
-        MenuItemWidget* item = Item(id);
-        EXPECT_NE(item, nullptr) << id;
-        if (item == nullptr || item->on_activate == nullptr) {
-            return 0;
-        }
-        return item->on_activate(item);
-    }
-    void RunMs(std::uint32_t ms) {
-        for (std::uint32_t i = 0; i < ms / APP_TIMER_TICK_MS; ++i) {
-            APP_TIMER_Tick();
-            if (APP_TIMER_IsExpired(CAL_WAIT_BOX_SLOT) != 0) {
-                APP_TIMER_Stop(CAL_WAIT_BOX_SLOT);
-                Answer(EVT_WAIT_TIMEOUT);
-            }
-            if (APP_TIMER_IsExpired(CAL_WAIT_LIMIT_SLOT) != 0) {
-                APP_TIMER_Stop(CAL_WAIT_LIMIT_SLOT);
-                Answer(EVT_TIMER2_TIMEOUT);
-            }
-        }
-    }
-    static void RunHoldRelease() { APP_TIMER_RunExpired(27, 28); }
-    static bool Held() { return (APP_HOLD_GetCategoryMask(HOLD_CALIBRATION) & 1u) != 0; }
-
     std::u16string Message() const { return LabelText(WID_CAL_PROC_MESSAGE); }
-    static std::u16string TemplateText(std::uint32_t id) {
-        const ElementTemplate* row = UI_Element_FindTemplate(id);
-        return row != nullptr && row->text != nullptr ? std::u16string(row->text) : u"";
-    }
     static std::u16string Line() { return std::u16string(UiVar_relay_conflict_row_3); }
-    bool Enabled(std::uint32_t id) const {
-        MenuItemWidget* item = Item(id);
-        return item != nullptr && item->header.enabled != 0;
-    }
     std::uint32_t Page() const { return screen_->value; }
 
     // 1-Point from the prompt to the measure page.
@@ -595,35 +534,20 @@ TEST_F(TdlCal, BoardErrorPageOncePerCalibration) {
 
 // The pages against their reference images; every key a page shows is a touch area of it.
 TEST_F(TdlCal, PagesMatchTheirReferences) {
-    const auto expect_page = [this](const char* reference,
-                                    std::initializer_list<std::uint32_t> keys) {
-        SCOPED_TRACE(reference);
-        GUI_DrawScreen(&screen_->header);
-        for (std::uint32_t id : keys) {
-            MenuItemWidget* item = Item(id);
-            ASSERT_NE(item, nullptr) << id;
-            bool area = false;
-            for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
-                area = area || GUI_TouchAreas()[k].touch_id == item->descriptor->element;
-            }
-            EXPECT_TRUE(area) << id;
-        }
-        test_support::ExpectFrame(reference);
-    };
     // The gas unit's name is a run-time text that the TDL settings publish.
     GUI_CopyText16(GUI_GetDynamicText(0xFFE4), GUI_DYNAMIC_TEXT_UNITS, u"%V O2");
     Put(CtxF(6), 0, 21.0f);
     Put(CtxF(4), 0, 20.0f);
     Put(CtxB(0x0F), 0, std::uint8_t{255});
     ASSERT_NE(Start(0, kPercentGas1), nullptr);
-    expect_page("tdl_cal_prompt", {WID_CAL_PROC_CANCEL, WID_CAL_PROC_NEXT});
+    ExpectPage("tdl_cal_prompt", {WID_CAL_PROC_CANCEL, WID_CAL_PROC_NEXT});
     ToMeasure();
-    expect_page("tdl_cal_measure", {WID_CAL_PROC_CANCEL, WID_CAL_PROC_BACK, WID_CAL_PROC_NEXT,
-                                    WID_CAL_PROC_REFERENCE});
+    ExpectPage("tdl_cal_measure",
+               {WID_CAL_PROC_CANCEL, WID_CAL_PROC_BACK, WID_CAL_PROC_NEXT, WID_CAL_PROC_REFERENCE});
     Press(WID_CAL_PROC_NEXT);
     Answer(EVT_CAL_COMPUTED);
-    expect_page("tdl_cal_result", {WID_CAL_PROC_ADJUST, WID_CAL_PROC_CALIBRATE, WID_CAL_PROC_CANCEL,
-                                   WID_CAL_PROC_BACK});
+    ExpectPage("tdl_cal_result", {WID_CAL_PROC_ADJUST, WID_CAL_PROC_CALIBRATE, WID_CAL_PROC_CANCEL,
+                                  WID_CAL_PROC_BACK});
 
     GUI_InitializePools();
     CAL_State_Reset_i();
