@@ -15,6 +15,7 @@
 #include "gui_softkey.h"
 #include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -29,11 +30,7 @@ float AoutCalCount20mA = 0.0f;
 namespace {
 
 // Texts.
-constexpr std::uint16_t kTextAnalogOutputs = 1433;
-constexpr std::uint16_t kTextFirstOutput = 1435;  // "#1" ... "#8": 1435-1442
-constexpr std::uint16_t kTextOutputs = 8;
-constexpr std::uint16_t kText4mA = 1476;
-constexpr std::uint16_t kText20mA = 1477;
+constexpr std::uint16_t kTextFirstOutput = TEXT_ID_NUMBER_1;  // "#1" ... "#8"
 constexpr std::uint8_t kOptionListOutputs = 14;
 
 // Choice screen: page variables of the window and of the path title ("Calibrate Analog Outputs").
@@ -257,12 +254,12 @@ std::uint32_t UI_ScreenAoutCal_Init(ScreenWidget* screen) {
 }
 
 std::uint32_t UI_ScreenAoutCal_FillHeading(ElementWidget* heading) {
-    setup_rows::ShowLabel(heading, kTextAnalogOutputs);
+    setup_rows::ShowLabel(heading, TEXT_ID_AOUT_CAL_ANALOG_OUTPUTS);
     return 1;
 }
 
 std::uint32_t UI_ScreenAoutCal_RefreshRow(MenuItemWidget* row) {
-    if (row != nullptr && row->value < kTextOutputs) {
+    if (row != nullptr && row->value < TEXT_ID_WIZARD_ADJUST) {
         setup_rows::ShowText(row, static_cast<std::uint16_t>(kTextFirstOutput + row->value));
     }
     return 1;
@@ -381,7 +378,7 @@ std::uint32_t UI_ScreenAoutCalStep_BuildPage4mA(ScreenWidget* screen, std::uint3
     UI_Widget_AddElement(&screen->header, 0, WID_AOUT_CAL_E76, nullptr, nullptr);
     wizard::Label(screen, WID_AOUT_CAL_EXIT, WIZ_TEXT_CANCEL);
     wizard::Label(screen, WID_AOUT_CAL_NEXT, WIZ_TEXT_NEXT);
-    wizard::ShowText(wizard::FindElement(screen, WID_AOUT_CAL_E76), kText4mA);
+    wizard::ShowText(wizard::FindElement(screen, WID_AOUT_CAL_E76), TEXT_ID_PARAM_PRESSURE_4MA);
     EndPage(screen);
     return 1;
 }
@@ -394,7 +391,7 @@ std::uint32_t UI_ScreenAoutCalStep_BuildPage20mA(ScreenWidget* screen, std::uint
     UI_Widget_AddElement(&screen->header, 0, WID_AOUT_CAL_E77, nullptr, nullptr);
     wizard::Label(screen, WID_AOUT_CAL_EXIT, WIZ_TEXT_BACK);
     wizard::Label(screen, WID_AOUT_CAL_NEXT, WIZ_TEXT_NEXT);
-    wizard::ShowText(wizard::FindElement(screen, WID_AOUT_CAL_E77), kText20mA);
+    wizard::ShowText(wizard::FindElement(screen, WID_AOUT_CAL_E77), TEXT_ID_PARAM_PRESSURE_20MA);
     EndPage(screen);
     return 1;
 }
@@ -424,7 +421,7 @@ std::uint32_t UI_ScreenAoutCalStep_BuildSave(ScreenWidget* screen, std::uint32_t
 
 std::uint32_t UI_ScreenAoutCalStep_FillTitle(ScreenWidget* screen) {
     const std::uint16_t name = UI_OptionList_TextOf(kOptionListOutputs, Output());
-    wizard::Title(screen, {kTextAnalogOutputs, TEXT_ID_SEPARATOR, name});
+    wizard::Title(screen, {TEXT_ID_AOUT_CAL_ANALOG_OUTPUTS, TEXT_ID_SEPARATOR, name});
     return 1;
 }
 

@@ -17,23 +17,12 @@
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_setup_rows.h"
 
 namespace {
-
-constexpr std::uint16_t kTextEmpty = 601;
-constexpr std::uint16_t kTextChan = 1051;
-constexpr std::uint16_t kTextUnit = 1052;
-constexpr std::uint16_t kTextMethod = 1053;
-constexpr std::uint16_t kTextOptions = 1060;
-constexpr std::uint16_t kTextVerify = 1460;
-constexpr std::uint16_t kTextEdit = 1462;
-constexpr std::uint16_t kTextCal = 1505;
-constexpr std::uint16_t kTextPt100 = 1628;
-constexpr std::uint16_t kTextPt1000 = 1629;
-constexpr std::uint16_t kTextNtc22k = 1630;
 
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListMethods = 9;
@@ -292,7 +281,7 @@ bool ChannelOffered(std::uint8_t channel) {
 void ShowTypeName(WidgetHeader* from, std::uint8_t type) {
     ElementWidget* label = Label(from, WID_CAL_TYPE_NAME);
     const std::uint16_t name = UI_OptionList_TextOf(kOptionListSensorTypes, type);
-    if (name == 0 || name == kTextEmpty) {
+    if (name == 0 || name == TEXT_ID_EMPTY) {
         HideLabel(label);
     } else {
         ShowLabel(label, name);
@@ -400,13 +389,13 @@ std::uint32_t UI_ScreenCalSensor_Init(ScreenWidget* screen) {
 std::uint32_t UI_ScreenCalSensor_RefreshLabel(ElementWidget* label) {
     switch (label->header.id) {
         case WID_CAL_LABEL_CHAN:
-            ShowLabel(label, kTextChan);
+            ShowLabel(label, TEXT_ID_CAL_LABEL_CHAN);
             break;
         case WID_CAL_LABEL_UNIT:
-            ShowLabel(label, kTextUnit);
+            ShowLabel(label, TEXT_ID_CAL_LABEL_UNIT);
             break;
         case WID_CAL_LABEL_METHOD:
-            ShowLabel(label, kTextMethod);
+            ShowLabel(label, TEXT_ID_CAL_LABEL_METHOD);
             break;
         default:
             break;
@@ -431,7 +420,7 @@ std::uint32_t UI_ScreenCalSensor_RefreshChannel(MenuItemWidget* item) {
     ChannelChoices = {0, offered, 0, g_channel_texts};
     if (offered == 0) {
         // Nothing to calibrate: the rows below and the keys hide themselves in their refresh.
-        ShowText(item, kTextEmpty);
+        ShowText(item, TEXT_ID_EMPTY);
         HideLabel(Label(&item->header, WID_CAL_TYPE_NAME));
         HideLabel(Label(&item->header, WID_CAL_LABEL_UNIT));
         HideLabel(Label(&item->header, WID_CAL_LABEL_METHOD));
@@ -521,7 +510,7 @@ std::uint32_t UI_ScreenCalSensor_RefreshUnit(MenuItemWidget* item) {
     if (type == kTypeTdl && gas != nullptr && gas->gas1_unit == kTdlPercent) {
         entry = 1;
     }
-    ShowText(item, entry < UnitChoices.count ? g_unit_texts[entry] : kTextEmpty);
+    ShowText(item, entry < UnitChoices.count ? g_unit_texts[entry] : TEXT_ID_EMPTY);
     HideLabel(Label(&item->header, WID_CAL_TEMP_ELEMENT));
     if (Analog()) {
         WriteContextByte(23, UI_Channel_TempElement(CalChannel));
@@ -554,9 +543,9 @@ std::uint32_t UI_ScreenCalSensor_OnUnitChosen(WidgetHeader* widget, const AppEve
         const std::uint8_t element = UI_Channel_TempElement(CalChannel);
         WriteContextByte(23, element);
         if (IsTemperature(unit)) {
-            ShowLabel(element_label, element == 1   ? kTextPt100
-                                     : element == 2 ? kTextPt1000
-                                                    : kTextNtc22k);
+            ShowLabel(element_label, element == 1   ? TEXT_ID_TEMP_ELEMENT_PT100
+                                     : element == 2 ? TEXT_ID_TEMP_ELEMENT_PT1000
+                                                    : TEXT_ID_TEMP_ELEMENT_NTC22K);
         }
     }
     RefreshSubtree(item);
@@ -593,14 +582,14 @@ std::uint32_t UI_ScreenCalSensor_RefreshMethod(MenuItemWidget* item) {
     const std::uint8_t type = CalSetupRecord.sensorType;
     const std::uint8_t unit = ShownUnit(&item->header);
     UI_ScreenCalSensor_BuildMethodList(type, unit);
-    const std::uint16_t first = MethodChoices.count != 0 ? g_method_texts[0] : kTextEmpty;
+    const std::uint16_t first = MethodChoices.count != 0 ? g_method_texts[0] : TEXT_ID_EMPTY;
     ShowText(item, first);
     CalSetupRecord.method = first;
     if (type == 0 && !Analog() && IsTemperature(unit)) {
         Hide(item);  // the method stays the list's first entry
         HideLabel(label);
     } else {
-        ShowLabel(label, kTextMethod);
+        ShowLabel(label, TEXT_ID_CAL_LABEL_METHOD);
     }
     const bool one_point = first == CAL_TEXT_ONE_POINT;
     const bool adjust = (Analog() && IsTemperature(unit)) || type == 20 || IsAmperometricO2(type) ||
@@ -755,8 +744,8 @@ std::uint32_t UI_ScreenCalSensor_RefreshOptions(MenuItemWidget* item) {
         HideLabel(label);
         return 1;
     }
-    ShowText(item, kTextOptions);
-    ShowLabel(label, kTextOptions);
+    ShowText(item, TEXT_ID_CAL_LABEL_OPTIONS);
+    ShowLabel(label, TEXT_ID_CAL_LABEL_OPTIONS);
     const std::uint16_t b = CalSetupRecord.method;
     const std::uint8_t t = CalSetupRecord.sensorType;
     const std::uint8_t u = ShownUnit(&item->header);
@@ -810,7 +799,7 @@ std::uint32_t UI_ScreenCalSensor_RefreshVerifyKey(MenuItemWidget* item) {
         Hide(item);
         return 1;
     }
-    ShowText(item, kTextVerify);
+    ShowText(item, TEXT_ID_CAL_KEY_VERIFY);
     return 1;
 }
 
@@ -828,7 +817,7 @@ std::uint32_t UI_ScreenCalSensor_RefreshEditKey(MenuItemWidget* item) {
         Hide(item);
         return 1;
     }
-    ShowText(item, kTextEdit);
+    ShowText(item, TEXT_ID_CAL_KEY_EDIT);
     return 1;
 }
 
@@ -884,7 +873,7 @@ std::uint32_t UI_ScreenCalSensor_RefreshCalKey(MenuItemWidget* item) {
         Hide(item);
         return 1;
     }
-    ShowText(item, kTextCal);
+    ShowText(item, TEXT_ID_CAL_KEY_CAL);
     return 1;
 }
 
