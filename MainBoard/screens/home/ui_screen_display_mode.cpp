@@ -7,6 +7,7 @@
 #include "app_topology.h"
 #include "gui_softkey.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_display_line.h"
 #include "ui_edit_copy.h"
 #include "ui_setup_rows.h"
@@ -16,7 +17,6 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kTextDispMode = 1084;
 constexpr std::uint16_t kModeTexts[2] = {1785, 1786};  // "1-Channel", "2-Channel"
 constexpr std::uint8_t kLowerCursor = 4;
 constexpr std::uint16_t kVarPathKey1 = 809;
@@ -96,7 +96,7 @@ std::uint32_t UI_ScreenDisplayMode_Discard(MenuItemWidget* item) {
 }
 
 std::uint32_t UI_ScreenDisplayMode_RefreshLabel(ElementWidget* label) {
-    ShowLabel(label, kTextDispMode);
+    ShowLabel(label, TEXT_ID_LABEL_DISP_MODE);
     return 1;
 }
 

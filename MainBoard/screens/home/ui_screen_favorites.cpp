@@ -10,6 +10,7 @@
 #include "gui_element.h"
 #include "gui_softkey.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_screen_menus.h"
@@ -29,8 +30,6 @@ constexpr std::uint8_t kSelectorConfig = 32;
 constexpr std::uint8_t kSelectorCal = 33;
 constexpr std::uint8_t kSelectorInfo = 49;
 constexpr std::uint8_t kNoLook = 255;
-constexpr std::uint16_t kTextWarning = 1306;
-constexpr std::uint16_t kTextMaximum = 3777;
 constexpr std::uint8_t kPathFavorite = 12;
 constexpr std::uint8_t kPathSetFavorite = 13;
 constexpr std::uint8_t kPathCandidates = 24;
@@ -45,7 +44,7 @@ constexpr ByteVar kFavoriteVariables[] = {
     {705, 0}, {807, kPathFavorite}, {1065, kHidden}, {1066, kHidden}, {1067, kHidden}};
 constexpr ByteVar kMeasureVariables[] = {{804, kHidden}, {805, kHidden}, {806, kHidden}};
 
-std::uint16_t g_note_texts[2] = {kTextWarning, kTextMaximum};
+std::uint16_t g_note_texts[2] = {TEXT_ID_WARNING, TEXT_ID_FAVORITES_MAXIMUM};
 std::uint32_t g_note_handle = 0;
 std::uint32_t g_no_access_handle = 0;
 

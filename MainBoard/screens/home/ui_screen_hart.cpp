@@ -14,6 +14,7 @@
 #include "gui_element.h"
 #include "gui_softkey.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_relay_sources.h"
@@ -28,9 +29,7 @@ std::uint8_t UiHartEditedMode = 0;
 
 namespace {
 
-constexpr std::uint16_t kTextOn = 1486;
-constexpr std::uint16_t kTextOff = 1487;
-constexpr std::uint16_t kModeTexts[] = {kTextOff, kTextOn};
+constexpr std::uint16_t kModeTexts[] = {TEXT_ID_HOLD_MODE_OFF, TEXT_ID_HOLD_MODE_ON};
 
 // Page variable 111 selects page record 106 (the identification) or nothing.
 constexpr std::uint8_t kIdentShown = 0;
@@ -187,7 +186,7 @@ std::uint32_t UI_ScreenHart_RefreshMode(MenuItemWidget* item) {
     APP_CONFDATA_GetParam(PARAM_HART_MODE, APP_CONFDATA_ELEMENT_SINGLE, &stored, sizeof stored);
     UiHartEditedMode = stored != 0 ? 1 : 0;
     ShowIdentification(UiHartEditedMode != 0);
-    ShowText(item, UiHartEditedMode != 0 ? kTextOn : kTextOff, 0);
+    ShowText(item, UiHartEditedMode != 0 ? TEXT_ID_HOLD_MODE_ON : TEXT_ID_HOLD_MODE_OFF, 0);
     return 1;
 }
 

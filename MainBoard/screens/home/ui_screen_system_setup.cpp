@@ -15,6 +15,7 @@
 #include "gui_softkey.h"
 #include "gui_toolkit.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_screen_helpers.h"
 #include "ui_setup_rows.h"
@@ -24,14 +25,9 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kTextLanguageFirst = 1809;  // "English" .. "한국어" (1818)
-constexpr std::uint16_t kTextShiftFirst = 1819;     // "0-h", "1-h", "2-h"
-constexpr std::uint16_t kTextSeparator = 602;
-constexpr std::uint16_t kTextEdit = 1462;
-constexpr std::uint16_t kTextDashes = 1506;
-constexpr std::uint16_t kTextDate = 1110;
-constexpr std::uint16_t kTextTime = 1527;
-constexpr std::uint16_t kTextYear = 1100;
+constexpr std::uint16_t kTextLanguageFirst =
+    TEXT_ID_LANGUAGE_ENGLISH;  // "English" .. "한국어" (TEXT_ID_LANGUAGE_KOREAN)
+constexpr std::uint16_t kTextShiftFirst = TEXT_ID_DST_SHIFT_0;  // "0-h", "1-h", "2-h"
 constexpr std::uint8_t kLanguages = 10;
 constexpr std::uint8_t kShifts = 3;
 constexpr std::uint8_t kIconNone = 0;
@@ -254,8 +250,9 @@ void InitPopupWindow(ScreenWidget* screen, std::uint16_t what) {
     UI_ScreenDialog_InitPopup(screen);
     ElementWidget* title =
         UI_Widget_AddElement(&screen->header, 0, WID_MSG_TITLE, nullptr, nullptr);
-    GUI_BuildTextPath(title->text, ITEM_TEXT_UNITS,
-                      {kTextEdit, kTextSeparator, kTextDashes, kTextSeparator, what});
+    GUI_BuildTextPath(
+        title->text, ITEM_TEXT_UNITS,
+        {TEXT_ID_CAL_KEY_EDIT, TEXT_ID_SEPARATOR, TEXT_ID_TITLE_DASHES, TEXT_ID_SEPARATOR, what});
     if (title->text_id != nullptr) {
         *title->text_id = ITEM_TEXT_ID_UNSET;
     }
@@ -500,11 +497,11 @@ ScreenWidget* UI_ScreenDateSetup_Build(ScreenWidget* opener, std::uint32_t /*arg
 }
 
 std::uint32_t UI_ScreenDateSetup_Init(ScreenWidget* screen) {
-    InitPopupWindow(screen, kTextDate);
+    InitPopupWindow(screen, TEXT_ID_TITLE_DATE);
     ElementWidget* label =
         UI_Widget_AddElement(&screen->header, 0, WID_DATE_YEAR_LABEL, nullptr, nullptr);
     if (screen->value == 0) {
-        ShowLabel(label, kTextYear);
+        ShowLabel(label, TEXT_ID_LABEL_YEAR);
         GUI_SetByteVariable(kVarYearShown, ITEM_STATE_SHOWN);
     } else {
         HideLabel(label);
@@ -555,7 +552,7 @@ ScreenWidget* UI_ScreenTimeSetup_Build(ScreenWidget* opener, std::uint32_t argum
     ScreenWidget* screen = GUI_CreateScreen(
         SCREEN_TIME_SETUP, PAGE_TIME_SETUP, nullptr, opener, argument,
         [](ScreenWidget* s) -> std::uint32_t {
-            InitPopupWindow(s, kTextTime);
+            InitPopupWindow(s, TEXT_ID_TITLE_TIME);
             return 1;
         },
         nullptr);

@@ -8,6 +8,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
 #include "ui_setup_rows.h"
@@ -16,10 +17,6 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kTextChannel = 1075;
-constexpr std::uint16_t kTextSource = 1627;
-constexpr std::uint16_t kTextDegC = 2543;
-constexpr std::uint16_t kTextTemperature = 1498;
 constexpr std::uint32_t kLabelChannel = 12436;
 constexpr std::uint32_t kLabelSource = 12437;
 constexpr std::uint8_t kSourceAuto = 0;
@@ -84,15 +81,16 @@ ScreenWidget* UI_ScreenTempSource_Build(ScreenWidget* opener, std::uint32_t /*ar
         UI_Item_InheritNavItems(opener, screen);
     }
     WidgetHeader* root = &screen->header;
-    ShowLabel(UI_Widget_AddElement(root, 0, kLabelChannel, nullptr, nullptr), kTextChannel);
-    ShowLabel(UI_Widget_AddElement(root, 0, kLabelSource, nullptr, nullptr), kTextSource);
+    ShowLabel(UI_Widget_AddElement(root, 0, kLabelChannel, nullptr, nullptr),
+              TEXT_ID_LABEL_CHANNEL);
+    ShowLabel(UI_Widget_AddElement(root, 0, kLabelSource, nullptr, nullptr), TEXT_ID_LABEL_SOURCE);
     AddRow(root, WID_TEMP_CHANNEL, UI_ScreenTempSource_ChooseChannel,
            UI_ScreenTempSource_OnChannelChosen, UI_ScreenTempSource_RefreshChannel);
     AddRow(root, WID_TEMP_SOURCE, UI_ScreenTempSource_ChooseSource,
            UI_ScreenTempSource_OnSourceChosen, UI_ScreenTempSource_RefreshSource);
     AddRow(root, WID_TEMP_FIXED, UI_ScreenTempSource_EditFixed, UI_ScreenTempSource_OnFixedEntered,
            UI_ScreenTempSource_RefreshFixed);
-    ShowLabel(UI_Widget_AddElement(root, 0, WID_TEMP_UNIT, nullptr, nullptr), kTextDegC);
+    ShowLabel(UI_Widget_AddElement(root, 0, WID_TEMP_UNIT, nullptr, nullptr), TEXT_ID_UNIT_DEGC);
     UI_Widget_AddDropDown(screen);
     AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
@@ -204,7 +202,7 @@ std::uint32_t UI_ScreenTempSource_RefreshFixed(MenuItemWidget* item) {
         HideLabel(unit);
         return 1;
     }
-    ShowLabel(unit, kTextDegC);
+    ShowLabel(unit, TEXT_ID_UNIT_DEGC);
     ShowPlain(item, "");
     FormatFixed(UiEditCopies.temp_sources.fixed_temperature[channel], item->text, ITEM_TEXT_UNITS);
     return 1;
@@ -217,7 +215,7 @@ std::uint32_t UI_ScreenTempSource_EditFixed(MenuItemWidget* item) {
     r = KeyboardRequest{};
     r.item = item->header.id;
     r.kind = UI_KEYBOARD_NUMBER;
-    r.title = kTextTemperature;
+    r.title = TEXT_ID_CAL_TITLE_TEMPERATURE;
     r.max_length = kFixedChars;
     r.value = g_fixed_text;
     r.unit = kUnitDegC;
