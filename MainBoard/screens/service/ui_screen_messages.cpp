@@ -9,6 +9,7 @@
 #include "gui_page.h"
 #include "gui_softkey.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_message_text.h"
@@ -21,7 +22,6 @@ constexpr std::uint32_t kArgumentFromHome = 1;
 constexpr std::uint8_t kTitleOwnOnly = 0;  // title_path_form: "Messages" alone
 constexpr std::uint8_t kTitleOpenerPath = 1;
 constexpr std::uint8_t kBreadcrumbMessages = 23;
-constexpr std::uint16_t kTextClearAll = 1789;
 constexpr std::uint8_t kPagerLook = 3;
 constexpr std::uint8_t kNone = 255;
 constexpr std::uint16_t kFirstRowHighlight = 100;
@@ -216,7 +216,7 @@ std::uint32_t UI_ScreenMessages_RefreshClearAll(MenuItemWidget* item) {
         any_gone = order[k]->state == ALARM_STATE_GONE;
     }
     if (any_gone) {
-        setup_rows::ShowText(item, kTextClearAll);
+        setup_rows::ShowText(item, TEXT_ID_CLEAR_ALL);
         item->header.enabled = 1;
     } else {
         setup_rows::Hide(item);

@@ -11,6 +11,7 @@
 #include "gui_widget.h"
 #include "sensor_sync.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
 #include "ui_param_tdl.h"
@@ -30,7 +31,6 @@ constexpr std::uint8_t kTypeCo2 = 16;
 constexpr std::uint8_t kTypeCo2Hi = 17;
 constexpr std::uint8_t kTypeTdl = 21;
 constexpr std::uint8_t kOptionListSensorTypes = 3;
-constexpr std::uint16_t kTextChannel = 1075;
 constexpr std::uint32_t kNavFirstLevel = 12354;
 
 // Page variables.
@@ -220,7 +220,7 @@ void BuildCommon(ScreenWidget* screen, ScreenWidget* opener) {
 }
 
 std::uint32_t RefreshChannelLabel(ElementWidget* element) {
-    setup_rows::ShowLabel(element, kTextChannel);
+    setup_rows::ShowLabel(element, TEXT_ID_LABEL_CHANNEL);
     return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "gui_softkey.h"
 #include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_option_list.h"
 #include "ui_setup_rows.h"
@@ -222,7 +223,6 @@ namespace {
 
 constexpr std::uint8_t kModeDigital = 1;
 constexpr std::uint8_t kOptionListSensorTypes = 3;
-constexpr std::uint16_t kTextChan = 1051;
 constexpr std::uint32_t kLabelChan = 12436;
 constexpr std::uint32_t kNavBack = 12354;
 constexpr std::uint32_t kBackKey = 12332;
@@ -289,7 +289,7 @@ void ResetPageKeys(WidgetHeader* from) {
 }
 
 std::uint32_t RefreshChanLabel(ElementWidget* element) {
-    setup_rows::ShowLabel(element, kTextChan);
+    setup_rows::ShowLabel(element, TEXT_ID_CAL_LABEL_CHAN);
     return 1;
 }
 

@@ -23,6 +23,7 @@
 #include "gui_toolkit.h"
 #include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -44,11 +45,6 @@ constexpr std::uint8_t kOptO2Autoclave = 0x04;
 constexpr std::uint8_t kHidden = 255;
 
 // Texts.
-constexpr std::uint16_t kTextSeparator = 602;
-constexpr std::uint16_t kTextDashes = 1536;
-constexpr std::uint16_t kTextDays = 2598;
-constexpr std::uint16_t kTextDay = 2741;
-constexpr std::uint16_t kTextHoursLeft = 1905;
 constexpr char kUnitCycles[] = "cycles";
 constexpr char kUnitMegaohm[] = "M\xCE\xA9";  // UTF-8: SetUnit decodes the symbol
 constexpr char kUnitKiloohm[] = "K\xCE\xA9";
@@ -313,10 +309,10 @@ void UI_ScreenSensorMonitor_Fill() {
     context.type = APP_CHANNEL_GetConfiguredType(context.channel);
     context.initialising = context.type == kTypePh &&
                            UI_Qdx_IsInitialising(UI_Qdx_OperatingHours(context.channel)) != 0;
-    GUI_BuildTextPath(
-        UiVar_monitor_header, std::size(UiVar_monitor_header),
-        {UI_OptionList_TextOf(kOptionListChannelNames, context.channel), kTextSeparator,
-         kTextDashes, kTextSeparator, UI_OptionList_TextOf(kOptionListSensorTypes, context.type)});
+    GUI_BuildTextPath(UiVar_monitor_header, std::size(UiVar_monitor_header),
+                      {UI_OptionList_TextOf(kOptionListChannelNames, context.channel),
+                       TEXT_ID_SEPARATOR, TEXT_ID_PATH_DASHES, TEXT_ID_SEPARATOR,
+                       UI_OptionList_TextOf(kOptionListSensorTypes, context.type)});
     for (const RowSet& set : kRowSets) {
         if (!set.types.Has(context.type)) {
             continue;
@@ -505,7 +501,8 @@ std::uint8_t FillLife(const LifeRow& row, const Context& context) {
         const KindVariables* variables = VariablesOf(kind);
         std::strcat(number, " ");
         const std::size_t length = GUI_WidenText(variables->value, kValueUnits, number);
-        GUI_SetText(variables->value + length, kValueUnits - length, kTextHoursLeft);
+        GUI_SetText(variables->value + length, kValueUnits - length,
+                    TEXT_ID_QDX_HOURS_LEFT_INITIALISING);
         return kind;
     }
     float days = NAN;
@@ -520,7 +517,7 @@ std::uint8_t FillLife(const LifeRow& row, const Context& context) {
     FMT_ValueText(text, std::size(text), days, 0, kValueMax, -kValueMax);
     const KindVariables* variables = VariablesOf(row.kind);
     GUI_CopyText16(variables->value, kValueUnits, text);
-    SetUnitText(row.kind, text[0] == u'1' && text[1] == 0 ? kTextDay : kTextDays);
+    SetUnitText(row.kind, text[0] == u'1' && text[1] == 0 ? TEXT_ID_UNIT_DAY : TEXT_ID_UNIT_DAYS);
     const QdxLifeBar bar = UI_Qdx_LifeBar(percent);
     SetBar(row.bar, bar.value, bar.stage);
     return row.kind;
@@ -595,7 +592,7 @@ std::uint8_t FillCalTimer(const Context& context) {
     char text[16] = {};
     std::snprintf(text, sizeof text, "%d", static_cast<int>(remaining.days));
     SetValue(MONITOR_KIND_CAL_TIMER, text);
-    SetUnitText(MONITOR_KIND_CAL_TIMER, remaining.days == 1 ? kTextDay : kTextDays);
+    SetUnitText(MONITOR_KIND_CAL_TIMER, remaining.days == 1 ? TEXT_ID_UNIT_DAY : TEXT_ID_UNIT_DAYS);
     SetBar(0, remaining.percent, UI_Qdx_ColourStage(100u - remaining.percent));
     return MONITOR_KIND_CAL_TIMER;
 }
@@ -606,7 +603,7 @@ std::uint8_t FillDaysInOperation(const Context& context) {
                   kValueMax, -kValueMax);
     GUI_CopyText16(VariablesOf(MONITOR_KIND_DAYS_IN_OPERATION)->value, kValueUnits, text);
     const bool one = std::u16string_view(text) == u"1.00";
-    SetUnitText(MONITOR_KIND_DAYS_IN_OPERATION, one ? kTextDay : kTextDays);
+    SetUnitText(MONITOR_KIND_DAYS_IN_OPERATION, one ? TEXT_ID_UNIT_DAY : TEXT_ID_UNIT_DAYS);
     return MONITOR_KIND_DAYS_IN_OPERATION;
 }
 

@@ -9,6 +9,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_option_list.h"
 #include "ui_screen_helpers.h"
 #include "ui_setup_rows.h"
@@ -18,10 +19,6 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kTextSystem = 1509;
-constexpr std::uint16_t kTextChan = 1051;
-constexpr std::uint16_t kTextTransmission = 1883;
-constexpr std::uint16_t kTextSignal = 1884;
 constexpr std::uint8_t kChannelNameList = 13;
 constexpr std::uint8_t kTestAin = 2;  // row of "Ain" in ServiceTestChoices
 
@@ -77,14 +74,14 @@ void ShowSignalRow(WidgetHeader* screen) {
     const bool tdl = UiServiceMenu.channels.count > 0 && ServiceChannelType() == kTypeTdl;
     if (signal != nullptr) {
         if (tdl) {
-            ShowText(signal, kTextSignal);
+            ShowText(signal, TEXT_ID_SERVICE_SIGNAL);
         } else {
             Hide(signal);
         }
     }
     if (label != nullptr) {
         if (tdl) {
-            ShowLabel(label, kTextTransmission);
+            ShowLabel(label, TEXT_ID_SERVICE_TRANSMISSION);
         } else {
             HideLabel(label);
         }
@@ -212,14 +209,14 @@ ScreenWidget* UI_ScreenService_Build(ScreenWidget* opener, std::uint32_t /*argum
     const std::uint8_t channels = UI_ScreenService_Collect();
     AddRow(root, WID_SERVICE_NAV, UI_Item_OnBack, nullptr, nullptr);
     ShowLabel(UI_Widget_AddElement(root, 0, WID_SERVICE_LABEL_SYSTEM, nullptr, nullptr),
-              kTextSystem);
+              TEXT_ID_TARGET_SYSTEM);
     ShowText(AddRow(root, WID_SERVICE_TEST, OpenTestChoices, OnTestChosen, nullptr),
              UiServiceMenu.tests.text_ids[0], 1);
     ShowText(AddRow(root, WID_SERVICE_RUN_TEST, UI_ScreenService_RunTest, nullptr, nullptr),
              TEXT_DIAGNOSTIC);
     if (channels > 0) {
         ShowLabel(UI_Widget_AddElement(root, 0, WID_SERVICE_LABEL_CHANNEL, nullptr, nullptr),
-                  kTextChan);
+                  TEXT_ID_CAL_LABEL_CHAN);
         ShowText(AddRow(root, WID_SERVICE_CHANNEL, OpenChannelChoices, OnChannelChosen, nullptr),
                  UiServiceMenu.channels.text_ids[0], channels > 1 ? 1 : 0);
         ShowText(

@@ -1,4 +1,5 @@
 // The file transfer screen 0xA096 and the file list it shares with the run screen.
+#include "ui_db_text_ids.h"
 #include "ui_screen_tdl_file.h"
 
 #include <cstdio>
@@ -37,9 +38,6 @@ constexpr std::uint32_t kItemChannel = 12317;
 constexpr std::uint32_t kItemFile = 12320;
 constexpr std::uint32_t kItemDownload = 12321;
 constexpr std::uint32_t kItemCreate = 12323;
-constexpr std::uint16_t kTextNone = 1718;
-constexpr std::uint16_t kTextDownload = 1203;
-constexpr std::uint16_t kTextCreate = 1199;
 constexpr std::uint16_t kDynamicFirstFile = 0xFFEE;  // entry i: 0xFFEE - i
 
 // ---- The file transfer screen -------------------------------------------------------------------
@@ -87,7 +85,7 @@ std::uint32_t OnChannelChosen(WidgetHeader* widget, const AppEvent* event) {
 std::uint32_t RefreshFile(MenuItemWidget* item) {
     UI_TdlFile_CollectFiles();
     if (TdlFiles.count == 0) {
-        ShowText(item, kTextNone, 0);
+        ShowText(item, TEXT_ID_CHOICE_NONE, 0);
         return 1;
     }
     if (TdlFilePosition >= TdlFiles.count) {
@@ -116,7 +114,7 @@ std::uint32_t RefreshDownload(MenuItemWidget* item) {
         Hide(item);
         return 1;
     }
-    ShowText(item, kTextDownload);
+    ShowText(item, TEXT_ID_TDL_FILE_DOWNLOAD);
     return 1;
 }
 
@@ -212,7 +210,7 @@ ScreenWidget* UI_ScreenTdlFileTransfer_Build(ScreenWidget* opener, std::uint32_t
     AddRow(screen, kItemChannel, ChooseChannel, OnChannelChosen, RefreshChannel);
     AddRow(screen, kItemFile, ChooseFile, OnFileChosen, RefreshFile);
     AddRow(screen, kItemDownload, OnDownload, nullptr, RefreshDownload);
-    ShowText(AddRow(screen, kItemCreate, OnCreate, nullptr, nullptr), kTextCreate);
+    ShowText(AddRow(screen, kItemCreate, OnCreate, nullptr, nullptr), TEXT_ID_TDL_FILE_CREATE);
     AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};

@@ -20,6 +20,7 @@
 #include "gui_widget.h"
 #include "sensor_job.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
@@ -30,11 +31,6 @@
 
 namespace {
 
-constexpr std::uint16_t kTextSi = 1737;
-constexpr std::uint16_t kTextAout = 1520;
-constexpr std::uint16_t kTextAin = 1521;
-constexpr std::uint16_t kTextServiceCode = 1458;
-constexpr std::uint16_t kTextBoardError = 270;  // "Board communication error!"
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListChannelNames = 13;
 constexpr std::uint8_t kOptionListChannelShort = 6;
@@ -192,10 +188,10 @@ std::uint32_t UI_ScreenTechService_Init(ScreenWidget* screen) {
 std::uint8_t UI_ScreenTechService_CollectOptions() {
     TechServiceContextRecord& context = TechServiceContext;
     std::uint8_t count = 0;
-    TechServiceOptions[count++] = kTextSi;
-    TechServiceOptions[count++] = kTextAout;
+    TechServiceOptions[count++] = TEXT_ID_TECH_SI;
+    TechServiceOptions[count++] = TEXT_ID_AOUT_LABEL_OUTPUT;
     if (APP_CHANNEL_GetCounts().CurrentInputCount > 0) {
-        TechServiceOptions[count++] = kTextAin;
+        TechServiceOptions[count++] = TEXT_ID_SERVICE_AIN;
     }
     context.specials = count;
     context.channel_count = 0;
@@ -285,7 +281,7 @@ std::uint32_t UI_ScreenTechService_SelectorResult(WidgetHeader* widget, const Ap
     }
     context.selected = static_cast<std::uint8_t>(index);
     if (index < context.specials) {
-        context.mode = text == kTextSi ? TECH_MODE_SI : TECH_MODE_METER;
+        context.mode = text == TEXT_ID_TECH_SI ? TECH_MODE_SI : TECH_MODE_METER;
     } else {
         context.channel_index = static_cast<std::uint8_t>(index - context.specials);
         context.mode = IsDigital(context.channels[context.channel_index]) ? TECH_MODE_DIGITAL_COND
@@ -337,9 +333,9 @@ std::uint32_t UI_ScreenTechService_OnItem(MenuItemWidget* item) {
                 OpenPage(IsDigital(channel) ? TECH_ROW_ELEC_FACTORS : TECH_ROW_RESISTANCE);
             } else if (context.selected < context.specials) {
                 const std::uint16_t text = TechServiceOptions[context.selected];
-                if (text == kTextAout) {
+                if (text == TEXT_ID_AOUT_LABEL_OUTPUT) {
                     OpenPage(TECH_ROW_AOUT);
-                } else if (text == kTextAin) {
+                } else if (text == TEXT_ID_SERVICE_AIN) {
                     OpenPage(TECH_ROW_AIN);
                 }
             }
@@ -578,7 +574,7 @@ bool IsConnectedDigitalCond(std::uint8_t channel) {
 std::uint16_t ShownSelection() {
     const TechServiceContextRecord& context = TechServiceContext;
     const std::uint8_t count = static_cast<std::uint8_t>(context.specials + context.channel_count);
-    return context.selected < count ? TechServiceOptions[context.selected] : kTextSi;
+    return context.selected < count ? TechServiceOptions[context.selected] : TEXT_ID_TECH_SI;
 }
 
 void OpenPage(std::uint8_t row) {
@@ -600,14 +596,14 @@ void EndRead() {
 void ShowBoardError(ScreenWidget* screen) {
     const bool waiting = TechServiceContext.row == TECH_ROW_CODE_WAIT;
     GUI_DestroyChildren(&screen->header);
-    UI_MessageBox_Build(screen, kTextBoardError);
+    UI_MessageBox_Build(screen, TEXT_ID_CAL_PROC_BOARD_ERROR);
     if (waiting) {
         const ElementTemplate* title = UI_Element_FindTemplate(WID_MSG_TITLE);
         if (title != nullptr && title->text != nullptr) {
             const std::uint8_t channel = UI_ScreenTechService_SelectedChannel();
             GUI_BuildTextPath(title->text, ITEM_TEXT_UNITS,
                               {UI_OptionList_TextOf(kOptionListChannelShort, channel),
-                               TEXT_ID_SEPARATOR, kTextServiceCode});
+                               TEXT_ID_SEPARATOR, TEXT_ID_TECH_TITLE_SERVICE_CODE});
             if (title->text_id != nullptr) {
                 *title->text_id = ITEM_TEXT_ID_UNSET;
             }
