@@ -207,7 +207,7 @@ ScreenWidget* UI_ScreenCalData_Build(ScreenWidget* opener, std::uint32_t /*argum
         UI_Item_InheritNavItems(opener, s);
     }
     WidgetHeader* screen = &s->header;
-    AddItem(screen, WID_CAL_DATA_PATH_WORD, UI_Item_OnBack, nullptr, nullptr);
+    AddItem(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
     setup_rows::ShowLabel(
         UI_Widget_AddElement(screen, 0, WID_CAL_DATA_LABEL_CHAN, nullptr, nullptr),
@@ -219,7 +219,7 @@ ScreenWidget* UI_ScreenCalData_Build(ScreenWidget* opener, std::uint32_t /*argum
     AddItem(&channel->header, WID_CAL_DATA_SET_FIELD, UI_ScreenCalData_OpenDataSets,
             UI_ScreenCalData_DataSetHandler, UI_ScreenCalData_RefreshDataSet);
     AddItem(&channel->header, WID_CAL_DATA_OPEN_KEY, UI_ScreenCalData_OpenDetail, nullptr, nullptr);
-    AddItem(screen, WID_CAL_DATA_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
+    AddItem(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     g_waiting = 0;
     StartRefresh();
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};

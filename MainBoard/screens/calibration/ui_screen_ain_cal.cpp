@@ -6,6 +6,7 @@
 #include "app_topology.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_db_text_ids.h"
 #include "ui_keyboard.h"
 #include "ui_main.h"
@@ -260,7 +261,7 @@ ScreenWidget* UI_ScreenAinCal_Build(ScreenWidget* opener, std::uint32_t /*argume
         return GUI_CreateItem(screen, value, UI_Item_FindDescriptor(id), activate, nullptr,
                               nullptr);
     };
-    item(0, WID_AIN_CAL_PATH_WORD, UI_Item_OnBack);
+    item(0, WID_PATH_KEY, UI_Item_OnBack);
     setup_rows::ShowText(item(AIN_CAL_ITEM_INPUT1, WID_AIN_CAL_INPUT1, UI_ScreenAinCal_OnItem),
                          TEXT_ID_NUMBER_1, 0);
     setup_rows::ShowLabel(UI_Widget_AddElement(screen, 0, WID_AIN_CAL_LABEL, nullptr, nullptr),
@@ -269,7 +270,7 @@ ScreenWidget* UI_ScreenAinCal_Build(ScreenWidget* opener, std::uint32_t /*argume
         setup_rows::ShowText(item(AIN_CAL_ITEM_INPUT2, WID_AIN_CAL_INPUT2, UI_ScreenAinCal_OnItem),
                              TEXT_ID_NUMBER_2, 0);
     }
-    item(0, WID_AIN_CAL_BACK_KEY, UI_Item_OnBack);
+    item(0, WID_BACK_KEY, UI_Item_OnBack);
     WIZARD_Refresh(s);
     return s;
 }

@@ -39,8 +39,8 @@ struct ByteVar {
     std::uint8_t value;
 };
 constexpr ByteVar kInitVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 17}};
-constexpr std::uint32_t kPathWord = setup_rows::kPathKey;
-constexpr std::uint32_t kBackKey = setup_rows::kBackKey;
+constexpr std::uint32_t kPathWord = WID_PATH_KEY;
+constexpr std::uint32_t kBackKey = WID_BACK_KEY;
 constexpr std::uint32_t kPageUpKey = 12504;
 
 // The generator: counts 0-50000; 8900 drives 0.822 of the period.

@@ -16,6 +16,7 @@
 #include "cal_state.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_main.h"
@@ -342,7 +343,7 @@ ScreenWidget* UI_ScreenCalSensor_Build(ScreenWidget* opener, std::uint32_t /*arg
                    ItemFn refresh) {
         return GUI_CreateItem(parent, 0, UI_Item_FindDescriptor(id), activate, handler, refresh);
     };
-    item(screen, WID_CAL_PATH_WORD, UI_Item_OnBack, nullptr, nullptr);
+    item(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     for (std::uint32_t id : {WID_CAL_LABEL_CHAN, WID_CAL_LABEL_UNIT, WID_CAL_LABEL_METHOD}) {
         UI_Widget_AddElement(screen, 0, id, nullptr, UI_ScreenCalSensor_RefreshLabel);
     }
@@ -368,7 +369,7 @@ ScreenWidget* UI_ScreenCalSensor_Build(ScreenWidget* opener, std::uint32_t /*arg
     item(screen, WID_CAL_CAL_KEY, UI_ScreenCalSensor_Start, nullptr,
          UI_ScreenCalSensor_RefreshCalKey);
     UI_Widget_AddElement(&options->header, 0, WID_CAL_LABEL_OPTIONS, nullptr, nullptr);
-    item(screen, WID_CAL_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
+    item(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
 
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);

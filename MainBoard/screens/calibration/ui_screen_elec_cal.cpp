@@ -13,6 +13,7 @@
 #include "cal_state.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_main.h"
@@ -133,7 +134,7 @@ ScreenWidget* UI_ScreenElecCal_Build(ScreenWidget* opener, std::uint32_t /*argum
         return GUI_CreateItem(parent, value, UI_Item_FindDescriptor(id), activate, handler,
                               refresh);
     };
-    item(screen, 0, WID_ELEC_CAL_PATH_WORD, UI_Item_OnBack, nullptr, nullptr);
+    item(screen, 0, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     setup_rows::ShowLabel(
         UI_Widget_AddElement(screen, 0, WID_ELEC_CAL_LABEL_CHAN, nullptr, nullptr),
         TEXT_ID_CAL_LABEL_CHAN);
@@ -147,7 +148,7 @@ ScreenWidget* UI_ScreenElecCal_Build(ScreenWidget* opener, std::uint32_t /*argum
          nullptr, nullptr);
     item(screen, ELEC_CAL_BUTTON_CALIBRATE, WID_ELEC_CAL_CAL_KEY, UI_ScreenElecCal_OnButton,
          nullptr, nullptr);
-    item(screen, 0, WID_ELEC_CAL_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
+    item(screen, 0, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
 
     UI_ScreenElecCal_Init(s);

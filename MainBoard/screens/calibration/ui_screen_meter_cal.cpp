@@ -13,6 +13,7 @@
 #include "cal_unit_table.h"
 #include "fmt_number.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "sensor_job.h"
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
@@ -630,7 +631,7 @@ ScreenWidget* UI_ScreenMeterCal_Build(ScreenWidget* opener, std::uint32_t /*argu
     setup_rows::ShowLabel(
         UI_Widget_AddElement(screen, 0, WID_METER_CAL_LABEL_CHAN, nullptr, nullptr),
         TEXT_ID_CAL_LABEL_CHAN);
-    item(screen, 0, WID_METER_CAL_PATH_WORD, UI_Item_OnBack, nullptr, nullptr);
+    item(screen, 0, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     MenuItemWidget* channel = item(screen, 0, WID_METER_CAL_CHANNEL, UI_ScreenMeterCal_ChoiceOpen,
                                    UI_ScreenMeterCal_ChoiceResult, UI_ScreenMeterCal_ChoiceRefresh);
     UI_Widget_AddElement(&channel->header, 0, WID_METER_CAL_TYPE_NAME, nullptr, nullptr);
@@ -644,7 +645,7 @@ ScreenWidget* UI_ScreenMeterCal_Build(ScreenWidget* opener, std::uint32_t /*argu
     setup_rows::ShowText(item(screen, METER_ITEM_VERIFY, WID_METER_CAL_VERIFY_KEY,
                               UI_ScreenMeterCal_OnItem, nullptr, nullptr),
                          TEXT_ID_CAL_KEY_VERIFY, 0);
-    item(screen, 0, WID_METER_CAL_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
+    item(screen, 0, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
     WIZARD_Refresh(s);
     return s;

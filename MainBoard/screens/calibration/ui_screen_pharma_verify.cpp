@@ -37,9 +37,7 @@ constexpr std::uint8_t kSymbolDegC = 3;
 constexpr std::uint8_t kSymbolOhm = 32;
 constexpr UnitCode kUnitOhm = 130;
 
-constexpr std::uint32_t WID_PATH_WORD = 12354;
 constexpr std::uint32_t WID_LABEL_CHAN = 12436;
-constexpr std::uint32_t WID_BACK = 12332;
 constexpr std::uint32_t WID_ICON = 12426;
 constexpr std::uint32_t WID_TITLE = 12501;
 constexpr std::uint32_t WID_CAPTION = 12476;  // entry prompt; check: "Cond:" / "Temp:"
@@ -230,7 +228,7 @@ ScreenWidget* UI_ScreenPharmaVerify_Build(ScreenWidget* opener, std::uint32_t /*
         UI_Item_InheritNavItems(opener, s);
     }
     WidgetHeader* screen = &s->header;
-    AddKey(screen, WID_PATH_WORD, 0, UI_Item_OnBack);
+    AddKey(screen, WID_PATH_KEY, 0, UI_Item_OnBack);
     setup_rows::ShowLabel(UI_Widget_AddElement(screen, 0, WID_LABEL_CHAN, nullptr, nullptr),
                           TEXT_ID_CAL_LABEL_CHAN);
     auto row = [](WidgetHeader* parent, std::uint32_t id, std::uint32_t value) {
@@ -244,7 +242,7 @@ ScreenWidget* UI_ScreenPharmaVerify_Build(ScreenWidget* opener, std::uint32_t /*
     setup_rows::ShowText(
         AddKey(screen, WID_PHARMA_START, PHARMA_KEY_START, UI_ScreenPharmaVerify_OnKey),
         TEXT_ID_KEY_START, 0);
-    AddKey(screen, WID_BACK, 0, UI_Item_OnBack);
+    AddKey(screen, WID_BACK_KEY, 0, UI_Item_OnBack);
     UI_Widget_AddDropDown(s);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);

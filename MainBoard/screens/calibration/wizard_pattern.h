@@ -28,6 +28,7 @@
 #include "gui_element.h"
 #include "gui_menu_item.h"
 #include "gui_screen.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_main.h"
 
@@ -44,8 +45,8 @@ inline constexpr std::uint32_t WID_WIZ_SAVE = 12470;
 inline constexpr std::uint32_t WID_WIZ_BACK = 12471;
 inline constexpr std::uint32_t WID_WIZ_NEXT = 12472;
 inline constexpr std::uint32_t WID_WIZ_REFERENCE = 12463;
-inline constexpr std::uint32_t WID_WIZ_RANGE_DOWN = 12356;
-inline constexpr std::uint32_t WID_WIZ_RANGE_UP = 12357;
+inline constexpr std::uint32_t WID_WIZ_RANGE_DOWN = WID_PAGE_UP;
+inline constexpr std::uint32_t WID_WIZ_RANGE_UP = WID_PAGE_DOWN;
 // Measure page: 12476 point name, 12477 reference prefix, 12478 and 12481 unit, 12480 live
 // prefix, 12482 live value. Result pages: labels 12476, 12479, 12482; values 12477, 12480, 12483.
 inline constexpr std::uint32_t WID_WIZ_E76 = 12476;

@@ -15,6 +15,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
@@ -868,7 +869,7 @@ void BuildItems(ScreenWidget* screen) {
     if (opener != nullptr) {
         UI_Item_InheritNavItems(opener, screen);
     }
-    AddItem(&screen->header, 12354, UI_Item_OnBack, nullptr, nullptr);
+    AddItem(&screen->header, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     if (UiAoutSetupScreen.page == 0) {
         BuildPage1(screen);
     } else {
@@ -880,7 +881,7 @@ void BuildItems(ScreenWidget* screen) {
         AddItem(&screen->header, ITEM_AOUT_PAGE_2, UI_ScreenAoutSetup_OnPage2, nullptr, nullptr);
     MenuItemWidget* greyed = UiAoutSetupScreen.page == 0 ? page1 : page2;
     greyed->header.enabled = 0;
-    AddItem(&screen->header, 12332, UI_Item_OnBack, nullptr, nullptr);
+    AddItem(&screen->header, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     ShowPageKeys(true);
     RefreshSubtree(&screen->header);

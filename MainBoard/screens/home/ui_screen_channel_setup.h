@@ -30,7 +30,6 @@ inline constexpr std::uint32_t WID_CHS_LABEL = 12318;
 inline constexpr std::uint32_t WID_CHS_INTERFACE = 12320;
 inline constexpr std::uint32_t WID_CHS_SENSOR_TYPE = 12321;
 inline constexpr std::uint32_t WID_CHS_LINES[4] = {12323, 12324, 12326, 12327};
-inline constexpr std::uint32_t WID_CHS_BACK_KEY = 12332;
 inline constexpr std::uint32_t WID_CHS_ROW_LABELS[4] = {12436, 12437, 12438, 12439};
 
 // Texts of the screen that no option list gives.

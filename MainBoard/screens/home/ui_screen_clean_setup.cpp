@@ -12,6 +12,7 @@
 #include "app_topology.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
@@ -172,7 +173,7 @@ ScreenWidget* UI_ScreenCleanSetup_Build(ScreenWidget* opener, std::uint32_t /*ar
            UI_ScreenCleanSetup_StorePolarity, UI_ScreenCleanSetup_RefreshPolarity);
     AddRow(root, WID_CLEAN_HOLD_TIME, UI_ScreenCleanSetup_EditHoldTime,
            UI_ScreenCleanSetup_StoreHoldTime, UI_ScreenCleanSetup_RefreshHoldTime);
-    AddRow(&relay->header, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(&relay->header, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     ShowLabel(UI_Widget_AddElement(root, 0, WID_CLEAN_ASSIGN, nullptr, nullptr),
               TEXT_ID_LABEL_ASSIGN);
     UI_Widget_AddDropDown(screen);

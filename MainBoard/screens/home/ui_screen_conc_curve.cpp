@@ -9,6 +9,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
@@ -356,16 +357,16 @@ ScreenWidget* UI_ScreenConcCurve_Build(ScreenWidget* opener, std::uint32_t /*arg
     if (copied == 2) {
         GUI_SetByteVariable(kVarPathKey1, kPathDots);
     } else if (opener != nullptr && opener->header.id == SCREEN_FAVORITES) {
-        AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     }
     g_pages = {0, LeavePage, kPages};
     UI_ScreenConcCurve_EnterPage1(s);
     UI_ScreenConcCurve_BuildPage1(s);
     UI_Widget_AddDropDown(s);
-    AddRow(screen, WID_CONC_NEXT_PAGE, UI_ScreenConcCurve_NextPage, nullptr, nullptr);
-    AddRow(screen, WID_CONC_PREVIOUS_PAGE, UI_ScreenConcCurve_PrevPage, nullptr, nullptr);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
-    SetKey(s, WID_CONC_PREVIOUS_PAGE, false);
+    AddRow(screen, WID_PAGE_DOWN, UI_ScreenConcCurve_NextPage, nullptr, nullptr);
+    AddRow(screen, WID_PAGE_UP, UI_ScreenConcCurve_PrevPage, nullptr, nullptr);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
+    SetKey(s, WID_PAGE_UP, false);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
     return s;
@@ -432,9 +433,9 @@ std::uint32_t UI_ScreenConcCurve_NextPage(MenuItemWidget* item) {
     }
     ++UiVar_page_number;
     Post({EVT_PAGE_DOWN, 0, 0, 0});
-    SetKey(screen, WID_CONC_PREVIOUS_PAGE, true);
+    SetKey(screen, WID_PAGE_UP, true);
     if (UiVar_page_number >= UiVar_page_count) {
-        SetKey(screen, WID_CONC_NEXT_PAGE, false);
+        SetKey(screen, WID_PAGE_DOWN, false);
     }
     return 1;
 }
@@ -446,9 +447,9 @@ std::uint32_t UI_ScreenConcCurve_PrevPage(MenuItemWidget* item) {
     }
     --UiVar_page_number;
     Post({EVT_PAGE_UP, 0, 0, 0});
-    SetKey(screen, WID_CONC_NEXT_PAGE, true);
+    SetKey(screen, WID_PAGE_DOWN, true);
     if (UiVar_page_number <= 1) {
-        SetKey(screen, WID_CONC_PREVIOUS_PAGE, false);
+        SetKey(screen, WID_PAGE_UP, false);
     }
     return 1;
 }

@@ -225,7 +225,7 @@ ScreenWidget* UI_ScreenConfigUsb_Build(ScreenWidget* opener, std::uint32_t /*arg
     if (opener != nullptr) {
         UI_Item_InheritNavItems(opener, s);
     }
-    AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     MenuItemWidget* save =
         AddRow(screen, WID_CONFIG_USB_SAVE, UI_ScreenConfigUsb_OnKey, nullptr, nullptr);
     save->value = CONFIG_USB_SAVE;
@@ -234,7 +234,7 @@ ScreenWidget* UI_ScreenConfigUsb_Build(ScreenWidget* opener, std::uint32_t /*arg
         AddRow(screen, WID_CONFIG_USB_LOAD, UI_ScreenConfigUsb_OnKey, nullptr, nullptr);
     load->value = CONFIG_USB_LOAD;
     ShowText(load, TEXT_ID_CFG_KEY_LOAD);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
     return s;

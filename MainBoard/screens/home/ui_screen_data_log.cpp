@@ -135,15 +135,15 @@ ScreenWidget* UI_ScreenDataLog_Build(ScreenWidget* opener, std::uint32_t argumen
     UI_Widget_ResetTemplates();
     WidgetHeader* screen = &s->header;
     if (argument == 1) {
-        AddRow(screen, WID_DATA_LOG_HOME, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(screen, WID_HOME_KEY, UI_Item_OnBack, nullptr, nullptr);
     } else {
         if (opener != nullptr) {
             UI_Item_InheritNavItems(opener, s);
         }
-        AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     }
     AddRow(screen, WID_DATA_LOG_KEY, UI_ScreenDataLog_OnKey, nullptr, UI_ScreenDataLog_RefreshKey);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
     return s;

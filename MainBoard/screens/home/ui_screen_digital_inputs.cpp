@@ -9,6 +9,7 @@
 #include "app_topology.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
@@ -226,7 +227,7 @@ ScreenWidget* UI_ScreenDigitalInputs_Build(ScreenWidget* opener, std::uint32_t /
                UI_ScreenDigitalInputs_StoreInput, UI_ScreenDigitalInputs_RefreshInput);
     AddRow(&input->header, WID_DIGIN_STATE, UI_ScreenDigitalInputs_OpenState,
            UI_ScreenDigitalInputs_StoreState, UI_ScreenDigitalInputs_RefreshState);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);

@@ -6,6 +6,7 @@
 #include "app_settings_channel.h"
 #include "app_topology.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_display_line.h"
@@ -45,13 +46,13 @@ ScreenWidget* UI_ScreenDisplayMode_Build(ScreenWidget* opener, std::uint32_t /*a
     if (copied == 2) {
         GUI_SetByteVariable(kVarPathKey1, kPathDots);
     } else if (opener != nullptr && opener->header.id == SCREEN_FAVORITES) {
-        AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     }
     UI_Widget_AddElement(screen, 0, WID_DISPLAY_MODE_LABEL, nullptr,
                          UI_ScreenDisplayMode_RefreshLabel);
     AddRow(screen, WID_DISPLAY_MODE_ROW, UI_ScreenDisplayMode_ChooseMode,
            UI_ScreenDisplayMode_OnModeChosen, UI_ScreenDisplayMode_RefreshMode);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);

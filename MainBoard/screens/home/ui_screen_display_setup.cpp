@@ -12,6 +12,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_item.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
@@ -85,7 +86,7 @@ ScreenWidget* UI_ScreenDisplaySetup_Build(ScreenWidget* opener, std::uint32_t /*
         UI_Item_InheritNavItems(opener, s);
     }
     WidgetHeader* screen = &s->header;
-    AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     ShowTag(AddRow(screen, WID_DISPLAY_TAG, UI_ScreenDisplaySetup_EditTag,
                    UI_ScreenDisplaySetup_StoreTag, nullptr));
     ShowText(AddRow(screen, WID_DISPLAY_BACKLIGHT, UI_ScreenDisplaySetup_OpenBacklightChoice,
@@ -94,7 +95,7 @@ ScreenWidget* UI_ScreenDisplaySetup_Build(ScreenWidget* opener, std::uint32_t /*
     ShowLightTime(AddRow(screen, WID_DISPLAY_LIGHT_TIME, UI_ScreenDisplaySetup_EditLightTime,
                          UI_ScreenDisplaySetup_StoreLightTime, nullptr),
                   Edit().dimming_minutes);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
 
     const float max_value = PercentOf(Edit().brightness);

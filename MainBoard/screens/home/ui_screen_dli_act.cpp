@@ -10,6 +10,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_screen_helpers.h"
@@ -28,7 +29,6 @@ constexpr std::uint16_t kItemHours = 9;
 constexpr std::uint16_t kItemDli = 59;
 constexpr std::uint16_t kItemAct = 63;
 constexpr std::uint8_t kIconNone = 0;
-constexpr std::uint32_t kNavHome = 12353;
 constexpr std::uint8_t kArgumentFromHome = 1;
 
 struct ByteVar {
@@ -173,20 +173,20 @@ ScreenWidget* UI_ScreenDliActInfo_Build(ScreenWidget* opener, std::uint32_t argu
     UI_Widget_ResetTemplates();
     WidgetHeader* root = &screen->header;
     if (argument == kArgumentFromHome) {
-        AddRow(root, kNavHome, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(root, WID_HOME_KEY, UI_Item_OnBack, nullptr, nullptr);
         SetVariables(kTitleAlone, std::size(kTitleAlone));
     } else {
         if (opener != nullptr) {
             UI_Item_InheritNavItems(opener, screen);
         }
-        AddRow(root, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(root, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
         SetVariables(kTitlePath, std::size(kTitlePath));
     }
     GUI_CreateItem(root, UI_DLI_ACT_DLI, UI_Item_FindDescriptor(WID_DLI_ACT_INFO_DLI),
                    UI_ScreenDliActInfo_OpenPage, nullptr, nullptr);
     GUI_CreateItem(root, UI_DLI_ACT_ACT, UI_Item_FindDescriptor(WID_DLI_ACT_INFO_ACT),
                    UI_ScreenDliActInfo_OpenPage, nullptr, nullptr);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
     return screen;

@@ -9,6 +9,7 @@
 #include "app_topology.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
@@ -22,7 +23,6 @@ using namespace setup_rows;
 namespace {
 
 constexpr std::uint32_t kParamFavourites = 377;
-constexpr std::uint32_t kHomeKey = 12353;
 constexpr std::uint8_t kRowKindActive = 1;
 constexpr std::uint8_t kSelectorSetFavorite = 30;
 constexpr std::uint8_t kSelectorQdx = 31;
@@ -134,14 +134,14 @@ ScreenWidget* BuildList(std::uint32_t id, std::uint16_t layout, WidgetHandlerFn 
     }
     WidgetHeader* root = &s->header;
     if (inherit) {
-        AddRow(root, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(root, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     } else {
-        AddRow(root, kHomeKey, UI_Item_OnGoHomeMenu, nullptr, nullptr);
+        AddRow(root, WID_HOME_KEY, UI_Item_OnGoHomeMenu, nullptr, nullptr);
     }
     PagedListWidget* list =
         UI_Widget_CreatePagedList(root, UI_MENU_ROWS_PER_PAGE, rows, UI_Menus_RowVariables(),
                                   row_data, UI_Menus_SetRowState, activate, fill);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const std::uint32_t pages = (rows + UI_MENU_ROWS_PER_PAGE - 1) / UI_MENU_ROWS_PER_PAGE;
     UI_Widget_CreatePager(&list->header, &UI_Menus_Pager(), static_cast<std::uint8_t>(pages),
                           UI_Pager_OnRefresh);

@@ -12,6 +12,7 @@
 #include "app_settings.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
@@ -93,7 +94,7 @@ ScreenWidget* UI_ScreenGeneralAlarm_Build(ScreenWidget* opener, std::uint32_t /*
     }
     UI_Widget_ResetTemplates();
     WidgetHeader* root = &screen->header;
-    AddRow(root, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     ShowLabel(UI_Widget_AddElement(root, 0, WID_GENERAL_ALARM_OPTIONS, nullptr, nullptr),
               TEXT_ID_CAL_LABEL_OPTIONS);
     ShowLabel(UI_Widget_AddElement(root, 0, WID_GENERAL_ALARM_RELAY_LABEL, nullptr, nullptr),
@@ -111,7 +112,7 @@ ScreenWidget* UI_ScreenGeneralAlarm_Build(ScreenWidget* opener, std::uint32_t /*
     UI_Widget_AddElement(&delay->header, 0, WID_GENERAL_ALARM_DELAY_LABEL, nullptr, nullptr);
     UI_Widget_AddElement(&delay->header, 0, WID_GENERAL_ALARM_SEC, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
     return screen;

@@ -10,6 +10,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_main.h"
@@ -130,7 +131,7 @@ ScreenWidget* UI_ScreenMaintenance_Build(ScreenWidget* opener, std::uint32_t /*a
     if (opener != nullptr) {
         UI_Item_InheritNavItems(opener, screen);
     }
-    AddItem(&screen->header, 12354, UI_Item_OnBack, nullptr, nullptr);
+    AddItem(&screen->header, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     MenuItemWidget* channel =
         AddItem(&screen->header, ITEM_MAINT_CHANNEL, UI_ScreenMaintenance_OnChannel,
                 UI_ScreenMaintenance_ChannelHandler, UI_ScreenMaintenance_RefreshChannel);
@@ -138,7 +139,7 @@ ScreenWidget* UI_ScreenMaintenance_Build(ScreenWidget* opener, std::uint32_t /*a
                                    nullptr, UI_ScreenMaintenance_RefreshKey);
     AddItem(&hold->header, ITEM_MAINT_CLEAN, UI_ScreenMaintenance_OnKey, nullptr,
             UI_ScreenMaintenance_RefreshKey);
-    AddItem(&screen->header, 12332, UI_Item_OnBack, nullptr, nullptr);
+    AddItem(&screen->header, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(&screen->header, &refresh);

@@ -137,9 +137,9 @@ std::uint32_t g_time_handle = 0;
 
 // The pager's keys are the navigation page keys; its page number and count the shared ones.
 const PagerLayout* Pager() {
-    static const PagerLayout layout{WID_MSS_PAGER,
-                                    UI_Item_FindDescriptor(12357),
-                                    UI_Item_FindDescriptor(12356),
+    static const PagerLayout layout{WID_PAGER,
+                                    UI_Item_FindDescriptor(WID_PAGE_DOWN),
+                                    UI_Item_FindDescriptor(WID_PAGE_UP),
                                     &UiVar_nav_page_down_state,
                                     &UiVar_nav_page_up_state,
                                     &UiVar_pager_look,

@@ -25,7 +25,6 @@ inline constexpr std::uint16_t PAGE_UNIT_INFO = 2218;
 inline constexpr std::uint32_t WID_MSS_ROWS[4] = {12463, 12464, 12465, 12466};
 inline constexpr std::uint32_t WID_MSS_LABELS[4] = {12476, 12477, 12478, 12479};
 inline constexpr std::uint32_t WID_MSS_UNIT_LABEL = 12481;
-inline constexpr std::uint32_t WID_MSS_PAGER = 12388;
 inline constexpr std::uint32_t WID_UNIT_INFO_DONE = 12472;
 
 inline constexpr std::uint16_t TEXT_MSS_DLI_INFO = 2739;  // "DLI" with the information mark

@@ -12,6 +12,7 @@
 #include "fmt_number.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
@@ -584,12 +585,12 @@ void UI_ScreenPidSetup_BuildPage(ScreenWidget* screen) {
     if (ScreenWidget* opener = GUI_AsScreen(screen->header.parent)) {
         UI_Item_InheritNavItems(opener, screen);
     }
-    AddRow(&screen->header, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(&screen->header, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     PidPageTable[UiPidSetup.page_row].build(screen);
     MenuItemWidget* up =
-        AddRow(&screen->header, ITEM_PID_PAGE_UP, UI_Event_PostPageUp, nullptr, nullptr);
+        AddRow(&screen->header, WID_PAGE_UP, UI_Event_PostPageUp, nullptr, nullptr);
     MenuItemWidget* down =
-        AddRow(&screen->header, ITEM_PID_PAGE_DOWN, UI_Event_PostPageDown, nullptr, nullptr);
+        AddRow(&screen->header, WID_PAGE_DOWN, UI_Event_PostPageDown, nullptr, nullptr);
     if (UiPidSetup.page_count > 1) {
         GUI_SetByteVariable(kVarPageIndicator, 1);
         SetState(up->state, UiPidSetup.page == 1 ? kGreyed : ITEM_STATE_SHOWN);
@@ -600,7 +601,7 @@ void UI_ScreenPidSetup_BuildPage(ScreenWidget* screen) {
         SetState(up->state, ITEM_STATE_HIDDEN);
         SetState(down->state, ITEM_STATE_HIDDEN);
     }
-    AddRow(&screen->header, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(&screen->header, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(&screen->header, &refresh);

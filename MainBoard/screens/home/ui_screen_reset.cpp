@@ -296,7 +296,7 @@ ScreenWidget* UI_ScreenReset_Build(ScreenWidget* opener, std::uint32_t /*argumen
     }
     CollectTargets();
     UI_ScreenReset_SetTarget(&UiResetContext, ResetCommandTable, UI_RESET_TARGET_SYSTEM);
-    AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
     // The keys and the label hang below the target field, so its refresh reaches them too.
     MenuItemWidget* target =
@@ -306,7 +306,7 @@ ScreenWidget* UI_ScreenReset_Build(ScreenWidget* opener, std::uint32_t /*argumen
     MenuItemWidget* start =
         AddRow(&configure->header, WID_RESET_START, StartReset, nullptr, RefreshStart);
     UI_Widget_AddElement(&start->header, 0, WID_RESET_ACTION_LABEL, nullptr, nullptr);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
     return s;

@@ -14,6 +14,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
@@ -582,20 +583,20 @@ void BuildItems(ScreenWidget* screen) {
     if (opener != nullptr) {
         UI_Item_InheritNavItems(opener, screen);
     }
-    AddItem(&screen->header, 12354, UI_Item_OnBack, nullptr, nullptr);
+    AddItem(&screen->header, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     if (UiSetPointScreen.page == 0) {
         BuildPage1(screen);
     } else {
         BuildPage2(screen);
     }
     MenuItemWidget* up =
-        AddItem(&screen->header, ITEM_SP_PAGE_UP, UI_ScreenSetPoints_OnPageKey, nullptr, nullptr);
+        AddItem(&screen->header, WID_PAGE_UP, UI_ScreenSetPoints_OnPageKey, nullptr, nullptr);
     MenuItemWidget* down =
-        AddItem(&screen->header, ITEM_SP_PAGE_DOWN, UI_ScreenSetPoints_OnPageKey, nullptr, nullptr);
+        AddItem(&screen->header, WID_PAGE_DOWN, UI_ScreenSetPoints_OnPageKey, nullptr, nullptr);
     MenuItemWidget* greyed = UiSetPointScreen.page == 0 ? up : down;
     greyed->header.enabled = 0;
     SetState(greyed, kGreyed);
-    AddItem(&screen->header, 12332, UI_Item_OnBack, nullptr, nullptr);
+    AddItem(&screen->header, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     RefreshSubtree(&screen->header);
     if (UiSetPointScreen.page == 0) {

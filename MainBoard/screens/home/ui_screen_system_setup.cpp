@@ -14,6 +14,7 @@
 #include "gui_item.h"
 #include "gui_softkey.h"
 #include "gui_toolkit.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
@@ -272,7 +273,7 @@ ScreenWidget* UI_ScreenSystemSetup_Build(ScreenWidget* opener, std::uint32_t /*a
         UI_Item_InheritNavItems(opener, s);
     }
     WidgetHeader* screen = &s->header;
-    AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     AddRow(screen, WID_SYSTEM_LANGUAGE, UI_ScreenSystemSetup_ChooseLanguage,
            UI_ScreenSystemSetup_OnLanguageChosen, UI_ScreenSystemSetup_RefreshLanguage);
     AddRow(screen, WID_SYSTEM_DATE, UI_ScreenSystemSetup_EditDate,
@@ -285,7 +286,7 @@ ScreenWidget* UI_ScreenSystemSetup_Build(ScreenWidget* opener, std::uint32_t /*a
            UI_ScreenSystemSetup_OnDstEndEntered, UI_ScreenSystemSetup_RefreshDstEnd);
     AddRow(screen, WID_SYSTEM_DST_SHIFT, UI_ScreenSystemSetup_ChooseDstShift,
            UI_ScreenSystemSetup_OnDstShiftChosen, UI_ScreenSystemSetup_RefreshDstShift);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);

@@ -7,6 +7,7 @@
 #include "fmt_number.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
@@ -92,7 +93,7 @@ ScreenWidget* UI_ScreenTempSource_Build(ScreenWidget* opener, std::uint32_t /*ar
            UI_ScreenTempSource_RefreshFixed);
     ShowLabel(UI_Widget_AddElement(root, 0, WID_TEMP_UNIT, nullptr, nullptr), TEXT_ID_UNIT_DEGC);
     UI_Widget_AddDropDown(screen);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
     return screen;

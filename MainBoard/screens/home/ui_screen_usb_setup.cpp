@@ -11,6 +11,7 @@
 #include "gui_element.h"
 #include "gui_softkey.h"
 #include "gui_toolkit.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
@@ -152,7 +153,7 @@ std::uint16_t MeasurementName(std::uint8_t channel, std::uint8_t line) {
 }
 
 const PagerLayout* Pager() {
-    static const PagerLayout layout{WID_USB_PAGER,
+    static const PagerLayout layout{WID_PAGER,
                                     UI_Item_FindDescriptor(ITEM_PAGE_DOWN),
                                     UI_Item_FindDescriptor(ITEM_PAGE_UP),
                                     &UiVar_msg_page_down_state,
@@ -288,7 +289,7 @@ ScreenWidget* UI_ScreenUsbSetup_Build(ScreenWidget* opener, std::uint32_t /*argu
     }
     WidgetHeader* screen = &s->header;
     const ItemFn no_refresh = nullptr;
-    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(kPathKey), UI_Item_OnBack, nullptr,
+    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(WID_PATH_KEY), UI_Item_OnBack, nullptr,
                    no_refresh);
     GUI_CreateItem(screen, kValueMode, UI_Item_FindDescriptor(WID_USB_MODE),
                    UI_ScreenUsbOutput_OpenChoice, UI_ScreenUsbOutput_StoreChoice,
@@ -301,7 +302,7 @@ ScreenWidget* UI_ScreenUsbSetup_Build(ScreenWidget* opener, std::uint32_t /*argu
                    UI_ScreenUsbSetup_RefreshNumber);
     GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(WID_USB_CONFIGURE),
                    UI_ScreenUsbSetup_OpenConfig, nullptr, UI_ScreenUsbSetup_RefreshConfig);
-    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(kBackKey), UI_Item_OnBack, nullptr,
+    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(WID_BACK_KEY), UI_Item_OnBack, nullptr,
                    no_refresh);
     UI_Widget_AddDropDown(s);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};

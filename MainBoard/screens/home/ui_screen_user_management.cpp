@@ -8,6 +8,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_page.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
@@ -267,12 +268,12 @@ ScreenWidget* UI_ScreenUserManagement_Build(ScreenWidget* opener, std::uint32_t 
         UI_Item_InheritNavItems(opener, s);
     }
     WidgetHeader* root = &s->header;
-    AddRow(root, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddElement(root, 0, WID_USERS_PASSWORD_LABEL, nullptr,
                          UI_ScreenUserManagement_RefreshPasswordLabel);
     UI_Widget_AddElement(root, 0, WID_USERS_RIGHTS_LABEL, nullptr,
                          UI_ScreenUserManagement_HideAccessLabel);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     AddRow(root, WID_USERS_PROTECTION, UI_ScreenUserManagement_OnProtection,
            UI_ScreenUserManagement_ProtectionHandler, UI_ScreenUserManagement_RefreshProtection);
     MenuItemWidget* user =

@@ -11,6 +11,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_menu_item.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
@@ -69,7 +70,7 @@ float SensorFloat(std::uint16_t item) {
 }
 
 const PagerLayout& DiagPager() {
-    static const PagerLayout layout{WID_DIAG_PAGER,
+    static const PagerLayout layout{WID_PAGER,
                                     UI_Item_FindDescriptor(ITEM_PAGE_DOWN),
                                     UI_Item_FindDescriptor(ITEM_PAGE_UP),
                                     UI_Item_FindDescriptor(ITEM_PAGE_DOWN)->state,

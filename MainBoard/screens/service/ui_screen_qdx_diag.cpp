@@ -53,8 +53,6 @@ constexpr std::uint16_t kVarBarSpare = 884;
 constexpr std::uint16_t kTitleBarKeys[] = {569, 847, 181, 848};
 constexpr std::uint16_t kTitleBarTexts[] = {673, 680, 683};
 
-constexpr std::uint32_t kBackKey = 12332;
-constexpr std::uint32_t kPathKey = 12354;
 constexpr std::uint32_t kChannelLabel = 12436;
 constexpr std::uint32_t kGroupLabel = 12437;
 constexpr std::uint32_t kValuesBackKey = 12506;
@@ -377,7 +375,7 @@ ScreenWidget* UI_ScreenQdxDiag_Build(ScreenWidget* opener, std::uint32_t /*argum
                        UI_Item_FindDescriptor(WID_QDX_DIAG_GROUP_FIRST + k),
                        UI_ScreenQdxDiag_OpenGroup, nullptr, UI_ScreenQdxDiag_RefreshGroup);
     }
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kBackKey), UI_Item_OnBack, nullptr, nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_BACK_KEY), UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
     return screen;
@@ -552,8 +550,8 @@ void AddNavigation(ScreenWidget* screen) {
     if (screen->header.parent != nullptr) {
         UI_Item_InheritNavItems(GUI_AsScreen(screen->header.parent), screen);
     }
-    GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(kPathKey), UI_Item_OnBack, nullptr,
-                   nullptr);
+    GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(WID_PATH_KEY), UI_Item_OnBack,
+                   nullptr, nullptr);
 }
 
 bool Holds(const FillCase& fill, std::uint8_t type, std::uint8_t channel) {

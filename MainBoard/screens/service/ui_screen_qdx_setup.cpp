@@ -405,17 +405,15 @@ void AddFrameItems(ScreenWidget* screen) {
     if (screen->header.parent != nullptr) {
         UI_Item_InheritNavItems(GUI_AsScreen(screen->header.parent), screen);
     }
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_QDX_PATH_KEY), UI_Item_OnBack, nullptr,
-                   nullptr);
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_QDX_BACK_KEY), UI_Item_OnBack, nullptr,
-                   nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PATH_KEY), UI_Item_OnBack, nullptr, nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_BACK_KEY), UI_Item_OnBack, nullptr, nullptr);
 }
 
 void AddPageKeys(WidgetHeader* root) {
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_QDX_PAGE_PREVIOUS), UI_Event_PostPageUp,
-                   nullptr, nullptr);
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_QDX_PAGE_NEXT), UI_Event_PostPageDown,
-                   nullptr, nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PAGE_UP), UI_Event_PostPageUp, nullptr,
+                   nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PAGE_DOWN), UI_Event_PostPageDown, nullptr,
+                   nullptr);
 }
 
 void BuildContent(ScreenWidget* screen) {

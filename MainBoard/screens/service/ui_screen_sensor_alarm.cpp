@@ -13,6 +13,7 @@
 #include "app_topology.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
@@ -194,8 +195,8 @@ ScreenWidget* UI_ScreenSensorAlarm_Build(ScreenWidget* opener, std::uint32_t /*a
         UI_Item_InheritNavItems(opener, screen);
     }
     WidgetHeader* root = &screen->header;
-    AddRow(root, kPathKey, UI_Item_OnBack, nullptr, nullptr);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     ShowLabel(UI_Widget_AddElement(root, 0, WID_SENSOR_ALARM_OPTIONS, nullptr, nullptr),
               TEXT_ID_CAL_LABEL_OPTIONS);

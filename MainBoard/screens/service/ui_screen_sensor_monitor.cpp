@@ -58,11 +58,6 @@ constexpr std::uint16_t kVarBarStyle[] = {883, 885, 886};
 constexpr std::uint8_t kLayoutSevenRows = 0;
 constexpr std::uint8_t kLayoutPh = 2;
 
-constexpr std::uint32_t kPathKey = 12354;
-constexpr std::uint32_t kBackKey = 12332;
-constexpr std::uint32_t kPagePrevious = 12356;
-constexpr std::uint32_t kPageNext = 12357;
-
 // Sensor items (block 1 unless named).
 constexpr std::uint16_t kCountCip = 0;  // counts 0-2, their limits 3-5
 constexpr std::uint16_t kCountSip = 1;
@@ -245,11 +240,11 @@ ScreenWidget* UI_ScreenSensorMonitor_Build(ScreenWidget* opener, std::uint32_t a
     if (opener != nullptr) {
         UI_Item_InheritNavItems(opener, screen);
     }
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kPathKey), UI_Item_OnBack, nullptr, nullptr);
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kBackKey), UI_Item_OnBack, nullptr, nullptr);
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kPageNext), UI_Event_PostPageUp, nullptr,
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PATH_KEY), UI_Item_OnBack, nullptr, nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_BACK_KEY), UI_Item_OnBack, nullptr, nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PAGE_DOWN), UI_Event_PostPageUp, nullptr,
                    nullptr);
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kPagePrevious), UI_Event_PostPageDown, nullptr,
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PAGE_UP), UI_Event_PostPageDown, nullptr,
                    nullptr);
     SensorMonitorChannels = SensorMonitorList{};
     SensorMonitorChannels.count = UI_Channel_CollectChoices(1);
@@ -631,7 +626,7 @@ bool IsGasSensor(std::uint8_t channel) {
 }
 
 void SetPageItems(ScreenWidget* screen, std::uint8_t state) {
-    for (const std::uint32_t id : {kPagePrevious, kPageNext}) {
+    for (const std::uint32_t id : {WID_PAGE_UP, WID_PAGE_DOWN}) {
         auto* item = reinterpret_cast<MenuItemWidget*>(UI_Widget_FindById(&screen->header, id));
         if (item != nullptr && item->state != nullptr) {
             *item->state = state;

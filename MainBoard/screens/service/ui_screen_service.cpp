@@ -8,6 +8,7 @@
 #include "app_topology.h"
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_option_list.h"
@@ -207,7 +208,7 @@ ScreenWidget* UI_ScreenService_Build(ScreenWidget* opener, std::uint32_t /*argum
     }
     WidgetHeader* root = &s->header;
     const std::uint8_t channels = UI_ScreenService_Collect();
-    AddRow(root, WID_SERVICE_NAV, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     ShowLabel(UI_Widget_AddElement(root, 0, WID_SERVICE_LABEL_SYSTEM, nullptr, nullptr),
               TEXT_ID_TARGET_SYSTEM);
     ShowText(AddRow(root, WID_SERVICE_TEST, OpenTestChoices, OnTestChosen, nullptr),
@@ -227,7 +228,7 @@ ScreenWidget* UI_ScreenService_Build(ScreenWidget* opener, std::uint32_t /*argum
         ShowSignalRow(root);
     }
     UI_Widget_AddDropDown(s);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
     return s;

@@ -23,7 +23,6 @@ inline constexpr std::uint8_t UI_SERVICE_TESTS = 10;
 inline constexpr std::uint8_t UI_SERVICE_CHANNELS = 6;
 
 // Items and labels of the service menu.
-inline constexpr std::uint32_t WID_SERVICE_NAV = 12354;
 inline constexpr std::uint32_t WID_SERVICE_TEST = 12317;      // the chosen test
 inline constexpr std::uint32_t WID_SERVICE_RUN_TEST = 12318;  // "Diagnostic": start it
 inline constexpr std::uint32_t WID_SERVICE_CHANNEL = 12320;   // the chosen channel

@@ -33,7 +33,6 @@ TdlFileList TdlFiles{};
 
 namespace {
 
-constexpr std::uint32_t kNavHome = 12353;
 constexpr std::uint32_t kItemChannel = 12317;
 constexpr std::uint32_t kItemFile = 12320;
 constexpr std::uint32_t kItemDownload = 12321;
@@ -200,18 +199,18 @@ ScreenWidget* UI_ScreenTdlFileTransfer_Build(ScreenWidget* opener, std::uint32_t
     UI_Widget_ResetTemplates();
     WidgetHeader* screen = &s->header;
     if (argument == 1) {
-        AddRow(screen, kNavHome, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(screen, WID_HOME_KEY, UI_Item_OnBack, nullptr, nullptr);
     } else {
         if (opener != nullptr) {
             UI_Item_InheritNavItems(opener, s);
         }
-        AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     }
     AddRow(screen, kItemChannel, ChooseChannel, OnChannelChosen, RefreshChannel);
     AddRow(screen, kItemFile, ChooseFile, OnFileChosen, RefreshFile);
     AddRow(screen, kItemDownload, OnDownload, nullptr, RefreshDownload);
     ShowText(AddRow(screen, kItemCreate, OnCreate, nullptr, nullptr), TEXT_ID_TDL_FILE_CREATE);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);

@@ -20,7 +20,6 @@ constexpr std::uint32_t kLabelPressure = 12437;
 constexpr std::uint32_t kLabelTemperature = 12438;
 constexpr std::uint32_t kLabelPathLength = 12439;
 constexpr std::uint32_t kLabelTransmission = 12440;
-constexpr std::uint32_t kNavFirstLevel = 12354;
 
 // Page variables.
 constexpr std::uint16_t kVarTitleForm = 63;
@@ -45,7 +44,7 @@ void SetTitle(ScreenWidget* opener, ScreenWidget* screen) {
         GUI_SetByteVariable(kVarTitleFirst, kTitleDots);
     } else if (opener != nullptr && opener->header.id == SCREEN_FAVORITES) {
         GUI_SetByteVariable(kVarTitleFirst, kTitleFavourite);
-        GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(kNavFirstLevel), UI_Item_OnBack,
+        GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(WID_PATH_KEY), UI_Item_OnBack,
                        nullptr, nullptr);
     }
 }
@@ -93,8 +92,7 @@ ScreenWidget* UI_ScreenTdlQuickSetup_Build(ScreenWidget* opener, std::uint32_t /
     WidgetHeader* root = &screen->header;
     SetTitle(opener, screen);
     BuildRows(root);
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PARAM_BACK_KEY), UI_Item_OnBack, nullptr,
-                   nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_BACK_KEY), UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);

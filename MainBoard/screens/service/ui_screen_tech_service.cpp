@@ -211,7 +211,7 @@ void UI_ScreenTechService_Rebuild(ScreenWidget* screen) {
     if (root->parent != nullptr) {
         UI_Item_InheritNavItems(GUI_AsScreen(root->parent), screen);
     }
-    setup_rows::AddRow(root, WID_TECH_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
+    setup_rows::AddRow(root, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     MenuItemWidget* selector = GUI_CreateItem(
         root, 0, UI_Item_FindDescriptor(WID_TECH_SELECTOR), UI_ScreenTechService_SelectorOpen,
         UI_ScreenTechService_SelectorResult, UI_ScreenTechService_SelectorRefresh);
@@ -221,7 +221,7 @@ void UI_ScreenTechService_Rebuild(ScreenWidget* screen) {
         GUI_CreateItem(root, buttons.rows[k].value, UI_Item_FindDescriptor(buttons.rows[k].item),
                        UI_ScreenTechService_OnItem, nullptr, UI_ScreenTechService_ItemText);
     }
-    setup_rows::AddRow(root, WID_TECH_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
+    setup_rows::AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);

@@ -10,6 +10,7 @@
 #include "elec_cal_state.h"
 #include "gui_softkey.h"
 #include "gui_touch.h"
+#include "gui_widget.h"
 #include "screen_test.h"
 #include "ui_screen_elec_cal.h"
 #include "ui_screen_elec_cal_step.h"
@@ -265,9 +266,8 @@ TEST_F(ElecCalScreen, PageMatchesItsReference) {
     Offers(0, 0x01);
     ASSERT_NE(OpenElecCal(), nullptr);
     GUI_DrawScreen(&screen_->header);
-    for (std::uint32_t id :
-         {WID_ELEC_CAL_CHANNEL_FIELD, WID_ELEC_CAL_KIND_FIELD, WID_ELEC_CAL_VERIFY_KEY,
-          WID_ELEC_CAL_CAL_KEY, WID_ELEC_CAL_BACK_KEY}) {
+    for (std::uint32_t id : {WID_ELEC_CAL_CHANNEL_FIELD, WID_ELEC_CAL_KIND_FIELD,
+                             WID_ELEC_CAL_VERIFY_KEY, WID_ELEC_CAL_CAL_KEY, WID_BACK_KEY}) {
         MenuItemWidget* item = Item(id);
         ASSERT_NE(item, nullptr) << id;
         bool area = false;
