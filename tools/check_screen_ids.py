@@ -3,13 +3,15 @@
 
 Texts: the database compiler names every keyed text in ui_db_text_ids.h (TEXT_ID_<KEY>), so a
 screen file declares no kText... constant holding a number (a range of texts starts from the
-generated name of its first text). Widgets: the items every screen page shares (back, home, path
+generated name of its first text), and no other constant named for a text or a title holds the
+number of a keyed text of data/uidb/texts.csv. Widgets: the items every screen page shares (back, home, path
 and page keys, the pager) are defined once in MainBoard/ui/gui_widget.h; no other file of the UI
 or the screens defines a constant with one of their numbers.
 
     tools/check_screen_ids.py [repository root]   check the tree; exit 1 with file:line lines
     tools/check_screen_ids.py --self-test         the rules against a table of known lines
 """
+import csv
 import pathlib
 import re
 import sys
@@ -17,6 +19,7 @@ import sys
 # Folders whose files are screens, and the toolkit that holds screens of its own.
 SCREEN_DIRS = ("MainBoard/screens", "MainBoard/ui")
 SHARED_HEADER = "MainBoard/ui/gui_widget.h"
+TEXTS = "data/uidb/texts.csv"
 SHARED_NAMES = ("WID_BACK_KEY", "WID_HOME_KEY", "WID_PATH_KEY", "WID_PAGE_UP", "WID_PAGE_DOWN",
                 "WID_PAGER")
 
@@ -26,6 +29,12 @@ TEXT_CONSTANT = re.compile(
     r"\bconstexpr\s+(?:std::)?(?:uint16_t|uint32_t|int|unsigned)\s+(kText\w*)\s*(\[[^\]]*\])?"
     r"\s*(?:=\s*)?(\{[^;]*\}|[^;{]+);", re.S)
 ANY_CONSTANT = re.compile(r"\bconstexpr\s+[\w:]+\s+(\w+)\s*=\s*([^;]+);")
+# A constant named for a text (a scalar or an array); names of sizes, limits and variable indices
+# are not texts.
+TEXT_NAMED_CONSTANT = re.compile(
+    r"\bconstexpr\s+(?:std::)?(?:uint16_t|uint32_t|int|unsigned)\s+(\w*(?:TEXT|Text|TITLE|Title)\w*)"
+    r"\s*(\[[^\]]*\])?\s*(?:=\s*)?(\{[^;]*\}|[^;{]+);", re.S)
+NOT_A_TEXT_NAME = re.compile(r"(?i)units|max|count|bytes|size|length|capacity|var|param")
 
 
 def strip_comments(text):
@@ -41,12 +50,26 @@ def holds_number(initialiser):
     return bool(NUMBER.match(initialiser))
 
 
-def text_findings(text):
-    """(offset, message) for each numeric text-id constant."""
+def numbers(initialiser):
+    """The bare numbers of an initialiser (a number or the elements of a brace list)."""
+    parts = initialiser.strip().strip("{}").split(",")
+    return [int(part.strip().rstrip("uUlL"), 0) for part in parts if NUMBER.match(part)]
+
+
+def text_findings(text, keyed):
+    """(offset, message) for each numeric text-id constant; keyed: the ids that have a key."""
+    hint = "use the generated TEXT_ID_ name of the text (ui_db_text_ids.h)"
+    flagged = set()
     for match in TEXT_CONSTANT.finditer(text):
         if holds_number(match.group(3)):
-            yield match.start(), (f"{match.group(1)} holds a number: use the generated TEXT_ID_ name"
-                                  " of the text (ui_db_text_ids.h)")
+            flagged.add(match.start())
+            yield match.start(), f"{match.group(1)} holds a number: {hint}"
+    for match in TEXT_NAMED_CONSTANT.finditer(text):
+        if match.start() in flagged or NOT_A_TEXT_NAME.search(match.group(1)):
+            continue
+        found = [n for n in numbers(match.group(3)) if n in keyed]
+        if found:
+            yield match.start(), f"{match.group(1)} holds the keyed text {found[0]}: {hint}"
 
 
 def widget_findings(text, shared):
@@ -70,8 +93,15 @@ def shared_ids(root):
     return found
 
 
+def keyed_texts(root):
+    """The text ids that have a key in the texts table."""
+    with open(root / TEXTS, encoding="utf-8", newline="") as table:
+        return {int(row["id"]) for row in csv.DictReader(table) if row["id"] and row["key"]}
+
+
 def check_tree(root):
     shared = shared_ids(root)
+    keyed = keyed_texts(root)
     failures = []
     for folder in SCREEN_DIRS:
         for path in sorted((root / folder).rglob("*")):
@@ -79,7 +109,7 @@ def check_tree(root):
                 continue
             relative = path.relative_to(root).as_posix()
             text = strip_comments(path.read_text(encoding="utf-8"))
-            findings = list(text_findings(text))
+            findings = list(text_findings(text, keyed))
             if relative != SHARED_HEADER:
                 findings += widget_findings(text, shared)
             for offset, message in sorted(findings):
@@ -88,8 +118,8 @@ def check_tree(root):
     return 1 if failures else 0
 
 
-# (line, flagged as a text id, flagged as a shared widget copy); the numbers are the shared ids
-# of the table in self_test.
+# (line, flagged as a text id, flagged as a shared widget copy); the keyed texts and the shared
+# ids are the small tables of self_test.
 SELF_TEST_CASES = (
     ("constexpr std::uint16_t kTextTitle = 1539;", True, False),
     ("inline constexpr std::uint16_t kTextBoard = 0xFFFD;", True, False),
@@ -101,6 +131,15 @@ SELF_TEST_CASES = (
      False, False),
     ("constexpr std::size_t kTextBytes = 40;", False, False),
     ("// constexpr std::uint16_t kTextOld = 14;", False, False),
+    ("inline constexpr std::uint16_t WIZ_TEXT_CANCEL = 6;", True, False),
+    ("constexpr std::uint16_t kPasswordTitles[3] = {911, 912, 913};", True, False),
+    ("constexpr std::uint16_t kTitleCreate = TEXT_ID_TDL_FILE_CREATE_TITLE;", False, False),
+    ("constexpr std::uint16_t kTitleText = 0xFFFE;", False, False),
+    ("constexpr std::uint16_t kTitleBarKeys[] = {569, 847};", False, False),
+    ("inline constexpr std::uint16_t UI_TEXT_MAX_UNITS = 250;", False, False),
+    ("inline constexpr std::uint16_t CAL_DATA_VAR_USER_TEXT = 911;", False, False),
+    ("constexpr std::uint32_t kParamSecondText = 7;", False, False),
+    ("inline constexpr std::uint32_t CAL_TEXT_SAVED = 1539;  // \"Saved\"", True, False),
     ("constexpr std::uint32_t kBackKey = 12332;", False, True),
     ("inline constexpr std::uint32_t WID_X_PAGER = 12388u;", False, True),
     ("constexpr std::uint32_t kNavThird = 12355;", False, False),
@@ -111,10 +150,11 @@ SELF_TEST_CASES = (
 
 def self_test():
     shared = {12332: "WID_BACK_KEY", 12388: "WID_PAGER", 12356: "WID_PAGE_UP"}
+    keyed = {6, 14, 20, 250, 326, 911, 1539, 1711}
     wrong = []
     for line, text_expected, widget_expected in SELF_TEST_CASES:
         stripped = strip_comments(line)
-        text_found = any(True for _ in text_findings(stripped))
+        text_found = any(True for _ in text_findings(stripped, keyed))
         widget_found = any(True for _ in widget_findings(stripped, shared))
         if (text_found, widget_found) != (text_expected, widget_expected):
             wrong.append(f"{line!r}: text {text_found}, widget {widget_found}; expected text "

@@ -33,7 +33,7 @@ namespace {
 // ---- Texts and option lists -------------------------------------------------------------------
 
 constexpr std::uint16_t kTextNone = screens::RELAY_TEXT_NONE;
-constexpr std::uint16_t kHoldModeTexts[] = {1487, 1743,
+constexpr std::uint16_t kHoldModeTexts[] = {TEXT_ID_HOLD_MODE_OFF, TEXT_ID_HOLD_MODE_LAST_VALUE,
                                             TEXT_ID_HOLD_MODE_FIXED_VALUE};  // Off, Last, Fixed
 
 constexpr std::uint8_t kListOutputs = 12;  // "#1" .. "#4"

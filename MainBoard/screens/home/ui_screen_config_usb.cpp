@@ -28,8 +28,9 @@ constexpr std::uint16_t kTextTitle[2] = {TEXT_ID_CFG_TITLE_SAVE, TEXT_ID_CFG_TIT
 constexpr std::uint16_t kTextAsk[2] = {TEXT_ID_CFG_ASK_SAVE, TEXT_ID_CFG_ASK_LOAD};
 constexpr std::uint16_t kTextWait[2] = {TEXT_ID_PLEASE_WAIT, TEXT_ID_CFG_LOAD_WAIT};
 constexpr std::uint16_t kTextFailed[2] = {TEXT_ID_CFG_SAVE_FAILED, TEXT_ID_CFG_LOAD_FAILED};
-constexpr std::uint16_t kSetTexts[UI_CONFIG_USB_SETS] = {1695, 1696, 1697, 1698,
-                                                         1699, 1700, 1701, 1702};
+constexpr std::uint16_t kSetTexts[UI_CONFIG_USB_SETS] = {
+    TEXT_ID_CFG_SET_1, TEXT_ID_CFG_SET_2, TEXT_ID_CFG_SET_3, TEXT_ID_CFG_SET_4,
+    TEXT_ID_CFG_SET_5, TEXT_ID_CFG_SET_6, TEXT_ID_CFG_SET_7, TEXT_ID_CFG_SET_8};
 constexpr char16_t kSavedText[] = u"Config Data saved to USB.";
 constexpr std::uint8_t kIconQuestion = 9;
 constexpr std::uint8_t kIconWait = 7;

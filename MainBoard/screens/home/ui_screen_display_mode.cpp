@@ -18,7 +18,8 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kModeTexts[2] = {1785, 1786};  // "1-Channel", "2-Channel"
+constexpr std::uint16_t kModeTexts[2] = {TEXT_ID_DISPLAY_MODE_ONE,
+                                         TEXT_ID_DISPLAY_MODE_TWO};  // "1-Channel", "2-Channel"
 constexpr std::uint8_t kLowerCursor = 4;
 constexpr std::uint16_t kVarPathKey1 = 809;
 constexpr std::uint8_t kPathDots = 24;  // ". . ."

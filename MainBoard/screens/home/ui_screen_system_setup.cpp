@@ -45,9 +45,13 @@ struct ByteVar {
 constexpr ByteVar kSystemVariables[] = {{169, 85}, {459, 80}, {23, 1},
                                         {808, 7},  {170, 17}, {460, 17}};
 
-constexpr std::uint16_t kLanguageTexts[kLanguages] = {1809, 1810, 1811, 1812, 1813,
-                                                      1814, 1815, 1816, 1817, 1818};
-constexpr std::uint16_t kShiftTexts[kShifts] = {1819, 1820, 1821};
+constexpr std::uint16_t kLanguageTexts[kLanguages] = {
+    TEXT_ID_LANGUAGE_ENGLISH,    TEXT_ID_LANGUAGE_CHINESE, TEXT_ID_LANGUAGE_FRENCH,
+    TEXT_ID_LANGUAGE_GERMAN,     TEXT_ID_LANGUAGE_ITALIAN, TEXT_ID_LANGUAGE_SPANISH,
+    TEXT_ID_LANGUAGE_PORTUGUESE, TEXT_ID_LANGUAGE_RUSSIAN, TEXT_ID_LANGUAGE_JAPANESE,
+    TEXT_ID_LANGUAGE_KOREAN};
+constexpr std::uint16_t kShiftTexts[kShifts] = {TEXT_ID_DST_SHIFT_0, TEXT_ID_DST_SHIFT_1,
+                                                TEXT_ID_DST_SHIFT_2};
 
 // Selector value bytes are the entry's index: year - 2009, month - 1, day - 1.
 constexpr auto kIndices = [] {

@@ -28,7 +28,9 @@ constexpr std::uint8_t kFixedChars = 7;
 constexpr std::uint16_t kSensorElementClass = 10;  // sensor byte item: the element class found
 constexpr std::uint16_t kConfigSource = 0;         // configuration byte item: the source
 // "Auto", "Pt100", "Pt1000", "NTC22K", "Fixed", "Other Channel" by source code.
-constexpr std::uint16_t kSourceTexts[UI_TEMP_SOURCES] = {1626, 1628, 1629, 1630, 1631, 1632};
+constexpr std::uint16_t kSourceTexts[UI_TEMP_SOURCES] = {
+    TEXT_ID_TEMP_SOURCE_AUTO,    TEXT_ID_TEMP_ELEMENT_PT100, TEXT_ID_TEMP_ELEMENT_PT1000,
+    TEXT_ID_TEMP_ELEMENT_NTC22K, TEXT_ID_TEMP_SOURCE_FIXED,  TEXT_ID_TEMP_SOURCE_OTHER_CHANNEL};
 
 struct ByteVar {
     std::uint16_t index;

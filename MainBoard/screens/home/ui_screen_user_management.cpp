@@ -23,7 +23,8 @@ namespace {
 
 constexpr std::uint16_t kTextFirstUserLabel =
     TEXT_ID_USER_LABEL_ADMIN;  // "ADMIN", "User1", "User2", "User3"
-constexpr std::uint16_t kPasswordTitles[3] = {911, 912, 913};
+constexpr std::uint16_t kPasswordTitles[3] = {
+    TEXT_ID_TITLE_OLD_PASSWORD, TEXT_ID_TITLE_NEW_PASSWORD, TEXT_ID_TITLE_CONFIRM_PASSWORD};
 constexpr std::uint16_t kDynamicTitle = 0xFFFE;
 constexpr std::uint8_t kIconWarning = 0;
 constexpr std::uint8_t kIconPassword = 5;

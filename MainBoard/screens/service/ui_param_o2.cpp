@@ -51,10 +51,14 @@ constexpr std::uint32_t kDialogLabel3 = 12478;
 constexpr std::uint32_t kUnit4mA = 12481;
 constexpr std::uint32_t kUnit20mA = 12482;
 
-constexpr std::uint16_t kCalPressureTexts[] = {1735, 1090};  // CalPress, ProcPress
-constexpr std::uint16_t kSourceTexts[] = {1462, 1798};       // Edit, Ain_1
-constexpr std::uint16_t kLedTexts[] = {3413, 1487, 1486};    // Auto, Off, On
-constexpr std::uint16_t kCalModeTexts[] = {1827, 1828};      // Calibration, Scaling
+constexpr std::uint16_t kCalPressureTexts[] = {TEXT_ID_PARAM_CAL_PRESS,
+                                               TEXT_ID_PARAM_PROC_PRESS};  // CalPress, ProcPress
+constexpr std::uint16_t kSourceTexts[] = {TEXT_ID_CAL_KEY_EDIT,
+                                          TEXT_ID_PARAM_AIN_1};  // Edit, Ain_1
+constexpr std::uint16_t kLedTexts[] = {TEXT_ID_SENSOR_TYPE_AUTO, TEXT_ID_HOLD_MODE_OFF,
+                                       TEXT_ID_HOLD_MODE_ON};  // Auto, Off, On
+constexpr std::uint16_t kCalModeTexts[] = {TEXT_ID_PARAM_MODE_CALIBRATION,
+                                           TEXT_ID_PARAM_MODE_SCALING};  // Calibration, Scaling
 std::uint16_t g_stability_texts[2];
 
 struct ChoiceTexts {

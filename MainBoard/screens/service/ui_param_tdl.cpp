@@ -59,7 +59,8 @@ constexpr std::uint32_t kDialogLabel1 = 12476;
 constexpr std::uint32_t kDialogLabel2 = 12477;
 constexpr std::uint32_t kDialogLabel3 = 12478;
 
-constexpr std::uint16_t kSourceTexts[] = {1148, 1838};  // Fixed, External
+constexpr std::uint16_t kSourceTexts[] = {TEXT_ID_CAL_SETTINGS_FIXED,
+                                          TEXT_ID_PARAM_SOURCE_EXTERNAL};  // Fixed, External
 
 TdlProcessRecord& Record() {
     return UiTdlProcess[UiParamValueChannel < UI_CHANNELS ? UiParamValueChannel : 0];

@@ -36,7 +36,9 @@ constexpr std::uint8_t kIconRead = 1;
 constexpr std::uint8_t kPageKeyInactive = 1;
 constexpr std::uint8_t kOffOnKind = 3;
 constexpr std::uint8_t kDigitalInputs = 2;
-constexpr std::uint16_t kIoReadTitles[IO_READ_KINDS] = {1481, 1482, 1483, 1507};
+constexpr std::uint16_t kIoReadTitles[IO_READ_KINDS] = {
+    TEXT_ID_SERVICE_READ_AOUT, TEXT_ID_SERVICE_READ_RELAY, TEXT_ID_SERVICE_DIGITAL_INPUTS,
+    TEXT_ID_SERVICE_READ_AIN};
 
 constexpr std::uint8_t kOffOnValues[] = {0, 1};
 constexpr OptionSelectorTable kOffOnTable{kOffOnValues, kOffOnKind, 0, 2};

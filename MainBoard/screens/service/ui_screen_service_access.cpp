@@ -27,9 +27,9 @@ constexpr std::uint32_t kCodeField = 12463;
 constexpr std::uint32_t kButtonLeft = 12469;
 constexpr std::uint32_t kButtonRight = 12472;
 
-constexpr std::uint16_t kTitleChanged = 1320;
-constexpr std::uint16_t kTitleInfo = 1321;
-constexpr std::uint16_t kTitleSerial = 1322;
+constexpr std::uint16_t kTitleChanged = TEXT_ID_SVC_BOARD_CHANGED;
+constexpr std::uint16_t kTitleInfo = TEXT_ID_SVC_INFO_TITLE;
+constexpr std::uint16_t kTitleSerial = TEXT_ID_SVC_SERIAL_CHANGE;
 constexpr std::uint8_t kIconWarning = 0;
 constexpr std::uint8_t kIconQuestion = 5;
 constexpr std::uint8_t kLevelSerialOnly = 1;

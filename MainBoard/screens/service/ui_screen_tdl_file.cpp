@@ -93,14 +93,14 @@ struct RunPage {
     std::uint8_t icon;
 };
 
-constexpr std::uint16_t kTitleCreate = 1200;
-constexpr std::uint16_t kTitleGet = 1201;
+constexpr std::uint16_t kTitleCreate = TEXT_ID_TDL_FILE_CREATE_TITLE;
+constexpr std::uint16_t kTitleGet = TEXT_ID_TDL_FILE_GET_TITLE;
 constexpr std::uint16_t kYes = 14;
 constexpr std::uint16_t kNo = 15;
 constexpr std::uint16_t kCancel = 6;
 constexpr std::uint16_t kDone = 13;
 constexpr std::uint16_t kExit = 12;
-constexpr std::uint16_t kWaitText = 252;
+constexpr std::uint16_t kWaitText = TEXT_ID_PLEASE_WAIT;
 
 constexpr RunPage kPages[TDL_FILE_PAGES] = {
     {0, kTitleCreate, Arrangement::TwoButtons, kYes, 0, kNo, 1, 382, 3820, kIconQuestion},

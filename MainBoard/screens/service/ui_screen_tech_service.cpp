@@ -70,7 +70,16 @@ constexpr std::uint16_t kSensorLimitsValid = 33;
 constexpr std::uint32_t kAnswerSeconds = 5;
 
 // Button texts by item value.
-constexpr std::uint16_t kButtonTexts[] = {3650, 3651, 3652, 6, 20, 19, 12, 13, 3645, 3654};
+constexpr std::uint16_t kButtonTexts[] = {TEXT_ID_TECH_BUTTON_ELEC_CAL_FACTOR,
+                                          TEXT_ID_TECH_BUTTON_SERVICE_CODE,
+                                          TEXT_ID_TECH_BUTTON_METER_CAL_FACTOR,
+                                          TEXT_ID_WIZARD_CANCEL,
+                                          TEXT_ID_NEXT,
+                                          TEXT_ID_BACK,
+                                          TEXT_ID_EXIT,
+                                          TEXT_ID_DONE,
+                                          TEXT_ID_TECH_BUTTON_SET_EXCURSION,
+                                          TEXT_ID_TECH_BUTTON_SI_UNITS};
 
 // The item set of a mode: item id and value of each button.
 struct ButtonRow {

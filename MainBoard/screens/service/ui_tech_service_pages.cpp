@@ -29,10 +29,10 @@
 namespace {
 
 // Titles and labels.
-constexpr std::uint16_t kTitleElecFactors = 1457;
-constexpr std::uint16_t kTitleServiceCode = 1458;
-constexpr std::uint16_t kTitleMeterFactors = 1459;
-constexpr std::uint16_t kTitleExcursion = 1449;
+constexpr std::uint16_t kTitleElecFactors = TEXT_ID_TECH_TITLE_ELEC_CAL_FACTOR;
+constexpr std::uint16_t kTitleServiceCode = TEXT_ID_TECH_TITLE_SERVICE_CODE;
+constexpr std::uint16_t kTitleMeterFactors = TEXT_ID_TECH_TITLE_METER_CAL_FACTOR;
+constexpr std::uint16_t kTitleExcursion = TEXT_ID_TECH_TITLE_SET_EXCURSION;
 constexpr std::uint8_t kOptionListChannelShort = 6;
 constexpr std::uint8_t kOptionListNoYes = 11;
 
