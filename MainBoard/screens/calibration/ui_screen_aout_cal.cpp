@@ -39,8 +39,6 @@ struct ByteVar {
     std::uint8_t value;
 };
 constexpr ByteVar kInitVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 17}};
-constexpr std::uint32_t kPathWord = WID_PATH_KEY;
-constexpr std::uint32_t kBackKey = WID_BACK_KEY;
 constexpr std::uint32_t kPageUpKey = 12504;
 
 // The generator: counts 0-50000; 8900 drives 0.822 of the period.
@@ -233,13 +231,15 @@ ScreenWidget* UI_ScreenAoutCal_Build(ScreenWidget* opener, std::uint32_t /*argum
         UI_Item_InheritNavItems(opener, s);
     }
     WidgetHeader* screen = &s->header;
-    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(kPathWord), UI_Item_OnBack, nullptr, nullptr);
+    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(WID_PATH_KEY), UI_Item_OnBack, nullptr,
+                   nullptr);
     UI_Widget_AddElement(screen, 0, WID_AOUT_CAL_HEADING, nullptr, UI_ScreenAoutCal_FillHeading);
     for (std::uint32_t output = 0; output < AoutCalRowIds.size(); ++output) {
         GUI_CreateItem(screen, output, UI_Item_FindDescriptor(AoutCalRowIds[output]),
                        UI_ScreenAoutCal_OpenStep, nullptr, UI_ScreenAoutCal_RefreshRow);
     }
-    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(kBackKey), UI_Item_OnBack, nullptr, nullptr);
+    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(WID_BACK_KEY), UI_Item_OnBack, nullptr,
+                   nullptr);
     EndPage(s);
     return s;
 }
