@@ -6,6 +6,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_page.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr std::uint32_t kSoftKeyFirst = 12508;
 constexpr std::uint32_t kSoftKeyLast = 12511;
-constexpr std::uint32_t kNavInheritFirst = 12353;
+constexpr std::uint32_t kNavInheritFirst = WID_HOME_KEY;
 constexpr std::uint32_t kNavInheritLast = 12355;
 constexpr std::uint32_t kBackOneLevel = 1;
 constexpr std::uint32_t kBackTwoLevels = 2;

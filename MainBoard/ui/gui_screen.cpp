@@ -7,6 +7,7 @@
 #include "gui_page.h"
 #include "gui_softkey.h"
 #include "gui_toolkit.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_main.h"
 
@@ -18,9 +19,8 @@ namespace {
 constexpr std::uint8_t kShadeTable[16] = {4, 5, 6, 4, 4, 5, 6, 7, 8, 9, 10, 10, 8, 9, 10, 10};
 
 // The navigation items and the back key: touching them does not count as a touch of the screen.
-constexpr std::uint32_t kBackKey = 12332;
-constexpr std::uint32_t kNavigationFirst = 12353;
-constexpr std::uint32_t kNavigationLast = 12357;
+constexpr std::uint32_t kNavigationFirst = WID_HOME_KEY;
+constexpr std::uint32_t kNavigationLast = WID_PAGE_DOWN;
 constexpr std::uint32_t kKeyboardBackItem = 12300;
 constexpr std::uint16_t kKeyboardBackElement = 4;
 constexpr std::uint32_t kListRowFirst = 12289;
@@ -70,7 +70,7 @@ std::uint32_t GUI_ScreenHandler(WidgetHeader* widget, const AppEvent* event) {
     ScreenWidget* opener = GUI_AsScreen(widget->parent);
     switch (event->code) {
         case EVT_KEY:
-            if (event->argument1 != kBackKey &&
+            if (event->argument1 != WID_BACK_KEY &&
                 (event->argument1 < kNavigationFirst || event->argument1 > kNavigationLast)) {
                 screen->touched = 1;
             }
@@ -321,7 +321,7 @@ std::uint32_t IsFocusable(WidgetHeader* widget, std::uint32_t) {
     if (item->state != nullptr) {
         return *item->state == ITEM_STATE_SHOWN ? 1 : 0;
     }
-    return widget->id == kBackKey && g_default_screen->full_screen != 0 ? 1 : 0;
+    return widget->id == WID_BACK_KEY && g_default_screen->full_screen != 0 ? 1 : 0;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "gui_page.h"
 #include "gui_softkey.h"
 #include "gui_toolkit.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_value_field.h"
@@ -24,16 +25,13 @@ namespace {
 
 constexpr std::uint32_t kListRowFirst = 12289;
 constexpr std::uint32_t kListRowLast = 12293;
-constexpr std::uint32_t kNavFirst = 12353;
-constexpr std::uint32_t kNavSecond = 12354;
+constexpr std::uint32_t kNavFirst = WID_HOME_KEY;
+constexpr std::uint32_t kNavSecond = WID_PATH_KEY;
 constexpr std::uint32_t kNavThird = 12355;
-constexpr std::uint32_t kPageUpItem = 12356;
-constexpr std::uint32_t kPageDownItem = 12357;
-constexpr std::uint32_t kBackKey = 12332;
 constexpr std::uint32_t kKeyboardBack = 12300;
 constexpr std::uint16_t kKeyboardBackElement = 4;
 constexpr std::uint32_t kDoneButton = 12506;
-constexpr std::uint32_t kWizardButtons = 12388;
+constexpr std::uint32_t kWizardButtons = WID_PAGER;
 constexpr std::uint32_t kTranslatedFirst = 12289;
 constexpr std::uint32_t kTranslatedLast = 12352;
 constexpr std::uint16_t kVarPageCopy = 403;
@@ -94,10 +92,10 @@ std::uint32_t Qualifies(ScreenWidget* screen, WidgetHeader* widget) {
     }
     if (row->state != nullptr) {
         const bool page_key =
-            row->state == StateOf(kPageUpItem) || row->state == StateOf(kPageDownItem);
+            row->state == StateOf(WID_PAGE_UP) || row->state == StateOf(WID_PAGE_DOWN);
         return *row->state != ITEM_STATE_HIDDEN && !page_key ? widget->id : 0;
     }
-    if (widget->id == kNavSecond || (widget->id == kBackKey && screen->full_screen == 0)) {
+    if (widget->id == kNavSecond || (widget->id == WID_BACK_KEY && screen->full_screen == 0)) {
         return widget->id;
     }
     return 0;
@@ -594,12 +592,12 @@ void UI_SoftKey_MorePageKeepFocus(SoftKeyBarWidget*) {
     const std::uint8_t count = GUI_GetByteVariable(kVarPageCount);
     if (page >= count) {
         MorePageDirection = 1;
-        UI_SoftKey_PostKey(kPageUpItem);
+        UI_SoftKey_PostKey(WID_PAGE_UP);
     } else if (page > 1) {
-        UI_SoftKey_PostKey(MorePageDirection == 1 ? kPageUpItem : kPageDownItem);
+        UI_SoftKey_PostKey(MorePageDirection == 1 ? WID_PAGE_UP : WID_PAGE_DOWN);
     } else {
         MorePageDirection = 0;
-        UI_SoftKey_PostKey(kPageDownItem);
+        UI_SoftKey_PostKey(WID_PAGE_DOWN);
     }
 }
 
@@ -990,7 +988,7 @@ void UI_SoftKey_LabelsHome(SoftKeyBarWidget* bar) {
     };
     switch (layout) {
         case 2509:
-            items(255, 4115, 12332, 4120);
+            items(255, 4115, WID_BACK_KEY, 4120);
             break;
         case 2510:
             items(255, 4120, 255, 255);

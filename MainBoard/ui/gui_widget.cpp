@@ -87,8 +87,9 @@ class WalkQueue {
     std::uint8_t read_ = 0;
 };
 
-constexpr std::uint32_t kNavigationItems[] = {12353, 12354, 12369, 12370, 12356,
-                                              12357, 12332, 12506, 12388, 12507};
+constexpr std::uint32_t kNavigationItems[] = {WID_HOME_KEY, WID_PATH_KEY,   WID_DROPDOWN, 12370,
+                                              WID_PAGE_UP,  WID_PAGE_DOWN,  WID_BACK_KEY, 12506,
+                                              WID_PAGER,    WID_SOFTKEY_BAR};
 bool IsNavigationItem(std::uint32_t id);
 
 }  // namespace

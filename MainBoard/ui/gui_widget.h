@@ -45,6 +45,17 @@ inline constexpr std::uint32_t WID_PAGED_LIST = 12371;
 inline constexpr std::uint32_t WID_KEYBOARD_EDITOR = 12373;
 inline constexpr std::uint32_t WID_NOTE_POPUP = 12374;
 
+// Items every screen page shares (rows of the general item table, items.yaml): the navigation
+// items along the top (home, the first word of the path: one level up, the page keys) and the
+// back key. A screen that gives one of them a role of its own names it after these.
+inline constexpr std::uint32_t WID_HOME_KEY = 12353;
+inline constexpr std::uint32_t WID_PATH_KEY = 12354;
+inline constexpr std::uint32_t WID_PAGE_UP = 12356;
+inline constexpr std::uint32_t WID_PAGE_DOWN = 12357;
+inline constexpr std::uint32_t WID_BACK_KEY = 12332;
+// The page keys' pager of the paged list screens (a widget of its own, not a table row).
+inline constexpr std::uint32_t WID_PAGER = 12388;
+
 // The pools, one per widget class.
 enum GuiPool : std::uint8_t {
     GUI_POOL_SCREENS = 0,  // 10

@@ -115,7 +115,7 @@ void InitCommon(ScreenWidget* screen) {
 void Populate(ScreenWidget* s, bool view) {
     if (!view) {
         HomeItem(s, 4115, UI_ScreenTrend_OnView);
-        GeneralItem(&s->header, 12353, UI_Item_OnGoHomeMenu);
+        GeneralItem(&s->header, WID_HOME_KEY, UI_Item_OnGoHomeMenu);
         HomeItem(s, 4146, UI_ScreenHome_Callbacks().open_messages);
     } else {
         HomeItem(s, 4120, UI_ScreenTrendView_OnMenu);
@@ -128,7 +128,7 @@ void Populate(ScreenWidget* s, bool view) {
     GUI_TrendCreate(s, &TrendChartDescriptors[TrendView.rate]);
     if (!view) {
         HomeItem(s, 4120, UI_ScreenTrend_OnSetup);
-        GeneralItem(&s->header, 12332, UI_Item_OnBack);
+        GeneralItem(&s->header, WID_BACK_KEY, UI_Item_OnBack);
     }
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(&s->header, &refresh);

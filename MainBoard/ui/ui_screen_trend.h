@@ -13,6 +13,7 @@
 #include "gui_menu_item.h"
 #include "gui_screen.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_keyboard.h"
 
 // Login state: the logged-in byte and the current user (UI_USER_ANONYMOUS when nobody is).
@@ -36,10 +37,10 @@ inline constexpr std::uint32_t WID_TREND_SCALE = 12464;
 inline constexpr std::uint32_t WID_TREND_MAXIMUM = 12465;
 inline constexpr std::uint32_t WID_TREND_MINIMUM = 12466;
 inline constexpr std::uint32_t WID_TREND_SETUP_BACK = 12506;
-inline constexpr std::uint16_t TEXT_TREND_INDIVIDUAL = 1850;
-inline constexpr std::uint16_t TEXT_TREND_DEFAULT = 1851;
-inline constexpr std::uint16_t TEXT_TREND_HOUR = 1852;
-inline constexpr std::uint16_t TEXT_TREND_DAY = 1853;
+inline constexpr std::uint16_t TEXT_TREND_INDIVIDUAL = TEXT_ID_TREND_SCALE_INDIVIDUAL;
+inline constexpr std::uint16_t TEXT_TREND_DEFAULT = TEXT_ID_TREND_SCALE_DEFAULT;
+inline constexpr std::uint16_t TEXT_TREND_HOUR = TEXT_ID_TREND_PERIOD_HOUR;
+inline constexpr std::uint16_t TEXT_TREND_DAY = TEXT_ID_TREND_PERIOD_DAY;
 
 // The trend screens' header text: the shown line's name, written by whoever opens the trend (the
 // home menu's value lines); both inits copy it into page variable 785.

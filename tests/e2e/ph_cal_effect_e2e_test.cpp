@@ -28,6 +28,7 @@
 #include "gui_display.h"
 #include "gui_icon.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ph_two_point_s1.h"
 #include "screen_test.h"
 #include "sensor_image.h"
@@ -383,7 +384,7 @@ TEST_F(PhCalHoldE2e, HoldAndItsLabelEndTwentySecondsAfterDone) {
     ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
     std::uint32_t since_done_ms = 200;  // Touch: press, 100 ms, release, 100 ms
     ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
-    ASSERT_TRUE(Touch(WID_CAL_BACK_KEY));
+    ASSERT_TRUE(Touch(WID_BACK_KEY));
     since_done_ms += 200;
     ASSERT_EQ(Top(), SCREEN_HOME);
     EXPECT_TRUE(HeldForCalibration());

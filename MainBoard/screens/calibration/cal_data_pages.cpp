@@ -21,6 +21,7 @@
 #include "gui_softkey.h"
 #include "sensor_param.h"
 #include "sensor_type.h"
+#include "ui_db_text_ids.h"
 
 namespace {
 
@@ -30,15 +31,6 @@ using cal_data::InfoB;
 using cal_data::InfoS;
 using cal_data::InfoW;
 using cal_data::kNo;
-
-constexpr std::uint16_t kTextOrp = 1205;
-constexpr std::uint16_t kTextOrpUnit = 2687;  // "mV ORP"
-constexpr std::uint16_t kTextMv = 1364;
-constexpr std::uint16_t kTextMvUnit = 2628;
-constexpr std::uint16_t kTextProcCal = 1889;
-constexpr std::uint16_t kTextOnePointCal = 1890;
-constexpr std::uint16_t kTextProcAdj = 1891;
-constexpr std::uint16_t kTextOnePointAdj = 1892;
 
 // Availability bytes of the sensor information block.
 constexpr DataItemId kActualDated = InfoB(4);
@@ -155,9 +147,10 @@ struct TdlKindRow {
     std::uint16_t text;
 };
 constexpr TdlKindRow TdlKindTable[] = {
-    {2, 1, kTextProcCal},      {3, 1, kTextOnePointCal},  {18, 2, kTextProcCal},
-    {19, 2, kTextOnePointCal}, {66, 1, kTextProcAdj},     {67, 1, kTextOnePointAdj},
-    {82, 2, kTextProcAdj},     {83, 2, kTextOnePointAdj},
+    {2, 1, TEXT_ID_CAL_DATA_PROC_CAL},  {3, 1, TEXT_ID_CAL_DATA_ONE_POINT_CAL},
+    {18, 2, TEXT_ID_CAL_DATA_PROC_CAL}, {19, 2, TEXT_ID_CAL_DATA_ONE_POINT_CAL},
+    {66, 1, TEXT_ID_CAL_DATA_PROC_ADJ}, {67, 1, TEXT_ID_CAL_DATA_ONE_POINT_ADJ},
+    {82, 2, TEXT_ID_CAL_DATA_PROC_ADJ}, {83, 2, TEXT_ID_CAL_DATA_ONE_POINT_ADJ},
 };
 
 // The temperature calibration records of an analog channel: A for an NTC element, B otherwise.
@@ -591,8 +584,8 @@ void HistoryValues(const CalDataTarget& t) {
     SetValue(130, Float(row.slope_mv, t.channel), 1, 99.949f);
     SetValue(CAL_DATA_VAR_OFFSET_MV, Float(row.offset_mv, t.channel), 1, 999.949f);
     OrpRow(t, !t.history_ph || t.orp_feature, row.orp);
-    SetTextId(CAL_DATA_VAR_ORP_LABEL, kTextOrp);
-    SetTextId(CAL_DATA_VAR_ORP_UNIT, kTextOrpUnit);
+    SetTextId(CAL_DATA_VAR_ORP_LABEL, TEXT_ID_PARAM_ORP);
+    SetTextId(CAL_DATA_VAR_ORP_UNIT, TEXT_ID_UNIT_MV_ORP);
 }
 
 }  // namespace
@@ -619,8 +612,8 @@ void FillPhMain(const CalDataTarget& t) {
     }
     OrpRow(t, shown, row.orp);
     const bool mv_labels = t.type == SENSOR_TYPE_PH_ORP && !t.digital;
-    SetTextId(CAL_DATA_VAR_ORP_LABEL, mv_labels ? kTextMv : kTextOrp);
-    SetTextId(CAL_DATA_VAR_ORP_UNIT, mv_labels ? kTextMvUnit : kTextOrpUnit);
+    SetTextId(CAL_DATA_VAR_ORP_LABEL, mv_labels ? TEXT_ID_CAL_RESULT_MV : TEXT_ID_PARAM_ORP);
+    SetTextId(CAL_DATA_VAR_ORP_UNIT, mv_labels ? TEXT_ID_UNIT_MV : TEXT_ID_UNIT_MV_ORP);
 }
 
 void FillPhHistory(const CalDataTarget& t, std::uint8_t page) {

@@ -17,6 +17,7 @@
 #include "sensor_job.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -31,12 +32,6 @@ const char16_t CalDataNoDataText[] = u"No calibration data.";
 
 namespace {
 
-constexpr std::uint16_t kTextEmpty = 601;
-constexpr std::uint16_t kTextChan = 1051;
-constexpr std::uint16_t kTextCalData = 1752;
-constexpr std::uint16_t kTextActual = 1419;
-constexpr std::uint16_t kTextFactory1 = 1887;
-constexpr std::uint16_t kTextBack = 19;
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint16_t kJobCalData = 49;
 constexpr std::uint8_t kKindNoPosition = 4;
@@ -69,7 +64,7 @@ void ShowTypeName(WidgetHeader* from, std::uint8_t channel) {
     ElementWidget* label = setup_rows::Label(from, WID_CAL_DATA_TYPE_NAME);
     const std::uint16_t name =
         UI_OptionList_TextOf(kOptionListSensorTypes, APP_CHANNEL_GetConfiguredType(channel));
-    if (name == 0 || name == kTextEmpty) {
+    if (name == 0 || name == TEXT_ID_EMPTY) {
         setup_rows::HideLabel(label);
     } else {
         setup_rows::ShowLabel(label, name);
@@ -160,7 +155,7 @@ MenuItemWidget* OpenerField(ScreenWidget* popup, std::uint32_t id) {
 
 std::uint16_t SetText(ScreenWidget* popup) {
     MenuItemWidget* field = OpenerField(popup, WID_CAL_DATA_SET_FIELD);
-    return field != nullptr ? setup_rows::ShownText(field) : kTextActual;
+    return field != nullptr ? setup_rows::ShownText(field) : TEXT_ID_CAL_DATA_ACTUAL;
 }
 
 void SetItemState(WidgetHeader* root, std::uint32_t id, std::uint8_t state) {
@@ -189,7 +184,7 @@ void FillNoData(ScreenWidget* popup) {
     }
     GUI_CopyText16(note->text, ITEM_TEXT_UNITS, CalDataNoDataText);
     MenuItemWidget* back = AddItem(root, WID_CAL_DATA_NOTE_BACK, UI_Item_OnBack, nullptr, nullptr);
-    setup_rows::ShowText(back, kTextBack);
+    setup_rows::ShowText(back, TEXT_ID_BACK);
     // The message box layout's other keys and marker belong to no widget here.
     UiVar_popup_button_8_state = ITEM_STATE_HIDDEN;
     UiVar_popup_button_9_state = ITEM_STATE_HIDDEN;
@@ -210,10 +205,11 @@ ScreenWidget* UI_ScreenCalData_Build(ScreenWidget* opener, std::uint32_t /*argum
         UI_Item_InheritNavItems(opener, s);
     }
     WidgetHeader* screen = &s->header;
-    AddItem(screen, WID_CAL_DATA_PATH_WORD, UI_Item_OnBack, nullptr, nullptr);
+    AddItem(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
     setup_rows::ShowLabel(
-        UI_Widget_AddElement(screen, 0, WID_CAL_DATA_LABEL_CHAN, nullptr, nullptr), kTextChan);
+        UI_Widget_AddElement(screen, 0, WID_CAL_DATA_LABEL_CHAN, nullptr, nullptr),
+        TEXT_ID_CAL_LABEL_CHAN);
     MenuItemWidget* channel =
         AddItem(screen, WID_CAL_DATA_CHANNEL_FIELD, UI_ScreenCalData_OpenChannels,
                 UI_ScreenCalData_ChannelHandler, UI_ScreenCalData_RefreshChannel);
@@ -221,7 +217,7 @@ ScreenWidget* UI_ScreenCalData_Build(ScreenWidget* opener, std::uint32_t /*argum
     AddItem(&channel->header, WID_CAL_DATA_SET_FIELD, UI_ScreenCalData_OpenDataSets,
             UI_ScreenCalData_DataSetHandler, UI_ScreenCalData_RefreshDataSet);
     AddItem(&channel->header, WID_CAL_DATA_OPEN_KEY, UI_ScreenCalData_OpenDetail, nullptr, nullptr);
-    AddItem(screen, WID_CAL_DATA_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
+    AddItem(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     g_waiting = 0;
     StartRefresh();
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
@@ -240,7 +236,7 @@ std::uint32_t UI_ScreenCalData_HandleEvent(WidgetHeader* screen, const AppEvent*
     if (g_waiting != 0) {
         switch (event->code) {
             case EVT_WAIT_TIMEOUT:
-                UI_MessageBox_Show(kTextEmpty);
+                UI_MessageBox_Show(TEXT_ID_EMPTY);
                 UiBusyFlag = 1;
                 return 1;
             case EVT_TIMER2_TIMEOUT:
@@ -276,7 +272,7 @@ std::uint32_t UI_ScreenCalData_RefreshChannel(MenuItemWidget* field) {
         setup_rows::ShowText(field, g_channel_texts[0], 1);
     }
     if (MenuItemWidget* key = setup_rows::Row(&field->header, WID_CAL_DATA_OPEN_KEY)) {
-        setup_rows::ShowText(key, kTextCalData);
+        setup_rows::ShowText(key, TEXT_ID_CAL_DATA_KEY);
     }
     ShowTypeName(&field->header, CalDataChannel);
     return 1;
@@ -296,7 +292,7 @@ std::uint32_t UI_ScreenCalData_ChannelHandler(WidgetHeader* widget, const AppEve
             CalDataChannel = ChannelOfName(text);
             ShowTypeName(widget, CalDataChannel);
             if (MenuItemWidget* set = setup_rows::Row(widget, WID_CAL_DATA_SET_FIELD)) {
-                setup_rows::ShowText(set, kTextActual, 1);
+                setup_rows::ShowText(set, TEXT_ID_CAL_DATA_ACTUAL, 1);
             }
             ResetPhSet(CalDataChannel);
         }
@@ -313,7 +309,7 @@ std::uint32_t UI_ScreenCalData_OpenDataSets(MenuItemWidget* field) {
 std::uint32_t UI_ScreenCalData_RefreshDataSet(MenuItemWidget* field) {
     const std::uint8_t channel = CalDataChannel;
     const bool two_gas = CAL_DATA_SetBase(channel) == CAL_DATA_BASE_TWO_GAS;
-    setup_rows::ShowText(field, two_gas ? kTextFactory1 : kTextActual, 1);
+    setup_rows::ShowText(field, two_gas ? TEXT_ID_CAL_DATA_FACTORY_1 : TEXT_ID_CAL_DATA_ACTUAL, 1);
     ResetPhSet(channel);
     return 1;
 }
@@ -333,8 +329,8 @@ std::uint32_t UI_ScreenCalData_DataSetHandler(WidgetHeader* widget, const AppEve
 
 std::uint32_t UI_ScreenCalData_OpenDetail(MenuItemWidget* key) {
     MenuItemWidget* set = setup_rows::Row(&key->header, WID_CAL_DATA_SET_FIELD);
-    const CalDataTarget target =
-        CAL_DATA_Target(CalDataChannel, set != nullptr ? setup_rows::ShownText(set) : kTextActual);
+    const CalDataTarget target = CAL_DATA_Target(
+        CalDataChannel, set != nullptr ? setup_rows::ShownText(set) : TEXT_ID_CAL_DATA_ACTUAL);
     const std::uint16_t layout = CAL_DATA_FirstLayout(target);
     setup_rows::Post(
         {EVT_OPEN_SCREEN, SCREEN_CAL_DATA_DETAIL, 0, layout == PAGE_CAL_DATA_NONE ? 0u : layout});

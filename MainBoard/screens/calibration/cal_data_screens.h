@@ -21,13 +21,11 @@
 #include "gui_screen.h"
 
 // Widget ids.
-inline constexpr std::uint32_t WID_CAL_DATA_PATH_WORD = 12354;
 inline constexpr std::uint32_t WID_CAL_DATA_LABEL_CHAN = 12436;
 inline constexpr std::uint32_t WID_CAL_DATA_CHANNEL_FIELD = 12317;
 inline constexpr std::uint32_t WID_CAL_DATA_TYPE_NAME = 12437;
 inline constexpr std::uint32_t WID_CAL_DATA_SET_FIELD = 12320;
 inline constexpr std::uint32_t WID_CAL_DATA_OPEN_KEY = 12323;
-inline constexpr std::uint32_t WID_CAL_DATA_BACK_KEY = 12332;
 inline constexpr std::uint32_t WID_CAL_DATA_TITLE = 12501;
 inline constexpr std::uint32_t WID_CAL_DATA_NOTE = 12502;
 inline constexpr std::uint32_t WID_CAL_DATA_PAGE_MARK = 12427;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "cal_page.h"
+#include "ui_db_text_ids.h"
 
 // Rows of the procedure's page table (CalProcPageTable); CAL_PROC_ROW_NONE marks an empty step.
 enum CalProcRow : std::uint8_t {
@@ -38,14 +39,14 @@ inline constexpr std::uint8_t CAL_METHOD_PROCESS = 2;
 inline constexpr std::uint8_t CAL_METHOD_IN_SITU = 8;
 
 // Text ids of the procedure's messages.
-inline constexpr std::uint32_t CAL_TEXT_NOT_PERFORMED = 251;  // "... Re-install sensor."
-inline constexpr std::uint32_t CAL_TEXT_NOT_PERFORMED_BACKGROUND = 265;
-inline constexpr std::uint32_t CAL_TEXT_SAVE_FAILED = 250;  // "... Re-install sensor."
-inline constexpr std::uint32_t CAL_TEXT_SAVE_FAILED_BACKGROUND = 255;
-inline constexpr std::uint32_t CAL_TEXT_SAVED = 249;  // "... Re-install sensor."
-inline constexpr std::uint32_t CAL_TEXT_SAVED_BACKGROUND = 254;
-inline constexpr std::uint32_t CAL_TEXT_BOARD_ERROR = 270;
-inline constexpr std::uint32_t CAL_TEXT_OUT_OF_LIMIT = 271;
+inline constexpr std::uint32_t CAL_TEXT_NOT_PERFORMED = TEXT_ID_CAL_PROC_NOT_PERFORMED_REINSTALL;
+inline constexpr std::uint32_t CAL_TEXT_NOT_PERFORMED_BACKGROUND = TEXT_ID_CAL_PROC_NOT_PERFORMED;
+inline constexpr std::uint32_t CAL_TEXT_SAVE_FAILED = TEXT_ID_CAL_PROC_SAVE_FAILED_REINSTALL;
+inline constexpr std::uint32_t CAL_TEXT_SAVE_FAILED_BACKGROUND = TEXT_ID_CAL_PROC_SAVE_FAILED;
+inline constexpr std::uint32_t CAL_TEXT_SAVED = TEXT_ID_CAL_PROC_SAVED_REINSTALL;
+inline constexpr std::uint32_t CAL_TEXT_SAVED_BACKGROUND = TEXT_ID_CAL_PROC_SAVED;
+inline constexpr std::uint32_t CAL_TEXT_BOARD_ERROR = TEXT_ID_CAL_PROC_BOARD_ERROR;
+inline constexpr std::uint32_t CAL_TEXT_OUT_OF_LIMIT = TEXT_ID_CAL_PROC_OUT_OF_LIMIT;
 
 // The sequence for a calibration, or none: a temperature unit (3 or 4) on a channel that is not
 // digital takes the temperature sequence (methods 0 and 1); else an ORP unit (2 or 29) with

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr std::uint16_t kTextSlope = 1407;
-constexpr std::uint16_t kTextOffset = 1408;
-
 // Option-list-2 codes of the unit names the page shows.
 constexpr std::uint8_t kUnitPercent = 20;
 constexpr std::uint8_t kUnitNanoAmp = 21;
@@ -61,15 +58,15 @@ constexpr std::uint8_t kUnitMv = 0xFF;
 
 // clang-format off
 constexpr UnitsGroupRow kUnitsGroup[] = {
-    {1, FirstFormat::AmpO2, 0, 0.0f, 3, kRange2d3, kTextSlope, kTextOffset, kUnitNanoAmp, kUnitNanoAmp},
-    {2, FirstFormat::AmpO2, 0, 0.0f, 3, kRange2d3, kTextSlope, kTextOffset, kUnitNanoAmp, kUnitNanoAmp},
-    {3, FirstFormat::AmpO2Rounded, 0, 0.0f, 3, kRange2d3, kTextSlope, kTextOffset, kUnitNanoAmp, kUnitNanoAmp},
-    {15, FirstFormat::Ozone15, 0, 0.0f, 3, kRange2d3, kTextSlope, kTextOffset, kUnitNanoAmp, kUnitNanoAmp},
-    {13, FirstFormat::Fixed, 5, kRange1d5, 3, kRange2d3, kTextSlope, kTextOffset, kUnitNanoAmpPerPpb, kUnitNanoAmp},
+    {1, FirstFormat::AmpO2, 0, 0.0f, 3, kRange2d3, TEXT_ID_CAL_ADJUST_SLOPE, TEXT_ID_CAL_ADJUST_OFFSET, kUnitNanoAmp, kUnitNanoAmp},
+    {2, FirstFormat::AmpO2, 0, 0.0f, 3, kRange2d3, TEXT_ID_CAL_ADJUST_SLOPE, TEXT_ID_CAL_ADJUST_OFFSET, kUnitNanoAmp, kUnitNanoAmp},
+    {3, FirstFormat::AmpO2Rounded, 0, 0.0f, 3, kRange2d3, TEXT_ID_CAL_ADJUST_SLOPE, TEXT_ID_CAL_ADJUST_OFFSET, kUnitNanoAmp, kUnitNanoAmp},
+    {15, FirstFormat::Ozone15, 0, 0.0f, 3, kRange2d3, TEXT_ID_CAL_ADJUST_SLOPE, TEXT_ID_CAL_ADJUST_OFFSET, kUnitNanoAmp, kUnitNanoAmp},
+    {13, FirstFormat::Fixed, 5, kRange1d5, 3, kRange2d3, TEXT_ID_CAL_ADJUST_SLOPE, TEXT_ID_CAL_ADJUST_OFFSET, kUnitNanoAmpPerPpb, kUnitNanoAmp},
     {12, FirstFormat::Fixed, 1, kRange3d1Short, 1, kRange3d1Short, TEXT_ID_CAL_RESULT_P100, TEXT_ID_CAL_RESULT_P0, 0, 0},
-    {17, FirstFormat::Fixed, 2, kRange3d1Short, 0, kRangeWide, kTextSlope, TEXT_ID_CAL_RESULT_BASELINE, kUnitMv, kUnitMv},
-    {7, FirstFormat::Fixed, kByMagnitude, kRangeWide, kByMagnitude, kRangeWide, kTextSlope, kTextOffset, 0, 0},
-    {8, FirstFormat::Fixed, kByMagnitude, kRangeWide, kByMagnitude, kRangeWide, kTextSlope, kTextOffset, 0, 0},
+    {17, FirstFormat::Fixed, 2, kRange3d1Short, 0, kRangeWide, TEXT_ID_CAL_ADJUST_SLOPE, TEXT_ID_CAL_RESULT_BASELINE, kUnitMv, kUnitMv},
+    {7, FirstFormat::Fixed, kByMagnitude, kRangeWide, kByMagnitude, kRangeWide, TEXT_ID_CAL_ADJUST_SLOPE, TEXT_ID_CAL_ADJUST_OFFSET, 0, 0},
+    {8, FirstFormat::Fixed, kByMagnitude, kRangeWide, kByMagnitude, kRangeWide, TEXT_ID_CAL_ADJUST_SLOPE, TEXT_ID_CAL_ADJUST_OFFSET, 0, 0},
 };
 // clang-format on
 
@@ -114,9 +111,9 @@ class PageBuilder {
 // Two rows without units: labels 12476 and 12479, values 12477 and 12480.
 CalResultPage PlainPage(float first, float second) {
     PageBuilder b(366);
-    b.Text(12476, kTextSlope);
+    b.Text(12476, TEXT_ID_CAL_ADJUST_SLOPE);
     b.Value(12477, first, kByMagnitude, kRangeWide);
-    b.Text(12479, kTextOffset);
+    b.Text(12479, TEXT_ID_CAL_ADJUST_OFFSET);
     b.Value(12480, second, kByMagnitude, kRangeWide);
     b.Page().save_keys = CAL_RESULT_SAVE_CAL_CALIBRATE;
     return b.Page();
@@ -129,13 +126,13 @@ CalResultPage PhPage(const CalResultInputs& in, float x, float y) {
     const std::uint16_t unit_name =
         in.sensor_type == SENSOR_TYPE_CO2 ? UnitName(1) : UnitName(in.unit);
     PageBuilder b(mv_rows ? 371 : 372);
-    b.Text(12476, kTextSlope);
+    b.Text(12476, TEXT_ID_CAL_ADJUST_SLOPE);
     b.Value(12477, x, 1, kRange3d1);
     b.Text(12478, UnitName(kUnitPercent));
     if (mv_rows) {
         b.Value(12479, in.ph_slope_mv, 1, kRange2d1);
         b.Text(12480, TEXT_ID_CAL_RESULT_MV_PER_PH);
-        b.Text(12481, kTextOffset);
+        b.Text(12481, TEXT_ID_CAL_ADJUST_OFFSET);
         b.Value(12482, y, offset_decimals, offset_range);
         b.Text(12483, unit_name);
         b.Value(12484, in.ph_offset_mv, 1, kRange3d1);
@@ -143,7 +140,7 @@ CalResultPage PhPage(const CalResultInputs& in, float x, float y) {
         b.Text(12486, TEXT_ID_CAL_RESULT_SAVE);
         b.Page().save_element = 12486;
     } else {
-        b.Text(12479, kTextOffset);
+        b.Text(12479, TEXT_ID_CAL_ADJUST_OFFSET);
         b.Value(12480, y, offset_decimals, offset_range);
         b.Text(12481, unit_name);
         b.Text(12482, TEXT_ID_CAL_RESULT_SAVE);

@@ -12,6 +12,7 @@
 
 #include "app_data.h"
 #include "cal_state.h"
+#include "ui_db_text_ids.h"
 
 enum class CalUnit : std::uint8_t {
     None = 0,
@@ -59,14 +60,14 @@ constexpr std::uint8_t CAL_UnitCode(CalUnit unit) {
 }
 
 // Method and adjust choices by their text ids (CalSetup::method, the Adjust row).
-inline constexpr std::uint16_t CAL_TEXT_ONE_POINT = 1403;
-inline constexpr std::uint16_t CAL_TEXT_TWO_POINT = 1404;
-inline constexpr std::uint16_t CAL_TEXT_PROCESS = 1405;
-inline constexpr std::uint16_t CAL_TEXT_SLOPE = 1407;
-inline constexpr std::uint16_t CAL_TEXT_OFFSET = 1408;
-inline constexpr std::uint16_t CAL_TEXT_MULTI_POINT = 1464;
-inline constexpr std::uint16_t CAL_TEXT_THREE_POINT = 1753;
-inline constexpr std::uint16_t CAL_TEXT_STANDARD = 1208;
+inline constexpr std::uint16_t CAL_TEXT_ONE_POINT = TEXT_ID_CAL_METHOD_1_POINT;
+inline constexpr std::uint16_t CAL_TEXT_TWO_POINT = TEXT_ID_CAL_METHOD_2_POINT;
+inline constexpr std::uint16_t CAL_TEXT_PROCESS = TEXT_ID_CAL_METHOD_PROCESS;
+inline constexpr std::uint16_t CAL_TEXT_SLOPE = TEXT_ID_CAL_ADJUST_SLOPE;
+inline constexpr std::uint16_t CAL_TEXT_OFFSET = TEXT_ID_CAL_ADJUST_OFFSET;
+inline constexpr std::uint16_t CAL_TEXT_MULTI_POINT = TEXT_ID_CAL_METHOD_MULTI_POINT;
+inline constexpr std::uint16_t CAL_TEXT_THREE_POINT = TEXT_ID_CAL_METHOD_3_POINT;
+inline constexpr std::uint16_t CAL_TEXT_STANDARD = TEXT_ID_CAL_METHOD_STANDARD;
 
 // The identity fields of a channel's SensorRecord, kept in its installation block: class (byte
 // 0), group (1), model (2), word (4-5, low byte first) and feature flags (8); the reported type

@@ -20,6 +20,7 @@
 #include "sensor_job_mem.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_key_links.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -59,8 +60,6 @@ constexpr std::uint8_t kSaveConfirmTicks = 2;
 constexpr std::uint8_t kSaveBusyTicks = 10;
 constexpr std::uint8_t kSaveShownMax = 90;  // per cent while pages are written
 
-constexpr std::uint16_t kTextTemperature = 1498;
-constexpr std::uint16_t kTextSeparator = 602;
 constexpr std::uint16_t kTitleText = 0xFFFE;
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListMethods = 9;
@@ -469,10 +468,11 @@ bool OnMeasuringPage() {
 }
 
 void BuildTitle(std::uint8_t sensor_type, bool temperature) {
-    const std::uint16_t type_text =
-        temperature ? kTextTemperature : UI_OptionList_TextOf(kOptionListSensorTypes, sensor_type);
+    const std::uint16_t type_text = temperature
+                                        ? TEXT_ID_CAL_TITLE_TEMPERATURE
+                                        : UI_OptionList_TextOf(kOptionListSensorTypes, sensor_type);
     const std::uint16_t ids[] = {UI_OptionList_TextOf(UI_OPTION_LIST_CHANNELS, CalChannel),
-                                 kTextSeparator, type_text, kTextSeparator,
+                                 TEXT_ID_SEPARATOR, type_text, TEXT_ID_SEPARATOR,
                                  UI_OptionList_TextOf(kOptionListMethods, ContextByte(kMethod))};
     char16_t* title = GUI_GetDynamicText(kTitleText);
     if (title != nullptr) {

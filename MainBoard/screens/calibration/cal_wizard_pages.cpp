@@ -18,6 +18,7 @@
 #include "gui_softkey.h"
 #include "gui_toolkit.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_option_list.h"
 #include "ui_screen_cal_procedure.h"
@@ -60,14 +61,6 @@ constexpr std::uint8_t kTemperatureVariant = 10;
 constexpr std::uint32_t kLiveTemperatureStep = 11;  // argument of the live-temperature step
 constexpr std::uint8_t kNoStatus = 255;
 
-constexpr std::uint16_t kTextAdjust = 8;
-constexpr std::uint16_t kTextCalibrate = 9;
-constexpr std::uint16_t kTextReCal = 27;
-constexpr std::uint16_t kTextMvPerPh = 1204;
-constexpr std::uint16_t kTextMv = 1364;
-constexpr std::uint16_t kTextSave = 1054;
-constexpr std::uint16_t kTextTemperature = 1498;
-constexpr std::uint16_t kTextSaveFailedSensor = 351;
 constexpr std::uint16_t kTitleText = 0xFFFE;
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListMethods = 9;
@@ -195,7 +188,7 @@ MenuItemWidget* AddItem(ScreenWidget* screen, std::uint32_t id, ItemFn action,
 std::uint32_t RefreshTitle(ElementWidget* title) {
     const std::uint16_t type =
         CalWizardVariant == kTemperatureVariant
-            ? kTextTemperature
+            ? TEXT_ID_CAL_TITLE_TEMPERATURE
             : UI_OptionList_TextOf(kOptionListSensorTypes,
                                    APP_CHANNEL_GetConfiguredType(CalChannel));
     const std::uint16_t method =
@@ -607,12 +600,12 @@ std::uint32_t BuildResult(ScreenWidget* screen, std::uint32_t argument) {
         Value(screen, WID_WIZ_E77, slope, 1, 999.949f);
         ShowText(FindElement(screen, WID_WIZ_E78), percent != 0 ? percent : TEXT_ID_EMPTY);
         Value(screen, WID_WIZ_E79, wizard::Get<float>(kSlopeMv), 1, 99.949f);
-        ShowText(FindElement(screen, WID_WIZ_E80), kTextMvPerPh);
+        ShowText(FindElement(screen, WID_WIZ_E80), TEXT_ID_CAL_RESULT_MV_PER_PH);
         ShowText(FindElement(screen, WID_WIZ_E81), WIZ_TEXT_OFFSET);
         Value(screen, WID_WIZ_E82, offset, 2, 99.9949f);
         ShowText(FindElement(screen, WID_WIZ_E83), UnitText(q));
         Value(screen, 12484, wizard::Get<float>(kOffsetMv), 1, 999.949f);
-        ShowText(FindElement(screen, 12485), kTextMv);
+        ShowText(FindElement(screen, 12485), TEXT_ID_CAL_RESULT_MV);
     } else if (Temperature(q)) {
         for (std::uint32_t id = kWidLabelFirst; id <= WID_WIZ_E78; ++id) {
             Hide(FindElement(screen, id));
@@ -620,7 +613,7 @@ std::uint32_t BuildResult(ScreenWidget* screen, std::uint32_t argument) {
         ShowText(FindElement(screen, WID_WIZ_E79), WIZ_TEXT_OFFSET);
         Value(screen, WID_WIZ_E80, offset, 1, 99.949f);
         ShowText(FindElement(screen, WID_WIZ_E81), UnitText(q));
-        ShowText(FindElement(screen, WID_WIZ_E82), kTextSave);
+        ShowText(FindElement(screen, WID_WIZ_E82), TEXT_ID_CAL_RESULT_SAVE);
     } else {
         ShowText(FindElement(screen, WID_WIZ_E76), WIZ_TEXT_SLOPE);
         Value(screen, WID_WIZ_E77, slope, 1, 999.949f);
@@ -632,12 +625,13 @@ std::uint32_t BuildResult(ScreenWidget* screen, std::uint32_t argument) {
             Value(screen, WID_WIZ_E80, offset, 2, 99.9949f);
         }
         ShowText(FindElement(screen, WID_WIZ_E81), UnitText(q));
-        ShowText(FindElement(screen, WID_WIZ_E82), kTextSave);
+        ShowText(FindElement(screen, WID_WIZ_E82), TEXT_ID_CAL_RESULT_SAVE);
     }
-    ShowText(AddItem(screen, WID_CAL_WIZARD_ADJUST, UI_ScreenCalWizard_Adjust), kTextAdjust);
+    ShowText(AddItem(screen, WID_CAL_WIZARD_ADJUST, UI_ScreenCalWizard_Adjust),
+             TEXT_ID_WIZARD_ADJUST);
     if (!Temperature(q)) {
         ShowText(AddItem(screen, WID_CAL_WIZARD_CALIBRATE, UI_ScreenCalWizard_Calibrate),
-                 kTextCalibrate);
+                 TEXT_ID_WIZARD_CALIBRATE);
     }
     ShowText(AddItem(screen, WID_CAL_WIZARD_CANCEL, UI_ScreenCalWizard_Cancel), WIZ_TEXT_CANCEL);
     ShowText(AddItem(screen, WID_CAL_WIZARD_BACK, UI_ScreenCalWizard_Back), WIZ_TEXT_BACK);
@@ -660,7 +654,7 @@ std::uint32_t FillSave(ScreenWidget* screen) {
     const bool saved = argument == 4 || argument == 7;
     Icon(screen, CAL_WIZARD_ICON_PLAIN);
     Message(screen, !saved && CAL_Wizard_IsLayoutB(CalChannel)
-                        ? kTextSaveFailedSensor
+                        ? TEXT_ID_CAL_WIZARD_SENSOR_SAVE_FAILED
                         : CAL_WizardPages_MessageText(argument));
     ShowText(FindItem(screen, WID_CAL_WIZARD_CANCEL), saved ? WIZ_TEXT_DONE : WIZ_TEXT_EXIT);
     return 1;
@@ -696,7 +690,7 @@ std::uint32_t FillLimits(ScreenWidget* screen) {
     screen->focused_element = kFocusReCal;
     Icon(screen, CAL_WIZARD_ICON_PLAIN);
     ShowText(FindItem(screen, WID_CAL_WIZARD_CANCEL), WIZ_TEXT_CANCEL);
-    ShowText(FindItem(screen, WID_CAL_WIZARD_RECAL), kTextReCal);
+    ShowText(FindItem(screen, WID_CAL_WIZARD_RECAL), TEXT_ID_RECAL);
     ShowText(FindItem(screen, WID_CAL_WIZARD_BACK), WIZ_TEXT_BACK);
     ShowText(FindItem(screen, WID_CAL_WIZARD_NEXT), WIZ_TEXT_NEXT);
     return 1;

@@ -6,6 +6,8 @@
 #include "app_topology.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
+#include "ui_db_text_ids.h"
 #include "ui_keyboard.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -19,14 +21,6 @@ constexpr std::uint32_t kLayoutChoice = 82;
 constexpr std::uint32_t kLayoutPoint = 377;
 constexpr std::uint32_t kLayoutResult = 366;
 constexpr std::uint32_t kLayoutMessage = 381;
-
-constexpr std::uint16_t kTextConnect4mA = 263;
-constexpr std::uint16_t kTextConnect20mA = 264;
-constexpr std::uint16_t kTextAnalogInputs = 1269;
-constexpr std::uint16_t kTextNumber1 = 1435;
-constexpr std::uint16_t kTextNumber2 = 1436;
-constexpr std::uint16_t kTextPoint1 = 1646;
-constexpr std::uint16_t kTextPoint2 = 1647;
 
 constexpr std::uint8_t kOptionListInputs = 15;
 constexpr std::uint8_t kUnitMilliamp = 133;  // option list 1 and the keyboard's unit
@@ -184,9 +178,9 @@ constexpr Button kExit{WID_WIZ_EXIT, AIN_CAL_ITEM_EXIT, WIZ_TEXT_EXIT};
 constexpr Button kDone{WID_WIZ_EXIT, AIN_CAL_ITEM_DONE, WIZ_TEXT_DONE};
 
 constexpr std::array<PageContent, AIN_CAL_PAGE_COUNT> kContents{{
-    {{kCancel, kNext, kNone}, kTextConnect4mA},
+    {{kCancel, kNext, kNone}, TEXT_ID_AIN_CAL_CONNECT_4MA},
     {{kCancel, kBack, kNext}, 0},
-    {{kCancel, kBack, kNext}, kTextConnect20mA},
+    {{kCancel, kBack, kNext}, TEXT_ID_AIN_CAL_CONNECT_20MA},
     {{kCancel, kBack, kNext}, 0},
     {{kCancel, kSave, kBack}, 0},
     {{kExit, kNone, kNone}, WIZ_TEXT_NOT_PERFORMED},
@@ -265,16 +259,16 @@ ScreenWidget* UI_ScreenAinCal_Build(ScreenWidget* opener, std::uint32_t /*argume
         return GUI_CreateItem(screen, value, UI_Item_FindDescriptor(id), activate, nullptr,
                               nullptr);
     };
-    item(0, WID_AIN_CAL_PATH_WORD, UI_Item_OnBack);
+    item(0, WID_PATH_KEY, UI_Item_OnBack);
     setup_rows::ShowText(item(AIN_CAL_ITEM_INPUT1, WID_AIN_CAL_INPUT1, UI_ScreenAinCal_OnItem),
-                         kTextNumber1, 0);
+                         TEXT_ID_NUMBER_1, 0);
     setup_rows::ShowLabel(UI_Widget_AddElement(screen, 0, WID_AIN_CAL_LABEL, nullptr, nullptr),
-                          kTextAnalogInputs);
+                          TEXT_ID_AIN_CAL_LABEL);
     if (APP_CHANNEL_GetCounts().CurrentInputCount >= 2) {
         setup_rows::ShowText(item(AIN_CAL_ITEM_INPUT2, WID_AIN_CAL_INPUT2, UI_ScreenAinCal_OnItem),
-                             kTextNumber2, 0);
+                             TEXT_ID_NUMBER_2, 0);
     }
-    item(0, WID_AIN_CAL_BACK_KEY, UI_Item_OnBack);
+    item(0, WID_BACK_KEY, UI_Item_OnBack);
     WIZARD_Refresh(s);
     return s;
 }
@@ -365,7 +359,7 @@ void UI_ScreenAinCal_FillPage(ScreenWidget* screen) {
     }
     if (PointPage(page)) {
         ShowText(FindElement(screen, WID_WIZ_E76),
-                 page == AIN_CAL_PAGE_POINT1 ? kTextPoint1 : kTextPoint2);
+                 page == AIN_CAL_PAGE_POINT1 ? TEXT_ID_CAL_POINT1 : TEXT_ID_CAL_POINT2);
         ShowText(FindElement(screen, WID_WIZ_E79), TEXT_ID_EMPTY);
         for (std::uint32_t id : {WID_WIZ_E77, WID_WIZ_E80}) {
             ShowText(FindElement(screen, id), wizard::PrefixText(kPrefixNone));

@@ -26,8 +26,6 @@
 inline constexpr std::uint32_t WID_AIN_CAL_INPUT1 = 12316;
 inline constexpr std::uint32_t WID_AIN_CAL_INPUT2 = 12319;
 inline constexpr std::uint32_t WID_AIN_CAL_LABEL = 12436;
-inline constexpr std::uint32_t WID_AIN_CAL_PATH_WORD = 12354;
-inline constexpr std::uint32_t WID_AIN_CAL_BACK_KEY = 12332;
 
 enum AinCalPage : std::uint8_t {
     AIN_CAL_PAGE_PROMPT1 = 0,

@@ -15,6 +15,7 @@
 #include "gui_softkey.h"
 #include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -30,18 +31,12 @@ float AoutCalCount20mA = 0.0f;
 namespace {
 
 // Texts.
-constexpr std::uint16_t kTextAnalogOutputs = 1433;
-constexpr std::uint16_t kTextFirstOutput = 1435;  // "#1" ... "#8": 1435-1442
-constexpr std::uint16_t kTextOutputs = 8;
-constexpr std::uint16_t kText4mA = 1476;
-constexpr std::uint16_t kText20mA = 1477;
+constexpr std::uint16_t kTextFirstOutput = TEXT_ID_NUMBER_1;  // "#1" ... "#8"
 constexpr std::uint8_t kOptionListOutputs = 14;
 
 // Choice screen: page variables of the window and of the path title ("Calibrate Analog Outputs").
 using screen_parts::ByteVar;
 constexpr ByteVar kInitVariables[] = {{459, 80}, {460, 17}, {23, 1}, {808, 17}};
-constexpr std::uint32_t kPathWord = setup_rows::kPathKey;
-constexpr std::uint32_t kBackKey = setup_rows::kBackKey;
 constexpr std::uint32_t kPageUpKey = 12504;
 
 // The generator: counts 0-50000; 8900 drives 0.822 of the period.
@@ -234,13 +229,15 @@ ScreenWidget* UI_ScreenAoutCal_Build(ScreenWidget* opener, std::uint32_t /*argum
         UI_Item_InheritNavItems(opener, s);
     }
     WidgetHeader* screen = &s->header;
-    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(kPathWord), UI_Item_OnBack, nullptr, nullptr);
+    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(WID_PATH_KEY), UI_Item_OnBack, nullptr,
+                   nullptr);
     UI_Widget_AddElement(screen, 0, WID_AOUT_CAL_HEADING, nullptr, UI_ScreenAoutCal_FillHeading);
     for (std::uint32_t output = 0; output < AoutCalRowIds.size(); ++output) {
         GUI_CreateItem(screen, output, UI_Item_FindDescriptor(AoutCalRowIds[output]),
                        UI_ScreenAoutCal_OpenStep, nullptr, UI_ScreenAoutCal_RefreshRow);
     }
-    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(kBackKey), UI_Item_OnBack, nullptr, nullptr);
+    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(WID_BACK_KEY), UI_Item_OnBack, nullptr,
+                   nullptr);
     EndPage(s);
     return s;
 }
@@ -253,12 +250,12 @@ std::uint32_t UI_ScreenAoutCal_Init(ScreenWidget* screen) {
 }
 
 std::uint32_t UI_ScreenAoutCal_FillHeading(ElementWidget* heading) {
-    setup_rows::ShowLabel(heading, kTextAnalogOutputs);
+    setup_rows::ShowLabel(heading, TEXT_ID_AOUT_CAL_ANALOG_OUTPUTS);
     return 1;
 }
 
 std::uint32_t UI_ScreenAoutCal_RefreshRow(MenuItemWidget* row) {
-    if (row != nullptr && row->value < kTextOutputs) {
+    if (row != nullptr && row->value < TEXT_ID_WIZARD_ADJUST) {
         setup_rows::ShowText(row, static_cast<std::uint16_t>(kTextFirstOutput + row->value));
     }
     return 1;
@@ -377,7 +374,7 @@ std::uint32_t UI_ScreenAoutCalStep_BuildPage4mA(ScreenWidget* screen, std::uint3
     UI_Widget_AddElement(&screen->header, 0, WID_AOUT_CAL_E76, nullptr, nullptr);
     wizard::Label(screen, WID_AOUT_CAL_EXIT, WIZ_TEXT_CANCEL);
     wizard::Label(screen, WID_AOUT_CAL_NEXT, WIZ_TEXT_NEXT);
-    wizard::ShowText(wizard::FindElement(screen, WID_AOUT_CAL_E76), kText4mA);
+    wizard::ShowText(wizard::FindElement(screen, WID_AOUT_CAL_E76), TEXT_ID_PARAM_PRESSURE_4MA);
     EndPage(screen);
     return 1;
 }
@@ -390,7 +387,7 @@ std::uint32_t UI_ScreenAoutCalStep_BuildPage20mA(ScreenWidget* screen, std::uint
     UI_Widget_AddElement(&screen->header, 0, WID_AOUT_CAL_E77, nullptr, nullptr);
     wizard::Label(screen, WID_AOUT_CAL_EXIT, WIZ_TEXT_BACK);
     wizard::Label(screen, WID_AOUT_CAL_NEXT, WIZ_TEXT_NEXT);
-    wizard::ShowText(wizard::FindElement(screen, WID_AOUT_CAL_E77), kText20mA);
+    wizard::ShowText(wizard::FindElement(screen, WID_AOUT_CAL_E77), TEXT_ID_PARAM_PRESSURE_20MA);
     EndPage(screen);
     return 1;
 }
@@ -420,7 +417,7 @@ std::uint32_t UI_ScreenAoutCalStep_BuildSave(ScreenWidget* screen, std::uint32_t
 
 std::uint32_t UI_ScreenAoutCalStep_FillTitle(ScreenWidget* screen) {
     const std::uint16_t name = UI_OptionList_TextOf(kOptionListOutputs, Output());
-    wizard::Title(screen, {kTextAnalogOutputs, TEXT_ID_SEPARATOR, name});
+    wizard::Title(screen, {TEXT_ID_AOUT_CAL_ANALOG_OUTPUTS, TEXT_ID_SEPARATOR, name});
     return 1;
 }
 

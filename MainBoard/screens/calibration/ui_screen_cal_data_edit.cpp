@@ -19,6 +19,7 @@
 #include "gui_softkey.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_keyboard_requests.h"
@@ -43,30 +44,6 @@ using setup_rows::ShowPlain;
 using setup_rows::ShowText;
 
 // Texts.
-constexpr std::uint16_t kTextCancel = 6;
-constexpr std::uint16_t kTextSave = 10;
-constexpr std::uint16_t kTextSaved = 254;
-constexpr std::uint16_t kTextSaveFailed = 255;
-constexpr std::uint16_t kTextBoardError = 270;
-constexpr std::uint16_t kTextO3Slope = 1312;
-constexpr std::uint16_t kTextO3Offset = 1313;
-constexpr std::uint16_t kTextTempSlope = 1314;
-constexpr std::uint16_t kTextTempOffset = 1315;
-constexpr std::uint16_t kTextSlope = 1407;
-constexpr std::uint16_t kTextOffset = 1408;
-constexpr std::uint16_t kTextSaveChanges = 1434;
-constexpr std::uint16_t kTextEdit = 1462;
-constexpr std::uint16_t kTextMvOffset = 1633;
-constexpr std::uint16_t kTextCondSlope = 1634;
-constexpr std::uint16_t kTextCondOffset = 1635;
-constexpr std::uint16_t kTextO2Slope = 1636;
-constexpr std::uint16_t kTextO2Offset = 1637;
-constexpr std::uint16_t kTextUnitPh = 2557;
-constexpr std::uint16_t kTextUnitPercent = 2573;
-constexpr std::uint16_t kTextUnitNaPerPpb = 2613;
-constexpr std::uint16_t kTextUnitNa = 2614;
-constexpr std::uint16_t kTextUnitMvPerPh = 2627;
-constexpr std::uint16_t kTextUnitMv = 2628;
 constexpr std::uint16_t kTitleText = 0xFFFE;
 // A row whose unit element follows the pH slope or offset unit.
 constexpr std::uint16_t kUnitFromEdit = 1;
@@ -128,12 +105,14 @@ struct PageRowDef {
     std::uint16_t label;
     std::uint16_t unit;  // 0 none, kUnitFromEdit the pH units
 };
-constexpr PageRowDef kTempSlope{CAL_EDIT_ROW_TEMP_SLOPE, kTextTempSlope, 0};
-constexpr PageRowDef kTempOffset{CAL_EDIT_ROW_TEMP_OFFSET, kTextTempOffset, 0};
-constexpr PageRowDef kO3Slope{CAL_EDIT_ROW_O3_SLOPE, kTextO3Slope, kTextUnitNaPerPpb};
-constexpr PageRowDef kO3Offset{CAL_EDIT_ROW_O3_OFFSET, kTextO3Offset, kTextUnitNa};
-constexpr PageRowDef kPhSlope{CAL_EDIT_ROW_PH_SLOPE, kTextSlope, kUnitFromEdit};
-constexpr PageRowDef kPhOffset{CAL_EDIT_ROW_PH_OFFSET, kTextOffset, kUnitFromEdit};
+constexpr PageRowDef kTempSlope{CAL_EDIT_ROW_TEMP_SLOPE, TEXT_ID_CAL_EDIT_TEMP_SLOPE, 0};
+constexpr PageRowDef kTempOffset{CAL_EDIT_ROW_TEMP_OFFSET, TEXT_ID_CAL_EDIT_TEMP_OFFSET, 0};
+constexpr PageRowDef kO3Slope{CAL_EDIT_ROW_O3_SLOPE, TEXT_ID_CAL_EDIT_O3_SLOPE,
+                              TEXT_ID_CAL_EDIT_UNIT_NA_PER_PPB};
+constexpr PageRowDef kO3Offset{CAL_EDIT_ROW_O3_OFFSET, TEXT_ID_CAL_EDIT_O3_OFFSET,
+                               TEXT_ID_UNIT_NANOAMP};
+constexpr PageRowDef kPhSlope{CAL_EDIT_ROW_PH_SLOPE, TEXT_ID_CAL_ADJUST_SLOPE, kUnitFromEdit};
+constexpr PageRowDef kPhOffset{CAL_EDIT_ROW_PH_OFFSET, TEXT_ID_CAL_ADJUST_OFFSET, kUnitFromEdit};
 
 constexpr std::size_t kMaxRows = 4;
 struct PageDef {
@@ -145,12 +124,12 @@ struct PageDef {
 // clang-format off
 constexpr PageDef kPages[] = {
     {CAL_EDIT_KIND_PH, 8, 4, {{kPhSlope, kPhOffset, kTempSlope, kTempOffset}}},
-    {CAL_EDIT_KIND_PH_MV, 8, 1, {{{CAL_EDIT_ROW_MV_OFFSET, kTextMvOffset, kTextUnitMv}}}},
+    {CAL_EDIT_KIND_PH_MV, 8, 1, {{{CAL_EDIT_ROW_MV_OFFSET, TEXT_ID_CAL_EDIT_MV_OFFSET, TEXT_ID_UNIT_MV}}}},
     // CO2 of the pH class: the pH rows (texts 1631 and 1632 name temperature sources here).
     {22, 5, 4, {{kPhSlope, kPhOffset, kTempSlope, kTempOffset}}},
-    {4, 5, 4, {{{CAL_EDIT_ROW_O2_SLOPE, kTextO2Slope, kTextUnitNa}, {CAL_EDIT_ROW_O2_OFFSET, kTextO2Offset, kTextUnitNa}, kTempSlope, kTempOffset}}},
-    {8, 5, 4, {{{CAL_EDIT_ROW_COND_SLOPE, kTextCondSlope, 0}, {CAL_EDIT_ROW_COND_OFFSET, kTextCondOffset, 0}, kTempSlope, kTempOffset}}},
-    {7, 5, 4, {{{CAL_EDIT_ROW_COND_SLOPE, kTextCondSlope, 0}, {CAL_EDIT_ROW_COND_OFFSET, kTextCondOffset, 0}, kTempSlope, kTempOffset}}},
+    {4, 5, 4, {{{CAL_EDIT_ROW_O2_SLOPE, TEXT_ID_CAL_EDIT_O2_SLOPE, TEXT_ID_UNIT_NANOAMP}, {CAL_EDIT_ROW_O2_OFFSET, TEXT_ID_CAL_EDIT_O2_OFFSET, TEXT_ID_UNIT_NANOAMP}, kTempSlope, kTempOffset}}},
+    {8, 5, 4, {{{CAL_EDIT_ROW_COND_SLOPE, TEXT_ID_CAL_EDIT_COND_SLOPE, 0}, {CAL_EDIT_ROW_COND_OFFSET, TEXT_ID_CAL_EDIT_COND_OFFSET, 0}, kTempSlope, kTempOffset}}},
+    {7, 5, 4, {{{CAL_EDIT_ROW_COND_SLOPE, TEXT_ID_CAL_EDIT_COND_SLOPE, 0}, {CAL_EDIT_ROW_COND_OFFSET, TEXT_ID_CAL_EDIT_COND_OFFSET, 0}, kTempSlope, kTempOffset}}},
     {5, 5, 4, {{kO3Slope, kO3Offset, kTempSlope, kTempOffset}}},
     {3, 5, 2, {{kO3Slope, kO3Offset}}},
     {9, 5, 2, {{kO3Slope, kO3Offset}}},
@@ -270,8 +249,9 @@ void Broadcast(ScreenWidget* screen, std::uint32_t code) {
     GUI_Broadcast(&screen->header, &event);
 }
 void AddKeys(ScreenWidget* screen) {
-    ShowText(AddItem(screen, WID_CAL_EDIT_CANCEL, UI_ScreenCalDataEdit_Cancel), kTextCancel);
-    ShowText(AddItem(screen, WID_CAL_EDIT_SAVE, UI_ScreenCalDataEdit_Save), kTextSave);
+    ShowText(AddItem(screen, WID_CAL_EDIT_CANCEL, UI_ScreenCalDataEdit_Cancel),
+             TEXT_ID_WIZARD_CANCEL);
+    ShowText(AddItem(screen, WID_CAL_EDIT_SAVE, UI_ScreenCalDataEdit_Save), TEXT_ID_WIZARD_SAVE);
 }
 void ShowUnit(WidgetHeader* from, std::uint32_t id, std::uint16_t text) {
     if (ElementWidget* unit = Label(from, id)) {
@@ -279,10 +259,11 @@ void ShowUnit(WidgetHeader* from, std::uint32_t id, std::uint16_t text) {
     }
 }
 std::uint16_t SlopeUnitText() {
-    return CalDataEdit.slope_unit == CAL_EDIT_UNIT_PERCENT ? kTextUnitPercent : kTextUnitMvPerPh;
+    return CalDataEdit.slope_unit == CAL_EDIT_UNIT_PERCENT ? TEXT_ID_UNIT_PERCENT
+                                                           : TEXT_ID_CAL_EDIT_UNIT_MV_PER_PH;
 }
 std::uint16_t OffsetUnitText() {
-    return CalDataEdit.offset_unit == CAL_EDIT_UNIT_PH ? kTextUnitPh : kTextUnitMv;
+    return CalDataEdit.offset_unit == CAL_EDIT_UNIT_PH ? TEXT_ID_CAL_EDIT_UNIT_PH : TEXT_ID_UNIT_MV;
 }
 
 // ---- Save chain -----------------------------------------------------------------------------
@@ -362,7 +343,7 @@ void ShowResult(ScreenWidget* screen, std::uint16_t text) {
     GUI_DestroyChildren(&screen->header);
     UI_MessageBox_Build(screen, text);
     UI_MessageBox_SetResultText(screen);
-    ShowUnit(&screen->header, WID_MSG_TITLE, kTextSaveChanges);
+    ShowUnit(&screen->header, WID_MSG_TITLE, TEXT_ID_SAVE_CHANGES);
     screen->header.draw(&screen->header);
     UiBusyFlag = 0;
 }
@@ -384,7 +365,7 @@ std::uint32_t OnSaved(ScreenWidget* screen) {
             return 1;
         }
     }
-    ShowResult(screen, kTextSaved);
+    ShowResult(screen, TEXT_ID_CAL_PROC_SAVED);
     return 1;
 }
 
@@ -584,7 +565,7 @@ std::uint32_t UI_ScreenCalDataEdit_BuildPage(ScreenWidget* screen) {
             title->text, ITEM_TEXT_UNITS,
             {UI_OptionList_TextOf(UI_OPTION_LIST_CHANNELS, e.channel), TEXT_ID_SEPARATOR,
              UI_OptionList_TextOf(kOptionListSensorTypes, DetectedType(e.channel)),
-             TEXT_ID_SEPARATOR, kTextEdit});
+             TEXT_ID_SEPARATOR, TEXT_ID_CAL_KEY_EDIT});
         if (title->text_id != nullptr) {
             *title->text_id = ITEM_TEXT_ID_UNSET;
         }
@@ -638,13 +619,13 @@ std::uint32_t UI_ScreenCalDataEdit_HandleEvent(WidgetHeader* widget, const AppEv
             return CalDataEdit.waiting != 0 ? OnSaved(screen) : 1;
         case EVT_CAL_SAVE_FAILED:
             if (CalDataEdit.waiting != 0) {
-                ShowResult(screen, kTextSaveFailed);
+                ShowResult(screen, TEXT_ID_CAL_PROC_SAVE_FAILED);
             }
             return 1;
         case EVT_BOARD_COMM_ERROR:
             if (CalDataEdit.waiting != 0 && UiBusyFlag != 0 &&
                 event->argument1 == CalDataEdit.channel) {
-                ShowResult(screen, kTextBoardError);
+                ShowResult(screen, TEXT_ID_CAL_PROC_BOARD_ERROR);
             }
             return 1;
         case EVT_WAIT_TIMEOUT:
@@ -657,7 +638,7 @@ std::uint32_t UI_ScreenCalDataEdit_HandleEvent(WidgetHeader* widget, const AppEv
             if (CalDataEdit.waiting == 0) {
                 return GUI_ScreenHandler(widget, event);
             }
-            ShowResult(screen, kTextSaveFailed);
+            ShowResult(screen, TEXT_ID_CAL_PROC_SAVE_FAILED);
             return 1;
         case EVT_TICK:
             return 1;
@@ -756,13 +737,13 @@ std::uint32_t UI_ScreenCalDataEdit_ShowValue(MenuItemWidget* item) {
     std::uint8_t decimals = 0;
     switch (row) {
         case CAL_EDIT_ROW_O3_SLOPE:
-            ShowUnit(root, WID_CAL_EDIT_UNIT0, kTextUnitNaPerPpb);
+            ShowUnit(root, WID_CAL_EDIT_UNIT0, TEXT_ID_CAL_EDIT_UNIT_NA_PER_PPB);
             r.maximum = -0.00001;
             r.minimum = second ? -2.5 : -2.62142;
             decimals = 5;
             break;
         case CAL_EDIT_ROW_O3_OFFSET:
-            ShowUnit(root, WID_CAL_EDIT_UNIT0 + 1, kTextUnitNa);
+            ShowUnit(root, WID_CAL_EDIT_UNIT0 + 1, TEXT_ID_UNIT_NANOAMP);
             r.maximum = second ? 6.0 : 8.19;
             r.minimum = -r.maximum;
             decimals = 3;

@@ -25,6 +25,7 @@
 #include "gui_softkey.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_key_links.h"
 #include "ui_main.h"
@@ -37,14 +38,6 @@
 namespace {
 
 // Texts.
-constexpr std::uint16_t kTextCancel = 6;
-constexpr std::uint16_t kTextBack = 19;
-constexpr std::uint16_t kTextNext = 20;
-constexpr std::uint16_t kTextCapture = 253;
-constexpr std::uint16_t kTextManualNotice = 273;
-constexpr std::uint16_t kTextSlope = 1407;
-constexpr std::uint16_t kTextOffset = 1408;
-constexpr std::uint16_t kTextCalPoint = 1860;
 constexpr std::uint16_t kTitleText = 0xFFFE;
 
 constexpr std::uint8_t kOptionListSensorTypes = 3;
@@ -487,9 +480,9 @@ void AddMeasureChildren(ScreenWidget* screen, bool first) {
             UI_ScreenCalProcedure_OnReferenceEntered);
     AddElement(screen, WID_CAL_PROC_REFERENCE_TEXT);
     MeasureExtra(screen);
-    SetText(FindItem(screen, WID_CAL_PROC_CANCEL), kTextCancel);
-    SetText(FindItem(screen, WID_CAL_PROC_NEXT), kTextNext);
-    SetText(FindItem(screen, WID_CAL_PROC_BACK), kTextBack);
+    SetText(FindItem(screen, WID_CAL_PROC_CANCEL), TEXT_ID_WIZARD_CANCEL);
+    SetText(FindItem(screen, WID_CAL_PROC_NEXT), TEXT_ID_NEXT);
+    SetText(FindItem(screen, WID_CAL_PROC_BACK), TEXT_ID_BACK);
 }
 
 // The point key of the first measure page: In-Situ points follow the recordings.
@@ -522,7 +515,7 @@ const CalPageRow CalProcPageTable[CAL_PROC_PAGE_ROWS] = {
 
 KeyboardRequest CalPointKeyboardRequest{WID_CAL_PROC_REFERENCE,
                                         UI_KEYBOARD_NUMBER,
-                                        kTextCalPoint,
+                                        TEXT_ID_CAL_POINT,
                                         8,
                                         nullptr,
                                         UI_KEYBOARD_NO_UNIT,
@@ -619,7 +612,9 @@ std::uint8_t UI_ScreenCalProcedure_Init() {
     g_title.adjust = TEXT_ID_EMPTY;
     if (with_adjust) {
         const std::uint8_t adjust = Get<std::uint8_t>(kCtxAdjust);
-        g_title.adjust = adjust == 0 ? kTextSlope : adjust == 1 ? kTextOffset : TEXT_ID_EMPTY;
+        g_title.adjust = adjust == 0   ? TEXT_ID_CAL_ADJUST_SLOPE
+                         : adjust == 1 ? TEXT_ID_CAL_ADJUST_OFFSET
+                                       : TEXT_ID_EMPTY;
     }
     if (const ElementTemplate* extra = UI_Element_FindTemplate(WID_CAL_PROC_EXTRA);
         extra != nullptr && extra->state != nullptr) {
@@ -711,12 +706,12 @@ std::uint32_t UI_ScreenCalProcedure_FillPrompt(ScreenWidget* screen) {
     const std::uint8_t channel = CalChannel;
     const auto text = static_cast<std::uint16_t>(screen->value);
     SetState(FindElement(screen, WID_CAL_PROC_ICON), kIconMessage);
-    ShowText(FindItem(screen, WID_CAL_PROC_CANCEL), kTextCancel);
-    ShowText(FindItem(screen, WID_CAL_PROC_NEXT), kTextNext);
+    ShowText(FindItem(screen, WID_CAL_PROC_CANCEL), TEXT_ID_WIZARD_CANCEL);
+    ShowText(FindItem(screen, WID_CAL_PROC_NEXT), TEXT_ID_NEXT);
     ShowText(FindElement(screen, WID_CAL_PROC_MESSAGE), text);
     if (std::find(std::begin(kPromptsWithBack), std::end(kPromptsWithBack), text) !=
         std::end(kPromptsWithBack)) {
-        ShowText(FindItem(screen, WID_CAL_PROC_BACK), kTextBack);
+        ShowText(FindItem(screen, WID_CAL_PROC_BACK), TEXT_ID_BACK);
     }
     ElementWidget* extra = FindElement(screen, WID_CAL_PROC_EXTRA);
     if (UI_ScreenCalProcedure_NeedsPolarization(channel) == 1) {
@@ -748,7 +743,7 @@ std::uint32_t UI_ScreenCalProcedure_FillPrompt(ScreenWidget* screen) {
     }
     if (IsAmperometricO2(CalSensorType) && Get<std::uint8_t>(kCtxAdjust) == 1 &&
         CalMethod == CAL_METHOD_ONE_POINT && CalSetupRecord.stability == 1) {
-        ShowText(FindElement(screen, WID_CAL_PROC_NOTICE), kTextManualNotice);
+        ShowText(FindElement(screen, WID_CAL_PROC_NOTICE), TEXT_ID_CAL_PROC_STABILITY_MANUAL);
     }
     Hide(extra);
     return 1;
@@ -1018,8 +1013,8 @@ std::uint32_t UI_ScreenCalProcedure_FillMeasure(ScreenWidget* screen) {
     ShowText(FindElement(screen, WID_CAL_PROC_MEASURED_UNIT),
              unit_name != 0 ? unit_name : TEXT_ID_EMPTY);
     for (const auto& [id, text] :
-         {std::pair{WID_CAL_PROC_CANCEL, kTextCancel}, std::pair{WID_CAL_PROC_BACK, kTextBack},
-          std::pair{WID_CAL_PROC_NEXT, kTextNext}}) {
+         {std::pair{WID_CAL_PROC_CANCEL, TEXT_ID_WIZARD_CANCEL},
+          std::pair{WID_CAL_PROC_BACK, TEXT_ID_BACK}, std::pair{WID_CAL_PROC_NEXT, TEXT_ID_NEXT}}) {
         MenuItemWidget* item = FindItem(screen, id);
         SetText(item, text);
         EnableKey(item);
@@ -1118,10 +1113,11 @@ std::uint32_t UI_ScreenCalProcedure_BuildResult(ScreenWidget* screen, std::uint3
         return 1;
     }
     BuildResultValues(screen);
-    ShowText(AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenCalProcedure_OnCancel, 2), kTextCancel);
+    ShowText(AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenCalProcedure_OnCancel, 2),
+             TEXT_ID_WIZARD_CANCEL);
     ShowText(AddItem(screen, WID_CAL_PROC_BACK,
                      CalMethod == CAL_METHOD_IN_SITU ? nullptr : UI_ScreenCalProcedure_OnBack),
-             kTextBack);
+             TEXT_ID_BACK);
     WIZARD_Refresh(screen);
     return 1;
 }
@@ -1166,8 +1162,8 @@ std::uint32_t UI_ScreenCalProcedure_FillCapture(ScreenWidget* screen) {
         APP_CHANNEL_RequestUpdateJob(channel);
     }
     SetState(FindElement(screen, WID_CAL_PROC_ICON), kIconCapture);
-    ShowText(FindItem(screen, WID_CAL_PROC_CANCEL), kTextCancel);
-    SetText(FindElement(screen, WID_CAL_PROC_MESSAGE), kTextCapture);
+    ShowText(FindItem(screen, WID_CAL_PROC_CANCEL), TEXT_ID_WIZARD_CANCEL);
+    SetText(FindElement(screen, WID_CAL_PROC_MESSAGE), TEXT_ID_CAL_PROC_CAPTURE);
     ShowText(FindElement(screen, WID_CAL_PROC_MEASURED_PREFIX),
              PrefixWord(UI_OPTION_LIST_PREFIXES, 3) != 0 ? PrefixWord(UI_OPTION_LIST_PREFIXES, 3)
                                                          : TEXT_ID_EMPTY);
@@ -1347,7 +1343,7 @@ std::uint32_t UI_ScreenCalProcedure_OnCapture(MenuItemWidget* /*item*/) {
 std::uint32_t UI_ScreenCalProcedure_OpenKeyboard(MenuItemWidget* item) {
     CalPointKeyboardRequest.item = WID_CAL_PROC_REFERENCE;
     CalPointKeyboardRequest.kind = UI_KEYBOARD_NUMBER;
-    CalPointKeyboardRequest.title = kTextCalPoint;
+    CalPointKeyboardRequest.title = TEXT_ID_CAL_POINT;
     CalPointKeyboardRequest.max_length = 8;
     CalPointKeyboardRequest.value = item != nullptr ? item->text : nullptr;
     const std::uint32_t handle =

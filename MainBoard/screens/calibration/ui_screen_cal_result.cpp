@@ -9,6 +9,7 @@
 #include "cal_unit_table.h"
 #include "fmt_number.h"
 #include "sensor_type.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_keyboard.h"
 #include "ui_main.h"
@@ -20,14 +21,6 @@ namespace {
 constexpr std::uint32_t kLayoutPoint = 377;
 constexpr std::uint32_t kLayoutResult = 366;
 constexpr std::uint32_t kLayoutMessage = 381;
-
-constexpr std::uint16_t kTextFailed = 269;  // "Cal failed-beyond limits."
-constexpr std::uint16_t kTextT1 = 1039;
-constexpr std::uint16_t kTextT2 = 1040;
-constexpr std::uint16_t kTextSlope1 = 1296;
-constexpr std::uint16_t kTextCal = 1505;
-constexpr std::uint16_t kTextDashes = 1536;
-constexpr std::uint16_t kTextTemperature = 1498;
 
 constexpr std::uint8_t kCommandClass = 1;
 constexpr std::uint8_t kRangeNone = 3;  // DD_CAL_MV_STATUS: no range under calibration
@@ -175,7 +168,7 @@ struct MessagePage {
 };
 // Pages 3-7.
 constexpr MessagePage kMessages[] = {
-    {kTextFailed, WIZ_TEXT_EXIT, TEMP_CAL_ITEM_EXIT},
+    {TEXT_ID_ELEC_CAL_FAILED_LIMITS, WIZ_TEXT_EXIT, TEMP_CAL_ITEM_EXIT},
     {WIZ_TEXT_SAVED, WIZ_TEXT_DONE, TEMP_CAL_ITEM_DONE},
     {WIZ_TEXT_SAVE_FAILED, WIZ_TEXT_EXIT, TEMP_CAL_ITEM_EXIT},
     {WIZ_TEXT_PLEASE_WAIT, 0, TEMP_CAL_ITEM_EXIT},
@@ -337,8 +330,9 @@ void UI_ScreenCalResult_BuildPage(ScreenWidget* screen) {
 void UI_ScreenCalResult_FillPage(ScreenWidget* screen) {
     const TempInputCalContext& context = TempInputCalContextRecord;
     const std::uint8_t page = context.page;
-    wizard::Title(screen, {UI_OptionList_ChannelText(context.channel), TEXT_ID_SEPARATOR, kTextCal,
-                           TEXT_ID_SEPARATOR, kTextDashes, TEXT_ID_SEPARATOR, kTextTemperature});
+    wizard::Title(screen, {UI_OptionList_ChannelText(context.channel), TEXT_ID_SEPARATOR,
+                           TEXT_ID_CAL_KEY_CAL, TEXT_ID_SEPARATOR, TEXT_ID_PATH_DASHES,
+                           TEXT_ID_SEPARATOR, TEXT_ID_CAL_TITLE_TEMPERATURE});
     if (PointPage(page)) {
         Label(screen, WID_WIZ_EXIT, WIZ_TEXT_CANCEL);
         Label(screen, WID_WIZ_NEXT, WIZ_TEXT_NEXT);
@@ -346,7 +340,7 @@ void UI_ScreenCalResult_FillPage(ScreenWidget* screen) {
             Label(screen, WID_WIZ_BACK, WIZ_TEXT_BACK);
         }
         ShowText(FindElement(screen, WID_WIZ_E76),
-                 page == TEMP_CAL_PAGE_POINT1 ? kTextT1 : kTextT2);
+                 page == TEMP_CAL_PAGE_POINT1 ? TEXT_ID_TEMP_CAL_T1 : TEXT_ID_CONC_T2);
         ShowText(FindElement(screen, WID_WIZ_E79), TEXT_ID_EMPTY);
         UI_ScreenCalResult_ShowReference(screen);
         UI_ScreenCalResult_ShowLiveValue(screen);
@@ -354,7 +348,7 @@ void UI_ScreenCalResult_FillPage(ScreenWidget* screen) {
         Label(screen, WID_WIZ_EXIT, WIZ_TEXT_CANCEL);
         Label(screen, WID_WIZ_SAVE, WIZ_TEXT_SAVECAL);
         Label(screen, WID_WIZ_BACK, WIZ_TEXT_BACK);
-        ShowText(FindElement(screen, WID_WIZ_E76), kTextSlope1);
+        ShowText(FindElement(screen, WID_WIZ_E76), TEXT_ID_ELEC_CAL_SLOPE1);
         ShowText(FindElement(screen, WID_WIZ_E79), WIZ_TEXT_OFFSET);
         for (std::uint32_t id : {WID_WIZ_E82, WID_WIZ_E83, WID_WIZ_E78}) {
             ShowText(FindElement(screen, id), TEXT_ID_EMPTY);

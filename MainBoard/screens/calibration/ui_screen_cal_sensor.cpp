@@ -16,26 +16,16 @@
 #include "cal_state.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
 
 namespace {
-
-constexpr std::uint16_t kTextEmpty = 601;
-constexpr std::uint16_t kTextChan = 1051;
-constexpr std::uint16_t kTextUnit = 1052;
-constexpr std::uint16_t kTextMethod = 1053;
-constexpr std::uint16_t kTextOptions = 1060;
-constexpr std::uint16_t kTextVerify = 1460;
-constexpr std::uint16_t kTextEdit = 1462;
-constexpr std::uint16_t kTextCal = 1505;
-constexpr std::uint16_t kTextPt100 = 1628;
-constexpr std::uint16_t kTextPt1000 = 1629;
-constexpr std::uint16_t kTextNtc22k = 1630;
 
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListMethods = 9;
@@ -282,7 +272,7 @@ bool ChannelOffered(std::uint8_t channel) {
 void ShowTypeName(WidgetHeader* from, std::uint8_t type) {
     ElementWidget* label = Label(from, WID_CAL_TYPE_NAME);
     const std::uint16_t name = UI_OptionList_TextOf(kOptionListSensorTypes, type);
-    if (name == 0 || name == kTextEmpty) {
+    if (name == 0 || name == TEXT_ID_EMPTY) {
         HideLabel(label);
     } else {
         ShowLabel(label, name);
@@ -343,7 +333,7 @@ ScreenWidget* UI_ScreenCalSensor_Build(ScreenWidget* opener, std::uint32_t /*arg
                    ItemFn refresh) {
         return GUI_CreateItem(parent, 0, UI_Item_FindDescriptor(id), activate, handler, refresh);
     };
-    item(screen, WID_CAL_PATH_WORD, UI_Item_OnBack, nullptr, nullptr);
+    item(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     for (std::uint32_t id : {WID_CAL_LABEL_CHAN, WID_CAL_LABEL_UNIT, WID_CAL_LABEL_METHOD}) {
         UI_Widget_AddElement(screen, 0, id, nullptr, UI_ScreenCalSensor_RefreshLabel);
     }
@@ -369,7 +359,7 @@ ScreenWidget* UI_ScreenCalSensor_Build(ScreenWidget* opener, std::uint32_t /*arg
     item(screen, WID_CAL_CAL_KEY, UI_ScreenCalSensor_Start, nullptr,
          UI_ScreenCalSensor_RefreshCalKey);
     UI_Widget_AddElement(&options->header, 0, WID_CAL_LABEL_OPTIONS, nullptr, nullptr);
-    item(screen, WID_CAL_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
+    item(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
 
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
@@ -388,13 +378,13 @@ std::uint32_t UI_ScreenCalSensor_Init(ScreenWidget* screen) {
 std::uint32_t UI_ScreenCalSensor_RefreshLabel(ElementWidget* label) {
     switch (label->header.id) {
         case WID_CAL_LABEL_CHAN:
-            ShowLabel(label, kTextChan);
+            ShowLabel(label, TEXT_ID_CAL_LABEL_CHAN);
             break;
         case WID_CAL_LABEL_UNIT:
-            ShowLabel(label, kTextUnit);
+            ShowLabel(label, TEXT_ID_CAL_LABEL_UNIT);
             break;
         case WID_CAL_LABEL_METHOD:
-            ShowLabel(label, kTextMethod);
+            ShowLabel(label, TEXT_ID_CAL_LABEL_METHOD);
             break;
         default:
             break;
@@ -419,7 +409,7 @@ std::uint32_t UI_ScreenCalSensor_RefreshChannel(MenuItemWidget* item) {
     ChannelChoices = {0, offered, 0, g_channel_texts};
     if (offered == 0) {
         // Nothing to calibrate: the rows below and the keys hide themselves in their refresh.
-        ShowText(item, kTextEmpty);
+        ShowText(item, TEXT_ID_EMPTY);
         HideLabel(Label(&item->header, WID_CAL_TYPE_NAME));
         HideLabel(Label(&item->header, WID_CAL_LABEL_UNIT));
         HideLabel(Label(&item->header, WID_CAL_LABEL_METHOD));
@@ -510,7 +500,7 @@ std::uint32_t UI_ScreenCalSensor_RefreshUnit(MenuItemWidget* item) {
     if (type == SENSOR_TYPE_TDL && gas != nullptr && gas->gas1_unit == kTdlPercent) {
         entry = 1;
     }
-    ShowText(item, entry < UnitChoices.count ? g_unit_texts[entry] : kTextEmpty);
+    ShowText(item, entry < UnitChoices.count ? g_unit_texts[entry] : TEXT_ID_EMPTY);
     HideLabel(Label(&item->header, WID_CAL_TEMP_ELEMENT));
     if (Analog()) {
         WriteContextByte(23, UI_Channel_TempElement(CalChannel));
@@ -543,9 +533,9 @@ std::uint32_t UI_ScreenCalSensor_OnUnitChosen(WidgetHeader* widget, const AppEve
         const std::uint8_t element = UI_Channel_TempElement(CalChannel);
         WriteContextByte(23, element);
         if (IsTemperature(unit)) {
-            ShowLabel(element_label, element == 1   ? kTextPt100
-                                     : element == 2 ? kTextPt1000
-                                                    : kTextNtc22k);
+            ShowLabel(element_label, element == 1   ? TEXT_ID_TEMP_ELEMENT_PT100
+                                     : element == 2 ? TEXT_ID_TEMP_ELEMENT_PT1000
+                                                    : TEXT_ID_TEMP_ELEMENT_NTC22K);
         }
     }
     RefreshSubtree(item);
@@ -582,14 +572,14 @@ std::uint32_t UI_ScreenCalSensor_RefreshMethod(MenuItemWidget* item) {
     const std::uint8_t type = CalSetupRecord.sensorType;
     const std::uint8_t unit = ShownUnit(&item->header);
     UI_ScreenCalSensor_BuildMethodList(type, unit);
-    const std::uint16_t first = MethodChoices.count != 0 ? g_method_texts[0] : kTextEmpty;
+    const std::uint16_t first = MethodChoices.count != 0 ? g_method_texts[0] : TEXT_ID_EMPTY;
     ShowText(item, first);
     CalSetupRecord.method = first;
     if (type == SENSOR_TYPE_PH_ORP && !Analog() && IsTemperature(unit)) {
         Hide(item);  // the method stays the list's first entry
         HideLabel(label);
     } else {
-        ShowLabel(label, kTextMethod);
+        ShowLabel(label, TEXT_ID_CAL_LABEL_METHOD);
     }
     const bool one_point = first == CAL_TEXT_ONE_POINT;
     const bool adjust = (Analog() && IsTemperature(unit)) || type == SENSOR_TYPE_CURRENT_INPUT ||
@@ -752,8 +742,8 @@ std::uint32_t UI_ScreenCalSensor_RefreshOptions(MenuItemWidget* item) {
         HideLabel(label);
         return 1;
     }
-    ShowText(item, kTextOptions);
-    ShowLabel(label, kTextOptions);
+    ShowText(item, TEXT_ID_CAL_LABEL_OPTIONS);
+    ShowLabel(label, TEXT_ID_CAL_LABEL_OPTIONS);
     const std::uint16_t b = CalSetupRecord.method;
     const std::uint8_t type = CalSetupRecord.sensorType;
     const std::uint8_t u = ShownUnit(&item->header);
@@ -812,7 +802,7 @@ std::uint32_t UI_ScreenCalSensor_RefreshVerifyKey(MenuItemWidget* item) {
         Hide(item);
         return 1;
     }
-    ShowText(item, kTextVerify);
+    ShowText(item, TEXT_ID_CAL_KEY_VERIFY);
     return 1;
 }
 
@@ -831,7 +821,7 @@ std::uint32_t UI_ScreenCalSensor_RefreshEditKey(MenuItemWidget* item) {
         Hide(item);
         return 1;
     }
-    ShowText(item, kTextEdit);
+    ShowText(item, TEXT_ID_CAL_KEY_EDIT);
     return 1;
 }
 
@@ -889,7 +879,7 @@ std::uint32_t UI_ScreenCalSensor_RefreshCalKey(MenuItemWidget* item) {
         Hide(item);
         return 1;
     }
-    ShowText(item, kTextCal);
+    ShowText(item, TEXT_ID_CAL_KEY_CAL);
     return 1;
 }
 

@@ -23,7 +23,6 @@
 inline constexpr std::uint32_t PAGE_CAL_SENSOR = 81;
 
 // Widget ids of the screen.
-inline constexpr std::uint32_t WID_CAL_PATH_WORD = 12354;
 inline constexpr std::uint32_t WID_CAL_LABEL_CHAN = 12436;
 inline constexpr std::uint32_t WID_CAL_LABEL_UNIT = 12437;
 inline constexpr std::uint32_t WID_CAL_LABEL_METHOD = 12438;
@@ -38,7 +37,6 @@ inline constexpr std::uint32_t WID_CAL_OPTIONS_ROW = 12326;
 inline constexpr std::uint32_t WID_CAL_VERIFY_KEY = 12328;
 inline constexpr std::uint32_t WID_CAL_EDIT_KEY = 12329;
 inline constexpr std::uint32_t WID_CAL_CAL_KEY = 12330;
-inline constexpr std::uint32_t WID_CAL_BACK_KEY = 12332;
 
 // The choice records handed to the drop-down list (text ids in RAM; the channel of a channel
 // entry is the option-list-13 code of its text).

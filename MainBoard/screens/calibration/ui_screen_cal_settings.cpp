@@ -14,6 +14,7 @@
 #include "gui_dynamic_text.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_keyboard_requests.h"
 #include "ui_main.h"
@@ -48,23 +49,6 @@ constexpr std::uint8_t kListCompensation = 23;
 constexpr std::uint8_t kListOtherStability = 24;
 
 // Texts.
-constexpr std::uint16_t kTextStability = 1059;
-constexpr std::uint16_t kTextBufferTab = 1058;
-constexpr std::uint16_t kTextFixed = 1148;
-constexpr std::uint16_t kTextCalPressure = 1055;
-constexpr std::uint16_t kTextProcPress = 1090;
-constexpr std::uint16_t kTextProcCalPress = 1215;
-constexpr std::uint16_t kTextMode = 1243;
-constexpr std::uint16_t kTextSalinity = 1093;
-constexpr std::uint16_t kTextRelHumidity = 1056;
-constexpr std::uint16_t kTextCompen = 1095;
-constexpr std::uint16_t kTextCoef = 1108;
-constexpr std::uint16_t kTextPressure = 1327;
-constexpr std::uint16_t kTextTemperature = 1498;
-constexpr std::uint16_t kTextPathlength = 1882;
-constexpr std::uint16_t kTextCalPress = 1735;
-constexpr std::uint16_t kTextCalibration = 1827;
-constexpr std::uint16_t kTextScaling = 1828;
 constexpr std::uint16_t kUnitDegC = 2543;
 constexpr std::uint16_t kUnitGPerKg = 2606;
 constexpr std::uint16_t kUnitPercent = 2573;
@@ -128,21 +112,21 @@ constexpr std::uint16_t kPressureUnit = 1;
 
 // clang-format off
 constexpr FieldRow kFields[] = {
-    {Field::BufferTable, kTextBufferTab, UI_ScreenCalSettings_OpenBufferList, nullptr, nullptr, 0, 0},
-    {Field::PhStability, kTextStability, UI_ScreenCalSettings_OpenStabilityList, nullptr, nullptr, 0, 0},
-    {Field::FixedTemp, kTextFixed, UI_ScreenCalSettings_EditFixedTemp, UI_ScreenCalSettings_OnFixedTemp, UI_ScreenCalSettings_ShowFixedTemp, kKbFixedTemp, kUnitDegC},
-    {Field::CalPressure, kTextCalPressure, UI_ScreenCalSettings_EditCalPressure, UI_ScreenCalSettings_OnCalPressure, UI_ScreenCalSettings_ShowCalPressure, kKbCalPressure, kPressureUnit},
-    {Field::ProcPressure, kTextProcPress, UI_ScreenCalSettings_EditProcPressure, UI_ScreenCalSettings_OnProcPressure, UI_ScreenCalSettings_ShowProcPressure, kKbProcPressure, kPressureUnit},
-    {Field::PressureChoice, kTextProcCalPress, UI_ScreenCalSettings_OpenPressureChoice, UI_ScreenCalSettings_OnPressureChoice, UI_ScreenCalSettings_ShowPressureChoice, 0, 0},
-    {Field::ProcCalMode, kTextMode, UI_ScreenCalSettings_OpenProcCalModeList, UI_ScreenCalSettings_OnProcCalMode, UI_ScreenCalSettings_ShowProcCalMode, 0, 0},
-    {Field::Humidity, kTextRelHumidity, UI_ScreenCalSettings_EditHumidity, UI_ScreenCalSettings_OnHumidity, UI_ScreenCalSettings_ShowHumidity, kKbHumidity, kUnitPercent},
-    {Field::Salinity, kTextSalinity, UI_ScreenCalSettings_EditSalinity, UI_ScreenCalSettings_OnSalinity, UI_ScreenCalSettings_ShowSalinity, kKbSalinity, kUnitGPerKg},
-    {Field::OtherStability, kTextStability, UI_ScreenCalSettings_OpenStabilityList, nullptr, UI_ScreenCalSettings_ShowStability, 0, 0},
-    {Field::Compensation, kTextCompen, UI_ScreenCalSettings_OpenCompensationList, UI_ScreenCalSettings_OnCompensation, UI_ScreenCalSettings_ShowCompensation, 0, 0},
-    {Field::Coefficient, kTextCoef, UI_ScreenCalSettings_EditCoefficient, UI_ScreenCalSettings_OnCoefficient, UI_ScreenCalSettings_ShowCoefficient, kKbCoefficient, kUnitPercentPerDegC},
-    {Field::TdlPressure, kTextPressure, UI_ScreenCalSettings_EditTdlValue, UI_ScreenCalSettings_OnTdlValue, UI_ScreenCalSettings_ShowTdlValue, kKbTdlPressure, kPressureUnit},
-    {Field::TdlTemperature, kTextTemperature, UI_ScreenCalSettings_EditTdlValue, UI_ScreenCalSettings_OnTdlValue, UI_ScreenCalSettings_ShowTdlValue, kKbTdlTemperature, kUnitDegC},
-    {Field::PathLength, kTextPathlength, UI_ScreenCalSettings_EditTdlValue, UI_ScreenCalSettings_OnTdlValue, UI_ScreenCalSettings_ShowTdlValue, kKbPathLength, kUnitMm},
+    {Field::BufferTable, TEXT_ID_PARAM_BUFFER_TAB, UI_ScreenCalSettings_OpenBufferList, nullptr, nullptr, 0, 0},
+    {Field::PhStability, TEXT_ID_PARAM_STABILITY, UI_ScreenCalSettings_OpenStabilityList, nullptr, nullptr, 0, 0},
+    {Field::FixedTemp, TEXT_ID_CAL_SETTINGS_FIXED, UI_ScreenCalSettings_EditFixedTemp, UI_ScreenCalSettings_OnFixedTemp, UI_ScreenCalSettings_ShowFixedTemp, kKbFixedTemp, kUnitDegC},
+    {Field::CalPressure, TEXT_ID_PARAM_CAL_PRESSURE, UI_ScreenCalSettings_EditCalPressure, UI_ScreenCalSettings_OnCalPressure, UI_ScreenCalSettings_ShowCalPressure, kKbCalPressure, kPressureUnit},
+    {Field::ProcPressure, TEXT_ID_PARAM_PROC_PRESS, UI_ScreenCalSettings_EditProcPressure, UI_ScreenCalSettings_OnProcPressure, UI_ScreenCalSettings_ShowProcPressure, kKbProcPressure, kPressureUnit},
+    {Field::PressureChoice, TEXT_ID_PARAM_PROC_CAL_PRESS, UI_ScreenCalSettings_OpenPressureChoice, UI_ScreenCalSettings_OnPressureChoice, UI_ScreenCalSettings_ShowPressureChoice, 0, 0},
+    {Field::ProcCalMode, TEXT_ID_PARAM_MODE, UI_ScreenCalSettings_OpenProcCalModeList, UI_ScreenCalSettings_OnProcCalMode, UI_ScreenCalSettings_ShowProcCalMode, 0, 0},
+    {Field::Humidity, TEXT_ID_PARAM_REL_HUMIDITY, UI_ScreenCalSettings_EditHumidity, UI_ScreenCalSettings_OnHumidity, UI_ScreenCalSettings_ShowHumidity, kKbHumidity, kUnitPercent},
+    {Field::Salinity, TEXT_ID_PARAM_SALINITY, UI_ScreenCalSettings_EditSalinity, UI_ScreenCalSettings_OnSalinity, UI_ScreenCalSettings_ShowSalinity, kKbSalinity, kUnitGPerKg},
+    {Field::OtherStability, TEXT_ID_PARAM_STABILITY, UI_ScreenCalSettings_OpenStabilityList, nullptr, UI_ScreenCalSettings_ShowStability, 0, 0},
+    {Field::Compensation, TEXT_ID_PARAM_COMPENSATION, UI_ScreenCalSettings_OpenCompensationList, UI_ScreenCalSettings_OnCompensation, UI_ScreenCalSettings_ShowCompensation, 0, 0},
+    {Field::Coefficient, TEXT_ID_PARAM_COEFFICIENT, UI_ScreenCalSettings_EditCoefficient, UI_ScreenCalSettings_OnCoefficient, UI_ScreenCalSettings_ShowCoefficient, kKbCoefficient, kUnitPercentPerDegC},
+    {Field::TdlPressure, TEXT_ID_PARAM_PRESSURE, UI_ScreenCalSettings_EditTdlValue, UI_ScreenCalSettings_OnTdlValue, UI_ScreenCalSettings_ShowTdlValue, kKbTdlPressure, kPressureUnit},
+    {Field::TdlTemperature, TEXT_ID_CAL_TITLE_TEMPERATURE, UI_ScreenCalSettings_EditTdlValue, UI_ScreenCalSettings_OnTdlValue, UI_ScreenCalSettings_ShowTdlValue, kKbTdlTemperature, kUnitDegC},
+    {Field::PathLength, TEXT_ID_CAL_SETTINGS_PATHLENGTH, UI_ScreenCalSettings_EditTdlValue, UI_ScreenCalSettings_OnTdlValue, UI_ScreenCalSettings_ShowTdlValue, kKbPathLength, kUnitMm},
 };
 // clang-format on
 
@@ -291,8 +275,9 @@ std::uint16_t g_buffer_texts[kBufferCount];
 std::uint16_t g_ph_stability_texts[kPhStabilityCount];
 std::uint16_t g_other_stability_texts[kOtherStabilityCount];
 std::uint16_t g_compensation_texts[kCompensationCount];
-std::uint16_t g_pressure_choice_texts[2] = {kTextCalPress, kTextProcPress};
-std::uint16_t g_proc_cal_mode_texts[2] = {kTextCalibration, kTextScaling};
+std::uint16_t g_pressure_choice_texts[2] = {TEXT_ID_PARAM_CAL_PRESS, TEXT_ID_PARAM_PROC_PRESS};
+std::uint16_t g_proc_cal_mode_texts[2] = {TEXT_ID_PARAM_MODE_CALIBRATION,
+                                          TEXT_ID_PARAM_MODE_SCALING};
 
 void FillLists() {
     for (std::uint8_t k = 0; k < kBufferCount; ++k) {
@@ -604,7 +589,7 @@ std::uint32_t UI_ScreenCalSettings_ShowStability(MenuItemWidget* item) {
             HideLabel(label);
         }
     } else if (label != nullptr) {
-        ShowLabel(label, kTextStability);
+        ShowLabel(label, TEXT_ID_PARAM_STABILITY);
     }
     return 1;
 }
@@ -721,7 +706,7 @@ std::uint32_t UI_ScreenCalSettings_ShowCoefficient(MenuItemWidget* item) {
         return 1;
     }
     if (label != nullptr) {
-        ShowLabel(label, kTextCoef);
+        ShowLabel(label, TEXT_ID_PARAM_COEFFICIENT);
     }
     if (unit != nullptr) {
         ShowLabel(unit, kUnitPercentPerDegC);

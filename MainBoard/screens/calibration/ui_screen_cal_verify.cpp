@@ -18,6 +18,7 @@
 #include "gui_softkey.h"
 #include "gui_widget.h"
 #include "sensor_type.h"
+#include "ui_db_text_ids.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_screen_cal_sensor.h"
@@ -25,19 +26,6 @@
 
 namespace {
 
-constexpr std::uint16_t kTextEmpty = 601;
-constexpr std::uint16_t kTextSeparator = 602;
-constexpr std::uint16_t kTextVerify = 1460;
-constexpr std::uint16_t kTextOrp = 1205;
-constexpr std::uint16_t kTextPh = 1291;
-constexpr std::uint16_t kTextO2 = 1292;
-constexpr std::uint16_t kTextPhase = 1293;
-constexpr std::uint16_t kTextRes = 1295;
-constexpr std::uint16_t kTextRampRaw = 1359;
-constexpr std::uint16_t kTextMv = 1364;
-constexpr std::uint16_t kTextO3 = 1394;
-constexpr std::uint16_t kTextCond = 1411;
-constexpr std::uint16_t kTextTemp = 1412;
 constexpr std::uint16_t kUnitDegC = 2543;
 constexpr std::uint16_t kUnitVolt = 2558;
 constexpr std::uint16_t kUnitAmpO2 = 2568;
@@ -110,33 +98,38 @@ struct RowSpec {
     std::uint8_t decimals;
 };
 constexpr RowSpec kNone{Form::None, 0, 0, 0, 0, 0, 0};
-constexpr RowSpec kDigitalTemp{Form::Measured, kTextTemp, kUnitDegC, 0x12, 0x0A, 7, 2};
-constexpr RowSpec kAnalogTemp{Form::Measured, kTextTemp, kUnitOhm, 0x01, 0x01, kCodeOhm, 4};
-constexpr RowSpec kCondOhm4{Form::Measured, kTextCond, kUnitOhm, 0x18, 0x18, kCodeOhm, 4};
-constexpr RowSpec kTempOhm4{Form::Measured, kTextTemp, kUnitOhm, 0x1A, 0x1A, kCodeOhm, 4};
-constexpr RowSpec kPhMillivolt{Form::Millivolt, kTextPh, kUnitVolt, 0, 0x1F, kCodeVolt, 3};
+constexpr RowSpec kDigitalTemp{Form::Measured, TEXT_ID_CONC_TEMP, kUnitDegC, 0x12, 0x0A, 7, 2};
+constexpr RowSpec kAnalogTemp{Form::Measured, TEXT_ID_CONC_TEMP, kUnitOhm, 0x01, 0x01, kCodeOhm, 4};
+constexpr RowSpec kCondOhm4{Form::Measured, TEXT_ID_CONC_COND, kUnitOhm, 0x18, 0x18, kCodeOhm, 4};
+constexpr RowSpec kTempOhm4{Form::Measured, TEXT_ID_CONC_TEMP, kUnitOhm, 0x1A, 0x1A, kCodeOhm, 4};
+constexpr RowSpec kPhMillivolt{
+    Form::Millivolt, TEXT_ID_VERIFY_PH, kUnitVolt, 0, 0x1F, kCodeVolt, 3};
 
 using KindRows = std::array<RowSpec, 3>;
 // The rows of kinds 0-15; kinds 7 and 12 have steps of their own (FillConductivity, FillTdl).
 constexpr std::array<KindRows, 16> kKindRows{{
-    {{{Form::Measured, kTextPh, kUnitVolt, 0x1F, 0x1F, kCodeVolt, 3},
+    {{{Form::Measured, TEXT_ID_VERIFY_PH, kUnitVolt, 0x1F, 0x1F, kCodeVolt, 3},
       kDigitalTemp,
-      {Form::Orp, kTextOrp, 0, 0x21, 0x21, kCodeOrp, 3}}},
-    {{kPhMillivolt, kAnalogTemp, {Form::Millivolt, kTextMv, kUnitVolt, 0, 0x00, kCodeVolt, 3}}},
-    {{{Form::Measured, kTextO2, kUnitAmpO2, 0x2C, 0x2D, kCodeSensorCurrent, 3},
+      {Form::Orp, TEXT_ID_PARAM_ORP, 0, 0x21, 0x21, kCodeOrp, 3}}},
+    {{kPhMillivolt,
+      kAnalogTemp,
+      {Form::Millivolt, TEXT_ID_CAL_RESULT_MV, kUnitVolt, 0, 0x00, kCodeVolt, 3}}},
+    {{{Form::Measured, TEXT_ID_VERIFY_O2, kUnitAmpO2, 0x2C, 0x2D, kCodeSensorCurrent, 3},
       kDigitalTemp,
       kNone}},
-    {{{Form::Measured, kTextO3, kUnitNanoAmpO3, 0x27, 0x39, 55, 3}, kDigitalTemp, kNone}},
-    {{{Form::Measured, kTextO2, kUnitNanoAmp, 0x2C, 0x2D, kCodeCurrentNa, 3}, kAnalogTemp, kNone}},
-    {{{Form::Measured, kTextO3, kUnitNanoAmp, 0x27, 0x39, 55, 3}, kAnalogTemp, kNone}},
-    {{{Form::Unchecked, kTextPhase, kUnitDegree, 0x24, 0x32, 129, 1}, kNone, kNone}},
+    {{{Form::Measured, TEXT_ID_VERIFY_O3, kUnitNanoAmpO3, 0x27, 0x39, 55, 3}, kDigitalTemp, kNone}},
+    {{{Form::Measured, TEXT_ID_VERIFY_O2, kUnitNanoAmp, 0x2C, 0x2D, kCodeCurrentNa, 3},
+      kAnalogTemp,
+      kNone}},
+    {{{Form::Measured, TEXT_ID_VERIFY_O3, kUnitNanoAmp, 0x27, 0x39, 55, 3}, kAnalogTemp, kNone}},
+    {{{Form::Unchecked, TEXT_ID_VERIFY_PHASE, kUnitDegree, 0x24, 0x32, 129, 1}, kNone, kNone}},
     {{kCondOhm4, kTempOhm4, kNone}},
     {{kCondOhm4, kDigitalTemp, kNone}},
     {{kNone, kNone, kNone}},
     {{kNone, kNone, kNone}},
-    {{{Form::Ramp, kTextRampRaw, kUnitVolt, 0, 0x1C, 0, 2}, kDigitalTemp, kNone}},
+    {{{Form::Ramp, TEXT_ID_VERIFY_RAMP_RAW, kUnitVolt, 0, 0x1C, 0, 2}, kDigitalTemp, kNone}},
     {{kNone, kNone, kNone}},
-    {{{Form::Measured, kTextCond, kUnitOhm, 0x18, 0x18, kCodeOhm, 3}, kAnalogTemp, kNone}},
+    {{{Form::Measured, TEXT_ID_CONC_COND, kUnitOhm, 0x18, 0x18, kCodeOhm, 3}, kAnalogTemp, kNone}},
     {{kPhMillivolt, kAnalogTemp, kNone}},
     {{kNone, kNone, kNone}},
 }};
@@ -161,7 +154,7 @@ void SetElementText(ElementWidget* element, std::uint16_t text_id) {
     if (element == nullptr) {
         return;
     }
-    if (text_id == kTextEmpty) {
+    if (text_id == TEXT_ID_EMPTY) {
         if (element->state != nullptr) {
             *element->state = ITEM_STATE_HIDDEN;
         }
@@ -338,7 +331,7 @@ void FillSpec(ScreenWidget* screen, std::size_t row, const RowSpec& spec, std::u
 // Kind 7 opened from the electronics calibration: the resistance it measures, averaged.
 void FillElecCalResistance(ScreenWidget* screen, std::uint8_t channel) {
     const CalVerifyRowElements& elements = CalVerifyRows[0];
-    SetLabels(screen, 0, kTextRes, kUnitOhm);
+    SetLabels(screen, 0, TEXT_ID_VERIFY_RES, kUnitOhm);
     const bool cell = Get<std::uint8_t>(kCtxElecMethod, 0) == 0;
     const auto status = Get<std::uint8_t>(SensorB(cell ? 0x18 : 0x1A), channel);
     if (status == FMT_STATUS_INVALID) {
@@ -365,7 +358,7 @@ void FillGas(ScreenWidget* screen, std::size_t row, const char* name, std::uint8
     char label[sizeof TdlGasRecord{}.gas1_name] = {};
     std::memcpy(label, name, sizeof label - 1);  // at most the record's four characters
     if (unit > 1) {
-        SetElementText(screen, elements.unit, kTextEmpty);
+        SetElementText(screen, elements.unit, TEXT_ID_EMPTY);
         ShowPlaceholder(screen, elements.value, FMT_STATUS_INVALID);
     } else {
         SetElementText(
@@ -469,10 +462,11 @@ std::uint32_t UI_ScreenCalVerify_Fill(ScreenWidget* screen) {
     const auto channel = static_cast<std::uint8_t>(screen->value);
     if (ElementWidget* title = Element(screen, WID_CAL_VERIFY_TITLE);
         title != nullptr && title->text != nullptr) {
-        GUI_BuildTextPath(title->text, ITEM_TEXT_UNITS,
-                          {UI_OptionList_TextOf(UI_OPTION_LIST_CHANNELS, channel), kTextSeparator,
-                           UI_OptionList_TextOf(kOptionListSensorTypes, SensorTypeOf(channel)),
-                           kTextSeparator, kTextVerify});
+        GUI_BuildTextPath(
+            title->text, ITEM_TEXT_UNITS,
+            {UI_OptionList_TextOf(UI_OPTION_LIST_CHANNELS, channel), TEXT_ID_SEPARATOR,
+             UI_OptionList_TextOf(kOptionListSensorTypes, SensorTypeOf(channel)), TEXT_ID_SEPARATOR,
+             TEXT_ID_CAL_KEY_VERIFY});
         if (title->text_id != nullptr) {
             *title->text_id = ITEM_TEXT_ID_UNSET;
         }

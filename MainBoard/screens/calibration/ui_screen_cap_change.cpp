@@ -12,6 +12,7 @@
 #include "gui_widget.h"
 #include "sensor_job.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -25,9 +26,6 @@ const char16_t CapChangeNotUpdatedText[] = u"Sensor not updated. Calibration not
 
 namespace {
 
-constexpr std::uint16_t kTextQuestion = 345;
-constexpr std::uint16_t kTextYes = 14;
-constexpr std::uint16_t kTextNo = 15;
 constexpr std::uint8_t kOptionListChannelNames = 6;
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kIconQuestion = 5;
@@ -161,9 +159,9 @@ ScreenWidget* UI_ScreenCapChangeQuestion_Build(ScreenWidget* opener, std::uint32
         *title->text_id = ITEM_TEXT_ID_UNSET;
     }
     GUI_CopyText16(GUI_GetDynamicText(CAPQ_TITLE_TEXT), GUI_DYNAMIC_TEXT_UNITS, title->text);
-    AddText(screen, WID_MSG_TEXT, kTextQuestion);
-    AddAnswer(screen, WID_CAPQ_YES, argument, UI_ScreenCapChangeQuestion_OnYes, kTextYes);
-    AddAnswer(screen, WID_CAPQ_NO, argument, UI_ScreenCapChangeQuestion_OnNo, kTextNo);
+    AddText(screen, WID_MSG_TEXT, TEXT_ID_CAL_CAP_CHANGE_QUESTION);
+    AddAnswer(screen, WID_CAPQ_YES, argument, UI_ScreenCapChangeQuestion_OnYes, TEXT_ID_WIZARD_YES);
+    AddAnswer(screen, WID_CAPQ_NO, argument, UI_ScreenCapChangeQuestion_OnNo, TEXT_ID_WIZARD_NO);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
     return s;

@@ -14,8 +14,10 @@
 #include "cal_state.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_screen_cal_sensor.h"
@@ -24,13 +26,6 @@
 #include "ui_setup_rows.h"
 
 namespace {
-
-constexpr std::uint16_t kTextChan = 1051;
-constexpr std::uint16_t kTextVerify = 1460;
-constexpr std::uint16_t kTextResistance = 1495;
-constexpr std::uint16_t kTextTemperature = 1498;
-constexpr std::uint16_t kTextCal = 1505;
-constexpr std::uint16_t kTextNone = 1718;
 
 constexpr std::uint8_t kKindResistance = 0;
 constexpr std::uint8_t kKindTemperature = 1;
@@ -80,7 +75,8 @@ using screen_parts::Post;
 
 }  // namespace
 
-std::uint16_t ElecCalKindTexts[2] = {kTextResistance, kTextTemperature};
+std::uint16_t ElecCalKindTexts[2] = {TEXT_ID_ELEC_CAL_KIND_RESISTANCE,
+                                     TEXT_ID_CAL_TITLE_TEMPERATURE};
 ChoiceListRecord ElecCalChoiceLists[2] = {
     {0, 0, 0, ElecCalContextRecord.channelTexts},
     {0, 1, 0, ElecCalKindTexts},
@@ -106,9 +102,10 @@ ScreenWidget* UI_ScreenElecCal_Build(ScreenWidget* opener, std::uint32_t /*argum
     }
     WidgetHeader* screen = &s->header;
     const auto item = cal_choice::AddItem;
-    item(screen, 0, WID_ELEC_CAL_PATH_WORD, UI_Item_OnBack, nullptr, nullptr);
+    item(screen, 0, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     setup_rows::ShowLabel(
-        UI_Widget_AddElement(screen, 0, WID_ELEC_CAL_LABEL_CHAN, nullptr, nullptr), kTextChan);
+        UI_Widget_AddElement(screen, 0, WID_ELEC_CAL_LABEL_CHAN, nullptr, nullptr),
+        TEXT_ID_CAL_LABEL_CHAN);
     MenuItemWidget* channel =
         item(screen, 0, WID_ELEC_CAL_CHANNEL_FIELD, UI_ScreenElecCal_OpenChoice,
              UI_ScreenElecCal_OnChoice, UI_ScreenElecCal_RefreshChoice);
@@ -119,7 +116,7 @@ ScreenWidget* UI_ScreenElecCal_Build(ScreenWidget* opener, std::uint32_t /*argum
          nullptr, nullptr);
     item(screen, ELEC_CAL_BUTTON_CALIBRATE, WID_ELEC_CAL_CAL_KEY, UI_ScreenElecCal_OnButton,
          nullptr, nullptr);
-    item(screen, 0, WID_ELEC_CAL_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
+    item(screen, 0, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
 
     UI_ScreenElecCal_Init(s);
@@ -133,14 +130,14 @@ std::uint32_t UI_ScreenElecCal_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
     screen->window[1] = GUI_FULL_WINDOW_BOTTOM_RIGHT;
     screen_parts::SetByteVariables(kInitVariables);
-    for (const auto& [id, text] : {std::pair{WID_ELEC_CAL_CAL_KEY, kTextCal},
-                                   std::pair{WID_ELEC_CAL_VERIFY_KEY, kTextVerify}}) {
+    for (const auto& [id, text] : {std::pair{WID_ELEC_CAL_CAL_KEY, TEXT_ID_CAL_KEY_CAL},
+                                   std::pair{WID_ELEC_CAL_VERIFY_KEY, TEXT_ID_CAL_KEY_VERIFY}}) {
         setup_rows::ShowText(setup_rows::Row(&screen->header, id), text, 0);
     }
 
     ElecCalContext& context = ElecCalContextRecord;
     context = ElecCalContext{};
-    context.channelTexts[0] = kTextNone;
+    context.channelTexts[0] = TEXT_ID_CHOICE_NONE;
     context.choiceScreen = screen;
     const std::uint8_t count =
         std::min<std::uint8_t>(APP_CHANNEL_GetCounts().ChannelCount, APP_CHANNEL_CHANNEL_MAX);
@@ -168,10 +165,10 @@ std::uint32_t UI_ScreenElecCal_RefreshChoice(MenuItemWidget* field) {
                              1);
         return 1;
     }
-    ElecCalKindTexts[0] = kTextResistance;
+    ElecCalKindTexts[0] = TEXT_ID_ELEC_CAL_KIND_RESISTANCE;
     ElecCalChoiceLists[1].count = 1;
     if (OffersTemperature(channel)) {
-        ElecCalKindTexts[1] = kTextTemperature;
+        ElecCalKindTexts[1] = TEXT_ID_CAL_TITLE_TEMPERATURE;
         ElecCalChoiceLists[1].count = 2;
     }
     const std::uint8_t kind = context.kind < ElecCalChoiceLists[1].count ? context.kind : 0;

@@ -25,14 +25,12 @@
 inline constexpr std::uint32_t PAGE_ELEC_CAL = 80;
 
 // Widget ids of the screen.
-inline constexpr std::uint32_t WID_ELEC_CAL_PATH_WORD = 12354;
 inline constexpr std::uint32_t WID_ELEC_CAL_LABEL_CHAN = 12436;
 inline constexpr std::uint32_t WID_ELEC_CAL_CHANNEL_FIELD = 12317;  // value 0
 inline constexpr std::uint32_t WID_ELEC_CAL_TYPE_NAME = 12437;
 inline constexpr std::uint32_t WID_ELEC_CAL_KIND_FIELD = 12320;  // value 1
 inline constexpr std::uint32_t WID_ELEC_CAL_VERIFY_KEY = 12328;  // button code 0
 inline constexpr std::uint32_t WID_ELEC_CAL_CAL_KEY = 12330;     // button code 1
-inline constexpr std::uint32_t WID_ELEC_CAL_BACK_KEY = 12332;
 
 // Text ids of the kinds: entry 0 "Resistance"; entry 1 "Temperature", counted only when the
 // context channel's sensor offers the temperature calibration.

@@ -19,6 +19,7 @@
 #include "gui_icon.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_key_links.h"
 #include "ui_keyboard.h"
@@ -32,27 +33,8 @@
 namespace {
 
 // Texts.
-constexpr std::uint16_t kTextCancel = 6;
-constexpr std::uint16_t kTextSaveCal = 7;
-constexpr std::uint16_t kTextExit = 12;
-constexpr std::uint16_t kTextDone = 13;
-constexpr std::uint16_t kTextBack = 19;
-constexpr std::uint16_t kTextNext = 20;
-constexpr std::uint16_t kTextPleaseWait = 252;
-constexpr std::uint16_t kTextSaved = 254;
-constexpr std::uint16_t kTextSaveFailed = 255;
-constexpr std::uint16_t kTextStart = 266;
-constexpr std::uint16_t kTextFailed = 269;
-constexpr std::uint16_t kTextBoardError = 270;
-constexpr std::uint16_t kTextPointNames[] = {1247, 1248, 1249};  // "R1", "R2", "R3"
-constexpr std::uint16_t kTextSlope1 = 1296;
-constexpr std::uint16_t kTextSlope2 = 1297;
-constexpr std::uint16_t kTextSlope = 1407;
-constexpr std::uint16_t kTextOffset = 1408;
-constexpr std::uint16_t kTextCal = 1505;
-constexpr std::uint16_t kTextDashes = 1536;
-constexpr std::uint16_t kTextCalPoint = 1860;
-constexpr std::uint16_t kTextNano = 4097;
+constexpr std::uint16_t kTextPointNames[] = {TEXT_ID_ELEC_CAL_POINT_R1, TEXT_ID_ELEC_CAL_POINT_R2,
+                                             TEXT_ID_ELEC_CAL_POINT_R3};
 
 // Message-box icon states.
 constexpr std::uint8_t kIconMessage = 5;
@@ -177,9 +159,10 @@ void FillTitle(ScreenWidget* screen, const ElecCalContext& context) {
         return;
     }
     const std::uint16_t channel = UI_OptionList_ChannelText(Channel(context));
-    GUI_BuildTextPath(title->text, ITEM_TEXT_UNITS,
-                      {channel != 0 ? channel : TEXT_ID_EMPTY, TEXT_ID_SEPARATOR, kTextCal,
-                       TEXT_ID_SEPARATOR, kTextDashes, TEXT_ID_SEPARATOR, RangeName(context)});
+    GUI_BuildTextPath(
+        title->text, ITEM_TEXT_UNITS,
+        {channel != 0 ? channel : TEXT_ID_EMPTY, TEXT_ID_SEPARATOR, TEXT_ID_CAL_KEY_CAL,
+         TEXT_ID_SEPARATOR, TEXT_ID_PATH_DASHES, TEXT_ID_SEPARATOR, RangeName(context)});
     SetState(title, ITEM_STATE_SHOWN);
 }
 
@@ -479,11 +462,11 @@ struct MessagePage {
     ElecCalButton button;
 };
 constexpr MessagePage kMessagePages[] = {
-    {ELEC_CAL_PAGE_FAILED, kTextFailed, kTextExit, ELEC_CAL_BUTTON_EXIT},
-    {ELEC_CAL_PAGE_SAVED, kTextSaved, kTextDone, ELEC_CAL_BUTTON_DONE},
-    {ELEC_CAL_PAGE_SAVE_FAILED, kTextSaveFailed, kTextExit, ELEC_CAL_BUTTON_EXIT},
-    {ELEC_CAL_PAGE_WAIT, kTextPleaseWait, 0, ELEC_CAL_BUTTON_EXIT},
-    {ELEC_CAL_PAGE_COMM_ERROR, kTextBoardError, kTextExit, ELEC_CAL_BUTTON_EXIT},
+    {ELEC_CAL_PAGE_FAILED, TEXT_ID_ELEC_CAL_FAILED_LIMITS, TEXT_ID_EXIT, ELEC_CAL_BUTTON_EXIT},
+    {ELEC_CAL_PAGE_SAVED, TEXT_ID_CAL_PROC_SAVED, TEXT_ID_DONE, ELEC_CAL_BUTTON_DONE},
+    {ELEC_CAL_PAGE_SAVE_FAILED, TEXT_ID_CAL_PROC_SAVE_FAILED, TEXT_ID_EXIT, ELEC_CAL_BUTTON_EXIT},
+    {ELEC_CAL_PAGE_WAIT, TEXT_ID_PLEASE_WAIT, 0, ELEC_CAL_BUTTON_EXIT},
+    {ELEC_CAL_PAGE_COMM_ERROR, TEXT_ID_CAL_PROC_BOARD_ERROR, TEXT_ID_EXIT, ELEC_CAL_BUTTON_EXIT},
 };
 const MessagePage* MessagePageOf(std::uint8_t kind) {
     for (const MessagePage& page : kMessagePages) {
@@ -495,9 +478,9 @@ const MessagePage* MessagePageOf(std::uint8_t kind) {
 }
 
 void FillPoint(ScreenWidget* screen, std::uint8_t kind) {
-    Label(screen, WID_ELEC_CAL_EXIT, kTextCancel);
-    Label(screen, WID_ELEC_CAL_BACK, kTextBack);
-    Label(screen, WID_ELEC_CAL_NEXT, kTextNext);
+    Label(screen, WID_ELEC_CAL_EXIT, TEXT_ID_WIZARD_CANCEL);
+    Label(screen, WID_ELEC_CAL_BACK, TEXT_ID_BACK);
+    Label(screen, WID_ELEC_CAL_NEXT, TEXT_ID_NEXT);
     ShowText(FindElement(screen, WID_ELEC_CAL_E76), kTextPointNames[kind - 1]);
     // Shown by the value writers.
     ShowText(FindElement(screen, WID_ELEC_CAL_E79), TEXT_ID_EMPTY);
@@ -506,14 +489,17 @@ void FillPoint(ScreenWidget* screen, std::uint8_t kind) {
 }
 
 void FillResultLabels(ScreenWidget* screen, std::uint8_t kind) {
-    Label(screen, WID_ELEC_CAL_EXIT, kTextCancel);
-    Label(screen, WID_ELEC_CAL_SAVE, kTextSaveCal);
-    Label(screen, WID_ELEC_CAL_BACK, kTextBack);
+    Label(screen, WID_ELEC_CAL_EXIT, TEXT_ID_WIZARD_CANCEL);
+    Label(screen, WID_ELEC_CAL_SAVE, TEXT_ID_WIZARD_SAVE_CAL);
+    Label(screen, WID_ELEC_CAL_BACK, TEXT_ID_BACK);
     const bool three = kind == ELEC_CAL_PAGE_RESULT_3POINT;
-    ShowText(FindElement(screen, WID_ELEC_CAL_E76), three ? kTextSlope2 : kTextSlope);
-    ShowText(FindElement(screen, WID_ELEC_CAL_E79), three ? kTextSlope1 : kTextOffset);
-    ShowText(FindElement(screen, WID_ELEC_CAL_E82), three ? kTextOffset : TEXT_ID_EMPTY);
-    ShowText(FindElement(screen, WID_ELEC_CAL_E78), three ? kTextNano : TEXT_ID_EMPTY);
+    ShowText(FindElement(screen, WID_ELEC_CAL_E76),
+             three ? TEXT_ID_ELEC_CAL_SLOPE2 : TEXT_ID_CAL_ADJUST_SLOPE);
+    ShowText(FindElement(screen, WID_ELEC_CAL_E79),
+             three ? TEXT_ID_ELEC_CAL_SLOPE1 : TEXT_ID_CAL_ADJUST_OFFSET);
+    ShowText(FindElement(screen, WID_ELEC_CAL_E82),
+             three ? TEXT_ID_CAL_ADJUST_OFFSET : TEXT_ID_EMPTY);
+    ShowText(FindElement(screen, WID_ELEC_CAL_E78), three ? TEXT_ID_ELEC_CAL_NANO : TEXT_ID_EMPTY);
     ShowText(FindElement(screen, WID_ELEC_CAL_E83), TEXT_ID_EMPTY);
 }
 
@@ -707,10 +693,10 @@ void UI_ScreenElecCal_FillPage(ScreenWidget* screen) {
     const std::uint8_t kind = context.pageKind;
     FillTitle(screen, context);
     if (kind == ELEC_CAL_PAGE_START) {
-        Label(screen, WID_ELEC_CAL_EXIT, kTextExit);
-        Label(screen, WID_ELEC_CAL_NEXT, kTextNext);
+        Label(screen, WID_ELEC_CAL_EXIT, TEXT_ID_EXIT);
+        Label(screen, WID_ELEC_CAL_NEXT, TEXT_ID_NEXT);
         ShowText(FindElement(screen, WID_ELEC_CAL_E76), RangeName(context));
-        ShowText(FindElement(screen, WID_ELEC_CAL_MESSAGE), kTextStart);
+        ShowText(FindElement(screen, WID_ELEC_CAL_MESSAGE), TEXT_ID_ELEC_CAL_START_PROMPT);
     } else if (PointPage(kind)) {
         FillPoint(screen, kind);
     } else if (ResultPage(kind)) {
@@ -802,7 +788,7 @@ std::uint32_t UI_ScreenElecCal_EditReference(MenuItemWidget* item) {
     KeyboardRequest& request = CalPointKeyboardRequest;
     request.item = WID_ELEC_CAL_REFERENCE;
     request.kind = UI_KEYBOARD_NUMBER;
-    request.title = kTextCalPoint;
+    request.title = TEXT_ID_CAL_POINT;
     request.max_length = 8;
     request.value = item != nullptr ? item->text : nullptr;
     request.unit = kKeyboardUnitOhm;

@@ -27,6 +27,7 @@
 #include "gui_element.h"
 #include "gui_menu_item.h"
 #include "gui_screen.h"
+#include "gui_widget.h"
 
 // Button codes (the value of every button item).
 enum ElecCalButton : std::uint8_t {
@@ -51,8 +52,8 @@ inline constexpr std::uint32_t WID_ELEC_CAL_EXIT = 12469;  // "Exit", "Cancel" o
 inline constexpr std::uint32_t WID_ELEC_CAL_SAVE = 12470;
 inline constexpr std::uint32_t WID_ELEC_CAL_BACK = 12471;
 inline constexpr std::uint32_t WID_ELEC_CAL_NEXT = 12472;
-inline constexpr std::uint32_t WID_ELEC_CAL_RANGE_DOWN = 12356;
-inline constexpr std::uint32_t WID_ELEC_CAL_RANGE_UP = 12357;
+inline constexpr std::uint32_t WID_ELEC_CAL_RANGE_DOWN = WID_PAGE_UP;
+inline constexpr std::uint32_t WID_ELEC_CAL_RANGE_UP = WID_PAGE_DOWN;
 inline constexpr std::uint32_t WID_ELEC_CAL_REFERENCE = 12463;  // reference field
 // Start page: 12476 the range name. Point pages: 12476 the point name; the reference's prefix
 // 12477 and unit 12478; the measured value 12482 with prefix 12480 and unit 12481. Result pages:

@@ -14,7 +14,9 @@
 #include "cal_unit_table.h"
 #include "fmt_number.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "sensor_job.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_keyboard.h"
 #include "ui_option_list.h"
@@ -30,16 +32,10 @@ constexpr std::uint32_t kLayoutResult = 366;
 constexpr std::uint32_t kLayoutMessage = 381;
 constexpr std::uint32_t kLayoutRange = 384;
 
-constexpr std::uint16_t kTextChan = 1051;
-constexpr std::uint16_t kTextVerify = 1460;
-constexpr std::uint16_t kTextCal = 1505;
-constexpr std::uint16_t kTextNone = 1718;
-constexpr std::uint16_t kTextStart = 266;
-constexpr std::uint16_t kTextConnect[] = {326, 327, 328};
-constexpr std::uint16_t kTextPoints[] = {1646, 1647, 1648};
-constexpr std::uint16_t kTextA = 4071;
-constexpr std::uint16_t kTextB = 4073;
-constexpr std::uint16_t kTextC = 4075;
+constexpr std::uint16_t kTextConnect[] = {TEXT_ID_METER_CAL_CONNECT_1, TEXT_ID_METER_CAL_CONNECT_2,
+                                          TEXT_ID_METER_CAL_CONNECT_3};
+constexpr std::uint16_t kTextPoints[] = {TEXT_ID_CAL_POINT1, TEXT_ID_CAL_POINT2,
+                                         TEXT_ID_CAL_POINT3};
 
 constexpr std::uint8_t kOptionListKinds = 33;
 constexpr float kCurrentPolarization = -675.0f;  // mV
@@ -462,7 +458,7 @@ constexpr std::array<PageContent, METER_CAL_PAGE_COUNT> kContents{{
       Button{WID_WIZ_NEXT, METER_ITEM_START_RANGE, WIZ_TEXT_NEXT},
       Button{WID_WIZ_RANGE_DOWN, METER_ITEM_RANGE_KEY_A, 0},
       Button{WID_WIZ_RANGE_UP, METER_ITEM_RANGE_KEY_B, 0}},
-     kTextStart},
+     TEXT_ID_ELEC_CAL_START_PROMPT},
 }};
 static_assert(kContents[METER_CAL_PAGE_PROMPT1].message == kTextConnect[0] &&
               kContents[METER_CAL_PAGE_PROMPT2].message == kTextConnect[1] &&
@@ -614,8 +610,9 @@ ScreenWidget* UI_ScreenMeterCal_Build(ScreenWidget* opener, std::uint32_t /*argu
     WidgetHeader* screen = &s->header;
     const auto item = cal_choice::AddItem;
     setup_rows::ShowLabel(
-        UI_Widget_AddElement(screen, 0, WID_METER_CAL_LABEL_CHAN, nullptr, nullptr), kTextChan);
-    item(screen, 0, WID_METER_CAL_PATH_WORD, UI_Item_OnBack, nullptr, nullptr);
+        UI_Widget_AddElement(screen, 0, WID_METER_CAL_LABEL_CHAN, nullptr, nullptr),
+        TEXT_ID_CAL_LABEL_CHAN);
+    item(screen, 0, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     MenuItemWidget* channel = item(screen, 0, WID_METER_CAL_CHANNEL, UI_ScreenMeterCal_ChoiceOpen,
                                    UI_ScreenMeterCal_ChoiceResult, UI_ScreenMeterCal_ChoiceRefresh);
     UI_Widget_AddElement(&channel->header, 0, WID_METER_CAL_TYPE_NAME, nullptr, nullptr);
@@ -625,11 +622,11 @@ ScreenWidget* UI_ScreenMeterCal_Build(ScreenWidget* opener, std::uint32_t /*argu
     }
     setup_rows::ShowText(item(screen, METER_ITEM_CAL, WID_METER_CAL_CAL_KEY,
                               UI_ScreenMeterCal_OnItem, nullptr, nullptr),
-                         kTextCal, 0);
+                         TEXT_ID_CAL_KEY_CAL, 0);
     setup_rows::ShowText(item(screen, METER_ITEM_VERIFY, WID_METER_CAL_VERIFY_KEY,
                               UI_ScreenMeterCal_OnItem, nullptr, nullptr),
-                         kTextVerify, 0);
-    item(screen, 0, WID_METER_CAL_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
+                         TEXT_ID_CAL_KEY_VERIFY, 0);
+    item(screen, 0, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
     WIZARD_Refresh(s);
     return s;
@@ -642,7 +639,7 @@ std::uint32_t UI_ScreenMeterCal_Init(ScreenWidget* screen) {
     MeterCalContext& context = MeterCalContextRecord;
     context = MeterCalContext{};
     context.choiceScreen = screen;
-    context.channelTexts[0] = kTextNone;
+    context.channelTexts[0] = TEXT_ID_CHOICE_NONE;
     const std::uint8_t count =
         std::min<std::uint8_t>(APP_CHANNEL_GetCounts().ChannelCount, UI_CHANNELS);
     for (std::uint8_t channel = 0; channel < count; ++channel) {
@@ -807,9 +804,9 @@ void UI_ScreenMeterCal_FillPage(ScreenWidget* screen) {
         UI_ScreenMeterCal_ShowLiveValue(screen);
     } else if (page == METER_CAL_PAGE_RESULT) {
         const bool abc = context.kind == METER_KIND_TEMPERATURE;
-        ShowText(FindElement(screen, WID_WIZ_E76), abc ? kTextA : WIZ_TEXT_SLOPE);
-        ShowText(FindElement(screen, WID_WIZ_E79), abc ? kTextB : WIZ_TEXT_OFFSET);
-        ShowText(FindElement(screen, WID_WIZ_E82), abc ? kTextC : TEXT_ID_EMPTY);
+        ShowText(FindElement(screen, WID_WIZ_E76), abc ? TEXT_ID_METER_COEF_A : WIZ_TEXT_SLOPE);
+        ShowText(FindElement(screen, WID_WIZ_E79), abc ? TEXT_ID_METER_COEF_B : WIZ_TEXT_OFFSET);
+        ShowText(FindElement(screen, WID_WIZ_E82), abc ? TEXT_ID_METER_COEF_C : TEXT_ID_EMPTY);
         ShowText(FindElement(screen, WID_WIZ_E83), TEXT_ID_EMPTY);
         UI_ScreenMeterCal_ShowResults(screen);
     } else if (page == METER_CAL_PAGE_RANGE) {

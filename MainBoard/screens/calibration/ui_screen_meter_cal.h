@@ -36,8 +36,6 @@ inline constexpr std::uint32_t WID_METER_CAL_CAL_KEY = 12330;
 inline constexpr std::uint32_t WID_METER_CAL_VERIFY_KEY = 12328;
 inline constexpr std::uint32_t WID_METER_CAL_LABEL_CHAN = 12436;
 inline constexpr std::uint32_t WID_METER_CAL_TYPE_NAME = 12437;
-inline constexpr std::uint32_t WID_METER_CAL_PATH_WORD = 12354;
-inline constexpr std::uint32_t WID_METER_CAL_BACK_KEY = 12332;
 
 enum MeterCalPage : std::uint8_t {
     METER_CAL_PAGE_PROMPT1 = 0,

@@ -19,6 +19,7 @@
 #include "sensor_job.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -31,28 +32,6 @@ KeyboardRequest PharmaVerifyKeyboardRequest{};
 
 namespace {
 
-constexpr std::uint16_t kTextEmpty = 601;
-constexpr std::uint16_t kTextSeparator = 602;
-constexpr std::uint16_t kTextCancel = 6;
-constexpr std::uint16_t kTextDone = 13;
-constexpr std::uint16_t kTextNext = 20;
-constexpr std::uint16_t kTextEnterCond = 244;
-constexpr std::uint16_t kTextEnterTemp = 245;
-constexpr std::uint16_t kTextStatus = 1032;
-constexpr std::uint16_t kTextChan = 1051;
-constexpr std::uint16_t kTextResistance = 1495;
-constexpr std::uint16_t kTextTemperature = 1498;
-constexpr std::uint16_t kTextPass = 1573;
-constexpr std::uint16_t kTextFail = 1574;
-constexpr std::uint16_t kTextCondColon = 1616;
-constexpr std::uint16_t kTextTempColon = 1617;
-constexpr std::uint16_t kTextHigh = 1618;
-constexpr std::uint16_t kTextLow = 1619;
-constexpr std::uint16_t kTextNone = 1718;
-constexpr std::uint16_t kTextStart = 1797;
-constexpr std::uint16_t kTextConductivity = 1846;
-constexpr std::uint16_t kTextInvalidEntry = 3775;
-
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListUnitSymbols = UI_OPTION_LIST_CAL_UNIT_SYMBOLS;
 constexpr std::uint8_t kSymbolSiemensPerCm = 27;
@@ -60,9 +39,7 @@ constexpr std::uint8_t kSymbolDegC = 3;
 constexpr std::uint8_t kSymbolOhm = 32;
 constexpr UnitCode kUnitOhm = 130;
 
-constexpr std::uint32_t WID_PATH_WORD = 12354;
 constexpr std::uint32_t WID_LABEL_CHAN = 12436;
-constexpr std::uint32_t WID_BACK = 12332;
 constexpr std::uint32_t WID_ICON = 12426;
 constexpr std::uint32_t WID_TITLE = 12501;
 constexpr std::uint32_t WID_CAPTION = 12476;  // entry prompt; check: "Cond:" / "Temp:"
@@ -92,7 +69,7 @@ constexpr std::uint8_t kTenSamples = 3;
 constexpr float kZeroBelow = 1e-19f;
 constexpr float kCellConstant = 0.1f;  // cm^-1
 
-std::uint16_t gKindTexts[2] = {kTextConductivity, kTextTemperature};
+std::uint16_t gKindTexts[2] = {TEXT_ID_PHARMA_CONDUCTIVITY, TEXT_ID_CAL_TITLE_TEMPERATURE};
 
 std::uint8_t GetByte(DataItemId id, std::uint8_t channel) {
     std::uint8_t value = 0;
@@ -119,9 +96,9 @@ void ShowId(ScreenWidget* screen, std::uint32_t id, std::uint16_t text_id) {
     if (element == nullptr) {
         return;
     }
-    if (text_id == kTextEmpty) {
+    if (text_id == TEXT_ID_EMPTY) {
         if (element->text_id != nullptr) {
-            *element->text_id = kTextEmpty;
+            *element->text_id = TEXT_ID_EMPTY;
         }
         if (element->text != nullptr) {
             element->text[0] = u'\0';
@@ -178,7 +155,7 @@ std::uint8_t TypeOf(std::uint8_t channel) {
 void ShowTypeName(WidgetHeader* from, std::uint8_t channel) {
     ElementWidget* label = setup_rows::Label(from, WID_PHARMA_TYPE_NAME);
     const std::uint16_t name = UI_OptionList_TextOf(kOptionListSensorTypes, TypeOf(channel));
-    if (name == 0 || name == kTextEmpty) {
+    if (name == 0 || name == TEXT_ID_EMPTY) {
         setup_rows::HideLabel(label);
     } else {
         setup_rows::ShowLabel(label, name);
@@ -250,9 +227,9 @@ ScreenWidget* UI_ScreenPharmaVerify_Build(ScreenWidget* opener, std::uint32_t /*
         UI_Item_InheritNavItems(opener, s);
     }
     WidgetHeader* screen = &s->header;
-    AddKey(screen, WID_PATH_WORD, 0, UI_Item_OnBack);
+    AddKey(screen, WID_PATH_KEY, 0, UI_Item_OnBack);
     setup_rows::ShowLabel(UI_Widget_AddElement(screen, 0, WID_LABEL_CHAN, nullptr, nullptr),
-                          kTextChan);
+                          TEXT_ID_CAL_LABEL_CHAN);
     auto row = [](WidgetHeader* parent, std::uint32_t id, std::uint32_t value) {
         return GUI_CreateItem(parent, value, UI_Item_FindDescriptor(id),
                               UI_ScreenPharmaVerify_OpenList, UI_ScreenPharmaVerify_OnListChoice,
@@ -262,9 +239,9 @@ ScreenWidget* UI_ScreenPharmaVerify_Build(ScreenWidget* opener, std::uint32_t /*
     UI_Widget_AddElement(&channel->header, 0, WID_PHARMA_TYPE_NAME, nullptr, nullptr);
     row(&channel->header, WID_PHARMA_KIND_ROW, 1);
     setup_rows::ShowText(
-        AddKey(screen, WID_PHARMA_START, PHARMA_KEY_START, UI_ScreenPharmaVerify_OnKey), kTextStart,
-        0);
-    AddKey(screen, WID_BACK, 0, UI_Item_OnBack);
+        AddKey(screen, WID_PHARMA_START, PHARMA_KEY_START, UI_ScreenPharmaVerify_OnKey),
+        TEXT_ID_KEY_START, 0);
+    AddKey(screen, WID_BACK_KEY, 0, UI_Item_OnBack);
     UI_Widget_AddDropDown(s);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
@@ -277,7 +254,7 @@ std::uint32_t UI_ScreenPharmaVerify_Init(ScreenWidget* screen) {
     screen_parts::SetByteVariables(kInitVariables);
     PharmaVerifyRecord& s = PharmaVerifyState;
     s = PharmaVerifyRecord{};
-    s.channelTexts[0] = kTextNone;
+    s.channelTexts[0] = TEXT_ID_CHOICE_NONE;
     s.choiceScreen = screen;
     const std::uint8_t count = APP_CHANNEL_GetCounts().ChannelCount;
     for (std::uint8_t channel = 0; channel < count && s.channelCount < s.channelTexts.size();
@@ -365,7 +342,7 @@ std::uint32_t UI_ScreenPharmaVerify_OnKey(MenuItemWidget* key) {
                 return UI_ScreenPharmaVerifyStep_ShowStep(s.kind == 1 ? PHARMA_STEP_TEMP_CHECK
                                                                       : PHARMA_STEP_COND_CHECK);
             }
-            ShowId(s.stepScreen, WID_PHARMA_MESSAGE, kTextInvalidEntry);
+            ShowId(s.stepScreen, WID_PHARMA_MESSAGE, TEXT_ID_PHARMA_INVALID_ENTRY);
             UiRedrawRequest = 1;
             return 1;
         }
@@ -446,7 +423,7 @@ std::uint32_t UI_ScreenPharmaVerifyStep_FillPage(ScreenWidget* screen) {
     if (ElementWidget* title = Element(screen, WID_TITLE);
         title != nullptr && title->text != nullptr) {
         GUI_BuildTextPath(title->text, ITEM_TEXT_UNITS,
-                          {UI_OptionList_ChannelText(s.channel), kTextSeparator,
+                          {UI_OptionList_ChannelText(s.channel), TEXT_ID_SEPARATOR,
                            UI_OptionList_TextOf(kOptionListSensorTypes, TypeOf(s.channel))});
         if (title->text_id != nullptr) {
             *title->text_id = ITEM_TEXT_ID_UNSET;
@@ -455,20 +432,21 @@ std::uint32_t UI_ScreenPharmaVerifyStep_FillPage(ScreenWidget* screen) {
     WidgetHeader* root = &screen->header;
     if (s.step <= PHARMA_STEP_TEMP_ENTRY) {
         ShowId(screen, WID_CAPTION,
-               s.step == PHARMA_STEP_COND_ENTRY ? kTextEnterCond : kTextEnterTemp);
-        ShowId(screen, WID_LABEL_2, kTextResistance);
-        ShowId(screen, WID_PHARMA_MESSAGE, kTextEmpty);
-        setup_rows::ShowText(setup_rows::Row(root, WID_PHARMA_CANCEL), kTextCancel, 0);
-        setup_rows::ShowText(setup_rows::Row(root, WID_PHARMA_NEXT_DONE), kTextNext, 0);
+               s.step == PHARMA_STEP_COND_ENTRY ? TEXT_ID_PHARMA_ENTER_COND
+                                                : TEXT_ID_PHARMA_ENTER_TEMP);
+        ShowId(screen, WID_LABEL_2, TEXT_ID_ELEC_CAL_KIND_RESISTANCE);
+        ShowId(screen, WID_PHARMA_MESSAGE, TEXT_ID_EMPTY);
+        setup_rows::ShowText(setup_rows::Row(root, WID_PHARMA_CANCEL), TEXT_ID_WIZARD_CANCEL, 0);
+        setup_rows::ShowText(setup_rows::Row(root, WID_PHARMA_NEXT_DONE), TEXT_ID_NEXT, 0);
         return UI_ScreenPharmaVerifyStep_ShowReference(screen);
     }
     if (s.step <= PHARMA_STEP_TEMP_CHECK) {
         ShowId(screen, WID_CAPTION,
-               s.step == PHARMA_STEP_COND_CHECK ? kTextCondColon : kTextTempColon);
-        ShowId(screen, WID_LABEL_2, kTextHigh);
-        ShowId(screen, WID_LABEL_3, kTextLow);
-        ShowId(screen, WID_LABEL_4, kTextStatus);
-        setup_rows::ShowText(setup_rows::Row(root, WID_PHARMA_NEXT_DONE), kTextDone, 0);
+               s.step == PHARMA_STEP_COND_CHECK ? TEXT_ID_PHARMA_COND : TEXT_ID_PHARMA_TEMP);
+        ShowId(screen, WID_LABEL_2, TEXT_ID_PHARMA_HIGH);
+        ShowId(screen, WID_LABEL_3, TEXT_ID_PHARMA_LOW);
+        ShowId(screen, WID_LABEL_4, TEXT_ID_PHARMA_STATUS);
+        setup_rows::ShowText(setup_rows::Row(root, WID_PHARMA_NEXT_DONE), TEXT_ID_DONE, 0);
         return UI_ScreenPharmaVerifyStep_UpdateCheck(screen);
     }
     return 1;
@@ -535,7 +513,7 @@ std::uint32_t UI_ScreenPharmaVerifyStep_OpenKeyboard(MenuItemWidget* key) {
     KeyboardRequest& r = PharmaVerifyKeyboardRequest;
     r.item = WID_PHARMA_REFERENCE;
     r.kind = UI_KEYBOARD_NUMBER;
-    r.title = kTextResistance;
+    r.title = TEXT_ID_ELEC_CAL_KIND_RESISTANCE;
     r.max_length = 8;
     r.value = key->text;
     r.selector = 0;
@@ -575,7 +553,7 @@ std::uint32_t UI_ScreenPharmaVerifyStep_OnReferenceEntered(WidgetHeader* widget,
     const auto reference = static_cast<float>(number * factor);
     (key->value == 0 ? PharmaVerifyState.condReference : PharmaVerifyState.tempReference) =
         reference;
-    ShowId(screen, WID_PHARMA_MESSAGE, kTextEmpty);
+    ShowId(screen, WID_PHARMA_MESSAGE, TEXT_ID_EMPTY);
     UI_ScreenPharmaVerifyStep_ShowReference(screen);
     Draw(screen);
     return 1;
@@ -632,6 +610,6 @@ std::uint32_t UI_ScreenPharmaVerifyStep_UpdateCheck(ScreenWidget* screen) {
         ShowPlaceholder(screen, WID_PHARMA_MEASURED, FMT_STATUS_INVALID);
     }
     const bool pass = valid && s.lowerLimit <= measured && measured <= s.upperLimit;
-    ShowId(screen, WID_PHARMA_RESULT, pass ? kTextPass : kTextFail);
+    ShowId(screen, WID_PHARMA_RESULT, pass ? TEXT_ID_PHARMA_PASS : TEXT_ID_PHARMA_FAIL);
     return 1;
 }

@@ -18,6 +18,7 @@
 #include "gui_icon.h"
 #include "gui_softkey.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_keyboard.h"
 #include "ui_main.h"
@@ -32,14 +33,6 @@ std::uint16_t TdlCalTitleTexts[3] = {};
 namespace {
 
 // Texts.
-constexpr std::uint16_t kTextAdjust = 8;
-constexpr std::uint16_t kTextCalibrate = 9;
-constexpr std::uint16_t kTextCancel = 6;
-constexpr std::uint16_t kTextExit = 12;
-constexpr std::uint16_t kTextBack = 19;
-constexpr std::uint16_t kTextNext = 20;
-constexpr std::uint16_t kTextCapture = 253;
-constexpr std::uint16_t kTextPercent = 2573;
 constexpr std::uint16_t kTitleText = 0xFFFE;
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListMethods = 9;
@@ -224,7 +217,7 @@ void DeviationText(char16_t* text, std::size_t capacity, bool in_range) {
         ++length;
     }
     GUI_WidenText(text + length, capacity - length, digits);
-    GUI_AppendTextPath(text, capacity, {kTextPercent});
+    GUI_AppendTextPath(text, capacity, {TEXT_ID_UNIT_PERCENT});
 }
 void DeviationLine(bool in_range) {
     DeviationText(UiVar_relay_conflict_row_3, std::size(UiVar_relay_conflict_row_3), in_range);
@@ -592,12 +585,12 @@ std::uint32_t UI_ScreenTdlCal_BuildPrompt(ScreenWidget* screen, std::uint32_t te
 
 std::uint32_t UI_ScreenTdlCal_FillPrompt(ScreenWidget* screen) {
     SetState(FindElement(screen, WID_CAL_PROC_ICON), kIconMessage);
-    Label(screen, WID_CAL_PROC_CANCEL, kTextCancel);
-    Label(screen, WID_CAL_PROC_NEXT, kTextNext);
+    Label(screen, WID_CAL_PROC_CANCEL, TEXT_ID_WIZARD_CANCEL);
+    Label(screen, WID_CAL_PROC_NEXT, TEXT_ID_NEXT);
     ShowText(FindElement(screen, WID_CAL_PROC_MESSAGE),
              OrEmpty(static_cast<std::uint16_t>(screen->value)));
     if (screen->value == 248) {
-        Label(screen, WID_CAL_PROC_BACK, kTextBack);
+        Label(screen, WID_CAL_PROC_BACK, TEXT_ID_BACK);
     }
     return 1;
 }
@@ -626,9 +619,9 @@ std::uint32_t UI_ScreenTdlCal_FillMeasure(ScreenWidget* screen) {
         OrEmpty(UI_OptionList_TextOf(UI_OPTION_LIST_CAL_UNIT_SYMBOLS, unit));
     ShowText(FindElement(screen, WID_CAL_PROC_REFERENCE_UNIT), unit_name);
     ShowText(FindElement(screen, WID_CAL_PROC_MEASURED_UNIT), unit_name);
-    Label(screen, WID_CAL_PROC_CANCEL, kTextCancel);
-    Label(screen, WID_CAL_PROC_BACK, kTextBack);
-    Label(screen, WID_CAL_PROC_NEXT, kTextNext);
+    Label(screen, WID_CAL_PROC_CANCEL, TEXT_ID_WIZARD_CANCEL);
+    Label(screen, WID_CAL_PROC_BACK, TEXT_ID_BACK);
+    Label(screen, WID_CAL_PROC_NEXT, TEXT_ID_NEXT);
     if (screen->value == kPointFirst && CalRunState == 3) {
         SetState(FindItem(screen, WID_CAL_PROC_BACK), ITEM_STATE_HIDDEN);
     }
@@ -737,7 +730,7 @@ std::uint32_t UI_ScreenTdlCal_BuildResult(ScreenWidget* screen, std::uint32_t te
     SetState(FindElement(screen, WID_CAL_PROC_ICON), kIconMessage);
     if (failure) {
         UI_ScreenTdlCal_FillTitle(title);
-        ShowText(AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenTdlCal_OnCancel, 4), kTextExit);
+        ShowText(AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenTdlCal_OnCancel, 4), TEXT_ID_EXIT);
         ShowText(AddElement(screen, WID_CAL_PROC_MESSAGE), static_cast<std::uint16_t>(text_id));
         ShowText(AddElement(screen, WID_CAL_PROC_NOTICE),
                  text_id == TDL_CAL_TEXT_ABORTED ? static_cast<std::uint16_t>(TDL_CAL_TEXT_REPEAT)
@@ -764,10 +757,12 @@ std::uint32_t UI_ScreenTdlCal_BuildResult(ScreenWidget* screen, std::uint32_t te
     }
     ValueCell(second_cell, second, CAL_DECIMALS_MEASURED.start);
     DeviationLine(true);
-    ShowText(AddItem(screen, WID_CAL_PROC_ADJUST, UI_ScreenTdlCal_OnAdjust), kTextAdjust);
-    ShowText(AddItem(screen, WID_CAL_PROC_CALIBRATE, UI_ScreenTdlCal_OnCalibrate), kTextCalibrate);
-    ShowText(AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenTdlCal_OnCancel, 2), kTextCancel);
-    ShowText(AddItem(screen, WID_CAL_PROC_BACK, UI_ScreenTdlCal_OnBack), kTextBack);
+    ShowText(AddItem(screen, WID_CAL_PROC_ADJUST, UI_ScreenTdlCal_OnAdjust), TEXT_ID_WIZARD_ADJUST);
+    ShowText(AddItem(screen, WID_CAL_PROC_CALIBRATE, UI_ScreenTdlCal_OnCalibrate),
+             TEXT_ID_WIZARD_CALIBRATE);
+    ShowText(AddItem(screen, WID_CAL_PROC_CANCEL, UI_ScreenTdlCal_OnCancel, 2),
+             TEXT_ID_WIZARD_CANCEL);
+    ShowText(AddItem(screen, WID_CAL_PROC_BACK, UI_ScreenTdlCal_OnBack), TEXT_ID_BACK);
     WIZARD_Refresh(screen);
     return 1;
 }
@@ -813,8 +808,8 @@ std::uint32_t UI_ScreenTdlCal_OnReferenceEntered(WidgetHeader* widget, const App
 std::uint32_t UI_ScreenTdlCal_FillCapture(ScreenWidget* screen) {
     wizard::EndHoldNow(CalChannel);
     SetState(FindElement(screen, WID_CAL_PROC_ICON), kIconCapture);
-    Label(screen, WID_CAL_PROC_CANCEL, kTextCancel);
-    ShowText(FindElement(screen, WID_CAL_PROC_MESSAGE), kTextCapture);
+    Label(screen, WID_CAL_PROC_CANCEL, TEXT_ID_WIZARD_CANCEL);
+    ShowText(FindElement(screen, WID_CAL_PROC_MESSAGE), TEXT_ID_CAL_PROC_CAPTURE);
     ShowText(FindElement(screen, WID_CAL_PROC_MEASURED_PREFIX),
              OrEmpty(UI_OptionList_TextOf(UI_OPTION_LIST_PREFIXES, kPrefixNone)));
     ShowText(FindElement(screen, WID_CAL_PROC_MEASURED_UNIT),

@@ -28,6 +28,7 @@
 #include "gui_element.h"
 #include "gui_menu_item.h"
 #include "gui_screen.h"
+#include "ui_db_text_ids.h"
 
 // Layouts: the message page (prompt, failure and save pages), the measure page and the result
 // page. The Process capture page uses the message box page (381).
@@ -41,14 +42,14 @@ inline constexpr std::uint8_t TDL_CAL_SENSOR_TYPE = 21;
 inline constexpr std::uint32_t WID_TDL_CAL_SOFTKEYS = 12507;
 
 // Texts of the screen's pages.
-inline constexpr std::uint32_t TDL_CAL_TEXT_PROMPT = 339;    // "Press "Next" when Sensor is in Gas"
-inline constexpr std::uint32_t TDL_CAL_TEXT_ABORTED = 341;   // 1-Point failure
-inline constexpr std::uint32_t TDL_CAL_TEXT_REPEAT = 342;    // second line of 341
-inline constexpr std::uint32_t TDL_CAL_TEXT_ADJUSTED = 343;  // "... Re-install Sensor."
-inline constexpr std::uint32_t TDL_CAL_TEXT_ADJUSTED_BG = 346;  // Process
-inline constexpr std::uint16_t TDL_CAL_TEXT_DEVIATION = 1886;   // "Rel. Deviation:"
-inline constexpr std::uint16_t TDL_CAL_TEXT_COLLECTING = 1893;  // "collecting cal data"
-inline constexpr std::uint16_t TDL_CAL_TEXT_OUT_OF_RANGE = 1894;
+inline constexpr std::uint32_t TDL_CAL_TEXT_PROMPT = TEXT_ID_TDL_CAL_PROMPT;
+inline constexpr std::uint32_t TDL_CAL_TEXT_ABORTED = TEXT_ID_TDL_CAL_ABORTED;  // 1-Point failure
+inline constexpr std::uint32_t TDL_CAL_TEXT_REPEAT = TEXT_ID_TDL_CAL_REPEAT;    // its second line
+inline constexpr std::uint32_t TDL_CAL_TEXT_ADJUSTED = TEXT_ID_TDL_CAL_ADJUSTED_REINSTALL;
+inline constexpr std::uint32_t TDL_CAL_TEXT_ADJUSTED_BG = TEXT_ID_TDL_CAL_ADJUSTED;  // Process
+inline constexpr std::uint16_t TDL_CAL_TEXT_DEVIATION = TEXT_ID_TDL_CAL_DEVIATION;
+inline constexpr std::uint16_t TDL_CAL_TEXT_COLLECTING = TEXT_ID_TDL_CAL_COLLECTING;
+inline constexpr std::uint16_t TDL_CAL_TEXT_OUT_OF_RANGE = TEXT_ID_TDL_CAL_OUT_OF_RANGE;
 
 // The calibration method taken at the build (calibration-context item 0x2010003): 0 1-Point,
 // 2 Process; selects the sequence and the key tables.

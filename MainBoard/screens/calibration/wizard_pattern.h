@@ -28,7 +28,9 @@
 #include "gui_element.h"
 #include "gui_menu_item.h"
 #include "gui_screen.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_main.h"
 
 // ---- Widgets ---------------------------------------------------------------------------------
@@ -44,8 +46,8 @@ inline constexpr std::uint32_t WID_WIZ_SAVE = 12470;
 inline constexpr std::uint32_t WID_WIZ_BACK = 12471;
 inline constexpr std::uint32_t WID_WIZ_NEXT = 12472;
 inline constexpr std::uint32_t WID_WIZ_REFERENCE = 12463;
-inline constexpr std::uint32_t WID_WIZ_RANGE_DOWN = 12356;
-inline constexpr std::uint32_t WID_WIZ_RANGE_UP = 12357;
+inline constexpr std::uint32_t WID_WIZ_RANGE_DOWN = WID_PAGE_UP;
+inline constexpr std::uint32_t WID_WIZ_RANGE_UP = WID_PAGE_DOWN;
 // Measure page: 12476 point name, 12477 reference prefix, 12478 and 12481 unit, 12480 live
 // prefix, 12482 live value. Result pages: labels 12476, 12479, 12482; values 12477, 12480, 12483.
 inline constexpr std::uint32_t WID_WIZ_E76 = 12476;
@@ -58,20 +60,20 @@ inline constexpr std::uint32_t WID_WIZ_E82 = 12482;
 inline constexpr std::uint32_t WID_WIZ_E83 = 12483;
 
 // Texts every wizard uses.
-inline constexpr std::uint16_t WIZ_TEXT_CANCEL = 6;
-inline constexpr std::uint16_t WIZ_TEXT_SAVECAL = 7;
-inline constexpr std::uint16_t WIZ_TEXT_EXIT = 12;
-inline constexpr std::uint16_t WIZ_TEXT_DONE = 13;
-inline constexpr std::uint16_t WIZ_TEXT_BACK = 19;
-inline constexpr std::uint16_t WIZ_TEXT_NEXT = 20;
-inline constexpr std::uint16_t WIZ_TEXT_PLEASE_WAIT = 252;
-inline constexpr std::uint16_t WIZ_TEXT_SAVED = 254;
-inline constexpr std::uint16_t WIZ_TEXT_SAVE_FAILED = 255;
-inline constexpr std::uint16_t WIZ_TEXT_NOT_PERFORMED = 265;
-inline constexpr std::uint16_t WIZ_TEXT_BOARD_ERROR = 270;
-inline constexpr std::uint16_t WIZ_TEXT_SLOPE = 1407;
-inline constexpr std::uint16_t WIZ_TEXT_OFFSET = 1408;
-inline constexpr std::uint16_t WIZ_TEXT_CAL_POINT = 1860;
+inline constexpr std::uint16_t WIZ_TEXT_CANCEL = TEXT_ID_WIZARD_CANCEL;
+inline constexpr std::uint16_t WIZ_TEXT_SAVECAL = TEXT_ID_WIZARD_SAVE_CAL;
+inline constexpr std::uint16_t WIZ_TEXT_EXIT = TEXT_ID_EXIT;
+inline constexpr std::uint16_t WIZ_TEXT_DONE = TEXT_ID_DONE;
+inline constexpr std::uint16_t WIZ_TEXT_BACK = TEXT_ID_BACK;
+inline constexpr std::uint16_t WIZ_TEXT_NEXT = TEXT_ID_NEXT;
+inline constexpr std::uint16_t WIZ_TEXT_PLEASE_WAIT = TEXT_ID_PLEASE_WAIT;
+inline constexpr std::uint16_t WIZ_TEXT_SAVED = TEXT_ID_CAL_PROC_SAVED;
+inline constexpr std::uint16_t WIZ_TEXT_SAVE_FAILED = TEXT_ID_CAL_PROC_SAVE_FAILED;
+inline constexpr std::uint16_t WIZ_TEXT_NOT_PERFORMED = TEXT_ID_CAL_PROC_NOT_PERFORMED;
+inline constexpr std::uint16_t WIZ_TEXT_BOARD_ERROR = TEXT_ID_CAL_PROC_BOARD_ERROR;
+inline constexpr std::uint16_t WIZ_TEXT_SLOPE = TEXT_ID_CAL_ADJUST_SLOPE;
+inline constexpr std::uint16_t WIZ_TEXT_OFFSET = TEXT_ID_CAL_ADJUST_OFFSET;
+inline constexpr std::uint16_t WIZ_TEXT_CAL_POINT = TEXT_ID_CAL_POINT;
 inline constexpr std::uint8_t WIZ_ICON_MESSAGE = 5;
 inline constexpr std::uint8_t WIZ_ICON_WAIT = 7;
 

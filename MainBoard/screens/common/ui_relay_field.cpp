@@ -7,6 +7,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_option_list.h"
 #include "ui_relay_conflict_request.h"
 #include "ui_relay_users.h"
@@ -105,7 +106,6 @@ RelayFieldAnswer RelayField::OnChoice(MenuItemWidget* item, const AppEvent* even
 
 namespace {
 
-constexpr std::uint16_t kTextRelayDelay = 1878;
 constexpr std::uint8_t kUnitSeconds = 135;
 constexpr std::uint8_t kDelayChars = 3;
 char16_t g_delay_text[kDelayChars + 1];
@@ -119,7 +119,7 @@ std::uint32_t OpenRelayDelayKeyboard(MenuItemWidget* item, KeyboardRequest* requ
     r = KeyboardRequest{};
     r.item = item->header.id;
     r.kind = UI_KEYBOARD_NUMBER;
-    r.title = kTextRelayDelay;
+    r.title = TEXT_ID_RELAY_DELAY;
     r.max_length = kDelayChars;
     r.value = g_delay_text;
     r.unit = kUnitSeconds;

@@ -14,13 +14,14 @@
 
 #include "app_queue.h"
 #include "gui_menu_item.h"
+#include "ui_db_text_ids.h"
 #include "ui_keyboard.h"
 
 namespace screens {
 
 // Text ids of the choices: "None" (relay 0) and "#1" .. "#4".
-inline constexpr std::uint16_t RELAY_TEXT_NONE = 1718;
-inline constexpr std::uint16_t RELAY_TEXT_FIRST = 1435;
+inline constexpr std::uint16_t RELAY_TEXT_NONE = TEXT_ID_CHOICE_NONE;
+inline constexpr std::uint16_t RELAY_TEXT_FIRST = TEXT_ID_NUMBER_1;
 inline constexpr std::uint8_t RELAY_CHOICES = 5;
 
 enum class RelayFieldAnswer : std::uint8_t {

@@ -16,8 +16,6 @@
 
 namespace setup_rows {
 
-inline constexpr std::uint32_t kBackKey = 12332;
-inline constexpr std::uint32_t kPathKey = 12354;
 // The save wait the question watches: 20 ticks of 10 ms.
 inline constexpr std::uint32_t kSaveWaitTicks = 20;
 

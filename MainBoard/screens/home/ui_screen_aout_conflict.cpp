@@ -4,6 +4,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_main.h"
 #include "ui_screen_parts.h"
@@ -11,15 +12,8 @@
 
 namespace {
 
-constexpr std::uint16_t kTextYes = 14;
-constexpr std::uint16_t kTextNo = 15;
-constexpr std::uint16_t kTextTitle = 1858;        // "Aout Conflict"
-constexpr std::uint16_t kTextOutputFirst = 1435;  // "#1" ... "#4"
-constexpr std::uint16_t kTextNumberFirst = 1129;  // "1" ... "8"
-constexpr std::uint16_t kTextChan = 1051;
-constexpr std::uint16_t kTextM = 1137;  // the record ids from 4090 up belong to pictures
-constexpr std::uint16_t kTextPid = 1140;
-constexpr std::uint16_t kTextOut = 1275;
+constexpr std::uint16_t kTextOutputFirst = TEXT_ID_NUMBER_1;        // "#1" ... "#4"
+constexpr std::uint16_t kTextNumberFirst = TEXT_ID_PLAIN_NUMBER_1;  // "1" ... "8"
 constexpr std::uint8_t kSlotsPerChannel = 4;
 constexpr std::uint8_t kNoSource = 0xFF;
 constexpr std::uint8_t kNoOutput = 0;
@@ -138,16 +132,17 @@ void UI_ScreenAoutConflict_DescribeAout(char16_t* text, std::size_t capacity) {
         return;
     }
     GUI_BuildTextPath(text, capacity,
-                      {kTextChan, TEXT_ID_SEPARATOR,
+                      {TEXT_ID_CAL_LABEL_CHAN, TEXT_ID_SEPARATOR,
                        NumberText(static_cast<std::uint8_t>(source / kSlotsPerChannel)),
-                       TEXT_ID_SEPARATOR, kTextM, TEXT_ID_SEPARATOR,
+                       TEXT_ID_SEPARATOR, TEXT_ID_LABEL_MEASUREMENT_SHORT, TEXT_ID_SEPARATOR,
                        NumberText(static_cast<std::uint8_t>(source % kSlotsPerChannel))});
 }
 
 void UI_ScreenAoutConflict_DescribePid(char16_t* text, std::size_t capacity) {
-    GUI_BuildTextPath(text, capacity,
-                      {kTextPid, TEXT_ID_SEPARATOR, NumberText(0), TEXT_ID_SEPARATOR, kTextOut,
-                       TEXT_ID_SEPARATOR, NumberText(UiAoutConflictRequest.owner_index)});
+    GUI_BuildTextPath(
+        text, capacity,
+        {TEXT_ID_LABEL_PID, TEXT_ID_SEPARATOR, NumberText(0), TEXT_ID_SEPARATOR, TEXT_ID_LABEL_OUT,
+         TEXT_ID_SEPARATOR, NumberText(UiAoutConflictRequest.owner_index)});
 }
 
 // ---- Popup ------------------------------------------------------------------------------------
@@ -184,10 +179,10 @@ ScreenWidget* UI_ScreenAoutConflict_Build(ScreenWidget* opener, std::uint32_t /*
     }
     ScreenWidget* screen = GUI_CreateScreen(SCREEN_AOUT_CONFLICT, PAGE_AOUT_CONFLICT, nullptr,
                                             opener, 0, UI_ScreenAoutConflict_Init, nullptr);
-    SetElement(WID_TITLE, kTextTitle, nullptr);
+    SetElement(WID_TITLE, TEXT_ID_AOUT_CONFLICT, nullptr);
     *UI_Element_FindTemplate(WID_MSG_ICON)->state = kIconButtons;
-    AddButton(screen, ITEM_AOUT_CONFLICT_YES, UI_ScreenAoutConflict_OnYes, kTextYes);
-    AddButton(screen, ITEM_AOUT_CONFLICT_NO, UI_ScreenAoutConflict_OnNo, kTextNo);
+    AddButton(screen, ITEM_AOUT_CONFLICT_YES, UI_ScreenAoutConflict_OnYes, TEXT_ID_WIZARD_YES);
+    AddButton(screen, ITEM_AOUT_CONFLICT_NO, UI_ScreenAoutConflict_OnNo, TEXT_ID_WIZARD_NO);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(&screen->header, &refresh);
     return screen;

@@ -15,7 +15,9 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_main.h"
@@ -32,23 +34,8 @@ namespace {
 // ---- Texts and option lists -------------------------------------------------------------------
 
 constexpr std::uint16_t kTextNone = screens::RELAY_TEXT_NONE;
-constexpr std::uint16_t kTextAout = 1520;
-constexpr std::uint16_t kTextChan = 1051;
-constexpr std::uint16_t kTextRange = 1062;
-constexpr std::uint16_t kTextAlarm = 1063;
-constexpr std::uint16_t kTextHoldMode = 1064;
-constexpr std::uint16_t kTextType = 1065;
-constexpr std::uint16_t kTextMinValue = 904;
-constexpr std::uint16_t kTextMaxValue = 905;
-constexpr std::uint16_t kTextMidValue = 907;
-constexpr std::uint16_t kTextMax1Value = 908;
-constexpr std::uint16_t kTextRelay = 1061;
-constexpr std::uint16_t kTextDecades = 1070;
-constexpr std::uint16_t kTextRange4To20 = 1655;
-constexpr std::uint16_t kTextRange0To20 = 1740;
-constexpr std::uint16_t kTextFixedValue = 1744;
-constexpr std::uint16_t kTextMa = 2607;
-constexpr std::uint16_t kHoldModeTexts[] = {1487, 1743, kTextFixedValue};  // Off, Last, Fixed
+constexpr std::uint16_t kHoldModeTexts[] = {TEXT_ID_HOLD_MODE_OFF, TEXT_ID_HOLD_MODE_LAST_VALUE,
+                                            TEXT_ID_HOLD_MODE_FIXED_VALUE};  // Off, Last, Fixed
 
 constexpr std::uint8_t kListOutputs = 12;  // "#1" .. "#4"
 constexpr std::uint8_t kListDecades = 26;  // "1" .. "4" by decades
@@ -95,8 +82,9 @@ constexpr std::uint16_t kVarFieldBoxHeight = 170;
 // The elements the layout draws; each screen build hides them all and shows the ones it adds.
 constexpr std::uint32_t kElements[] = {12436, 12437, 12438, 12439, 12440, 12443,
                                        12444, 12445, 12446, 12447, 12448, 12450};
-constexpr std::uint16_t kPage1Labels[] = {kTextAout, kTextChan, kTextRange, kTextAlarm,
-                                          kTextHoldMode};
+constexpr std::uint16_t kPage1Labels[] = {TEXT_ID_AOUT_LABEL_OUTPUT, TEXT_ID_CAL_LABEL_CHAN,
+                                          TEXT_ID_AOUT_LABEL_RANGE, TEXT_ID_AOUT_LABEL_ALARM,
+                                          TEXT_ID_AOUT_LABEL_HOLD_MODE};
 
 // ---- Page 2 rows by type, as data -------------------------------------------------------------
 
@@ -114,23 +102,23 @@ struct TypePage {
 constexpr TypePage kTypePages[] = {
     // Normal
     {2,
-     {{ITEM_AOUT_ROW2, 12437, WID_AOUT_UNITS_ROW2, kTextMinValue, AOUT_ROW_MIN},
-      {ITEM_AOUT_ROW3, 12438, WID_AOUT_UNITS_ROW3, kTextMaxValue, AOUT_ROW_MAX}}},
+     {{ITEM_AOUT_ROW2, 12437, WID_AOUT_UNITS_ROW2, TEXT_ID_AOUT_MIN_VALUE, AOUT_ROW_MIN},
+      {ITEM_AOUT_ROW3, 12438, WID_AOUT_UNITS_ROW3, TEXT_ID_AOUT_MAX_VALUE, AOUT_ROW_MAX}}},
     // Bi-Linear
     {3,
-     {{ITEM_AOUT_ROW2, 12437, WID_AOUT_UNITS_ROW2, kTextMinValue, AOUT_ROW_MIN},
-      {ITEM_AOUT_ROW3, 12438, WID_AOUT_UNITS_ROW3, kTextMidValue, AOUT_ROW_MID},
-      {ITEM_AOUT_ROW4, 12439, WID_AOUT_UNITS_ROW4, kTextMaxValue, AOUT_ROW_MAX}}},
+     {{ITEM_AOUT_ROW2, 12437, WID_AOUT_UNITS_ROW2, TEXT_ID_AOUT_MIN_VALUE, AOUT_ROW_MIN},
+      {ITEM_AOUT_ROW3, 12438, WID_AOUT_UNITS_ROW3, TEXT_ID_AOUT_MID_VALUE, AOUT_ROW_MID},
+      {ITEM_AOUT_ROW4, 12439, WID_AOUT_UNITS_ROW4, TEXT_ID_AOUT_MAX_VALUE, AOUT_ROW_MAX}}},
     // Auto Range
     {4,
-     {{ITEM_AOUT_ROW2, 12437, WID_AOUT_UNITS_ROW2, kTextMinValue, AOUT_ROW_MIN},
-      {ITEM_AOUT_ROW3, 12438, WID_AOUT_UNITS_ROW3, kTextMaxValue, AOUT_ROW_MAX},
-      {ITEM_AOUT_ROW4, 12439, WID_AOUT_UNITS_ROW4, kTextMax1Value, AOUT_ROW_MAX1},
-      {ITEM_AOUT_ROW5, 12440, 0, kTextRelay, AOUT_ROW_RELAY}}},
+     {{ITEM_AOUT_ROW2, 12437, WID_AOUT_UNITS_ROW2, TEXT_ID_AOUT_MIN_VALUE, AOUT_ROW_MIN},
+      {ITEM_AOUT_ROW3, 12438, WID_AOUT_UNITS_ROW3, TEXT_ID_AOUT_MAX_VALUE, AOUT_ROW_MAX},
+      {ITEM_AOUT_ROW4, 12439, WID_AOUT_UNITS_ROW4, TEXT_ID_AOUT_MAX1_VALUE, AOUT_ROW_MAX1},
+      {ITEM_AOUT_ROW5, 12440, 0, TEXT_ID_AOUT_LABEL_RELAY, AOUT_ROW_RELAY}}},
     // Logarithmic
     {2,
-     {{ITEM_AOUT_ROW2, 12437, WID_AOUT_UNITS_ROW2, kTextMaxValue, AOUT_ROW_MAX},
-      {ITEM_AOUT_ROW3, 12438, 0, kTextDecades, AOUT_ROW_DECADES}}},
+     {{ITEM_AOUT_ROW2, 12437, WID_AOUT_UNITS_ROW2, TEXT_ID_AOUT_MAX_VALUE, AOUT_ROW_MAX},
+      {ITEM_AOUT_ROW3, 12438, 0, TEXT_ID_AOUT_LABEL_DECADES, AOUT_ROW_DECADES}}},
 };
 
 // ---- State ------------------------------------------------------------------------------------
@@ -462,15 +450,16 @@ std::uint32_t OnMeasurementChosen(WidgetHeader* widget, const AppEvent* event) {
 
 std::uint32_t OpenRangeList(MenuItemWidget* item) {
     if (Hart()) {
-        g_range_texts[0] = kTextRange4To20;
+        g_range_texts[0] = TEXT_ID_AOUT_RANGE_4_20;
         return OpenList(item, 1, g_range_texts);
     }
-    g_range_texts[0] = kTextRange0To20;
-    g_range_texts[1] = kTextRange4To20;
+    g_range_texts[0] = TEXT_ID_AOUT_RANGE_0_20;
+    g_range_texts[1] = TEXT_ID_AOUT_RANGE_4_20;
     return OpenList(item, 2, g_range_texts);
 }
 std::uint32_t RefreshRange(MenuItemWidget* item) {
-    SetText(item, Hart() || Current().four_to_20 != 0 ? kTextRange4To20 : kTextRange0To20);
+    SetText(item, Hart() || Current().four_to_20 != 0 ? TEXT_ID_AOUT_RANGE_4_20
+                                                      : TEXT_ID_AOUT_RANGE_0_20);
     return 1;
 }
 std::uint32_t OnRangeChosen(WidgetHeader* widget, const AppEvent* event) {
@@ -478,11 +467,11 @@ std::uint32_t OnRangeChosen(WidgetHeader* widget, const AppEvent* event) {
         return GUI_ItemHandler(widget, event);
     }
     const auto text = static_cast<std::uint16_t>(event->argument2);
-    if (text != kTextRange4To20 && (text != kTextRange0To20 || Hart())) {
+    if (text != TEXT_ID_AOUT_RANGE_4_20 && (text != TEXT_ID_AOUT_RANGE_0_20 || Hart())) {
         return 1;
     }
     AoutConfig& output = Current();
-    output.four_to_20 = text == kTextRange4To20 ? 1 : 0;
+    output.four_to_20 = text == TEXT_ID_AOUT_RANGE_4_20 ? 1 : 0;
     // 3.6 mA lies below a 0-20 mA output's range end: no alarm current there.
     if (output.four_to_20 == 0 && output.alarm_mode == kAlarmLow) {
         output.alarm_mode = kAlarmOff;
@@ -561,11 +550,16 @@ float FixedMinimum() {
 }
 std::uint32_t RefreshFixed(MenuItemWidget* item) {
     FMT_ValueText(item->text, ITEM_TEXT_UNITS, Current().hold_current, 1, kShownMax, kShownMin);
-    AoutFixedRequest = {ITEM_AOUT_FIXED, UI_KEYBOARD_NUMBER,
-                        kTextFixedValue, kValueChars,
-                        item->text,      kUnitMa,
-                        kPrefixNone,     UI_KEYBOARD_NO_PREFIX_LAYOUT,
-                        kFixedMax,       FixedMinimum(),
+    AoutFixedRequest = {ITEM_AOUT_FIXED,
+                        UI_KEYBOARD_NUMBER,
+                        TEXT_ID_HOLD_MODE_FIXED_VALUE,
+                        kValueChars,
+                        item->text,
+                        kUnitMa,
+                        kPrefixNone,
+                        UI_KEYBOARD_NO_PREFIX_LAYOUT,
+                        kFixedMax,
+                        FixedMinimum(),
                         nullptr};
     ShowFixedValue(&item->header);
     UiRedrawRequest = 1;
@@ -612,7 +606,7 @@ void BuildPage1(ScreenWidget* s) {
     AddItem(&range->header, ITEM_AOUT_ALARM, OpenAlarmList, OnAlarmChosen, RefreshAlarm);
     MenuItemWidget* fixed =
         AddItem(&hold->header, ITEM_AOUT_FIXED, OpenFixedKeyboard, OnFixedEntered, RefreshFixed);
-    AddLabel(&fixed->header, WID_AOUT_FIXED_UNIT, kTextMa);
+    AddLabel(&fixed->header, WID_AOUT_FIXED_UNIT, TEXT_ID_UNIT_LABEL_MA);
 }
 
 // ---- Page 2 -----------------------------------------------------------------------------------
@@ -843,7 +837,7 @@ void HideElements() {
 
 void BuildPage2(ScreenWidget* s) {
     WidgetHeader* screen = &s->header;
-    AddLabel(screen, WID_AOUT_LABEL_ROW1, kTextType);
+    AddLabel(screen, WID_AOUT_LABEL_ROW1, TEXT_ID_AOUT_LABEL_TYPE);
     MenuItemWidget* type = AddItem(screen, ITEM_AOUT_TYPE, OpenTypeList, OnTypeChosen, RefreshType);
     UI_ScreenAoutSetup_BuildPage(type);
 }
@@ -855,7 +849,7 @@ void BuildItems(ScreenWidget* screen) {
     if (opener != nullptr) {
         UI_Item_InheritNavItems(opener, screen);
     }
-    AddItem(&screen->header, 12354, UI_Item_OnBack, nullptr, nullptr);
+    AddItem(&screen->header, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     if (UiAoutSetupScreen.page == 0) {
         BuildPage1(screen);
     } else {
@@ -867,7 +861,7 @@ void BuildItems(ScreenWidget* screen) {
         AddItem(&screen->header, ITEM_AOUT_PAGE_2, UI_ScreenAoutSetup_OnPage2, nullptr, nullptr);
     MenuItemWidget* greyed = UiAoutSetupScreen.page == 0 ? page1 : page2;
     greyed->header.enabled = 0;
-    AddItem(&screen->header, 12332, UI_Item_OnBack, nullptr, nullptr);
+    AddItem(&screen->header, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     ShowPageKeys(true);
     RefreshSubtree(&screen->header);

@@ -22,6 +22,7 @@
 #include "app_queue.h"
 #include "gui_menu_item.h"
 #include "gui_screen.h"
+#include "gui_widget.h"
 #include "ui_keyboard.h"
 
 inline constexpr std::uint16_t PAGE_AOUT_SETUP = 108;
@@ -41,8 +42,8 @@ inline constexpr std::uint32_t ITEM_AOUT_ROW2 = 12320;
 inline constexpr std::uint32_t ITEM_AOUT_ROW3 = 12323;
 inline constexpr std::uint32_t ITEM_AOUT_ROW4 = 12326;
 inline constexpr std::uint32_t ITEM_AOUT_ROW5 = 12329;
-inline constexpr std::uint32_t ITEM_AOUT_PAGE_1 = 12356;
-inline constexpr std::uint32_t ITEM_AOUT_PAGE_2 = 12357;
+inline constexpr std::uint32_t ITEM_AOUT_PAGE_1 = WID_PAGE_UP;
+inline constexpr std::uint32_t ITEM_AOUT_PAGE_2 = WID_PAGE_DOWN;
 // Labels of rows 1-5, the value rows' prefix and unit elements (rows 2, 3, 4), the "mA" beside
 // the fixed value.
 inline constexpr std::uint32_t WID_AOUT_LABEL_ROW1 = 12436;

@@ -31,7 +31,6 @@ constexpr std::uint8_t kOptionListMeasurements = UI_OPTION_LIST_UNITS_LONG;  // 
 constexpr std::uint8_t kModeAnalog = 0;
 constexpr std::uint8_t kModeDigital = 1;
 constexpr std::uint8_t kMaxChannels = 6;
-constexpr std::uint16_t kNavFirstLevel = 12354;
 constexpr std::uint16_t kVarPathFirst = 809;
 constexpr std::uint16_t kVarPathSecond = 810;
 constexpr std::uint16_t kVarPathLevels = 63;
@@ -222,7 +221,7 @@ ScreenWidget* UI_ScreenChannelSetup_Build(ScreenWidget* opener, std::uint32_t /*
         GUI_SetByteVariable(kVarPathFirst, kPathDots);
     } else if (opener != nullptr && opener->header.id == SCREEN_FAVORITES) {
         GUI_SetByteVariable(kVarPathFirst, kPathFavourite);
-        GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kNavFirstLevel), UI_Item_OnBack, nullptr,
+        GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PATH_KEY), UI_Item_OnBack, nullptr,
                        nullptr);
     }
     for (const std::uint32_t id : WID_CHS_ROW_LABELS) {
@@ -242,7 +241,7 @@ ScreenWidget* UI_ScreenChannelSetup_Build(ScreenWidget* opener, std::uint32_t /*
     for (const std::uint32_t id : WID_CHS_LINES) {
         item(id, UI_ScreenChannelSetup_OpenLine, nullptr, UI_ScreenChannelSetup_RefreshLine);
     }
-    item(WID_CHS_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
+    item(WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);

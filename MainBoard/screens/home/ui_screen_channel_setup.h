@@ -21,6 +21,7 @@
 #include "gui_element.h"
 #include "gui_menu_item.h"
 #include "gui_screen.h"
+#include "ui_db_text_ids.h"
 
 inline constexpr std::uint16_t PAGE_CHANNEL_SETUP = 112;
 
@@ -30,16 +31,15 @@ inline constexpr std::uint32_t WID_CHS_LABEL = 12318;
 inline constexpr std::uint32_t WID_CHS_INTERFACE = 12320;
 inline constexpr std::uint32_t WID_CHS_SENSOR_TYPE = 12321;
 inline constexpr std::uint32_t WID_CHS_LINES[4] = {12323, 12324, 12326, 12327};
-inline constexpr std::uint32_t WID_CHS_BACK_KEY = 12332;
 inline constexpr std::uint32_t WID_CHS_ROW_LABELS[4] = {12436, 12437, 12438, 12439};
 
 // Texts of the screen that no option list gives.
-inline constexpr std::uint16_t TEXT_CHS_CHANNEL_FIRST = 1435;  // "#1".."#6"
-inline constexpr std::uint16_t TEXT_CHS_ANALOG = 1542;
-inline constexpr std::uint16_t TEXT_CHS_DIGITAL = 1541;  // "QDX"
-inline constexpr std::uint16_t TEXT_CHS_AUTO = 3413;
-inline constexpr std::uint16_t TEXT_CHS_LABEL_TITLE = 895;
-inline constexpr std::uint16_t TEXT_CHS_PATH = 2846;
+inline constexpr std::uint16_t TEXT_CHS_CHANNEL_FIRST = TEXT_ID_NUMBER_1;  // "#1".."#6"
+inline constexpr std::uint16_t TEXT_CHS_ANALOG = TEXT_ID_INTERFACE_ANALOG;
+inline constexpr std::uint16_t TEXT_CHS_DIGITAL = TEXT_ID_INTERFACE_QDX;  // "QDX"
+inline constexpr std::uint16_t TEXT_CHS_AUTO = TEXT_ID_SENSOR_TYPE_AUTO;
+inline constexpr std::uint16_t TEXT_CHS_LABEL_TITLE = TEXT_ID_CHANNEL_DESCRIPTOR;
+inline constexpr std::uint16_t TEXT_CHS_PATH = TEXT_ID_MENU_CHANNEL_SETUP;
 inline constexpr std::uint8_t UI_CHS_LABEL_CHARS = 6;
 
 // The channel and line being edited, shared with SCREEN_MEASURE_SETUP. Kept after the screen

@@ -12,7 +12,9 @@
 #include "app_topology.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_relay_field.h"
 #include "ui_relay_sources.h"
@@ -24,16 +26,7 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kTextInterval = 1080;
-constexpr std::uint16_t kTextCleanTime = 1081;
-constexpr std::uint16_t kTextAssign = 1325;
-constexpr std::uint16_t kTextChannels = 1826;
-constexpr std::uint16_t kTextHoldTime = 1901;
-constexpr std::uint16_t kTextClean = 1246;
-constexpr std::uint16_t kTextDashes = 1506;
-constexpr std::uint16_t kTextNormal = 1730;
-constexpr std::uint16_t kTextInverted = 1301;
-constexpr std::uint16_t kPolarityTexts[] = {kTextNormal, kTextInverted};
+constexpr std::uint16_t kPolarityTexts[] = {TEXT_ID_RELAY_NORMAL, TEXT_ID_RELAY_INVERTED};
 constexpr std::uint16_t kChannelListTitle = 0xFFFE;
 constexpr std::uint8_t kUnitHours = 134;
 constexpr std::uint8_t kUnitSeconds = 135;
@@ -170,7 +163,7 @@ ScreenWidget* UI_ScreenCleanSetup_Build(ScreenWidget* opener, std::uint32_t /*ar
            UI_ScreenCleanSetup_StoreCleanTime, UI_ScreenCleanSetup_RefreshCleanTime);
     ShowText(
         AddRow(root, WID_CLEAN_CHANNELS, UI_ScreenCleanSetup_OpenChannelList, nullptr, nullptr),
-        kTextChannels);
+        TEXT_ID_ROW_CHANNELS);
     MenuItemWidget* relay =
         AddRow(root, WID_CLEAN_RELAY, UI_ScreenCleanSetup_OpenRelayChoice,
                UI_ScreenCleanSetup_StoreRelay, UI_ScreenCleanSetup_RefreshRelay);
@@ -178,8 +171,9 @@ ScreenWidget* UI_ScreenCleanSetup_Build(ScreenWidget* opener, std::uint32_t /*ar
            UI_ScreenCleanSetup_StorePolarity, UI_ScreenCleanSetup_RefreshPolarity);
     AddRow(root, WID_CLEAN_HOLD_TIME, UI_ScreenCleanSetup_EditHoldTime,
            UI_ScreenCleanSetup_StoreHoldTime, UI_ScreenCleanSetup_RefreshHoldTime);
-    AddRow(&relay->header, kBackKey, UI_Item_OnBack, nullptr, nullptr);
-    ShowLabel(UI_Widget_AddElement(root, 0, WID_CLEAN_ASSIGN, nullptr, nullptr), kTextAssign);
+    AddRow(&relay->header, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
+    ShowLabel(UI_Widget_AddElement(root, 0, WID_CLEAN_ASSIGN, nullptr, nullptr),
+              TEXT_ID_LABEL_ASSIGN);
     UI_Widget_AddDropDown(screen);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
@@ -222,7 +216,7 @@ std::uint32_t UI_ScreenCleanSetup_DiscardChanges(MenuItemWidget* item) {
 
 std::uint32_t UI_ScreenCleanSetup_EditInterval(MenuItemWidget* item) {
     OpenKeyboard(item, &UiCleanSetup.interval_request, &g_interval_handle, g_interval_text,
-                 std::size(g_interval_text), kTextInterval, kUnitHours,
+                 std::size(g_interval_text), TEXT_ID_LABEL_INTERVAL, kUnitHours,
                  UI_ScreenCleanSetup_IntervalMinimum(Edit().clean_time_s), kIntervalMax);
     return 1;
 }
@@ -253,7 +247,7 @@ std::uint32_t UI_ScreenCleanSetup_RefreshInterval(MenuItemWidget* item) {
 
 std::uint32_t UI_ScreenCleanSetup_EditCleanTime(MenuItemWidget* item) {
     OpenKeyboard(item, &UiCleanSetup.clean_time_request, &g_clean_time_handle, g_clean_time_text,
-                 std::size(g_clean_time_text), kTextCleanTime, kUnitSeconds, 0.0,
+                 std::size(g_clean_time_text), TEXT_ID_LABEL_CLEAN_TIME, kUnitSeconds, 0.0,
                  UI_ScreenCleanSetup_CleanTimeMaximum(Edit().interval_hours));
     return 1;
 }
@@ -281,7 +275,7 @@ std::uint32_t UI_ScreenCleanSetup_RefreshCleanTime(MenuItemWidget* item) {
 
 std::uint32_t UI_ScreenCleanSetup_EditHoldTime(MenuItemWidget* item) {
     OpenKeyboard(item, &UiCleanSetup.hold_time_request, &g_hold_time_handle, g_hold_time_text,
-                 std::size(g_hold_time_text), kTextHoldTime, kUnitSeconds, kHoldTimeMin,
+                 std::size(g_hold_time_text), TEXT_ID_LABEL_HOLD_TIME, kUnitSeconds, kHoldTimeMin,
                  kHoldTimeMax);
     return 1;
 }
@@ -317,7 +311,8 @@ std::uint32_t UI_ScreenCleanSetup_OpenChannelList(MenuItemWidget* /*item*/) {
                              static_cast<std::uint8_t>((Edit().channel_mask >> c) & 1U)};
     }
     GUI_BuildTextPath(GUI_GetDynamicText(kChannelListTitle), GUI_DYNAMIC_TEXT_UNITS,
-                      {kTextClean, TEXT_ID_SEPARATOR, kTextDashes, TEXT_ID_SEPARATOR, kTextAssign});
+                      {TEXT_ID_RELAY_CLEAN, TEXT_ID_SEPARATOR, TEXT_ID_TITLE_DASHES,
+                       TEXT_ID_SEPARATOR, TEXT_ID_LABEL_ASSIGN});
     s.channel_request = {kChannelListTitle, count, s.channel_rows,
                          UI_ScreenCleanSetup_ApplyChannelList};
     if (UI_Handle_Resolve(g_channel_handle) !=
@@ -381,9 +376,9 @@ std::uint32_t UI_ScreenCleanSetup_StorePolarity(WidgetHeader* widget, const AppE
     const auto text = static_cast<std::uint16_t>(event->argument2);
     const std::uint8_t relay = CleanRelay();
     if (relay >= 1 && relay <= APP_RELAY_COUNT && text != ShownText(item) &&
-        (text == kTextNormal || text == kTextInverted)) {
+        (text == TEXT_ID_RELAY_NORMAL || text == TEXT_ID_RELAY_INVERTED)) {
         ShowText(item, text);
-        UiRelayRecords[relay - 1].settings.inverted = text == kTextInverted ? 1 : 0;
+        UiRelayRecords[relay - 1].settings.inverted = text == TEXT_ID_RELAY_INVERTED ? 1 : 0;
     }
     Redraw(widget);
     return 1;

@@ -9,7 +9,9 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_keyboard.h"
@@ -26,12 +28,7 @@ constexpr std::uint8_t kTempBlock = 6;
 constexpr std::uint8_t kFirstTemp = 5;
 constexpr float kStrictStep = 1e-6F;
 constexpr float kEqual = 1e-19F;
-constexpr std::uint16_t kTextCond = 1411;
-constexpr std::uint16_t kTextFirstT = 1040;  // "T2" .. "T5"
-constexpr std::uint16_t kTextNotFollow = 3190;
-constexpr std::uint16_t kTextT1Order = 3191;
-constexpr std::uint16_t kTextNotIncreasing = 3192;
-constexpr std::uint16_t kTextEscape = 3786;
+constexpr std::uint16_t kTextFirstT = TEXT_ID_CONC_T2;  // "T2" .. "T5"
 
 float Conc(const ConcCurveTable& t, std::uint8_t c) {
     return t.values[c];
@@ -162,7 +159,7 @@ std::uint8_t UI_ConcCurve_ValidateTable(const ConcCurveTable& t, char16_t* messa
                : !conc_ok           ? u"Conc"
                                     : u"Temp");
         Append(message, capacity, u" ");
-        AppendText(message, capacity, kTextNotIncreasing);
+        AppendText(message, capacity, TEXT_ID_CONC_NOT_INCREASING);
     } else {
         int sum = 0;
         int step = 0;
@@ -172,7 +169,7 @@ std::uint8_t UI_ConcCurve_ValidateTable(const ConcCurveTable& t, char16_t* messa
             sum += step;
         }
         if (sum != n - 1 && sum != -(n - 1)) {
-            AppendText(message, capacity, kTextT1Order);
+            AppendText(message, capacity, TEXT_ID_CONC_T1_ORDER);
         } else {
             const int direction = sum > 0 ? 1 : -1;
             bool first = true;
@@ -188,7 +185,7 @@ std::uint8_t UI_ConcCurve_ValidateTable(const ConcCurveTable& t, char16_t* messa
                     continue;
                 }
                 if (first) {
-                    AppendText(message, capacity, kTextCond);
+                    AppendText(message, capacity, TEXT_ID_CONC_COND);
                     Append(message, capacity, u"@");
                     first = false;
                 } else {
@@ -198,7 +195,7 @@ std::uint8_t UI_ConcCurve_ValidateTable(const ConcCurveTable& t, char16_t* messa
             }
             if (!first) {
                 Append(message, capacity, u" ");
-                AppendText(message, capacity, kTextNotFollow);
+                AppendText(message, capacity, TEXT_ID_CONC_NOT_FOLLOW);
             }
         }
     }
@@ -206,7 +203,7 @@ std::uint8_t UI_ConcCurve_ValidateTable(const ConcCurveTable& t, char16_t* messa
         return 1;
     }
     Append(message, capacity, u" ");
-    AppendText(message, capacity, kTextEscape);
+    AppendText(message, capacity, TEXT_ID_ASK_ESCAPE);
     return 0;
 }
 
@@ -235,12 +232,6 @@ namespace {
 
 using namespace setup_rows;
 
-constexpr std::uint16_t kTextConcentration = 1331;
-constexpr std::uint16_t kTextConcUnit = 1332;
-constexpr std::uint16_t kTextTemp = 1412;
-constexpr std::uint16_t kTextWarning = 1306;
-constexpr std::uint16_t kTextYes = 14;
-constexpr std::uint16_t kTextNo = 15;
 constexpr std::uint8_t kOptionListCounts = 38;  // "2".."5"
 constexpr std::uint8_t kUnitConcentration = 57;
 constexpr std::uint8_t kUnitDegC = 7;
@@ -364,16 +355,16 @@ ScreenWidget* UI_ScreenConcCurve_Build(ScreenWidget* opener, std::uint32_t /*arg
     if (copied == 2) {
         GUI_SetByteVariable(kVarPathKey1, kPathDots);
     } else if (opener != nullptr && opener->header.id == SCREEN_FAVORITES) {
-        AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     }
     g_pages = {0, LeavePage, kPages};
     UI_ScreenConcCurve_EnterPage1(s);
     UI_ScreenConcCurve_BuildPage1(s);
     UI_Widget_AddDropDown(s);
-    AddRow(screen, WID_CONC_NEXT_PAGE, UI_ScreenConcCurve_NextPage, nullptr, nullptr);
-    AddRow(screen, WID_CONC_PREVIOUS_PAGE, UI_ScreenConcCurve_PrevPage, nullptr, nullptr);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
-    SetKey(s, WID_CONC_PREVIOUS_PAGE, false);
+    AddRow(screen, WID_PAGE_DOWN, UI_ScreenConcCurve_NextPage, nullptr, nullptr);
+    AddRow(screen, WID_PAGE_UP, UI_ScreenConcCurve_PrevPage, nullptr, nullptr);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
+    SetKey(s, WID_PAGE_UP, false);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
     return s;
@@ -415,7 +406,8 @@ ScreenWidget* UI_ScreenConcCurve_ShowWarning(ScreenWidget* parent, const AppEven
     ScreenWidget* box = GUI_CreateScreen(SCREEN_MESSAGE_BOX, PAGE_CONC_WARNING, nullptr, parent, 0,
                                          InitWarning, nullptr);
     UI_MessageBox_SetIcon(kIconWarningBox);
-    ShowLabel(UI_Widget_AddElement(&box->header, 0, WID_MSG_TITLE, nullptr, nullptr), kTextWarning);
+    ShowLabel(UI_Widget_AddElement(&box->header, 0, WID_MSG_TITLE, nullptr, nullptr),
+              TEXT_ID_WARNING);
     ElementWidget* text = UI_Widget_AddElement(&box->header, 0, WID_MSG_TEXT, nullptr, nullptr);
     GUI_CopyText16(text->text, ITEM_TEXT_UNITS, UiConcCurveMessage);
     if (text->text_id != nullptr) {
@@ -424,9 +416,9 @@ ScreenWidget* UI_ScreenConcCurve_ShowWarning(ScreenWidget* parent, const AppEven
     MenuItemWidget* yes = GUI_CreateItem(
         &box->header, reinterpret_cast<std::uintptr_t>(&g_warning_event),
         UI_Item_FindDescriptor(UI_CONC_WARNING_YES), UI_ScreenConcCurve_Discard, nullptr, nullptr);
-    ShowText(yes, kTextYes);
+    ShowText(yes, TEXT_ID_WIZARD_YES);
     MenuItemWidget* no = AddRow(&box->header, UI_CONC_WARNING_NO, UI_Item_OnBack, nullptr, nullptr);
-    ShowText(no, kTextNo);
+    ShowText(no, TEXT_ID_WIZARD_NO);
     return box;
 }
 
@@ -437,9 +429,9 @@ std::uint32_t UI_ScreenConcCurve_NextPage(MenuItemWidget* item) {
     }
     ++UiVar_page_number;
     Post({EVT_PAGE_DOWN, 0, 0, 0});
-    SetKey(screen, WID_CONC_PREVIOUS_PAGE, true);
+    SetKey(screen, WID_PAGE_UP, true);
     if (UiVar_page_number >= UiVar_page_count) {
-        SetKey(screen, WID_CONC_NEXT_PAGE, false);
+        SetKey(screen, WID_PAGE_DOWN, false);
     }
     return 1;
 }
@@ -451,9 +443,9 @@ std::uint32_t UI_ScreenConcCurve_PrevPage(MenuItemWidget* item) {
     }
     --UiVar_page_number;
     Post({EVT_PAGE_UP, 0, 0, 0});
-    SetKey(screen, WID_CONC_NEXT_PAGE, true);
+    SetKey(screen, WID_PAGE_DOWN, true);
     if (UiVar_page_number <= 1) {
-        SetKey(screen, WID_CONC_PREVIOUS_PAGE, false);
+        SetKey(screen, WID_PAGE_UP, false);
     }
     return 1;
 }
@@ -522,7 +514,7 @@ std::uint32_t UI_ScreenConcCurve_EditName(MenuItemWidget* item) {
     g_request = KeyboardRequest{};
     g_request.item = item->header.id;
     g_request.kind = UI_KEYBOARD_TEXT;
-    g_request.title = kTextConcUnit;
+    g_request.title = TEXT_ID_CONC_UNIT_NAME;
     g_request.max_length = kNameChars;
     g_request.value = g_entry;
     g_request.unit = UI_KEYBOARD_NO_UNIT;
@@ -609,14 +601,14 @@ std::uint32_t UI_ScreenConcCurve_EditCell(MenuItemWidget* item) {
     char text[32];
     switch (cell.kind) {
         case kConcHeader:
-            g_request.title = kTextConcentration;
+            g_request.title = TEXT_ID_CONC_CONCENTRATION;
             g_request.unit = kUnitConcentration;
             g_request.maximum = 99999.0;
             g_request.minimum = 0.0;
             GUI_CopyText16(g_entry, kEntryChars + 1, item->text);
             break;
         case kTempHeader:
-            g_request.title = kTextTemp;
+            g_request.title = TEXT_ID_CONC_TEMP;
             g_request.unit = kUnitDegC;
             g_request.maximum = 200.0;
             g_request.minimum = -40.0;
@@ -624,7 +616,7 @@ std::uint32_t UI_ScreenConcCurve_EditCell(MenuItemWidget* item) {
             break;
         case kCondCell: {
             const ConcPrefix prefix = UI_ConcCurve_CondPrefix(value);
-            g_request.title = kTextCond;
+            g_request.title = TEXT_ID_CONC_COND;
             g_request.unit = kUnitSiemens;
             g_request.prefix = prefix;
             g_request.selector = UNIT_PREFIX_CLASS(kUnitSiemens);

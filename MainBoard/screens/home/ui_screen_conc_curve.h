@@ -69,8 +69,6 @@ inline constexpr std::uint32_t WID_CONC_NAME = 12316;
 inline constexpr std::uint32_t WID_CONC_TEMP_POINTS = 12319;
 inline constexpr std::uint32_t WID_CONC_CONC_POINTS = 12322;
 inline constexpr std::uint32_t WID_CONC_FIRST_CELL = 12389;  // cell (r, c) = 12389 + 6r + c - 1
-inline constexpr std::uint32_t WID_CONC_NEXT_PAGE = 12357;
-inline constexpr std::uint32_t WID_CONC_PREVIOUS_PAGE = 12356;
 inline constexpr std::uint8_t UI_CONC_GRID = 6;
 inline constexpr std::uint32_t UI_CONC_WARNING_YES = 12469;
 inline constexpr std::uint32_t UI_CONC_WARNING_NO = 12472;

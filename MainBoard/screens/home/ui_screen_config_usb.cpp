@@ -11,6 +11,7 @@
 #include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_config_file.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_screen_helpers.h"
@@ -24,19 +25,13 @@ ConfigUsbRun UiConfigUsbRun{};
 
 namespace {
 
-constexpr std::uint16_t kTextSaveKey = 1703;
-constexpr std::uint16_t kTextLoadKey = 1704;
-constexpr std::uint16_t kTextTitle[2] = {1711, 1712};
-constexpr std::uint16_t kTextAsk[2] = {3818, 3819};
-// The load's question while a data log runs: the restart ends the log.
-constexpr std::uint16_t kTextAskLoadLogging = 3838;
-constexpr std::uint16_t kTextWait[2] = {252, 3805};
-constexpr std::uint16_t kTextFailed[2] = {3801, 3812};
-constexpr std::uint16_t kTextCancel = 6;
-constexpr std::uint16_t kTextNext = 20;
-constexpr std::uint16_t kTextExit = 12;
-constexpr std::uint16_t kSetTexts[UI_CONFIG_USB_SETS] = {1695, 1696, 1697, 1698,
-                                                         1699, 1700, 1701, 1702};
+constexpr std::uint16_t kTextTitle[2] = {TEXT_ID_CFG_TITLE_SAVE, TEXT_ID_CFG_TITLE_LOAD};
+constexpr std::uint16_t kTextAsk[2] = {TEXT_ID_CFG_ASK_SAVE, TEXT_ID_CFG_ASK_LOAD};
+constexpr std::uint16_t kTextWait[2] = {TEXT_ID_PLEASE_WAIT, TEXT_ID_CFG_LOAD_WAIT};
+constexpr std::uint16_t kTextFailed[2] = {TEXT_ID_CFG_SAVE_FAILED, TEXT_ID_CFG_LOAD_FAILED};
+constexpr std::uint16_t kSetTexts[UI_CONFIG_USB_SETS] = {
+    TEXT_ID_CFG_SET_1, TEXT_ID_CFG_SET_2, TEXT_ID_CFG_SET_3, TEXT_ID_CFG_SET_4,
+    TEXT_ID_CFG_SET_5, TEXT_ID_CFG_SET_6, TEXT_ID_CFG_SET_7, TEXT_ID_CFG_SET_8};
 constexpr char16_t kSavedText[] = u"Config Data saved to USB.";
 constexpr std::uint8_t kIconQuestion = 9;
 constexpr std::uint8_t kIconWait = 7;
@@ -100,9 +95,10 @@ void UI_ScreenConfigUsbRun_BuildChoose(ScreenWidget* s, std::uint32_t /*directio
     s->layout = PAGE_CONFIG_USB_CHOOSE;
     UI_MessageBox_SetIcon(kIconQuestion);
     AddRow(screen, WID_CONFIG_USB_SET, ChooseSet, OnSetChosen, RefreshSet);
-    ShowText(AddRow(screen, WID_CONFIG_USB_LEFT, UI_Item_OnBack, nullptr, nullptr), kTextCancel);
+    ShowText(AddRow(screen, WID_CONFIG_USB_LEFT, UI_Item_OnBack, nullptr, nullptr),
+             TEXT_ID_WIZARD_CANCEL);
     ShowText(AddRow(screen, WID_CONFIG_USB_RIGHT, UI_ScreenConfigUsbRun_PostNext, nullptr, nullptr),
-             kTextNext);
+             TEXT_ID_NEXT);
     UI_Widget_AddDropDown(s);
     UI_Widget_AddElement(screen, 0, WID_MSG_TITLE, nullptr, nullptr);
 }
@@ -127,8 +123,10 @@ void UI_ScreenConfigUsbRun_BuildConfirm(ScreenWidget* s, std::uint32_t /*directi
 void FillConfirm(ScreenWidget* screen) {
     FillTitle(screen);
     const bool logging = APP_LOG_GetState()->logging_active != 0;
-    ShowTemplate(WID_MSG_TEXT, Direction() == CONFIG_USB_LOAD && logging ? kTextAskLoadLogging
-                                                                         : kTextAsk[Direction()]);
+    // While a data log runs the load asks otherwise: the restart ends the log.
+    ShowTemplate(WID_MSG_TEXT, Direction() == CONFIG_USB_LOAD && logging
+                                   ? TEXT_ID_CFG_ASK_LOAD_LOGGING
+                                   : kTextAsk[Direction()]);
 }
 
 // ---- Step 3: the wait ------------------------------------------------------------------------
@@ -155,7 +153,8 @@ void UI_ScreenConfigUsbRun_BuildResult(ScreenWidget* s, std::uint32_t /*directio
     UiVar_message_box_back_state = ITEM_STATE_SHOWN;
     s->focused_element = GUI_ELEMENT_NONE;
     UI_MessageBox_SetIcon(kIconQuestion);
-    ShowText(AddRow(&s->header, WID_CONFIG_USB_LEFT, UI_Item_OnBack, nullptr, nullptr), kTextExit);
+    ShowText(AddRow(&s->header, WID_CONFIG_USB_LEFT, UI_Item_OnBack, nullptr, nullptr),
+             TEXT_ID_EXIT);
     AddBoxElements(&s->header);
 }
 
@@ -223,16 +222,16 @@ ScreenWidget* UI_ScreenConfigUsb_Build(ScreenWidget* opener, std::uint32_t /*arg
     if (opener != nullptr) {
         UI_Item_InheritNavItems(opener, s);
     }
-    AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     MenuItemWidget* save =
         AddRow(screen, WID_CONFIG_USB_SAVE, UI_ScreenConfigUsb_OnKey, nullptr, nullptr);
     save->value = CONFIG_USB_SAVE;
-    ShowText(save, kTextSaveKey);
+    ShowText(save, TEXT_ID_CFG_KEY_SAVE);
     MenuItemWidget* load =
         AddRow(screen, WID_CONFIG_USB_LOAD, UI_ScreenConfigUsb_OnKey, nullptr, nullptr);
     load->value = CONFIG_USB_LOAD;
-    ShowText(load, kTextLoadKey);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    ShowText(load, TEXT_ID_CFG_KEY_LOAD);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
     return s;

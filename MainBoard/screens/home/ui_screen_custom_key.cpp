@@ -7,6 +7,7 @@
 #include "app_pid.h"
 #include "app_relay.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
@@ -25,7 +26,7 @@ constexpr std::uint8_t kLoggerModeDataLog = 2;
 constexpr std::uint8_t kPidManual = 1;
 constexpr std::uint32_t kTrendKeyFirst = 4153;
 constexpr std::uint32_t kValueFieldCount = 4;
-constexpr std::uint32_t kTrendBackKey = 12353;
+constexpr std::uint32_t kTrendBackKey = WID_HOME_KEY;
 
 enum CustomKeyFunction : std::uint8_t {
     kFav = 0,
@@ -85,10 +86,10 @@ ScreenWidget* UI_ScreenCustomKey_Build(ScreenWidget* opener, std::uint32_t /*arg
         UI_Item_InheritNavItems(opener, s);
     }
     WidgetHeader* root = &s->header;
-    AddRow(root, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     AddRow(root, WID_CUSTOM_KEY_FUNCTION, UI_ScreenCustomKey_OnChoice,
            UI_ScreenCustomKey_ChoiceHandler, UI_ScreenCustomKey_RefreshChoice);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
@@ -191,7 +192,7 @@ ScreenWidget* UI_ScreenTrendChoice_Build(ScreenWidget* opener, std::uint32_t arg
             button->value = argument;
         }
     }
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
     return s;

@@ -12,6 +12,7 @@
 #include "gui_softkey.h"
 #include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_main.h"
 #include "ui_screen_helpers.h"
 #include "ui_screen_parts.h"
@@ -23,10 +24,6 @@ DataLogStop UiDataLogStop{0, 0};
 
 namespace {
 
-constexpr std::uint16_t kTextStop = 1512;
-constexpr std::uint16_t kTextStart = 1797;
-constexpr std::uint16_t kTextTitle = 1896;
-constexpr std::uint16_t kTextHint = 3815;
 constexpr std::uint8_t kIconNone = 0;
 constexpr std::uint8_t kPathForm = 1;
 constexpr std::uint8_t kBreadcrumb = 56;
@@ -60,7 +57,7 @@ std::uint32_t FillNoAnswer(ScreenWidget* screen) {
     screen->window[1] = GUI_DIALOG_BOTTOM_RIGHT;
     screen->full_screen = 0;
     UI_MessageBox_SetIcon(kIconNone);
-    ShowTemplate(WID_MSG_TITLE, kTextTitle);
+    ShowTemplate(WID_MSG_TITLE, TEXT_ID_USB_LOG_TITLE);
     const ElementTemplate* message = UI_Element_FindTemplate(WID_MSG_TEXT);
     GUI_CopyText16(message->text, ITEM_TEXT_UNITS, kNoAnswerText);
     *message->state = ITEM_STATE_SHOWN;
@@ -134,15 +131,15 @@ ScreenWidget* UI_ScreenDataLog_Build(ScreenWidget* opener, std::uint32_t argumen
     UI_Widget_ResetTemplates();
     WidgetHeader* screen = &s->header;
     if (argument == 1) {
-        AddRow(screen, WID_DATA_LOG_HOME, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(screen, WID_HOME_KEY, UI_Item_OnBack, nullptr, nullptr);
     } else {
         if (opener != nullptr) {
             UI_Item_InheritNavItems(opener, s);
         }
-        AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     }
     AddRow(screen, WID_DATA_LOG_KEY, UI_ScreenDataLog_OnKey, nullptr, UI_ScreenDataLog_RefreshKey);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
     return s;
@@ -157,20 +154,21 @@ ScreenWidget* UI_ScreenDataLogHint_Build(ScreenWidget* opener, std::uint32_t arg
     UI_Widget_AddElement(screen, 0, WID_MSG_ICON, nullptr, nullptr);
     UI_Widget_AddElement(screen, 0, WID_MSG_TITLE, nullptr, nullptr);
     UI_Widget_AddElement(screen, 0, WID_MSG_TEXT, nullptr, nullptr);
-    ShowTemplate(WID_MSG_TITLE, kTextTitle);
-    ShowTemplate(WID_MSG_TEXT, kTextHint);
+    ShowTemplate(WID_MSG_TITLE, TEXT_ID_USB_LOG_TITLE);
+    ShowTemplate(WID_MSG_TEXT, TEXT_ID_USB_LOG_HINT);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
     return s;
 }
 
 std::uint32_t UI_ScreenDataLog_RefreshKey(MenuItemWidget* item) {
-    ShowText(item, APP_LOG_GetState()->logging_active != 0 ? kTextStop : kTextStart, 0);
+    ShowText(item, APP_LOG_GetState()->logging_active != 0 ? TEXT_ID_KEY_STOP : TEXT_ID_KEY_START,
+             0);
     return 1;
 }
 
 std::uint32_t UI_ScreenDataLog_OnKey(MenuItemWidget* item) {
-    if (ShownText(item) == kTextStop) {
+    if (ShownText(item) == TEXT_ID_KEY_STOP) {
         StopLog();
         return 1;
     }
@@ -191,7 +189,7 @@ std::uint32_t UI_ScreenDataLog_OnKey(MenuItemWidget* item) {
 std::uint32_t UI_ScreenDataLog_HandleEvent(WidgetHeader* screen, const AppEvent* event) {
     if (event->code == EVT_WAIT_TIMEOUT) {
         if (UiBusyFlag == 1) {
-            UI_MessageBox_Show(kTextTitle);
+            UI_MessageBox_Show(TEXT_ID_USB_LOG_TITLE);
         }
         return 1;
     }

@@ -18,7 +18,6 @@ struct AppEvent;
 
 inline constexpr std::uint16_t PAGE_DATA_LOG = 210;
 inline constexpr std::uint32_t WID_DATA_LOG_KEY = 12318;
-inline constexpr std::uint32_t WID_DATA_LOG_HOME = 12353;
 inline constexpr std::uint32_t WID_DATA_LOG_HINT_BACK = 12506;
 // The stop's wait ends on this EVT_TICK after "Stop" at the latest.
 inline constexpr std::uint32_t UI_DATA_LOG_STOP_TICKS = 70;

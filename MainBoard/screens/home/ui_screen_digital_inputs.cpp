@@ -9,7 +9,9 @@
 #include "app_topology.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -21,14 +23,6 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kTextState = 1087;
-constexpr std::uint16_t kTextDinConflict = 1319;
-constexpr std::uint16_t kTextStop = 1512;
-constexpr std::uint16_t kTextDigitalInputs = 2841;
-constexpr std::uint16_t kTextOn = 1486;
-constexpr std::uint16_t kTextQuestionMark = 3397;
-constexpr std::uint16_t kTextYes = 14;
-constexpr std::uint16_t kTextNo = 15;
 constexpr std::uint8_t kListChannels = 13;
 constexpr std::uint8_t kListLevels = 30;  // 0 "Low", 1 "High"
 constexpr std::uint8_t kListInputs = 31;
@@ -133,15 +127,16 @@ MenuItemWidget* AddButton(ScreenWidget* screen, std::uint32_t id, ItemFn activat
 // The message: "Stop Digital Inputs #n <action> On <channel labels>?".
 void BuildConflictMessage(char16_t* text, std::size_t capacity) {
     const DigInConflict& c = S().conflict;
-    GUI_BuildTextPath(text, capacity,
-                      {kTextStop, TEXT_ID_SEPARATOR, kTextDigitalInputs, TEXT_ID_SEPARATOR,
-                       UI_OptionList_TextOf(kListInputs, c.input), TEXT_ID_SEPARATOR,
-                       UI_OptionList_TextOf(kListActions, c.action), TEXT_ID_SEPARATOR, kTextOn});
+    GUI_BuildTextPath(
+        text, capacity,
+        {TEXT_ID_KEY_STOP, TEXT_ID_SEPARATOR, TEXT_ID_MENU_DIGITAL_INPUTS, TEXT_ID_SEPARATOR,
+         UI_OptionList_TextOf(kListInputs, c.input), TEXT_ID_SEPARATOR,
+         UI_OptionList_TextOf(kListActions, c.action), TEXT_ID_SEPARATOR, TEXT_ID_HOLD_MODE_ON});
     for (std::uint8_t k = 0; k < c.count && k < APP_DIGIN_CHANNEL_MAX; ++k) {
         GUI_AppendTextPath(text, capacity,
                            {TEXT_ID_SEPARATOR, UI_OptionList_TextOf(kListChannels, c.channels[k])});
     }
-    GUI_AppendTextPath(text, capacity, {kTextQuestionMark});
+    GUI_AppendTextPath(text, capacity, {TEXT_ID_PROMPT_QUESTION_MARK});
 }
 
 }  // namespace
@@ -224,7 +219,7 @@ ScreenWidget* UI_ScreenDigitalInputs_Build(ScreenWidget* opener, std::uint32_t /
                UI_ScreenDigitalInputs_StoreInput, UI_ScreenDigitalInputs_RefreshInput);
     AddRow(&input->header, WID_DIGIN_STATE, UI_ScreenDigitalInputs_OpenState,
            UI_ScreenDigitalInputs_StoreState, UI_ScreenDigitalInputs_RefreshState);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
@@ -427,7 +422,7 @@ std::uint32_t UI_ScreenDigitalInputs_RefreshState(MenuItemWidget* item) {
     ElementWidget* label = Label(&item->header, WID_DIGIN_STATE_LABEL);
     if (S().action == DIGIN_CODE_HOLD && field != nullptr && *field >= 1 &&
         *field <= APP_DIGIN_INPUTS) {
-        ShowLabel(label, kTextState);
+        ShowLabel(label, TEXT_ID_LABEL_STATE);
         const bool high = UiEditCopies.digin_levels[*field - 1] != kLevelLow;
         ShowText(item, UI_OptionList_TextOf(kListLevels, high ? kLevelHigh : kLevelLow), 1);
         return 1;
@@ -448,8 +443,8 @@ ScreenWidget* UI_ScreenDigInConflict_Build(ScreenWidget* opener, std::uint32_t /
     ScreenWidget* screen = GUI_CreateScreen(SCREEN_DIG_IN_CONFLICT, PAGE_DIG_IN_CONFLICT, nullptr,
                                             opener, 0, UI_ScreenDigInConflict_Init, nullptr);
     UI_MessageBox_SetIcon(kIconQuestion);
-    AddButton(screen, ITEM_DIG_IN_CONFLICT_YES, UI_ScreenDigInConflict_OnYes, kTextYes);
-    AddButton(screen, ITEM_DIG_IN_CONFLICT_NO, UI_ScreenDigInConflict_OnNo, kTextNo);
+    AddButton(screen, ITEM_DIG_IN_CONFLICT_YES, UI_ScreenDigInConflict_OnYes, TEXT_ID_WIZARD_YES);
+    AddButton(screen, ITEM_DIG_IN_CONFLICT_NO, UI_ScreenDigInConflict_OnNo, TEXT_ID_WIZARD_NO);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(&screen->header, &refresh);
     return screen;
@@ -459,7 +454,7 @@ std::uint32_t UI_ScreenDigInConflict_Init(ScreenWidget* screen) {
     screen->window[0] = GUI_DIALOG_TOP_LEFT;
     screen->window[1] = GUI_DIALOG_BOTTOM_RIGHT;
     screen->full_screen = 0;
-    SetTemplate(WID_MSG_TITLE, kTextDinConflict, nullptr);
+    SetTemplate(WID_MSG_TITLE, TEXT_ID_TITLE_DIN_CONFLICT, nullptr);
     char16_t message[ITEM_TEXT_UNITS];
     BuildConflictMessage(message, std::size(message));
     SetTemplate(WID_MSG_TEXT, TEXT_ID_EMPTY, message);

@@ -6,7 +6,9 @@
 #include "app_settings_channel.h"
 #include "app_topology.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_display_line.h"
 #include "ui_edit_copy.h"
 #include "ui_screen_parts.h"
@@ -17,8 +19,8 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kTextDispMode = 1084;
-constexpr std::uint16_t kModeTexts[2] = {1785, 1786};  // "1-Channel", "2-Channel"
+constexpr std::uint16_t kModeTexts[2] = {TEXT_ID_DISPLAY_MODE_ONE,
+                                         TEXT_ID_DISPLAY_MODE_TWO};  // "1-Channel", "2-Channel"
 constexpr std::uint8_t kLowerCursor = 4;
 constexpr std::uint16_t kVarPathKey1 = 809;
 constexpr std::uint8_t kPathDots = 24;  // ". . ."
@@ -43,13 +45,13 @@ ScreenWidget* UI_ScreenDisplayMode_Build(ScreenWidget* opener, std::uint32_t /*a
     if (copied == 2) {
         GUI_SetByteVariable(kVarPathKey1, kPathDots);
     } else if (opener != nullptr && opener->header.id == SCREEN_FAVORITES) {
-        AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     }
     UI_Widget_AddElement(screen, 0, WID_DISPLAY_MODE_LABEL, nullptr,
                          UI_ScreenDisplayMode_RefreshLabel);
     AddRow(screen, WID_DISPLAY_MODE_ROW, UI_ScreenDisplayMode_ChooseMode,
            UI_ScreenDisplayMode_OnModeChosen, UI_ScreenDisplayMode_RefreshMode);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
@@ -92,7 +94,7 @@ std::uint32_t UI_ScreenDisplayMode_Discard(MenuItemWidget* item) {
 }
 
 std::uint32_t UI_ScreenDisplayMode_RefreshLabel(ElementWidget* label) {
-    ShowLabel(label, kTextDispMode);
+    ShowLabel(label, TEXT_ID_LABEL_DISP_MODE);
     return 1;
 }
 

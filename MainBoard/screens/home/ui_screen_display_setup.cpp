@@ -12,7 +12,9 @@
 #include "gui_dynamic_text.h"
 #include "gui_item.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_screen_helpers.h"
@@ -25,14 +27,11 @@ DisplaySetupState UiDisplaySetup{};
 
 namespace {
 
-constexpr std::uint16_t kTextLightTime = 919;
-constexpr std::uint16_t kTextAutoOff = 1783;
-constexpr std::uint16_t kTextAutoDim = 1784;
-constexpr std::uint16_t kTextInstrumentTag = 1867;
 constexpr std::uint8_t kUnitMinutes = 137;
 // Room for a decimal entry such as "12.6", which is rounded to whole minutes.
 constexpr std::uint8_t kLightTimeChars = 4;
-constexpr std::uint16_t kBacklightTexts[] = {kTextAutoOff, kTextAutoDim};
+constexpr std::uint16_t kBacklightTexts[] = {TEXT_ID_BACKLIGHT_AUTO_OFF,
+                                             TEXT_ID_BACKLIGHT_AUTO_DIM};
 
 using screen_parts::ByteVar;
 // Full-window path ending in "Display Setup".
@@ -85,16 +84,16 @@ ScreenWidget* UI_ScreenDisplaySetup_Build(ScreenWidget* opener, std::uint32_t /*
         UI_Item_InheritNavItems(opener, s);
     }
     WidgetHeader* screen = &s->header;
-    AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     ShowTag(AddRow(screen, WID_DISPLAY_TAG, UI_ScreenDisplaySetup_EditTag,
                    UI_ScreenDisplaySetup_StoreTag, nullptr));
     ShowText(AddRow(screen, WID_DISPLAY_BACKLIGHT, UI_ScreenDisplaySetup_OpenBacklightChoice,
                     UI_ScreenDisplaySetup_StoreBacklight, nullptr),
-             Edit().dimming_mode == 1 ? kTextAutoDim : kTextAutoOff, 1);
+             Edit().dimming_mode == 1 ? TEXT_ID_BACKLIGHT_AUTO_DIM : TEXT_ID_BACKLIGHT_AUTO_OFF, 1);
     ShowLightTime(AddRow(screen, WID_DISPLAY_LIGHT_TIME, UI_ScreenDisplaySetup_EditLightTime,
                          UI_ScreenDisplaySetup_StoreLightTime, nullptr),
                   Edit().dimming_minutes);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
 
     const float max_value = PercentOf(Edit().brightness);
@@ -160,7 +159,7 @@ std::uint32_t UI_ScreenDisplaySetup_EditTag(MenuItemWidget* item) {
     r = KeyboardRequest{};
     r.item = item->header.id;
     r.kind = UI_KEYBOARD_TEXT;
-    r.title = kTextInstrumentTag;
+    r.title = TEXT_ID_INSTRUMENT_TAG;
     r.max_length = UI_DISPLAY_TAG_CHARS;
     r.value = g_tag_text;
     r.unit = UI_KEYBOARD_NO_UNIT;
@@ -195,9 +194,9 @@ std::uint32_t UI_ScreenDisplaySetup_OpenBacklightChoice(MenuItemWidget* item) {
 
 std::uint32_t UI_ScreenDisplaySetup_StoreBacklight(WidgetHeader* widget, const AppEvent* event) {
     if (event->code == EVT_SET_VALUE) {
-        if (event->argument2 == kTextAutoDim) {
+        if (event->argument2 == TEXT_ID_BACKLIGHT_AUTO_DIM) {
             Edit().dimming_mode = 1;
-        } else if (event->argument2 == kTextAutoOff) {
+        } else if (event->argument2 == TEXT_ID_BACKLIGHT_AUTO_OFF) {
             Edit().dimming_mode = 0;
         }
     }
@@ -212,7 +211,7 @@ std::uint32_t UI_ScreenDisplaySetup_EditLightTime(MenuItemWidget* item) {
     r = KeyboardRequest{};
     r.item = item->header.id;
     r.kind = UI_KEYBOARD_NUMBER;
-    r.title = kTextLightTime;
+    r.title = TEXT_ID_LIGHT_TIME;
     r.max_length = kLightTimeChars;
     r.value = g_time_text;
     r.unit = kUnitMinutes;

@@ -10,8 +10,10 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_screen_helpers.h"
 #include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
@@ -21,27 +23,13 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kTextDays = 2598;
-constexpr std::uint16_t kTextDay = 2741;
-constexpr std::uint16_t kTextHours = 2742;
-constexpr std::uint16_t kTextHour = 2743;
-constexpr std::uint16_t kTextDliMessage = 3829;
-constexpr std::uint16_t kTextActMessage = 3830;
-constexpr std::uint16_t kTextInitializing = 3833;
-constexpr std::uint16_t kTextCalibrate = 3834;
-constexpr std::uint16_t kTextExchange = 3835;
 constexpr char kNoValue[] = "----";
 constexpr float kStartHours = 24.0F;
 constexpr std::uint8_t kChannel = 0;
 constexpr std::uint16_t kItemHours = 9;
 constexpr std::uint16_t kItemDli = 59;
 constexpr std::uint16_t kItemAct = 63;
-constexpr std::uint16_t kTextDliTitle = 3827;
-constexpr std::uint16_t kTextActTitle = 3828;
-constexpr std::uint16_t kTextLeft = 1911;
-constexpr std::uint16_t kTextCh1 = 1374;
 constexpr std::uint8_t kIconNone = 0;
-constexpr std::uint32_t kNavHome = 12353;
 constexpr std::uint8_t kArgumentFromHome = 1;
 
 using screen_parts::ByteVar;
@@ -94,11 +82,11 @@ void ShowPlainLabel(ElementWidget* label, const char* text) {
 void FillPopup(ScreenWidget* screen, std::uint8_t indicator) {
     const DliActReading r = UI_DliAct_Read(indicator);
     ShowLabel(AddElement(screen, WID_MSG_TITLE),
-              indicator == UI_DLI_ACT_ACT ? kTextActTitle : kTextDliTitle);
+              indicator == UI_DLI_ACT_ACT ? TEXT_ID_ACT_TITLE : TEXT_ID_DLI_TITLE);
     ElementWidget* message = AddElement(screen, WID_MSG_TEXT);
     if (message->text != nullptr) {
         GUI_BuildTextPath(message->text, ITEM_TEXT_UNITS,
-                          {kTextCh1, TEXT_ID_SEPARATOR, TEXT_ID_SEPARATOR, r.message});
+                          {TEXT_ID_TITLE_CH1, TEXT_ID_SEPARATOR, TEXT_ID_SEPARATOR, r.message});
         UI_Text_WrapLines(message->text, ITEM_TEXT_UNITS);
     }
     if (message->text_id != nullptr) {
@@ -118,7 +106,7 @@ void FillPopup(ScreenWidget* screen, std::uint8_t indicator) {
         HideLabel(unit);
     }
     if (r.left) {
-        ShowLabel(left, kTextLeft);
+        ShowLabel(left, TEXT_ID_DLI_LEFT);
     } else {
         HideLabel(left);
     }
@@ -130,28 +118,29 @@ DliActReading UI_DliAct_Reading(std::uint8_t indicator, bool sensor, float hours
                                 float act) {
     DliActReading r{};
     const bool is_act = indicator == UI_DLI_ACT_ACT;
-    const std::uint16_t own_message = is_act ? kTextActMessage : kTextDliMessage;
+    const std::uint16_t own_message = is_act ? TEXT_ID_ACT_MESSAGE : TEXT_ID_DLI_MESSAGE;
     if (!sensor) {
         NoValue(&r);
-        r.unit = kTextDays;
+        r.unit = TEXT_ID_UNIT_DAYS;
         r.message = own_message;
         return r;
     }
     if (hours < kStartHours && std::fabs(static_cast<double>(hours) - kStartHours) > 1e-9) {
-        PrintWhole(std::trunc(static_cast<double>(kStartHours - hours)), &r, kTextHour, kTextHours);
+        PrintWhole(std::trunc(static_cast<double>(kStartHours - hours)), &r,
+                   TEXT_ID_UNIT_HOUR_LOWER, TEXT_ID_UNIT_HOURS);
         r.left = true;
-        r.message = kTextInitializing;
+        r.message = TEXT_ID_DLI_ACT_INITIALIZING;
         return r;
     }
     if (!(dli > 0.0F)) {
-        r.message = kTextExchange;
+        r.message = TEXT_ID_DLI_EXCHANGE_REQUIRED;
         return r;
     }
     if (is_act && !(act > 0.0F)) {
-        r.message = kTextCalibrate;
+        r.message = TEXT_ID_ACT_CALIBRATION_REQUIRED;
         return r;
     }
-    PrintWhole(is_act ? act : dli, &r, kTextDay, kTextDays);
+    PrintWhole(is_act ? act : dli, &r, TEXT_ID_UNIT_DAY, TEXT_ID_UNIT_DAYS);
     r.message = own_message;
     return r;
 }
@@ -176,20 +165,20 @@ ScreenWidget* UI_ScreenDliActInfo_Build(ScreenWidget* opener, std::uint32_t argu
     UI_Widget_ResetTemplates();
     WidgetHeader* root = &screen->header;
     if (argument == kArgumentFromHome) {
-        AddRow(root, kNavHome, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(root, WID_HOME_KEY, UI_Item_OnBack, nullptr, nullptr);
         screen_parts::SetByteVariables(kTitleAlone);
     } else {
         if (opener != nullptr) {
             UI_Item_InheritNavItems(opener, screen);
         }
-        AddRow(root, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(root, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
         screen_parts::SetByteVariables(kTitlePath);
     }
     GUI_CreateItem(root, UI_DLI_ACT_DLI, UI_Item_FindDescriptor(WID_DLI_ACT_INFO_DLI),
                    UI_ScreenDliActInfo_OpenPage, nullptr, nullptr);
     GUI_CreateItem(root, UI_DLI_ACT_ACT, UI_Item_FindDescriptor(WID_DLI_ACT_INFO_ACT),
                    UI_ScreenDliActInfo_OpenPage, nullptr, nullptr);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
     return screen;

@@ -9,7 +9,9 @@
 #include "app_topology.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_screen_menus.h"
@@ -22,7 +24,6 @@ using namespace setup_rows;
 namespace {
 
 constexpr std::uint32_t kParamFavourites = 377;
-constexpr std::uint32_t kHomeKey = 12353;
 constexpr std::uint8_t kRowKindActive = 1;
 constexpr std::uint8_t kSelectorSetFavorite = 30;
 constexpr std::uint8_t kSelectorQdx = 31;
@@ -30,8 +31,6 @@ constexpr std::uint8_t kSelectorConfig = 32;
 constexpr std::uint8_t kSelectorCal = 33;
 constexpr std::uint8_t kSelectorInfo = 49;
 constexpr std::uint8_t kNoLook = 255;
-constexpr std::uint16_t kTextWarning = 1306;
-constexpr std::uint16_t kTextMaximum = 3777;
 constexpr std::uint8_t kPathFavorite = 12;
 constexpr std::uint8_t kPathSetFavorite = 13;
 constexpr std::uint8_t kPathCandidates = 24;
@@ -43,7 +42,7 @@ constexpr ByteVar kFavoriteVariables[] = {
     {705, 0}, {807, kPathFavorite}, {1065, kHidden}, {1066, kHidden}, {1067, kHidden}};
 constexpr ByteVar kMeasureVariables[] = {{804, kHidden}, {805, kHidden}, {806, kHidden}};
 
-std::uint16_t g_note_texts[2] = {kTextWarning, kTextMaximum};
+std::uint16_t g_note_texts[2] = {TEXT_ID_WARNING, TEXT_ID_FAVORITES_MAXIMUM};
 std::uint32_t g_note_handle = 0;
 std::uint32_t g_no_access_handle = 0;
 
@@ -127,14 +126,14 @@ ScreenWidget* BuildList(std::uint32_t id, std::uint16_t layout, WidgetHandlerFn 
     }
     WidgetHeader* root = &s->header;
     if (inherit) {
-        AddRow(root, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(root, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     } else {
-        AddRow(root, kHomeKey, UI_Item_OnGoHomeMenu, nullptr, nullptr);
+        AddRow(root, WID_HOME_KEY, UI_Item_OnGoHomeMenu, nullptr, nullptr);
     }
     PagedListWidget* list =
         UI_Widget_CreatePagedList(root, UI_MENU_ROWS_PER_PAGE, rows, UI_Menus_RowVariables(),
                                   row_data, UI_Menus_SetRowState, activate, fill);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const std::uint32_t pages = (rows + UI_MENU_ROWS_PER_PAGE - 1) / UI_MENU_ROWS_PER_PAGE;
     UI_Widget_CreatePager(&list->header, &UI_Menus_Pager(), static_cast<std::uint8_t>(pages),
                           UI_Pager_OnRefresh);

@@ -12,7 +12,9 @@
 #include "app_settings.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_relay_field.h"
 #include "ui_relay_sources.h"
@@ -23,13 +25,6 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kTextOptions = 1060;
-constexpr std::uint16_t kTextRelay = 1061;
-constexpr std::uint16_t kTextSec = 1083;
-constexpr std::uint16_t kTextDelay = 1125;
-constexpr std::uint16_t kTextInverted = 1301;
-constexpr std::uint16_t kTextEventsTitle = 1308;
-constexpr std::uint16_t kTextEvents = 1751;
 constexpr std::uint8_t kGeneralAlarmCode = 1;
 constexpr std::uint32_t kParamRelay = 370;
 constexpr std::uint32_t kParamEvents = 371;
@@ -91,14 +86,14 @@ ScreenWidget* UI_ScreenGeneralAlarm_Build(ScreenWidget* opener, std::uint32_t /*
     }
     UI_Widget_ResetTemplates();
     WidgetHeader* root = &screen->header;
-    AddRow(root, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     ShowLabel(UI_Widget_AddElement(root, 0, WID_GENERAL_ALARM_OPTIONS, nullptr, nullptr),
-              kTextOptions);
+              TEXT_ID_CAL_LABEL_OPTIONS);
     ShowLabel(UI_Widget_AddElement(root, 0, WID_GENERAL_ALARM_RELAY_LABEL, nullptr, nullptr),
-              kTextRelay);
+              TEXT_ID_AOUT_LABEL_RELAY);
     ShowText(
         AddRow(root, WID_GENERAL_ALARM_EVENTS, UI_ScreenGeneralAlarm_OpenEvents, nullptr, nullptr),
-        kTextEvents, 0);
+        TEXT_ID_ROW_EVENTS, 0);
     MenuItemWidget* relay =
         AddRow(root, WID_GENERAL_ALARM_RELAY, UI_ScreenGeneralAlarm_OpenRelayChoice,
                UI_ScreenGeneralAlarm_StoreRelay, UI_ScreenGeneralAlarm_RefreshRelay);
@@ -109,7 +104,7 @@ ScreenWidget* UI_ScreenGeneralAlarm_Build(ScreenWidget* opener, std::uint32_t /*
     UI_Widget_AddElement(&delay->header, 0, WID_GENERAL_ALARM_DELAY_LABEL, nullptr, nullptr);
     UI_Widget_AddElement(&delay->header, 0, WID_GENERAL_ALARM_SEC, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
     return screen;
@@ -165,7 +160,7 @@ std::uint32_t UI_ScreenGeneralAlarm_OpenEvents(MenuItemWidget* /*item*/) {
     for (std::uint8_t code = 0; code < UI_GENERAL_ALARM_EVENT_CODES; ++code) {
         s.event_rows[code] = {code, static_cast<std::uint8_t>((mask >> code) & 1U)};
     }
-    s.event_request = {kTextEventsTitle, UI_GENERAL_ALARM_EVENT_CODES, s.event_rows,
+    s.event_request = {TEXT_ID_TITLE_EVENTS_OPTION, UI_GENERAL_ALARM_EVENT_CODES, s.event_rows,
                        UI_ScreenGeneralAlarm_ApplyEvents};
     if (UI_Handle_Resolve(g_events_handle) != reinterpret_cast<std::uintptr_t>(&s.event_request)) {
         g_events_handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&s.event_request));
@@ -222,7 +217,7 @@ std::uint32_t UI_ScreenGeneralAlarm_RefreshRelay(MenuItemWidget* item) {
     }
     const bool relay = AlarmRelay() != 0;
     GUI_SetByteVariable(kVarRelayShown, relay ? kRelayShown : kRelayNone);
-    SetLabel(&item->header, WID_GENERAL_ALARM_INVERTED, relay, kTextInverted);
+    SetLabel(&item->header, WID_GENERAL_ALARM_INVERTED, relay, TEXT_ID_RELAY_INVERTED);
     return 1;
 }
 
@@ -249,8 +244,8 @@ std::uint32_t UI_ScreenGeneralAlarm_StoreDelay(WidgetHeader* widget, const AppEv
 std::uint32_t UI_ScreenGeneralAlarm_RefreshDelay(MenuItemWidget* item) {
     const std::uint8_t relay = AlarmRelay();
     const bool shown = relay != 0;
-    SetLabel(&item->header, WID_GENERAL_ALARM_DELAY_LABEL, shown, kTextDelay);
-    SetLabel(&item->header, WID_GENERAL_ALARM_SEC, shown, kTextSec);
+    SetLabel(&item->header, WID_GENERAL_ALARM_DELAY_LABEL, shown, TEXT_ID_LABEL_DELAY);
+    SetLabel(&item->header, WID_GENERAL_ALARM_SEC, shown, TEXT_ID_LABEL_SEC);
     if (shown) {
         char text[16];
         if (APP_FORMAT_FixedDouble(UiRelayRecords[relay - 1].settings.delay_s, 0, text,

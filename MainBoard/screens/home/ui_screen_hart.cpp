@@ -13,8 +13,10 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_relay_sources.h"
@@ -30,9 +32,7 @@ std::uint8_t UiHartEditedMode = 0;
 
 namespace {
 
-constexpr std::uint16_t kTextOn = 1486;
-constexpr std::uint16_t kTextOff = 1487;
-constexpr std::uint16_t kModeTexts[] = {kTextOff, kTextOn};
+constexpr std::uint16_t kModeTexts[] = {TEXT_ID_HOLD_MODE_OFF, TEXT_ID_HOLD_MODE_ON};
 
 // Page variable 111 selects page record 106 (the identification) or nothing.
 constexpr std::uint8_t kIdentShown = 0;
@@ -145,10 +145,10 @@ ScreenWidget* UI_ScreenHart_Build(ScreenWidget* opener, std::uint32_t /*argument
         UI_Item_InheritNavItems(opener, s);
     }
     WidgetHeader* screen = &s->header;
-    AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     AddRow(screen, WID_HART_MODE, UI_ScreenHart_OpenModeChoice, UI_ScreenHart_StoreMode,
            UI_ScreenHart_RefreshMode);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
@@ -183,7 +183,7 @@ std::uint32_t UI_ScreenHart_RefreshMode(MenuItemWidget* item) {
     APP_CONFDATA_GetParam(PARAM_HART_MODE, APP_CONFDATA_ELEMENT_SINGLE, &stored, sizeof stored);
     UiHartEditedMode = stored != 0 ? 1 : 0;
     ShowIdentification(UiHartEditedMode != 0);
-    ShowText(item, UiHartEditedMode != 0 ? kTextOn : kTextOff, 0);
+    ShowText(item, UiHartEditedMode != 0 ? TEXT_ID_HOLD_MODE_ON : TEXT_ID_HOLD_MODE_OFF, 0);
     return 1;
 }
 

@@ -10,7 +10,9 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_relay_users.h"
@@ -18,11 +20,6 @@
 
 namespace {
 
-constexpr std::uint16_t kTextStop = 1512;
-constexpr std::uint16_t kTextStart = 1797;
-constexpr std::uint16_t kTextWarning = 1306;
-constexpr std::uint16_t kTextInHold = 337;
-constexpr std::uint16_t kTextNoRelay = 338;
 constexpr std::uint8_t kIconBackOnly = 0;
 
 using screen_parts::ByteVar;
@@ -63,11 +60,11 @@ void OnHoldKey(MenuItemWidget* item) {
     const auto mask = static_cast<std::uint8_t>(1u << channel);
     if (ManualHoldFlags[channel] == 1) {
         ManualHoldFlags[channel] = 0;
-        SetText(item, kTextStart);
+        SetText(item, TEXT_ID_KEY_START);
         APP_HOLD_Clear(HOLD_MANUAL, mask);
     } else {
         ManualHoldFlags[channel] = 1;
-        SetText(item, kTextStop);
+        SetText(item, TEXT_ID_KEY_STOP);
         APP_HOLD_Set(HOLD_MANUAL, mask);
     }
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
@@ -98,13 +95,13 @@ void OnCleanKey(MenuItemWidget* item) {
         }
         APP_CLEAN_SetManualCommand(CLEAN_MANUAL_START);
         APP_CLEAN_SetManualFlag(1);
-        SetText(item, kTextStop);
+        SetText(item, TEXT_ID_KEY_STOP);
     } else {
         const bool running =
             APP_CLEAN_GetPreviousRelay() != 0 && APP_CLEAN_GetPhase() == CLEAN_MANUAL;
         APP_CLEAN_SetManualCommand(running ? CLEAN_MANUAL_STOP : CLEAN_MANUAL_NONE);
         APP_CLEAN_SetManualFlag(0);
-        SetText(item, kTextStart);
+        SetText(item, TEXT_ID_KEY_START);
     }
 }
 
@@ -120,7 +117,7 @@ ScreenWidget* UI_ScreenMaintenance_Build(ScreenWidget* opener, std::uint32_t /*a
     if (opener != nullptr) {
         UI_Item_InheritNavItems(opener, screen);
     }
-    AddItem(&screen->header, 12354, UI_Item_OnBack, nullptr, nullptr);
+    AddItem(&screen->header, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     MenuItemWidget* channel =
         AddItem(&screen->header, ITEM_MAINT_CHANNEL, UI_ScreenMaintenance_OnChannel,
                 UI_ScreenMaintenance_ChannelHandler, UI_ScreenMaintenance_RefreshChannel);
@@ -128,7 +125,7 @@ ScreenWidget* UI_ScreenMaintenance_Build(ScreenWidget* opener, std::uint32_t /*a
                                    nullptr, UI_ScreenMaintenance_RefreshKey);
     AddItem(&hold->header, ITEM_MAINT_CLEAN, UI_ScreenMaintenance_OnKey, nullptr,
             UI_ScreenMaintenance_RefreshKey);
-    AddItem(&screen->header, 12332, UI_Item_OnBack, nullptr, nullptr);
+    AddItem(&screen->header, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(&screen->header, &refresh);
@@ -193,7 +190,7 @@ std::uint32_t UI_ScreenMaintenance_RefreshKey(MenuItemWidget* item) {
     const bool active = item->header.id == ITEM_MAINT_HOLD
                             ? ManualHoldFlags[UiMaintenanceChannel] == 1
                             : APP_CLEAN_GetManualFlag() == 1;
-    SetText(item, active ? kTextStop : kTextStart);
+    SetText(item, active ? TEXT_ID_KEY_STOP : TEXT_ID_KEY_START);
     return 1;
 }
 
@@ -203,9 +200,10 @@ ScreenWidget* UI_ScreenManualClean_Build(ScreenWidget* opener, std::uint32_t arg
     screen->full_screen = 0;
     UI_MessageBox_SetIcon(kIconBackOnly);
     SetText(UI_Widget_AddElement(&screen->header, 0, WID_MSG_TITLE, nullptr, nullptr),
-            kTextWarning);
+            TEXT_ID_WARNING);
     SetText(UI_Widget_AddElement(&screen->header, 0, WID_MSG_TEXT, nullptr, nullptr),
-            argument == MANUAL_CLEAN_NO_RELAY ? kTextNoRelay : kTextInHold);
+            argument == MANUAL_CLEAN_NO_RELAY ? TEXT_ID_MANUAL_CLEAN_NO_RELAY
+                                              : TEXT_ID_MANUAL_CLEAN_IN_HOLD);
     AddItem(&screen->header, ITEM_MANUAL_CLEAN_BACK, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(&screen->header, &refresh);

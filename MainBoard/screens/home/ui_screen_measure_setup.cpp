@@ -16,6 +16,7 @@
 #include "mea_unit_lists.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_keyboard.h"
 #include "ui_main.h"
@@ -34,12 +35,6 @@ constexpr std::uint8_t kListRangeFactors = 18;
 constexpr std::uint8_t kListResolutions = 5;
 constexpr std::uint8_t kListFilters = 10;
 constexpr std::uint8_t kListLines = 20;
-constexpr std::uint16_t kTextHour = 1101;
-constexpr std::uint16_t kTextDashes = 1536;
-constexpr std::uint16_t kTextSeparator = 602;
-constexpr std::uint16_t kTextPointsTitle = 1471;
-constexpr std::uint16_t kTextTimeTitle = 1527;
-constexpr std::uint16_t kTextDone = 13;
 constexpr std::uint8_t kUnitHours = 134;
 constexpr std::uint8_t kModeDigital = 1;
 constexpr std::uint8_t kFilterCustom = 5;
@@ -144,9 +139,9 @@ std::uint32_t g_time_handle = 0;
 
 // The pager's keys are the navigation page keys; its page number and count the shared ones.
 const PagerLayout* Pager() {
-    static const PagerLayout layout{WID_MSS_PAGER,
-                                    UI_Item_FindDescriptor(12357),
-                                    UI_Item_FindDescriptor(12356),
+    static const PagerLayout layout{WID_PAGER,
+                                    UI_Item_FindDescriptor(WID_PAGE_DOWN),
+                                    UI_Item_FindDescriptor(WID_PAGE_UP),
                                     &UiVar_nav_page_down_state,
                                     &UiVar_nav_page_up_state,
                                     &UiVar_pager_look,
@@ -518,10 +513,10 @@ std::uint32_t UI_ScreenMeasureSetup_Init(ScreenWidget* screen) {
     GUI_SetByteVariable(459, 80);
     GUI_SetByteVariable(460, 17);
     const ElementTemplate* title = UI_Element_FindTemplate(WID_MSG_TITLE);
-    GUI_BuildTextPath(
-        title->text, ITEM_TEXT_UNITS,
-        {UI_OptionList_TextOf(UI_OPTION_LIST_CHANNEL_LABELS, Channel()), kTextSeparator,
-         kTextDashes, kTextSeparator, UI_OptionList_TextOf(kListLines, ChannelSetupCursor.line)});
+    GUI_BuildTextPath(title->text, ITEM_TEXT_UNITS,
+                      {UI_OptionList_TextOf(UI_OPTION_LIST_CHANNEL_LABELS, Channel()),
+                       TEXT_ID_SEPARATOR, TEXT_ID_PATH_DASHES, TEXT_ID_SEPARATOR,
+                       UI_OptionList_TextOf(kListLines, ChannelSetupCursor.line)});
     *title->state = ITEM_STATE_SHOWN;
     *UI_Element_FindTemplate(WID_MSG_ICON)->state = 1;
     BuildMeasurementList();
@@ -615,7 +610,7 @@ std::uint32_t UI_ScreenMeasureSetup_RefreshRow1(MenuItemWidget* item) {
     ElementWidget* unit = Element(&item->header, WID_MSS_UNIT_LABEL);
     const std::uint32_t code = Line().unit_code;
     if (g_page_start == 0 && code >= 66 && code <= 69) {
-        ShowElement(unit, kTextHour);
+        ShowElement(unit, TEXT_ID_UNIT_HOUR);
     } else {
         HideWidget(unit);
     }
@@ -733,7 +728,7 @@ std::uint32_t UI_ScreenMeasureSetup_ChooseBSource(MenuItemWidget* item) {
 std::uint32_t UI_ScreenMeasureSetup_EditPoints(MenuItemWidget* item) {
     g_points_request.item = item->header.id;
     g_points_request.kind = UI_KEYBOARD_NUMBER;
-    g_points_request.title = kTextPointsTitle;
+    g_points_request.title = TEXT_ID_ROW_FILTER;
     g_points_request.max_length = 3;
     g_points_request.value = GUI_GetDynamicText(TEXT_MSS_POINTS);
     g_points_request.unit = UI_KEYBOARD_NO_UNIT;
@@ -751,7 +746,7 @@ std::uint32_t UI_ScreenMeasureSetup_EditPoints(MenuItemWidget* item) {
 std::uint32_t UI_ScreenMeasureSetup_EditTime(MenuItemWidget* item) {
     g_time_request.item = item->header.id;
     g_time_request.kind = UI_KEYBOARD_NUMBER;
-    g_time_request.title = kTextTimeTitle;
+    g_time_request.title = TEXT_ID_TITLE_TIME;
     g_time_request.max_length = 2;
     g_time_request.value = g_time_text;
     g_time_request.unit = kUnitHours;
@@ -939,10 +934,10 @@ ScreenWidget* UI_ScreenUnitInfo_Build(ScreenWidget* opener, std::uint32_t argume
         GUI_CreateItem(&screen->header, argument, UI_Item_FindDescriptor(WID_UNIT_INFO_DONE),
                        UI_ScreenUnitInfo_OnDone, nullptr, nullptr);
     if (done->text_id != nullptr) {
-        *done->text_id = kTextDone;
+        *done->text_id = TEXT_ID_DONE;
     }
     if (done->text != nullptr) {
-        GUI_SetText(done->text, ITEM_TEXT_UNITS, kTextDone);
+        GUI_SetText(done->text, ITEM_TEXT_UNITS, TEXT_ID_DONE);
     }
     const bool act = g_note_code == kCodeAct;
     GUI_SetText(UiVar_unit_info_title, std::size(UiVar_unit_info_title),

@@ -16,6 +16,7 @@
 #include "gui_element.h"
 #include "gui_menu_item.h"
 #include "gui_screen.h"
+#include "ui_db_text_ids.h"
 
 struct PagerWidget;
 
@@ -25,11 +26,11 @@ inline constexpr std::uint16_t PAGE_UNIT_INFO = 2218;
 inline constexpr std::uint32_t WID_MSS_ROWS[4] = {12463, 12464, 12465, 12466};
 inline constexpr std::uint32_t WID_MSS_LABELS[4] = {12476, 12477, 12478, 12479};
 inline constexpr std::uint32_t WID_MSS_UNIT_LABEL = 12481;
-inline constexpr std::uint32_t WID_MSS_PAGER = 12388;
 inline constexpr std::uint32_t WID_UNIT_INFO_DONE = 12472;
 
-inline constexpr std::uint16_t TEXT_MSS_DLI_INFO = 2739;  // "DLI" with the information mark
-inline constexpr std::uint16_t TEXT_MSS_ACT_INFO = 2740;
+inline constexpr std::uint16_t TEXT_MSS_DLI_INFO =
+    TEXT_ID_MEASUREMENT_DLI_INFO;  // "DLI" with the information mark
+inline constexpr std::uint16_t TEXT_MSS_ACT_INFO = TEXT_ID_MEASUREMENT_ACT_INFO;
 inline constexpr std::uint16_t TEXT_MSS_POINTS = 0xFFF2;  // dynamic text of the "Point" row
 
 // One of the ten rows the popup may show.

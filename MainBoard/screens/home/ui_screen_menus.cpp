@@ -6,6 +6,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_menu_item.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_page_ids.h"
 #include "ui_db_variables.h"
@@ -15,11 +16,6 @@
 
 namespace {
 
-constexpr std::uint32_t kHomeKey = 12353;
-constexpr std::uint32_t kPathKey = 12354;
-constexpr std::uint32_t kBackKey = 12332;
-constexpr std::uint32_t kPageUpKey = 12356;
-constexpr std::uint32_t kPageDownKey = 12357;
 constexpr std::uint8_t kPagerLook = 3;
 constexpr std::uint8_t kMoreKeyHidden = 0xFF;
 
@@ -43,9 +39,9 @@ constexpr std::size_t kRowTextUnits = std::size(UiVar_menu_row_0_text);
 
 // The pager of the three paged menus; its keys wrap around as the list does.
 const PagerLayout& MenuPager() {
-    static const PagerLayout layout{UI_MENU_PAGER,
-                                    UI_Item_FindDescriptor(kPageDownKey),
-                                    UI_Item_FindDescriptor(kPageUpKey),
+    static const PagerLayout layout{WID_PAGER,
+                                    UI_Item_FindDescriptor(WID_PAGE_DOWN),
+                                    UI_Item_FindDescriptor(WID_PAGE_UP),
                                     &UiVar_nav_page_down_state,
                                     &UiVar_nav_page_up_state,
                                     &UiVar_pager_look,
@@ -98,11 +94,11 @@ ScreenWidget* UI_ScreenMeasureMenu_Build(ScreenWidget* opener, std::uint32_t /*a
     if (opener != nullptr) {
         UI_Item_InheritNavItems(opener, s);
     }
-    AddItem(&s->header, kPathKey, UI_Item_OnBack);
+    AddItem(&s->header, WID_PATH_KEY, UI_Item_OnBack);
     UI_Widget_CreatePagedList(&s->header, UI_MENU_ROWS_PER_PAGE, UI_MEASURE_MENU_ROWS - 1,
                               kRowVariables, MeasureMenuRows, UI_Menus_SetRowState,
                               UI_ScreenMeasureMenu_ActivateRow, UI_ScreenMeasureMenu_FillRows);
-    AddItem(&s->header, kBackKey, UI_Item_OnBack);
+    AddItem(&s->header, WID_BACK_KEY, UI_Item_OnBack);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(&s->header, &refresh);
     return s;
@@ -169,11 +165,11 @@ namespace {
 ScreenWidget* BuildPagedMenu(const PagedMenu& menu, ScreenWidget* opener) {
     ScreenWidget* s =
         GUI_CreateScreen(menu.id, PAGE_ID_MENU_LIST, nullptr, opener, 0, menu.init, nullptr);
-    AddItem(&s->header, kHomeKey, UI_Item_OnGoHomeMenu);
+    AddItem(&s->header, WID_HOME_KEY, UI_Item_OnGoHomeMenu);
     PagedListWidget* list = UI_Widget_CreatePagedList(
         &s->header, UI_MENU_ROWS_PER_PAGE, menu.initial_rows, kRowVariables, menu.rows,
         UI_Menus_SetRowState, UI_List_ActivateRow, menu.fill);
-    AddItem(&s->header, kBackKey, UI_Item_OnBack);
+    AddItem(&s->header, WID_BACK_KEY, UI_Item_OnBack);
     const std::uint32_t pages =
         (menu.initial_rows + UI_MENU_ROWS_PER_PAGE - 1) / UI_MENU_ROWS_PER_PAGE;
     UI_Widget_CreatePager(&list->header, &MenuPager(), static_cast<std::uint8_t>(pages),

@@ -17,7 +17,6 @@ inline constexpr std::uint8_t UI_MENU_PATH_CONFIG = 1;
 inline constexpr std::uint8_t UI_MENU_PATH_CAL = 9;
 inline constexpr std::uint8_t UI_MENU_PATH_QDX = 11;
 inline constexpr std::uint8_t UI_MENU_PATH_INFO = 52;
-inline constexpr std::uint32_t UI_MENU_PAGER = 12388;
 
 // The ScreenTable builders. CONFIG, CAL and INFO: the screen (its init runs first), the home key
 // 12353 (UI_Item_OnGoHomeMenu), the paged list (initial row count 21, 5 and 0), the back key

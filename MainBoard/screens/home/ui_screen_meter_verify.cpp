@@ -14,6 +14,7 @@
 #include "gui_element.h"
 #include "gui_softkey.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_option_list.h"
 #include "ui_screen_parts.h"
 #include "ui_setup_rows.h"
@@ -35,7 +36,6 @@ constexpr std::uint8_t kUnitSensorCurrent = 32;
 constexpr std::uint8_t kUnitNanoAmp = 140;
 constexpr std::uint8_t kOptionListUnits = 1;
 constexpr std::uint8_t kOptionListPrefixes = 0;
-constexpr std::uint16_t kTextVerify = 1460;
 constexpr std::uint8_t kBackLevels = 3;
 constexpr std::uint8_t kStatusValid = 0;
 constexpr std::uint8_t kStatusOver = 1;
@@ -249,7 +249,7 @@ std::uint32_t UI_ScreenMeterVerify_Fill(ScreenWidget* screen) {
             ++used;
         }
         GUI_CopyText16(text + used, std::size(text) - used, row.title);
-        GUI_AppendTextPath(text, std::size(text), {TEXT_ID_SEPARATOR, kTextVerify});
+        GUI_AppendTextPath(text, std::size(text), {TEXT_ID_SEPARATOR, TEXT_ID_CAL_KEY_VERIFY});
         SetElementText(title, text);
         SetElementState(title, ITEM_STATE_SHOWN);
     }

@@ -12,7 +12,9 @@
 #include "fmt_number.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_main.h"
@@ -34,25 +36,7 @@ namespace {
 
 constexpr std::uint16_t kTextNone = screens::RELAY_TEXT_NONE;
 constexpr std::uint16_t kTextHash1 = screens::RELAY_TEXT_FIRST;  // "#1" .. "#4"
-constexpr std::uint16_t kTextYes = 14;
-constexpr std::uint16_t kTextNo = 15;
-constexpr std::uint16_t kTextHoldOff = 1487;
-constexpr std::uint16_t kTextHoldLast = 1743;
-constexpr std::uint16_t kTextRange0To20 = 1740;
-constexpr std::uint16_t kTextRange4To20 = 1655;
-constexpr std::uint16_t kTextPulseLength = 1232;
-constexpr std::uint16_t kTextGain = 1233;
-constexpr std::uint16_t kTextTr = 1234;
-constexpr std::uint16_t kTextTd = 1235;
-constexpr std::uint16_t kTextPulseFreq = 1236;
-constexpr std::uint16_t kTextDeadBand = 1237;
-constexpr std::uint16_t kTextPropLow = 1239;
-constexpr std::uint16_t kTextPropHigh = 1240;
-constexpr std::uint16_t kTextCornerLow = 1241;
-constexpr std::uint16_t kTextCornerHigh = 1242;
-constexpr std::uint16_t kTextSetPoint = 1880;
-constexpr std::uint16_t kTextRange = 1062;
-constexpr std::uint16_t kTextDigit1 = 1129;  // "1", "2"
+constexpr std::uint16_t kTextDigit1 = TEXT_ID_PLAIN_NUMBER_1;    // "1", "2"
 
 constexpr std::uint8_t kListSlotLabels = 20;   // "M1" .. "M4"
 constexpr std::uint8_t kListPidModes = 232;    // "Relay PL", "Relay PF", "Aout"
@@ -107,9 +91,9 @@ constexpr std::uint16_t kVarPageIndicator = 108;
 // ---- Lists ------------------------------------------------------------------------------------
 
 const std::uint16_t kControllerTexts[] = {kTextHash1};
-const std::uint16_t kHoldTexts[] = {kTextHoldOff, kTextHoldLast};
-const std::uint16_t kRangeTexts[] = {kTextRange0To20, kTextRange4To20};
-const std::uint16_t kNoYesTexts[] = {kTextNo, kTextYes};
+const std::uint16_t kHoldTexts[] = {TEXT_ID_HOLD_MODE_OFF, TEXT_ID_HOLD_MODE_LAST_VALUE};
+const std::uint16_t kRangeTexts[] = {TEXT_ID_AOUT_RANGE_0_20, TEXT_ID_AOUT_RANGE_4_20};
+const std::uint16_t kNoYesTexts[] = {TEXT_ID_WIZARD_NO, TEXT_ID_WIZARD_YES};
 const std::uint16_t kPlRelay1Texts[] = {kTextNone, kTextHash1, kTextHash1 + 2};
 const std::uint16_t kPlRelay2Texts[] = {kTextNone, kTextHash1 + 1, kTextHash1 + 3};
 const std::uint16_t kPfRelay1Texts[] = {kTextNone, kTextHash1 + 2};
@@ -534,19 +518,19 @@ ChoiceListRecord PidChoiceListTable[PID_CHOICE_ROWS] = {
 };
 
 KeyboardRequest PidNumberEntryTable[PID_NUMBER_ROWS] = {
-    NumberRequest(ITEM_PID_ROW_4, kTextPulseLength, 3, kUnitSeconds, 1, 600),
-    NumberRequest(ITEM_PID_ROW_4, kTextPulseFreq, 3, kUnitPulsesPerMinute, 1, 180),
-    NumberRequest(ITEM_PID_ROW_5, kTextGain, 5, UI_KEYBOARD_NO_UNIT, 0, 20),
-    NumberRequest(ITEM_PID_ROW_6, kTextTr, 5, UI_KEYBOARD_NO_UNIT, 0, 99999),
-    NumberRequest(ITEM_PID_TD, kTextTd, 5, UI_KEYBOARD_NO_UNIT, 0, 99999),
-    NumberRequest(ITEM_PID_VALUE_1, kTextSetPoint, 7, UNIT_CODE_NONE, 0, 0),
-    NumberRequest(ITEM_PID_VALUE_2, kTextDeadBand, 7, UNIT_CODE_NONE, 0, 0),
-    NumberRequest(ITEM_PID_VALUE_1, kTextPropLow, 7, UNIT_CODE_NONE, 0, 0),
-    NumberRequest(ITEM_PID_VALUE_2, kTextPropHigh, 7, UNIT_CODE_NONE, 0, 0),
-    NumberRequest(ITEM_PID_VALUE_1, kTextCornerLow, 7, UNIT_CODE_NONE, 0, 0),
-    NumberRequest(ITEM_PID_VALUE_1, kTextCornerHigh, 7, UNIT_CODE_NONE, 0, 0),
-    NumberRequest(ITEM_PID_VALUE_2, kTextCornerLow, 7, kUnitPercent, 0, 100),
-    NumberRequest(ITEM_PID_VALUE_2, kTextCornerHigh, 7, kUnitPercent, -100, 0),
+    NumberRequest(ITEM_PID_ROW_4, TEXT_ID_PID_PULSE_LENGTH, 3, kUnitSeconds, 1, 600),
+    NumberRequest(ITEM_PID_ROW_4, TEXT_ID_PID_PULSE_FREQ, 3, kUnitPulsesPerMinute, 1, 180),
+    NumberRequest(ITEM_PID_ROW_5, TEXT_ID_PID_GAIN, 5, UI_KEYBOARD_NO_UNIT, 0, 20),
+    NumberRequest(ITEM_PID_ROW_6, TEXT_ID_PID_TR, 5, UI_KEYBOARD_NO_UNIT, 0, 99999),
+    NumberRequest(ITEM_PID_TD, TEXT_ID_PID_TD, 5, UI_KEYBOARD_NO_UNIT, 0, 99999),
+    NumberRequest(ITEM_PID_VALUE_1, TEXT_ID_PID_SET_POINT, 7, UNIT_CODE_NONE, 0, 0),
+    NumberRequest(ITEM_PID_VALUE_2, TEXT_ID_PID_DEAD_BAND, 7, UNIT_CODE_NONE, 0, 0),
+    NumberRequest(ITEM_PID_VALUE_1, TEXT_ID_PID_PROP_LIMIT_LOW, 7, UNIT_CODE_NONE, 0, 0),
+    NumberRequest(ITEM_PID_VALUE_2, TEXT_ID_PID_PROP_LIMIT_HIGH, 7, UNIT_CODE_NONE, 0, 0),
+    NumberRequest(ITEM_PID_VALUE_1, TEXT_ID_PID_CORNER_LOW, 7, UNIT_CODE_NONE, 0, 0),
+    NumberRequest(ITEM_PID_VALUE_1, TEXT_ID_PID_CORNER_HIGH, 7, UNIT_CODE_NONE, 0, 0),
+    NumberRequest(ITEM_PID_VALUE_2, TEXT_ID_PID_CORNER_LOW, 7, kUnitPercent, 0, 100),
+    NumberRequest(ITEM_PID_VALUE_2, TEXT_ID_PID_CORNER_HIGH, 7, kUnitPercent, -100, 0),
 };
 
 // ---- Screen -----------------------------------------------------------------------------------
@@ -597,12 +581,12 @@ void UI_ScreenPidSetup_BuildPage(ScreenWidget* screen) {
     if (ScreenWidget* opener = GUI_AsScreen(screen->header.parent)) {
         UI_Item_InheritNavItems(opener, screen);
     }
-    AddRow(&screen->header, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(&screen->header, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     PidPageTable[UiPidSetup.page_row].build(screen);
     MenuItemWidget* up =
-        AddRow(&screen->header, ITEM_PID_PAGE_UP, UI_Event_PostPageUp, nullptr, nullptr);
+        AddRow(&screen->header, WID_PAGE_UP, UI_Event_PostPageUp, nullptr, nullptr);
     MenuItemWidget* down =
-        AddRow(&screen->header, ITEM_PID_PAGE_DOWN, UI_Event_PostPageDown, nullptr, nullptr);
+        AddRow(&screen->header, WID_PAGE_DOWN, UI_Event_PostPageDown, nullptr, nullptr);
     if (UiPidSetup.page_count > 1) {
         GUI_SetByteVariable(kVarPageIndicator, 1);
         SetState(up->state, UiPidSetup.page == 1 ? kGreyed : ITEM_STATE_SHOWN);
@@ -613,7 +597,7 @@ void UI_ScreenPidSetup_BuildPage(ScreenWidget* screen) {
         SetState(up->state, ITEM_STATE_HIDDEN);
         SetState(down->state, ITEM_STATE_HIDDEN);
     }
-    AddRow(&screen->header, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(&screen->header, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(&screen->header, &refresh);
@@ -635,7 +619,7 @@ void UI_ScreenPidSetup_BuildPulseLengthPage(ScreenWidget* screen) {
     AddChoice(screen, ITEM_PID_ROW_3, kChoicePlRelay2);
     AddNumber(screen, ITEM_PID_ROW_4, kNumberPulseLength);
     AddTuningRows(screen);
-    AddLabel(screen, WID_PID_SLOT_LABEL, kTextPulseLength);
+    AddLabel(screen, WID_PID_SLOT_LABEL, TEXT_ID_PID_PULSE_LENGTH);
     AddLabel(screen, WID_PID_UNIT_LABEL, UI_OptionList_TextOf(UI_OPTION_LIST_UNITS, kUnitSeconds));
 }
 
@@ -645,7 +629,7 @@ void UI_ScreenPidSetup_BuildPulseFreqPage(ScreenWidget* screen) {
     AddChoice(screen, ITEM_PID_ROW_3, kChoicePfRelay2);
     AddNumber(screen, ITEM_PID_ROW_4, kNumberPulseFreq);
     AddTuningRows(screen);
-    AddLabel(screen, WID_PID_SLOT_LABEL, kTextPulseFreq);
+    AddLabel(screen, WID_PID_SLOT_LABEL, TEXT_ID_PID_PULSE_FREQ);
     AddLabel(screen, WID_PID_UNIT_LABEL,
              UI_OptionList_TextOf(UI_OPTION_LIST_UNITS, kUnitPulsesPerMinute));
 }
@@ -658,7 +642,7 @@ void UI_ScreenPidSetup_BuildAoutPage(ScreenWidget* screen) {
     AddChoice(screen, ITEM_PID_ROW_4, kChoiceRange1);
     AddChoice(screen, ITEM_PID_RANGE_2, kChoiceRange2);
     AddTuningRows(screen);
-    AddLabel(screen, WID_PID_SLOT_LABEL, kTextRange);
+    AddLabel(screen, WID_PID_SLOT_LABEL, TEXT_ID_AOUT_LABEL_RANGE);
     AddLabel(screen, WID_PID_OUT_1, kTextDigit1);
     AddLabel(screen, WID_PID_OUT_2, kTextDigit1 + 1);
 }

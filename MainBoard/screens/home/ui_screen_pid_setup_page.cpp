@@ -3,6 +3,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_pid_characteristic.h"
@@ -13,9 +14,6 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kTextTitle = 1452;  // "PID Controller"
-constexpr std::uint16_t kTextCornerLow = 1241;
-constexpr std::uint16_t kTextCornerHigh = 1242;
 constexpr std::uint8_t kSubPageSetPoint = 0;
 constexpr std::uint8_t kSubPageCornerLow = 2;
 constexpr std::uint8_t kSubPageCornerHigh = 3;
@@ -84,7 +82,7 @@ std::uint32_t UI_ScreenPidSetupPage_Init(ScreenWidget* screen) {
 void UI_ScreenPidSetupPage_BuildPage(ScreenWidget* screen) {
     const PidSetupPageState& s = UiPidSetupPage;
     ShowLabel(UI_Widget_AddElement(&screen->header, 0, WID_PID_POPUP_TITLE, nullptr, nullptr),
-              kTextTitle);
+              TEXT_ID_PID_CONTROLLER);
     PidSubPageTable[s.sub_page].build(screen);
     if (s.page_count > 1) {
         MenuItemWidget* up =
@@ -116,14 +114,14 @@ void UI_ScreenPidSetupPage_BuildPropLimits(ScreenWidget* screen) {
 
 void UI_ScreenPidSetupPage_BuildCornerLow(ScreenWidget* screen) {
     ShowLabel(UI_Widget_AddElement(&screen->header, 0, WID_PID_CORNER_LABEL, nullptr, nullptr),
-              kTextCornerLow);
+              TEXT_ID_PID_CORNER_LOW);
     AddValueRow(screen, ITEM_PID_VALUE_1, pid_setup::kRowCornerLow);
     AddValueRow(screen, ITEM_PID_VALUE_2, pid_setup::kRowOutputLow);
 }
 
 void UI_ScreenPidSetupPage_BuildCornerHigh(ScreenWidget* screen) {
     ShowLabel(UI_Widget_AddElement(&screen->header, 0, WID_PID_CORNER_LABEL, nullptr, nullptr),
-              kTextCornerHigh);
+              TEXT_ID_PID_CORNER_HIGH);
     AddValueRow(screen, ITEM_PID_VALUE_1, pid_setup::kRowCornerHigh);
     AddValueRow(screen, ITEM_PID_VALUE_2, pid_setup::kRowOutputHigh);
 }

@@ -5,6 +5,7 @@
 #include "gui_element.h"
 #include "gui_softkey.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -14,9 +15,6 @@
 
 namespace {
 
-constexpr std::uint16_t kTextYes = 14;
-constexpr std::uint16_t kTextNo = 15;
-constexpr std::uint16_t kTextMore = 17;
 constexpr std::uint8_t kOptionListRelayUsers = 28;
 constexpr std::uint16_t kVarFieldBoxWidth = 169;
 constexpr std::uint16_t kVarFieldBoxHeight = 170;
@@ -109,11 +107,13 @@ ScreenWidget* UI_ScreenRelayConflict_Build(ScreenWidget* opener, std::uint32_t a
     ScreenWidget* screen = GUI_CreateScreen(SCREEN_RELAY_CONFLICT, PAGE_RELAY_CONFLICT, nullptr,
                                             opener, argument, UI_ScreenRelayConflict_Init, nullptr);
     const auto value = reinterpret_cast<std::uintptr_t>(request);
-    AddButton(screen, value, ITEM_RELAY_CONFLICT_YES, UI_ScreenRelayConflict_OnYes, kTextYes);
-    AddButton(screen, value, ITEM_RELAY_CONFLICT_NO, UI_ScreenRelayConflict_OnNo, kTextNo);
+    AddButton(screen, value, ITEM_RELAY_CONFLICT_YES, UI_ScreenRelayConflict_OnYes,
+              TEXT_ID_WIZARD_YES);
+    AddButton(screen, value, ITEM_RELAY_CONFLICT_NO, UI_ScreenRelayConflict_OnNo,
+              TEXT_ID_WIZARD_NO);
     if (RelayConflicts.count >= 2) {
         UiVar_relay_conflict_more = kShown;
-        AddButton(screen, 0, ITEM_RELAY_CONFLICT_MORE, UI_ScreenRelayConflict_OnMore, kTextMore);
+        AddButton(screen, 0, ITEM_RELAY_CONFLICT_MORE, UI_ScreenRelayConflict_OnMore, TEXT_ID_MORE);
     } else {
         UiVar_relay_conflict_more = kHidden;
         const ItemDescriptor* more = UI_Item_FindDescriptor(ITEM_RELAY_CONFLICT_MORE);

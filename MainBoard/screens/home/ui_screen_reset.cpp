@@ -15,6 +15,7 @@
 #include "gui_softkey.h"
 #include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_main.h"
 #include "ui_save_wait.h"
@@ -29,15 +30,8 @@ ResetWaitState UiResetWait{0, 0};
 
 namespace {
 
-constexpr std::uint16_t kTextSystem = 1509;
-constexpr std::uint16_t kTextReset = 1517;
-constexpr std::uint16_t kTextConfigure = 1575;
-constexpr std::uint16_t kTextAction = 1302;
-constexpr std::uint16_t kTextChannel[2] = {1374, 1375};
-constexpr std::uint16_t kTextChannelLabel[2] = {0xFFFD, 0xFFFC};
-constexpr std::uint16_t kTextAskSystem = 3178;
-constexpr std::uint16_t kTextAskChannel = 3179;
-constexpr std::uint16_t kTextBoardError = 270;
+constexpr std::uint16_t kTextChannel[2] = {TEXT_ID_TITLE_CH1, TEXT_ID_TITLE_CH2};
+constexpr std::uint16_t kTextChannelLabel[2] = {TEXT_ID_CHANNEL_LABEL, TEXT_ID_CHANNEL_LABEL - 1};
 constexpr std::uint8_t kIconQuestion = 9;
 constexpr std::uint8_t kModeDigital = 1;
 constexpr std::uint8_t kOfferedTypes[] = {4, 5, 6, 9, 10, 11, 12, 17, 21};
@@ -82,7 +76,7 @@ bool Offered(std::uint8_t channel) {
 
 void CollectTargets() {
     g_choice = TargetChoice{};
-    g_choice.texts[0] = kTextSystem;
+    g_choice.texts[0] = TEXT_ID_TARGET_SYSTEM;
     g_choice.codes[0] = UI_RESET_TARGET_SYSTEM;
     g_choice.count = 1;
     for (std::uint8_t c = 0; c < ChannelCount() && c < 2; ++c) {
@@ -100,7 +94,7 @@ std::uint16_t TargetText(std::uint8_t target) {
             return g_choice.texts[i];
         }
     }
-    return kTextSystem;
+    return TEXT_ID_TARGET_SYSTEM;
 }
 
 bool AnyPending() {
@@ -169,8 +163,8 @@ void ShowBoardError(WidgetHeader* widget) {
     ClearPending();
     EndWait();
     GUI_DestroyChildren(widget);
-    UI_MessageBox_Build(screen, kTextBoardError);
-    ShowTemplate(WID_MSG_TITLE, kTextReset);
+    UI_MessageBox_Build(screen, TEXT_ID_CAL_PROC_BOARD_ERROR);
+    ShowTemplate(WID_MSG_TITLE, TEXT_ID_RESET_TITLE);
     UI_MessageBox_SetResultText(screen);
     GUI_RedrawObjects();
 }
@@ -199,7 +193,7 @@ std::uint32_t OnTargetChosen(WidgetHeader* widget, const AppEvent* event) {
 }
 
 std::uint32_t RefreshConfigure(MenuItemWidget* item) {
-    ShowText(item, kTextConfigure);
+    ShowText(item, TEXT_ID_KEY_CONFIGURE);
     return 1;
 }
 
@@ -217,8 +211,8 @@ std::uint32_t Configure(MenuItemWidget* /*item*/) {
         g_rows[i].label = UiResetContext.list[i].id;
         g_rows[i].mark = UiResetContext.list[i].selected;
     }
-    g_request =
-        CheckListRequest{kTextReset, UiResetContext.count, g_rows, UI_ScreenReset_OnListClosed};
+    g_request = CheckListRequest{TEXT_ID_RESET_TITLE, UiResetContext.count, g_rows,
+                                 UI_ScreenReset_OnListClosed};
     const auto address = reinterpret_cast<std::uintptr_t>(&g_request);
     if (UI_Handle_Resolve(g_request_handle) != address) {
         g_request_handle = UI_Handle_Make(address);
@@ -230,9 +224,9 @@ std::uint32_t Configure(MenuItemWidget* /*item*/) {
 std::uint32_t RefreshStart(MenuItemWidget* item) {
     ElementWidget* label = Label(&item->header, WID_RESET_ACTION_LABEL);
     if (UI_ScreenReset_AnySelected(ResetCommandTable, UI_RESET_ITEMS) == 1) {
-        ShowText(item, kTextReset);
+        ShowText(item, TEXT_ID_RESET_TITLE);
         if (label != nullptr) {
-            ShowLabel(label, kTextAction);
+            ShowLabel(label, TEXT_ID_RESET_ACTION);
         }
     } else {
         Hide(item);
@@ -273,8 +267,9 @@ std::uint32_t UI_ScreenResetConfirm_Init(ScreenWidget* screen) {
 
 // The question's title and text, once their elements exist.
 void ShowQuestion(std::uint8_t target) {
-    ShowTemplate(WID_MSG_TITLE, target < 2 ? kTextChannel[target] : kTextSystem);
-    ShowTemplate(WID_MSG_TEXT, target == UI_RESET_TARGET_SYSTEM ? kTextAskSystem : kTextAskChannel);
+    ShowTemplate(WID_MSG_TITLE, target < 2 ? kTextChannel[target] : TEXT_ID_TARGET_SYSTEM);
+    ShowTemplate(WID_MSG_TEXT, target == UI_RESET_TARGET_SYSTEM ? TEXT_ID_RESET_ASK_SYSTEM
+                                                                : TEXT_ID_RESET_ASK_CHANNEL);
 }
 
 }  // namespace
@@ -297,7 +292,7 @@ ScreenWidget* UI_ScreenReset_Build(ScreenWidget* opener, std::uint32_t /*argumen
     }
     CollectTargets();
     UI_ScreenReset_SetTarget(&UiResetContext, ResetCommandTable, UI_RESET_TARGET_SYSTEM);
-    AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
     // The keys and the label hang below the target field, so its refresh reaches them too.
     MenuItemWidget* target =
@@ -307,7 +302,7 @@ ScreenWidget* UI_ScreenReset_Build(ScreenWidget* opener, std::uint32_t /*argumen
     MenuItemWidget* start =
         AddRow(&configure->header, WID_RESET_START, StartReset, nullptr, RefreshStart);
     UI_Widget_AddElement(&start->header, 0, WID_RESET_ACTION_LABEL, nullptr, nullptr);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
     return s;
@@ -343,7 +338,7 @@ std::uint32_t UI_ScreenResetConfirm_OnYes(MenuItemWidget* item) {
     // the set-up records), not the values from before it.
     UI_EditCopy_LoadAll();
     UI_SaveWait_MarkReadyChannels();
-    UI_MessageBox_Show(kTextReset);
+    UI_MessageBox_Show(TEXT_ID_RESET_TITLE);
     UiBusyFlag = 1;
     UiResetWait = ResetWaitState{1, 0};
     return 1;

@@ -13,6 +13,7 @@
 #include "gui_softkey.h"
 #include "sensor_seq.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_option_list.h"
 
@@ -39,11 +40,6 @@ namespace {
 constexpr std::uint16_t kVarStartupHidden = 569;
 constexpr std::uint8_t kHidden = 255;
 constexpr std::uint8_t kStatusIcon = 0;
-constexpr std::uint16_t kTextTitle = 1539;
-constexpr std::uint16_t kTextYes = 14;
-constexpr std::uint16_t kTextNo = 15;
-constexpr std::uint16_t kTextBoardError = 270;
-constexpr std::uint16_t kTextSeparator = 602;
 constexpr std::uint8_t kOptionListTypes = 3;
 constexpr std::uint8_t kIconWarning = 0;
 constexpr std::uint8_t kIconQuestion = 5;
@@ -130,7 +126,7 @@ const PromptText kPromptTexts[UI_SENSOR_PROMPT_KINDS] = {
     {{kChannel, kStartPolarization}, {}, 0, true},
     {{kChannel, kPolarizationRunning}, {}, 0, true},
     {{kChannel, kInitializing}, {}, 0, true},
-    {{kTextBoardError}, {}, 0, false},
+    {{TEXT_ID_CAL_PROC_BOARD_ERROR}, {}, 0, false},
 };
 
 enum class Answer : std::uint8_t { kYes, kNo, kBack, kTimeout };
@@ -184,7 +180,7 @@ SensorTexts SensorTextsOf(std::uint8_t channel) {
 void Join(char16_t* out, const std::uint16_t* pieces, std::uint8_t channel,
           const SensorTexts& sensor) {
     char16_t separator[8] = {};
-    GUI_SetText(separator, std::size(separator), kTextSeparator);
+    GUI_SetText(separator, std::size(separator), TEXT_ID_SEPARATOR);
     std::size_t used = 0;
     out[0] = u'\0';
     for (std::size_t k = 0; k < kPieces && pieces[k] != kEnd; ++k) {
@@ -361,7 +357,7 @@ void UI_ScreenSensorIdent_Fill(ScreenWidget* screen) {
     SensorPromptTexts texts{};
     UI_ScreenSensorIdent_Compose(d.kind, channel, &texts);
     char16_t title[ITEM_TEXT_UNITS] = {};
-    GUI_SetText(title, std::size(title), kTextTitle);
+    GUI_SetText(title, std::size(title), TEXT_ID_SENSOR_RECOGNIZED);
     SetElement(screen, WID_MSG_TITLE, title, texts.title ? 0 : kHidden);
     GUI_SetByteVariable(kVarStartupHidden, kHidden);
     GUI_HideIcon(kStatusIcon);
@@ -377,7 +373,7 @@ void UI_ScreenSensorIdent_Fill(ScreenWidget* screen) {
     }
     std::uint8_t icon = d.has_back != 0 ? kIconWarning : kIconWait;
     if (d.has_no != 0) {
-        LabelKey(screen, ITEM_PROMPT_NO, kTextNo);
+        LabelKey(screen, ITEM_PROMPT_NO, TEXT_ID_WIZARD_NO);
     }
     if (d.has_yes != 0) {
         icon = kIconQuestion;
@@ -386,7 +382,7 @@ void UI_ScreenSensorIdent_Fill(ScreenWidget* screen) {
                 *t->state = kHidden;
             }
         }
-        LabelKey(screen, ITEM_PROMPT_YES, kTextYes);
+        LabelKey(screen, ITEM_PROMPT_YES, TEXT_ID_WIZARD_YES);
     }
     SetElement(screen, WID_MSG_ICON, nullptr, icon);
     SetElement(screen, WID_PROMPT_BOX, nullptr, texts.box_look);

@@ -14,7 +14,9 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_main.h"
@@ -29,11 +31,7 @@
 namespace set_points {
 
 constexpr std::uint16_t kTextNone = screens::RELAY_TEXT_NONE;
-constexpr std::uint16_t kTextFirstNumber = 1435;  // "#1" .. "#6"
-constexpr std::uint16_t kTextBetweenLow = 1120;
-constexpr std::uint16_t kTextOutsideLow = 1121;
-constexpr std::uint16_t kTextResetAmount = 1141;
-constexpr std::uint16_t kTextType = 1479;
+constexpr std::uint16_t kTextFirstNumber = TEXT_ID_NUMBER_1;  // "#1" .. "#6"
 
 constexpr std::uint8_t kOptionListMeasurements = 20;  // "M1" .. "M4"
 constexpr std::uint8_t kMeasurements = APP_SETTINGS_SLOTS;
@@ -513,8 +511,9 @@ std::uint32_t RefreshLower(MenuItemWidget* item) {
         return 1;
     }
     const std::uint32_t unit = CurrentUnit();
-    SetText(Label(&item->header, WID_SP_ROW5_LABEL),
-            setpoint.type == SETPOINT_TYPE_BETWEEN ? kTextBetweenLow : kTextOutsideLow);
+    SetText(Label(&item->header, WID_SP_ROW5_LABEL), setpoint.type == SETPOINT_TYPE_BETWEEN
+                                                         ? TEXT_ID_SETPOINT_BETWEEN_LOW
+                                                         : TEXT_ID_SETPOINT_OUTSIDE_LOW);
     SetpointConfig& record = Current();
     if (!InRange(record.lower_bound, UNIT_ENTRY_LOWER(unit), UNIT_ENTRY_UPPER(unit))) {
         record.lower_bound = 0.0f;
@@ -522,10 +521,10 @@ std::uint32_t RefreshLower(MenuItemWidget* item) {
     const std::uint8_t prefix = ShowScaled(item->text, record.lower_bound, unit,
                                            UiVar_row5_prefix_text, UiVar_row5_unit_symbol);
     SetPointRow5Request =
-        NumberRequest(ITEM_SP_ROW5, kTextBetweenLow, kRowChars, item->text, unit, prefix,
-                      UNIT_PREFIX_CLASS(unit), record.upper_bound, UNIT_ENTRY_LOWER(unit));
+        NumberRequest(ITEM_SP_ROW5, TEXT_ID_SETPOINT_BETWEEN_LOW, kRowChars, item->text, unit,
+                      prefix, UNIT_PREFIX_CLASS(unit), record.upper_bound, UNIT_ENTRY_LOWER(unit));
     if (setpoint.type == SETPOINT_TYPE_OUTSIDE) {
-        SetPointRow5Request.title = kTextOutsideLow;
+        SetPointRow5Request.title = TEXT_ID_SETPOINT_OUTSIDE_LOW;
     }
     UiRedrawRequest = 1;
     return 1;
@@ -560,7 +559,7 @@ void BuildPage1(ScreenWidget* s) {
     UI_Widget_AddElement(screen, 0, WID_SP_MEASUREMENT_LABEL, nullptr, nullptr);
     ElementWidget* type_label =
         UI_Widget_AddElement(screen, 0, WID_SP_TYPE_LABEL, nullptr, nullptr);
-    SetText(type_label, kTextType);
+    SetText(type_label, TEXT_ID_SETPOINT_TYPE);
     MenuItemWidget* channel = AddItem(&setpoint->header, ITEM_SP_CHANNEL, OpenChannelList,
                                       OnChannelChosen, RefreshChannel);
     MenuItemWidget* measurement =
@@ -582,20 +581,20 @@ void BuildItems(ScreenWidget* screen) {
     if (opener != nullptr) {
         UI_Item_InheritNavItems(opener, screen);
     }
-    AddItem(&screen->header, 12354, UI_Item_OnBack, nullptr, nullptr);
+    AddItem(&screen->header, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     if (UiSetPointScreen.page == 0) {
         BuildPage1(screen);
     } else {
         BuildPage2(screen);
     }
     MenuItemWidget* up =
-        AddItem(&screen->header, ITEM_SP_PAGE_UP, UI_ScreenSetPoints_OnPageKey, nullptr, nullptr);
+        AddItem(&screen->header, WID_PAGE_UP, UI_ScreenSetPoints_OnPageKey, nullptr, nullptr);
     MenuItemWidget* down =
-        AddItem(&screen->header, ITEM_SP_PAGE_DOWN, UI_ScreenSetPoints_OnPageKey, nullptr, nullptr);
+        AddItem(&screen->header, WID_PAGE_DOWN, UI_ScreenSetPoints_OnPageKey, nullptr, nullptr);
     MenuItemWidget* greyed = UiSetPointScreen.page == 0 ? up : down;
     greyed->header.enabled = 0;
     SetState(greyed, kGreyed);
-    AddItem(&screen->header, 12332, UI_Item_OnBack, nullptr, nullptr);
+    AddItem(&screen->header, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     RefreshSubtree(&screen->header);
     if (UiSetPointScreen.page == 0) {
@@ -734,9 +733,9 @@ std::uint32_t UI_ScreenSetPoints_RefreshValue(MenuItemWidget* item) {
                                               SETPOINT_RESET_AMOUNT_MAX);
         const std::uint8_t prefix = ShowScaled(item->text, setpoint.margin_percent, unit,
                                                UiVar_row4_prefix_text, UiVar_row4_unit_symbol);
-        request = NumberRequest(ITEM_SP_ROW4, kTextResetAmount, kResetChars, item->text, unit,
-                                prefix, UNIT_PREFIX_CLASS(unit), SETPOINT_RESET_AMOUNT_MAX,
-                                SETPOINT_RESET_AMOUNT_MIN);
+        request = NumberRequest(ITEM_SP_ROW4, TEXT_ID_SETPOINT_RESET_AMOUNT, kResetChars,
+                                item->text, unit, prefix, UNIT_PREFIX_CLASS(unit),
+                                SETPOINT_RESET_AMOUNT_MAX, SETPOINT_RESET_AMOUNT_MIN);
     } else {
         const float value = setpoint.type == SETPOINT_TYPE_HIGH  ? setpoint.high_limit
                             : setpoint.type == SETPOINT_TYPE_LOW ? setpoint.low_limit

@@ -8,6 +8,7 @@
 #include "app_relay.h"
 #include "gui_softkey.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_relay_field.h"
 #include "ui_screen_set_points.h"
@@ -17,21 +18,13 @@ namespace set_points {
 
 namespace {
 
-constexpr std::uint16_t kTextHysteresis = 1123;
-constexpr std::uint16_t kTextInverted = 1301;
-constexpr std::uint16_t kTextYes = 1316;
-constexpr std::uint16_t kTextNo = 1317;
-constexpr std::uint16_t kTextHoldOn = 1486;
-constexpr std::uint16_t kTextHoldOff = 1487;
-constexpr std::uint16_t kTextNormal = 1730;
-constexpr std::uint16_t kTextHoldLast = 1743;
-constexpr std::uint16_t kTextRelayDelay = 1878;
 constexpr std::uint8_t kUnitSeconds = 23;
 constexpr std::uint8_t kDelayChars = 3;
 constexpr float kDelayMax = 999.0f;
-constexpr std::uint16_t kOutRangeTexts[] = {kTextNo, kTextYes};
-constexpr std::uint16_t kPolarityTexts[] = {kTextNormal, kTextInverted};
-constexpr std::uint16_t kHoldModeTexts[] = {kTextHoldOff, kTextHoldLast, kTextHoldOn};
+constexpr std::uint16_t kOutRangeTexts[] = {TEXT_ID_CHOICE_NO, TEXT_ID_CHOICE_YES};
+constexpr std::uint16_t kPolarityTexts[] = {TEXT_ID_RELAY_NORMAL, TEXT_ID_RELAY_INVERTED};
+constexpr std::uint16_t kHoldModeTexts[] = {TEXT_ID_HOLD_MODE_OFF, TEXT_ID_HOLD_MODE_LAST_VALUE,
+                                            TEXT_ID_HOLD_MODE_ON};
 
 std::uint32_t OpenOutRangeList(MenuItemWidget* item) {
     return OpenList(item, 2, kOutRangeTexts);
@@ -45,10 +38,10 @@ std::uint32_t OnOutRangeChosen(WidgetHeader* widget, const AppEvent* event) {
         return GUI_ItemHandler(widget, event);
     }
     const auto text = static_cast<std::uint16_t>(event->argument2);
-    if (text != kTextNo && text != kTextYes) {
+    if (text != TEXT_ID_CHOICE_NO && text != TEXT_ID_CHOICE_YES) {
         return 1;
     }
-    Current().out_of_range = text == kTextYes ? 1 : 0;
+    Current().out_of_range = text == TEXT_ID_CHOICE_YES ? 1 : 0;
     SetText(reinterpret_cast<MenuItemWidget*>(widget), text);
     Redraw(widget);
     return 1;
@@ -96,10 +89,10 @@ std::uint32_t OnPolarityChosen(WidgetHeader* widget, const AppEvent* event) {
     }
     UiRelayRecord* record = CurrentRelayRecord();
     const auto text = static_cast<std::uint16_t>(event->argument2);
-    if (record == nullptr || (text != kTextNormal && text != kTextInverted)) {
+    if (record == nullptr || (text != TEXT_ID_RELAY_NORMAL && text != TEXT_ID_RELAY_INVERTED)) {
         return 1;
     }
-    record->settings.inverted = text == kTextInverted ? 1 : 0;
+    record->settings.inverted = text == TEXT_ID_RELAY_INVERTED ? 1 : 0;
     SetText(reinterpret_cast<MenuItemWidget*>(widget), text);
     Redraw(widget);
     return 1;
@@ -109,7 +102,7 @@ std::uint32_t RefreshDelay(MenuItemWidget* item) {
     if (const UiRelayRecord* record = CurrentRelayRecord()) {
         WholeText(item->text, static_cast<float>(record->settings.delay_s));
         SetPointDelayRequest =
-            NumberRequest(ITEM_SP_DELAY, kTextRelayDelay, kDelayChars, item->text, kUnitSeconds,
+            NumberRequest(ITEM_SP_DELAY, TEXT_ID_RELAY_DELAY, kDelayChars, item->text, kUnitSeconds,
                           kPrefixNone, UI_KEYBOARD_NO_PREFIX_LAYOUT, kDelayMax, 0.0f);
         UiRedrawRequest = 1;
     }
@@ -168,7 +161,8 @@ std::uint32_t OpenHoldModeList(MenuItemWidget* item) {
 std::uint32_t RefreshHoldMode(MenuItemWidget* item) {
     if (const UiRelayRecord* record = CurrentRelayRecord()) {
         const std::uint8_t mode = record->settings.hold_mode;
-        SetText(item, mode < std::size(kHoldModeTexts) ? kHoldModeTexts[mode] : kTextHoldLast);
+        SetText(item, mode < std::size(kHoldModeTexts) ? kHoldModeTexts[mode]
+                                                       : TEXT_ID_HOLD_MODE_LAST_VALUE);
     }
     return 1;
 }
@@ -228,7 +222,7 @@ std::uint32_t UI_ScreenSetPoints_RefreshHysteresis(MenuItemWidget* item) {
         }
         const std::uint8_t prefix = ShowScaled(item->text, setpoint.hysteresis, unit,
                                                UiVar_row4_prefix_text, UiVar_row4_unit_symbol);
-        request = NumberRequest(ITEM_SP_HYSTERESIS, kTextHysteresis, kRowChars, item->text, unit,
+        request = NumberRequest(ITEM_SP_HYSTERESIS, TEXT_ID_HYSTERESIS, kRowChars, item->text, unit,
                                 prefix, UNIT_PREFIX_CLASS(unit), maximum, minimum);
     } else {
         if (!InRange(setpoint.hysteresis, 0.0f, kPercentMax)) {
@@ -237,9 +231,9 @@ std::uint32_t UI_ScreenSetPoints_RefreshHysteresis(MenuItemWidget* item) {
         setpoint.hysteresis = RoundWhole(setpoint.hysteresis);
         ShowPercent(item->text, setpoint.hysteresis, UiVar_row4_prefix_text,
                     UiVar_row4_unit_symbol);
-        request =
-            NumberRequest(ITEM_SP_HYSTERESIS, kTextHysteresis, kRowChars, item->text, kUnitPercent,
-                          kPrefixNone, UI_KEYBOARD_NO_PREFIX_LAYOUT, kPercentMax, 0.0f);
+        request = NumberRequest(ITEM_SP_HYSTERESIS, TEXT_ID_HYSTERESIS, kRowChars, item->text,
+                                kUnitPercent, kPrefixNone, UI_KEYBOARD_NO_PREFIX_LAYOUT,
+                                kPercentMax, 0.0f);
     }
     UiRedrawRequest = 1;
     return 1;

@@ -14,8 +14,10 @@
 #include "gui_item.h"
 #include "gui_softkey.h"
 #include "gui_toolkit.h"
+#include "gui_widget.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_screen_helpers.h"
 #include "ui_screen_parts.h"
@@ -26,14 +28,9 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kTextLanguageFirst = 1809;  // "English" .. "한국어" (1818)
-constexpr std::uint16_t kTextShiftFirst = 1819;     // "0-h", "1-h", "2-h"
-constexpr std::uint16_t kTextSeparator = 602;
-constexpr std::uint16_t kTextEdit = 1462;
-constexpr std::uint16_t kTextDashes = 1506;
-constexpr std::uint16_t kTextDate = 1110;
-constexpr std::uint16_t kTextTime = 1527;
-constexpr std::uint16_t kTextYear = 1100;
+constexpr std::uint16_t kTextLanguageFirst =
+    TEXT_ID_LANGUAGE_ENGLISH;  // "English" .. "한국어" (TEXT_ID_LANGUAGE_KOREAN)
+constexpr std::uint16_t kTextShiftFirst = TEXT_ID_DST_SHIFT_0;  // "0-h", "1-h", "2-h"
 constexpr std::uint8_t kLanguages = 10;
 constexpr std::uint8_t kShifts = 3;
 constexpr std::uint8_t kIconNone = 0;
@@ -46,9 +43,13 @@ using screen_parts::ByteVar;
 constexpr ByteVar kSystemVariables[] = {{169, 85}, {459, 80}, {23, 1},
                                         {808, 7},  {170, 17}, {460, 17}};
 
-constexpr std::uint16_t kLanguageTexts[kLanguages] = {1809, 1810, 1811, 1812, 1813,
-                                                      1814, 1815, 1816, 1817, 1818};
-constexpr std::uint16_t kShiftTexts[kShifts] = {1819, 1820, 1821};
+constexpr std::uint16_t kLanguageTexts[kLanguages] = {
+    TEXT_ID_LANGUAGE_ENGLISH,    TEXT_ID_LANGUAGE_CHINESE, TEXT_ID_LANGUAGE_FRENCH,
+    TEXT_ID_LANGUAGE_GERMAN,     TEXT_ID_LANGUAGE_ITALIAN, TEXT_ID_LANGUAGE_SPANISH,
+    TEXT_ID_LANGUAGE_PORTUGUESE, TEXT_ID_LANGUAGE_RUSSIAN, TEXT_ID_LANGUAGE_JAPANESE,
+    TEXT_ID_LANGUAGE_KOREAN};
+constexpr std::uint16_t kShiftTexts[kShifts] = {TEXT_ID_DST_SHIFT_0, TEXT_ID_DST_SHIFT_1,
+                                                TEXT_ID_DST_SHIFT_2};
 
 // Selector value bytes are the entry's index: year - 2009, month - 1, day - 1.
 constexpr auto kIndices = [] {
@@ -252,8 +253,9 @@ void InitPopupWindow(ScreenWidget* screen, std::uint16_t what) {
     UI_ScreenDialog_InitPopup(screen);
     ElementWidget* title =
         UI_Widget_AddElement(&screen->header, 0, WID_MSG_TITLE, nullptr, nullptr);
-    GUI_BuildTextPath(title->text, ITEM_TEXT_UNITS,
-                      {kTextEdit, kTextSeparator, kTextDashes, kTextSeparator, what});
+    GUI_BuildTextPath(
+        title->text, ITEM_TEXT_UNITS,
+        {TEXT_ID_CAL_KEY_EDIT, TEXT_ID_SEPARATOR, TEXT_ID_TITLE_DASHES, TEXT_ID_SEPARATOR, what});
     if (title->text_id != nullptr) {
         *title->text_id = ITEM_TEXT_ID_UNSET;
     }
@@ -273,7 +275,7 @@ ScreenWidget* UI_ScreenSystemSetup_Build(ScreenWidget* opener, std::uint32_t /*a
         UI_Item_InheritNavItems(opener, s);
     }
     WidgetHeader* screen = &s->header;
-    AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     AddRow(screen, WID_SYSTEM_LANGUAGE, UI_ScreenSystemSetup_ChooseLanguage,
            UI_ScreenSystemSetup_OnLanguageChosen, UI_ScreenSystemSetup_RefreshLanguage);
     AddRow(screen, WID_SYSTEM_DATE, UI_ScreenSystemSetup_EditDate,
@@ -286,7 +288,7 @@ ScreenWidget* UI_ScreenSystemSetup_Build(ScreenWidget* opener, std::uint32_t /*a
            UI_ScreenSystemSetup_OnDstEndEntered, UI_ScreenSystemSetup_RefreshDstEnd);
     AddRow(screen, WID_SYSTEM_DST_SHIFT, UI_ScreenSystemSetup_ChooseDstShift,
            UI_ScreenSystemSetup_OnDstShiftChosen, UI_ScreenSystemSetup_RefreshDstShift);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
@@ -496,11 +498,11 @@ ScreenWidget* UI_ScreenDateSetup_Build(ScreenWidget* opener, std::uint32_t /*arg
 }
 
 std::uint32_t UI_ScreenDateSetup_Init(ScreenWidget* screen) {
-    InitPopupWindow(screen, kTextDate);
+    InitPopupWindow(screen, TEXT_ID_TITLE_DATE);
     ElementWidget* label =
         UI_Widget_AddElement(&screen->header, 0, WID_DATE_YEAR_LABEL, nullptr, nullptr);
     if (screen->value == 0) {
-        ShowLabel(label, kTextYear);
+        ShowLabel(label, TEXT_ID_LABEL_YEAR);
         GUI_SetByteVariable(kVarYearShown, ITEM_STATE_SHOWN);
     } else {
         HideLabel(label);
@@ -551,7 +553,7 @@ ScreenWidget* UI_ScreenTimeSetup_Build(ScreenWidget* opener, std::uint32_t argum
     ScreenWidget* screen = GUI_CreateScreen(
         SCREEN_TIME_SETUP, PAGE_TIME_SETUP, nullptr, opener, argument,
         [](ScreenWidget* s) -> std::uint32_t {
-            InitPopupWindow(s, kTextTime);
+            InitPopupWindow(s, TEXT_ID_TITLE_TIME);
             return 1;
         },
         nullptr);

@@ -7,7 +7,9 @@
 #include "fmt_number.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
 #include "ui_screen_parts.h"
@@ -17,10 +19,6 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kTextChannel = 1075;
-constexpr std::uint16_t kTextSource = 1627;
-constexpr std::uint16_t kTextDegC = 2543;
-constexpr std::uint16_t kTextTemperature = 1498;
 constexpr std::uint32_t kLabelChannel = 12436;
 constexpr std::uint32_t kLabelSource = 12437;
 constexpr std::uint8_t kSourceAuto = 0;
@@ -31,7 +29,9 @@ constexpr std::uint8_t kFixedChars = 7;
 constexpr std::uint16_t kSensorElementClass = 10;  // sensor byte item: the element class found
 constexpr std::uint16_t kConfigSource = 0;         // configuration byte item: the source
 // "Auto", "Pt100", "Pt1000", "NTC22K", "Fixed", "Other Channel" by source code.
-constexpr std::uint16_t kSourceTexts[UI_TEMP_SOURCES] = {1626, 1628, 1629, 1630, 1631, 1632};
+constexpr std::uint16_t kSourceTexts[UI_TEMP_SOURCES] = {
+    TEXT_ID_TEMP_SOURCE_AUTO,    TEXT_ID_TEMP_ELEMENT_PT100, TEXT_ID_TEMP_ELEMENT_PT1000,
+    TEXT_ID_TEMP_ELEMENT_NTC22K, TEXT_ID_TEMP_SOURCE_FIXED,  TEXT_ID_TEMP_SOURCE_OTHER_CHANNEL};
 
 using screen_parts::ByteVar;
 constexpr ByteVar kVariables[] = {{459, 80}, {460, 17}, {63, 2}, {809, 24}, {810, 51}};
@@ -82,17 +82,18 @@ ScreenWidget* UI_ScreenTempSource_Build(ScreenWidget* opener, std::uint32_t /*ar
         UI_Item_InheritNavItems(opener, screen);
     }
     WidgetHeader* root = &screen->header;
-    ShowLabel(UI_Widget_AddElement(root, 0, kLabelChannel, nullptr, nullptr), kTextChannel);
-    ShowLabel(UI_Widget_AddElement(root, 0, kLabelSource, nullptr, nullptr), kTextSource);
+    ShowLabel(UI_Widget_AddElement(root, 0, kLabelChannel, nullptr, nullptr),
+              TEXT_ID_LABEL_CHANNEL);
+    ShowLabel(UI_Widget_AddElement(root, 0, kLabelSource, nullptr, nullptr), TEXT_ID_LABEL_SOURCE);
     AddRow(root, WID_TEMP_CHANNEL, UI_ScreenTempSource_ChooseChannel,
            UI_ScreenTempSource_OnChannelChosen, UI_ScreenTempSource_RefreshChannel);
     AddRow(root, WID_TEMP_SOURCE, UI_ScreenTempSource_ChooseSource,
            UI_ScreenTempSource_OnSourceChosen, UI_ScreenTempSource_RefreshSource);
     AddRow(root, WID_TEMP_FIXED, UI_ScreenTempSource_EditFixed, UI_ScreenTempSource_OnFixedEntered,
            UI_ScreenTempSource_RefreshFixed);
-    ShowLabel(UI_Widget_AddElement(root, 0, WID_TEMP_UNIT, nullptr, nullptr), kTextDegC);
+    ShowLabel(UI_Widget_AddElement(root, 0, WID_TEMP_UNIT, nullptr, nullptr), TEXT_ID_UNIT_DEGC);
     UI_Widget_AddDropDown(screen);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
     return screen;
@@ -200,7 +201,7 @@ std::uint32_t UI_ScreenTempSource_RefreshFixed(MenuItemWidget* item) {
         HideLabel(unit);
         return 1;
     }
-    ShowLabel(unit, kTextDegC);
+    ShowLabel(unit, TEXT_ID_UNIT_DEGC);
     ShowPlain(item, "");
     FormatFixed(UiEditCopies.temp_sources.fixed_temperature[channel], item->text, ITEM_TEXT_UNITS);
     return 1;
@@ -213,7 +214,7 @@ std::uint32_t UI_ScreenTempSource_EditFixed(MenuItemWidget* item) {
     r = KeyboardRequest{};
     r.item = item->header.id;
     r.kind = UI_KEYBOARD_NUMBER;
-    r.title = kTextTemperature;
+    r.title = TEXT_ID_CAL_TITLE_TEMPERATURE;
     r.max_length = kFixedChars;
     r.value = g_fixed_text;
     r.unit = kUnitDegC;

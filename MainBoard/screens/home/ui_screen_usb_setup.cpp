@@ -11,7 +11,9 @@
 #include "gui_element.h"
 #include "gui_softkey.h"
 #include "gui_toolkit.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_main.h"
@@ -26,16 +28,8 @@ UsbSetupState UiUsbSetup{};
 
 namespace {
 
-constexpr std::uint16_t kTextMinutes = 1128;
-constexpr std::uint16_t kTextHours = 2742;
-constexpr std::uint16_t kTextConfigure = 1575;
-constexpr std::uint16_t kTextLinesToPrint = 1624;
-constexpr std::uint16_t kTextOutputTime = 1625;
-constexpr std::uint16_t kTextMeasuresToSend = 1639;
-constexpr std::uint16_t kTextOff = 1487;
-constexpr std::uint16_t kTextPrinter = 1758;
-constexpr std::uint16_t kTextDataLog = 1759;
-constexpr std::uint16_t kModeTexts[] = {kTextOff, kTextPrinter, kTextDataLog};
+constexpr std::uint16_t kModeTexts[] = {TEXT_ID_HOLD_MODE_OFF, TEXT_ID_USB_MODE_PRINTER,
+                                        TEXT_ID_USB_MODE_DATA_LOG};
 constexpr std::uint8_t kListMeasurementNames = 16;
 constexpr std::uint8_t kUnitMinutes = 137;
 constexpr std::uint8_t kPrefixNone = 3;
@@ -157,7 +151,7 @@ std::uint16_t MeasurementName(std::uint8_t channel, std::uint8_t line) {
 }
 
 const PagerLayout* Pager() {
-    static const PagerLayout layout{WID_USB_PAGER,
+    static const PagerLayout layout{WID_PAGER,
                                     UI_Item_FindDescriptor(ITEM_PAGE_DOWN),
                                     UI_Item_FindDescriptor(ITEM_PAGE_UP),
                                     &UiVar_msg_page_down_state,
@@ -293,7 +287,7 @@ ScreenWidget* UI_ScreenUsbSetup_Build(ScreenWidget* opener, std::uint32_t /*argu
     }
     WidgetHeader* screen = &s->header;
     const ItemFn no_refresh = nullptr;
-    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(kPathKey), UI_Item_OnBack, nullptr,
+    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(WID_PATH_KEY), UI_Item_OnBack, nullptr,
                    no_refresh);
     GUI_CreateItem(screen, kValueMode, UI_Item_FindDescriptor(WID_USB_MODE),
                    UI_ScreenUsbOutput_OpenChoice, UI_ScreenUsbOutput_StoreChoice,
@@ -306,7 +300,7 @@ ScreenWidget* UI_ScreenUsbSetup_Build(ScreenWidget* opener, std::uint32_t /*argu
                    UI_ScreenUsbSetup_RefreshNumber);
     GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(WID_USB_CONFIGURE),
                    UI_ScreenUsbSetup_OpenConfig, nullptr, UI_ScreenUsbSetup_RefreshConfig);
-    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(kBackKey), UI_Item_OnBack, nullptr,
+    GUI_CreateItem(screen, 0, UI_Item_FindDescriptor(WID_BACK_KEY), UI_Item_OnBack, nullptr,
                    no_refresh);
     UI_Widget_AddDropDown(s);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
@@ -402,13 +396,15 @@ std::uint32_t UI_ScreenUsbSetup_RefreshNumber(MenuItemWidget* item) {
     const LoggerSettings& edit = Edit();
     if (item->value == kValueLineCount) {
         ShowLabelText(from, WID_USB_COUNT_LABEL,
-                      mode == UI_USB_MODE_PRINTER ? kTextLinesToPrint : kTextMeasuresToSend);
+                      mode == UI_USB_MODE_PRINTER ? TEXT_ID_USB_LINES_TO_PRINT
+                                                  : TEXT_ID_USB_MEASURES_TO_SEND);
         ShowNumber(item, UI_ScreenUsbSetup_LineCount());
     } else {
-        ShowLabelText(from, WID_USB_TIME_LABEL, kTextOutputTime);
+        ShowLabelText(from, WID_USB_TIME_LABEL, TEXT_ID_USB_OUTPUT_TIME);
         const bool print = mode == UI_USB_MODE_PRINTER;
-        ShowLabelText(from, WID_USB_UNIT_LABEL,
-                      print || edit.csv_interval_unit == 0 ? kTextMinutes : kTextHours);
+        ShowLabelText(
+            from, WID_USB_UNIT_LABEL,
+            print || edit.csv_interval_unit == 0 ? TEXT_ID_LABEL_MINUTES : TEXT_ID_UNIT_HOURS);
         ShowNumber(item, print ? edit.print_interval_min : edit.csv_interval);
     }
     SetState(item->state, ITEM_STATE_SHOWN);
@@ -424,8 +420,10 @@ std::uint32_t UI_ScreenUsbSetup_EditNumber(MenuItemWidget* item) {
     char text[12];
     if (item->value == kValueLineCount) {
         KeyboardRequest& r = UiUsbSetup.count_request;
-        FillRequest(r, item, mode == UI_USB_MODE_PRINTER ? kTextLinesToPrint : kTextMeasuresToSend,
-                    kCountChars, g_count_text);
+        FillRequest(
+            r, item,
+            mode == UI_USB_MODE_PRINTER ? TEXT_ID_USB_LINES_TO_PRINT : TEXT_ID_USB_MEASURES_TO_SEND,
+            kCountChars, g_count_text);
         r.maximum = MaxLines();
         std::snprintf(text, sizeof text, "%u",
                       static_cast<unsigned>(UI_ScreenUsbSetup_LineCount()));
@@ -434,7 +432,7 @@ std::uint32_t UI_ScreenUsbSetup_EditNumber(MenuItemWidget* item) {
         return 1;
     }
     KeyboardRequest& r = UiUsbSetup.time_request;
-    FillRequest(r, item, kTextOutputTime, kTimeChars, g_time_text);
+    FillRequest(r, item, TEXT_ID_USB_OUTPUT_TIME, kTimeChars, g_time_text);
     r.check = UI_ScreenUsbSetup_CheckOutputTime;
     unsigned shown = 0;
     if (mode == UI_USB_MODE_PRINTER) {
@@ -501,7 +499,7 @@ std::uint32_t UI_ScreenUsbSetup_StoreNumber(WidgetHeader* widget, const AppEvent
 }
 
 std::uint32_t UI_ScreenUsbSetup_RefreshConfig(MenuItemWidget* item) {
-    ShowText(item, kTextConfigure, 0);
+    ShowText(item, TEXT_ID_KEY_CONFIGURE, 0);
     if (UI_ScreenUsbSetup_Mode() == UI_USB_MODE_OFF) {
         Hide(item);
     }

@@ -36,7 +36,6 @@ inline constexpr std::uint32_t WID_USB_UNIT_LABEL = 12439;
 // Popup: line k (0-3) of the page has channel row 12463 + k and measurement row 12467 + k.
 inline constexpr std::uint32_t WID_USB_CHANNEL_ROW = 12463;
 inline constexpr std::uint32_t WID_USB_MEASUREMENT_ROW = 12467;
-inline constexpr std::uint32_t WID_USB_PAGER = 12388;
 inline constexpr std::uint32_t WID_USB_POPUP_BACK = 12506;
 
 inline constexpr std::uint8_t UI_USB_LINES_PER_PAGE = 4;

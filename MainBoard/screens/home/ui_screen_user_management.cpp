@@ -8,6 +8,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_page.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
@@ -21,25 +22,10 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kTextProtectionOff = 1487;
-constexpr std::uint16_t kTextProtectionActive = 1748;
-constexpr std::uint16_t kTextPassword = 1105;
-constexpr std::uint16_t kTextAccess = 1258;
-constexpr std::uint16_t kTextFirstUserLabel = 1259;  // "ADMIN", "User1", "User2", "User3"
-constexpr std::uint16_t kTextAccessTitle = 1309;
-constexpr std::uint16_t kTextDashes = 1506;
-constexpr std::uint16_t kTextWarning = 1306;
-constexpr std::uint16_t kTextError = 1305;
-constexpr std::uint16_t kTextAdminDashes = 3176;
-constexpr std::uint16_t kTextUserIdTitle = 3591;
-constexpr std::uint16_t kTextChangePassword = 3641;
-constexpr std::uint16_t kTextAccessConfigure = 3649;
-constexpr std::uint16_t kTextWrongOld = 3780;
-constexpr std::uint16_t kTextMismatch = 3781;
-constexpr std::uint16_t kTextBlank = 3782;
-constexpr std::uint16_t kTextCancel = 677;
-constexpr std::uint16_t kTextOk = 16;
-constexpr std::uint16_t kPasswordTitles[3] = {911, 912, 913};
+constexpr std::uint16_t kTextFirstUserLabel =
+    TEXT_ID_USER_LABEL_ADMIN;  // "ADMIN", "User1", "User2", "User3"
+constexpr std::uint16_t kPasswordTitles[3] = {
+    TEXT_ID_TITLE_OLD_PASSWORD, TEXT_ID_TITLE_NEW_PASSWORD, TEXT_ID_TITLE_CONFIRM_PASSWORD};
 constexpr std::uint16_t kDynamicTitle = 0xFFFE;
 constexpr std::uint8_t kIconWarning = 0;
 constexpr std::uint8_t kIconPassword = 5;
@@ -50,8 +36,8 @@ constexpr char kNoUser[] = "---";
 // The name the calibration records stamp for the service account: no record may carry it.
 constexpr char kServiceStampName[] = "Tech Srv";
 
-constexpr std::uint16_t kProtectionTexts[] = {kTextProtectionOff, kTextProtectionActive,
-                                              kTextPassword};
+constexpr std::uint16_t kProtectionTexts[] = {TEXT_ID_HOLD_MODE_OFF, TEXT_ID_PROTECTION_ACTIVE,
+                                              TEXT_ID_SVC_PASSWORD};
 constexpr std::uint16_t kUserTexts[APP_SETTINGS_USERS] = {
     kTextFirstUserLabel, kTextFirstUserLabel + 1, kTextFirstUserLabel + 2, kTextFirstUserLabel + 3};
 
@@ -163,14 +149,14 @@ void PrepareRightsList() {
         ++count;
     }
     GUI_BuildTextPath(GUI_GetDynamicText(kDynamicTitle), GUI_DYNAMIC_TEXT_UNITS,
-                      {kTextAccessTitle, TEXT_ID_SEPARATOR, kTextDashes, TEXT_ID_SEPARATOR,
-                       kUserTexts[s.chosen]});
+                      {TEXT_ID_TITLE_ACCESS_CONFIGURE, TEXT_ID_SEPARATOR, TEXT_ID_TITLE_DASHES,
+                       TEXT_ID_SEPARATOR, kUserTexts[s.chosen]});
     s.rights_request = {kDynamicTitle, count, s.rights_rows, UI_ScreenUserManagement_ApplyRights,
                         UI_ScreenUserManagement_RightsLabelText};
 }
 
 void ShowNote(WidgetHeader* from, std::uint16_t message) {
-    g_note_texts[0] = kTextError;
+    g_note_texts[0] = TEXT_ID_ERROR;
     g_note_texts[1] = message;
     ScreenWidget* screen = UI_Widget_ScreenOf(from);
     WidgetHeader* note =
@@ -279,12 +265,12 @@ ScreenWidget* UI_ScreenUserManagement_Build(ScreenWidget* opener, std::uint32_t 
         UI_Item_InheritNavItems(opener, s);
     }
     WidgetHeader* root = &s->header;
-    AddRow(root, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddElement(root, 0, WID_USERS_PASSWORD_LABEL, nullptr,
                          UI_ScreenUserManagement_RefreshPasswordLabel);
     UI_Widget_AddElement(root, 0, WID_USERS_RIGHTS_LABEL, nullptr,
                          UI_ScreenUserManagement_HideAccessLabel);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     AddRow(root, WID_USERS_PROTECTION, UI_ScreenUserManagement_OnProtection,
            UI_ScreenUserManagement_ProtectionHandler, UI_ScreenUserManagement_RefreshProtection);
     MenuItemWidget* user =
@@ -381,7 +367,7 @@ std::uint32_t UI_ScreenUserManagement_OnId(MenuItemWidget* item) {
     Terminated(Chosen().name, name);
     name[UI_USER_ID_CHARS] = '\0';
     GUI_WidenText(g_id_text, std::size(g_id_text), name);
-    OpenKeyboard(UiUserManagement.id_request, item->header.id, kTextUserIdTitle, g_id_text,
+    OpenKeyboard(UiUserManagement.id_request, item->header.id, TEXT_ID_TITLE_USER_ID, g_id_text,
                  UI_USER_ID_CHARS, &g_id_handle);
     return 1;
 }
@@ -457,7 +443,7 @@ std::uint32_t UI_ScreenUserManagement_RefreshPasswordKey(MenuItemWidget* item) {
         ShowText(item, TEXT_ID_EMPTY);
         Hide(item);
     } else {
-        ShowText(item, kTextChangePassword);
+        ShowText(item, TEXT_ID_CHANGE_PASSWORD);
     }
     return 1;
 }
@@ -467,7 +453,7 @@ std::uint32_t UI_ScreenUserManagement_RefreshPasswordLabel(ElementWidget* label)
         ShowLabel(label, TEXT_ID_EMPTY);
         HideLabel(label);
     } else {
-        ShowLabel(label, kTextPassword);
+        ShowLabel(label, TEXT_ID_SVC_PASSWORD);
     }
     return 1;
 }
@@ -488,7 +474,7 @@ std::uint32_t UI_ScreenUserManagement_RefreshRightsKey(MenuItemWidget* item) {
         Hide(item);
         return 1;
     }
-    ShowText(item, kTextAccessConfigure);
+    ShowText(item, TEXT_ID_ACCESS_CONFIGURE);
     PrepareRightsList();
     return 1;
 }
@@ -498,7 +484,7 @@ std::uint32_t UI_ScreenUserManagement_HideAccessLabel(ElementWidget* label) {
         ShowLabel(label, TEXT_ID_EMPTY);
         HideLabel(label);
     } else {
-        ShowLabel(label, kTextAccess);
+        ShowLabel(label, TEXT_ID_LABEL_ACCESS);
     }
     return 1;
 }
@@ -525,8 +511,8 @@ std::uint32_t UI_ScreenUserManagement_ShowIdError(ScreenWidget* screen) {
     screen->full_screen = 0;
     UI_MessageBox_SetIcon(kIconWarning);
     const ElementTemplate* title = UI_Element_FindTemplate(WID_MSG_TITLE);
-    *title->text_id = kTextWarning;
-    GUI_SetText(title->text, ITEM_TEXT_UNITS, kTextWarning);
+    *title->text_id = TEXT_ID_WARNING;
+    GUI_SetText(title->text, ITEM_TEXT_UNITS, TEXT_ID_WARNING);
     *title->state = ITEM_STATE_SHOWN;
 
     char16_t* message = UiMessageBuffer;
@@ -539,7 +525,7 @@ std::uint32_t UI_ScreenUserManagement_ShowIdError(ScreenWidget* screen) {
         GUI_CopyText16(message + used, GUI_MESSAGE_BUFFER_UNITS - used, text);
     };
     if (s.error == UserIdError::kAdminDashes) {
-        append(GUI_LookupText(kTextAdminDashes));
+        append(GUI_LookupText(TEXT_ID_ADMIN_ID_DASHES));
     } else {
         if (s.error_record < APP_SETTINGS_USERS) {
             append(GUI_LookupText(kUserTexts[s.error_record]));
@@ -576,18 +562,19 @@ ScreenWidget* UI_ScreenPasswordChange_Build(ScreenWidget* opener, std::uint32_t 
     UI_MessageBox_SetIcon(kIconPassword);
     ElementWidget* title = UI_Widget_AddElement(root, 0, WID_MSG_TITLE, nullptr, nullptr);
     if (title->text != nullptr) {
-        GUI_BuildTextPath(title->text, ITEM_TEXT_UNITS,
-                          {kTextPassword, TEXT_ID_SEPARATOR, kTextDashes, TEXT_ID_SEPARATOR,
-                           kUserTexts[UiUserManagement.chosen % APP_SETTINGS_USERS]});
+        GUI_BuildTextPath(
+            title->text, ITEM_TEXT_UNITS,
+            {TEXT_ID_SVC_PASSWORD, TEXT_ID_SEPARATOR, TEXT_ID_TITLE_DASHES, TEXT_ID_SEPARATOR,
+             kUserTexts[UiUserManagement.chosen % APP_SETTINGS_USERS]});
     }
     for (const std::uint32_t id : {WID_PASSWORD_OLD, WID_PASSWORD_NEW, WID_PASSWORD_CONFIRM}) {
         AddRow(root, id, UI_ScreenPasswordChange_OnField, UI_ScreenPasswordChange_FieldHandler,
                UI_ScreenPasswordChange_RefreshField);
     }
     ShowText(AddRow(root, WID_PASSWORD_CANCEL, UI_ScreenPasswordChange_OnCancel, nullptr, nullptr),
-             kTextCancel);
+             TEXT_ID_CANCEL);
     ShowText(AddRow(root, WID_PASSWORD_OK, UI_ScreenPasswordChange_OnOk, nullptr, nullptr),
-             kTextOk);
+             TEXT_ID_OK);
     Hide(AddRow(root, 12470, nullptr, nullptr, nullptr));
     Hide(AddRow(root, 12471, nullptr, nullptr, nullptr));
     UI_Widget_AddNotePopup(s);
@@ -647,15 +634,15 @@ std::uint32_t UI_ScreenPasswordChange_OnOk(MenuItemWidget* item) {
     const bool old_right = std::strcmp(s.passwords[0], stored) == 0;
     UI_Login_Wipe(stored, sizeof stored);
     if (!old_right) {
-        ShowNote(&item->header, kTextWrongOld);
+        ShowNote(&item->header, TEXT_ID_WRONG_OLD_PASSWORD);
         return 1;
     }
     if (s.passwords[1][0] == '\0') {
-        ShowNote(&item->header, kTextBlank);
+        ShowNote(&item->header, TEXT_ID_PASSWORD_BLANK);
         return 1;
     }
     if (std::strcmp(s.passwords[1], s.passwords[2]) != 0) {
-        ShowNote(&item->header, kTextMismatch);
+        ShowNote(&item->header, TEXT_ID_PASSWORDS_MISMATCH);
         return 1;
     }
     std::memset(record.password, 0, sizeof record.password);

@@ -14,19 +14,20 @@
 #include <cstdint>
 
 #include "app_alarm.h"
+#include "ui_db_text_ids.h"
 
 // ---- Texts and limits -----------------------------------------------------------------------
 
-inline constexpr std::uint16_t MSG_TEXT_BASE_KIND0 = 2933;  // + code, codes 0-94
-inline constexpr std::uint16_t MSG_TEXT_BASE_KIND1 = 3028;  // + code, codes 0-88
+inline constexpr std::uint16_t MSG_TEXT_BASE_KIND0 = TEXT_ID_MSG0_0;  // + code, codes 0-94
+inline constexpr std::uint16_t MSG_TEXT_BASE_KIND1 = TEXT_ID_MSG1_0;  // + code, codes 0-88
 inline constexpr std::uint8_t MSG_LAST_CODE_KIND0 = 94;
 inline constexpr std::uint8_t MSG_LAST_CODE_KIND1 = 88;
-inline constexpr std::uint16_t MSG_TEXT_SOURCE_BASE = 3117;  // + source index 0-25
+inline constexpr std::uint16_t MSG_TEXT_SOURCE_BASE = TEXT_ID_MSG_SOURCE_0;  // + source index 0-25
 inline constexpr std::uint8_t MSG_LAST_SOURCE = 25;
 inline constexpr std::uint8_t MSG_NO_SOURCE = 255;           // shows nothing
-inline constexpr std::uint16_t MSG_TEXT_STATUS_BASE = 2275;  // + MessageStatus
-inline constexpr std::uint16_t MSG_TEXT_MICRO = 2762;        // "µ"
-inline constexpr std::uint16_t MSG_TEXT_NANO = 2763;         // "n"
+inline constexpr std::uint16_t MSG_TEXT_STATUS_BASE = TEXT_ID_MSG_STATUS_0;  // + MessageStatus
+inline constexpr std::uint16_t MSG_TEXT_MICRO = TEXT_ID_PREFIX_MICRO;        // "µ"
+inline constexpr std::uint16_t MSG_TEXT_NANO = TEXT_ID_PREFIX_NANO;          // "n"
 inline constexpr std::size_t MSG_VALUE_UNITS = 24;  // value text buffer, terminator included
 
 // Status icon values of the rows: 0 nothing, 1 alarm (picture 22), 2 warning (23), 3 solved

@@ -3,6 +3,7 @@
 #include "gui_softkey.h"
 #include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
 #include "ui_param_page_rows.h"
@@ -32,15 +33,6 @@ constexpr std::uint32_t kUnitTotalPressure = 12447;
 constexpr std::uint32_t kUnitSolubility = 12448;
 constexpr std::uint32_t kUnitSalinity = 12450;
 
-constexpr std::uint16_t kTextBufferTab = 1058;
-constexpr std::uint16_t kTextStability = 1059;
-constexpr std::uint16_t kTextSalinity = 1093;
-constexpr std::uint16_t kTextTotalPressure = 1612;
-constexpr std::uint16_t kTextHco3 = 1613;
-constexpr std::uint16_t kTextGramPerLitre = 1614;
-constexpr std::uint16_t kTextSolubility = 1621;
-constexpr std::uint16_t kTextTempFactor = 1622;
-
 Group209Params& Co2() {
     return UiEditCopies.sensor[UiParamValueChannel].co2;
 }
@@ -66,9 +58,9 @@ MenuItemWidget* AddValueRow(WidgetHeader* parent, std::uint32_t id, std::uint8_t
 
 // Buffer table, stability and total pressure: the rows both type 16 first pages share.
 void BuildCommonRows(WidgetHeader* root) {
-    AddLabel(root, kLabel2, kTextBufferTab);
-    AddLabel(root, kLabel3, kTextStability);
-    AddLabel(root, kLabel4, kTextTotalPressure);
+    AddLabel(root, kLabel2, TEXT_ID_PARAM_BUFFER_TAB);
+    AddLabel(root, kLabel3, TEXT_ID_PARAM_STABILITY);
+    AddLabel(root, kLabel4, TEXT_ID_PARAM_TOTAL_PRESSURE);
     setup_rows::AddRow(root, WID_CO2_BUFFER, UI_ParamCo2_OpenBufferList, UI_ParamCo2_BufferChosen,
                        UI_ParamCo2_RefreshBuffer);
     setup_rows::AddRow(root, WID_CO2_STABILITY, UI_ParamCo2_OpenStabilityList,
@@ -108,22 +100,22 @@ void UI_ScreenParamSetting_BuildCo2Page(ScreenWidget* screen) {
 void UI_ScreenParamSetting_BuildCo2Pages(ScreenWidget* screen) {
     WidgetHeader* root = &screen->header;
     if (UiParamSetting.page_kind == PARAM_PAGE_CO2_SECOND) {
-        AddLabel(root, kLabel1, kTextHco3);
+        AddLabel(root, kLabel1, TEXT_ID_PARAM_HCO3);
         AddLabel(root, kUnit1, UI_OptionList_TextOf(kUnitList, kUnitMolePerLitre));
         AddValueRow(root, WID_CO2_HCO3, PARAM_VALUE_CO2_HCO3);
         return;
     }
     UI_ScreenParamSetting_AddChannelRow(root);
     BuildCommonRows(root);
-    AddLabel(root, kLabel5, kTextSalinity);
+    AddLabel(root, kLabel5, TEXT_ID_PARAM_SALINITY);
     AddLabel(root, kUnitSalinity, UI_OptionList_TextOf(kUnitList, kUnitGramPerLitre));
     AddValueRow(root, WID_CO2_SALINITY, PARAM_VALUE_CO2_SALINITY);
 }
 
 void UI_ScreenParamSetting_BuildCo2HiPage(ScreenWidget* screen) {
     WidgetHeader* root = &screen->header;
-    AddLabel(root, kLabel2, kTextStability);
-    AddLabel(root, kLabel3, kTextSolubility);
+    AddLabel(root, kLabel2, TEXT_ID_PARAM_STABILITY);
+    AddLabel(root, kLabel3, TEXT_ID_PARAM_CO2_SOLUBILITY);
     AddLabel(root, kLabel4, TEXT_ID_EMPTY);
     AddLabel(root, kLabel5, TEXT_ID_EMPTY);
     AddLabel(root, kUnitSolubility, TEXT_ID_EMPTY);
@@ -223,9 +215,9 @@ std::uint32_t UI_ParamCo2Hi_MediumChosen(WidgetHeader* widget, const AppEvent* e
 std::uint32_t UI_ParamCo2Hi_RefreshMedium(MenuItemWidget* item) {
     WidgetHeader* from = &item->header;
     const bool individual = Co2Hi().p93 == PARAM_CO2HI_MEDIUM_INDIVIDUAL;
-    ShowOrHide(from, kLabel4, kTextSolubility, individual);
-    ShowOrHide(from, kLabel5, kTextTempFactor, individual);
-    ShowOrHide(from, kUnitSolubility, kTextGramPerLitre, individual);
+    ShowOrHide(from, kLabel4, TEXT_ID_PARAM_CO2_SOLUBILITY, individual);
+    ShowOrHide(from, kLabel5, TEXT_ID_PARAM_TEMP_FACTOR, individual);
+    ShowOrHide(from, kUnitSolubility, TEXT_ID_PARAM_UNIT_G_PER_L, individual);
     // The value rows hide themselves for a preset medium.
     for (const std::uint32_t id : {WID_CO2HI_SOLUBILITY, WID_CO2HI_TEMP_FACTOR}) {
         if (MenuItemWidget* row = setup_rows::Row(from, id); row != nullptr && row != item) {

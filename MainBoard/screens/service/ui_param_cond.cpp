@@ -5,6 +5,7 @@
 #include "gui_softkey.h"
 #include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
 #include "ui_param_page_rows.h"
@@ -20,10 +21,6 @@ namespace {
 constexpr std::uint8_t kUnitList = 1;
 constexpr std::uint8_t kCoefficientDecimals = 2;
 constexpr std::uint32_t kLabelMeasure = 12437;
-constexpr std::uint16_t kTextMeasure = 1094;
-constexpr std::uint16_t kTextCompensation = 1095;
-constexpr std::uint16_t kTextCoefficient = 1108;
-constexpr std::uint16_t kTextPercentPerDegC = 1109;
 constexpr std::uint16_t kDropDownX = 169;
 constexpr std::uint16_t kDropDownY = 170;
 
@@ -113,7 +110,7 @@ bool UI_ParamCond_Compensable(std::uint8_t unit) {
 
 void UI_ScreenParamSetting_BuildCondPage(ScreenWidget* screen) {
     WidgetHeader* root = &screen->header;
-    AddLabel(root, kLabelMeasure, kTextMeasure);
+    AddLabel(root, kLabelMeasure, TEXT_ID_PARAM_MEASURE);
     MenuItemWidget* measure =
         setup_rows::AddRow(root, WID_COND_MEASURE, UI_ParamCond_OpenSlotList,
                            UI_ParamCond_SlotChosen, UI_ParamCond_RefreshMeasure);
@@ -121,12 +118,12 @@ void UI_ScreenParamSetting_BuildCondPage(ScreenWidget* screen) {
     MenuItemWidget* compensation = setup_rows::AddRow(
         &measure->header, WID_COND_COMPENSATION, UI_ParamCond_OpenCompensationList,
         UI_ParamCond_CompensationChosen, UI_ParamCond_RefreshCompensation);
-    AddLabel(&compensation->header, WID_COND_COMPENSATION_LABEL, kTextCompensation);
+    AddLabel(&compensation->header, WID_COND_COMPENSATION_LABEL, TEXT_ID_PARAM_COMPENSATION);
     MenuItemWidget* coefficient = setup_rows::AddRow(
         &compensation->header, WID_COND_COEFFICIENT, UI_ParamCond_EditCoefficient,
         UI_ParamCond_StoreCoefficient, UI_ParamCond_RefreshCoefficient);
-    AddLabel(&coefficient->header, WID_COND_COEFFICIENT_LABEL, kTextCoefficient);
-    AddLabel(&coefficient->header, WID_COND_COEFFICIENT_UNIT, kTextPercentPerDegC);
+    AddLabel(&coefficient->header, WID_COND_COEFFICIENT_LABEL, TEXT_ID_PARAM_COEFFICIENT);
+    AddLabel(&coefficient->header, WID_COND_COEFFICIENT_UNIT, TEXT_ID_UNIT_PERCENT_PER_DEGC);
 }
 
 // ---- Measure ----------------------------------------------------------------------------------
@@ -190,7 +187,7 @@ std::uint32_t UI_ParamCond_RefreshCompensation(MenuItemWidget* item) {
         return 1;
     }
     setup_rows::ShowText(item, UI_OptionList_TextOf(PARAM_LIST_COMPENSATION, SlotCode()), 1);
-    setup_rows::ShowLabel(label, kTextCompensation);
+    setup_rows::ShowLabel(label, TEXT_ID_PARAM_COMPENSATION);
     return 1;
 }
 
@@ -228,7 +225,7 @@ std::uint32_t UI_ParamCond_RefreshCoefficient(MenuItemWidget* item) {
     }
     *field = UI_ParamValue_Round(*field, kCoefficientDecimals);
     UI_ParamRow_ShowNumber(item, *field, kCoefficientDecimals);
-    setup_rows::ShowLabel(label, kTextCoefficient);
-    setup_rows::ShowLabel(unit, kTextPercentPerDegC);
+    setup_rows::ShowLabel(label, TEXT_ID_PARAM_COEFFICIENT);
+    setup_rows::ShowLabel(unit, TEXT_ID_UNIT_PERCENT_PER_DEGC);
     return 1;
 }

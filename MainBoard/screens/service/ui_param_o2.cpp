@@ -9,6 +9,7 @@
 #include "gui_widget.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_keyboard_requests.h"
 #include "ui_option_list.h"
@@ -51,32 +52,14 @@ constexpr std::uint32_t kDialogLabel3 = 12478;
 constexpr std::uint32_t kUnit4mA = 12481;
 constexpr std::uint32_t kUnit20mA = 12482;
 
-constexpr std::uint16_t kTextCalPressureLabel = 1055;
-constexpr std::uint16_t kTextProcPress = 1090;
-constexpr std::uint16_t kTextProcCal = 1273;
-constexpr std::uint16_t kTextProcCalPress = 1215;
-constexpr std::uint16_t kTextStability = 1059;
-constexpr std::uint16_t kTextSalinity = 1093;
-constexpr std::uint16_t kTextRelHumidity = 1056;
-constexpr std::uint16_t kTextUpolMeas = 1216;
-constexpr std::uint16_t kTextUpolCal = 1217;
-constexpr std::uint16_t kTextSampleRate = 1270;
-constexpr std::uint16_t kTextLedMode = 1271;
-constexpr std::uint16_t kTextToff = 1272;
-constexpr std::uint16_t kTextGramPerKg = 2606;
-constexpr std::uint16_t kTextPercent = 2573;
-constexpr std::uint16_t kTextMillivolt = 2628;
-constexpr std::uint16_t kTextOptions = 1060;
-constexpr std::uint16_t kTextProcessPressure = 1089;
-constexpr std::uint16_t kTextType = 1479;
-constexpr std::uint16_t kTextValue = 1478;
-constexpr std::uint16_t kText4mA = 1476;
-constexpr std::uint16_t kText20mA = 1477;
-
-constexpr std::uint16_t kCalPressureTexts[] = {1735, 1090};  // CalPress, ProcPress
-constexpr std::uint16_t kSourceTexts[] = {1462, 1798};       // Edit, Ain_1
-constexpr std::uint16_t kLedTexts[] = {3413, 1487, 1486};    // Auto, Off, On
-constexpr std::uint16_t kCalModeTexts[] = {1827, 1828};      // Calibration, Scaling
+constexpr std::uint16_t kCalPressureTexts[] = {TEXT_ID_PARAM_CAL_PRESS,
+                                               TEXT_ID_PARAM_PROC_PRESS};  // CalPress, ProcPress
+constexpr std::uint16_t kSourceTexts[] = {TEXT_ID_CAL_KEY_EDIT,
+                                          TEXT_ID_PARAM_AIN_1};  // Edit, Ain_1
+constexpr std::uint16_t kLedTexts[] = {TEXT_ID_SENSOR_TYPE_AUTO, TEXT_ID_HOLD_MODE_OFF,
+                                       TEXT_ID_HOLD_MODE_ON};  // Auto, Off, On
+constexpr std::uint16_t kCalModeTexts[] = {TEXT_ID_PARAM_MODE_CALIBRATION,
+                                           TEXT_ID_PARAM_MODE_SCALING};  // Calibration, Scaling
 std::uint16_t g_stability_texts[2];
 
 struct ChoiceTexts {
@@ -170,38 +153,38 @@ MenuItemWidget* AddOptionsRow(WidgetHeader* parent, std::uint32_t id, std::uint3
 
 void BuildFirstPage(WidgetHeader* root) {
     UI_ScreenParamSetting_AddChannelRow(root);
-    AddLabel(root, kLabel2, kTextCalPressureLabel);
+    AddLabel(root, kLabel2, TEXT_ID_PARAM_CAL_PRESSURE);
     MenuItemWidget* cal = AddValueRow(root, WID_O2_CAL_PRESSURE, PARAM_VALUE_O2_CAL_PRESSURE);
     UI_Widget_AddElement(&cal->header, 0, kUnitCalPressure, nullptr, nullptr);
-    AddLabel(root, kLabel3, kTextProcPress);
+    AddLabel(root, kLabel3, TEXT_ID_PARAM_PROC_PRESS);
     AddOptionsRow(root, WID_O2_PROC_PRESSURE, SCREEN_PROC_PRESSURE);
     if (Optical()) {
-        AddLabel(root, kLabel4, kTextProcCal);
+        AddLabel(root, kLabel4, TEXT_ID_PARAM_PROC_CAL);
         AddOptionsRow(root, WID_O2_PROC_CAL, SCREEN_PROC_CAL_PRESSURE);
     } else {
-        AddLabel(root, kLabel4, kTextProcCalPress);
+        AddLabel(root, kLabel4, TEXT_ID_PARAM_PROC_CAL_PRESS);
         AddChoiceRow(root, WID_O2_PROC_CAL, PARAM_O2_CHOICE_CAL_PRESSURE);
     }
-    AddLabel(root, kLabel5, kTextStability);
+    AddLabel(root, kLabel5, TEXT_ID_PARAM_STABILITY);
     AddChoiceRow(root, WID_O2_STABILITY, PARAM_O2_CHOICE_STABILITY);
 }
 
 // Salinity and humidity, the first two rows of both second pages.
 void BuildCorrections(WidgetHeader* root) {
-    AddLabel(root, kLabel1, kTextSalinity);
-    AddLabel(root, kUnit1, kTextGramPerKg);
-    AddLabel(root, kLabel2, kTextRelHumidity);
-    AddLabel(root, kUnit2, kTextPercent);
+    AddLabel(root, kLabel1, TEXT_ID_PARAM_SALINITY);
+    AddLabel(root, kUnit1, TEXT_ID_UNIT_G_PER_KG);
+    AddLabel(root, kLabel2, TEXT_ID_PARAM_REL_HUMIDITY);
+    AddLabel(root, kUnit2, TEXT_ID_UNIT_PERCENT);
     AddValueRow(root, WID_PARAM_CHANNEL, PARAM_VALUE_O2_SALINITY);
     AddValueRow(root, WID_O2_CAL_PRESSURE, PARAM_VALUE_O2_HUMIDITY);
 }
 
 void BuildSecondPage(WidgetHeader* root) {
     BuildCorrections(root);
-    AddLabel(root, kLabel3, kTextUpolMeas);
-    AddLabel(root, kLabel4, kTextUpolCal);
-    AddLabel(root, kUnit3, kTextMillivolt);
-    AddLabel(root, kUnit4, kTextMillivolt);
+    AddLabel(root, kLabel3, TEXT_ID_PARAM_UPOL_MEAS);
+    AddLabel(root, kLabel4, TEXT_ID_PARAM_UPOL_CAL);
+    AddLabel(root, kUnit3, TEXT_ID_UNIT_MV);
+    AddLabel(root, kUnit4, TEXT_ID_UNIT_MV);
     AddValueRow(root, WID_O2_PROC_PRESSURE, PARAM_VALUE_UPOL_MEAS);
     AddValueRow(root, WID_O2_PROC_CAL, PARAM_VALUE_UPOL_CAL);
 }
@@ -211,10 +194,10 @@ void BuildOpticalSecondPage(WidgetHeader* root) {
     if (!RunningOpticalSensor()) {
         return;  // the LED settings need the running sensor
     }
-    AddLabel(root, kLabel3, kTextSampleRate);
+    AddLabel(root, kLabel3, TEXT_ID_PARAM_SAMPLE_RATE);
     AddLabel(root, kUnit3, UI_OptionList_TextOf(kUnitList, kUnitSeconds));
-    AddLabel(root, kLabel4, kTextLedMode);
-    AddLabel(root, kLabel5, kTextToff);
+    AddLabel(root, kLabel4, TEXT_ID_PARAM_LED_MODE);
+    AddLabel(root, kLabel5, TEXT_ID_PARAM_TOFF);
     AddLabel(root, kUnit5, UI_OptionList_TextOf(kUnitList, kUnitDegC));
     GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_O2_SAMPLE_RATE), UI_ParamO2_EditSampleRate,
                    UI_ParamO2_StoreSampleRate, UI_ParamO2_RefreshSampleRate);
@@ -307,7 +290,7 @@ std::uint32_t UI_ParamO2_OpenDialog(MenuItemWidget* item) {
 }
 
 std::uint32_t UI_ParamO2_RefreshOptions(MenuItemWidget* item) {
-    setup_rows::ShowText(item, kTextOptions, 1);
+    setup_rows::ShowText(item, TEXT_ID_CAL_LABEL_OPTIONS, 1);
     return 1;
 }
 
@@ -350,21 +333,21 @@ ScreenWidget* UI_ScreenProcPressure_Build(ScreenWidget* screen, std::uint32_t ar
         dialog = screen;
     }
     WidgetHeader* root = &dialog->header;
-    AddDialogHead(root, kTextProcessPressure);
-    AddLabel(root, kDialogLabel1, kTextType);
+    AddDialogHead(root, TEXT_ID_TITLE_PROCESS_PRESSURE);
+    AddLabel(root, kDialogLabel1, TEXT_ID_SETPOINT_TYPE);
     AddChoiceRow(root, WID_PROC_SOURCE, PARAM_O2_CHOICE_SOURCE, UI_ScreenProcPressure_SourceChosen,
                  UI_ScreenProcPressure_RefreshSource);
     const std::uint8_t* source = ChoiceField(PARAM_O2_CHOICE_SOURCE);
     const std::uint8_t stored = source != nullptr ? *source : kSourceFixed;
     if (stored == kSourceFixed) {
-        AddLabel(root, kDialogLabel2, kTextValue);
+        AddLabel(root, kDialogLabel2, TEXT_ID_PARAM_PRESSURE_VALUE);
         MenuItemWidget* value = AddValueRow(root, WID_PROC_VALUE, PARAM_VALUE_O2_PROCESS_PRESSURE);
         UI_Widget_AddElement(&value->header, 0, kUnit4mA, nullptr, nullptr);
     } else if (stored == kSourceInput || (stored == kSourceInputScaled && !Optical())) {
-        AddLabel(root, kDialogLabel2, kText4mA);
+        AddLabel(root, kDialogLabel2, TEXT_ID_PARAM_PRESSURE_4MA);
         MenuItemWidget* low = AddValueRow(root, WID_PROC_VALUE, PARAM_VALUE_PRESSURE_4MA);
         UI_Widget_AddElement(&low->header, 0, kUnit4mA, nullptr, nullptr);
-        AddLabel(root, kDialogLabel3, kText20mA);
+        AddLabel(root, kDialogLabel3, TEXT_ID_PARAM_PRESSURE_20MA);
         MenuItemWidget* high = AddValueRow(root, WID_PROC_20MA, PARAM_VALUE_PRESSURE_20MA);
         UI_Widget_AddElement(&high->header, 0, kUnit20mA, nullptr, nullptr);
     }
@@ -404,7 +387,7 @@ ScreenWidget* UI_ScreenProcCalPressure_Build(ScreenWidget* opener, std::uint32_t
         GUI_CreateScreen(SCREEN_PROC_CAL_PRESSURE, PAGE_PROC_CAL_PRESSURE, GUI_ScreenHandler,
                          opener, 0, UI_ScreenDialog_Init, RefreshOpenerOnClose);
     WidgetHeader* root = &dialog->header;
-    AddDialogHead(root, kTextProcCal);
+    AddDialogHead(root, TEXT_ID_PARAM_PROC_CAL);
     AddChoiceRow(root, WID_PROC_SOURCE, PARAM_O2_CHOICE_CAL_PRESSURE);
     AddChoiceRow(root, WID_PROC_VALUE, PARAM_O2_CHOICE_CAL_MODE);
     FinishDialog(dialog);

@@ -8,6 +8,7 @@
 #include "mea_private.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
 #include "ui_param_page_rows.h"
@@ -29,13 +30,6 @@ constexpr std::uint32_t kLabelIp = 12439;
 constexpr std::uint32_t kLabelStc = 12440;
 constexpr std::uint32_t kLabelPh = 12451;
 constexpr std::uint32_t kLabelOrp = 12452;
-
-constexpr std::uint16_t kTextBufferTab = 1058;
-constexpr std::uint16_t kTextStability = 1059;
-constexpr std::uint16_t kTextIp = 1106;
-constexpr std::uint16_t kTextStc = 1107;
-constexpr std::uint16_t kTextOrp = 1205;
-constexpr std::uint16_t kTextDegC = 2543;
 
 PhParams& Record() {
     return UiEditCopies.sensor[UiParamValueChannel].ph;
@@ -75,26 +69,26 @@ void FollowStc(MenuItemWidget* stc_row) {
             UI_ParamPh_RefreshRefTemperature(ref);
         }
     } else {
-        setup_rows::ShowLabel(unit, kTextDegC);
+        setup_rows::ShowLabel(unit, TEXT_ID_UNIT_DEGC);
         Enable(WID_PH_REF_TEMPERATURE, &stc_row->header);
     }
 }
 
 void BuildRows(ScreenWidget* screen, bool digital) {
     WidgetHeader* root = &screen->header;
-    AddLabel(root, kLabelBuffer, kTextBufferTab);
-    AddLabel(root, kLabelStability, kTextStability);
+    AddLabel(root, kLabelBuffer, TEXT_ID_PARAM_BUFFER_TAB);
+    AddLabel(root, kLabelStability, TEXT_ID_PARAM_STABILITY);
     if (digital) {
         AddLabel(root, kLabelPh, UI_OptionList_TextOf(kOptionListPrefixes, kPrefixPh));
     }
-    AddLabel(root, kLabelIp, kTextIp);
-    AddLabel(root, kLabelStc, kTextStc);
+    AddLabel(root, kLabelIp, TEXT_ID_PARAM_PH_IP_LABEL);
+    AddLabel(root, kLabelStc, TEXT_ID_PARAM_PH_STC_LABEL);
     setup_rows::AddRow(root, WID_PH_BUFFER, UI_ParamPh_OpenBufferList, UI_ParamPh_BufferChosen,
                        UI_ParamPh_RefreshBuffer);
     setup_rows::AddRow(root, WID_PH_STABILITY, UI_ParamPh_OpenStabilityList,
                        UI_ParamPh_StabilityChosen, UI_ParamPh_RefreshStability);
     if (digital && UI_ParamPh_ShowsOrpRow(UiParamValueChannel)) {
-        AddLabel(root, kLabelOrp, kTextOrp);
+        AddLabel(root, kLabelOrp, TEXT_ID_PARAM_ORP);
         setup_rows::AddRow(root, WID_PH_ORP_STABILITY, UI_ParamPh_OpenStabilityList,
                            UI_ParamPh_StabilityChosen, UI_ParamPh_RefreshStability);
     }

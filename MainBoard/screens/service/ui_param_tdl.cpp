@@ -12,6 +12,7 @@
 #include "gui_widget.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_keyboard_requests.h"
@@ -58,16 +59,8 @@ constexpr std::uint32_t kDialogLabel1 = 12476;
 constexpr std::uint32_t kDialogLabel2 = 12477;
 constexpr std::uint32_t kDialogLabel3 = 12478;
 
-constexpr std::uint16_t kTextOptions = 1060;
-constexpr std::uint16_t kTextPressure = 1327;
-constexpr std::uint16_t kTextTemperature = 1498;
-constexpr std::uint16_t kTextPathLength = 1882;
-constexpr std::uint16_t kTextType = 1479;
-constexpr std::uint16_t kTextValue = 1478;
-constexpr std::uint16_t kText4mA = 1476;
-constexpr std::uint16_t kText20mA = 1477;
-constexpr std::uint16_t kTextDegC = 2543;
-constexpr std::uint16_t kSourceTexts[] = {1148, 1838};  // Fixed, External
+constexpr std::uint16_t kSourceTexts[] = {TEXT_ID_CAL_SETTINGS_FIXED,
+                                          TEXT_ID_PARAM_SOURCE_EXTERNAL};  // Fixed, External
 
 TdlProcessRecord& Record() {
     return UiTdlProcess[UiParamValueChannel < UI_CHANNELS ? UiParamValueChannel : 0];
@@ -198,11 +191,11 @@ struct DialogKind {
 };
 
 constexpr DialogKind kPressureDialog{SCREEN_TDL_PRESSURE,    kTypePressure,
-                                     kTextPressure,          TDL_VALUE_PRESSURE_FIXED,
+                                     TEXT_ID_PARAM_PRESSURE, TDL_VALUE_PRESSURE_FIXED,
                                      TDL_VALUE_PRESSURE_4MA, TDL_VALUE_PRESSURE_20MA};
-constexpr DialogKind kTemperatureDialog{SCREEN_TDL_TEMPERATURE,    kTypeTemperature,
-                                        kTextTemperature,          TDL_VALUE_TEMPERATURE_FIXED,
-                                        TDL_VALUE_TEMPERATURE_4MA, TDL_VALUE_TEMPERATURE_20MA};
+constexpr DialogKind kTemperatureDialog{SCREEN_TDL_TEMPERATURE,        kTypeTemperature,
+                                        TEXT_ID_CAL_TITLE_TEMPERATURE, TDL_VALUE_TEMPERATURE_FIXED,
+                                        TDL_VALUE_TEMPERATURE_4MA,     TDL_VALUE_TEMPERATURE_20MA};
 
 ScreenWidget* BuildDialog(const DialogKind& kind, ScreenWidget* screen, std::uint32_t argument) {
     ScreenWidget* dialog = nullptr;
@@ -223,32 +216,32 @@ ScreenWidget* BuildDialog(const DialogKind& kind, ScreenWidget* screen, std::uin
     ElementWidget* icon = UI_Widget_AddElement(root, 0, WID_MSG_ICON, nullptr, nullptr);
     setup_rows::SetState(icon->state, 0);
     AddLabel(root, WID_MSG_TITLE, kind.title);
-    AddLabel(root, kDialogLabel1, kTextType);
+    AddLabel(root, kDialogLabel1, TEXT_ID_SETPOINT_TYPE);
     GUI_CreateItem(root, kind.type, UI_Item_FindDescriptor(WID_TDL_TYPE),
                    UI_ScreenTdlSource_OpenTypeList, UI_ScreenTdlSource_TypeChosen,
                    UI_ScreenTdlSource_RefreshType);
     const bool temperature = kind.type == kTypeTemperature;
     const std::uint8_t source = SourceOf(kind.type);
     if (source == kSourceExternal) {
-        AddLabel(root, kDialogLabel2, kText4mA);
+        AddLabel(root, kDialogLabel2, TEXT_ID_PARAM_PRESSURE_4MA);
         MenuItemWidget* low = AddTdlRow(root, WID_TDL_VALUE, kind.low_code);
         ElementWidget* low_unit =
             UI_Widget_AddElement(&low->header, 0, WID_TDL_UNIT_VALUE, nullptr, nullptr);
-        AddLabel(root, kDialogLabel3, kText20mA);
+        AddLabel(root, kDialogLabel3, TEXT_ID_PARAM_PRESSURE_20MA);
         MenuItemWidget* high = AddTdlRow(root, WID_TDL_20MA, kind.high_code);
         ElementWidget* high_unit =
             UI_Widget_AddElement(&high->header, 0, WID_TDL_UNIT_20MA, nullptr, nullptr);
         if (temperature) {
-            setup_rows::ShowLabel(low_unit, kTextDegC);
-            setup_rows::ShowLabel(high_unit, kTextDegC);
+            setup_rows::ShowLabel(low_unit, TEXT_ID_UNIT_DEGC);
+            setup_rows::ShowLabel(high_unit, TEXT_ID_UNIT_DEGC);
         }
     } else if (source == kSourceFixed) {
-        AddLabel(root, kDialogLabel2, kTextValue);
+        AddLabel(root, kDialogLabel2, TEXT_ID_PARAM_PRESSURE_VALUE);
         MenuItemWidget* value = AddTdlRow(root, WID_TDL_VALUE, kind.fixed_code);
         ElementWidget* unit =
             UI_Widget_AddElement(&value->header, 0, WID_TDL_UNIT_VALUE, nullptr, nullptr);
         if (temperature) {
-            setup_rows::ShowLabel(unit, kTextDegC);
+            setup_rows::ShowLabel(unit, TEXT_ID_UNIT_DEGC);
         }
     }
     UI_Widget_AddDropDown(dialog);
@@ -301,9 +294,9 @@ SensorTdlParams UI_ScreenParamSetting_TdlParams(const TdlProcessRecord& record) 
 
 void UI_ScreenParamSetting_BuildTdlPage(ScreenWidget* screen) {
     WidgetHeader* root = &screen->header;
-    AddLabel(root, kLabel2, kTextPressure);
-    AddLabel(root, kLabel3, kTextTemperature);
-    AddLabel(root, kLabel4, kTextPathLength);
+    AddLabel(root, kLabel2, TEXT_ID_PARAM_PRESSURE);
+    AddLabel(root, kLabel3, TEXT_ID_CAL_TITLE_TEMPERATURE);
+    AddLabel(root, kLabel4, TEXT_ID_CAL_SETTINGS_PATHLENGTH);
     GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_TDL_PRESSURE),
                    UI_ScreenParamSetting_OpenTdlPressure, nullptr,
                    UI_ScreenParamSetting_RefreshOptions);
@@ -325,7 +318,7 @@ std::uint32_t UI_ScreenParamSetting_OpenTdlTemperature(MenuItemWidget* /*item*/)
 }
 
 std::uint32_t UI_ScreenParamSetting_RefreshOptions(MenuItemWidget* item) {
-    setup_rows::ShowText(item, kTextOptions, 1);
+    setup_rows::ShowText(item, TEXT_ID_CAL_LABEL_OPTIONS, 1);
     return 1;
 }
 

@@ -12,6 +12,7 @@
 #include "gui_element.h"
 #include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_keyboard_requests.h"
 #include "ui_main.h"
@@ -25,15 +26,15 @@ namespace {
 using M = QdxSetupRecord;
 
 // Keyboard titles, and the option list 1 codes of the keyboard's units.
-constexpr std::uint16_t kTitleTtm = 1218;
-constexpr std::uint16_t kTitleAct = 1220;
-constexpr std::uint16_t kTitleCycles = 1294;
-constexpr std::uint16_t kTitleConcMax = 1310;
-constexpr std::uint16_t kTitleConcMin = 1311;
-constexpr std::uint16_t kTitleTemp = 1412;
-constexpr std::uint16_t kTitleInterval = 1451;
-constexpr std::uint16_t kTitleCycleTime = 1592;
-constexpr std::uint16_t kTitleDuration = 1906;
+constexpr std::uint16_t kTitleTtm = TEXT_ID_QDX_TTM_INITIAL;
+constexpr std::uint16_t kTitleAct = TEXT_ID_QDX_ACT_INITIAL;
+constexpr std::uint16_t kTitleCycles = TEXT_ID_QDX_MAX_CYCLES;
+constexpr std::uint16_t kTitleConcMax = TEXT_ID_QDX_CONC_MAX;
+constexpr std::uint16_t kTitleConcMin = TEXT_ID_QDX_CONC_MIN;
+constexpr std::uint16_t kTitleTemp = TEXT_ID_CONC_TEMP;
+constexpr std::uint16_t kTitleInterval = TEXT_ID_QDX_CAL_INTERVAL;
+constexpr std::uint16_t kTitleCycleTime = TEXT_ID_QDX_CYCLE_TIME;
+constexpr std::uint16_t kTitleDuration = TEXT_ID_QDX_DURATION;
 constexpr std::uint8_t kDays = 124;
 constexpr std::uint8_t kCelsius = 7;
 constexpr std::uint8_t kMinutes = 137;

@@ -9,6 +9,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_message_text.h"
@@ -17,11 +18,6 @@
 
 namespace {
 
-constexpr std::uint16_t kTextAskOne = 588;
-constexpr std::uint16_t kTextAskAll = 589;
-constexpr std::uint16_t kTextYes = 14;
-constexpr std::uint16_t kTextNo = 15;
-constexpr std::uint16_t kTextSaveChanges = 1434;
 constexpr std::uint8_t kIconFourButtons = 5;
 constexpr std::uint32_t kBackLevels = 4;
 
@@ -59,8 +55,9 @@ ScreenWidget* UI_ScreenClearMessage_Build(ScreenWidget* opener, std::uint32_t ar
     setup_rows::SetState(
         UI_Widget_AddElement(&screen->header, 0, WID_MSG_ICON, nullptr, nullptr)->state,
         kIconFourButtons);
-    AddButton(screen, argument, ITEM_CLEAR_MESSAGE_YES, UI_ScreenClearMessage_Yes, kTextYes);
-    AddButton(screen, 0, ITEM_CLEAR_MESSAGE_NO, UI_ScreenClearMessage_No, kTextNo);
+    AddButton(screen, argument, ITEM_CLEAR_MESSAGE_YES, UI_ScreenClearMessage_Yes,
+              TEXT_ID_WIZARD_YES);
+    AddButton(screen, 0, ITEM_CLEAR_MESSAGE_NO, UI_ScreenClearMessage_No, TEXT_ID_WIZARD_NO);
     g_wait_ticks = 0;
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(&screen->header, &refresh);
@@ -72,7 +69,7 @@ std::uint32_t UI_ScreenClearMessage_Init(ScreenWidget* screen) {
     const MessageClearRequestRecord request = MessageClearRequest;
     if (request.mode == MSG_CLEAR_ONE) {
         GUI_SetText(UiVar_clear_message_question, std::size(UiVar_clear_message_question),
-                    kTextAskOne);
+                    TEXT_ID_ASK_CLEAR_MESSAGE);
         const AlarmRecord* record = APP_ALARM_GetRecord(request.record);
         UiVar_clear_message_line[0] = u'\0';
         if (record != nullptr) {
@@ -83,7 +80,7 @@ std::uint32_t UI_ScreenClearMessage_Init(ScreenWidget* screen) {
         }
     } else if (request.mode == MSG_CLEAR_ALL) {
         GUI_SetText(UiVar_clear_message_question, std::size(UiVar_clear_message_question),
-                    kTextAskAll);
+                    TEXT_ID_ASK_CLEAR_ALL_MESSAGES);
         UiVar_clear_message_line[0] = u'\0';
     }
     return 1;
@@ -116,7 +113,7 @@ std::uint32_t UI_ScreenClearMessage_No(MenuItemWidget* /*item*/) {
 
 std::uint32_t UI_ScreenClearMessage_Handler(WidgetHeader* screen, const AppEvent* event) {
     if (event->code == EVT_WAIT_TIMEOUT) {
-        UI_MessageBox_Show(kTextSaveChanges);
+        UI_MessageBox_Show(TEXT_ID_SAVE_CHANGES);
         return 1;
     }
     if (UiSaveWaitFlag == 0) {

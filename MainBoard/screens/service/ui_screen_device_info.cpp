@@ -126,14 +126,14 @@ ScreenWidget* UI_ScreenDeviceInfo_Build(ScreenWidget* opener, std::uint32_t argu
     if (opener != nullptr) {
         UI_Item_InheritNavItems(opener, s);
     }
-    AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
     for (const std::uint32_t id : kLines) {
         UI_Widget_AddElement(screen, 0, id, nullptr, nullptr);
     }
     MenuItemWidget* choice = AddRow(screen, kItemChoice, OpenChoice, OnChoice, nullptr);
     ShowText(choice, DeviceInfoChoiceList.text_ids[0], 1);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_ScreenDeviceInfo_Fill(s, DEVICE_INFO_TRANSMITTER);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);

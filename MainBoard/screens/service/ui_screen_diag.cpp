@@ -11,7 +11,9 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_menu_item.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_option_list.h"
 #include "ui_screen_helpers.h"
@@ -27,10 +29,6 @@ constexpr std::uint8_t kIconNone = 0;
 constexpr std::uint8_t kIconRead = 1;
 constexpr std::uint8_t kChannelNameList = 6;
 constexpr std::uint8_t kSensorTypeList = 3;
-constexpr std::uint16_t kTextSeparator = 602;
-constexpr std::uint16_t kTextMillivolts = 2628;
-constexpr std::uint16_t kTextTransmission = 1883;
-constexpr std::uint16_t kTextSignal = 1884;
 constexpr std::uint32_t kRowUnit = 12486;  // + row: "mV" beside a slope limit
 constexpr std::uint8_t kPagerLook = 3;
 
@@ -72,7 +70,7 @@ float SensorFloat(std::uint16_t item) {
 }
 
 const PagerLayout& DiagPager() {
-    static const PagerLayout layout{WID_DIAG_PAGER,
+    static const PagerLayout layout{WID_PAGER,
                                     UI_Item_FindDescriptor(ITEM_PAGE_DOWN),
                                     UI_Item_FindDescriptor(ITEM_PAGE_UP),
                                     UI_Item_FindDescriptor(ITEM_PAGE_DOWN)->state,
@@ -141,7 +139,7 @@ void FillRow(PagedListWidget* list, std::uint8_t row, std::uint8_t present) {
         char buffer[24];
         std::snprintf(buffer, sizeof buffer, "%.1f", static_cast<double>(limit));
         ShowPlainLabel(value, buffer);
-        ShowLabel(unit, kTextMillivolts);
+        ShowLabel(unit, TEXT_ID_UNIT_MV);
     } else {
         HideLabel(value);
         HideLabel(unit);
@@ -156,8 +154,9 @@ ScreenWidget* BuildList(const DiagPage& page, ScreenWidget* opener) {
                                        0, UI_ScreenDialog_InitPopup, nullptr);
     WidgetHeader* root = &s->header;
     const std::uint8_t type = APP_CHANNEL_GetConfiguredType(Channel());
-    SetTitle(root, {UI_OptionList_TextOf(kChannelNameList, Channel()), kTextSeparator,
-                    UI_OptionList_TextOf(kSensorTypeList, type), kTextSeparator, TEXT_DIAGNOSTIC});
+    SetTitle(root,
+             {UI_OptionList_TextOf(kChannelNameList, Channel()), TEXT_ID_SEPARATOR,
+              UI_OptionList_TextOf(kSensorTypeList, type), TEXT_ID_SEPARATOR, TEXT_DIAGNOSTIC});
     SetState(AddLabel(root, WID_MSG_ICON)->state, kIconRead);
     AddRow(root, ITEM_POPUP_BACK, UI_Item_OnBack, nullptr, nullptr);
     for (std::uint8_t row = 0; row < UI_DIAG_ROWS; ++row) {
@@ -268,7 +267,7 @@ ScreenWidget* UI_ScreenTdlSignal_Build(ScreenWidget* opener, std::uint32_t /*arg
         GUI_CreateScreen(SCREEN_TDL_SIGNAL, PAGE_TDL_SIGNAL, UI_ScreenTdlSignal_HandleEvent, opener,
                          0, UI_ScreenDialog_InitPopup, nullptr);
     WidgetHeader* root = &s->header;
-    SetTitle(root, {kTextTransmission, kTextSeparator, kTextSignal});
+    SetTitle(root, {TEXT_ID_SERVICE_TRANSMISSION, TEXT_ID_SEPARATOR, TEXT_ID_SERVICE_SIGNAL});
     SetState(AddLabel(root, WID_MSG_ICON)->state, kIconNone);
     AddRow(root, ITEM_POPUP_BACK, UI_Item_OnBack, nullptr, nullptr);
     for (const TdlValue& v : kTdlValues) {

@@ -24,7 +24,6 @@ inline constexpr std::uint16_t PAGE_TDL_SIGNAL = 185;
 inline constexpr std::uint8_t UI_DIAG_ROWS = 4;
 inline constexpr std::uint8_t UI_DIAG_MAX_CODES = 28;
 inline constexpr std::uint8_t UI_DIAG_ROW_HIDDEN = 255;
-inline constexpr std::uint32_t WID_DIAG_PAGER = 12388;
 inline constexpr std::uint32_t WID_DIAG_ROW_TEXT = 12476;   // + row: the message
 inline constexpr std::uint32_t WID_DIAG_ROW_VALUE = 12482;  // + row: CO2 slope limit
 inline constexpr std::uint32_t WID_TDL_TRANSMISSION = 12482;

@@ -7,19 +7,13 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_message_text.h"
 #include "ui_screen_clear_message.h"
 #include "ui_screen_helpers.h"
 #include "ui_setup_rows.h"
-
-namespace {
-
-constexpr std::uint16_t kTextTitle = 1030;
-constexpr std::uint16_t kTextClear = 18;
-
-}  // namespace
 
 ScreenWidget* UI_ScreenMessageInfo_Build(ScreenWidget* opener, std::uint32_t argument) {
     if (argument >= ALARM_RECORD_COUNT) {
@@ -34,14 +28,14 @@ ScreenWidget* UI_ScreenMessageInfo_Build(ScreenWidget* opener, std::uint32_t arg
     UI_Widget_ResetTemplates();
     WidgetHeader* root = &screen->header;
     ElementWidget* title = UI_Widget_AddElement(root, 0, WID_MSG_TITLE, nullptr, nullptr);
-    setup_rows::ShowLabel(title, kTextTitle);
+    setup_rows::ShowLabel(title, TEXT_ID_TITLE_MESSAGE_INFO);
     setup_rows::SetState(UI_Widget_AddElement(root, 0, WID_MSG_ICON, nullptr, nullptr)->state,
                          UI_MESSAGE_INFO_ICON_KIND);
     MenuItemWidget* clear =
         GUI_CreateItem(root, record, UI_Item_FindDescriptor(ITEM_MESSAGE_INFO_CLEAR),
                        UI_ScreenMessageInfo_Clear, nullptr, nullptr);
     if (state == ALARM_STATE_GONE) {
-        setup_rows::ShowText(clear, kTextClear);
+        setup_rows::ShowText(clear, TEXT_ID_BUTTON_CLEAR);
         clear->header.enabled = 1;
     } else {
         setup_rows::Hide(clear);

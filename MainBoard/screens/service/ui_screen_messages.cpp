@@ -8,7 +8,9 @@
 #include "gui_icon.h"
 #include "gui_page.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_message_text.h"
@@ -21,7 +23,6 @@ constexpr std::uint32_t kArgumentFromHome = 1;
 constexpr std::uint8_t kTitleOwnOnly = 0;  // title_path_form: "Messages" alone
 constexpr std::uint8_t kTitleOpenerPath = 1;
 constexpr std::uint8_t kBreadcrumbMessages = 23;
-constexpr std::uint16_t kTextClearAll = 1789;
 constexpr std::uint8_t kPagerLook = 3;
 constexpr std::uint8_t kNone = 255;
 constexpr std::uint16_t kFirstRowHighlight = 100;
@@ -50,9 +51,9 @@ constexpr std::size_t kLineUnits = std::size(UiVar_msg_row_0_text);
 // The page keys wrap, as in the menus; the pager's look is the page soft key's variable, so the
 // key goes with the pager when the list has one page.
 const PagerLayout& MessagesPager() {
-    static const PagerLayout layout{WID_MESSAGES_PAGER,
-                                    UI_Item_FindDescriptor(ITEM_MESSAGES_PAGE_DOWN),
-                                    UI_Item_FindDescriptor(ITEM_MESSAGES_PAGE_UP),
+    static const PagerLayout layout{WID_PAGER,
+                                    UI_Item_FindDescriptor(WID_PAGE_DOWN),
+                                    UI_Item_FindDescriptor(WID_PAGE_UP),
                                     &UiVar_nav_page_down_state,
                                     &UiVar_nav_page_up_state,
                                     &UiVar_messages_more_state,
@@ -108,14 +109,14 @@ ScreenWidget* UI_ScreenMessages_Build(ScreenWidget* opener, std::uint32_t argume
     WidgetHeader* root = &screen->header;
     if (argument == kArgumentFromHome || opener == nullptr) {
         UiVar_title_path_form = kTitleOwnOnly;
-        AddItem(root, ITEM_MESSAGES_HOME, UI_Item_OnBack, nullptr);
+        AddItem(root, WID_HOME_KEY, UI_Item_OnBack, nullptr);
     } else {
         UiVar_title_path_form = kTitleOpenerPath;
         UI_Item_InheritNavItems(opener, screen);
-        AddItem(root, ITEM_MESSAGES_PATH, UI_Item_OnBack, nullptr);
+        AddItem(root, WID_PATH_KEY, UI_Item_OnBack, nullptr);
     }
     UiVar_title_path_key_2 = kBreadcrumbMessages;
-    AddItem(root, setup_rows::kBackKey, UI_Item_OnBack, nullptr);
+    AddItem(root, WID_BACK_KEY, UI_Item_OnBack, nullptr);
     PagedListWidget* list = UI_Widget_CreatePagedList(
         root, UI_MESSAGES_ROWS, APP_ALARM_GetDisplayCount(), MessageRowBindings, nullptr,
         UI_ScreenMessages_FillRow, UI_ScreenMessages_OpenRow, UI_ScreenMessages_RefreshList);
@@ -155,7 +156,7 @@ std::uint32_t UI_ScreenMessages_RefreshList(PagedListWidget* list) {
     }
     if (count == 0) {
         UI_ScreenMessages_FillRow(list, 0, 0);
-        UI_Screen_SetFocus(screen, ITEM_MESSAGES_HOME, kHomeElement);
+        UI_Screen_SetFocus(screen, WID_HOME_KEY, kHomeElement);
     } else if (MessageClearRequest.mode == MSG_CLEAR_ONE ||
                MessageClearRequest.mode == MSG_CLEAR_ALL) {
         UI_Screen_SetFocus(screen, ITEM_MESSAGES_FIRST_ROW, kFirstRowHighlight);
@@ -216,7 +217,7 @@ std::uint32_t UI_ScreenMessages_RefreshClearAll(MenuItemWidget* item) {
         any_gone = order[k]->state == ALARM_STATE_GONE;
     }
     if (any_gone) {
-        setup_rows::ShowText(item, kTextClearAll);
+        setup_rows::ShowText(item, TEXT_ID_CLEAR_ALL);
         item->header.enabled = 1;
     } else {
         setup_rows::Hide(item);

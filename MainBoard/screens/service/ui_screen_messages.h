@@ -24,13 +24,8 @@
 #include "gui_toolkit.h"
 
 inline constexpr std::uint16_t PAGE_MESSAGES = 2221;
-inline constexpr std::uint32_t ITEM_MESSAGES_HOME = 12353;
-inline constexpr std::uint32_t ITEM_MESSAGES_PATH = 12354;
 inline constexpr std::uint32_t ITEM_MESSAGES_FIRST_ROW = 12289;  // + row: the rows' info keys
 inline constexpr std::uint32_t ITEM_MESSAGES_CLEAR_ALL = 12328;
-inline constexpr std::uint32_t ITEM_MESSAGES_PAGE_UP = 12356;
-inline constexpr std::uint32_t ITEM_MESSAGES_PAGE_DOWN = 12357;
-inline constexpr std::uint32_t WID_MESSAGES_PAGER = 12388;
 inline constexpr std::uint8_t UI_MESSAGES_ROWS = 5;
 inline constexpr std::uint8_t UI_MESSAGES_FIRST_ICON_SLOT = 2;  // + row
 inline constexpr std::uint32_t UI_MESSAGES_FULL_COUNT = 100;    // "Memory Full !" from here

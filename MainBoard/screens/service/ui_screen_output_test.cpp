@@ -15,6 +15,7 @@
 #include "gui_element.h"
 #include "gui_page.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_option_list.h"
 #include "ui_screen_helpers.h"
@@ -26,8 +27,7 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kTextMilliamps = 2607;
-constexpr std::uint16_t kTextRowFirst = 1435;  // "#1" .. "#4"
+constexpr std::uint16_t kTextRowFirst = TEXT_ID_NUMBER_1;  // "#1" .. "#4"
 constexpr std::uint8_t kRowNameList = 14;
 constexpr std::uint8_t kOffOnList = 29;
 constexpr std::uint8_t kLowHighList = 30;
@@ -36,7 +36,9 @@ constexpr std::uint8_t kIconRead = 1;
 constexpr std::uint8_t kPageKeyInactive = 1;
 constexpr std::uint8_t kOffOnKind = 3;
 constexpr std::uint8_t kDigitalInputs = 2;
-constexpr std::uint16_t kIoReadTitles[IO_READ_KINDS] = {1481, 1482, 1483, 1507};
+constexpr std::uint16_t kIoReadTitles[IO_READ_KINDS] = {
+    TEXT_ID_SERVICE_READ_AOUT, TEXT_ID_SERVICE_READ_RELAY, TEXT_ID_SERVICE_DIGITAL_INPUTS,
+    TEXT_ID_SERVICE_READ_AIN};
 
 constexpr std::uint8_t kOffOnValues[] = {0, 1};
 constexpr OptionSelectorTable kOffOnTable{kOffOnValues, kOffOnKind, 0, 2};
@@ -291,13 +293,13 @@ void ShowIoRows(WidgetHeader* root) {
                 std::snprintf(text, sizeof text, "%.1f",
                               static_cast<double>(UI_ScreenIoRead_AinValue(index)));
                 ShowPlainLabel(value, text);
-                ShowLabel(unit, kTextMilliamps);
+                ShowLabel(unit, TEXT_ID_UNIT_LABEL_MA);
                 break;
             default:
                 std::snprintf(text, sizeof text, "%.1f",
                               static_cast<double>(APP_AOUT_GetCurrent(index)));
                 ShowPlainLabel(value, text);
-                ShowLabel(unit, kTextMilliamps);
+                ShowLabel(unit, TEXT_ID_UNIT_LABEL_MA);
                 break;
         }
     }
@@ -332,7 +334,7 @@ ScreenWidget* UI_ScreenAoutTest_Build(ScreenWidget* opener, std::uint32_t /*argu
     AddFrame(root, TEXT_SERVICE_SET_AOUT, kIconNone);
     for (std::uint8_t row = 0; row < UI_AOUT_TEST_PAGE; ++row) {
         AddLabel(root, WID_OUTPUT_TEST_LABEL + row);
-        ShowLabel(AddLabel(root, WID_OUTPUT_TEST_UNIT + row), kTextMilliamps);
+        ShowLabel(AddLabel(root, WID_OUTPUT_TEST_UNIT + row), TEXT_ID_UNIT_LABEL_MA);
         AddLabel(root, WID_OUTPUT_TEST_VALUE + row);
         NumberEditDisplay& display = g_aout_display[row];
         display = NumberEditDisplay{};

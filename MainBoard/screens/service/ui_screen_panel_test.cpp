@@ -14,6 +14,7 @@
 #include "gui_page.h"
 #include "gui_softkey.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_option_list.h"
 #include "ui_screen_helpers.h"
@@ -31,12 +32,6 @@ constexpr std::uint8_t kPageKeyInactive = 1;
 constexpr std::uint8_t kPatterns[UI_DISPLAY_PATTERNS] = {0, 1, 2};
 constexpr std::uint16_t kKeyPadVariables = 5;  // 993-997
 
-constexpr std::uint16_t kTextMainBoard = 3131;
-constexpr std::uint16_t kTextOk = 1318;
-constexpr std::uint16_t kTextFail = 1574;
-constexpr std::uint16_t kTextSensor = 3137;
-constexpr std::uint16_t kTextEmpty = 601;
-constexpr std::uint16_t kTextBack = 19;
 constexpr std::uint8_t kBoardNameList = 25;
 constexpr std::uint8_t kChannelNameList = 6;
 constexpr std::uint16_t kBoardMessageBase = 417;
@@ -98,7 +93,7 @@ void AddResultFrame(WidgetHeader* root, std::uint16_t layout, std::uint16_t mess
     UiVar_message_box_answers = 0;
     UiVar_message_box_back_state = ITEM_STATE_SHOWN;
     if (layout == PAGE_MESSAGE_BOX_INLINE) {
-        ShowText(AddRow(root, ITEM_MSG_BUTTON, BackToService, nullptr, nullptr), kTextBack);
+        ShowText(AddRow(root, ITEM_MSG_BUTTON, BackToService, nullptr, nullptr), TEXT_ID_BACK);
     }
 }
 
@@ -150,12 +145,12 @@ bool AlwaysOk(std::uint8_t type) {
 
 std::uint16_t SensorResult(std::uint8_t channel) {
     if (AlwaysOk(APP_CHANNEL_GetConfiguredType(channel))) {
-        return kTextOk;
+        return TEXT_ID_MEMORY_OK;
     }
     std::uint16_t status = 0;
     APP_DATA_Get(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_U16, kSensorStatusItem), channel, &status,
                  sizeof status);
-    return (status & kSensorStatusFailBit) != 0 ? kTextFail : kTextOk;
+    return (status & kSensorStatusFailBit) != 0 ? TEXT_ID_PHARMA_FAIL : TEXT_ID_MEMORY_OK;
 }
 
 void AddMemoryRow(std::uint16_t name, std::uint16_t result, std::uint16_t kind) {
@@ -167,9 +162,9 @@ void AddMemoryRow(std::uint16_t name, std::uint16_t result, std::uint16_t kind) 
 void ShowMemoryRows(WidgetHeader* root) {
     for (std::uint8_t row = 0; row < UI_MEMORY_PAGE; ++row) {
         const std::uint8_t index = UiMemoryTest.offset + row;
-        const MemoryTestRow shown = index < UiMemoryTest.count
-                                        ? UiMemoryTest.rows[index]
-                                        : MemoryTestRow{kTextEmpty, kTextEmpty, kTextEmpty};
+        const MemoryTestRow shown =
+            index < UiMemoryTest.count ? UiMemoryTest.rows[index]
+                                       : MemoryTestRow{TEXT_ID_EMPTY, TEXT_ID_EMPTY, TEXT_ID_EMPTY};
         const std::uint16_t texts[] = {shown.name, shown.result, shown.kind};
         for (std::uint8_t column = 0; column < std::size(texts); ++column) {
             ShowLabel(Label(root, kMemoryRowElements + 3U * row + column), texts[column]);
@@ -335,7 +330,7 @@ std::uint32_t UI_ScreenDisplayTest_Next(MenuItemWidget* item) {
 
 std::uint8_t UI_ScreenMemoryTest_Collect() {
     UiMemoryTest.count = 0;
-    AddMemoryRow(kTextMainBoard, kTextOk, kTextEmpty);
+    AddMemoryRow(TEXT_ID_DEVINFO_MAIN_BOARD, TEXT_ID_MEMORY_OK, TEXT_ID_EMPTY);
     for (const BoardListEntry& entry : APP_CHANNEL_GetBoardList()) {
         if (entry.board == 0) {
             continue;
@@ -347,15 +342,16 @@ std::uint8_t UI_ScreenMemoryTest_Collect() {
             continue;
         }
         const bool answers = APP_BOARD_GetConnected(static_cast<std::uint8_t>(number - 1)) == 1;
-        AddMemoryRow(UI_OptionList_TextOf(kBoardNameList, number), answers ? kTextOk : kTextFail,
-                     kTextEmpty);
+        AddMemoryRow(UI_OptionList_TextOf(kBoardNameList, number),
+                     answers ? TEXT_ID_MEMORY_OK : TEXT_ID_PHARMA_FAIL, TEXT_ID_EMPTY);
     }
     const std::uint8_t channels = APP_CHANNEL_GetCounts().ChannelCount;
     for (std::uint8_t c = 0; c < channels; ++c) {
         if (APP_CHANNEL_GetSensorMode(c) != 1 || APP_CHANNEL_IsReady(c) != 1) {
             continue;
         }
-        AddMemoryRow(UI_OptionList_TextOf(kChannelNameList, c), SensorResult(c), kTextSensor);
+        AddMemoryRow(UI_OptionList_TextOf(kChannelNameList, c), SensorResult(c),
+                     TEXT_ID_ROW_SENSOR);
     }
     return UiMemoryTest.count;
 }

@@ -19,6 +19,7 @@
 #include "app_touch.h"
 #include "gui_menu_item.h"
 #include "gui_screen.h"
+#include "ui_db_text_ids.h"
 
 inline constexpr std::uint16_t PAGE_TOUCH_PAD_TEST = 3762;
 inline constexpr std::uint16_t PAGE_KEY_PAD_TEST = 3437;
@@ -33,11 +34,12 @@ inline constexpr std::uint16_t UI_VAR_KEY_PAD_KEYS = 994;
 inline constexpr std::uint16_t UI_VAR_DISPLAY_PATTERN = 429;
 
 // Result texts.
-inline constexpr std::uint16_t TEXT_TOUCH_RESULT_TITLE = 336;  // also the key pad result's title
-inline constexpr std::uint16_t TEXT_TOUCH_SUCCESS = 335;
-inline constexpr std::uint16_t TEXT_TOUCH_NOT_PERFORMED = 334;
-inline constexpr std::uint16_t TEXT_KEY_PAD_SUCCESS = 3817;
-inline constexpr std::uint16_t TEXT_KEY_PAD_FAILURE = 3816;
+inline constexpr std::uint16_t TEXT_TOUCH_RESULT_TITLE =
+    TEXT_ID_TOUCH_RESULT_TITLE;  // also the key pad result's title
+inline constexpr std::uint16_t TEXT_TOUCH_SUCCESS = TEXT_ID_TOUCH_RESULT_SUCCESS;
+inline constexpr std::uint16_t TEXT_TOUCH_NOT_PERFORMED = TEXT_ID_TOUCH_RESULT_NOT_PERFORMED;
+inline constexpr std::uint16_t TEXT_KEY_PAD_SUCCESS = TEXT_ID_KEY_PAD_SUCCESS;
+inline constexpr std::uint16_t TEXT_KEY_PAD_FAILURE = TEXT_ID_KEY_PAD_FAILURE;
 
 inline constexpr std::uint8_t UI_TOUCH_MISSES = 3;
 inline constexpr std::uint8_t UI_KEY_PAD_TICKS = 60;

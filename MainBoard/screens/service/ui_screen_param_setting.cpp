@@ -12,6 +12,7 @@
 #include "sensor_sync.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
 #include "ui_param_tdl.h"
@@ -26,8 +27,6 @@ namespace {
 
 constexpr std::uint8_t kModeDigital = 1;
 constexpr std::uint8_t kOptionListSensorTypes = 3;
-constexpr std::uint16_t kTextChannel = 1075;
-constexpr std::uint32_t kNavFirstLevel = 12354;
 
 // Page variables.
 constexpr std::uint16_t kVarTitleForm = 63;
@@ -114,7 +113,7 @@ void SetPageKeys(WidgetHeader* root, std::uint8_t page) {
         GUI_SetByteVariable(kVarNextKey, kHidden);
         return;
     }
-    for (const std::uint32_t id : {WID_PARAM_PAGE_PREVIOUS, WID_PARAM_PAGE_NEXT}) {
+    for (const std::uint32_t id : {WID_PAGE_UP, WID_PAGE_DOWN}) {
         GUI_CreateItem(root, 0, UI_Item_FindDescriptor(id), UI_ScreenParamSetting_TogglePage,
                        nullptr, nullptr);
     }
@@ -146,7 +145,7 @@ void SetTitle(ScreenWidget* opener, ScreenWidget* screen) {
         GUI_SetByteVariable(kVarTitleFirst, kTitleDots);
     } else if (opener != nullptr && opener->header.id == SCREEN_FAVORITES) {
         GUI_SetByteVariable(kVarTitleFirst, kTitleFavourite);
-        GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(kNavFirstLevel), UI_Item_OnBack,
+        GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(WID_PATH_KEY), UI_Item_OnBack,
                        nullptr, nullptr);
     }
 }
@@ -207,8 +206,7 @@ void BuildCommon(ScreenWidget* screen, ScreenWidget* opener) {
     SetTitle(opener, screen);
     BuildRows(screen);
     UI_Widget_AddDropDown(screen);
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PARAM_BACK_KEY), UI_Item_OnBack, nullptr,
-                   nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_BACK_KEY), UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
     screen->window[0] = GUI_FULL_WINDOW_TOP_LEFT;
@@ -216,7 +214,7 @@ void BuildCommon(ScreenWidget* screen, ScreenWidget* opener) {
 }
 
 std::uint32_t RefreshChannelLabel(ElementWidget* element) {
-    setup_rows::ShowLabel(element, kTextChannel);
+    setup_rows::ShowLabel(element, TEXT_ID_LABEL_CHANNEL);
     return 1;
 }
 

@@ -30,9 +30,6 @@ inline constexpr std::uint16_t PAGE_PARAM_SETTING_DIGITAL_PH = 162;
 inline constexpr std::uint32_t WID_PARAM_CHANNEL = 12317;
 inline constexpr std::uint32_t WID_PARAM_CHANNEL_LABEL = 12436;
 inline constexpr std::uint32_t WID_PARAM_SENSOR_TYPE = 12441;  // child of the channel row
-inline constexpr std::uint32_t WID_PARAM_PAGE_PREVIOUS = 12356;
-inline constexpr std::uint32_t WID_PARAM_PAGE_NEXT = 12357;
-inline constexpr std::uint32_t WID_PARAM_BACK_KEY = 12332;
 
 // Build arguments.
 inline constexpr std::uint32_t PARAM_SETTING_OPEN = 0;

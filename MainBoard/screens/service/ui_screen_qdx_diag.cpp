@@ -18,6 +18,7 @@
 #include "gui_widget.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_option_list.h"
 #include "ui_screen_helpers.h"
@@ -40,35 +41,6 @@ constexpr std::uint8_t kOptO2Autoclave = 0x04;
 constexpr std::uint8_t kHidden = 255;
 constexpr std::uint8_t kShown = 0;
 
-// Texts.
-constexpr std::uint16_t kTextEmpty = 601;
-constexpr std::uint16_t kTextSeparator = 602;
-constexpr std::uint16_t kTextChannel = 1051;  // "Chan"
-constexpr std::uint16_t kTextGroup = 1490;    // "Diagnostic"
-constexpr std::uint16_t kTextCip = 3567;      // "CIP Cycles"
-constexpr std::uint16_t kTextSip = 3568;      // "SIP Cycles"
-constexpr std::uint16_t kTextAutoclave = 3569;
-constexpr std::uint16_t kTextSan = 3587;  // "SAN Cycles"
-constexpr std::uint16_t kTextOf = 1142;
-constexpr std::uint16_t kTextDli = 3570;
-constexpr std::uint16_t kTextTtm = 3571;
-constexpr std::uint16_t kTextAct = 3572;
-constexpr std::uint16_t kTextTmax = 3573;
-constexpr std::uint16_t kTextHighTemp = 3580;
-constexpr std::uint16_t kTextHighCond = 3582;
-constexpr std::uint16_t kTextHighestTemp = 3585;
-constexpr std::uint16_t kTextHighestCond = 3586;
-constexpr std::uint16_t kTextTboard = 3588;
-constexpr std::uint16_t kTextTspot = 3589;
-constexpr std::uint16_t kTextOperatingHours = 3590;
-constexpr std::uint16_t kTextOperatingDays = 1885;
-constexpr std::uint16_t kTextDate = 1110;
-constexpr std::uint16_t kTextHrs = 1082;
-constexpr std::uint16_t kTextDays = 4077;  // "d"
-constexpr std::uint16_t kTextDegC = 2543;
-constexpr std::uint16_t kTextSiemensPerCm = 2539;
-constexpr std::uint16_t kTextHoursLeft = 1905;
-
 // Page variables.
 constexpr std::uint16_t kVarPopupX = 459;
 constexpr std::uint16_t kVarPopupY = 460;
@@ -81,8 +53,6 @@ constexpr std::uint16_t kVarBarSpare = 884;
 constexpr std::uint16_t kTitleBarKeys[] = {569, 847, 181, 848};
 constexpr std::uint16_t kTitleBarTexts[] = {673, 680, 683};
 
-constexpr std::uint32_t kBackKey = 12332;
-constexpr std::uint32_t kPathKey = 12354;
 constexpr std::uint32_t kChannelLabel = 12436;
 constexpr std::uint32_t kGroupLabel = 12437;
 constexpr std::uint32_t kValuesBackKey = 12506;
@@ -180,163 +150,159 @@ struct FillCase {
 };
 
 constexpr FillRow kCondCycles[] = {
-    Label(12476, kTextCip),
-    Label(12480, kTextOf),
+    Label(12476, TEXT_ID_QDX_DIAG_CIP_CYCLES),
+    Label(12480, TEXT_ID_QDX_DIAG_OF),
     Value(12481, Source::kU16, 0, 0, kCondCountMax),
     Value(12485, Source::kU16, 3, 0, kCondCountMax),
-    Label(12477, kTextSip),
+    Label(12477, TEXT_ID_QDX_DIAG_SIP_CYCLES),
     Value(12482, Source::kU16, 1, 0, kCondCountMax),
     Value(12486, Source::kU16, 4, 0, kCondCountMax),
 };
 constexpr FillRow kSanCycles[] = {
-    Label(12476, kTextSan),
-    Label(12480, kTextOf),
+    Label(12476, TEXT_ID_QDX_DIAG_SAN_CYCLES),
+    Label(12480, TEXT_ID_QDX_DIAG_OF),
     Value(12481, Source::kU16, 11, 0, kCountMax),
     Value(12485, Source::kConfigByte, 23, 0, kCountMax),
 };
 constexpr FillRow kCipSipCycles[] = {
-    Label(12476, kTextCip),
-    Label(12480, kTextOf),
-    Value(12481, Source::kU16, 0, 0, kCountMax),
-    Value(12485, Source::kU16, 3, 0, kCountMax),
-    Label(12477, kTextSip),
-    Value(12482, Source::kU16, 1, 0, kCountMax),
+    Label(12476, TEXT_ID_QDX_DIAG_CIP_CYCLES),   Label(12480, TEXT_ID_QDX_DIAG_OF),
+    Value(12481, Source::kU16, 0, 0, kCountMax), Value(12485, Source::kU16, 3, 0, kCountMax),
+    Label(12477, TEXT_ID_QDX_DIAG_SIP_CYCLES),   Value(12482, Source::kU16, 1, 0, kCountMax),
     Value(12486, Source::kU16, 4, 0, kCountMax),
 };
 constexpr FillRow kAllCycles[] = {
-    Label(12476, kTextCip),
-    Label(12480, kTextOf),
-    Value(12481, Source::kU16, 0, 0, kCountMax),
-    Value(12485, Source::kU16, 3, 0, kCountMax),
-    Label(12477, kTextSip),
-    Value(12482, Source::kU16, 1, 0, kCountMax),
-    Value(12486, Source::kU16, 4, 0, kCountMax),
-    Label(12478, kTextAutoclave),
-    Value(12483, Source::kU16, 2, 0, kCountMax),
-    Value(12487, Source::kU16, 5, 0, kCountMax),
+    Label(12476, TEXT_ID_QDX_DIAG_CIP_CYCLES),   Label(12480, TEXT_ID_QDX_DIAG_OF),
+    Value(12481, Source::kU16, 0, 0, kCountMax), Value(12485, Source::kU16, 3, 0, kCountMax),
+    Label(12477, TEXT_ID_QDX_DIAG_SIP_CYCLES),   Value(12482, Source::kU16, 1, 0, kCountMax),
+    Value(12486, Source::kU16, 4, 0, kCountMax), Label(12478, TEXT_ID_QDX_DIAG_AUTOCLAVE_CYCLES),
+    Value(12483, Source::kU16, 2, 0, kCountMax), Value(12487, Source::kU16, 5, 0, kCountMax),
 };
 
 constexpr FillRow kPhMonitor[] = {
-    Label(12476, kTextDli),
+    Label(12476, TEXT_ID_QDX_DIAG_DLI),
     Life(12485, QDX_LIFE_DLI_DAYS, 0),
-    Label(12480, kTextDays),
-    Label(12477, kTextAct),
+    Label(12480, TEXT_ID_UNIT_D),
+    Label(12477, TEXT_ID_QDX_DIAG_ACT),
     Life(12487, QDX_LIFE_ACT_DAYS, 1),
-    Label(12478, kTextOperatingHours),
+    Label(12478, TEXT_ID_QDX_DIAG_OPERATING_HOURS),
     Value(12488, Source::kFloat, kOperatingHours, 0, kHoursMax),
-    Label(12489, kTextHrs),
+    Label(12489, TEXT_ID_UNIT_HRS),
 };
 constexpr BarRow kPhBars[] = {{0, QDX_LIFE_DLI_PERCENT, false}, {1, QDX_LIFE_ACT_PERCENT, true}};
 constexpr FillRow kPhStartUp[] = {
-    Label(12476, kTextDli),
-    Label(12477, kTextAct),
-    Label(12479, kTextEmpty),
+    Label(12476, TEXT_ID_QDX_DIAG_DLI),
+    Label(12477, TEXT_ID_QDX_DIAG_ACT),
+    Label(12479, TEXT_ID_EMPTY),
     Value(12485, Source::kHoursLeft, 0, 0, 0.0f),
     Value(12487, Source::kHoursLeft, 0, 0, 0.0f),
-    Label(12478, kTextOperatingHours),
+    Label(12478, TEXT_ID_QDX_DIAG_OPERATING_HOURS),
     Value(12488, Source::kFloat, kOperatingHours, 0, kHoursMax),
-    Label(12489, kTextHrs),
+    Label(12489, TEXT_ID_UNIT_HRS),
 };
 constexpr FillRow kCondMonitor[] = {
-    Label(12476, kTextOperatingHours),
+    Label(12476, TEXT_ID_QDX_DIAG_OPERATING_HOURS),
     Value(12481, Source::kFloat, kOperatingHours, 0, kCondHoursMax),
-    Label(12480, kTextHrs),
+    Label(12480, TEXT_ID_UNIT_HRS),
 };
 constexpr FillRow kOptO2Monitor[] = {
-    Label(12476, kTextDli),
+    Label(12476, TEXT_ID_QDX_DIAG_DLI),
     Life(12481, QDX_LIFE_DLI_DAYS, 0),
-    Label(12477, kTextAct),
+    Label(12477, TEXT_ID_QDX_DIAG_ACT),
     Life(12482, QDX_LIFE_ACT_DAYS, 0),
-    Label(12478, kTextOperatingHours),
+    Label(12478, TEXT_ID_QDX_DIAG_OPERATING_HOURS),
     Value(12484, Source::kOptO2Hours, 0, 0, kHoursMax),
-    Label(12485, kTextHrs),
-    Label(12480, kTextDays),
+    Label(12485, TEXT_ID_UNIT_HRS),
+    Label(12480, TEXT_ID_UNIT_D),
 };
 constexpr FillRow kCo2HiMonitor[] = {
-    Label(12476, kTextDli),
+    Label(12476, TEXT_ID_QDX_DIAG_DLI),
     Life(12481, QDX_LIFE_DLI_DAYS, 0),
-    Label(12477, kTextAct),
+    Label(12477, TEXT_ID_QDX_DIAG_ACT),
     Life(12482, QDX_LIFE_ACT_DAYS, 0),
-    Label(12478, kTextOperatingHours),
+    Label(12478, TEXT_ID_QDX_DIAG_OPERATING_HOURS),
     Value(12484, Source::kU16, 14, 0, kHoursMax),
-    Label(12485, kTextHrs),
-    Label(12480, kTextDays),
+    Label(12485, TEXT_ID_UNIT_HRS),
+    Label(12480, TEXT_ID_UNIT_D),
 };
 constexpr BarRow kDliActBars[] = {{0, QDX_LIFE_DLI_PERCENT, true}, {1, QDX_LIFE_ACT_PERCENT, true}};
 constexpr FillRow kO3Monitor[] = {
-    Label(12476, kTextDli),  Life(12485, QDX_LIFE_DLI_DAYS, 0),
-    Label(12477, kTextTtm),  Life(12486, QDX_LIFE_TTM_DAYS, 1),
-    Label(12478, kTextAct),  Life(12487, QDX_LIFE_ACT_DAYS, 1),
-    Label(12480, kTextDays),
+    Label(12476, TEXT_ID_QDX_DIAG_DLI), Life(12485, QDX_LIFE_DLI_DAYS, 0),
+    Label(12477, TEXT_ID_QDX_DIAG_TTM), Life(12486, QDX_LIFE_TTM_DAYS, 1),
+    Label(12478, TEXT_ID_QDX_DIAG_ACT), Life(12487, QDX_LIFE_ACT_DAYS, 1),
+    Label(12480, TEXT_ID_UNIT_D),
 };
 constexpr BarRow kThreeBars[] = {{0, QDX_LIFE_DLI_PERCENT, false},
                                  {1, QDX_LIFE_TTM_PERCENT, false},
                                  {2, QDX_LIFE_ACT_PERCENT, false}};
 constexpr FillRow kTdlMonitor[] = {
-    Label(12476, kTextDli),           Life(12481, QDX_LIFE_DLI_DAYS, 0),
-    Label(12477, kTextTtm),           Life(12482, QDX_LIFE_TTM_DAYS, 0),
-    Label(12478, kTextOperatingDays), Value(12484, Source::kTdlDays, 0, 0, kHoursMax),
-    Label(12485, kTextDays),          Label(12480, kTextDays),
+    Label(12476, TEXT_ID_QDX_DIAG_DLI),
+    Life(12481, QDX_LIFE_DLI_DAYS, 0),
+    Label(12477, TEXT_ID_QDX_DIAG_TTM),
+    Life(12482, QDX_LIFE_TTM_DAYS, 0),
+    Label(12478, TEXT_ID_QDX_DIAG_OPERATING_DAYS),
+    Value(12484, Source::kTdlDays, 0, 0, kHoursMax),
+    Label(12485, TEXT_ID_UNIT_D),
+    Label(12480, TEXT_ID_UNIT_D),
 };
 constexpr BarRow kTdlBars[] = {{0, QDX_LIFE_DLI_PERCENT, true}, {1, QDX_LIFE_TTM_PERCENT, true}};
 constexpr FillRow kOtherMonitor[] = {
-    Label(12479, kTextOperatingHours),
+    Label(12479, TEXT_ID_QDX_DIAG_OPERATING_HOURS),
     Value(12488, Source::kFloat, kOperatingHours, 0, kHoursMax),
-    Label(12489, kTextHrs),
-    Label(12476, kTextDli),
+    Label(12489, TEXT_ID_UNIT_HRS),
+    Label(12476, TEXT_ID_QDX_DIAG_DLI),
     Life(12485, QDX_LIFE_DLI_DAYS, 0),
-    Label(12477, kTextTtm),
+    Label(12477, TEXT_ID_QDX_DIAG_TTM),
     Life(12486, QDX_LIFE_TTM_DAYS, 1),
-    Label(12478, kTextAct),
+    Label(12478, TEXT_ID_QDX_DIAG_ACT),
     Life(12487, QDX_LIFE_ACT_DAYS, 1),
-    Label(12480, kTextDays),
+    Label(12480, TEXT_ID_UNIT_D),
 };
 constexpr BarRow kOtherBars[] = {{0, QDX_LIFE_DLI_PERCENT, false},
                                  {1, QDX_LIFE_TTM_PERCENT, false},
                                  {2, QDX_LIFE_ACT_PERCENT, true}};
 
 constexpr FillRow kOptO2Temperatures[] = {
-    Label(12476, kTextTboard),
+    Label(12476, TEXT_ID_QDX_DIAG_TBOARD),
     Value(12480, Source::kFloat, 20, 1, kBoardTempMax, -kBoardTempMax),
-    Label(12481, kTextDegC),
-    Label(12477, kTextTspot),
+    Label(12481, TEXT_ID_UNIT_DEGC),
+    Label(12477, TEXT_ID_QDX_DIAG_TSPOT),
     Value(12482, Source::kFloat, 21, 1, kBoardTempMax, -kBoardTempMax),
-    Label(12483, kTextDegC),
+    Label(12483, TEXT_ID_UNIT_DEGC),
 };
 constexpr FillRow kCo2HiTmax[] = {
-    Label(12476, kTextTmax),
+    Label(12476, TEXT_ID_QDX_DIAG_TMAX),
     Value(12481, Source::kFloat, 29, 1, kTempMax, -kTempMax),
-    Label(12480, kTextDegC),
+    Label(12480, TEXT_ID_UNIT_DEGC),
 };
 constexpr FillRow kTdlTmax[] = {
-    Label(12476, kTextTmax),
+    Label(12476, TEXT_ID_QDX_DIAG_TMAX),
     Value(12481, Source::kFloat, 30, 1, kTempMax, -kTempMax),
-    Label(12480, kTextDegC),
+    Label(12480, TEXT_ID_UNIT_DEGC),
 };
 constexpr FillRow kTmaxWithDate[] = {
-    Label(12476, kTextTmax),
-    Label(12477, kTextDate),
-    Label(12478, kTextEmpty),
-    Label(12479, kTextEmpty),
+    Label(12476, TEXT_ID_QDX_DIAG_TMAX),
+    Label(12477, TEXT_ID_TITLE_DATE),
+    Label(12478, TEXT_ID_EMPTY),
+    Label(12479, TEXT_ID_EMPTY),
     Value(12481, Source::kTmax, 20, 1, kTempMax, -kTempMax),
-    Label(12480, kTextDegC),
+    Label(12480, TEXT_ID_UNIT_DEGC),
 };
 
 constexpr FillRow kExcursions[] = {
-    Label(12476, kTextHighTemp),
+    Label(12476, TEXT_ID_QDX_HIGH_TEMP),
     Value(12481, Source::kU16, 9, 0, kCondCountMax),
-    Label(12477, kTextHighCond),
+    Label(12477, TEXT_ID_QDX_DIAG_HIGH_CONDUCTIVITY),
     Value(12482, Source::kU16, 10, 0, kCondCountMax),
 };
 constexpr FillRow kHighest[] = {
-    Label(12476, kTextHighestTemp),
+    Label(12476, TEXT_ID_QDX_DIAG_HIGHEST_TEMP),
     Value(12481, Source::kFloat, 28, 1, kTempMax, -kTempMax),
-    Label(12480, kTextEmpty),
-    Label(12483, kTextDegC),
-    Label(12477, kTextHighestCond),
+    Label(12480, TEXT_ID_EMPTY),
+    Label(12483, TEXT_ID_UNIT_DEGC),
+    Label(12477, TEXT_ID_QDX_DIAG_HIGHEST_COND),
     Value(12482, Source::kFloat, 29, 0, kCondMax, -kCondMax),
     Value(12484, Source::kPrefix, kPrefixMicro, 0, 0.0f),
-    Label(12485, kTextSiemensPerCm),
+    Label(12485, TEXT_ID_UNIT_SIEMENS_PER_CM),
 };
 
 // The first case whose group, types and condition hold is filled.
@@ -409,7 +375,7 @@ ScreenWidget* UI_ScreenQdxDiag_Build(ScreenWidget* opener, std::uint32_t /*argum
                        UI_Item_FindDescriptor(WID_QDX_DIAG_GROUP_FIRST + k),
                        UI_ScreenQdxDiag_OpenGroup, nullptr, UI_ScreenQdxDiag_RefreshGroup);
     }
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kBackKey), UI_Item_OnBack, nullptr, nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_BACK_KEY), UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
     return screen;
@@ -428,7 +394,7 @@ std::uint32_t UI_ScreenQdxDiag_Init(ScreenWidget* screen) {
 std::uint32_t UI_ScreenQdxDiag_RefreshChannel(MenuItemWidget* item) {
     // With no channel on offer the row shows no name and channel 0 stands in: the screen only
     // reads, so any channel will do.
-    std::uint16_t text = kTextEmpty;
+    std::uint16_t text = TEXT_ID_EMPTY;
     QdxDiagChannel = 0;
     if (UI_Qdx_CollectChannelsInto(&QdxDiagChoices) != 0) {
         text = QdxDiagChoices.text_ids[0];
@@ -521,10 +487,10 @@ std::uint32_t UI_ScreenQdxDiagValues_Init(ScreenWidget* screen) {
     if (ElementWidget* title = setup_rows::Label(&screen->header, kValuesTitle)) {
         GUI_BuildTextPath(
             title->text, ITEM_TEXT_UNITS,
-            {UI_OptionList_TextOf(kOptionListChannelNames, channel), kTextSeparator,
+            {UI_OptionList_TextOf(kOptionListChannelNames, channel), TEXT_ID_SEPARATOR,
              UI_OptionList_TextOf(kOptionListSensorTypes,
                                   UI_ScreenQdxSetup_ConfiguredType(channel)),
-             kTextSeparator,
+             TEXT_ID_SEPARATOR,
              UI_OptionList_TextOf(kOptionListGroups, static_cast<std::uint8_t>(screen->value))});
         if (title->text_id != nullptr) {
             *title->text_id = ITEM_TEXT_ID_UNSET;
@@ -584,8 +550,8 @@ void AddNavigation(ScreenWidget* screen) {
     if (screen->header.parent != nullptr) {
         UI_Item_InheritNavItems(GUI_AsScreen(screen->header.parent), screen);
     }
-    GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(kPathKey), UI_Item_OnBack, nullptr,
-                   nullptr);
+    GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(WID_PATH_KEY), UI_Item_OnBack,
+                   nullptr, nullptr);
 }
 
 bool Holds(const FillCase& fill, std::uint8_t type, std::uint8_t channel) {
@@ -678,7 +644,8 @@ void FillElement(const FillRow& row, std::uint8_t type, std::uint8_t channel) {
                               number, sizeof number);
         std::strcat(number, " ");
         const std::size_t length = GUI_WidenText(element->text, ITEM_TEXT_UNITS, number);
-        GUI_SetText(element->text + length, ITEM_TEXT_UNITS - length, kTextHoursLeft);
+        GUI_SetText(element->text + length, ITEM_TEXT_UNITS - length,
+                    TEXT_ID_QDX_HOURS_LEFT_INITIALISING);
         return;
     }
     const float value = ReadValue(row, type, channel);
@@ -729,7 +696,7 @@ void ShowTypeName(ElementWidget* element, std::uint8_t channel) {
     }
     const std::uint16_t text =
         UI_OptionList_TextOf(kOptionListSensorTypes, UI_ScreenQdxSetup_ConfiguredType(channel));
-    if (text == kTextEmpty || text == 0) {
+    if (text == TEXT_ID_EMPTY || text == 0) {
         setup_rows::HideLabel(element);
         if (element->text != nullptr) {
             element->text[0] = 0;
@@ -740,12 +707,12 @@ void ShowTypeName(ElementWidget* element, std::uint8_t channel) {
 }
 
 std::uint32_t RefreshChannelLabel(ElementWidget* element) {
-    setup_rows::ShowLabel(element, kTextChannel);
+    setup_rows::ShowLabel(element, TEXT_ID_CAL_LABEL_CHAN);
     return 1;
 }
 
 std::uint32_t RefreshGroupLabel(ElementWidget* element) {
-    setup_rows::ShowLabel(element, kTextGroup);
+    setup_rows::ShowLabel(element, TEXT_ID_SERVICE_DIAGNOSTIC);
     return 1;
 }
 

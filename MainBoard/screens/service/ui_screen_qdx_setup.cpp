@@ -16,6 +16,7 @@
 #include "gui_widget.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
 #include "ui_qdx_common.h"
@@ -27,18 +28,6 @@ namespace {
 
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kPageCount = 2;
-
-// Texts.
-constexpr std::uint16_t kTextChannel = 1075;
-constexpr std::uint16_t kTextList = 1227;  // "QDX Para"
-constexpr std::uint16_t kTextMonitor = 3635;
-constexpr std::uint16_t kTextCip = 3642;
-constexpr std::uint16_t kTextSip = 3643;
-constexpr std::uint16_t kTextAutoclave = 3644;
-constexpr std::uint16_t kTextResetCounters = 3646;
-constexpr std::uint16_t kTextCalInterval = 3647;
-constexpr std::uint16_t kTextSan = 3653;
-constexpr std::uint16_t kTextDliStress = 1418;
 
 // Page variables.
 constexpr std::uint16_t kVarPopupX = 459;
@@ -78,20 +67,34 @@ struct ListRow {
     std::uint16_t text;
 };
 
-constexpr ListRow kListPh[] = {
-    {0, kTextMonitor}, {1, kTextCip}, {2, kTextSip}, {3, kTextAutoclave}};
-constexpr ListRow kListO2[] = {
-    {6, kTextMonitor}, {7, kTextCip}, {8, kTextSip}, {9, kTextAutoclave}};
-constexpr ListRow kListDigitalCond[] = {
-    {12, kTextCip}, {13, kTextSip}, {10, kTextResetCounters}, {11, kTextCalInterval}};
-constexpr ListRow kListCond[] = {{14, kTextCip}, {15, kTextSip}};
-constexpr ListRow kListOptO2[] = {
-    {23, kTextMonitor}, {24, kTextCip}, {25, kTextSip}, {26, kTextAutoclave}};
-constexpr ListRow kListO3[] = {{16, kTextMonitor}, {17, kTextSan}};
-constexpr ListRow kListCo2[] = {
-    {19, kTextMonitor}, {20, kTextCip}, {21, kTextSip}, {22, kTextAutoclave}};
-constexpr ListRow kListCo2Hi[] = {{27, kTextMonitor}, {28, kTextCip}, {29, kTextSip}};
-constexpr ListRow kListTdl[] = {{30, kTextMonitor}};
+constexpr ListRow kListPh[] = {{0, TEXT_ID_QDX_LIST_SENSOR_MONITOR},
+                               {1, TEXT_ID_QDX_LIST_CIP_LIMIT},
+                               {2, TEXT_ID_QDX_LIST_SIP_LIMIT},
+                               {3, TEXT_ID_QDX_LIST_AUTOCLAVE_LIMIT}};
+constexpr ListRow kListO2[] = {{6, TEXT_ID_QDX_LIST_SENSOR_MONITOR},
+                               {7, TEXT_ID_QDX_LIST_CIP_LIMIT},
+                               {8, TEXT_ID_QDX_LIST_SIP_LIMIT},
+                               {9, TEXT_ID_QDX_LIST_AUTOCLAVE_LIMIT}};
+constexpr ListRow kListDigitalCond[] = {{12, TEXT_ID_QDX_LIST_CIP_LIMIT},
+                                        {13, TEXT_ID_QDX_LIST_SIP_LIMIT},
+                                        {10, TEXT_ID_QDX_LIST_RESET_COUNTERS},
+                                        {11, TEXT_ID_QDX_LIST_CAL_INTERVAL}};
+constexpr ListRow kListCond[] = {{14, TEXT_ID_QDX_LIST_CIP_LIMIT},
+                                 {15, TEXT_ID_QDX_LIST_SIP_LIMIT}};
+constexpr ListRow kListOptO2[] = {{23, TEXT_ID_QDX_LIST_SENSOR_MONITOR},
+                                  {24, TEXT_ID_QDX_LIST_CIP_LIMIT},
+                                  {25, TEXT_ID_QDX_LIST_SIP_LIMIT},
+                                  {26, TEXT_ID_QDX_LIST_AUTOCLAVE_LIMIT}};
+constexpr ListRow kListO3[] = {{16, TEXT_ID_QDX_LIST_SENSOR_MONITOR},
+                               {17, TEXT_ID_QDX_LIST_SAN_PARAMETERS}};
+constexpr ListRow kListCo2[] = {{19, TEXT_ID_QDX_LIST_SENSOR_MONITOR},
+                                {20, TEXT_ID_QDX_LIST_CIP_LIMIT},
+                                {21, TEXT_ID_QDX_LIST_SIP_LIMIT},
+                                {22, TEXT_ID_QDX_LIST_AUTOCLAVE_LIMIT}};
+constexpr ListRow kListCo2Hi[] = {{27, TEXT_ID_QDX_LIST_SENSOR_MONITOR},
+                                  {28, TEXT_ID_QDX_LIST_CIP_LIMIT},
+                                  {29, TEXT_ID_QDX_LIST_SIP_LIMIT}};
+constexpr ListRow kListTdl[] = {{30, TEXT_ID_QDX_LIST_SENSOR_MONITOR}};
 
 std::uint8_t ChannelCount();
 const SensorRecord* Sensor(std::uint8_t channel);
@@ -222,7 +225,7 @@ void UI_ScreenQdxSetup_Page(ScreenWidget* screen, std::uint32_t code) {
         UI_Widget_AddElement(root, 0, WID_QDX_CHANNEL_LABEL, nullptr, RefreshListLabel);
         MenuItemWidget* row = GUI_CreateItem(root, 4, UI_Item_FindDescriptor(WID_QDX_DLI_ROW),
                                              UI_ScreenQdxSetup_OpenSubPage, nullptr, nullptr);
-        setup_rows::ShowText(row, kTextDliStress, 0);
+        setup_rows::ShowText(row, TEXT_ID_QDX_DLI_STRESS_ADJUSTMENT, 0);
     }
     UI_Widget_AddDropDown(screen);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
@@ -399,17 +402,15 @@ void AddFrameItems(ScreenWidget* screen) {
     if (screen->header.parent != nullptr) {
         UI_Item_InheritNavItems(GUI_AsScreen(screen->header.parent), screen);
     }
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_QDX_PATH_KEY), UI_Item_OnBack, nullptr,
-                   nullptr);
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_QDX_BACK_KEY), UI_Item_OnBack, nullptr,
-                   nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PATH_KEY), UI_Item_OnBack, nullptr, nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_BACK_KEY), UI_Item_OnBack, nullptr, nullptr);
 }
 
 void AddPageKeys(WidgetHeader* root) {
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_QDX_PAGE_PREVIOUS), UI_Event_PostPageUp,
-                   nullptr, nullptr);
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_QDX_PAGE_NEXT), UI_Event_PostPageDown,
-                   nullptr, nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PAGE_UP), UI_Event_PostPageUp, nullptr,
+                   nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PAGE_DOWN), UI_Event_PostPageDown, nullptr,
+                   nullptr);
 }
 
 void BuildContent(ScreenWidget* screen) {
@@ -485,12 +486,12 @@ void CopyTdl(std::uint8_t channel) {
 }
 
 std::uint32_t RefreshChannelLabel(ElementWidget* element) {
-    setup_rows::ShowLabel(element, kTextChannel);
+    setup_rows::ShowLabel(element, TEXT_ID_LABEL_CHANNEL);
     return 1;
 }
 
 std::uint32_t RefreshListLabel(ElementWidget* element) {
-    setup_rows::ShowLabel(element, kTextList);
+    setup_rows::ShowLabel(element, TEXT_ID_QDX_LIST_LABEL);
     return 1;
 }
 

@@ -32,10 +32,6 @@ inline constexpr std::uint32_t WID_QDX_SENSOR_TYPE = 12438;  // child of the cha
 inline constexpr std::uint32_t WID_QDX_DLI_ROW = 12327;      // the one row of page 2
 inline constexpr std::uint32_t WID_QDX_LIST_FIRST = 12328;   // list rows 12328-12331
 inline constexpr std::uint32_t WID_QDX_LIST_ROWS = 4;
-inline constexpr std::uint32_t WID_QDX_PAGE_PREVIOUS = 12356;
-inline constexpr std::uint32_t WID_QDX_PAGE_NEXT = 12357;
-inline constexpr std::uint32_t WID_QDX_BACK_KEY = 12332;
-inline constexpr std::uint32_t WID_QDX_PATH_KEY = 12354;
 
 // Build modes.
 inline constexpr std::uint32_t QDX_SETUP_CREATE = 0;

@@ -9,6 +9,7 @@
 #include "gui_widget.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_option_list.h"
 #include "ui_qdx_setup.h"
 #include "ui_screen_helpers.h"
@@ -23,15 +24,15 @@ constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kSanPages = 2;
 
 // Titles.
-constexpr std::uint16_t kTitleMonitor = 1427;
-constexpr std::uint16_t kTitleCip = 1446;
-constexpr std::uint16_t kTitleSip = 1447;
-constexpr std::uint16_t kTitleAutoclave = 1448;
-constexpr std::uint16_t kTitleDliStress = 1418;
-constexpr std::uint16_t kTitleLearningDli = 1196;
-constexpr std::uint16_t kTitleCounters = 1450;
-constexpr std::uint16_t kTitleCalInterval = 1451;
-constexpr std::uint16_t kTitleSan = 1461;
+constexpr std::uint16_t kTitleMonitor = TEXT_ID_QDX_TITLE_SENSOR_MONITOR;
+constexpr std::uint16_t kTitleCip = TEXT_ID_QDX_TITLE_CIP_LIMIT;
+constexpr std::uint16_t kTitleSip = TEXT_ID_QDX_TITLE_SIP_LIMIT;
+constexpr std::uint16_t kTitleAutoclave = TEXT_ID_QDX_TITLE_AUTOCLAVE_LIMIT;
+constexpr std::uint16_t kTitleDliStress = TEXT_ID_QDX_DLI_STRESS_ADJUSTMENT;
+constexpr std::uint16_t kTitleLearningDli = TEXT_ID_QDX_TITLE_LEARNING_DLI;
+constexpr std::uint16_t kTitleCounters = TEXT_ID_QDX_TITLE_RESET_COUNTERS;
+constexpr std::uint16_t kTitleCalInterval = TEXT_ID_QDX_CAL_INTERVAL;
+constexpr std::uint16_t kTitleSan = TEXT_ID_QDX_TITLE_SAN_PARAMETERS;
 
 // Row labels and units.
 constexpr std::uint16_t kTtmInitial = 1218;

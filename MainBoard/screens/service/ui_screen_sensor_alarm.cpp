@@ -13,7 +13,9 @@
 #include "app_topology.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
 #include "ui_relay_field.h"
@@ -25,16 +27,6 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kTextOptions = 1060;
-constexpr std::uint16_t kTextAlarmRelay = 1151;
-constexpr std::uint16_t kTextHoldRelay = 1152;
-constexpr std::uint16_t kTextEvents = 1751;
-constexpr std::uint16_t kTextEventsTitle = 1308;
-constexpr std::uint16_t kTextNormal = 1730;
-constexpr std::uint16_t kTextInverted = 1301;
-constexpr std::uint16_t kTextDelay = 1125;
-constexpr std::uint16_t kTextSec = 1083;
-constexpr std::uint16_t kTextChannel1 = 0xFFFD;
 constexpr std::uint8_t kChannelList = 13;
 constexpr std::uint32_t kParamHoldRelay = 368;
 constexpr std::uint32_t kParamAlarmRelay = 372;
@@ -143,14 +135,15 @@ std::uint32_t RefreshMode(MenuItemWidget* item) {
         return 1;
     }
     const UiRelayRecord& record = UiRelayRecords[ParentRelay(item) - 1];
-    ShowText(item, record.settings.inverted != 0 ? kTextInverted : kTextNormal, 1);
+    ShowText(item, record.settings.inverted != 0 ? TEXT_ID_RELAY_INVERTED : TEXT_ID_RELAY_NORMAL,
+             1);
     return 1;
 }
 
 std::uint32_t RefreshDelay(MenuItemWidget* item, std::uint32_t label, std::uint32_t unit) {
     const bool shown = RelayRowShown(item);
-    SetLabel(&item->header, label, shown, kTextDelay);
-    SetLabel(&item->header, unit, shown, kTextSec);
+    SetLabel(&item->header, label, shown, TEXT_ID_LABEL_DELAY);
+    SetLabel(&item->header, unit, shown, TEXT_ID_LABEL_SEC);
     if (!shown) {
         ShowPlain(item, "");
         Hide(item);
@@ -200,15 +193,15 @@ ScreenWidget* UI_ScreenSensorAlarm_Build(ScreenWidget* opener, std::uint32_t /*a
         UI_Item_InheritNavItems(opener, screen);
     }
     WidgetHeader* root = &screen->header;
-    AddRow(root, kPathKey, UI_Item_OnBack, nullptr, nullptr);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     ShowLabel(UI_Widget_AddElement(root, 0, WID_SENSOR_ALARM_OPTIONS, nullptr, nullptr),
-              kTextOptions);
+              TEXT_ID_CAL_LABEL_OPTIONS);
     MenuItemWidget* channel =
         AddRow(root, WID_SENSOR_ALARM_CHANNEL, UI_ScreenSensorAlarm_OpenChannelList,
                UI_ScreenSensorAlarm_OnChannel, nullptr);
-    ShowText(channel, kTextChannel1, 1);
+    ShowText(channel, TEXT_ID_CHANNEL_LABEL, 1);
     WidgetHeader* under = &channel->header;
     AddRow(under, WID_SENSOR_ALARM_EVENTS, UI_ScreenSensorAlarm_OpenEvents, nullptr,
            UI_ScreenSensorAlarm_RefreshEvents);
@@ -338,7 +331,7 @@ std::uint32_t UI_ScreenSensorAlarm_RefreshEvents(MenuItemWidget* item) {
         Hide(item);
         return 1;
     }
-    ShowText(item, kTextEvents, 1);
+    ShowText(item, TEXT_ID_ROW_EVENTS, 1);
     UI_ScreenSensorAlarm_SelectEvents(channel);
     SensorAlarmScreenState& s = UiSensorAlarm;
     s.events_channel = channel;
@@ -349,7 +342,7 @@ std::uint32_t UI_ScreenSensorAlarm_RefreshEvents(MenuItemWidget* item) {
         const std::uint8_t ticked = mask != nullptr ? (mask[bit / 8] >> (bit % 8)) & 1U : 0;
         s.event_rows[k] = {UiSensorAlarmEvents.codes[k], ticked};
     }
-    s.event_request = {kTextEventsTitle, UiSensorAlarmEvents.count, s.event_rows,
+    s.event_request = {TEXT_ID_TITLE_EVENTS_OPTION, UiSensorAlarmEvents.count, s.event_rows,
                        UI_ScreenSensorAlarm_ApplyEvents};
     return 1;
 }
@@ -398,12 +391,13 @@ std::uint32_t UI_ScreenSensorAlarm_OnHoldRelay(WidgetHeader* widget, const AppEv
 std::uint32_t UI_ScreenSensorAlarm_RefreshAlarmRelay(MenuItemWidget* item) {
     const std::uint8_t channel = UI_ScreenSensorAlarm_Channel(&item->header);
     return RefreshRelay(item, AlarmUser(channel), !HasNoEvents(channel),
-                        WID_SENSOR_ALARM_RELAY_LABEL, kTextAlarmRelay);
+                        WID_SENSOR_ALARM_RELAY_LABEL, TEXT_ID_LABEL_ALARM_RELAY);
 }
 
 std::uint32_t UI_ScreenSensorAlarm_RefreshHoldRelay(MenuItemWidget* item) {
     const std::uint8_t channel = UI_ScreenSensorAlarm_Channel(&item->header);
-    return RefreshRelay(item, HoldUser(channel), true, WID_SENSOR_ALARM_HOLD_LABEL, kTextHoldRelay);
+    return RefreshRelay(item, HoldUser(channel), true, WID_SENSOR_ALARM_HOLD_LABEL,
+                        TEXT_ID_LABEL_HOLD_RELAY);
 }
 
 std::uint32_t UI_ScreenSensorAlarm_OpenModeList(MenuItemWidget* item) {
@@ -411,7 +405,7 @@ std::uint32_t UI_ScreenSensorAlarm_OpenModeList(MenuItemWidget* item) {
     if (relay == 0 || UiRelayRecords[relay - 1].general_alarm == 1) {
         return 0;
     }
-    static constexpr std::uint16_t kModes[] = {kTextNormal, kTextInverted};
+    static constexpr std::uint16_t kModes[] = {TEXT_ID_RELAY_NORMAL, TEXT_ID_RELAY_INVERTED};
     return OpenChoices(item, kModes, 2);
 }
 
@@ -422,8 +416,8 @@ std::uint32_t UI_ScreenSensorAlarm_OnRelayMode(WidgetHeader* widget, const AppEv
     auto* item = AsItem(widget);
     const std::uint8_t relay = ParentRelay(item);
     const auto text_id = static_cast<std::uint16_t>(event->argument2);
-    if (relay != 0 && (text_id == kTextNormal || text_id == kTextInverted)) {
-        UiRelayRecords[relay - 1].settings.inverted = text_id == kTextInverted ? 1 : 0;
+    if (relay != 0 && (text_id == TEXT_ID_RELAY_NORMAL || text_id == TEXT_ID_RELAY_INVERTED)) {
+        UiRelayRecords[relay - 1].settings.inverted = text_id == TEXT_ID_RELAY_INVERTED ? 1 : 0;
         ShowText(item, text_id, 1);
     }
     Redraw(widget);

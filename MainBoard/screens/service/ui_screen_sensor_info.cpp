@@ -16,6 +16,7 @@
 #include "gui_widget.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_option_list.h"
 #include "ui_setup_rows.h"
@@ -218,12 +219,7 @@ namespace {
 
 constexpr std::uint8_t kModeDigital = 1;
 constexpr std::uint8_t kOptionListSensorTypes = 3;
-constexpr std::uint16_t kTextChan = 1051;
 constexpr std::uint32_t kLabelChan = 12436;
-constexpr std::uint32_t kNavBack = 12354;
-constexpr std::uint32_t kBackKey = 12332;
-constexpr std::uint32_t kPageUp = 12356;
-constexpr std::uint32_t kPageDown = 12357;
 constexpr std::uint16_t kVarPaged = 108;
 constexpr std::uint16_t kVarPageNumber = 405;
 constexpr std::uint16_t kVarPageCount = 406;
@@ -275,17 +271,17 @@ void ResetPageKeys(WidgetHeader* from) {
         GUI_SetByteVariable(kVarPageCount, UiSensorInfo.page_count);
         GUI_SetByteVariable(kVarPaged, 1);
         GUI_SetByteVariable(kVarPageNumber, 1);
-        SetKey(from, kPageUp, kKeyInactive);
-        SetKey(from, kPageDown, kKeyActive);
+        SetKey(from, WID_PAGE_UP, kKeyInactive);
+        SetKey(from, WID_PAGE_DOWN, kKeyActive);
     } else {
-        SetKey(from, kPageUp, kHidden);
-        SetKey(from, kPageDown, kHidden);
+        SetKey(from, WID_PAGE_UP, kHidden);
+        SetKey(from, WID_PAGE_DOWN, kHidden);
         GUI_SetByteVariable(kVarPaged, kHidden);
     }
 }
 
 std::uint32_t RefreshChanLabel(ElementWidget* element) {
-    setup_rows::ShowLabel(element, kTextChan);
+    setup_rows::ShowLabel(element, TEXT_ID_CAL_LABEL_CHAN);
     return 1;
 }
 
@@ -318,7 +314,7 @@ ScreenWidget* UI_ScreenSensorInfo_Build(ScreenWidget* opener, std::uint32_t /*ar
     if (opener != nullptr) {
         UI_Item_InheritNavItems(opener, screen);
     }
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kNavBack), UI_Item_OnBack, nullptr, nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PATH_KEY), UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     UI_Widget_AddElement(root, 0, kLabelChan, nullptr, RefreshChanLabel);
     const std::uint8_t first = UiSensorInfoChoice.count != 0 ? UiSensorInfoChoice.channels[0] : 0;
@@ -327,11 +323,11 @@ ScreenWidget* UI_ScreenSensorInfo_Build(ScreenWidget* opener, std::uint32_t /*ar
                        UI_ScreenSensorInfo_OpenChannelList, UI_ScreenSensorInfo_ChannelChosen,
                        UI_ScreenSensorInfo_RefreshChannel);
     UI_Widget_AddElement(&row->header, 0, WID_SENSOR_INFO_TYPE, nullptr, nullptr);
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kPageDown), UI_ScreenSensorInfo_PageDown,
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PAGE_DOWN), UI_ScreenSensorInfo_PageDown,
                    nullptr, nullptr);
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kPageUp), UI_ScreenSensorInfo_PageUp, nullptr,
-                   nullptr);
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kBackKey), UI_Item_OnBack, nullptr, nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PAGE_UP), UI_ScreenSensorInfo_PageUp,
+                   nullptr, nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_BACK_KEY), UI_Item_OnBack, nullptr, nullptr);
     ResetPageKeys(root);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
@@ -425,7 +421,7 @@ std::uint32_t UI_ScreenSensorInfo_PageDown(MenuItemWidget* item) {
     const std::uint8_t page = static_cast<std::uint8_t>(GUI_GetByteVariable(kVarPageNumber) + 1);
     GUI_SetByteVariable(kVarPageNumber, page);
     setup_rows::Post({EVT_PAGE_DOWN, 0, 0, 0});
-    SetKey(&item->header, kPageUp, kKeyActive);
+    SetKey(&item->header, WID_PAGE_UP, kKeyActive);
     if (page >= UiSensorInfo.page_count) {
         setup_rows::SetState(item->state, kKeyInactive);
     }
@@ -437,7 +433,7 @@ std::uint32_t UI_ScreenSensorInfo_PageUp(MenuItemWidget* item) {
     const std::uint8_t page = static_cast<std::uint8_t>(now > 1 ? now - 1 : 1);
     GUI_SetByteVariable(kVarPageNumber, page);
     setup_rows::Post({EVT_PAGE_UP, 0, 0, 0});
-    SetKey(&item->header, kPageDown, kKeyActive);
+    SetKey(&item->header, WID_PAGE_DOWN, kKeyActive);
     if (page <= 1) {
         setup_rows::SetState(item->state, kKeyInactive);
     }

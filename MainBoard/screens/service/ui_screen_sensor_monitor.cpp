@@ -24,6 +24,7 @@
 #include "gui_widget.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -43,11 +44,6 @@ constexpr std::uint8_t kOptO2Autoclave = 0x04;
 constexpr std::uint8_t kHidden = 255;
 
 // Texts.
-constexpr std::uint16_t kTextSeparator = 602;
-constexpr std::uint16_t kTextDashes = 1536;
-constexpr std::uint16_t kTextDays = 2598;
-constexpr std::uint16_t kTextDay = 2741;
-constexpr std::uint16_t kTextHoursLeft = 1905;
 constexpr char kUnitCycles[] = "cycles";
 constexpr char kUnitMegaohm[] = "M\xCE\xA9";  // UTF-8: SetUnit decodes the symbol
 constexpr char kUnitKiloohm[] = "K\xCE\xA9";
@@ -60,11 +56,6 @@ constexpr std::uint16_t kVarBarFill[] = {167, 542, 543};
 constexpr std::uint16_t kVarBarStyle[] = {883, 885, 886};
 constexpr std::uint8_t kLayoutSevenRows = 0;
 constexpr std::uint8_t kLayoutPh = 2;
-
-constexpr std::uint32_t kPathKey = 12354;
-constexpr std::uint32_t kBackKey = 12332;
-constexpr std::uint32_t kPagePrevious = 12356;
-constexpr std::uint32_t kPageNext = 12357;
 
 // Sensor items (block 1 unless named).
 constexpr std::uint16_t kCountCip = 0;  // counts 0-2, their limits 3-5
@@ -248,11 +239,11 @@ ScreenWidget* UI_ScreenSensorMonitor_Build(ScreenWidget* opener, std::uint32_t a
     if (opener != nullptr) {
         UI_Item_InheritNavItems(opener, screen);
     }
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kPathKey), UI_Item_OnBack, nullptr, nullptr);
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kBackKey), UI_Item_OnBack, nullptr, nullptr);
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kPageNext), UI_Event_PostPageUp, nullptr,
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PATH_KEY), UI_Item_OnBack, nullptr, nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_BACK_KEY), UI_Item_OnBack, nullptr, nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PAGE_DOWN), UI_Event_PostPageUp, nullptr,
                    nullptr);
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(kPagePrevious), UI_Event_PostPageDown, nullptr,
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PAGE_UP), UI_Event_PostPageDown, nullptr,
                    nullptr);
     SensorMonitorChannels = SensorMonitorList{};
     SensorMonitorChannels.count = UI_Channel_CollectChoices(1);
@@ -312,10 +303,10 @@ void UI_ScreenSensorMonitor_Fill() {
     context.type = APP_CHANNEL_GetConfiguredType(context.channel);
     context.initialising = context.type == SENSOR_TYPE_PH_ORP &&
                            UI_Qdx_IsInitialising(UI_Qdx_OperatingHours(context.channel)) != 0;
-    GUI_BuildTextPath(
-        UiVar_monitor_header, std::size(UiVar_monitor_header),
-        {UI_OptionList_TextOf(kOptionListChannelNames, context.channel), kTextSeparator,
-         kTextDashes, kTextSeparator, UI_OptionList_TextOf(kOptionListSensorTypes, context.type)});
+    GUI_BuildTextPath(UiVar_monitor_header, std::size(UiVar_monitor_header),
+                      {UI_OptionList_TextOf(kOptionListChannelNames, context.channel),
+                       TEXT_ID_SEPARATOR, TEXT_ID_PATH_DASHES, TEXT_ID_SEPARATOR,
+                       UI_OptionList_TextOf(kOptionListSensorTypes, context.type)});
     for (const RowSet& set : kRowSets) {
         if (!set.types.Has(context.type)) {
             continue;
@@ -504,7 +495,8 @@ std::uint8_t FillLife(const LifeRow& row, const Context& context) {
         const KindVariables* variables = VariablesOf(kind);
         std::strcat(number, " ");
         const std::size_t length = GUI_WidenText(variables->value, kValueUnits, number);
-        GUI_SetText(variables->value + length, kValueUnits - length, kTextHoursLeft);
+        GUI_SetText(variables->value + length, kValueUnits - length,
+                    TEXT_ID_QDX_HOURS_LEFT_INITIALISING);
         return kind;
     }
     float days = NAN;
@@ -519,7 +511,7 @@ std::uint8_t FillLife(const LifeRow& row, const Context& context) {
     FMT_ValueText(text, std::size(text), days, 0, kValueMax, -kValueMax);
     const KindVariables* variables = VariablesOf(row.kind);
     GUI_CopyText16(variables->value, kValueUnits, text);
-    SetUnitText(row.kind, text[0] == u'1' && text[1] == 0 ? kTextDay : kTextDays);
+    SetUnitText(row.kind, text[0] == u'1' && text[1] == 0 ? TEXT_ID_UNIT_DAY : TEXT_ID_UNIT_DAYS);
     const QdxLifeBar bar = UI_Qdx_LifeBar(percent);
     SetBar(row.bar, bar.value, bar.stage);
     return row.kind;
@@ -594,7 +586,7 @@ std::uint8_t FillCalTimer(const Context& context) {
     char text[16] = {};
     std::snprintf(text, sizeof text, "%d", static_cast<int>(remaining.days));
     SetValue(MONITOR_KIND_CAL_TIMER, text);
-    SetUnitText(MONITOR_KIND_CAL_TIMER, remaining.days == 1 ? kTextDay : kTextDays);
+    SetUnitText(MONITOR_KIND_CAL_TIMER, remaining.days == 1 ? TEXT_ID_UNIT_DAY : TEXT_ID_UNIT_DAYS);
     SetBar(0, remaining.percent, UI_Qdx_ColourStage(100u - remaining.percent));
     return MONITOR_KIND_CAL_TIMER;
 }
@@ -605,7 +597,7 @@ std::uint8_t FillDaysInOperation(const Context& context) {
                   kValueMax, -kValueMax);
     GUI_CopyText16(VariablesOf(MONITOR_KIND_DAYS_IN_OPERATION)->value, kValueUnits, text);
     const bool one = std::u16string_view(text) == u"1.00";
-    SetUnitText(MONITOR_KIND_DAYS_IN_OPERATION, one ? kTextDay : kTextDays);
+    SetUnitText(MONITOR_KIND_DAYS_IN_OPERATION, one ? TEXT_ID_UNIT_DAY : TEXT_ID_UNIT_DAYS);
     return MONITOR_KIND_DAYS_IN_OPERATION;
 }
 
@@ -633,7 +625,7 @@ bool IsGasSensor(std::uint8_t channel) {
 }
 
 void SetPageItems(ScreenWidget* screen, std::uint8_t state) {
-    for (const std::uint32_t id : {kPagePrevious, kPageNext}) {
+    for (const std::uint32_t id : {WID_PAGE_UP, WID_PAGE_DOWN}) {
         auto* item = reinterpret_cast<MenuItemWidget*>(UI_Widget_FindById(&screen->header, id));
         if (item != nullptr && item->state != nullptr) {
             *item->state = state;

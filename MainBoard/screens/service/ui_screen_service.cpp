@@ -8,8 +8,10 @@
 #include "app_topology.h"
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
+#include "gui_widget.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_option_list.h"
 #include "ui_screen_helpers.h"
 #include "ui_setup_rows.h"
@@ -19,10 +21,6 @@ using namespace setup_rows;
 
 namespace {
 
-constexpr std::uint16_t kTextSystem = 1509;
-constexpr std::uint16_t kTextChan = 1051;
-constexpr std::uint16_t kTextTransmission = 1883;
-constexpr std::uint16_t kTextSignal = 1884;
 constexpr std::uint8_t kChannelNameList = 13;
 constexpr std::uint8_t kTestAin = 2;  // row of "Ain" in ServiceTestChoices
 
@@ -74,14 +72,14 @@ void ShowSignalRow(WidgetHeader* screen) {
     const bool tdl = UiServiceMenu.channels.count > 0 && ServiceChannelType() == SENSOR_TYPE_TDL;
     if (signal != nullptr) {
         if (tdl) {
-            ShowText(signal, kTextSignal);
+            ShowText(signal, TEXT_ID_SERVICE_SIGNAL);
         } else {
             Hide(signal);
         }
     }
     if (label != nullptr) {
         if (tdl) {
-            ShowLabel(label, kTextTransmission);
+            ShowLabel(label, TEXT_ID_SERVICE_TRANSMISSION);
         } else {
             HideLabel(label);
         }
@@ -207,16 +205,16 @@ ScreenWidget* UI_ScreenService_Build(ScreenWidget* opener, std::uint32_t /*argum
     }
     WidgetHeader* root = &s->header;
     const std::uint8_t channels = UI_ScreenService_Collect();
-    AddRow(root, WID_SERVICE_NAV, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     ShowLabel(UI_Widget_AddElement(root, 0, WID_SERVICE_LABEL_SYSTEM, nullptr, nullptr),
-              kTextSystem);
+              TEXT_ID_TARGET_SYSTEM);
     ShowText(AddRow(root, WID_SERVICE_TEST, OpenTestChoices, OnTestChosen, nullptr),
              UiServiceMenu.tests.text_ids[0], 1);
     ShowText(AddRow(root, WID_SERVICE_RUN_TEST, UI_ScreenService_RunTest, nullptr, nullptr),
              TEXT_DIAGNOSTIC);
     if (channels > 0) {
         ShowLabel(UI_Widget_AddElement(root, 0, WID_SERVICE_LABEL_CHANNEL, nullptr, nullptr),
-                  kTextChan);
+                  TEXT_ID_CAL_LABEL_CHAN);
         ShowText(AddRow(root, WID_SERVICE_CHANNEL, OpenChannelChoices, OnChannelChosen, nullptr),
                  UiServiceMenu.channels.text_ids[0], channels > 1 ? 1 : 0);
         ShowText(
@@ -227,7 +225,7 @@ ScreenWidget* UI_ScreenService_Build(ScreenWidget* opener, std::uint32_t /*argum
         ShowSignalRow(root);
     }
     UI_Widget_AddDropDown(s);
-    AddRow(root, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
     return s;

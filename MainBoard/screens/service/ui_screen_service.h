@@ -17,13 +17,13 @@
 
 #include "gui_menu_item.h"
 #include "gui_screen.h"
+#include "ui_db_text_ids.h"
 
 inline constexpr std::uint16_t PAGE_SERVICE = 184;
 inline constexpr std::uint8_t UI_SERVICE_TESTS = 10;
 inline constexpr std::uint8_t UI_SERVICE_CHANNELS = 6;
 
 // Items and labels of the service menu.
-inline constexpr std::uint32_t WID_SERVICE_NAV = 12354;
 inline constexpr std::uint32_t WID_SERVICE_TEST = 12317;      // the chosen test
 inline constexpr std::uint32_t WID_SERVICE_RUN_TEST = 12318;  // "Diagnostic": start it
 inline constexpr std::uint32_t WID_SERVICE_CHANNEL = 12320;   // the chosen channel
@@ -34,18 +34,18 @@ inline constexpr std::uint32_t WID_SERVICE_LABEL_CHANNEL = 12437;
 inline constexpr std::uint32_t WID_SERVICE_LABEL_SIGNAL = 12438;  // "Transmission"
 
 // Text ids of the test list, in ServiceTestChoices order.
-inline constexpr std::uint16_t TEXT_SERVICE_SET_AOUT = 1778;
-inline constexpr std::uint16_t TEXT_SERVICE_READ_AOUT = 1481;
-inline constexpr std::uint16_t TEXT_SERVICE_AIN = 1521;
-inline constexpr std::uint16_t TEXT_SERVICE_SET_RELAY = 1779;
-inline constexpr std::uint16_t TEXT_SERVICE_READ_RELAY = 1482;
-inline constexpr std::uint16_t TEXT_SERVICE_DIGITAL_IN = 1780;
-inline constexpr std::uint16_t TEXT_SERVICE_MEMORY = 1518;
-inline constexpr std::uint16_t TEXT_SERVICE_DISPLAY = 1153;
-inline constexpr std::uint16_t TEXT_SERVICE_TOUCH_PAD = 1777;
-inline constexpr std::uint16_t TEXT_SERVICE_KEY_PAD = 1194;
-inline constexpr std::uint16_t TEXT_DIAGNOSTIC = 1490;
-inline constexpr std::uint16_t TEXT_TITLE_DASHES = 1506;
+inline constexpr std::uint16_t TEXT_SERVICE_SET_AOUT = TEXT_ID_SERVICE_SET_AOUT;
+inline constexpr std::uint16_t TEXT_SERVICE_READ_AOUT = TEXT_ID_SERVICE_READ_AOUT;
+inline constexpr std::uint16_t TEXT_SERVICE_AIN = TEXT_ID_SERVICE_AIN;
+inline constexpr std::uint16_t TEXT_SERVICE_SET_RELAY = TEXT_ID_SERVICE_SET_RELAY;
+inline constexpr std::uint16_t TEXT_SERVICE_READ_RELAY = TEXT_ID_SERVICE_READ_RELAY;
+inline constexpr std::uint16_t TEXT_SERVICE_DIGITAL_IN = TEXT_ID_SERVICE_DIGITAL_IN;
+inline constexpr std::uint16_t TEXT_SERVICE_MEMORY = TEXT_ID_SERVICE_MEMORY;
+inline constexpr std::uint16_t TEXT_SERVICE_DISPLAY = TEXT_ID_SERVICE_DISPLAY;
+inline constexpr std::uint16_t TEXT_SERVICE_TOUCH_PAD = TEXT_ID_SERVICE_TOUCH_PAD;
+inline constexpr std::uint16_t TEXT_SERVICE_KEY_PAD = TEXT_ID_SERVICE_KEY_PAD;
+inline constexpr std::uint16_t TEXT_DIAGNOSTIC = TEXT_ID_SERVICE_DIAGNOSTIC;
+inline constexpr std::uint16_t TEXT_TITLE_DASHES = TEXT_ID_TITLE_DASHES;
 
 // One row of ServiceTestChoices: enabled flag and text id.
 struct ServiceTestChoice {
@@ -78,8 +78,8 @@ extern std::uint16_t UiServiceChannel;
 
 // Events the memory test's wait swallows before the memory test page opens.
 inline constexpr std::uint8_t UI_SERVICE_MEMORY_WAIT_EVENTS = 3;
-inline constexpr std::uint16_t TEXT_BOARD_COMM_ERROR = 270;
-inline constexpr std::uint16_t TEXT_SAVE_CHANGES = 1434;
+inline constexpr std::uint16_t TEXT_BOARD_COMM_ERROR = TEXT_ID_CAL_PROC_BOARD_ERROR;
+inline constexpr std::uint16_t TEXT_SAVE_CHANGES = TEXT_ID_SAVE_CHANGES;
 // The dynamic text that titles the memory test's wait box (the memory test page writes it).
 inline constexpr std::uint16_t UI_SERVICE_WAIT_TITLE = 0xFFFE;
 

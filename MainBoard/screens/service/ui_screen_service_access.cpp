@@ -9,6 +9,7 @@
 #include "gui_widget.h"
 #include "ui_codes.h"
 #include "ui_db_page_ids.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_keyboard.h"
 #include "ui_login.h"
@@ -26,19 +27,9 @@ constexpr std::uint32_t kCodeField = 12463;
 constexpr std::uint32_t kButtonLeft = 12469;
 constexpr std::uint32_t kButtonRight = 12472;
 
-constexpr std::uint16_t kTitleChanged = 1320;
-constexpr std::uint16_t kTitleInfo = 1321;
-constexpr std::uint16_t kTitleSerial = 1322;
-constexpr std::uint16_t kTextContact = 3167;
-constexpr std::uint16_t kTextInvalid = 3168;
-constexpr std::uint16_t kTextConfirmSerial = 3189;
-constexpr std::uint16_t kTextPassword = 1105;
-constexpr std::uint16_t kTextConfirm = 22;
-constexpr std::uint16_t kTextInfo = 23;
-constexpr std::uint16_t kTextCancel = 6;
-constexpr std::uint16_t kTextOk = 16;
-constexpr std::uint16_t kTextYes = 14;
-constexpr std::uint16_t kTextNo = 15;
+constexpr std::uint16_t kTitleChanged = TEXT_ID_SVC_BOARD_CHANGED;
+constexpr std::uint16_t kTitleInfo = TEXT_ID_SVC_INFO_TITLE;
+constexpr std::uint16_t kTitleSerial = TEXT_ID_SVC_SERIAL_CHANGE;
 constexpr std::uint8_t kIconWarning = 0;
 constexpr std::uint8_t kIconQuestion = 5;
 constexpr std::uint8_t kLevelSerialOnly = 1;
@@ -109,7 +100,7 @@ std::uint32_t FillContact(ScreenWidget* screen) {
     UI_ScreenDialog_InitPopup(screen);
     UI_MessageBox_SetIcon(kIconWarning);
     SetTemplateText(WID_MSG_TITLE, kTitleInfo);
-    SetTemplateText(WID_MSG_TEXT, kTextContact);
+    SetTemplateText(WID_MSG_TEXT, TEXT_ID_SERVICE_CONTACT);
     return 1;
 }
 
@@ -129,7 +120,7 @@ std::uint32_t OnServiceButton(MenuItemWidget*) {
 void ShowServiceButton(WidgetHeader* screen) {
     auto* button = reinterpret_cast<MenuItemWidget*>(UI_Widget_FindById(screen, kButtonRight));
     if (button != nullptr) {
-        ShowText(button, Acceptable() ? kTextConfirm : kTextInfo);
+        ShowText(button, Acceptable() ? TEXT_ID_SVC_CONFIRM : TEXT_ID_SVC_INFO);
     }
 }
 
@@ -160,7 +151,7 @@ std::uint32_t OnCodeField(MenuItemWidget* item) {
     g_request = KeyboardRequest{};
     g_request.item = item->header.id;
     g_request.kind = UI_KEYBOARD_TEXT;
-    g_request.title = kTextPassword;
+    g_request.title = TEXT_ID_SVC_PASSWORD;
     g_request.max_length = UI_LOGIN_SERVICE_CODE_MAX;
     g_request.value = g_entry;
     g_request.unit = UI_KEYBOARD_NO_UNIT;
@@ -264,7 +255,8 @@ ScreenWidget* UI_ScreenServiceInfo_Build(ScreenWidget* opener, std::uint32_t arg
     AddBoxElements(screen);
     SetTemplateText(WID_MSG_TITLE, kTitleChanged);
     HideTemplate(WID_MSG_TEXT);
-    AddButton(screen, kButtonRight, Acceptable() ? kTextConfirm : kTextInfo, OnServiceButton);
+    AddButton(screen, kButtonRight, Acceptable() ? TEXT_ID_SVC_CONFIRM : TEXT_ID_SVC_INFO,
+              OnServiceButton);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
     s->focused_element = GUI_ELEMENT_NONE;
@@ -288,8 +280,8 @@ ScreenWidget* UI_ScreenServiceLogin_Build(ScreenWidget* opener, std::uint32_t ar
         *field->text_id = TEXT_ID_EMPTY;
     }
     GUI_SetText(field->text, ITEM_TEXT_UNITS, TEXT_ID_EMPTY);
-    AddButton(screen, kButtonLeft, kTextCancel, UI_Item_OnBack);
-    AddButton(screen, kButtonRight, kTextOk, UI_ScreenServiceLogin_Check);
+    AddButton(screen, kButtonLeft, TEXT_ID_WIZARD_CANCEL, UI_Item_OnBack);
+    AddButton(screen, kButtonRight, TEXT_ID_OK, UI_ScreenServiceLogin_Check);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
     s->focused_element = GUI_ELEMENT_NONE;
@@ -304,9 +296,9 @@ ScreenWidget* UI_ScreenSerialChange_Build(ScreenWidget* opener, std::uint32_t va
     UI_MessageBox_SetIcon(kIconQuestion);
     AddBoxElements(screen);
     SetTemplateText(WID_MSG_TITLE, kTitleSerial);
-    SetTemplateText(WID_MSG_TEXT, kTextConfirmSerial);
-    AddButton(screen, kButtonLeft, kTextNo, UI_Item_OnBackTwo);
-    AddButton(screen, kButtonRight, kTextYes, UI_ScreenSerialChange_Confirm);
+    SetTemplateText(WID_MSG_TEXT, TEXT_ID_SVC_CONFIRM_SERIAL);
+    AddButton(screen, kButtonLeft, TEXT_ID_WIZARD_NO, UI_Item_OnBackTwo);
+    AddButton(screen, kButtonRight, TEXT_ID_WIZARD_YES, UI_ScreenSerialChange_Confirm);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);
     s->focused_element = GUI_ELEMENT_NONE;
@@ -327,7 +319,7 @@ std::uint32_t UI_ScreenServiceLogin_Check(MenuItemWidget* item) {
         return 1;
     }
     UI_LoginThrottle_Failed();
-    SetTemplateText(WID_MSG_TEXT, kTextInvalid);
+    SetTemplateText(WID_MSG_TEXT, TEXT_ID_INVALID_PASSWORD);
     return Redraw(&item->header);
 }
 

@@ -17,11 +17,18 @@
 #include "app_board.h"
 #include "gui_menu_item.h"
 #include "gui_screen.h"
+#include "ui_db_text_ids.h"
 
 inline constexpr std::uint8_t SERVICE_BOARD_ROWS = APP_BOARD_COUNT;
 
 // Board check level -> its text (level 6 stays unused by the landed check).
-inline constexpr std::uint16_t ServiceLevelTexts[7] = {601, 1513, 1530, 1516, 1514, 1522, 1515};
+inline constexpr std::uint16_t ServiceLevelTexts[7] = {TEXT_ID_EMPTY,
+                                                       TEXT_ID_SVC_LEVEL_SERIAL,
+                                                       TEXT_ID_SVC_LEVEL_PROTOCOL,
+                                                       TEXT_ID_SVC_LEVEL_MEMORY,
+                                                       TEXT_ID_SVC_LEVEL_PART,
+                                                       TEXT_ID_SVC_LEVEL_BOOT,
+                                                       TEXT_ID_SVC_LEVEL_COMM};
 // Board record -> its name: "D-Board1", "D-Board2", "D-Board3".
 inline constexpr std::uint16_t ServiceBoardNames[SERVICE_BOARD_ROWS] = {3132, 3133, 3134};
 

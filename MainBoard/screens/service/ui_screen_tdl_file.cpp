@@ -28,6 +28,7 @@
 #include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_page_ids.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_qdx_common.h"
@@ -69,14 +70,6 @@ constexpr std::uint8_t kJobAborted = 5;
 constexpr std::uint8_t kWaitAbort = 6;
 constexpr std::uint8_t kWaitCreateOrStatus = 7;
 
-// Texts.
-constexpr std::uint16_t kTextTotalProgress = 1202;
-constexpr std::uint16_t kTextFileExists = 3824;
-constexpr std::uint16_t kTextNoStick = 3803;
-constexpr std::uint16_t kTextStickFull = 3802;
-constexpr std::uint16_t kTextStickUnknown = 3804;
-constexpr std::uint16_t kTextGetFailed = 3826;
-
 constexpr std::uint8_t kIconWarning = 0;
 constexpr std::uint8_t kIconQuestion = 5;
 constexpr std::uint8_t kIconWait = 7;
@@ -100,31 +93,31 @@ struct RunPage {
     std::uint8_t icon;
 };
 
-constexpr std::uint16_t kTitleCreate = 1200;
-constexpr std::uint16_t kTitleGet = 1201;
+constexpr std::uint16_t kTitleCreate = TEXT_ID_TDL_FILE_CREATE_TITLE;
+constexpr std::uint16_t kTitleGet = TEXT_ID_TDL_FILE_GET_TITLE;
 constexpr std::uint16_t kYes = 14;
 constexpr std::uint16_t kNo = 15;
 constexpr std::uint16_t kCancel = 6;
 constexpr std::uint16_t kDone = 13;
 constexpr std::uint16_t kExit = 12;
-constexpr std::uint16_t kWaitText = 252;
+constexpr std::uint16_t kWaitText = TEXT_ID_PLEASE_WAIT;
 
 constexpr RunPage kPages[TDL_FILE_PAGES] = {
     {0, kTitleCreate, Arrangement::TwoButtons, kYes, 0, kNo, 1, 382, 3820, kIconQuestion},
-    {1, kTitleCreate, Arrangement::RightOnly, 0, kNoAction, kCancel, 2, 209, kTextTotalProgress,
-     kIconWait},
+    {1, kTitleCreate, Arrangement::RightOnly, 0, kNoAction, kCancel, 2, 209,
+     TEXT_ID_TDL_FILE_TOTAL_PROGRESS, kIconWait},
     {2, kTitleCreate, Arrangement::RightOnly, 0, kNoAction, kDone, 4, 382, 3821, kIconQuestion},
     {3, kTitleCreate, Arrangement::None, 0, kNoAction, 0, kNoAction, 382, kWaitText, kIconWait},
     {4, kTitleCreate, Arrangement::RightOnly, 0, kNoAction, kExit, 4, 382, 3822, kIconWarning},
     {5, kTitleGet, Arrangement::None, 0, kNoAction, 0, kNoAction, 382, kWaitText, kIconWait},
     {6, kTitleGet, Arrangement::TwoButtons, kYes, 5, kNo, 6, 208, 3823, kIconQuestion},
-    {7, kTitleGet, Arrangement::RightOnly, 0, kNoAction, kCancel, 7, 209, kTextTotalProgress,
-     kIconWait},
+    {7, kTitleGet, Arrangement::RightOnly, 0, kNoAction, kCancel, 7, 209,
+     TEXT_ID_TDL_FILE_TOTAL_PROGRESS, kIconWait},
     {8, kTitleGet, Arrangement::RightOnly, 0, kNoAction, kDone, 8, 382, 3825, kIconQuestion},
     {9, kTitleGet, Arrangement::None, 0, kNoAction, 0, kNoAction, 382, kWaitText, kIconWait},
     {10, kTitleGet, Arrangement::RightOnly, 0, kNoAction, kExit, 9, 382, 0, kIconWarning},
-    {11, kTitleGet, Arrangement::RightOnly, 0, kNoAction, kExit, 9, 382, kTextNoStick,
-     kIconWarning},
+    {11, kTitleGet, Arrangement::RightOnly, 0, kNoAction, kExit, 9, 382,
+     TEXT_ID_USB_DRIVE_NOT_CONNECTED, kIconWarning},
 };
 static_assert(std::size(kPages) == TDL_FILE_PAGES);
 constexpr bool PagesInOrder() {
@@ -143,9 +136,9 @@ struct OutcomeText {
     std::uint16_t text;
 };
 constexpr OutcomeText kOutcomeTexts[] = {
-    {USBLOG_STATUS_NO_STICK, kTextNoStick},
-    {USBLOG_STATUS_FULL, kTextStickFull},
-    {USBLOG_STATUS_DAMAGED, kTextStickUnknown},
+    {USBLOG_STATUS_NO_STICK, TEXT_ID_USB_DRIVE_NOT_CONNECTED},
+    {USBLOG_STATUS_FULL, TEXT_ID_USB_DRIVE_FULL},
+    {USBLOG_STATUS_DAMAGED, TEXT_ID_USB_DRIVE_NOT_RECOGNIZED},
 };
 
 // One waiting phase: what it waits for, what follows, and what ends it when the answer does not
@@ -597,7 +590,7 @@ std::uint16_t OutcomeMessage() {
             return row.text;
         }
     }
-    return kTextGetFailed;
+    return TEXT_ID_TDL_FILE_GET_FAILED;
 }
 
 void FileLine() {
@@ -627,7 +620,8 @@ void RenderTexts(const RunPage& page) {
     if (page.layout == 208) {
         FileLine();
         if (TdlDownload.file_exists != 0) {
-            GUI_SetText(UiVar_tdl_file_note, std::size(UiVar_tdl_file_note), kTextFileExists);
+            GUI_SetText(UiVar_tdl_file_note, std::size(UiVar_tdl_file_note),
+                        TEXT_ID_TDL_FILE_EXISTS);
         }
     } else if (page.layout == 209) {
         const DataItemId name =

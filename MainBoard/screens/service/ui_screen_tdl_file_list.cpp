@@ -1,4 +1,5 @@
 // The file transfer screen 0xA096 and the file list it shares with the run screen.
+#include "ui_db_text_ids.h"
 #include "ui_screen_tdl_file.h"
 
 #include <cstdio>
@@ -32,14 +33,10 @@ TdlFileList TdlFiles{};
 
 namespace {
 
-constexpr std::uint32_t kNavHome = 12353;
 constexpr std::uint32_t kItemChannel = 12317;
 constexpr std::uint32_t kItemFile = 12320;
 constexpr std::uint32_t kItemDownload = 12321;
 constexpr std::uint32_t kItemCreate = 12323;
-constexpr std::uint16_t kTextNone = 1718;
-constexpr std::uint16_t kTextDownload = 1203;
-constexpr std::uint16_t kTextCreate = 1199;
 constexpr std::uint16_t kDynamicFirstFile = 0xFFEE;  // entry i: 0xFFEE - i
 
 // ---- The file transfer screen -------------------------------------------------------------------
@@ -87,7 +84,7 @@ std::uint32_t OnChannelChosen(WidgetHeader* widget, const AppEvent* event) {
 std::uint32_t RefreshFile(MenuItemWidget* item) {
     UI_TdlFile_CollectFiles();
     if (TdlFiles.count == 0) {
-        ShowText(item, kTextNone, 0);
+        ShowText(item, TEXT_ID_CHOICE_NONE, 0);
         return 1;
     }
     if (TdlFilePosition >= TdlFiles.count) {
@@ -116,7 +113,7 @@ std::uint32_t RefreshDownload(MenuItemWidget* item) {
         Hide(item);
         return 1;
     }
-    ShowText(item, kTextDownload);
+    ShowText(item, TEXT_ID_TDL_FILE_DOWNLOAD);
     return 1;
 }
 
@@ -202,18 +199,18 @@ ScreenWidget* UI_ScreenTdlFileTransfer_Build(ScreenWidget* opener, std::uint32_t
     UI_Widget_ResetTemplates();
     WidgetHeader* screen = &s->header;
     if (argument == 1) {
-        AddRow(screen, kNavHome, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(screen, WID_HOME_KEY, UI_Item_OnBack, nullptr, nullptr);
     } else {
         if (opener != nullptr) {
             UI_Item_InheritNavItems(opener, s);
         }
-        AddRow(screen, kPathKey, UI_Item_OnBack, nullptr, nullptr);
+        AddRow(screen, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     }
     AddRow(screen, kItemChannel, ChooseChannel, OnChannelChosen, RefreshChannel);
     AddRow(screen, kItemFile, ChooseFile, OnFileChosen, RefreshFile);
     AddRow(screen, kItemDownload, OnDownload, nullptr, RefreshDownload);
-    ShowText(AddRow(screen, kItemCreate, OnCreate, nullptr, nullptr), kTextCreate);
-    AddRow(screen, kBackKey, UI_Item_OnBack, nullptr, nullptr);
+    ShowText(AddRow(screen, kItemCreate, OnCreate, nullptr, nullptr), TEXT_ID_TDL_FILE_CREATE);
+    AddRow(screen, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(s);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(screen, &refresh);

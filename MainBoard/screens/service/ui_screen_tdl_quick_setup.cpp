@@ -5,6 +5,7 @@
 #include "gui_softkey.h"
 #include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_param_cond.h"
 #include "ui_param_tdl.h"
 #include "ui_param_value_rows.h"
@@ -19,13 +20,6 @@ constexpr std::uint32_t kLabelPressure = 12437;
 constexpr std::uint32_t kLabelTemperature = 12438;
 constexpr std::uint32_t kLabelPathLength = 12439;
 constexpr std::uint32_t kLabelTransmission = 12440;
-constexpr std::uint32_t kNavFirstLevel = 12354;
-
-constexpr std::uint16_t kTextPressure = 1327;
-constexpr std::uint16_t kTextTemperature = 1498;
-constexpr std::uint16_t kTextPathLength = 1882;
-constexpr std::uint16_t kTextTransmission = 1883;
-constexpr std::uint16_t kTextSignal = 1884;
 
 // Page variables.
 constexpr std::uint16_t kVarTitleForm = 63;
@@ -40,7 +34,7 @@ void AddLabel(WidgetHeader* parent, std::uint32_t id, std::uint16_t text) {
 }
 
 std::uint32_t RefreshSignal(MenuItemWidget* item) {
-    setup_rows::ShowText(item, kTextSignal, 1);
+    setup_rows::ShowText(item, TEXT_ID_SERVICE_SIGNAL, 1);
     return 1;
 }
 
@@ -50,7 +44,7 @@ void SetTitle(ScreenWidget* opener, ScreenWidget* screen) {
         GUI_SetByteVariable(kVarTitleFirst, kTitleDots);
     } else if (opener != nullptr && opener->header.id == SCREEN_FAVORITES) {
         GUI_SetByteVariable(kVarTitleFirst, kTitleFavourite);
-        GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(kNavFirstLevel), UI_Item_OnBack,
+        GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(WID_PATH_KEY), UI_Item_OnBack,
                        nullptr, nullptr);
     }
 }
@@ -60,10 +54,10 @@ void BuildRows(WidgetHeader* root) {
     if (UiParamSetting.choice_count == 0) {
         return;  // no TDL channel: the empty channel row alone
     }
-    AddLabel(root, kLabelPressure, kTextPressure);
-    AddLabel(root, kLabelTemperature, kTextTemperature);
-    AddLabel(root, kLabelPathLength, kTextPathLength);
-    AddLabel(root, kLabelTransmission, kTextTransmission);
+    AddLabel(root, kLabelPressure, TEXT_ID_PARAM_PRESSURE);
+    AddLabel(root, kLabelTemperature, TEXT_ID_CAL_TITLE_TEMPERATURE);
+    AddLabel(root, kLabelPathLength, TEXT_ID_CAL_SETTINGS_PATHLENGTH);
+    AddLabel(root, kLabelTransmission, TEXT_ID_SERVICE_TRANSMISSION);
     GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_TDL_PRESSURE),
                    UI_ScreenParamSetting_OpenTdlPressure, nullptr,
                    UI_ScreenParamSetting_RefreshOptions);
@@ -98,8 +92,7 @@ ScreenWidget* UI_ScreenTdlQuickSetup_Build(ScreenWidget* opener, std::uint32_t /
     WidgetHeader* root = &screen->header;
     SetTitle(opener, screen);
     BuildRows(root);
-    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_PARAM_BACK_KEY), UI_Item_OnBack, nullptr,
-                   nullptr);
+    GUI_CreateItem(root, 0, UI_Item_FindDescriptor(WID_BACK_KEY), UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);

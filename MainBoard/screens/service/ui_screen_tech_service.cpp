@@ -21,6 +21,7 @@
 #include "sensor_job.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_option_list.h"
@@ -31,11 +32,6 @@
 
 namespace {
 
-constexpr std::uint16_t kTextSi = 1737;
-constexpr std::uint16_t kTextAout = 1520;
-constexpr std::uint16_t kTextAin = 1521;
-constexpr std::uint16_t kTextServiceCode = 1458;
-constexpr std::uint16_t kTextBoardError = 270;  // "Board communication error!"
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListChannelNames = 13;
 constexpr std::uint8_t kOptionListChannelShort = 6;
@@ -73,7 +69,16 @@ constexpr std::uint16_t kSensorLimitsValid = 33;
 constexpr std::uint32_t kAnswerSeconds = 5;
 
 // Button texts by item value.
-constexpr std::uint16_t kButtonTexts[] = {3650, 3651, 3652, 6, 20, 19, 12, 13, 3645, 3654};
+constexpr std::uint16_t kButtonTexts[] = {TEXT_ID_TECH_BUTTON_ELEC_CAL_FACTOR,
+                                          TEXT_ID_TECH_BUTTON_SERVICE_CODE,
+                                          TEXT_ID_TECH_BUTTON_METER_CAL_FACTOR,
+                                          TEXT_ID_WIZARD_CANCEL,
+                                          TEXT_ID_NEXT,
+                                          TEXT_ID_BACK,
+                                          TEXT_ID_EXIT,
+                                          TEXT_ID_DONE,
+                                          TEXT_ID_TECH_BUTTON_SET_EXCURSION,
+                                          TEXT_ID_TECH_BUTTON_SI_UNITS};
 
 // The item set of a mode: item id and value of each button.
 struct ButtonRow {
@@ -191,10 +196,10 @@ std::uint32_t UI_ScreenTechService_Init(ScreenWidget* screen) {
 std::uint8_t UI_ScreenTechService_CollectOptions() {
     TechServiceContextRecord& context = TechServiceContext;
     std::uint8_t count = 0;
-    TechServiceOptions[count++] = kTextSi;
-    TechServiceOptions[count++] = kTextAout;
+    TechServiceOptions[count++] = TEXT_ID_TECH_SI;
+    TechServiceOptions[count++] = TEXT_ID_AOUT_LABEL_OUTPUT;
     if (APP_CHANNEL_GetCounts().CurrentInputCount > 0) {
-        TechServiceOptions[count++] = kTextAin;
+        TechServiceOptions[count++] = TEXT_ID_SERVICE_AIN;
     }
     context.specials = count;
     context.channel_count = 0;
@@ -214,7 +219,7 @@ void UI_ScreenTechService_Rebuild(ScreenWidget* screen) {
     if (root->parent != nullptr) {
         UI_Item_InheritNavItems(GUI_AsScreen(root->parent), screen);
     }
-    setup_rows::AddRow(root, WID_TECH_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
+    setup_rows::AddRow(root, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     MenuItemWidget* selector = GUI_CreateItem(
         root, 0, UI_Item_FindDescriptor(WID_TECH_SELECTOR), UI_ScreenTechService_SelectorOpen,
         UI_ScreenTechService_SelectorResult, UI_ScreenTechService_SelectorRefresh);
@@ -224,7 +229,7 @@ void UI_ScreenTechService_Rebuild(ScreenWidget* screen) {
         GUI_CreateItem(root, buttons.rows[k].value, UI_Item_FindDescriptor(buttons.rows[k].item),
                        UI_ScreenTechService_OnItem, nullptr, UI_ScreenTechService_ItemText);
     }
-    setup_rows::AddRow(root, WID_TECH_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
+    setup_rows::AddRow(root, WID_BACK_KEY, UI_Item_OnBack, nullptr, nullptr);
     UI_Widget_AddDropDown(screen);
     const AppEvent refresh{EVT_REFRESH, 0, 0, 0};
     GUI_Broadcast(root, &refresh);
@@ -284,7 +289,7 @@ std::uint32_t UI_ScreenTechService_SelectorResult(WidgetHeader* widget, const Ap
     }
     context.selected = static_cast<std::uint8_t>(index);
     if (index < context.specials) {
-        context.mode = text == kTextSi ? TECH_MODE_SI : TECH_MODE_METER;
+        context.mode = text == TEXT_ID_TECH_SI ? TECH_MODE_SI : TECH_MODE_METER;
     } else {
         context.channel_index = static_cast<std::uint8_t>(index - context.specials);
         context.mode = IsDigital(context.channels[context.channel_index]) ? TECH_MODE_DIGITAL_COND
@@ -336,9 +341,9 @@ std::uint32_t UI_ScreenTechService_OnItem(MenuItemWidget* item) {
                 OpenPage(IsDigital(channel) ? TECH_ROW_ELEC_FACTORS : TECH_ROW_RESISTANCE);
             } else if (context.selected < context.specials) {
                 const std::uint16_t text = TechServiceOptions[context.selected];
-                if (text == kTextAout) {
+                if (text == TEXT_ID_AOUT_LABEL_OUTPUT) {
                     OpenPage(TECH_ROW_AOUT);
-                } else if (text == kTextAin) {
+                } else if (text == TEXT_ID_SERVICE_AIN) {
                     OpenPage(TECH_ROW_AIN);
                 }
             }
@@ -576,7 +581,7 @@ bool IsConnectedDigitalCond(std::uint8_t channel) {
 std::uint16_t ShownSelection() {
     const TechServiceContextRecord& context = TechServiceContext;
     const std::uint8_t count = static_cast<std::uint8_t>(context.specials + context.channel_count);
-    return context.selected < count ? TechServiceOptions[context.selected] : kTextSi;
+    return context.selected < count ? TechServiceOptions[context.selected] : TEXT_ID_TECH_SI;
 }
 
 void OpenPage(std::uint8_t row) {
@@ -598,14 +603,14 @@ void EndRead() {
 void ShowBoardError(ScreenWidget* screen) {
     const bool waiting = TechServiceContext.row == TECH_ROW_CODE_WAIT;
     GUI_DestroyChildren(&screen->header);
-    UI_MessageBox_Build(screen, kTextBoardError);
+    UI_MessageBox_Build(screen, TEXT_ID_CAL_PROC_BOARD_ERROR);
     if (waiting) {
         const ElementTemplate* title = UI_Element_FindTemplate(WID_MSG_TITLE);
         if (title != nullptr && title->text != nullptr) {
             const std::uint8_t channel = UI_ScreenTechService_SelectedChannel();
             GUI_BuildTextPath(title->text, ITEM_TEXT_UNITS,
                               {UI_OptionList_TextOf(kOptionListChannelShort, channel),
-                               TEXT_ID_SEPARATOR, kTextServiceCode});
+                               TEXT_ID_SEPARATOR, TEXT_ID_TECH_TITLE_SERVICE_CODE});
             if (title->text_id != nullptr) {
                 *title->text_id = ITEM_TEXT_ID_UNSET;
             }

@@ -31,10 +31,6 @@ inline constexpr std::uint16_t PAGE_TECH_SERVICE = 191;
 inline constexpr std::uint32_t WID_TECH_SELECTOR = 12317;
 inline constexpr std::uint32_t WID_TECH_BUTTON_FIRST = 12328;  // buttons 12328-12330
 inline constexpr std::uint32_t WID_TECH_SENSOR_TYPE = 12436;   // element beside the selector
-inline constexpr std::uint32_t WID_TECH_BACK_KEY = 12332;
-inline constexpr std::uint32_t WID_TECH_PATH_KEY = 12354;
-inline constexpr std::uint32_t WID_TECH_PAGE_PREVIOUS = 12356;
-inline constexpr std::uint32_t WID_TECH_PAGE_NEXT = 12357;
 
 // Items of the page window.
 inline constexpr std::uint32_t WID_TECH_FIELD_1 = 12463;

@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ui_db_text_ids.h"
 #include "ui_qdx_common.h"
 
-inline constexpr std::uint16_t SENSOR_EVENT_TEXT_BASE = 460;  // + event code
+// The text of event code c is SENSOR_EVENT_TEXT_BASE + c.
+inline constexpr std::uint16_t SENSOR_EVENT_TEXT_BASE = TEXT_ID_CHECK_POWER_FAILURE;
 inline constexpr std::uint8_t SENSOR_EVENTS_MAX = 13;
 
 // Which sensors a row serves, beyond mode and type.

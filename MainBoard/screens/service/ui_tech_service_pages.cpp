@@ -18,6 +18,7 @@
 #include "gui_softkey.h"
 #include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
 #include "ui_keyboard.h"
 #include "ui_option_list.h"
@@ -28,18 +29,10 @@
 namespace {
 
 // Titles and labels.
-constexpr std::uint16_t kTitleElecFactors = 1457;
-constexpr std::uint16_t kTitleServiceCode = 1458;
-constexpr std::uint16_t kTitleMeterFactors = 1459;
-constexpr std::uint16_t kTitleExcursion = 1449;
-constexpr std::uint16_t kTextAin = 1521;
-constexpr std::uint16_t kTextAout = 1520;
-constexpr std::uint16_t kTextPleaseWait = 252;
-constexpr std::uint16_t kTextNumber = 970;
-constexpr std::uint16_t kTextHighTemp = 1222;
-constexpr std::uint16_t kTextHighCond = 1373;
-constexpr std::uint16_t kTextYes = 1316;
-constexpr std::uint16_t kTextNo = 1317;
+constexpr std::uint16_t kTitleElecFactors = TEXT_ID_TECH_TITLE_ELEC_CAL_FACTOR;
+constexpr std::uint16_t kTitleServiceCode = TEXT_ID_TECH_TITLE_SERVICE_CODE;
+constexpr std::uint16_t kTitleMeterFactors = TEXT_ID_TECH_TITLE_METER_CAL_FACTOR;
+constexpr std::uint16_t kTitleExcursion = TEXT_ID_TECH_TITLE_SET_EXCURSION;
 constexpr std::uint8_t kOptionListChannelShort = 6;
 constexpr std::uint8_t kOptionListNoYes = 11;
 
@@ -110,15 +103,16 @@ constexpr ValueLine kTemperature[] = {
 char16_t g_field_text[kFields][16] = {};
 std::uint32_t g_field_handles[kFields] = {};
 KeyboardRequest g_field_requests[kFields] = {
-    {WID_TECH_FIELD_1, UI_KEYBOARD_NUMBER, kTextNumber, 3, g_field_text[kFieldInput],
-     UI_KEYBOARD_NO_UNIT, kPrefixNone, UI_KEYBOARD_NO_PREFIX_LAYOUT, 255.0, 0.0, nullptr},
-    {WID_TECH_FIELD_1, UI_KEYBOARD_NUMBER, kTextHighTemp, 6, g_field_text[kFieldTemp], kUnitDegC,
-     kPrefixNone, UI_KEYBOARD_NO_PREFIX_LAYOUT, kTempMax, kTempMin, nullptr},
-    {WID_TECH_FIELD_2, UI_KEYBOARD_NUMBER, kTextHighCond, 9, g_field_text[kFieldCond],
+    {WID_TECH_FIELD_1, UI_KEYBOARD_NUMBER, TEXT_ID_KEYBOARD_TITLE_NUMBER, 3,
+     g_field_text[kFieldInput], UI_KEYBOARD_NO_UNIT, kPrefixNone, UI_KEYBOARD_NO_PREFIX_LAYOUT,
+     255.0, 0.0, nullptr},
+    {WID_TECH_FIELD_1, UI_KEYBOARD_NUMBER, TEXT_ID_TECH_HIGH_TEMP_EXC, 6, g_field_text[kFieldTemp],
+     kUnitDegC, kPrefixNone, UI_KEYBOARD_NO_PREFIX_LAYOUT, kTempMax, kTempMin, nullptr},
+    {WID_TECH_FIELD_2, UI_KEYBOARD_NUMBER, TEXT_ID_TECH_HIGH_COND_EXC, 9, g_field_text[kFieldCond],
      kUnitSiemensCm, kPrefixMicro, UI_KEYBOARD_NO_PREFIX_LAYOUT, 0.999999, 0.0, nullptr},
 };
 
-std::uint16_t g_si_choices[] = {kTextYes, kTextNo};
+std::uint16_t g_si_choices[] = {TEXT_ID_CHOICE_YES, TEXT_ID_CHOICE_NO};
 
 std::uint8_t Channel() {
     return UI_ScreenTechService_SelectedChannel();
@@ -336,14 +330,14 @@ void UI_ScreenTechServicePage_InputNumber(ScreenWidget* screen) {
 
 void UI_ScreenTechServicePage_Wait(ScreenWidget* screen) {
     SetChannelTitle(screen, kTitleServiceCode);
-    setup_rows::ShowLabel(AddElement(screen, WID_MSG_TEXT), kTextPleaseWait);
+    setup_rows::ShowLabel(AddElement(screen, WID_MSG_TEXT), TEXT_ID_PLEASE_WAIT);
     UiSaveWaitFlag = 1;
 }
 
 void UI_ScreenTechServicePage_TimeOut(ScreenWidget* screen) {
     SetChannelTitle(screen, kTitleServiceCode);
     // No wording of its own: the message the wait showed stays.
-    setup_rows::ShowLabel(AddElement(screen, WID_MSG_TEXT), kTextPleaseWait);
+    setup_rows::ShowLabel(AddElement(screen, WID_MSG_TEXT), TEXT_ID_PLEASE_WAIT);
 }
 
 void UI_ScreenTechServicePage_ServiceCode(ScreenWidget* screen) {
@@ -376,7 +370,7 @@ void UI_ScreenTechServicePage_TempFactors(ScreenWidget* screen) {
 }
 
 void UI_ScreenTechServicePage_AinFactors(ScreenWidget* screen) {
-    SetTitle(screen, kTextAin, kTitleMeterFactors);
+    SetTitle(screen, TEXT_ID_SERVICE_AIN, kTitleMeterFactors);
     const AinCalRecord* record = APP_AIN_GetCalibration(0);
     const AinCalRecord cal = record != nullptr ? *record : APP_AIN_FACTORY_CAL;
     ShowLine(screen, WID_TECH_VALUE_FIRST, cal.gain, Show::kFactor);
@@ -384,7 +378,7 @@ void UI_ScreenTechServicePage_AinFactors(ScreenWidget* screen) {
 }
 
 void UI_ScreenTechServicePage_AoutFactors(ScreenWidget* screen) {
-    SetTitle(screen, kTextAout, kTitleMeterFactors);
+    SetTitle(screen, TEXT_ID_AOUT_LABEL_OUTPUT, kTitleMeterFactors);
     for (std::uint8_t output = 0; output < APP_AOUT_COUNT; ++output) {
         const AoutCalRecord* record = APP_AOUT_GetCalibration(output, 0);
         const AoutCalRecord cal = record != nullptr ? *record : APP_AOUT_FACTORY_CAL;
@@ -523,8 +517,9 @@ std::uint32_t UI_ScreenTechServicePage_SiResult(WidgetHeader* widget, const AppE
         return GUI_ItemHandler(widget, event);
     }
     const auto text = static_cast<std::uint16_t>(event->argument2);
-    if (text != setup_rows::ShownText(item) && (text == kTextYes || text == kTextNo)) {
-        UiEditCopies.service.si_units_mode = text == kTextYes ? 1 : 0;
+    if (text != setup_rows::ShownText(item) &&
+        (text == TEXT_ID_CHOICE_YES || text == TEXT_ID_CHOICE_NO)) {
+        UiEditCopies.service.si_units_mode = text == TEXT_ID_CHOICE_YES ? 1 : 0;
         setup_rows::ShowText(item, text, 1);
         DrawScreenOf(widget);
     }

@@ -7,6 +7,7 @@
 #include "app_confdata.h"
 #include "app_settings_output.h"
 #include "elec_cal_context.h"
+#include "gui_widget.h"
 #include "mea_units_test_support.h"
 #include "ui_db_variables.h"
 #include "ui_screen_ain_cal.h"
@@ -133,7 +134,7 @@ TEST_F(AinCal, ChoiceOffersTheInputsOfTheTopology) {
         EXPECT_EQ(LabelText(WID_AIN_CAL_LABEL), u"Analog Inputs");
         EXPECT_EQ(Item(WID_AIN_CAL_INPUT2), nullptr);
     }
-    ExpectPage("ain_cal_choice", {WID_AIN_CAL_INPUT1, WID_AIN_CAL_BACK_KEY});
+    ExpectPage("ain_cal_choice", {WID_AIN_CAL_INPUT1, WID_BACK_KEY});
     MenuItemWidget input2{};
     input2.value = AIN_CAL_ITEM_INPUT2;
     UI_ScreenAinCal_OnItem(&input2);

@@ -10,6 +10,7 @@
 #include "elec_cal_state.h"
 #include "gui_softkey.h"
 #include "gui_touch.h"
+#include "gui_widget.h"
 #include "screen_test.h"
 #include "ui_screen_elec_cal.h"
 #include "ui_screen_elec_cal_step.h"
@@ -266,7 +267,7 @@ TEST_F(ElecCalScreen, PageMatchesItsReference) {
     ASSERT_NE(OpenElecCal(), nullptr);
     ExpectPage("elec_cal_channel",
                {WID_ELEC_CAL_CHANNEL_FIELD, WID_ELEC_CAL_KIND_FIELD, WID_ELEC_CAL_VERIFY_KEY,
-                WID_ELEC_CAL_CAL_KEY, WID_ELEC_CAL_BACK_KEY});
+                WID_ELEC_CAL_CAL_KEY, WID_BACK_KEY});
 }
 
 TEST_F(ElecCalScreen, IsRegisteredAndStartsTheStepScreenThroughTheTable) {

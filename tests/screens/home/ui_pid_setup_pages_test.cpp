@@ -9,6 +9,7 @@
 #include "app_aout.h"
 #include "app_pid.h"
 #include "gui_display.h"
+#include "gui_widget.h"
 #include "home_screen_test_support.h"
 #include "screen_test.h"
 #include "ui_option_list.h"
@@ -76,7 +77,7 @@ TEST_F(PidSetupPages, EveryPageMatchesItsReference) {
     };
     const Case cases[] = {
         {"pid_general", [] { Open(SCREEN_PID_SETUP); }, SCREEN_PID_SETUP, PAGE_PID_GENERAL},
-        {"pid_relay_pl", [] { Press(ITEM_PID_PAGE_DOWN); }, SCREEN_PID_SETUP, PAGE_PID_OUTPUTS},
+        {"pid_relay_pl", [] { Press(WID_PAGE_DOWN); }, SCREEN_PID_SETUP, PAGE_PID_OUTPUTS},
         {"pid_relay_pf", [] { Mode(1); }, SCREEN_PID_SETUP, PAGE_PID_OUTPUTS},
         {"pid_aout",
          [] {
@@ -85,7 +86,7 @@ TEST_F(PidSetupPages, EveryPageMatchesItsReference) {
              Choose(ITEM_PID_ROW_3, screens::RelayField::TextOf(2), 2);
          },
          SCREEN_PID_SETUP, PAGE_PID_OUTPUTS},
-        {"pid_curve", [] { Press(ITEM_PID_PAGE_DOWN); }, SCREEN_PID_SETUP, PAGE_PID_CURVE},
+        {"pid_curve", [] { Press(WID_PAGE_DOWN); }, SCREEN_PID_SETUP, PAGE_PID_CURVE},
         {"pid_set_point", [] { Press(ITEM_PID_SP); }, SCREEN_PID_SETUP_PAGE, PAGE_PID_SET_POINT},
         {"pid_prop_limits",
          [] {

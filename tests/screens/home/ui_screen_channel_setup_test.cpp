@@ -11,6 +11,7 @@
 #include "app_channel_sensor.h"
 #include "app_timer.h"
 #include "channel_setup_test_support.h"
+#include "gui_widget.h"
 #include "ui_keyboard.h"
 #include "ui_menus.h"
 #include "ui_screen_helpers.h"
@@ -86,7 +87,7 @@ TEST_F(ChannelSetupScreen, LeavingWithoutAChangeAsksNothingAndWritesNothing) {
     EXPECT_EQ(Text(WID_CHS_INTERFACE), "QDX");
     EXPECT_EQ(Text(WID_CHS_SENSOR_TYPE), "pH/ORP");
     EXPECT_EQ(Text(WID_CHS_LABEL), "C");
-    Press(WID_CHS_BACK_KEY);
+    Press(WID_BACK_KEY);
     Press(12354);
     EXPECT_EQ(screen_->touched, 0);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gui_dynamic_text.h"
+#include "gui_widget.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_keyboard.h"
@@ -195,8 +196,8 @@ TEST_F(ConcCurveScreen, PagesAndTheGridFollowTheSizes) {
     EXPECT_EQ(Text(WID_CONC_NAME), "H2SO4");
     EXPECT_EQ(Text(WID_CONC_TEMP_POINTS), "2");
     EXPECT_EQ(UiVar_page_number, 1);
-    EXPECT_EQ(Find(WID_CONC_PREVIOUS_PAGE)->header.enabled, 0);
-    Tap(WID_CONC_NEXT_PAGE);
+    EXPECT_EQ(Find(WID_PAGE_UP)->header.enabled, 0);
+    Tap(WID_PAGE_DOWN);
     EXPECT_EQ(UiVar_page_number, 2);
     EXPECT_EQ(UiVar_conc_page, 1);
     EXPECT_EQ(Find(WID_CONC_NAME), nullptr);
@@ -208,19 +209,19 @@ TEST_F(ConcCurveScreen, PagesAndTheGridFollowTheSizes) {
     EXPECT_EQ(*UI_Item_FindScreenDescriptor(SCREEN_CONC_CURVE, WID_CONC_FIRST_CELL + 2)->state,
               ITEM_STATE_HIDDEN);
 
-    Tap(WID_CONC_PREVIOUS_PAGE);
+    Tap(WID_PAGE_UP);
     Tap(WID_CONC_TEMP_POINTS);
     Choose(WID_CONC_TEMP_POINTS, UI_OptionList_TextOf(38, 5), 3);
     Tap(WID_CONC_CONC_POINTS);
     Choose(WID_CONC_CONC_POINTS, UI_OptionList_TextOf(38, 5), 3);
-    Tap(WID_CONC_NEXT_PAGE);
+    Tap(WID_PAGE_DOWN);
     EXPECT_EQ(ShownCells(), 35);
     EXPECT_LE(WalkCount(), GUI_WALK_LIMIT);
 }
 
 TEST_F(ConcCurveScreen, CellEntryIsStoredAsShown) {
     OpenWith(Valid(), Valid());
-    Tap(WID_CONC_NEXT_PAGE);
+    Tap(WID_PAGE_DOWN);
     const std::uint32_t cell = WID_CONC_FIRST_CELL + 6;  // T1, C1
     Tap(cell);
     ASSERT_EQ(Top(), SCREEN_KEYBOARD);

@@ -12,6 +12,7 @@
 #include "app_timer.h"
 #include "app_usbfs.h"
 #include "gui_display.h"
+#include "gui_widget.h"
 #include "screen_test.h"
 #include "ui_db_variables.h"
 #include "ui_screen_data_log.h"
@@ -194,8 +195,8 @@ TEST_F(DataLogScreenTest, PagesMatchTheirReferences) {
     // From the custom key: the home key, the title without breadcrumb.
     Open(SCREEN_DATA_LOG, 1);
     ASSERT_EQ(Top(), SCREEN_DATA_LOG);
-    EXPECT_NE(Find(WID_DATA_LOG_HOME), nullptr);
-    EXPECT_EQ(Find(setup_rows::kPathKey), nullptr);
+    EXPECT_NE(Find(WID_HOME_KEY), nullptr);
+    EXPECT_EQ(Find(WID_PATH_KEY), nullptr);
     draw("data_log_custom_key");
 
     // A box that hid the message box's back key (the USB configuration's wait, the TDL file

@@ -14,6 +14,7 @@
 #include "app_confdata.h"
 #include "app_pid.h"
 #include "app_settings.h"
+#include "gui_widget.h"
 #include "home_screen_test_support.h"
 #include "ui_option_list.h"
 #include "ui_screen_aout_conflict.h"
@@ -120,8 +121,8 @@ class PidSetup : public HomeScreens {
         Press(item);  // opens the row's list, as a touch does
         HomeScreens::Choose(item, text, index);
     }
-    static void PageDown() { Press(ITEM_PID_PAGE_DOWN); }
-    static void PageUp() { Press(ITEM_PID_PAGE_UP); }
+    static void PageDown() { Press(WID_PAGE_DOWN); }
+    static void PageUp() { Press(WID_PAGE_UP); }
     // The keyboard item opened takes typed and closes with its result.
     static void Enter(std::uint32_t item, const char16_t* typed, std::uint8_t prefix = 3) {
         const std::uint32_t screen = Top();
@@ -160,7 +161,7 @@ TEST_F(PidSetup, FactoryRecordOpensOnTwoPages) {
     EXPECT_EQ(Shown(ITEM_PID_ROW_6), "Auto");
     EXPECT_EQ(UiPidSetup.page_count, 2);
     EXPECT_EQ(UiVar_page_count, 2);
-    EXPECT_EQ(State(ITEM_PID_PAGE_UP), 1) << "greyed on page 1";
+    EXPECT_EQ(State(WID_PAGE_UP), 1) << "greyed on page 1";
 
     PageUp();
     EXPECT_EQ(UiPidSetup.page, 1);
@@ -173,7 +174,7 @@ TEST_F(PidSetup, FactoryRecordOpensOnTwoPages) {
     EXPECT_EQ(Shown(ITEM_PID_ROW_1), "Relay PL");
     EXPECT_EQ(ShownLabel(WID_PID_SLOT_LABEL), "Pulse Length");
     EXPECT_EQ(ShownLabel(WID_PID_UNIT_LABEL), "sec");
-    EXPECT_EQ(State(ITEM_PID_PAGE_DOWN), 1) << "greyed on the last page";
+    EXPECT_EQ(State(WID_PAGE_DOWN), 1) << "greyed on the last page";
     Press(ITEM_PID_ROW_2);
     EXPECT_EQ(List(7), (std::vector<std::uint16_t>{kNone, RelayText(1), RelayText(3)}));
     Press(ITEM_PID_ROW_3);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gui_widget.h"
 #include "home_screen_test_support.h"
 #include "screen_test.h"
 #include "ui_relay_users.h"
@@ -30,7 +31,7 @@ class RelayConflict : public HomeScreens {
     // The set point screen on page 2, set point 1 current.
     static void OpenSetPointRelayPage() {
         Open(SCREEN_SET_POINTS);
-        Press(ITEM_SP_PAGE_DOWN);
+        Press(WID_PAGE_DOWN);
         ASSERT_EQ(UiSetPointScreen.page, 1);
     }
 };
@@ -118,10 +119,10 @@ TEST_F(RelayConflict, YesFreesTheRelayAndTheFieldTakesIt) {
     const std::uint32_t free_before = RelayUsers.free_count;
 
     // Set point 2 current: back to page 1, choose it, over to page 2 again.
-    Press(ITEM_SP_PAGE_UP);
+    Press(WID_PAGE_UP);
     Choose(ITEM_SP_SETPOINT, 1436, 1);
     ASSERT_EQ(UiSetPointScreen.setpoint, 1);
-    Press(ITEM_SP_PAGE_DOWN);
+    Press(WID_PAGE_DOWN);
     const std::uint8_t handles = UI_Handle_InUse();
 
     Choose(ITEM_SP_RELAY, RelayText(3), 3);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app_channel.h"
+#include "gui_widget.h"
 #include "home_screen_test_support.h"
 #include "screen_test.h"
 #include "ui_option_list.h"
@@ -194,7 +195,7 @@ TEST_F(SetPoints, AbsoluteHysteresisLimitsFollowTheType) {
     setpoint.high_limit = 7.0f;
     setpoint.hysteresis = 10.0f;
     Open(SCREEN_SET_POINTS);
-    Press(ITEM_SP_PAGE_DOWN);
+    Press(WID_PAGE_DOWN);
     ASSERT_EQ(UiTopScreen->layout, PAGE_SET_POINTS_2);
     EXPECT_EQ(setpoint.hysteresis, 0.0f);
     EXPECT_EQ(Text(ITEM_SP_HYSTERESIS).substr(0, 1), u"0");
@@ -206,10 +207,10 @@ TEST_F(SetPoints, AbsoluteHysteresisLimitsFollowTheType) {
     EXPECT_FLOAT_EQ(setpoint.hysteresis, 0.5f);
 
     // Type Low: up to the pH maximum 20 minus the low limit.
-    Press(ITEM_SP_PAGE_UP);
+    Press(WID_PAGE_UP);
     Choose(ITEM_SP_TYPE, TypeText(2), 2);
     setpoint.low_limit = 4.0f;
-    Press(ITEM_SP_PAGE_DOWN);
+    Press(WID_PAGE_DOWN);
     EXPECT_FLOAT_EQ(static_cast<float>(SetPointHysteresisRequest.maximum), 16.0f);
 }
 
@@ -229,7 +230,7 @@ TEST_F(SetPoints, ConductivityTypesAndPercentages) {
               (std::vector<std::u16string>{u"Off", u"High", u"Low", u"Between", u"Outside",
                                            u"%EP PW", u"%EPWFI", u"USP<645>", u"JP Cond."}));
 
-    Press(ITEM_SP_PAGE_DOWN);
+    Press(WID_PAGE_DOWN);
     EXPECT_EQ(setpoint.hysteresis, 7.0f);
     EXPECT_EQ(Text(ITEM_SP_HYSTERESIS), u"7");
     EXPECT_EQ(SetPointHysteresisRequest.maximum, 100.0);
@@ -325,17 +326,17 @@ TEST_F(SetPoints, PageKeysSwitchTheOpenScreen) {
     ScreenWidget* screen = UiTopScreen;
     const std::uint32_t free_items = GUI_PoolFreeCount(GUI_POOL_MENU_ITEMS);
     EXPECT_EQ(UiVar_page_number, 1);
-    EXPECT_EQ(Item(ITEM_SP_PAGE_UP)->header.enabled, 0);
+    EXPECT_EQ(Item(WID_PAGE_UP)->header.enabled, 0);
 
-    Press(ITEM_SP_PAGE_DOWN);
+    Press(WID_PAGE_DOWN);
     EXPECT_EQ(UiTopScreen, screen);
     EXPECT_EQ(screen->layout, PAGE_SET_POINTS_2);
     EXPECT_EQ(UiVar_page_number, 2);
-    EXPECT_EQ(Item(ITEM_SP_PAGE_DOWN)->header.enabled, 0);
-    EXPECT_EQ(Item(ITEM_SP_PAGE_UP)->header.enabled, 1);
+    EXPECT_EQ(Item(WID_PAGE_DOWN)->header.enabled, 0);
+    EXPECT_EQ(Item(WID_PAGE_UP)->header.enabled, 1);
     EXPECT_EQ(ShownTextId(ITEM_SP_OUT_RANGE), 1317);
 
-    Press(ITEM_SP_PAGE_UP);
+    Press(WID_PAGE_UP);
     EXPECT_EQ(UiTopScreen, screen);
     EXPECT_EQ(screen->layout, PAGE_SET_POINTS_1);
     EXPECT_EQ(ShownTextId(ITEM_SP_CHANNEL), ChannelText(1));
@@ -354,16 +355,16 @@ TEST_F(SetPoints, SaveStoresSetPointsAndRelays) {
     setpoint.margin_percent = 12.0f;
     setpoint.hysteresis = 0.25f;
     Open(SCREEN_SET_POINTS);
-    Press(ITEM_SP_PAGE_DOWN);
+    Press(WID_PAGE_DOWN);
     Enter(ITEM_SP_DELAY, SetPointDelayRequest, u"42");
     EXPECT_EQ(UiRelayRecords[1].settings.delay_s, 42u);
     Choose(ITEM_SP_POLARITY, 1301, 1);
     Choose(ITEM_SP_HOLD_MODE, 1486, 2);
     Choose(ITEM_SP_OUT_RANGE, 1316, 1);
 
-    Press(ITEM_SP_PAGE_UP);
+    Press(WID_PAGE_UP);
     Choose(ITEM_SP_SETPOINT, 1436, 1);
-    Press(ITEM_SP_PAGE_DOWN);
+    Press(WID_PAGE_DOWN);
     EXPECT_EQ(Text(ITEM_SP_DELAY), u"42");
     EXPECT_EQ(ShownTextId(ITEM_SP_POLARITY), 1301);
     EXPECT_EQ(ShownTextId(ITEM_SP_HOLD_MODE), 1486);
@@ -406,7 +407,7 @@ TEST_F(SetPoints, DiscardRestoresSetPointsAndRelays) {
     Open(SCREEN_SET_POINTS);
     Press(ITEM_SP_CHANNEL);  // a touch: the screen counts as changed
     Choose(ITEM_SP_CHANNEL, screens::RELAY_TEXT_NONE);
-    Press(ITEM_SP_PAGE_DOWN);
+    Press(WID_PAGE_DOWN);
     Choose(ITEM_SP_RELAY, screens::RelayField::TextOf(1), 1);
     ASSERT_EQ(RelayOfSlot(RELAY_SLOT_SETPOINT), 1);
 
@@ -435,7 +436,7 @@ TEST_F(SetPoints, PagesAsDrawn) {
     UI_Main_Process();
     test_support::ExpectFrame("set_points_page_1");
     ExpectShownItemsTouchable();
-    Press(ITEM_SP_PAGE_DOWN);
+    Press(WID_PAGE_DOWN);
     UI_Main_Process();
     test_support::ExpectFrame("set_points_page_2");
     ExpectShownItemsTouchable();

@@ -187,14 +187,14 @@ TEST_F(UsbSetup, RowsFollowTheMode) {
 TEST_F(UsbSetup, FiveLinesMakeTwoPagesWithAPagerAndFourNone) {
     Store(Settings(2, 4));
     OpenPopup();
-    EXPECT_EQ(Find(WID_USB_PAGER), nullptr);
+    EXPECT_EQ(Find(WID_PAGER), nullptr);
     EXPECT_EQ(State(WID_USB_CHANNEL_ROW + 3), 0);
     EXPECT_EQ(Narrow(UiVar_page_text_131), "4");
     Back();
 
     Store(Settings(2, 5));
     OpenPopup();
-    EXPECT_NE(Find(WID_USB_PAGER), nullptr);
+    EXPECT_NE(Find(WID_PAGER), nullptr);
     EXPECT_EQ(UiVar_page_count, 2);
     EXPECT_EQ(State(WID_USB_MEASUREMENT_ROW + 3), 0);
     Tap(ITEM_PAGE_DOWN);
@@ -244,7 +244,7 @@ TEST_F(UsbSetup, HostileStoredCountIsBoundedByTheChannels) {
     EXPECT_EQ(Text(WID_USB_LINE_COUNT), "4");
     Tap(WID_USB_CONFIGURE);
     ASSERT_EQ(Top(), SCREEN_USB_OUTPUT_CONFIG);
-    EXPECT_EQ(Find(WID_USB_PAGER), nullptr);
+    EXPECT_EQ(Find(WID_PAGER), nullptr);
     EXPECT_EQ(State(WID_USB_CHANNEL_ROW + 3), 0);
     EXPECT_EQ(UiUsbSetup.channel[2], 0);
     EXPECT_EQ(UiUsbSetup.line[2], 0);

@@ -10,6 +10,7 @@
 #include "app_log.h"
 #include "app_settings_channel.h"
 #include "gui_display.h"
+#include "gui_widget.h"
 #include "screen_test.h"
 #include "ui_edit_copy.h"
 #include "ui_screen_conc_curve.h"
@@ -115,7 +116,7 @@ TEST_F(SetupPages, EveryScreenOpensByIdAndMatchesItsReference) {
              Open(SCREEN_CONC_CURVE);
          },
          SCREEN_CONC_CURVE},
-        {"setup_conc_curve_2", [] { Tap(WID_CONC_NEXT_PAGE); }, SCREEN_CONC_CURVE},
+        {"setup_conc_curve_2", [] { Tap(WID_PAGE_DOWN); }, SCREEN_CONC_CURVE},
         {"setup_conc_warning",
          [] {
              UiEditCopies.conc.values[1] = UiEditCopies.conc.values[0];

@@ -4,6 +4,7 @@
 // quick setup's channel choice and save question.
 #include "app_data.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "param_page_fixture.h"
 #include "ui_param_co2.h"
 #include "ui_param_page_rows.h"
@@ -80,12 +81,12 @@ TEST_F(Co2TdlPages, Co2PagesFollowTheSensorConnection) {
         EXPECT_NE(Item(id), nullptr) << id;
     }
     EXPECT_EQ(Item(WID_CO2_SALINITY), nullptr);
-    EXPECT_EQ(Item(WID_PARAM_PAGE_NEXT), nullptr);
+    EXPECT_EQ(Item(WID_PAGE_DOWN), nullptr);
 
     Setup(16, kDigital, true);
     ASSERT_NE(Open(), nullptr);
     EXPECT_NE(Item(WID_CO2_SALINITY), nullptr);
-    EXPECT_NE(Item(WID_PARAM_PAGE_NEXT), nullptr);
+    EXPECT_NE(Item(WID_PAGE_DOWN), nullptr);
     EXPECT_EQ(Item(WID_PARAM_CHANNEL)->value, 0u) << "page 1 starts with the channel row";
 
     Co2().p214 = 0.125f;

@@ -17,6 +17,7 @@
 #include "app_confdata.h"
 #include "gui_icon.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "screen_test.h"
 #include "service_screen_test_support.h"
 #include "ui_db_variables.h"
@@ -161,7 +162,7 @@ TEST_F(MessageScreens, AnEmptyLogShowsNoRowNoClearAllAndFocusesTheNavigationItem
         EXPECT_EQ(Icon(row), MSG_ICON_HIDDEN) << int{row};
     }
     EXPECT_FALSE(Shown(ITEM_MESSAGES_CLEAR_ALL));
-    EXPECT_EQ(Focus(), ITEM_MESSAGES_HOME);
+    EXPECT_EQ(Focus(), WID_HOME_KEY);
     EXPECT_EQ(UiVar_messages_memory_full, ITEM_STATE_HIDDEN);
 }
 
@@ -178,8 +179,8 @@ TEST_F(MessageScreens, TheArgumentChoosesTheNavigationItems) {
         OpenList(c.argument);
         ASSERT_EQ(Top(), SCREEN_MESSAGES);
         EXPECT_EQ(UiVar_title_path_form, c.form);
-        EXPECT_EQ(Find(ITEM_MESSAGES_PATH) != nullptr, c.path_key);
-        EXPECT_EQ(Find(ITEM_MESSAGES_HOME) != nullptr, !c.path_key);
+        EXPECT_EQ(Find(WID_PATH_KEY) != nullptr, c.path_key);
+        EXPECT_EQ(Find(WID_HOME_KEY) != nullptr, !c.path_key);
         Back();
     }
 }

@@ -24,6 +24,7 @@
 #include "gui_display.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "mea_units_test_support.h"
 #include "screen_test.h"
 #include "sensor_job.h"
@@ -263,9 +264,9 @@ TEST_F(ParamSettingScreen, FirstPageAndPageKeysByChannel) {
         EXPECT_EQ(UiParamSetting.page_kind, c.kind);
         EXPECT_EQ(screen_->layout, PAGE_PARAM_SETTING);
         EXPECT_NE(Item(WID_PARAM_CHANNEL), nullptr);
-        EXPECT_NE(Item(WID_PARAM_BACK_KEY), nullptr);
-        EXPECT_EQ(Item(WID_PARAM_PAGE_NEXT) != nullptr, c.paged);
-        EXPECT_EQ(Item(WID_PARAM_PAGE_PREVIOUS) != nullptr, c.paged);
+        EXPECT_NE(Item(WID_BACK_KEY), nullptr);
+        EXPECT_EQ(Item(WID_PAGE_DOWN) != nullptr, c.paged);
+        EXPECT_EQ(Item(WID_PAGE_UP) != nullptr, c.paged);
         if (c.paged) {
             EXPECT_EQ(Var(108), 1);
             EXPECT_EQ(Var(406), 2);
@@ -305,15 +306,15 @@ TEST_F(ParamSettingScreen, PageKeySwapsThePagesOfTheType) {
         Setup(0, c.type, c.mode);
         ASSERT_NE(Open(), nullptr);
         ASSERT_EQ(UiParamSetting.page_kind, c.first);
-        Key(screen_, WID_PARAM_PAGE_NEXT);
+        Key(screen_, WID_PAGE_DOWN);
         EXPECT_TRUE(RunPosted().empty());
         EXPECT_EQ(UiParamSetting.page_kind, c.second);
         EXPECT_FALSE(IsChannelRow(Item(WID_PARAM_CHANNEL))) << "no channel row on page 2";
         EXPECT_EQ(Var(405), 2);
         EXPECT_EQ(Var(180), 0);
         EXPECT_EQ(Var(182), 1);
-        ASSERT_NE(Item(WID_PARAM_PAGE_PREVIOUS), nullptr);
-        Key(screen_, WID_PARAM_PAGE_PREVIOUS);
+        ASSERT_NE(Item(WID_PAGE_UP), nullptr);
+        Key(screen_, WID_PAGE_UP);
         RunPosted();
         EXPECT_EQ(UiParamSetting.page_kind, c.first);
         EXPECT_NE(Item(WID_PARAM_CHANNEL), nullptr);
@@ -345,7 +346,7 @@ TEST_F(ParamSettingScreen, ChannelsOnOfferLeaveOutO3) {
     EXPECT_EQ(*row->text_id, TEXT_ID_EMPTY);
     EXPECT_EQ(*Element(WID_PARAM_SENSOR_TYPE)->state, ITEM_STATE_HIDDEN);
     EXPECT_EQ(UI_ScreenParamSetting_OpenChannelList(row), 0u);
-    EXPECT_EQ(Item(WID_PARAM_PAGE_NEXT), nullptr);
+    EXPECT_EQ(Item(WID_PAGE_DOWN), nullptr);
     EXPECT_EQ(Var(108), 255);
 }
 
@@ -394,7 +395,7 @@ TEST_F(ParamSettingScreen, LeavingUntouchedAsksNothingAndWritesNothing) {
     const std::vector<std::uint8_t> image = RamImage();
     ASSERT_NE(Open(), nullptr);
     const std::vector<std::uint16_t> jobs = WaitingJobs();
-    Key(screen_, WID_PARAM_BACK_KEY);
+    Key(screen_, WID_BACK_KEY);
     std::uint32_t answer = 0;
     EXPECT_EQ(Leave(&answer), nullptr);
     EXPECT_EQ(answer, 1u) << "the screen closes";
@@ -670,18 +671,18 @@ TEST_F(ParamSettingMainLoop, PageKeyBackAndQuestionThroughTheUiStep) {
     Post({EVT_OPEN_SCREEN, SCREEN_PARAM_SETTING, 0, 0});
     ASSERT_EQ(Top(), SCREEN_PARAM_SETTING);
     ScreenWidget* screen = UiTopScreen;
-    Tap(WID_PARAM_PAGE_NEXT);
+    Tap(WID_PAGE_DOWN);
     EXPECT_EQ(UiTopScreen, screen) << "rebuilt in place";
     EXPECT_EQ(UiParamSetting.page_kind, PARAM_PAGE_O2_SECOND);
     EXPECT_FALSE(IsChannelRow(
         reinterpret_cast<MenuItemWidget*>(UI_Widget_FindById(&screen->header, WID_PARAM_CHANNEL))));
-    Tap(WID_PARAM_BACK_KEY);
+    Tap(WID_BACK_KEY);
     EXPECT_EQ(Top(), start) << "untouched: closed without a question";
 
     Post({EVT_OPEN_SCREEN, SCREEN_PARAM_SETTING, 0, 0});
     ASSERT_EQ(Top(), SCREEN_PARAM_SETTING);
     Tap(WID_PARAM_CHANNEL);  // the channel list opens
-    Tap(WID_PARAM_BACK_KEY);
+    Tap(WID_BACK_KEY);
     ASSERT_EQ(Top(), SCREEN_QUESTION);
     Tap(ITEM_NO);
     EXPECT_EQ(Top(), start);

@@ -28,6 +28,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_element.h"
 #include "gui_softkey.h"
+#include "gui_widget.h"
 #include "mea_units_test_support.h"
 #include "screen_test.h"
 #include "sensor_job.h"
@@ -319,7 +320,7 @@ TEST_F(QdxSetupScreen, ListFollowsTypeFirmwareAndKindBytes) {
         EXPECT_EQ(screen_->layout, PAGE_QDX_SETUP);
         EXPECT_EQ(ListRows(), c.rows);
         EXPECT_NE(Item(screen_, WID_QDX_CHANNEL), nullptr) << "the channel row is always there";
-        EXPECT_EQ(Item(screen_, WID_QDX_PAGE_NEXT) != nullptr, c.pages == 2);
+        EXPECT_EQ(Item(screen_, WID_PAGE_DOWN) != nullptr, c.pages == 2);
         if (c.pages == 2) {
             EXPECT_EQ(Var(108), 1);
             EXPECT_EQ(Var(405), 1);
@@ -351,7 +352,7 @@ TEST_F(QdxSetupScreen, DigitalPhPagesTurnBetweenTheListAndTheDliStressRow) {
     EXPECT_EQ(ListRows().size(), 4u);
     EXPECT_EQ(Var(180), 1);
 
-    Key(screen_, WID_QDX_PAGE_NEXT);
+    Key(screen_, WID_PAGE_DOWN);
     EXPECT_TRUE(RunPosted().empty());
     EXPECT_EQ(screen_->layout, PAGE_QDX_SETUP_SECOND);
     MenuItemWidget* dli = Item(screen_, WID_QDX_DLI_ROW);
@@ -368,7 +369,7 @@ TEST_F(QdxSetupScreen, DigitalPhPagesTurnBetweenTheListAndTheDliStressRow) {
     EXPECT_EQ(Var(405), 2);
     EXPECT_NE(Item(screen_, WID_QDX_DLI_ROW), nullptr);
 
-    Key(screen_, WID_QDX_PAGE_PREVIOUS);
+    Key(screen_, WID_PAGE_UP);
     RunPosted();
     EXPECT_EQ(screen_->layout, PAGE_QDX_SETUP);
     EXPECT_NE(Item(screen_, WID_QDX_CHANNEL), nullptr);
@@ -644,7 +645,7 @@ TEST_F(QdxSetupScreen, LeavingUntouchedAsksNothingAndWritesNothing) {
     SetSensorByte(21, 0);
     ASSERT_NE(Open(), nullptr);
     std::uint32_t answer = 0;
-    Key(screen_, WID_QDX_BACK_KEY);
+    Key(screen_, WID_BACK_KEY);
     EXPECT_EQ(Leave(&answer), nullptr);
     EXPECT_EQ(answer, 1u);
     EXPECT_EQ(APP_CONFDATA_GetSettingsDirty(), 0u);
@@ -813,7 +814,7 @@ TEST_F(QdxSetupMainLoop, SubPageOpensAndTheQuestionClosesTheScreen) {
     EXPECT_EQ(UiEditCopies.qdx_setup[0].p275, 120);
     Tap(WID_QDX_PAGE_BACK);
     ASSERT_EQ(Top(), SCREEN_QDX_SETUP);
-    Tap(WID_QDX_BACK_KEY);
+    Tap(WID_BACK_KEY);
     ASSERT_EQ(Top(), SCREEN_QUESTION) << "the list row was a touch";
     Tap(ITEM_NO);
     EXPECT_EQ(Top(), start);

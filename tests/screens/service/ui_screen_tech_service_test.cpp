@@ -21,6 +21,7 @@
 #include "app_topology.h"
 #include "fmt_number.h"
 #include "gui_touch.h"
+#include "gui_widget.h"
 #include "screen_test.h"
 #include "sensor_job.h"
 #include "service_screen_test_support.h"
@@ -140,7 +141,7 @@ class TechService : public service_test::ServiceScreens {
             Back();
         }
         ASSERT_EQ(Top(), SCREEN_TECH_SERVICE);
-        Tap(WID_TECH_BACK_KEY);
+        Tap(WID_BACK_KEY);
         ASSERT_EQ(Top(), SCREEN_QUESTION);
         Tap(answer);
         Tick(3);
@@ -616,7 +617,7 @@ TEST_F(TechService, EveryRowOpensWithTouchableKeys) {
     Select(ChannelName(0));
     draw();
     for (std::uint32_t key : {WID_TECH_SELECTOR, WID_TECH_BUTTON_FIRST, WID_TECH_BUTTON_FIRST + 1,
-                              WID_TECH_BUTTON_FIRST + 2, WID_TECH_BACK_KEY}) {
+                              WID_TECH_BUTTON_FIRST + 2, WID_BACK_KEY}) {
         EXPECT_TRUE(touchable(key)) << "item " << key;
     }
     for (const Case& c : cases) {

@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Fails when a screen file names a text or a shared widget by number.
+
+Texts: the database compiler names every keyed text in ui_db_text_ids.h (TEXT_ID_<KEY>), so a
+screen file declares no kText... constant holding a number (a range of texts starts from the
+generated name of its first text), and no other constant named for a text or a title holds the
+number of a keyed text of data/uidb/texts.csv. Widgets: the items every screen page shares (back, home, path
+and page keys, the pager) are defined once in MainBoard/ui/gui_widget.h; no other file of the UI
+or the screens defines a constant with one of their numbers.
+
+    tools/check_screen_ids.py [repository root]   check the tree; exit 1 with file:line lines
+    tools/check_screen_ids.py --self-test         the rules against a table of known lines
+"""
+import csv
+import pathlib
+import re
+import sys
+
+# Folders whose files are screens, and the toolkit that holds screens of its own.
+SCREEN_DIRS = ("MainBoard/screens", "MainBoard/ui")
+SHARED_HEADER = "MainBoard/ui/gui_widget.h"
+TEXTS = "data/uidb/texts.csv"
+SHARED_NAMES = ("WID_BACK_KEY", "WID_HOME_KEY", "WID_PATH_KEY", "WID_PAGE_UP", "WID_PAGE_DOWN",
+                "WID_PAGER")
+
+NUMBER = re.compile(r"^\s*(?:0[xX][0-9A-Fa-f]+|[0-9]+)[uUlL]*\s*$")
+# A text-id constant: the types a text id is stored in (not sizes or counts).
+TEXT_CONSTANT = re.compile(
+    r"\bconstexpr\s+(?:std::)?(?:uint16_t|uint32_t|int|unsigned)\s+(kText\w*)\s*(\[[^\]]*\])?"
+    r"\s*(?:=\s*)?(\{[^;]*\}|[^;{]+);", re.S)
+ANY_CONSTANT = re.compile(r"\bconstexpr\s+[\w:]+\s+(\w+)\s*=\s*([^;]+);")
+# A constant named for a text (a scalar or an array); names of sizes, limits and variable indices
+# are not texts.
+TEXT_NAMED_CONSTANT = re.compile(
+    r"\bconstexpr\s+(?:std::)?(?:uint16_t|uint32_t|int|unsigned)\s+(\w*(?:TEXT|Text|TITLE|Title)\w*)"
+    r"\s*(\[[^\]]*\])?\s*(?:=\s*)?(\{[^;]*\}|[^;{]+);", re.S)
+NOT_A_TEXT_NAME = re.compile(r"(?i)units|max|count|bytes|size|length|capacity|var|param")
+
+
+def strip_comments(text):
+    """The text with // comments blanked, lines kept in place."""
+    return re.sub(r"//[^\n]*", "", text)
+
+
+def holds_number(initialiser):
+    """True when the initialiser is a number or a brace list with a bare number in it."""
+    initialiser = initialiser.strip()
+    if initialiser.startswith("{"):
+        return any(NUMBER.match(part) for part in initialiser.strip("{}").split(","))
+    return bool(NUMBER.match(initialiser))
+
+
+def numbers(initialiser):
+    """The bare numbers of an initialiser (a number or the elements of a brace list)."""
+    parts = initialiser.strip().strip("{}").split(",")
+    return [int(part.strip().rstrip("uUlL"), 0) for part in parts if NUMBER.match(part)]
+
+
+def text_findings(text, keyed):
+    """(offset, message) for each numeric text-id constant; keyed: the ids that have a key."""
+    hint = "use the generated TEXT_ID_ name of the text (ui_db_text_ids.h)"
+    flagged = set()
+    for match in TEXT_CONSTANT.finditer(text):
+        if holds_number(match.group(3)):
+            flagged.add(match.start())
+            yield match.start(), f"{match.group(1)} holds a number: {hint}"
+    for match in TEXT_NAMED_CONSTANT.finditer(text):
+        if match.start() in flagged or NOT_A_TEXT_NAME.search(match.group(1)):
+            continue
+        found = [n for n in numbers(match.group(3)) if n in keyed]
+        if found:
+            yield match.start(), f"{match.group(1)} holds the keyed text {found[0]}: {hint}"
+
+
+def widget_findings(text, shared):
+    """(offset, message) for each constant defined as the number of a shared widget id."""
+    for match in ANY_CONSTANT.finditer(text):
+        value = match.group(2).strip()
+        if NUMBER.match(value) and int(value.rstrip("uUlL"), 0) in shared:
+            name = shared[int(value.rstrip("uUlL"), 0)]
+            yield match.start(), f"{match.group(1)} copies {name} ({SHARED_HEADER}): use {name}"
+
+
+def shared_ids(root):
+    """{number: name} of the shared widget ids, read from their header."""
+    header = (root / SHARED_HEADER).read_text(encoding="utf-8")
+    found = {}
+    for name in SHARED_NAMES:
+        match = re.search(rf"\b{name}\s*=\s*([0-9]+);", header)
+        if match is None:
+            raise SystemExit(f"{SHARED_HEADER}: {name} is not defined there")
+        found[int(match.group(1))] = name
+    return found
+
+
+def keyed_texts(root):
+    """The text ids that have a key in the texts table."""
+    with open(root / TEXTS, encoding="utf-8", newline="") as table:
+        return {int(row["id"]) for row in csv.DictReader(table) if row["id"] and row["key"]}
+
+
+def check_tree(root):
+    shared = shared_ids(root)
+    keyed = keyed_texts(root)
+    failures = []
+    for folder in SCREEN_DIRS:
+        for path in sorted((root / folder).rglob("*")):
+            if path.suffix not in (".cpp", ".h"):
+                continue
+            relative = path.relative_to(root).as_posix()
+            text = strip_comments(path.read_text(encoding="utf-8"))
+            findings = list(text_findings(text, keyed))
+            if relative != SHARED_HEADER:
+                findings += widget_findings(text, shared)
+            for offset, message in sorted(findings):
+                failures.append(f"{relative}:{text.count(chr(10), 0, offset) + 1}: {message}")
+    print("\n".join(failures) if failures else "no numeric text ids or copied shared widget ids")
+    return 1 if failures else 0
+
+
+# (line, flagged as a text id, flagged as a shared widget copy); the keyed texts and the shared
+# ids are the small tables of self_test.
+SELF_TEST_CASES = (
+    ("constexpr std::uint16_t kTextTitle = 1539;", True, False),
+    ("inline constexpr std::uint16_t kTextBoard = 0xFFFD;", True, False),
+    ("static constexpr std::uint32_t kTextNext{20};", True, False),
+    ("constexpr std::uint16_t kTextPair[2] = {1711, TEXT_ID_CFG_TITLE_LOAD};", True, False),
+    ("constexpr std::uint16_t kTextRows[] = {\n    TEXT_ID_A,\n    326};", True, False),
+    ("constexpr std::uint16_t kTextFirst = TEXT_ID_NUMBER_1;  // \"#1\" .. \"#4\"", False, False),
+    ("constexpr std::uint16_t kTextLabel[2] = {TEXT_ID_CHANNEL_LABEL, TEXT_ID_CHANNEL_LABEL - 1};",
+     False, False),
+    ("constexpr std::size_t kTextBytes = 40;", False, False),
+    ("// constexpr std::uint16_t kTextOld = 14;", False, False),
+    ("inline constexpr std::uint16_t WIZ_TEXT_CANCEL = 6;", True, False),
+    ("constexpr std::uint16_t kPasswordTitles[3] = {911, 912, 913};", True, False),
+    ("constexpr std::uint16_t kTitleCreate = TEXT_ID_TDL_FILE_CREATE_TITLE;", False, False),
+    ("constexpr std::uint16_t kTitleText = 0xFFFE;", False, False),
+    ("constexpr std::uint16_t kTitleBarKeys[] = {569, 847};", False, False),
+    ("inline constexpr std::uint16_t UI_TEXT_MAX_UNITS = 250;", False, False),
+    ("inline constexpr std::uint16_t CAL_DATA_VAR_USER_TEXT = 911;", False, False),
+    ("constexpr std::uint32_t kParamSecondText = 7;", False, False),
+    ("inline constexpr std::uint32_t CAL_TEXT_SAVED = 1539;  // \"Saved\"", True, False),
+    ("constexpr std::uint32_t kBackKey = 12332;", False, True),
+    ("inline constexpr std::uint32_t WID_X_PAGER = 12388u;", False, True),
+    ("constexpr std::uint32_t kNavThird = 12355;", False, False),
+    ("constexpr std::uint32_t WID_X_RANGE_DOWN = WID_PAGE_UP;", False, False),
+    ("constexpr std::uint32_t kButtons[] = {12356, 12357};", False, False),
+)
+
+
+def self_test():
+    shared = {12332: "WID_BACK_KEY", 12388: "WID_PAGER", 12356: "WID_PAGE_UP"}
+    keyed = {6, 14, 20, 250, 326, 911, 1539, 1711}
+    wrong = []
+    for line, text_expected, widget_expected in SELF_TEST_CASES:
+        stripped = strip_comments(line)
+        text_found = any(True for _ in text_findings(stripped, keyed))
+        widget_found = any(True for _ in widget_findings(stripped, shared))
+        if (text_found, widget_found) != (text_expected, widget_expected):
+            wrong.append(f"{line!r}: text {text_found}, widget {widget_found}; expected text "
+                         f"{text_expected}, widget {widget_expected}")
+    print("\n".join(wrong) if wrong else f"{len(SELF_TEST_CASES)} cases as expected")
+    return 1 if wrong else 0
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] == ["--self-test"]:
+        sys.exit(self_test())
+    sys.exit(check_tree(pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()))
