@@ -52,6 +52,14 @@ function(corvane_add_test_program name)
         return()
     endif()
     add_executable(${name} ${ARG_SOURCES})
+    # Compiled in batches (cmake/CorvaneUnity.cmake) on the shared precompiled header of the tests
+    # (tests/CMakeLists.txt). The window's test programs (one source each) go without it: Qt
+    # makes them position-independent, and GCC uses a precompiled header only under the code
+    # model it was built with.
+    set_target_properties(${name} PROPERTIES CORVANE_UNITY ON)
+    if(TARGET corvane_test_pch AND NOT ARG_LIBRARIES MATCHES "corvane_simview|Qt6::")
+        target_precompile_headers(${name} REUSE_FROM corvane_test_pch)
+    endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main
                                           corvane_options)
     # The time-out only stops a hung test; the process-level tests (kill loops, firmware programs)
