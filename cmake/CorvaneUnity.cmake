@@ -181,9 +181,9 @@ function(_corvane_unity_target target batch_size)
         set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${batch_files})
         # -iquote: the batch files name their sources from the top of the source tree. A type of
         # a batched source counts as a header's, so GCC would warn about any of its classes that
-        # uses a type of the file's anonymous namespace.
+        # uses a type of the file's anonymous namespace (clang has no such warning).
         target_compile_options(${target} PRIVATE -iquote ${CMAKE_SOURCE_DIR}
-                                                 -Wno-subobject-linkage)
+                               $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endif()
 endfunction()
 
