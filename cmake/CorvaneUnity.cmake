@@ -8,15 +8,15 @@
 # __FILE__ would carry the clone's path. Our batch files name the sources relative to the source
 # tree (found through -iquote <source tree>; ccache's base folder makes that path relative again).
 #
-# A target is batched when it sets the property CORVANE_UNITY ON (every test program does:
-# corvane_add_test_program); per source, these stay single:
-#   - sources marked SKIP_UNITY_BUILD_INCLUSION (names that clash with a neighbour's);
+# Every target built from the source tree is batched, except those that run moc (it scans the
+# sources it is given) and those that set the property CORVANE_UNITY OFF; a target may set its own
+# batch size with CORVANE_UNITY_BATCH_SIZE. Sources that declare a file-level name of the same
+# spelling go into different batches (_corvane_unity_names). These stay single:
+#   - sources marked SKIP_UNITY_BUILD_INCLUSION;
 #   - sources with their own COMPILE_DEFINITIONS, COMPILE_OPTIONS, COMPILE_FLAGS or
 #     INCLUDE_DIRECTORIES, or OBJECT_DEPENDS (embedded files), and generated sources;
+#   - sources that bring a namespace into file scope (using namespace);
 #   - sources outside the source tree.
-# A target sets its own batch size with CORVANE_UNITY_BATCH_SIZE. The libraries stay file by file:
-# their sources keep file-local tables and helpers of the same names (g_records, Fatal), and
-# reading the firmware's headers costs them little next to GoogleTest's in the tests.
 
 option(CORVANE_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(CORVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of the batched compilation")
