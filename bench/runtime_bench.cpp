@@ -121,6 +121,9 @@ void BM_FirmwareAtRest(benchmark::State& state) {
     double ticks_per_s = 0;
     double passes_per_s = 0;
     for (auto _ : state) {
+        // The stop request of the previous repetition stays set (a program runs one instance per
+        // process): without clearing it, this instance's main loop would end at its first pass.
+        VT_MAIN_Restart(0);
         if (const char* tickless = std::getenv("CORVANE_TICKLESS"); tickless != nullptr) {
             VT_TICKER_SetTicklessIdle(std::atoi(tickless) != 0);
         }

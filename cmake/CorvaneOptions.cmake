@@ -32,6 +32,17 @@ if(_san)
     add_link_options(${_san})
 endif()
 
+# Debug information: the sanitizers' reports and a failed test need line tables only (-g1: lines
+# and functions, no variable locations). Tracking variable locations through -O2 costs a third of
+# an optimised compile, so the ThreadSanitizer build keeps line tables only, and so do the test
+# programs of the optimised builds (corvane_add_test_program); the firmware's libraries and
+# programs of the release build keep full information for the debugger, and the unoptimised
+# build keeps -g everywhere (-g1 saves nothing there).
+set(CORVANE_TEST_DEBUG_INFO $<$<CONFIG:RelWithDebInfo>:-g1>)
+if(CORVANE_SANITIZE STREQUAL "thread")
+    add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
+
 # The sensor board's factory product number (ten digits): the sensor board writes it into an
 # identity without one, and the main board's first start stores it as the accepted one, so both
 # sides must agree.
@@ -52,6 +63,15 @@ function(corvane_add_test_program name)
         return()
     endif()
     add_executable(${name} ${ARG_SOURCES})
+    # Compiled in batches (cmake/CorvaneUnity.cmake) on the shared precompiled header of the tests
+    # (tests/CMakeLists.txt). The window's test programs (one source each) go without it: Qt
+    # makes them position-independent, and GCC uses a precompiled header only under the code
+    # model it was built with.
+    set_target_properties(${name} PROPERTIES CORVANE_UNITY ON)
+    target_compile_options(${name} PRIVATE ${CORVANE_TEST_DEBUG_INFO})
+    if(TARGET corvane_test_pch AND NOT ARG_LIBRARIES MATCHES "corvane_simview|Qt6::")
+        target_precompile_headers(${name} REUSE_FROM corvane_test_pch)
+    endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main
                                           corvane_options)
     # The time-out only stops a hung test; the process-level tests (kill loops, firmware programs)

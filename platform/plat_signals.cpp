@@ -67,8 +67,13 @@ void IgnoreBrokenPipe() {
 
 bool StartConsoleSignalThread(ConsoleEventHandler handler) {
     ConsoleEventHandler none = nullptr;
-    if (handler == nullptr || !g_handler.compare_exchange_strong(none, handler)) {
+    if (handler == nullptr) {
         return false;
+    }
+    if (!g_handler.compare_exchange_strong(none, handler)) {
+        // The thread runs for the rest of the process: a second start with the same handler (an
+        // instance run again in one process) finds it in place.
+        return none == handler;
     }
     if (!g_signal_thread.Start("ConsoleSignals", 0, SignalThread, nullptr)) {
         g_handler.store(nullptr);

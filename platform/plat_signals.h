@@ -24,7 +24,8 @@ void BlockConsoleSignals();
 void IgnoreBrokenPipe();
 
 // Starts the thread that waits for the console signals and calls handler for each. The signals
-// must already be blocked. False when the thread cannot be started or runs already.
+// must already be blocked. True as well when the thread runs already with this handler (it runs
+// until the process ends); false when it runs with another handler or cannot be started.
 bool StartConsoleSignalThread(ConsoleEventHandler handler);
 
 }  // namespace plat

@@ -38,8 +38,12 @@ const std::array<Bytes, 6> kG132Requests = {{
 Bytes Frame(std::uint8_t first, std::uint8_t second, std::string code, const Bytes& body,
             std::uint8_t check_high, std::uint8_t check_low) {
     const std::size_t length = 4 + code.size() + body.size() + 2;
-    Bytes frame = {first, second, static_cast<std::uint8_t>((length - 4) >> 8),
-                   static_cast<std::uint8_t>(length - 4)};
+    Bytes frame;
+    frame.reserve(length);
+    frame.push_back(first);
+    frame.push_back(second);
+    frame.push_back(static_cast<std::uint8_t>((length - 4) >> 8));
+    frame.push_back(static_cast<std::uint8_t>(length - 4));
     frame.insert(frame.end(), code.begin(), code.end());
     frame.insert(frame.end(), body.begin(), body.end());
     frame.push_back(check_high);

@@ -67,7 +67,9 @@ std::vector<Section> SectionsOf(std::string_view text) {
 }
 
 std::string Generated(std::string_view name) {
-    std::ifstream file(std::string(SENSOR_TEXTS_DIR) + "/" + std::string(name), std::ios::binary);
+    std::string path = SENSOR_TEXTS_DIR;
+    path.append("/").append(name);
+    std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();

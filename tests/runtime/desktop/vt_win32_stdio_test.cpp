@@ -166,8 +166,8 @@ TEST_F(VtWin32Stdio, LinesPrintedUnderTheOutputLockDoNotInterleave) {
     a.join();
     b.join();
     const std::string text = output.Text();
-    EXPECT_EQ(desktop_test::CountOf(text, std::string(32, 'a') + "\r\n"), 200);
-    EXPECT_EQ(desktop_test::CountOf(text, std::string(32, 'b') + "\r\n"), 200);
+    EXPECT_EQ(desktop_test::CountOf(text, std::string(32, 'a').append("\r\n")), 200);
+    EXPECT_EQ(desktop_test::CountOf(text, std::string(32, 'b').append("\r\n")), 200);
 }
 
 RtosTaskControlBlock g_printer;
