@@ -1,5 +1,6 @@
 // The platform layer: thread names, events, critical sections and the deadline timer.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "plat_clock.h"
 #include "plat_deadline_timer.h"
+#include "plat_signals.h"
 #include "plat_sync.h"
 #include "plat_thread.h"
 
@@ -31,6 +33,32 @@ constexpr NameCase kNameCases[] = {
     {"ApplMain_USBFS_Task", "ApplMai~FS_Task"},
     {"A::VeryLongQualifiedName", "VeryLon~iedName"},
 };
+
+std::atomic<int> g_breaks{0};
+void CountBreak(plat::ConsoleEvent event) {
+    if (event == plat::ConsoleEvent::kCtrlBreak) {
+        g_breaks.fetch_add(1);
+    }
+}
+void OtherHandler(plat::ConsoleEvent) {}
+
+// The signal thread runs once per process: a second start with its handler finds it running (a
+// program instance run again in one process), another handler is refused, and a signal reaches
+// the handler once.
+TEST(PlatSignals, ASecondStartWithTheSameHandlerFindsTheThreadRunning) {
+    plat::BlockConsoleSignals();
+    EXPECT_FALSE(plat::StartConsoleSignalThread(nullptr));
+    ASSERT_TRUE(plat::StartConsoleSignalThread(CountBreak));
+    EXPECT_TRUE(plat::StartConsoleSignalThread(CountBreak));
+    EXPECT_FALSE(plat::StartConsoleSignalThread(OtherHandler));
+    ASSERT_EQ(kill(getpid(), SIGQUIT), 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (g_breaks.load() == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(g_breaks.load(), 1);
+}
 
 TEST(PlatThread, LongNamesAreShortenedTheSameWayEveryTime) {
     for (const NameCase& c : kNameCases) {
