@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "uidb_fit.h"
 #include "uidb_sources.h"
 
 namespace uidb {
@@ -434,7 +435,7 @@ void AddPicturePage(const Picture& picture, Sources& sources) {
 
 }  // namespace
 
-Database CompileSources(const std::string& source_dir) {
+Database CompileSources(const std::string& source_dir, FitReport* report) {
     Sources sources;
     const fs::path root(source_dir);
     sources.texts = ReadTexts((root / "texts.csv").string());
@@ -503,6 +504,19 @@ Database CompileSources(const std::string& source_dir) {
         ReadPageFile(page_files[f], page_roots[f], sources);
     }
     ReadOptionLists(source_dir, sources);
+    std::set<int> list_ids;
+    for (const OptionListSource& list : sources.option_lists) {
+        list_ids.insert(list.id);
+    }
+    for (std::size_t v = 0; v < variables.size(); ++v) {
+        for (const int id : variables[v].options) {
+            if (list_ids.count(id) == 0) {
+                throw SourceError(variables_path, lines[v],
+                                  "variable \"" + variables[v].name + "\" shows option list " +
+                                      std::to_string(id) + ", which does not exist");
+            }
+        }
+    }
     std::vector<Picture> pictures = ReadPictures(source_dir);
     for (const Picture& picture : pictures) {
         AddPicturePage(picture, sources);
@@ -522,6 +536,16 @@ Database CompileSources(const std::string& source_dir) {
         }
     }
     db.fonts = BakeFonts(source_dir, {characters.begin(), characters.end()});
+    const std::vector<FitProblem> misfits =
+        CheckTextFit(sources, db.fonts, db.pictures, report != nullptr ? report->language : -1);
+    if (report != nullptr) {
+        for (const FitProblem& problem : misfits) {
+            report->lines.push_back(FitReportLine(problem));
+        }
+    } else if (!misfits.empty()) {
+        throw SourceError(misfits.front().file, misfits.front().line,
+                          FitDetail(misfits.front()));
+    }
     return db;
 }
 

@@ -304,6 +304,13 @@ std::vector<Variable> ReadVariables(const std::string& path, std::vector<int>& l
                 } else if (key == "length") {
                     variable.length = value.as<int>();
                     has_length = true;
+                } else if (key == "options") {
+                    if (!value.IsSequence()) {
+                        throw SourceError(path, value_line, "options is a list of list ids");
+                    }
+                    for (const YAML::Node& id : value) {
+                        variable.options.push_back(id.as<int>());
+                    }
                 } else {
                     throw SourceError(path, value_line, "unknown field \"" + key + "\"");
                 }

@@ -691,6 +691,151 @@ TEST_F(UidbCompiler, PicturesArePackedFourBitsAPixelWithAPageEach) {
     EXPECT_EQ(packed[0].substr(0, 44), "kPicture23[204] = {\n    20, 0, 20, 0, 1, 35,");
 }
 
+// The fit check, in a drawn font whose widths are worked by hand: 'a' is 4 columns of ink and
+// advances 5 (ink 3 - 0, spacing 1, plus 1), the blank advances 3 then 4 to the next 'a'. So
+// "aaaa" is 15 + 4 = 19 px, "aa" 9 px, "aa aa" 23 px and "aa aa aa" 37 px.
+constexpr const char* kFitFont =
+    "  one: {fixed_advance: 5, line_height: 8, ascent: 6, underline: [7, 7], digit_width: 5, "
+    "spacing: 1, glyphs: [{code: 0x61, y: 2, rows: [\"####\"]}, {code: 0x20, advance: 3}]}\n";
+
+std::string FitTexts() {
+    return std::string(kHeader) +
+           "1,hello,Hello,,,,,,,,,,\n,four,aaaa,,,,,,,,,,\n,two,aa,,,,,,,,,,\n"
+           ",three_words,aa aa aa,,,,,,,,,,\n,two_words,aa aa,,,,,,,,,,\n"
+           // German one letter longer (24 px), Chinese with a glyph the font lacks.
+           ",grows,aaaa,,,aaaaa,,,,,,,\n,odd,aa,b,,,,,,,,,\n";
+}
+
+// A page "main" with the given items (font 0 is slot 1, the drawn font).
+std::string FitPage(const std::string& items) {
+    return "pages:\n  - name: main\n    items:\n" + items;
+}
+
+// The texts a page shows must fit their boxes in every language; the first misfit stops the
+// build at the item's line, naming the text, the language and both sizes.
+TEST_F(UidbCompiler, TextsThatDoNotFitTheirFieldsStopTheBuild) {
+    struct Case {
+        const char* name;
+        std::string items;
+        const char* message;  // nullptr: the sources build
+    };
+    const std::string text = "      - {type: text, font: 0, align: left, y: 20, ";
+    const std::string field = "      - {type: text_field, font: 0, align: left, text_field: [1, 1, 2, 1], ";
+    const Case cases[] = {
+        {"width block exactly the text", text + "x: 10, width: 19, text: four}\n", nullptr},
+        {"width block a pixel short", text + "x: 10, width: 18, text: four}\n",
+         "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
+        {"inside a box drawn after it", text + "x: 10, text: four}\n"
+             "      - {type: box, x: 10, y: 10, x2: 28, y2: 30}\n", nullptr},
+        {"a box a pixel short", text + "x: 10, text: four}\n"
+             "      - {type: box, x: 10, y: 10, x2: 27, y2: 30}\n",
+         "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
+        {"centred in a frame, inside its line",
+         "      - {type: frame, x: 0, y: 10, x2: 20, y2: 30, line_width: 1}\n"
+         "      - {type: text, font: 0, align: centre, x: 10, y: 20, text: four}\n",
+         nullptr},
+        {"centred in a frame a pixel short",
+         "      - {type: frame, x: 0, y: 10, x2: 19, y2: 30, line_width: 1}\n"
+         "      - {type: text, font: 0, align: centre, x: 10, y: 20, text: four}\n",
+         // Room around the anchor: 9 columns left, 8 right.
+         "pages/a.yaml:5: error: text four (en) is 19 px, the field 17 px"},
+        {"running into the field beside it", text + "x: 0, text: four}\n"
+             "      - {type: touch_area, x: 18, y: 12, x2: 40, y2: 30, touch: 1}\n",
+         "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
+        {"a translation too long", text + "x: 10, width: 19, text: grows}\n",
+         "pages/a.yaml:4: error: text grows (de) is 24 px, the field 19 px"},
+        {"a glyph the font lacks", text + "x: 10, width: 19, text: odd}\n",
+         "pages/a.yaml:4: error: text odd (zh) uses U+0062, which font 1 lacks"},
+        {"wrapped into the lines it has",
+         field + "x: 0, y: 0, x2: 23, y2: 17, text: three_words}\n", nullptr},
+        {"wrapped, one line too many",
+         field + "x: 0, y: 0, x2: 23, y2: 16, text: three_words}\n",
+         "pages/a.yaml:4: error: text three_words (en) is 2 lines, the field 1 lines"},
+        {"a word wider than the field", field + "x: 0, y: 0, x2: 17, y2: 40, text: four}\n",
+         "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
+        {"an option list's longest text",
+         "      - {type: variable_text, var: choice, font: 0, align: left, x: 10, y: 20, "
+         "width: 18}\n",
+         "pages/a.yaml:4: error: text option_text_"},
+        {"a relative place is not checked",
+         "      - {type: point, x: 1}\n"
+         "      - {type: text, font: 0, align: left, x: 0, x_base: prev, y: 20, width: 1, "
+         "text: four}\n",
+         // The width block still holds: relative x, known width.
+         "pages/a.yaml:5: error: text four (en) is 19 px, the field 1 px"},
+        {"a relative place without a width", "      - {type: point, x: 1}\n"
+             "      - {type: box, x: 0, y: 0, x2: 5, y2: 30}\n"
+             "      - {type: text, font: 0, align: left, x: 0, x_base: prev, y: 20, text: four}\n",
+         nullptr},
+        {"included with the include's width",
+         "      - {type: include_by_key, family: f, var: level, x: 10, y: 20, width: 10}\n",
+         "pages/a.yaml:11: error: text two_words (en) is 23 px, the field 10 px"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path sources = Sources(
+            "fit", {{"texts.csv", FitTexts()},
+                    {"fonts.yaml", Fonts(kFitFont, "one", "one")},
+                    {"variables.yaml", "- {index: 1, name: level, type: u8}\n"
+                                       "- {name: choice, type: string, length: 201, "
+                                       "options: [7]}\n"},
+                    {"option_lists.yaml", "- id: 7\n  entries:\n    - {value: 0, en: aa}\n"
+                                          "    - {value: 1, en: aaaa}\n"},
+                    {"pages/a.yaml",
+                     FitPage(c.items) +
+                         "families:\n  - name: f\n    members:\n      - key: 0\n        items:\n"
+                         "          - {type: text, font: 0, align: left, x: 10, y: 20, "
+                         "text: two}\n"
+                         "      - {key: 1, items: [{type: text, font: 0, align: left, x: 10, "
+                         "y: 20, text: two_words}]}\n"}});
+        std::string output;
+        const int status = Run(sources, root_ / "out", output);
+        if (c.message == nullptr) {
+            EXPECT_EQ(status, 0) << output;
+        } else {
+            EXPECT_NE(status, 0);
+            EXPECT_NE(output.find(c.message), std::string::npos) << output;
+            EXPECT_FALSE(fs::exists(root_ / "out" / "db.cpp"));
+        }
+        fs::remove_all(root_ / "fit");
+        fs::remove_all(root_ / "out");
+    }
+}
+
+// The report lists every misfit of one language, one a line, and exits 1; 0 when all fit.
+TEST_F(UidbCompiler, FitReportListsEveryMisfitOfOneLanguage) {
+    const fs::path sources = Sources(
+        "report",
+        {{"texts.csv", FitTexts()},
+         {"fonts.yaml", Fonts(kFitFont, "one", "one")},
+         {"pages/a.yaml",
+          FitPage("      - {type: text, font: 0, align: left, x: 0, y: 20, width: 9, text: two}\n"
+                  "      - {type: text, font: 0, align: left, x: 0, y: 40, width: 19, "
+                  "text: grows}\n"
+                  "      - {type: text, font: 0, align: left, x: 0, y: 60, width: 20, "
+                  "text: three_words}\n")}});
+    const auto report = [&](const char* language, std::string& output) {
+        const fs::path log = root_ / "report.txt";
+        const plat::SpawnResult result = plat::Spawn(
+            UIDB_PATH, {UIDB_PATH, "--fit-report", language, sources.string()}, true, log.string());
+        EXPECT_TRUE(result.started);
+        output = ReadAll(log);
+        return result.status;
+    };
+    std::string output;
+    EXPECT_EQ(report("de", output), 1);
+    EXPECT_EQ(output, "grows\tde\t24\t19\t" + (sources / "pages/a.yaml").string() +
+                          ":5\taaaaa\nthree_words\tde\t37\t20\t" +
+                          (sources / "pages/a.yaml").string() + ":6\taa aa aa\n");
+    EXPECT_EQ(report("fr", output), 1);
+    EXPECT_EQ(output.find("grows"), std::string::npos) << output;
+    EXPECT_EQ(report("xx", output), 2);
+    std::ofstream(sources / "pages/a.yaml")
+        << FitPage("      - {type: text, font: 0, align: left, x: 0, y: 20, width: 9, text: two}\n");
+    EXPECT_EQ(report("de", output), 0) << output;
+    EXPECT_EQ(output, "");
+}
+
 TEST_F(UidbCompiler, RunsGiveIdenticalBytes) {
     std::string output;
     ASSERT_EQ(Run(UIDB_DATA_DIR, root_ / "first", output), 0) << output;
