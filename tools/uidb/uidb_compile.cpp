@@ -120,9 +120,10 @@ Database Compiler::Run() {
     return db;
 }
 
-// Texts of option lists without an id get the lowest free ids from 1, in source order, after the
-// pages took theirs (so adding a list never moves a page). Id 0 stays free: the screens read text
-// id 0 as "no text" (a value without an entry). The check list's records (460 + code) are never
+// Texts of option lists without an id get the lowest free ids from 1, in the order the lists
+// first name them (a row of texts.csv or a text written in a list alike, so that moving a text
+// into texts.csv keeps its id), after the pages took theirs (so adding a list never moves a
+// page). Id 0 stays free: the screens read text id 0 as "no text" (a value without an entry). The check list's records (460 + code) are never
 // given away: a code without a name of its own must show no text, not an option's.
 void Compiler::AllocateTextIds() {
     int next = 1;
@@ -130,11 +131,17 @@ void Compiler::AllocateTextIds() {
         return owner_[id] != -1 || text_of_id_[id] != -1 ||
                (id >= kCheckListRecordFirst && id <= kCheckListRecordLast);
     };
+    std::vector<std::size_t> order;
     for (std::size_t t = 0; t < s_.texts.size(); ++t) {
-        Text& text = s_.texts[t];
-        if (!text.needs_id || text.id >= 0) {
-            continue;
+        if (s_.texts[t].needs_id && s_.texts[t].id < 0) {
+            order.push_back(t);
         }
+    }
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+        return s_.texts[a].first_use < s_.texts[b].first_use;
+    });
+    for (const std::size_t t : order) {
+        Text& text = s_.texts[t];
         while (next < kRecordCount && taken(next)) {
             ++next;
         }

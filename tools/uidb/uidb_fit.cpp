@@ -349,13 +349,18 @@ class FitChecker {
     }
     void Report(const ItemSource& item, const Shown& shown, int language, FitProblem::Kind kind,
                 int text_size, int field_size, const std::u16string& text) {
-        const std::string id = item.file + ":" + std::to_string(item.line) + ":" + shown.key +
-                               ":" + std::to_string(language);
-        if (!reported_.insert(id).second) {
-            return;
+        // One problem per text and language: the tightest place it is shown.
+        FitProblem problem{item.file, item.line, shown.key, language, kind, text_size, field_size,
+                           text};
+        const std::string id = shown.key + ":" + std::to_string(language);
+        const auto found = reported_.find(id);
+        if (found == reported_.end()) {
+            reported_[id] = problems_.size();
+            problems_.push_back(std::move(problem));
+        } else if (problems_[found->second].kind == kind &&
+                   problems_[found->second].field_size > field_size) {
+            problems_[found->second] = std::move(problem);
         }
-        problems_.push_back(
-            FitProblem{item.file, item.line, shown.key, language, kind, text_size, field_size, text});
     }
 
     const Sources& s_;
@@ -364,7 +369,7 @@ class FitChecker {
     std::map<int, std::pair<int, int>> picture_size_;
     std::map<int, const OptionListSource*> lists_;
     std::vector<FitProblem> problems_;
-    std::set<std::string> reported_;
+    std::map<std::string, std::size_t> reported_;  // key:language -> index into problems_
     std::vector<int> path_;  // the index of the item being walked, per include level
 };
 

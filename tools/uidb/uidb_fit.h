@@ -27,7 +27,8 @@ const char* LanguageCode(int language);
 int LanguageIndex(const std::string& code);
 
 // The texts of every named page (with what it includes) that do not fit their items' boxes in
-// the given language (-1: all ten), in page-file order, each text and item once. Needs the
+// the given language (-1: all ten), in the order met, each text and language once (where its
+// field is narrowest). Needs the
 // resolved sources (record ids given) and the baked fonts. Without fonts nothing is checked.
 std::vector<FitProblem> CheckTextFit(const Sources& sources, const Fonts& fonts,
                                      const std::vector<Picture>& pictures, int language);

@@ -15,6 +15,7 @@ struct Text {
     std::string key;
     std::vector<std::u16string> strings;  // 1, or 10 with English in the empty cells
     bool needs_id = false;  // a text of an option list: the compiler gives it a free id
+    int first_use = -1;     // the order in which the option lists first name it
     bool named = true;      // false: made by the compiler, not named in the headers
 };
 

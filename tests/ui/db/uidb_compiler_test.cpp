@@ -460,6 +460,16 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
          "units.csv:3",
          "unit code 7 given twice"},
         {"units header", {{"units.csv", "code,name\n"}}, "units.csv:1", "the header must be"},
+        {"unit name naming an unknown text",
+         {{"units.csv", "code,short,long\n7,C,@nothing\n"},
+          {"option_lists.yaml", "- id: 16\n  units: long\n  entries: []\n"}},
+         "units.csv:2",
+         "unknown text key \"nothing\""},
+        {"variable showing a list that does not exist",
+         {{"variables.yaml", "- {index: 1, name: level, type: u8}\n"
+                             "- {name: shown, type: string, length: 20, options: [4]}\n"}},
+         "variables.yaml:2",
+         "variable \"shown\" shows option list 4, which does not exist"},
         {"unit range row without its limits",
          {{"units.csv", "code,short,long,upper,lower,prefix_class\n7,C,Celsius\n"}},
          "units.csv:2",
@@ -620,15 +630,16 @@ TEST_F(UidbCompiler, UnitRangesBecomeATableByCode) {
     EXPECT_NE(table.find("kOptionList1[3]"), std::string::npos) << table;
 }
 
-// Option texts without an id get the lowest free record ids, one per distinct English text; a
-// keyed text keeps its pinned id; units.csv feeds the short and the long list; an index stays a
-// number; the table is sorted by list id after its header row.
+// Option texts without an id get the lowest free record ids, one per distinct English text, in
+// the order the lists first name them, whether written in the list or kept in texts.csv; a keyed
+// text keeps its pinned id; units.csv feeds the short and the long list, a cell "@key" naming a
+// text; an index stays a number; the table is sorted by list id after its header row.
 TEST_F(UidbCompiler, OptionListsGetTextIdsAndATable) {
     const fs::path sources = Sources(
         "options",
         {{"texts.csv", std::string(kHeader) + "1,hello,Hello,,,,,,,,,,\n0,zero,Zero,,,,,,,,,,\n"
                                               ",later,Later,,,,,,,,,,\n"},
-         {"units.csv", "code,short,long\n7,°C,Celsius\n9,,Nine\n"},
+         {"units.csv", "code,short,long\n7,°C,Celsius\n9,,Nine\n11,,@hello\n"},
          {"option_lists.yaml",
           "- id: 16\n  units: long\n  entries: []\n"
           "- id: 2\n  entries:\n    - {value: 0, en: No}\n    - {value: 1, text: hello}\n"
@@ -639,24 +650,25 @@ TEST_F(UidbCompiler, OptionListsGetTextIdsAndATable) {
     std::string output;
     ASSERT_EQ(Run(sources, root_ / "out", output), 0) << output;
     const std::string table = ReadAll(root_ / "out" / "db_option_lists.h");
-    // Ids 0 and 1 are pinned; the free ids go in source order: the keyed "later" (texts.csv) 2,
-    // then the made texts as the lists name them: "Celsius" 3, "Nine" 4, "No" 5, "°C" 6.
-    EXPECT_NE(table.find("kOptionList2[5] = {\n    {0, 5},\n    {1, 1},\n    {2, 2},\n"
-                         "    {3, 65527},\n    {4, 5},\n};"),
+    // Ids 0 and 1 are pinned; the free ids go as the lists (in file order) first name the texts:
+    // list 16's "Celsius" 2 and "Nine" 3, list 2's "No" 4 and the keyed "later" 5, list 1's "°C" 6.
+    EXPECT_NE(table.find("kOptionList2[5] = {\n    {0, 4},\n    {1, 1},\n    {2, 5},\n"
+                         "    {3, 65527},\n    {4, 4},\n};"),
               std::string::npos)
         << table;
     EXPECT_NE(table.find("kOptionList1[1] = {\n    {7, 6},\n};"), std::string::npos) << table;
-    EXPECT_NE(table.find("kOptionList16[2] = {\n    {7, 3},\n    {9, 4},\n};"), std::string::npos)
+    EXPECT_NE(table.find("kOptionList16[3] = {\n    {7, 2},\n    {9, 3},\n    {11, 1},\n};"),
+              std::string::npos)
         << table;
     EXPECT_NE(table.find("{0xFF, 0, 4, nullptr},\n    {1, 0, 1, kOptionList1},\n"
-                         "    {2, 0, 5, kOptionList2},\n    {16, 0, 2, kOptionList16},\n"
+                         "    {2, 0, 5, kOptionList2},\n    {16, 0, 3, kOptionList16},\n"
                          "    {35, 0, 1, kOptionList35},"),
               std::string::npos)
         << table;
     // An index is kept as it stands and makes no text.
     EXPECT_NE(table.find("kOptionList35[1] = {\n    {8, 20},\n};"), std::string::npos) << table;
     const std::string ids = ReadAll(root_ / "out" / "db_text_ids.h");
-    EXPECT_NE(ids.find("TEXT_ID_LATER = 2;"), std::string::npos) << ids;
+    EXPECT_NE(ids.find("TEXT_ID_LATER = 5;"), std::string::npos) << ids;
     EXPECT_EQ(ids.find("OPTION_TEXT"), std::string::npos) << "made texts stay unnamed";
 }
 
