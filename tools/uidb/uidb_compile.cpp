@@ -511,6 +511,7 @@ Database CompileSources(const std::string& source_dir, FitReport* report) {
         ReadPageFile(page_files[f], page_roots[f], sources);
     }
     ReadOptionLists(source_dir, sources);
+    CheckKeptTexts(source_dir, sources.texts);
     std::set<int> list_ids;
     for (const OptionListSource& list : sources.option_lists) {
         list_ids.insert(list.id);

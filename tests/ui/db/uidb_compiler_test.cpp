@@ -848,6 +848,56 @@ TEST_F(UidbCompiler, FitReportListsEveryMisfitOfOneLanguage) {
     EXPECT_EQ(output, "");
 }
 
+// In a language with a glossary a text may stay its English only where each word has no letter
+// or is a word of a term the glossary keeps; that holds for texts not translated at all, option
+// texts and units too. Languages without a glossary are not checked.
+TEST_F(UidbCompiler, UntranslatedTextsNeedKeptTerms) {
+    const std::string glossary = "term,translation,note\npH,pH,kept\nHART protocol,HART,kept\n"
+                                 "slope,Steilheit,\n";
+    struct Case {
+        const char* name;
+        std::string texts;     // rows after the header
+        std::string options;   // option_lists.yaml, empty for none
+        const char* message;   // nullptr: builds
+    };
+    const Case cases[] = {
+        {"translated", "1,a,Slope,,,Steilheit,,,,,,,\n", "", nullptr},
+        {"kept words and no letters", "1,a,pH: 7.0 (HART),,,pH: 7.0 (HART),,,,,,,\n", "", nullptr},
+        {"kept in another case", "1,a,PH,,,PH,,,,,,,\n", "", nullptr},
+        {"a word not kept", "1,a,pH slope,,,pH slope,,,,,,,\n", "",
+         "texts.csv:2: error: text a (de) is its English, but \"slope\" is no kept term of "
+         "glossary/de.csv"},
+        {"not translated at all", "1,a,Hello,,,,,,,,,,\n", "",
+         "texts.csv:2: error: text a (de) is its English, but \"Hello\""},
+        {"translated elsewhere, English here", "1,a,Hello,,Bonjour,,,,,,,,\n", "",
+         "texts.csv:2: error: text a (de) is its English"},
+        {"an option text", "1,a,pH,,,,,,,,,,\n",
+         "- id: 3\n  entries:\n    - {value: 0, en: \"mg/L\"}\n",
+         "option_lists.yaml:3: error: text option_text_1 (de) is its English, but \"mg/L\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> files = {
+            {"texts.csv", std::string(kHeader) + c.texts},
+            {"glossary/de.csv", glossary},
+        };
+        if (!c.options.empty()) {
+            files["option_lists.yaml"] = c.options;
+        }
+        const fs::path sources = Sources("kept", files);
+        std::string output;
+        const int status = Run(sources, root_ / "out", output);
+        if (c.message == nullptr) {
+            EXPECT_EQ(status, 0) << output;
+        } else {
+            EXPECT_NE(status, 0);
+            EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        }
+        fs::remove_all(root_ / "kept");
+        fs::remove_all(root_ / "out");
+    }
+}
+
 TEST_F(UidbCompiler, RunsGiveIdenticalBytes) {
     std::string output;
     ASSERT_EQ(Run(UIDB_DATA_DIR, root_ / "first", output), 0) << output;
