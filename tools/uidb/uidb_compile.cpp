@@ -123,8 +123,9 @@ Database Compiler::Run() {
 // Texts of option lists without an id get the lowest free ids from 1, in the order the lists
 // first name them (a row of texts.csv or a text written in a list alike, so that moving a text
 // into texts.csv keeps its id), after the pages took theirs (so adding a list never moves a
-// page). Id 0 stays free: the screens read text id 0 as "no text" (a value without an entry). The check list's records (460 + code) are never
-// given away: a code without a name of its own must show no text, not an option's.
+// page). Id 0 stays free: the screens read text id 0 as "no text" (a value without an entry). The
+// check list's records (460 + code) are never given away: a code without a name of its own must
+// show no text, not an option's.
 void Compiler::AllocateTextIds() {
     int next = 1;
     const auto taken = [this](int id) {
@@ -551,8 +552,7 @@ Database CompileSources(const std::string& source_dir, FitReport* report) {
             report->lines.push_back(FitReportLine(problem));
         }
     } else if (!misfits.empty()) {
-        throw SourceError(misfits.front().file, misfits.front().line,
-                          FitDetail(misfits.front()));
+        throw SourceError(misfits.front().file, misfits.front().line, FitDetail(misfits.front()));
     }
     return db;
 }

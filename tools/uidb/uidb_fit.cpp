@@ -6,9 +6,9 @@
 // - one-line texts (text, variable_text) with a width block: the width (wherever it stands);
 // - other one-line texts: the smallest area that holds the text's anchor (x, baseline) among the
 //   boxes, frames (inside their line), pictures, touch areas and clip windows written on the same
-//   source line (the same look or template use), then of its own record; when none holds it, of the width box of the include that shows it, then of the including
-//   records outwards; else the screen. The text's ink must lie inside that area's columns, by its
-//   alignment.
+//   source line (the same look or template use), then of its own record; when none holds it, of the
+//   width box of the include that shows it, then of the including records outwards; else the
+//   screen. The text's ink must lie inside that area's columns, by its alignment.
 // Items whose position is relative (a base, a variable, a position register) are not checked, nor
 // are variable items whose variable does not name the option lists it shows (variables.yaml
 // `options`), nor texts of records only reached through code (no page includes them).
@@ -18,7 +18,6 @@
 #include <climits>
 #include <cstdio>
 #include <map>
-#include <set>
 
 namespace uidb {
 
@@ -63,12 +62,12 @@ constexpr std::uint64_t Range(unsigned first, unsigned last) {
     return mask;
 }
 // The display's type sets: alignment, character mode, font byte, box types moved by alignment.
-constexpr std::uint64_t kAlignSet = Bit(0) | Range(2, 8) | Range(10, 19) | Bit(29) | Bit(30) |
-                                    Range(32, 46);
+constexpr std::uint64_t kAlignSet =
+    Bit(0) | Range(2, 8) | Range(10, 19) | Bit(29) | Bit(30) | Range(32, 46);
 constexpr std::uint64_t kCharModeSet = Bit(0) | Bit(5) | Bit(6) | Bit(8) | Bit(11) | Bit(13) |
                                        Bit(39) | Range(41, 43) | Bit(45) | Bit(46);
-constexpr std::uint64_t kAlignedX2 = Range(2, 4) | Bit(7) | Range(10, 14) | Bit(18) | Bit(19) |
-                                     Range(32, 33) | Bit(36) | Bit(37);
+constexpr std::uint64_t kAlignedX2 =
+    Range(2, 4) | Bit(7) | Range(10, 14) | Bit(18) | Bit(19) | Range(32, 33) | Bit(36) | Bit(37);
 
 bool In(std::uint64_t set, std::uint8_t type) {
     return type < 64 && (set >> type & 1U) != 0;
@@ -76,7 +75,7 @@ bool In(std::uint64_t set, std::uint8_t type) {
 
 struct Rect {
     int left = 0, top = 0, right = -1, bottom = -1;
-    int line = 0;  // the source line of the item (a template's items share their use's)
+    int line = 0;            // the source line of the item (a template's items share their use's)
     std::vector<int> order;  // drawing order: item indices from the page down the includes
     bool Holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
     long Area() const { return static_cast<long>(right - left + 1) * (bottom - top + 1); }
@@ -216,11 +215,11 @@ class GlyphLine {
         const std::uint8_t* g = glyphs_[last]->data();
         if (proportional_[last]) {
             return at + (BandFlag(g, glyphs_[last]->size()) ? RightEdge(g, 0) + 1
-                                                             : OffsetX(g) + GlyphWidth(g));
+                                                            : OffsetX(g) + GlyphWidth(g));
         }
         if (mode == 3) {
             return at + (BandFlag(g, glyphs_[last]->size()) ? RightEdge(g, 0) + 1
-                                                             : font_.digit_width + font_.spacing);
+                                                            : font_.digit_width + font_.spacing);
         }
         return at + font_.fixed_advance;
     }
@@ -343,15 +342,14 @@ class FitChecker {
         if (fonts_.slots.empty()) {
             return nullptr;
         }
-        const int slot = number >= 0 && number < static_cast<int>(fonts_.slots.size()) ? number
-                                                                                        : 0;
+        const int slot = number >= 0 && number < static_cast<int>(fonts_.slots.size()) ? number : 0;
         return &fonts_.fonts[static_cast<std::size_t>(fonts_.slots[slot])];
     }
     void Report(const ItemSource& item, const Shown& shown, int language, FitProblem::Kind kind,
                 int text_size, int field_size, const std::u16string& text) {
         // One problem per text and language: the tightest place it is shown.
-        FitProblem problem{item.file, item.line, shown.key, language, kind, text_size, field_size,
-                           text};
+        FitProblem problem{item.file, item.line, shown.key,  language,
+                           kind,      text_size, field_size, text};
         const std::string id = shown.key + ":" + std::to_string(language);
         const auto found = reported_.find(id);
         if (found == reported_.end()) {
@@ -375,8 +373,7 @@ class FitChecker {
 
 // A coordinate whose value the sources fix: given, no base, no variable, no register.
 bool Fixed(const CoordSpec& coord) {
-    return coord.value.has_value() && !coord.var.has_value() && coord.base == 0 &&
-           coord.load == 0;
+    return coord.value.has_value() && !coord.var.has_value() && coord.base == 0 && coord.load == 0;
 }
 
 // The box of an item with x..x2, y..y2 after the display's alignment rule; false when the
@@ -421,8 +418,7 @@ Rect WidthBox(int x, int y, int width, int alignment) {
 
 void FitChecker::Walk(const Record& record, State& state, const Levels& outer,
                       std::vector<const Record*>& stack) {
-    if (stack.size() > kMaxDepth ||
-        std::find(stack.begin(), stack.end(), &record) != stack.end()) {
+    if (stack.size() > kMaxDepth || std::find(stack.begin(), stack.end(), &record) != stack.end()) {
         return;
     }
     stack.push_back(&record);
@@ -525,8 +521,8 @@ void FitChecker::Include(const ItemSource& item, State& state, Levels areas,
     const ItemSpec& spec = item.spec;
     if (spec.width && spec.width->width > 0 && Fixed(spec.coord[0]) && Fixed(spec.coord[1])) {
         areas.push_back({});
-        areas.back().push_back(WidthBox(*spec.coord[0].value, *spec.coord[1].value, spec.width->width,
-                                 state.alignment));
+        areas.back().push_back(WidthBox(*spec.coord[0].value, *spec.coord[1].value,
+                                        spec.width->width, state.alignment));
         areas.back().back().order = path_;
     }
     std::vector<const Record*> targets;
@@ -643,7 +639,8 @@ void FitChecker::CheckOne(const ItemSource& item, const State& state, const Leve
         }
         const int height = box.bottom - box.top + 1;
         if (pitch > 0 && wrapped.lines > 0) {
-            const int room = height < font->line_height ? 0 : (height - font->line_height) / pitch + 1;
+            const int room =
+                height < font->line_height ? 0 : (height - font->line_height) / pitch + 1;
             if (wrapped.lines > room) {
                 Report(item, shown, language, FitProblem::Kind::Lines, wrapped.lines, room, text);
             }
@@ -699,8 +696,8 @@ void FitChecker::CheckOne(const ItemSource& item, const State& state, const Leve
     for (const std::vector<Rect>& level : levels) {
         for (const Rect& other : level) {
             if (&other == area || other.order <= area->order || other.Holds(x, y) ||
-                other.bottom < top || other.top > bottom ||
-                other.left < area->left || other.right > area->right) {
+                other.bottom < top || other.top > bottom || other.left < area->left ||
+                other.right > area->right) {
                 continue;
             }
             if (other.left > x) {

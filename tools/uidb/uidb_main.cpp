@@ -57,7 +57,8 @@ int FitReportMain(const std::string& language, const std::string& source_dir) {
     uidb::FitReport report;
     report.language = uidb::LanguageIndex(language);
     if (report.language < 0) {
-        std::cerr << "uidb: unknown language \"" << language << "\" (en zh fr de it es pt ru ja ko)\n";
+        std::cerr << "uidb: unknown language \"" << language
+                  << "\" (en zh fr de it es pt ru ja ko)\n";
         return 2;
     }
     try {

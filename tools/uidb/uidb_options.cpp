@@ -253,8 +253,8 @@ void OptionReader::ReadLists(const std::string& path) {
             for (const UnitRow& unit : units_) {
                 const std::string& cell = unit.texts[column];
                 if (cell.size() > 1 && cell[0] == '@') {
-                    list.entries.push_back({unit.code, KeyedText(units_path_, unit.line,
-                                                                 cell.substr(1)), -1});
+                    list.entries.push_back(
+                        {unit.code, KeyedText(units_path_, unit.line, cell.substr(1)), -1});
                 } else if (!cell.empty()) {
                     list.entries.push_back({unit.code, TextOf(path, unit.line, cell), -1});
                 }

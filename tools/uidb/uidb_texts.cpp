@@ -243,7 +243,8 @@ void CheckKeptTexts(const std::string& source_dir, const std::vector<Text>& text
             continue;
         }
         const std::vector<CsvRow> rows = ParseCsv(path, ReadFile(path));
-        if (rows.empty() || rows[0].cells != std::vector<std::string>{"term", "translation", "note"}) {
+        if (rows.empty() ||
+            rows[0].cells != std::vector<std::string>{"term", "translation", "note"}) {
             throw SourceError(path, 1, "the header must be term,translation,note");
         }
         std::set<std::u16string> kept;

@@ -172,8 +172,8 @@ TEST(UiDbTables, EveryTextIsFilledInEveryLanguage) {
                 UiReadPointer = item;
                 GUI_DecodeItem(language);
                 next = UiReadPointer;
-                const bool has_text = UiItemState.type == 0 || UiItemState.type == 11 ||
-                                      UiItemState.type == 38;
+                const bool has_text =
+                    UiItemState.type == 0 || UiItemState.type == 11 || UiItemState.type == 38;
                 groups = has_text ? UiItemState.group_count : 0;
                 for (std::uint8_t g = 0; g < groups && g < 3; ++g) {
                     for (std::uint16_t i = 0; i < UiItemState.text_length[g]; ++i) {
@@ -188,8 +188,8 @@ TEST(UiDbTables, EveryTextIsFilledInEveryLanguage) {
                 ++english;
                 for (int language = 0; language < UI_LANGUAGE_COUNT; ++language) {
                     const bool is_filled = !texts[language][g].empty();
-                    EXPECT_TRUE(is_filled) << "record " << id << " item " << k << " language "
-                                           << language;
+                    EXPECT_TRUE(is_filled)
+                        << "record " << id << " item " << k << " language " << language;
                     filled[language] += is_filled ? 1 : 0;
                     translated[language] += texts[language][g] != texts[0][g] ? 1 : 0;
                 }

@@ -466,8 +466,9 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
          "units.csv:2",
          "unknown text key \"nothing\""},
         {"variable showing a list that does not exist",
-         {{"variables.yaml", "- {index: 1, name: level, type: u8}\n"
-                             "- {name: shown, type: string, length: 20, options: [4]}\n"}},
+         {{"variables.yaml",
+           "- {index: 1, name: level, type: u8}\n"
+           "- {name: shown, type: string, length: 20, options: [4]}\n"}},
          "variables.yaml:2",
          "variable \"shown\" shows option list 4, which does not exist"},
         {"unit range row without its limits",
@@ -732,15 +733,19 @@ TEST_F(UidbCompiler, TextsThatDoNotFitTheirFieldsStopTheBuild) {
         const char* message;  // nullptr: the sources build
     };
     const std::string text = "      - {type: text, font: 0, align: left, y: 20, ";
-    const std::string field = "      - {type: text_field, font: 0, align: left, text_field: [1, 1, 2, 1], ";
+    const std::string field =
+        "      - {type: text_field, font: 0, align: left, text_field: [1, 1, 2, 1], ";
     const Case cases[] = {
         {"width block exactly the text", text + "x: 10, width: 19, text: four}\n", nullptr},
         {"width block a pixel short", text + "x: 10, width: 18, text: four}\n",
          "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
-        {"inside a box drawn after it", text + "x: 10, text: four}\n"
-             "      - {type: box, x: 10, y: 10, x2: 28, y2: 30}\n", nullptr},
-        {"a box a pixel short", text + "x: 10, text: four}\n"
-             "      - {type: box, x: 10, y: 10, x2: 27, y2: 30}\n",
+        {"inside a box drawn after it",
+         text + "x: 10, text: four}\n"
+                "      - {type: box, x: 10, y: 10, x2: 28, y2: 30}\n",
+         nullptr},
+        {"a box a pixel short",
+         text + "x: 10, text: four}\n"
+                "      - {type: box, x: 10, y: 10, x2: 27, y2: 30}\n",
          "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
         {"centred in a frame, inside its line",
          "      - {type: frame, x: 0, y: 10, x2: 20, y2: 30, line_width: 1}\n"
@@ -751,8 +756,9 @@ TEST_F(UidbCompiler, TextsThatDoNotFitTheirFieldsStopTheBuild) {
          "      - {type: text, font: 0, align: centre, x: 10, y: 20, text: four}\n",
          // Room around the anchor: 9 columns left, 8 right.
          "pages/a.yaml:5: error: text four (en) is 19 px, the field 17 px"},
-        {"running into the field beside it", text + "x: 0, text: four}\n"
-             "      - {type: touch_area, x: 18, y: 12, x2: 40, y2: 30, touch: 1}\n",
+        {"running into the field beside it",
+         text + "x: 0, text: four}\n"
+                "      - {type: touch_area, x: 18, y: 12, x2: 40, y2: 30, touch: 1}\n",
          "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
         {"a translation too long", text + "x: 10, width: 19, text: grows}\n",
          "pages/a.yaml:4: error: text grows (de) is 24 px, the field 19 px"},
@@ -760,8 +766,7 @@ TEST_F(UidbCompiler, TextsThatDoNotFitTheirFieldsStopTheBuild) {
          "pages/a.yaml:4: error: text odd (zh) uses U+0062, which font 1 lacks"},
         {"wrapped into the lines it has",
          field + "x: 0, y: 0, x2: 23, y2: 17, text: three_words}\n", nullptr},
-        {"wrapped, one line too many",
-         field + "x: 0, y: 0, x2: 23, y2: 16, text: three_words}\n",
+        {"wrapped, one line too many", field + "x: 0, y: 0, x2: 23, y2: 16, text: three_words}\n",
          "pages/a.yaml:4: error: text three_words (en) is 2 lines, the field 1 lines"},
         {"a word wider than the field", field + "x: 0, y: 0, x2: 17, y2: 40, text: four}\n",
          "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
@@ -775,9 +780,10 @@ TEST_F(UidbCompiler, TextsThatDoNotFitTheirFieldsStopTheBuild) {
          "text: four}\n",
          // The width block still holds: relative x, known width.
          "pages/a.yaml:5: error: text four (en) is 19 px, the field 1 px"},
-        {"a relative place without a width", "      - {type: point, x: 1}\n"
-             "      - {type: box, x: 0, y: 0, x2: 5, y2: 30}\n"
-             "      - {type: text, font: 0, align: left, x: 0, x_base: prev, y: 20, text: four}\n",
+        {"a relative place without a width",
+         "      - {type: point, x: 1}\n"
+         "      - {type: box, x: 0, y: 0, x2: 5, y2: 30}\n"
+         "      - {type: text, font: 0, align: left, x: 0, x_base: prev, y: 20, text: four}\n",
          nullptr},
         {"included with the include's width",
          "      - {type: include_by_key, family: f, var: level, x: 10, y: 20, width: 10}\n",
@@ -788,11 +794,13 @@ TEST_F(UidbCompiler, TextsThatDoNotFitTheirFieldsStopTheBuild) {
         const fs::path sources = Sources(
             "fit", {{"texts.csv", FitTexts()},
                     {"fonts.yaml", Fonts(kFitFont, "one", "one")},
-                    {"variables.yaml", "- {index: 1, name: level, type: u8}\n"
-                                       "- {name: choice, type: string, length: 201, "
-                                       "options: [7]}\n"},
-                    {"option_lists.yaml", "- id: 7\n  entries:\n    - {value: 0, en: aa}\n"
-                                          "    - {value: 1, en: aaaa}\n"},
+                    {"variables.yaml",
+                     "- {index: 1, name: level, type: u8}\n"
+                     "- {name: choice, type: string, length: 201, "
+                     "options: [7]}\n"},
+                    {"option_lists.yaml",
+                     "- id: 7\n  entries:\n    - {value: 0, en: aa}\n"
+                     "    - {value: 1, en: aaaa}\n"},
                     {"pages/a.yaml",
                      FitPage(c.items) +
                          "families:\n  - name: f\n    members:\n      - key: 0\n        items:\n"
@@ -842,8 +850,8 @@ TEST_F(UidbCompiler, FitReportListsEveryMisfitOfOneLanguage) {
     EXPECT_EQ(report("fr", output), 1);
     EXPECT_EQ(output.find("grows"), std::string::npos) << output;
     EXPECT_EQ(report("xx", output), 2);
-    std::ofstream(sources / "pages/a.yaml")
-        << FitPage("      - {type: text, font: 0, align: left, x: 0, y: 20, width: 9, text: two}\n");
+    std::ofstream(sources / "pages/a.yaml") << FitPage(
+        "      - {type: text, font: 0, align: left, x: 0, y: 20, width: 9, text: two}\n");
     EXPECT_EQ(report("de", output), 0) << output;
     EXPECT_EQ(output, "");
 }
@@ -852,13 +860,14 @@ TEST_F(UidbCompiler, FitReportListsEveryMisfitOfOneLanguage) {
 // or is a word of a term the glossary keeps; that holds for texts not translated at all, option
 // texts and units too. Languages without a glossary are not checked.
 TEST_F(UidbCompiler, UntranslatedTextsNeedKeptTerms) {
-    const std::string glossary = "term,translation,note\npH,pH,kept\nHART protocol,HART,kept\n"
-                                 "slope,Steilheit,\n";
+    const std::string glossary =
+        "term,translation,note\npH,pH,kept\nHART protocol,HART,kept\n"
+        "slope,Steilheit,\n";
     struct Case {
         const char* name;
-        std::string texts;     // rows after the header
-        std::string options;   // option_lists.yaml, empty for none
-        const char* message;   // nullptr: builds
+        std::string texts;    // rows after the header
+        std::string options;  // option_lists.yaml, empty for none
+        const char* message;  // nullptr: builds
     };
     const Case cases[] = {
         {"translated", "1,a,Slope,,,Steilheit,,,,,,,\n", "", nullptr},
