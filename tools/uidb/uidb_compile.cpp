@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "uidb_fit.h"
 #include "uidb_sources.h"
 
 namespace uidb {
@@ -119,21 +120,29 @@ Database Compiler::Run() {
     return db;
 }
 
-// Texts of option lists without an id get the lowest free ids from 1, in source order, after the
-// pages took theirs (so adding a list never moves a page). Id 0 stays free: the screens read text
-// id 0 as "no text" (a value without an entry). The check list's records (460 + code) are never
-// given away: a code without a name of its own must show no text, not an option's.
+// Texts of option lists without an id get the lowest free ids from 1, in the order the lists
+// first name them (a row of texts.csv or a text written in a list alike, so that moving a text
+// into texts.csv keeps its id), after the pages took theirs (so adding a list never moves a
+// page). Id 0 stays free: the screens read text id 0 as "no text" (a value without an entry). The
+// check list's records (460 + code) are never given away: a code without a name of its own must
+// show no text, not an option's.
 void Compiler::AllocateTextIds() {
     int next = 1;
     const auto taken = [this](int id) {
         return owner_[id] != -1 || text_of_id_[id] != -1 ||
                (id >= kCheckListRecordFirst && id <= kCheckListRecordLast);
     };
+    std::vector<std::size_t> order;
     for (std::size_t t = 0; t < s_.texts.size(); ++t) {
-        Text& text = s_.texts[t];
-        if (!text.needs_id || text.id >= 0) {
-            continue;
+        if (s_.texts[t].needs_id && s_.texts[t].id < 0) {
+            order.push_back(t);
         }
+    }
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+        return s_.texts[a].first_use < s_.texts[b].first_use;
+    });
+    for (const std::size_t t : order) {
+        Text& text = s_.texts[t];
         while (next < kRecordCount && taken(next)) {
             ++next;
         }
@@ -434,7 +443,7 @@ void AddPicturePage(const Picture& picture, Sources& sources) {
 
 }  // namespace
 
-Database CompileSources(const std::string& source_dir) {
+Database CompileSources(const std::string& source_dir, FitReport* report) {
     Sources sources;
     const fs::path root(source_dir);
     sources.texts = ReadTexts((root / "texts.csv").string());
@@ -503,6 +512,20 @@ Database CompileSources(const std::string& source_dir) {
         ReadPageFile(page_files[f], page_roots[f], sources);
     }
     ReadOptionLists(source_dir, sources);
+    CheckKeptTexts(source_dir, sources.texts);
+    std::set<int> list_ids;
+    for (const OptionListSource& list : sources.option_lists) {
+        list_ids.insert(list.id);
+    }
+    for (std::size_t v = 0; v < variables.size(); ++v) {
+        for (const int id : variables[v].options) {
+            if (list_ids.count(id) == 0) {
+                throw SourceError(variables_path, lines[v],
+                                  "variable \"" + variables[v].name + "\" shows option list " +
+                                      std::to_string(id) + ", which does not exist");
+            }
+        }
+    }
     std::vector<Picture> pictures = ReadPictures(source_dir);
     for (const Picture& picture : pictures) {
         AddPicturePage(picture, sources);
@@ -522,6 +545,15 @@ Database CompileSources(const std::string& source_dir) {
         }
     }
     db.fonts = BakeFonts(source_dir, {characters.begin(), characters.end()});
+    const std::vector<FitProblem> misfits =
+        CheckTextFit(sources, db.fonts, db.pictures, report != nullptr ? report->language : -1);
+    if (report != nullptr) {
+        for (const FitProblem& problem : misfits) {
+            report->lines.push_back(FitReportLine(problem));
+        }
+    } else if (!misfits.empty()) {
+        throw SourceError(misfits.front().file, misfits.front().line, FitDetail(misfits.front()));
+    }
     return db;
 }
 

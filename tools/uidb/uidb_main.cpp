@@ -8,7 +8,7 @@
 // <stem>_variables.h, <stem>_fonts.h, <stem>_option_lists.h,
 // and <stem>.d, which names the face files read, for the build's dependencies. On any fault it
 // prints "file:line: error: ..." and writes nothing. A file whose content is unchanged is not
-// rewritten.
+// rewritten. With --fit-report it lists the texts of one language that do not fit (see below).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "uidb_fit.h"
 #include "uidb_model.h"
 
 namespace {
@@ -50,11 +51,37 @@ bool WriteFile(const fs::path& path, const std::string& content) {
     return !error;
 }
 
+// uidb --fit-report <lang> <source-dir>: prints every text of that language that does not fit
+// its item, one a line (uidb_fit.h), and writes nothing; exit 0 when all fit, 1 otherwise.
+int FitReportMain(const std::string& language, const std::string& source_dir) {
+    uidb::FitReport report;
+    report.language = uidb::LanguageIndex(language);
+    if (report.language < 0) {
+        std::cerr << "uidb: unknown language \"" << language
+                  << "\" (en zh fr de it es pt ru ja ko)\n";
+        return 2;
+    }
+    try {
+        uidb::CompileSources(source_dir, &report);
+    } catch (const uidb::SourceError& error) {
+        std::cerr << error.what() << '\n';
+        return 2;
+    }
+    for (const std::string& line : report.lines) {
+        std::cout << line << '\n';
+    }
+    return report.lines.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--fit-report") {
+        return FitReportMain(argv[2], argv[3]);
+    }
     if (argc < 5 || argc > 6) {
-        std::cerr << "usage: uidb <source-dir> <output-dir> <stem> <database-name> [<namespace>]\n";
+        std::cerr << "usage: uidb <source-dir> <output-dir> <stem> <database-name> [<namespace>]\n"
+                     "       uidb --fit-report <lang> <source-dir>\n";
         return 2;
     }
     const std::string name_space = argc == 6 ? argv[5] : "";

@@ -38,6 +38,8 @@ struct Variable {
     std::string name;
     std::uint8_t type = 0;
     int length = 0;  // string variables: code units including the terminator
+    // The option lists whose texts the screens put into this variable (for the fit check).
+    std::vector<int> options;
 };
 
 // One baked font: its metrics and its glyphs, ready for the font and glyph tables.
@@ -132,10 +134,18 @@ Fonts BakeFonts(const std::string& source_dir, const std::vector<char32_t>& text
 // only the 16 grey levels (multiples of 17); a SourceError names the file otherwise.
 std::vector<Picture> ReadPictures(const std::string& source_dir);
 
+// The fit report: instead of stopping at the first text that does not fit, the compiler lists
+// every one of one language (FitReportLine of uidb_fit.h, one a line) and builds on.
+struct FitReport {
+    int language = 0;  // 0..9
+    std::vector<std::string> lines;
+};
+
 // Reads texts.csv, variables.yaml, pages/*.yaml and pictures/*.png under source_dir and builds the
 // database; every picture also gets a page of its own, "picture_<name>", that shows it at (0, 0).
-// Throws SourceError on the first fault.
-Database CompileSources(const std::string& source_dir);
+// Throws SourceError on the first fault; a text that does not fit its item is one (the fit
+// check, uidb_fit.h) unless report is given, which then collects that language's misfits.
+Database CompileSources(const std::string& source_dir, FitReport* report = nullptr);
 
 // The C++ outputs: one source with the tables, the headers (text, page, variable ids, fonts,
 // option lists), and <stem>_items.inc with the item tables (only a comment when the sources have

@@ -4,7 +4,9 @@
 // of its own), {value, text} (a key of texts.csv), {value, text_id} (a fixed id, for the
 // run-time texts) or {value, index} (a number the screens read as it stands, such as the message
 // index of a diagnostic code; stored in the text id's place). units: short or long appends one
-// entry per row of units.csv that has that column, in file order. units.csv: header
+// entry per row of units.csv that has that column, in file order; a cell "@<key>" names a text of
+// texts.csv (a unit name that is a word, translated there), any other cell is the text itself (a
+// symbol, the same in every language). units.csv: header
 // "code,short,long", then one row per unit code; or the header
 // "code,short,long,upper,lower,prefix_class" with every unit's entry limits (upper above lower)
 // and keyboard prefix selector (0-8, 255 none) as well.
@@ -42,15 +44,24 @@ class OptionReader {
     int Number(const std::string& file, const YAML::Node& node, const char* what, int low,
                int high);
 
+    void Use(Text& text) {
+        if (text.first_use < 0) {
+            text.first_use = uses_++;
+        }
+    }
+
     Sources& s_;
     std::vector<UnitRow> units_;
     std::map<std::string, int> by_english_;
+    int uses_ = 0;
+    std::string units_path_;
 };
 
 // One text row per distinct English text.
 int OptionReader::TextOf(const std::string& file, int line, const std::string& english) {
     const auto found = by_english_.find(english);
     if (found != by_english_.end()) {
+        Use(s_.texts[static_cast<std::size_t>(found->second)]);
         return found->second;
     }
     if (english.empty()) {
@@ -66,6 +77,7 @@ int OptionReader::TextOf(const std::string& file, int line, const std::string& e
     }
     text.needs_id = true;
     text.named = false;
+    Use(text);
     const int index = static_cast<int>(s_.texts.size());
     s_.text_by_key[text.key] = s_.texts.size();
     s_.texts.push_back(std::move(text));
@@ -82,6 +94,7 @@ int OptionReader::KeyedText(const std::string& file, int line, const std::string
     if (text.id < 0) {
         text.needs_id = true;
     }
+    Use(text);
     return static_cast<int>(found->second);
 }
 
@@ -102,6 +115,7 @@ int OptionReader::Number(const std::string& file, const YAML::Node& node, const 
 }
 
 void OptionReader::ReadUnits(const std::string& path) {
+    units_path_ = path;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return;
@@ -237,9 +251,12 @@ void OptionReader::ReadLists(const std::string& path) {
             }
             const int column = form == "short" ? 0 : 1;
             for (const UnitRow& unit : units_) {
-                if (!unit.texts[column].empty()) {
+                const std::string& cell = unit.texts[column];
+                if (cell.size() > 1 && cell[0] == '@') {
                     list.entries.push_back(
-                        {unit.code, TextOf(path, unit.line, unit.texts[column]), -1});
+                        {unit.code, KeyedText(units_path_, unit.line, cell.substr(1)), -1});
+                } else if (!cell.empty()) {
+                    list.entries.push_back({unit.code, TextOf(path, unit.line, cell), -1});
                 }
             }
         }

@@ -560,7 +560,12 @@ void ExpandItemLook(const std::string& file, const SourceNode& node, Sources& so
         }
     };
     if (state.empty()) {
-        expand("shown", out);
+        // Into a list of its own: expand gives every item it is handed this look's line.
+        std::vector<ItemSource> items;
+        expand("shown", items);
+        for (ItemSource& item : items) {
+            out.push_back(std::move(item));
+        }
         return;
     }
     Family family;

@@ -172,7 +172,127 @@ constexpr TypeName kVariableTypes[] = {
     {"s32", 6},  {"raw32", 7}, {"raw64", 8}, {"string", 9}, {"u8_b", 10},
 };
 
+bool IsLetter(char16_t ch) {
+    return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || ch == 0xB5 ||
+           (ch >= 0xC0 && ch <= 0x24F && ch != 0xD7 && ch != 0xF7) ||
+           (ch >= 0x370 && ch <= 0x52F) || (ch >= 0x3040 && ch <= 0x30FF) ||
+           (ch >= 0x3400 && ch <= 0x9FFF) || (ch >= 0xAC00 && ch <= 0xD7A3) ||
+           (ch >= 0x1100 && ch <= 0x11FF);
+}
+
+char16_t Lower(char16_t ch) {
+    if ((ch >= u'A' && ch <= u'Z') || (ch >= 0xC0 && ch <= 0xDE && ch != 0xD7)) {
+        return static_cast<char16_t>(ch + 0x20);
+    }
+    if (ch >= 0x410 && ch <= 0x42F) {
+        return static_cast<char16_t>(ch + 0x20);
+    }
+    return ch;
+}
+
+std::u16string Folded(const std::u16string& word) {
+    std::u16string out;
+    for (const char16_t ch : word) {
+        out += Lower(ch);
+    }
+    return out;
+}
+
+// The words of a text, split at blanks and line feeds.
+std::vector<std::u16string> Words(const std::u16string& text) {
+    std::vector<std::u16string> words;
+    std::u16string word;
+    for (const char16_t ch : text) {
+        if (ch == u' ' || ch == u'\n') {
+            if (!word.empty()) {
+                words.push_back(word);
+            }
+            word.clear();
+        } else {
+            word += ch;
+        }
+    }
+    if (!word.empty()) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+// A word without the punctuation around it: from its first to its last letter or digit.
+std::u16string Core(const std::u16string& word) {
+    const auto inner = [](char16_t ch) { return IsLetter(ch) || (ch >= u'0' && ch <= u'9'); };
+    std::size_t first = 0;
+    std::size_t last = word.size();
+    while (first < last && !inner(word[first])) {
+        ++first;
+    }
+    while (last > first && !inner(word[last - 1])) {
+        --last;
+    }
+    return word.substr(first, last - first);
+}
+
 }  // namespace
+
+void CheckKeptTexts(const std::string& source_dir, const std::vector<Text>& texts) {
+    for (std::size_t lang = 1; lang < 10; ++lang) {
+        const std::string code = kColumns[kFirstLanguage + lang];
+        const std::string path = source_dir + "/glossary/" + code + ".csv";
+        std::ifstream probe(path, std::ios::binary);
+        if (!probe) {
+            continue;
+        }
+        const std::vector<CsvRow> rows = ParseCsv(path, ReadFile(path));
+        if (rows.empty() ||
+            rows[0].cells != std::vector<std::string>{"term", "translation", "note"}) {
+            throw SourceError(path, 1, "the header must be term,translation,note");
+        }
+        std::set<std::u16string> kept;
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            const CsvRow& row = rows[r];
+            if (row.cells.size() == 3 && row.cells[2] == "kept") {
+                for (const std::u16string& word : Words(Utf16(path, row.line, row.cells[0]))) {
+                    kept.insert(Folded(word));
+                    kept.insert(Folded(Core(word)));
+                }
+            } else if (row.cells.size() != 3 && !(row.cells.size() == 1 && row.cells[0].empty())) {
+                throw SourceError(path, row.line, "a row is term,translation,note");
+            }
+        }
+        for (const Text& text : texts) {
+            const std::u16string& english = text.strings[0];
+            if (text.strings.size() > 1 && text.strings[lang] != english) {
+                continue;
+            }
+            for (const std::u16string& word : Words(english)) {
+                const std::u16string core = Core(word);
+                bool letters = false;
+                for (const char16_t ch : core) {
+                    letters = letters || IsLetter(ch);
+                }
+                if (letters && kept.count(Folded(word)) == 0 && kept.count(Folded(core)) == 0) {
+                    std::string utf8;
+                    for (const char16_t ch : core) {
+                        if (ch < 0x80) {
+                            utf8 += static_cast<char>(ch);
+                        } else if (ch < 0x800) {
+                            utf8 += static_cast<char>(0xC0 | ch >> 6);
+                            utf8 += static_cast<char>(0x80 | (ch & 0x3F));
+                        } else {
+                            utf8 += static_cast<char>(0xE0 | ch >> 12);
+                            utf8 += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
+                            utf8 += static_cast<char>(0x80 | (ch & 0x3F));
+                        }
+                    }
+                    throw SourceError(text.file, text.line,
+                                      "text " + text.key + " (" + code +
+                                          ") is its English, but \"" + utf8 +
+                                          "\" is no kept term of glossary/" + code + ".csv");
+                }
+            }
+        }
+    }
+}
 
 bool IsName(const std::string& name) {
     if (name.empty() || name.size() > 64 || !(name[0] >= 'a' && name[0] <= 'z')) {
@@ -304,6 +424,13 @@ std::vector<Variable> ReadVariables(const std::string& path, std::vector<int>& l
                 } else if (key == "length") {
                     variable.length = value.as<int>();
                     has_length = true;
+                } else if (key == "options") {
+                    if (!value.IsSequence()) {
+                        throw SourceError(path, value_line, "options is a list of list ids");
+                    }
+                    for (const YAML::Node& id : value) {
+                        variable.options.push_back(id.as<int>());
+                    }
                 } else {
                     throw SourceError(path, value_line, "unknown field \"" + key + "\"");
                 }

@@ -152,6 +152,59 @@ TEST(UiDbTables, FirstTexts) {
     EXPECT_EQ(TEXT_ID_SEPARATOR, 602);
 }
 
+// Every text item of the compiled database, text records and page items alike, decoded in each
+// of the ten languages: a text whose English is not empty is filled in every language (a
+// translation, or the English where a text serves all languages).
+TEST(UiDbTables, EveryTextIsFilledInEveryLanguage) {
+    GUI_SetDatabase(nullptr);
+    int english = 0;
+    int filled[UI_LANGUAGE_COUNT] = {};
+    int translated[UI_LANGUAGE_COUNT] = {};
+    for (std::uint16_t id = 0; id < UI_RECORD_COUNT; ++id) {
+        const std::uint8_t* record = GUI_GetRecord(id);
+        const std::uint8_t* item = record + 1;
+        for (int k = 0; k < record[0]; ++k) {
+            std::u16string texts[UI_LANGUAGE_COUNT][3];
+            std::uint8_t groups = 0;
+            const std::uint8_t* next = item;
+            for (std::uint16_t language = 0; language < UI_LANGUAGE_COUNT; ++language) {
+                GUI_ResetItemState();
+                UiReadPointer = item;
+                GUI_DecodeItem(language);
+                next = UiReadPointer;
+                const bool has_text =
+                    UiItemState.type == 0 || UiItemState.type == 11 || UiItemState.type == 38;
+                groups = has_text ? UiItemState.group_count : 0;
+                for (std::uint8_t g = 0; g < groups && g < 3; ++g) {
+                    for (std::uint16_t i = 0; i < UiItemState.text_length[g]; ++i) {
+                        texts[language][g] += GUI_TextUnit(UiItemState.text[g], i);
+                    }
+                }
+            }
+            for (std::uint8_t g = 0; g < groups && g < 3; ++g) {
+                if (texts[0][g].empty()) {
+                    continue;
+                }
+                ++english;
+                for (int language = 0; language < UI_LANGUAGE_COUNT; ++language) {
+                    const bool is_filled = !texts[language][g].empty();
+                    EXPECT_TRUE(is_filled)
+                        << "record " << id << " item " << k << " language " << language;
+                    filled[language] += is_filled ? 1 : 0;
+                    translated[language] += texts[language][g] != texts[0][g] ? 1 : 0;
+                }
+            }
+            item = next;
+        }
+    }
+    EXPECT_GT(english, 2000);
+    for (int language = 0; language < UI_LANGUAGE_COUNT; ++language) {
+        SCOPED_TRACE(language);
+        EXPECT_EQ(filled[language], english);
+        RecordProperty("translated_" + std::to_string(language), translated[language]);
+    }
+}
+
 class UiDbLanguage : public settings_test::SettingsFixture {
   protected:
     void SetUp() override {

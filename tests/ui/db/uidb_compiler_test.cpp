@@ -460,6 +460,17 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
          "units.csv:3",
          "unit code 7 given twice"},
         {"units header", {{"units.csv", "code,name\n"}}, "units.csv:1", "the header must be"},
+        {"unit name naming an unknown text",
+         {{"units.csv", "code,short,long\n7,C,@nothing\n"},
+          {"option_lists.yaml", "- id: 16\n  units: long\n  entries: []\n"}},
+         "units.csv:2",
+         "unknown text key \"nothing\""},
+        {"variable showing a list that does not exist",
+         {{"variables.yaml",
+           "- {index: 1, name: level, type: u8}\n"
+           "- {name: shown, type: string, length: 20, options: [4]}\n"}},
+         "variables.yaml:2",
+         "variable \"shown\" shows option list 4, which does not exist"},
         {"unit range row without its limits",
          {{"units.csv", "code,short,long,upper,lower,prefix_class\n7,C,Celsius\n"}},
          "units.csv:2",
@@ -620,15 +631,16 @@ TEST_F(UidbCompiler, UnitRangesBecomeATableByCode) {
     EXPECT_NE(table.find("kOptionList1[3]"), std::string::npos) << table;
 }
 
-// Option texts without an id get the lowest free record ids, one per distinct English text; a
-// keyed text keeps its pinned id; units.csv feeds the short and the long list; an index stays a
-// number; the table is sorted by list id after its header row.
+// Option texts without an id get the lowest free record ids, one per distinct English text, in
+// the order the lists first name them, whether written in the list or kept in texts.csv; a keyed
+// text keeps its pinned id; units.csv feeds the short and the long list, a cell "@key" naming a
+// text; an index stays a number; the table is sorted by list id after its header row.
 TEST_F(UidbCompiler, OptionListsGetTextIdsAndATable) {
     const fs::path sources = Sources(
         "options",
         {{"texts.csv", std::string(kHeader) + "1,hello,Hello,,,,,,,,,,\n0,zero,Zero,,,,,,,,,,\n"
                                               ",later,Later,,,,,,,,,,\n"},
-         {"units.csv", "code,short,long\n7,°C,Celsius\n9,,Nine\n"},
+         {"units.csv", "code,short,long\n7,°C,Celsius\n9,,Nine\n11,,@hello\n"},
          {"option_lists.yaml",
           "- id: 16\n  units: long\n  entries: []\n"
           "- id: 2\n  entries:\n    - {value: 0, en: No}\n    - {value: 1, text: hello}\n"
@@ -639,24 +651,25 @@ TEST_F(UidbCompiler, OptionListsGetTextIdsAndATable) {
     std::string output;
     ASSERT_EQ(Run(sources, root_ / "out", output), 0) << output;
     const std::string table = ReadAll(root_ / "out" / "db_option_lists.h");
-    // Ids 0 and 1 are pinned; the free ids go in source order: the keyed "later" (texts.csv) 2,
-    // then the made texts as the lists name them: "Celsius" 3, "Nine" 4, "No" 5, "°C" 6.
-    EXPECT_NE(table.find("kOptionList2[5] = {\n    {0, 5},\n    {1, 1},\n    {2, 2},\n"
-                         "    {3, 65527},\n    {4, 5},\n};"),
+    // Ids 0 and 1 are pinned; the free ids go as the lists (in file order) first name the texts:
+    // list 16's "Celsius" 2 and "Nine" 3, list 2's "No" 4 and the keyed "later" 5, list 1's "°C" 6.
+    EXPECT_NE(table.find("kOptionList2[5] = {\n    {0, 4},\n    {1, 1},\n    {2, 5},\n"
+                         "    {3, 65527},\n    {4, 4},\n};"),
               std::string::npos)
         << table;
     EXPECT_NE(table.find("kOptionList1[1] = {\n    {7, 6},\n};"), std::string::npos) << table;
-    EXPECT_NE(table.find("kOptionList16[2] = {\n    {7, 3},\n    {9, 4},\n};"), std::string::npos)
+    EXPECT_NE(table.find("kOptionList16[3] = {\n    {7, 2},\n    {9, 3},\n    {11, 1},\n};"),
+              std::string::npos)
         << table;
     EXPECT_NE(table.find("{0xFF, 0, 4, nullptr},\n    {1, 0, 1, kOptionList1},\n"
-                         "    {2, 0, 5, kOptionList2},\n    {16, 0, 2, kOptionList16},\n"
+                         "    {2, 0, 5, kOptionList2},\n    {16, 0, 3, kOptionList16},\n"
                          "    {35, 0, 1, kOptionList35},"),
               std::string::npos)
         << table;
     // An index is kept as it stands and makes no text.
     EXPECT_NE(table.find("kOptionList35[1] = {\n    {8, 20},\n};"), std::string::npos) << table;
     const std::string ids = ReadAll(root_ / "out" / "db_text_ids.h");
-    EXPECT_NE(ids.find("TEXT_ID_LATER = 2;"), std::string::npos) << ids;
+    EXPECT_NE(ids.find("TEXT_ID_LATER = 5;"), std::string::npos) << ids;
     EXPECT_EQ(ids.find("OPTION_TEXT"), std::string::npos) << "made texts stay unnamed";
 }
 
@@ -689,6 +702,209 @@ TEST_F(UidbCompiler, PicturesArePackedFourBitsAPixelWithAPageEach) {
     EXPECT_EQ(packed[0], packed[1]);
     // Width 20, height 20, then pixels 0 and 1 in one byte (0x01), 2 and 3 (0x23).
     EXPECT_EQ(packed[0].substr(0, 44), "kPicture23[204] = {\n    20, 0, 20, 0, 1, 35,");
+}
+
+// The fit check, in a drawn font whose widths are worked by hand: 'a' is 4 columns of ink and
+// advances 5 (ink 3 - 0, spacing 1, plus 1), the blank advances 3 then 4 to the next 'a'. So
+// "aaaa" is 15 + 4 = 19 px, "aa" 9 px, "aa aa" 23 px and "aa aa aa" 37 px.
+constexpr const char* kFitFont =
+    "  one: {fixed_advance: 5, line_height: 8, ascent: 6, underline: [7, 7], digit_width: 5, "
+    "spacing: 1, glyphs: [{code: 0x61, y: 2, rows: [\"####\"]}, {code: 0x20, advance: 3}]}\n";
+
+std::string FitTexts() {
+    return std::string(kHeader) +
+           "1,hello,Hello,,,,,,,,,,\n,four,aaaa,,,,,,,,,,\n,two,aa,,,,,,,,,,\n"
+           ",three_words,aa aa aa,,,,,,,,,,\n,two_words,aa aa,,,,,,,,,,\n"
+           // German one letter longer (24 px), Chinese with a glyph the font lacks.
+           ",grows,aaaa,,,aaaaa,,,,,,,\n,odd,aa,b,,,,,,,,,\n";
+}
+
+// A page "main" with the given items (font 0 is slot 1, the drawn font).
+std::string FitPage(const std::string& items) {
+    return "pages:\n  - name: main\n    items:\n" + items;
+}
+
+// The texts a page shows must fit their boxes in every language; the first misfit stops the
+// build at the item's line, naming the text, the language and both sizes.
+TEST_F(UidbCompiler, TextsThatDoNotFitTheirFieldsStopTheBuild) {
+    struct Case {
+        const char* name;
+        std::string items;
+        const char* message;  // nullptr: the sources build
+    };
+    const std::string text = "      - {type: text, font: 0, align: left, y: 20, ";
+    const std::string field =
+        "      - {type: text_field, font: 0, align: left, text_field: [1, 1, 2, 1], ";
+    const Case cases[] = {
+        {"width block exactly the text", text + "x: 10, width: 19, text: four}\n", nullptr},
+        {"width block a pixel short", text + "x: 10, width: 18, text: four}\n",
+         "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
+        {"inside a box drawn after it",
+         text + "x: 10, text: four}\n"
+                "      - {type: box, x: 10, y: 10, x2: 28, y2: 30}\n",
+         nullptr},
+        {"a box a pixel short",
+         text + "x: 10, text: four}\n"
+                "      - {type: box, x: 10, y: 10, x2: 27, y2: 30}\n",
+         "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
+        {"centred in a frame, inside its line",
+         "      - {type: frame, x: 0, y: 10, x2: 20, y2: 30, line_width: 1}\n"
+         "      - {type: text, font: 0, align: centre, x: 10, y: 20, text: four}\n",
+         nullptr},
+        {"centred in a frame a pixel short",
+         "      - {type: frame, x: 0, y: 10, x2: 19, y2: 30, line_width: 1}\n"
+         "      - {type: text, font: 0, align: centre, x: 10, y: 20, text: four}\n",
+         // Room around the anchor: 9 columns left, 8 right.
+         "pages/a.yaml:5: error: text four (en) is 19 px, the field 17 px"},
+        {"running into the field beside it",
+         text + "x: 0, text: four}\n"
+                "      - {type: touch_area, x: 18, y: 12, x2: 40, y2: 30, touch: 1}\n",
+         "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
+        {"a translation too long", text + "x: 10, width: 19, text: grows}\n",
+         "pages/a.yaml:4: error: text grows (de) is 24 px, the field 19 px"},
+        {"a glyph the font lacks", text + "x: 10, width: 19, text: odd}\n",
+         "pages/a.yaml:4: error: text odd (zh) uses U+0062, which font 1 lacks"},
+        {"wrapped into the lines it has",
+         field + "x: 0, y: 0, x2: 23, y2: 17, text: three_words}\n", nullptr},
+        {"wrapped, one line too many", field + "x: 0, y: 0, x2: 23, y2: 16, text: three_words}\n",
+         "pages/a.yaml:4: error: text three_words (en) is 2 lines, the field 1 lines"},
+        {"a word wider than the field", field + "x: 0, y: 0, x2: 17, y2: 40, text: four}\n",
+         "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
+        {"an option list's longest text",
+         "      - {type: variable_text, var: choice, font: 0, align: left, x: 10, y: 20, "
+         "width: 18}\n",
+         "pages/a.yaml:4: error: text option_text_"},
+        {"a relative place is not checked",
+         "      - {type: point, x: 1}\n"
+         "      - {type: text, font: 0, align: left, x: 0, x_base: prev, y: 20, width: 1, "
+         "text: four}\n",
+         // The width block still holds: relative x, known width.
+         "pages/a.yaml:5: error: text four (en) is 19 px, the field 1 px"},
+        {"a relative place without a width",
+         "      - {type: point, x: 1}\n"
+         "      - {type: box, x: 0, y: 0, x2: 5, y2: 30}\n"
+         "      - {type: text, font: 0, align: left, x: 0, x_base: prev, y: 20, text: four}\n",
+         nullptr},
+        {"included with the include's width",
+         "      - {type: include_by_key, family: f, var: level, x: 10, y: 20, width: 10}\n",
+         "pages/a.yaml:11: error: text two_words (en) is 23 px, the field 10 px"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path sources = Sources(
+            "fit", {{"texts.csv", FitTexts()},
+                    {"fonts.yaml", Fonts(kFitFont, "one", "one")},
+                    {"variables.yaml",
+                     "- {index: 1, name: level, type: u8}\n"
+                     "- {name: choice, type: string, length: 201, "
+                     "options: [7]}\n"},
+                    {"option_lists.yaml",
+                     "- id: 7\n  entries:\n    - {value: 0, en: aa}\n"
+                     "    - {value: 1, en: aaaa}\n"},
+                    {"pages/a.yaml",
+                     FitPage(c.items) +
+                         "families:\n  - name: f\n    members:\n      - key: 0\n        items:\n"
+                         "          - {type: text, font: 0, align: left, x: 10, y: 20, "
+                         "text: two}\n"
+                         "      - {key: 1, items: [{type: text, font: 0, align: left, x: 10, "
+                         "y: 20, text: two_words}]}\n"}});
+        std::string output;
+        const int status = Run(sources, root_ / "out", output);
+        if (c.message == nullptr) {
+            EXPECT_EQ(status, 0) << output;
+        } else {
+            EXPECT_NE(status, 0);
+            EXPECT_NE(output.find(c.message), std::string::npos) << output;
+            EXPECT_FALSE(fs::exists(root_ / "out" / "db.cpp"));
+        }
+        fs::remove_all(root_ / "fit");
+        fs::remove_all(root_ / "out");
+    }
+}
+
+// The report lists every misfit of one language, one a line, and exits 1; 0 when all fit.
+TEST_F(UidbCompiler, FitReportListsEveryMisfitOfOneLanguage) {
+    const fs::path sources = Sources(
+        "report",
+        {{"texts.csv", FitTexts()},
+         {"fonts.yaml", Fonts(kFitFont, "one", "one")},
+         {"pages/a.yaml",
+          FitPage("      - {type: text, font: 0, align: left, x: 0, y: 20, width: 9, text: two}\n"
+                  "      - {type: text, font: 0, align: left, x: 0, y: 40, width: 19, "
+                  "text: grows}\n"
+                  "      - {type: text, font: 0, align: left, x: 0, y: 60, width: 20, "
+                  "text: three_words}\n")}});
+    const auto report = [&](const char* language, std::string& output) {
+        const fs::path log = root_ / "report.txt";
+        const plat::SpawnResult result = plat::Spawn(
+            UIDB_PATH, {UIDB_PATH, "--fit-report", language, sources.string()}, true, log.string());
+        EXPECT_TRUE(result.started);
+        output = ReadAll(log);
+        return result.status;
+    };
+    std::string output;
+    EXPECT_EQ(report("de", output), 1);
+    EXPECT_EQ(output, "grows\tde\t24\t19\t" + (sources / "pages/a.yaml").string() +
+                          ":5\taaaaa\nthree_words\tde\t37\t20\t" +
+                          (sources / "pages/a.yaml").string() + ":6\taa aa aa\n");
+    EXPECT_EQ(report("fr", output), 1);
+    EXPECT_EQ(output.find("grows"), std::string::npos) << output;
+    EXPECT_EQ(report("xx", output), 2);
+    std::ofstream(sources / "pages/a.yaml") << FitPage(
+        "      - {type: text, font: 0, align: left, x: 0, y: 20, width: 9, text: two}\n");
+    EXPECT_EQ(report("de", output), 0) << output;
+    EXPECT_EQ(output, "");
+}
+
+// In a language with a glossary a text may stay its English only where each word has no letter
+// or is a word of a term the glossary keeps; that holds for texts not translated at all, option
+// texts and units too. Languages without a glossary are not checked.
+TEST_F(UidbCompiler, UntranslatedTextsNeedKeptTerms) {
+    const std::string glossary =
+        "term,translation,note\npH,pH,kept\nHART protocol,HART,kept\n"
+        "slope,Steilheit,\n";
+    struct Case {
+        const char* name;
+        std::string texts;    // rows after the header
+        std::string options;  // option_lists.yaml, empty for none
+        const char* message;  // nullptr: builds
+    };
+    const Case cases[] = {
+        {"translated", "1,a,Slope,,,Steilheit,,,,,,,\n", "", nullptr},
+        {"kept words and no letters", "1,a,pH: 7.0 (HART),,,pH: 7.0 (HART),,,,,,,\n", "", nullptr},
+        {"kept in another case", "1,a,PH,,,PH,,,,,,,\n", "", nullptr},
+        {"a word not kept", "1,a,pH slope,,,pH slope,,,,,,,\n", "",
+         "texts.csv:2: error: text a (de) is its English, but \"slope\" is no kept term of "
+         "glossary/de.csv"},
+        {"not translated at all", "1,a,Hello,,,,,,,,,,\n", "",
+         "texts.csv:2: error: text a (de) is its English, but \"Hello\""},
+        {"translated elsewhere, English here", "1,a,Hello,,Bonjour,,,,,,,,\n", "",
+         "texts.csv:2: error: text a (de) is its English"},
+        {"an option text", "1,a,pH,,,,,,,,,,\n",
+         "- id: 3\n  entries:\n    - {value: 0, en: \"mg/L\"}\n",
+         "option_lists.yaml:3: error: text option_text_1 (de) is its English, but \"mg/L\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> files = {
+            {"texts.csv", std::string(kHeader) + c.texts},
+            {"glossary/de.csv", glossary},
+        };
+        if (!c.options.empty()) {
+            files["option_lists.yaml"] = c.options;
+        }
+        const fs::path sources = Sources("kept", files);
+        std::string output;
+        const int status = Run(sources, root_ / "out", output);
+        if (c.message == nullptr) {
+            EXPECT_EQ(status, 0) << output;
+        } else {
+            EXPECT_NE(status, 0);
+            EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        }
+        fs::remove_all(root_ / "kept");
+        fs::remove_all(root_ / "out");
+    }
 }
 
 TEST_F(UidbCompiler, RunsGiveIdenticalBytes) {
