@@ -25,6 +25,7 @@
 #include "ui_menus.h"
 #include "ui_screen_cal_sensor.h"
 #include "ui_screen_system_setup.h"
+#include "vt_rtc.h"
 
 namespace {
 
@@ -57,17 +58,42 @@ std::vector<std::uint8_t> KeyBar(const std::vector<std::uint8_t>& frame) {
     return {frame.begin() + 205 * GUI_STRIDE, frame.end()};
 }
 
+// The labels of a set-up screen's rows: x 0-99 of rows 40-199.
+std::vector<std::uint8_t> RowLabels(const std::vector<std::uint8_t>& frame) {
+    std::vector<std::uint8_t> labels;
+    for (int y = 40; y < 200; ++y) {
+        const auto row = frame.begin() + y * GUI_STRIDE;
+        labels.insert(labels.end(), row, row + 50);
+    }
+    return labels;
+}
+
 std::uint8_t StoredLanguage() {
     std::uint8_t language = 0xFF;
     APP_CONFDATA_GetParam(kParamLanguage, APP_CONFDATA_ELEMENT_SINGLE, &language, 1);
     return language;
 }
 
+// 2026-03-02 10:20:00 UTC: the date and time rows of System set-up show the same on every run.
+std::int64_t FixedWall() {
+    return 1772446800000;
+}
+
 class LanguageE2e : public PhTwoPointE2e {
   protected:
+    void SetUp() override {
+        PhTwoPointE2e::SetUp();
+        VT_RTC_SetWallClock_i(FixedWall);
+    }
     void TearDown() override {
+        VT_RTC_SetWallClock_i(nullptr);
         UiLanguage = 0;
         PhTwoPointE2e::TearDown();
+    }
+    // A plain digital pH sensor (the channel computes its pH) at 250 mV, measuring.
+    void StartPlainPh() {
+        ASSERT_NO_FATAL_FAILURE(StartDigitalPh(e2e::PlainPhImage(250.0F, 10.0F)));
+        RunMs(3000);
     }
     void WaitForHome() {
         ASSERT_TRUE(RunUntil(
@@ -89,10 +115,10 @@ class LanguageE2e : public PhTwoPointE2e {
 };
 
 // Deutsch chosen in System set-up: the screen is German at once (the shown frame is what a fresh
-// draw in German gives, and its key bar differs from the English one), Yes stores 3 in parameter
+// draw in German gives, and its row labels differ from the English ones), Yes stores 3 in parameter
 // 335, the menu keys of the measurement screen are German, and a restart shows them German again.
 TEST_F(LanguageE2e, GermanChosenInSystemSetUpShowsAtOnceAndAfterARestart) {
-    ASSERT_NO_FATAL_FAILURE(StartDigitalPh());
+    ASSERT_NO_FATAL_FAILURE(StartPlainPh());
     ASSERT_NO_FATAL_FAILURE(WaitForHome());
     ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
     const std::vector<std::uint8_t> english_menu = Frame();
@@ -108,7 +134,7 @@ TEST_F(LanguageE2e, GermanChosenInSystemSetUpShowsAtOnceAndAfterARestart) {
     EXPECT_EQ(ItemText(WID_SYSTEM_LANGUAGE), u"Deutsch");
     EXPECT_EQ(UiLanguage, kGerman);
     const std::vector<std::uint8_t> shown = Shown();
-    EXPECT_TRUE(KeyBar(shown) != KeyBar(english_setup)) << "the key bar is still English";
+    EXPECT_TRUE(RowLabels(shown) != RowLabels(english_setup)) << "the row labels are still English";
     EXPECT_TRUE(shown == Frame()) << "the shown frame is not what the screen draws in German";
 
     ASSERT_TRUE(Touch(kBackKey));
@@ -143,7 +169,7 @@ TEST_P(LanguageReferences, ScreensShowTheStoredLanguage) {
     const auto name = [&c](const char* screen) {
         return std::string("language_") + c.code + "_" + screen;
     };
-    ASSERT_NO_FATAL_FAILURE(StartDigitalPh());
+    ASSERT_NO_FATAL_FAILURE(StartPlainPh());
     std::uint8_t language = c.language;
     ASSERT_EQ(APP_CONFDATA_SetParam(kParamLanguage, APP_CONFDATA_ELEMENT_SINGLE, &language, 1), 1);
     APP_CONFDATA_SetSettingsDirty(1);
