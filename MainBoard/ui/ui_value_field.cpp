@@ -15,8 +15,10 @@
 #include "app_topology.h"
 #include "fmt_number.h"
 #include "gui_dynamic_text.h"
+#include "gui_page.h"
 #include "gui_toolkit.h"
 #include "sensor_type.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_main.h"
@@ -118,6 +120,21 @@ void WriteAscii(char16_t* text, const char* ascii) {
         text[i] = static_cast<unsigned char>(ascii[i]);
     }
     text[i] = 0;
+}
+
+// A lifetime: the number, a blank while the number is shorter than six characters, and the word
+// for one day or for days in the display language.
+void WriteLifetime(char16_t* text, const char* number, bool one_day) {
+    WriteAscii(text, number);
+    std::size_t at = std::strlen(number);
+    if (at < 6 && at + 1 < UI_VALUE_FIELD_TEXT_UNITS) {
+        text[at++] = u' ';
+    }
+    const char16_t* word = GUI_LookupText(one_day ? TEXT_ID_UNIT_DAY : TEXT_ID_UNIT_DAYS);
+    for (; word != nullptr && *word != 0 && at + 1 < UI_VALUE_FIELD_TEXT_UNITS; ++word) {
+        text[at++] = *word;
+    }
+    text[at] = 0;
 }
 
 void WriteHiddenMark(char16_t* text) {
@@ -898,14 +915,15 @@ void FormatLifetime(DisplayLine* line, ValueFieldWidget* field) {
     if (unit == kUnitLamp) {
         std::snprintf(text_a, sizeof text_a, "%sh", number);
         std::snprintf(text_b, sizeof text_b, "%s h", number);
+        WriteAscii(vars.value_text, text_a);
     } else {
+        // The bar's ten character cells keep the English word; the value shows the language's.
         const char* suffix = line->value == 1.0f       ? " day"
                              : std::strlen(number) < 6 ? " days"
                                                        : "days";
-        std::snprintf(text_a, sizeof text_a, "%s%s", number, suffix);
-        std::snprintf(text_b, sizeof text_b, "%s", text_a);
+        std::snprintf(text_b, sizeof text_b, "%s%s", number, suffix);
+        WriteLifetime(vars.value_text, number, line->value == 1.0f);
     }
-    WriteAscii(vars.value_text, text_a);
     line->diagnostic_value = std::min(std::max(line->diagnostic_value, 0.0f), 100.0f);
     const auto percentage = static_cast<std::uint32_t>(line->diagnostic_value);
     *vars.level = UI_ValueField_DiagLevel(percentage);

@@ -20,7 +20,9 @@
 #include "mea_controller.h"
 #include "screen_test.h"
 #include "sensor_link.h"
+#include "ui_codes.h"
 #include "ui_main.h"
+#include "ui_menus.h"
 #include "ui_screen_startup.h"
 #include "ui_screens_calibration.h"
 #include "ui_screens_home.h"
@@ -30,6 +32,11 @@
 namespace e2e {
 
 namespace {
+
+constexpr std::uint32_t kMenuKey = 4120;      // the value area of SCREEN_HOME
+constexpr std::uint16_t kFirstRowArea = 6;    // touch area of a paged menu's first row
+constexpr std::uint16_t kPagerDownArea = 11;  // touch area of its next page
+constexpr std::size_t kMenuRows = 5;
 
 constexpr std::uint8_t kTouchPressed = 2;
 constexpr std::uint8_t kTouchReleased = 0;
@@ -205,6 +212,28 @@ bool E2eSystem::Choose(const std::u16string& text) {
         return false;
     }
     return TouchAt(touch_id);
+}
+
+std::uint32_t E2eSystem::MenuKey() {
+    EXPECT_EQ(Top(), SCREEN_HOME);
+    EXPECT_TRUE(Touch(kMenuKey));
+    RunMs(100);
+    return Top();
+}
+
+bool E2eSystem::FrontKey(int key) { return TouchAt(static_cast<std::uint16_t>(90 + key)); }
+
+void E2eSystem::TouchConfigRow(std::size_t record) {
+    ASSERT_NE(ConfigMenuItems[record].visible & 0xFF, 0U) << "the row is hidden";
+    std::size_t shown = 0;
+    for (std::size_t k = 0; k < record; ++k) {
+        shown += (ConfigMenuItems[k].visible & 0xFF) != 0 ? 1 : 0;
+    }
+    for (std::size_t page = 0; page < shown / kMenuRows; ++page) {
+        ASSERT_TRUE(TouchAt(kPagerDownArea));
+    }
+    ASSERT_TRUE(TouchAt(static_cast<std::uint16_t>(kFirstRowArea + shown % kMenuRows)));
+    RunMs(100);
 }
 
 bool E2eSystem::TouchAt(std::uint16_t touch_id) {

@@ -71,6 +71,17 @@ class E2eSystem : public ::testing::Test {
     // An event into the UI ring, as another part of the firmware posts it.
     void Post(const AppEvent& event);
 
+    // ---- Menus --------------------------------------------------------------------------------
+    // The menu key of the measurement screen (its value area); returns the screen it leaves on
+    // top after 100 ms.
+    std::uint32_t MenuKey();
+    // The front key under the display (1-4, left to right): the touch areas 91-94 of the pages.
+    bool FrontKey(int key);
+    // Touches the row of the open CONFIG menu that holds record of ConfigMenuItems: the list
+    // shows the visible records, five to a page (touch areas 6-10), and pages on by its pager's
+    // lower key (touch area 11); then 100 ms.
+    void TouchConfigRow(std::size_t record);
+
     // ---- Reading ------------------------------------------------------------------------------
     std::uint32_t Top() const;
     std::u16string ItemText(std::uint32_t id) const;

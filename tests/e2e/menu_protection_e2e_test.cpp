@@ -32,15 +32,11 @@ namespace {
 
 using e2e::E2eSystem;
 
-constexpr std::uint32_t kMenuKey = 4120;      // the value area of SCREEN_HOME
 constexpr int kConfigKey = 4;                 // front key of SCREEN_HOME_MENU's CONFIG (item 4119)
 constexpr int kCalKey = 3;                    // front key of SCREEN_HOME_MENU's CAL (item 4116)
 constexpr std::uint32_t kExitKey = 4115;      // of SCREEN_HOME_MENU
 constexpr std::uint32_t kHomeKey = 12353;     // navigation item of the set-up screens
 constexpr std::uint32_t kBackKey = 12332;     // back key of the set-up screens
-constexpr std::uint16_t kFirstRowArea = 6;    // touch area of a paged menu's first row
-constexpr std::uint16_t kPagerDownArea = 11;  // touch area of its next page
-constexpr std::uint8_t kMenuRows = 5;
 constexpr std::uint16_t kParamProtection = 336;
 constexpr std::size_t kUserManagementRow = 13;  // in ConfigMenuItems
 
@@ -78,15 +74,6 @@ class MenuProtectionE2e : public E2eSystem {
         }
         ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME; }, 3000)) << std::hex << Top();
     }
-    // The menu key of the measurement screen; returns the screen it leaves on top.
-    std::uint32_t MenuKey() {
-        EXPECT_EQ(Top(), SCREEN_HOME);
-        EXPECT_TRUE(Touch(kMenuKey));
-        RunMs(100);
-        return Top();
-    }
-    // The front key under the display (1-4, left to right): the touch areas 91-94 of the pages.
-    bool FrontKey(int key) { return TouchAt(static_cast<std::uint16_t>(90 + key)); }
     // The exit key of the menu screen (item 4115, which its one-channel layout gives no touch
     // area): its key event as the UI step delivers it. Logs out.
     void Exit() {
@@ -118,21 +105,6 @@ class MenuProtectionE2e : public E2eSystem {
     static std::string StoredPassword(std::uint8_t user) {
         const char* password = APP_SETTINGS_GetUserTable()->users[user].password;
         return std::string(password, strnlen(password, APP_SETTINGS_USER_TEXT));
-    }
-    // Touches the row of the open CONFIG menu that holds record of ConfigMenuItems: the list
-    // shows the visible records, five to a page (touch areas 6-10), and pages on by its pager's
-    // lower key (touch area 11).
-    void TouchConfigRow(std::size_t record) {
-        ASSERT_NE(ConfigMenuItems[record].visible & 0xFF, 0U) << "the row is hidden";
-        std::size_t shown = 0;
-        for (std::size_t k = 0; k < record; ++k) {
-            shown += (ConfigMenuItems[k].visible & 0xFF) != 0 ? 1 : 0;
-        }
-        for (std::size_t page = 0; page < shown / kMenuRows; ++page) {
-            ASSERT_TRUE(TouchAt(kPagerDownArea));
-        }
-        ASSERT_TRUE(TouchAt(static_cast<std::uint16_t>(kFirstRowArea + shown % kMenuRows)));
-        RunMs(100);
     }
     // From the menu screen: CONFIG > User Management, the protection mode chosen by its text,
     // back and "Save Changes ?" answered Yes; then back to the measurement screen.

@@ -10,6 +10,8 @@
 // ink takes the glyph's whole ink extent, so that it never lets the next glyph come closer than
 // the ink allows. Inked glyphs leave the band flag clear (their extent is the bitmap's); blank
 // glyphs set it, with edges 0 .. advance - 1, so that proportional layout gives them their width.
+// Glyphs of the CJK face claim their cell in every band (left edge 0, right edge the advance less
+// the font's spacing and 1), so that proportional layout sets them one cell apart.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <yaml-cpp/yaml.h>
@@ -43,6 +45,10 @@ struct Bitmap {
     int h = 0;
     std::vector<std::vector<bool>> rows;
     int advance = 0;
+    // For a glyph of the CJK face: the right edge its bands claim however little ink it has
+    // (-1: the ink's own edges), so that proportional layout sets these characters in their
+    // square cells as the script expects instead of packing narrow kana against each other.
+    int cell_right = -1;
 };
 
 std::string CodeName(char32_t code) {
@@ -106,6 +112,10 @@ std::vector<std::uint8_t> EncodeGlyph(const Bitmap& b, int line_height) {
         if (ink_right >= ink_left) {
             left = ink_left;
             right = ink_right;
+        }
+        if (b.cell_right >= 0) {
+            left = std::min(left, 0);
+            right = std::max(right, b.cell_right);
         }
         record[band] = Byte(left);
         record[5 + band] = Byte(right);
@@ -302,6 +312,10 @@ BakedFont BakeFace(FT_Library library, const std::string& file, const YAML::Node
                                   CodeName(code));
         }
         Bitmap b = source->RenderChar(code);
+        if (source == cjk.get()) {
+            // The cell's width less the font's spacing, which layout adds between glyphs.
+            b.cell_right = b.advance - 1 - font.spacing;
+        }
         if (b.h > 0) {
             ascent = std::max(ascent, -b.y);
             descent = std::max(descent, b.y + b.h);
