@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,7 @@ TEST_F(LanguageE2e, GermanChosenInSystemSetUpShowsAtOnceAndAfterARestart) {
 struct LanguageCase {
     const char* code;
     std::uint8_t language;
+    friend void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.code; }
 };
 
 class LanguageReferences : public LanguageE2e,
