@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the parameter store's descriptor table (MainBoard/app/app_confdata_table.cpp) from the
-readable layout in data/param_layout.txt.
+"""Writes the parameter store's descriptor table (MainBoard/app/store/app_confdata_table.cpp) from
+the readable layout in data/param_layout.txt.
 
     tools/gen_param_table.py            rewrite the table
     tools/gen_param_table.py --check    exit 1 when the committed table differs from the layout
@@ -14,7 +14,7 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 LAYOUT = ROOT / "data" / "param_layout.txt"
-TABLE = ROOT / "MainBoard" / "app" / "app_confdata_table.cpp"
+TABLE = ROOT / "MainBoard" / "app" / "store" / "app_confdata_table.cpp"
 
 PAGE_COUNT = 104
 PAGE_DATA_SIZE = 253  # bytes 0-252 hold parameters

@@ -7,7 +7,7 @@
 #include "app_channel_sensor.h"
 #include "app_diag.h"
 #include "app_format.h"
-#include "app_main.h"
+#include "app_main_services.h"
 #include "app_topology.h"
 #include "cal_context.h"
 #include "elec_cal_context.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app_alarm.h"
+#include "app_alarm_post.h"
 #include "app_channel_machine.h"
 #include "app_channel_sensor.h"
 #include "app_hold.h"

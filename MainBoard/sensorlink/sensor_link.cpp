@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "app_link.h"
-#include "app_main.h"
+#include "app_main_services.h"
 #include "app_usblog.h"
 #include "sensor_job.h"
 #include "sensor_mem.h"

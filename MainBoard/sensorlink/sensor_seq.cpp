@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "app_alarm.h"
+#include "app_alarm_post.h"
 #include "app_channel.h"
 #include "app_channel_machine.h"
 #include "app_channel_sensor.h"

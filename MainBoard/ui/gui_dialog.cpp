@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "app_confdata.h"
-#include "app_main.h"
+#include "app_main_services.h"
 #include "app_timer.h"
 #include "gui_database.h"
 #include "gui_element.h"

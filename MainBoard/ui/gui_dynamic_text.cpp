@@ -1,6 +1,6 @@
 #include "gui_dynamic_text.h"
 
-#include "app_settings.h"
+#include "app_settings_services.h"
 #include "gui_page.h"
 
 namespace {

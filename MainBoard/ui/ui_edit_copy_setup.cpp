@@ -7,7 +7,7 @@
 #include "app_channel_setup.h"
 #include "app_diag.h"
 #include "app_link.h"
-#include "app_main.h"
+#include "app_main_services.h"
 #include "app_queue.h"
 #include "app_timer.h"
 #include "sensor_type.h"

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "app_main.h"
+#include "app_main_services.h"
 #include "app_queue.h"
 #include "app_timer.h"
 #include "gui_display.h"

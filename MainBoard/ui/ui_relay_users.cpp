@@ -1,6 +1,6 @@
 #include "ui_relay_users.h"
 
-#include "app_settings.h"
+#include "app_settings_services.h"
 
 UiRelayRecord UiRelayRecords[APP_RELAY_COUNT]{};
 RelayUserPool RelayUsers{};

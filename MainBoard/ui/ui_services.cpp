@@ -4,7 +4,7 @@
 #include <limits>
 #include <mutex>
 
-#include "app_main.h"
+#include "app_main_services.h"
 #include "gui_display.h"
 #include "gui_dynamic_text.h"
 #include "gui_page.h"

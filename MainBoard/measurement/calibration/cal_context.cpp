@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app_alarm.h"
+#include "app_alarm_post.h"
 #include "app_board.h"
 #include "app_channel.h"
 #include "app_channel_sensor.h"

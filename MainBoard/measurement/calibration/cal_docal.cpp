@@ -1,7 +1,7 @@
 // The calculation and save states.
 #include <iterator>
 
-#include "app_alarm.h"
+#include "app_alarm_post.h"
 #include "app_channel_machine.h"
 #include "app_channel_sensor.h"
 #include "app_confdata.h"

@@ -3,7 +3,7 @@
 #include "app_channel.h"
 #include "app_channel_machine.h"
 #include "app_confdata.h"
-#include "app_main.h"
+#include "app_main_services.h"
 #include "app_queue.h"
 #include "app_timer.h"
 #include "app_topology.h"

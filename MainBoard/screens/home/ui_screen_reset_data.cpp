@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "app_alarm.h"
+#include "app_alarm_post.h"
 #include "app_board.h"
 #include "app_channel.h"
 #include "app_channel_machine.h"

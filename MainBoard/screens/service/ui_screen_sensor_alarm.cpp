@@ -9,7 +9,7 @@
 #include "app_format.h"
 #include "app_queue.h"
 #include "app_relay.h"
-#include "app_settings.h"
+#include "app_settings_services.h"
 #include "app_topology.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "app_channel.h"
-#include "app_main.h"
+#include "app_main_services.h"
 #include "app_timer.h"
 #include "app_topology.h"
 #include "gui_dynamic_text.h"

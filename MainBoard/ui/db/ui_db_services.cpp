@@ -1,6 +1,6 @@
 #include "ui_db_services.h"
 
-#include "app_settings.h"
+#include "app_settings_services.h"
 #include "gui_item.h"
 
 void UI_DB_RegisterServices() {

@@ -1,6 +1,6 @@
 #include "ui_display_line.h"
 
-#include "app_log.h"
+#include "app_log_hooks.h"
 #include "app_topology.h"
 #include "fmt_number.h"
 

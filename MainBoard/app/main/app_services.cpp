@@ -7,7 +7,7 @@
 #include "app_digin.h"
 #include "app_hold.h"
 #include "app_setpoint.h"
-#include "app_settings.h"
+#include "app_settings_services.h"
 #include "app_touch.h"
 
 namespace {

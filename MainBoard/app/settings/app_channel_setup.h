@@ -7,15 +7,14 @@
 
 #include <cstdint>
 
+#include "app_channel_mode.h"
+
 // Hold categories cleared when a channel's mode changes.
 inline constexpr std::uint8_t APP_CHANNEL_HOLD_MANUAL = 2;
 inline constexpr std::uint8_t APP_CHANNEL_HOLD_OPTO2_STATUS = 4;
 inline constexpr std::uint8_t APP_CHANNEL_HOLD_SENSOR_CHANGE = 5;
 // Diagnostics request after a mode change: {8, channel}.
 inline constexpr std::uint32_t APP_CHANNEL_DIAG_MODE_CHANGED = 8;
-
-// 1 when channel's sensor mode is digital (1); 0 otherwise and for a channel above 1.
-std::uint8_t APP_CHANNEL_IsDigital(std::uint8_t channel);
 
 // Switches channel (0-1) between analog (0) and digital (1): the mode goes into its ChannelConfig;
 // the sensor-change and optical-O2 holds, the maintenance screen's hand-hold flag and the manual

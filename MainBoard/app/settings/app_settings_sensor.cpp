@@ -7,9 +7,9 @@
 #include "app_channel_setup.h"
 #include "app_confdata.h"
 #include "app_data.h"
-#include "app_settings.h"
 #include "app_settings_channel.h"
 #include "app_settings_private.h"
+#include "app_settings_services.h"
 #include "app_topology.h"
 #include "sensor_type.h"
 

@@ -8,7 +8,6 @@
 #include "app_alarm_private.h"
 #include "app_clock.h"
 #include "app_confdata.h"
-#include "app_topology.h"
 
 namespace {
 
@@ -23,7 +22,9 @@ constexpr std::size_t kMarkTagLength = 4;
 constexpr std::size_t kMarkTagLastStart = 5;
 constexpr std::uint8_t kListCount = 3;  // active, acknowledged, history
 constexpr std::uint8_t kChangeFlag = 0x01;
-constexpr std::uint8_t kChannels = APP_CHANNEL_CHANNEL_MAX;
+// The channels whose messages have records: 1-164 for channel 1, then 164 more per channel up to
+// the first set-point record.
+constexpr std::uint8_t kChannels = (ALARM_RECORD_SETPOINT - 1) / ALARM_CHANNEL_RECORDS;
 constexpr std::uint8_t kSetpoints = 6;
 constexpr std::uint8_t kSetpointMessages = 15;
 

@@ -6,7 +6,7 @@
 
 #include "app_data.h"
 #include "app_hold.h"
-#include "app_main.h"
+#include "app_main_services.h"
 #include "app_pid.h"
 #include "app_relay.h"
 

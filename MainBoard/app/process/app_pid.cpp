@@ -7,7 +7,7 @@
 #include "app_aout.h"
 #include "app_filter.h"
 #include "app_hold.h"
-#include "app_main.h"
+#include "app_main_services.h"
 #include "app_pulse.h"
 #include "app_relay.h"
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "app_settings_entry.h"
 #include "app_topology.h"
 
 inline constexpr std::uint8_t APP_SETTINGS_CHANNELS = APP_CHANNEL_CHANNEL_MAX;
@@ -23,21 +24,6 @@ inline constexpr std::uint8_t APP_SETTINGS_SENSOR_TYPES = 22;  // 0..21
 inline constexpr std::uint8_t APP_SETTINGS_MODE_ANALOG = 0;
 inline constexpr std::uint8_t APP_SETTINGS_MODE_DIGITAL = 1;
 inline constexpr std::uint8_t APP_SETTINGS_SLOT_NONE = 0xFF;
-
-// One measurement entry (16 bytes in RAM; parameters 70-76 and 83-85). Fields without a meaning
-// here belong to the screens.
-struct MeasurementEntry {
-    std::uint32_t unit_code;      // 70: UnitCode of the slot (stored as a byte, 0-123)
-    std::uint32_t second_code;    // 71: 0-24, read by the screens
-    std::uint8_t display;         // 72: 0-3
-    std::uint8_t avg_mode;        // 73: averaging mode 0-5 (MEA_ITEM_AVG_MODE)
-    std::uint8_t p83;             // 83: 0-9
-    std::uint8_t source_channel;  // 75: second channel of the two-channel units, 0-1
-    std::uint8_t operand_a;       // 74: measurement code 0-15 (a slot in the active records)
-    std::uint8_t operand_b;       // 76: likewise
-    std::uint8_t avg_depth;       // 84: averaging depth 0-180 (MEA_ITEM_AVG_DEPTH)
-    std::uint8_t p85;             // 85: 1-24; a stored 0 or value above 24 loads as 1
-};
 
 // DisplayLayout: the display mode and, per measurement, its display line and name (7
 // characters).
@@ -78,9 +64,7 @@ inline constexpr std::uint16_t APP_SETTINGS_TEXT_GAS1_PPM = 0xFFE6;
 
 // The stored entry index (mode x 4 + slot, 0-7) of channel; none for another channel or index.
 MeasurementEntry* APP_SETTINGS_GetMeasurementEntry(std::uint8_t channel, std::uint8_t index);
-// The channel's active measurement record of slot 0-3 (the active mode's entry, operands resolved
-// to measurement slots, APP_SETTINGS_SLOT_NONE when a code names no slot); none otherwise.
-const MeasurementEntry* APP_SETTINGS_GetActiveMeasurement(std::uint8_t channel, std::uint8_t slot);
+// (The active record of a slot: APP_SETTINGS_GetActiveMeasurement, app_settings_entry.h.)
 DisplayLayout* APP_SETTINGS_GetDisplayLayout();
 TdlGasRecord* APP_SETTINGS_GetTdlGas(std::uint8_t channel);
 TempSourceTable* APP_SETTINGS_GetTempSources();

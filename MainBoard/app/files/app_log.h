@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app_log_hooks.h"
+
 inline constexpr std::uint8_t APP_LOG_CODES = 8;
 inline constexpr std::uint8_t APP_LOG_PRINT_PORTS = 2;
 
@@ -64,42 +66,9 @@ struct LogPrintState {
     std::uint8_t idle_at_change;
 };
 
-// The print-port checks that keep the logger from claiming a port that already prints: the port's
-// ready check (APP_LOG_PrintPortReady) and a second check, asked with (0, 0). Both must be
-// installed and both answer 1 for the port to count as taken.
-struct LogPrintHooks {
-    std::uint8_t (*port_ready)(std::uint8_t port);
-    std::uint8_t (*port_check)(std::uint8_t first, std::uint8_t second);
-};
-
 // Print port 0 or 1; none for another port. The records live for the program. Application task.
 LogPrintPort* APP_LOG_GetPrintPort(std::uint8_t port);
 LogPrintState* APP_LOG_GetPrintState();
-// Installs the print-port checks (the table is copied; none removes them). Start-up.
-void APP_LOG_SetPrintHooks(const LogPrintHooks* hooks);
-const LogPrintHooks& APP_LOG_GetPrintHooks();
-
-// One logged measurement as the display toolkit shows it.
-struct LogLineReading {
-    float value;          // in the stored unit
-    float display_value;  // scaled to prefix
-    std::uint32_t unit_code;
-    std::uint8_t decimals;
-    std::uint8_t status;  // 0 valid, 1 over range, 2 under range, other invalid
-    std::uint8_t prefix;  // the shown unit prefix: 1 "M", 2 "k", 3 none, ...
-};
-
-// The display toolkit's entry: reads display line code (channel x 4 + slot), brought up to date,
-// into *reading. Returns 1; 0 with *reading untouched when the line is not in use. None: the
-// logger has no line to read.
-struct LogDisplayLineHooks {
-    std::uint8_t (*read_line)(std::uint8_t code, LogLineReading* reading);
-};
-
-// Installs the display-line hook (the table is copied; none removes it). Start-up.
-void APP_LOG_SetDisplayLineHooks(const LogDisplayLineHooks* hooks);
-const LogDisplayLineHooks& APP_LOG_GetDisplayLineHooks();
-
 inline constexpr std::size_t APP_LOG_BUFFER_SIZE = 9000;
 inline constexpr std::uint32_t APP_LOG_FILE_LIMIT = 0xA00000;       // bytes, then a new file
 inline constexpr std::uint32_t APP_LOG_FILE_NUMBER_MAX = 99999998;  // then 0 again

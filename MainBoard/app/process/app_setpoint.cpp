@@ -10,7 +10,7 @@
 #include "app_data.h"
 #include "app_filter.h"
 #include "app_hold.h"
-#include "app_settings_channel.h"
+#include "app_settings_entry.h"
 #include "app_timer.h"
 #include "app_topology.h"
 

@@ -9,10 +9,10 @@
 #include "app_data.h"
 #include "app_hold.h"
 #include "app_link.h"
-#include "app_main.h"
+#include "app_main_services.h"
 #include "app_queue.h"
 #include "app_setpoint.h"
-#include "app_settings.h"
+#include "app_settings_services.h"
 #include "app_timer.h"
 
 namespace {

@@ -9,6 +9,10 @@
 #include "app_data.h"
 #include "app_topology.h"
 
+// The message list has channel records for every channel of the topology (app_alarm.cpp counts
+// its channels from the record numbers).
+static_assert((ALARM_RECORD_SETPOINT - 1) / ALARM_CHANNEL_RECORDS == APP_CHANNEL_CHANNEL_MAX);
+
 namespace {
 
 constexpr std::uint16_t kChangeSensorLocal = 55;

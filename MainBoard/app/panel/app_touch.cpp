@@ -4,7 +4,7 @@
 #include <iterator>
 #include <span>
 
-#include "app_main.h"
+#include "app_main_services.h"
 #include "app_screen.h"
 #include "app_timer.h"
 

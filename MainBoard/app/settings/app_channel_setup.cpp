@@ -4,10 +4,10 @@
 
 #include "app_confdata.h"
 #include "app_data.h"
-#include "app_settings.h"
 #include "app_settings_channel.h"
 #include "app_settings_private.h"
 #include "app_settings_sensor.h"
+#include "app_settings_services.h"
 #include "app_topology.h"
 #include "sensor_type.h"
 

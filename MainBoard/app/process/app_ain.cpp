@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "app_channel.h"
-#include "app_channel_setup.h"
+#include "app_channel_mode.h"
 #include "app_data.h"
 #include "app_topology.h"
 

@@ -1,7 +1,7 @@
 #include <cstdint>
 
 #include "app_ain.h"
-#include "app_alarm.h"
+#include "app_alarm_post.h"
 #include "app_aout.h"
 #include "app_backlight.h"
 #include "app_board.h"
