@@ -10,7 +10,9 @@ namespace plat {
 std::uint64_t MonotonicNs();
 
 // Milliseconds since the same point. Any thread.
-inline std::uint64_t MonotonicMs() { return MonotonicNs() / 1000000u; }
+inline std::uint64_t MonotonicMs() {
+    return MonotonicNs() / 1000000u;
+}
 
 // Sleeps at least the given number of milliseconds (0 yields the processor). Any thread.
 void SleepMs(std::uint32_t ms);

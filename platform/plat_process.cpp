@@ -22,7 +22,9 @@ void ExitProcess(int status) {
     _exit(status);
 }
 
-bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+bool StdinIsTerminal() {
+    return isatty(STDIN_FILENO) == 1;
+}
 
 std::string CurrentDirectory() {
     char buffer[PATH_MAX];
@@ -66,7 +68,9 @@ void SetConsoleTitle(const std::string& title) {
 
 namespace {
 
-int StatusOf(int raw) { return WIFEXITED(raw) ? SignRecoveredStatus(WEXITSTATUS(raw)) : -1; }
+int StatusOf(int raw) {
+    return WIFEXITED(raw) ? SignRecoveredStatus(WEXITSTATUS(raw)) : -1;
+}
 
 }  // namespace
 

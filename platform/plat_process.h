@@ -58,6 +58,8 @@ enum class ChildSignal {
 bool SendSignal(int pid, ChildSignal signal);
 
 // Exit status as Linux reports it (0..255) back to the signed code the program passed to exit.
-constexpr int SignRecoveredStatus(int status) { return static_cast<signed char>(status & 0xFF); }
+constexpr int SignRecoveredStatus(int status) {
+    return static_cast<signed char>(status & 0xFF);
+}
 
 }  // namespace plat

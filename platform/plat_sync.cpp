@@ -16,9 +16,8 @@ bool WaitFor(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
         cv.wait(lock, pred);
         return true;
     }
-    return cv.wait_until(lock, std::chrono::steady_clock::now() +
-                                   std::chrono::milliseconds(timeout_ms),
-                         pred);
+    return cv.wait_until(
+        lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms), pred);
 }
 
 }  // namespace
@@ -88,7 +87,9 @@ int CriticalSection::DepthOfCurrentThread() const {
     return IsOwnedByCurrentThread() ? depth_ : 0;
 }
 
-void Semaphore::Post() { semaphore_.release(); }
+void Semaphore::Post() {
+    semaphore_.release();
+}
 
 bool Semaphore::Wait(std::int64_t timeout_ms) {
     if (timeout_ms < 0) {

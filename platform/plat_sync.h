@@ -15,7 +15,7 @@ inline constexpr std::int64_t kWaitForever = -1;
 // An event object. An auto-reset event releases one waiter per Set and clears itself when a wait
 // succeeds; a manual-reset event stays set until Reset and releases every waiter. Any thread.
 class Event {
-public:
+  public:
     enum class Mode { kAutoReset, kManualReset };
 
     explicit Event(Mode mode, bool initially_set = false);
@@ -30,7 +30,7 @@ public:
     // True when set, without consuming it.
     bool IsSet() const;
 
-private:
+  private:
     const Mode mode_;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
@@ -40,7 +40,7 @@ private:
 // A recursive lock that can tell whether the calling thread holds it (used by the exit path to
 // release what a failing thread holds). Any thread.
 class CriticalSection {
-public:
+  public:
     CriticalSection() = default;
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
@@ -52,7 +52,7 @@ public:
     // Recursion depth held by the calling thread (0 when it does not hold the section).
     int DepthOfCurrentThread() const;
 
-private:
+  private:
     std::recursive_mutex mutex_;
     std::atomic<std::uint64_t> owner_{0};
     int depth_ = 0;  // written only by the owner
@@ -60,20 +60,20 @@ private:
 
 // RAII guard for a CriticalSection.
 class CriticalSectionGuard {
-public:
+  public:
     explicit CriticalSectionGuard(CriticalSection& cs) : cs_(cs) { cs_.Enter(); }
     ~CriticalSectionGuard() { cs_.Leave(); }
     CriticalSectionGuard(const CriticalSectionGuard&) = delete;
     CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
 
-private:
+  private:
     CriticalSection& cs_;
 };
 
 // A counting semaphore with timed waits, on the futex: a post to a waiting thread costs one wake
 // and no lock. Any thread.
 class Semaphore {
-public:
+  public:
     explicit Semaphore(std::uint32_t initial = 0) : semaphore_(initial) {}
     Semaphore(const Semaphore&) = delete;
     Semaphore& operator=(const Semaphore&) = delete;
@@ -82,7 +82,7 @@ public:
     // Takes one unit, waiting up to timeout_ms (kWaitForever: no limit). True when taken.
     bool Wait(std::int64_t timeout_ms = kWaitForever);
 
-private:
+  private:
     std::counting_semaphore<> semaphore_;
 };
 

@@ -26,7 +26,7 @@ std::string CurrentThreadName();
 
 // A joinable thread. The object must outlive the thread unless Detach() was called.
 class Thread {
-public:
+  public:
     using Entry = void (*)(void* arg);
 
     Thread();
@@ -55,7 +55,7 @@ public:
 
     struct State;  // shared with the running thread
 
-private:
+  private:
     std::shared_ptr<State> state_;
 };
 

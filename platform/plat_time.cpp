@@ -4,6 +4,8 @@
 
 namespace plat {
 
-void LoadTimeZone() { tzset(); }
+void LoadTimeZone() {
+    tzset();
+}
 
 }  // namespace plat

@@ -29,7 +29,9 @@ void Tick(void*) {
     RTOS_OSAL_WIN32_ExitIRQ();
 }
 
-void IdleHook() { RTOS_OSAL_WIN32_BlockingSleep(1); }
+void IdleHook() {
+    RTOS_OSAL_WIN32_BlockingSleep(1);
+}
 
 void Producer(void*) {
     for (;;) {

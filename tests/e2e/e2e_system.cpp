@@ -221,7 +221,9 @@ std::uint32_t E2eSystem::MenuKey() {
     return Top();
 }
 
-bool E2eSystem::FrontKey(int key) { return TouchAt(static_cast<std::uint16_t>(90 + key)); }
+bool E2eSystem::FrontKey(int key) {
+    return TouchAt(static_cast<std::uint16_t>(90 + key));
+}
 
 void E2eSystem::TouchConfigRow(std::size_t record) {
     ASSERT_NE(ConfigMenuItems[record].visible & 0xFF, 0U) << "the row is hidden";

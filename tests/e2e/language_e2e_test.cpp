@@ -32,10 +32,10 @@ namespace {
 
 using e2e::PhTwoPointE2e;
 
-constexpr int kConfigKey = 4;                // front key of SCREEN_HOME_MENU's CONFIG
-constexpr std::uint32_t kHomeKey = 12353;    // navigation item of the set-up screens
-constexpr std::uint32_t kBackKey = 12332;    // back key of the set-up screens
-constexpr std::size_t kSystemSetupRow = 9;   // in ConfigMenuItems
+constexpr int kConfigKey = 4;               // front key of SCREEN_HOME_MENU's CONFIG
+constexpr std::uint32_t kHomeKey = 12353;   // navigation item of the set-up screens
+constexpr std::uint32_t kBackKey = 12332;   // back key of the set-up screens
+constexpr std::size_t kSystemSetupRow = 9;  // in ConfigMenuItems
 constexpr std::uint16_t kParamLanguage = 335;
 constexpr std::uint16_t kGerman = 3;
 

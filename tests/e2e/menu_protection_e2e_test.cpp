@@ -32,11 +32,11 @@ namespace {
 
 using e2e::E2eSystem;
 
-constexpr int kConfigKey = 4;                 // front key of SCREEN_HOME_MENU's CONFIG (item 4119)
-constexpr int kCalKey = 3;                    // front key of SCREEN_HOME_MENU's CAL (item 4116)
-constexpr std::uint32_t kExitKey = 4115;      // of SCREEN_HOME_MENU
-constexpr std::uint32_t kHomeKey = 12353;     // navigation item of the set-up screens
-constexpr std::uint32_t kBackKey = 12332;     // back key of the set-up screens
+constexpr int kConfigKey = 4;              // front key of SCREEN_HOME_MENU's CONFIG (item 4119)
+constexpr int kCalKey = 3;                 // front key of SCREEN_HOME_MENU's CAL (item 4116)
+constexpr std::uint32_t kExitKey = 4115;   // of SCREEN_HOME_MENU
+constexpr std::uint32_t kHomeKey = 12353;  // navigation item of the set-up screens
+constexpr std::uint32_t kBackKey = 12332;  // back key of the set-up screens
 constexpr std::uint16_t kParamProtection = 336;
 constexpr std::size_t kUserManagementRow = 13;  // in ConfigMenuItems
 

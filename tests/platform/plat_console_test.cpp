@@ -14,7 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class PlatConsole : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { plat::RestoreConsoleInput(); }
 };
 

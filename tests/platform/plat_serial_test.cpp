@@ -64,8 +64,7 @@ TEST(PlatSerial, OpenFailsForMissingNodesSecondOpenersAndModemLinesOfAPseudoTerm
     plat::PseudoTerminal pty;
     ASSERT_TRUE(pty.IsOpen());
     // A pseudo-terminal has no modem lines to watch.
-    EXPECT_EQ(port.Open(pty.Path(), {}, true),
-              plat::SerialOpenResult::kModemLinesUnavailable);
+    EXPECT_EQ(port.Open(pty.Path(), {}, true), plat::SerialOpenResult::kModemLinesUnavailable);
     ASSERT_EQ(port.Open(pty.Path(), {}, false), plat::SerialOpenResult::kOk);
     plat::ModemLines lines;
     EXPECT_FALSE(port.GetModemLines(&lines));

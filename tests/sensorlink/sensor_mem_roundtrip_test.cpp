@@ -526,24 +526,15 @@ TEST_F(SensorMemRoundTrip, PhExtended) {
     for (const auto& more : {PhCalDataProbes(), PhLogProbes()})
         probes.insert(probes.end(), more.begin(), more.end());
     const std::vector<Probe> more = {
-        {&SensorMapPhPage30[0], S, F, 67},
-        {&SensorMapPhPage30[1], S, F, 68},
-        {&SensorMapPhPage30[2], S, F, 69},
-        {&SensorMapPhPage30[3], S, F, 70},
-        {&SensorMapPhUserData[0], I, U16, 30},
-        {&SensorMapPhUserData[1], I, U16, 31},
-        {&SensorMapPhUserData[2], I, STR, 0x105},
-        {&SensorMapPhUserData[3], I, F, 147},
-        {&SensorMapPhUserData[4], I, F, 148},
-        {&SensorMapPhLog[3], I, F, 41},
-        {&SensorMapPhCalB[0], S, F, 31},
-        {&SensorMapPhCalB[1], S, F, 33},
-        {&SensorMapPhCalB[2], S, F, 35},
-        {&SensorMapPhCalB[3], S, F, 10},
-        {&SensorMapPhCalB[4], S, F, 40},
-        {&SensorMapPhCalB[5], S, F, 43},
-        {&SensorMapPhCalB[6], S, B8, 39},
-        {&SensorMapPhCalB[9], S, B8, 42},
+        {&SensorMapPhPage30[0], S, F, 67},        {&SensorMapPhPage30[1], S, F, 68},
+        {&SensorMapPhPage30[2], S, F, 69},        {&SensorMapPhPage30[3], S, F, 70},
+        {&SensorMapPhUserData[0], I, U16, 30},    {&SensorMapPhUserData[1], I, U16, 31},
+        {&SensorMapPhUserData[2], I, STR, 0x105}, {&SensorMapPhUserData[3], I, F, 147},
+        {&SensorMapPhUserData[4], I, F, 148},     {&SensorMapPhLog[3], I, F, 41},
+        {&SensorMapPhCalB[0], S, F, 31},          {&SensorMapPhCalB[1], S, F, 33},
+        {&SensorMapPhCalB[2], S, F, 35},          {&SensorMapPhCalB[3], S, F, 10},
+        {&SensorMapPhCalB[4], S, F, 40},          {&SensorMapPhCalB[5], S, F, 43},
+        {&SensorMapPhCalB[6], S, B8, 39},         {&SensorMapPhCalB[9], S, B8, 42},
     };
     probes.insert(probes.end(), more.begin(), more.end());
     Build(1, 0, probes);

@@ -42,8 +42,8 @@ TEST(SimWindowRestart, ResetStartsTheWindowProgramAgainOnTheSameImage) {
     ASSERT_TRUE(front_end.Connect(kPort, test_support::Scaled(20s))) << program.Output();
     front_end.Send(0x4F0001, "");  // the simulated reset
 
-    ASSERT_TRUE(program.WaitForOutput("Start state 1: parameter store loaded",
-                                      test_support::Scaled(60s)))
+    ASSERT_TRUE(
+        program.WaitForOutput("Start state 1: parameter store loaded", test_support::Scaled(60s)))
         << program.Output();
     const std::string output = program.Output();
     EXPECT_EQ(output.find("in use by another program"), std::string::npos) << output;

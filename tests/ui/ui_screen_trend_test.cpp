@@ -1,5 +1,6 @@
-// The trend screens: the chart drawn whenever the screen draws itself, the set-up popup's choices stored for the line on return, the shown line's
-// own settings loaded on the next tick, and the view item's log-out.
+// The trend screens: the chart drawn whenever the screen draws itself, the set-up popup's choices
+// stored for the line on return, the shown line's own settings loaded on the next tick, and the
+// view item's log-out.
 #include "ui_screen_trend.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,9 @@
 
 #include "app_pid.h"
 #include "app_queue.h"
-#include "fmt_number.h"
 #include "app_settings_channel.h"
 #include "app_settings_users.h"
+#include "fmt_number.h"
 #include "gui_display.h"
 #include "gui_draw.h"
 #include "gui_trend_chart.h"
@@ -78,9 +79,12 @@ TEST_F(TrendScreenTest, ScreenDrawsItsChartOnEveryDraw) {
     const Case cases[] = {
         {"trend opened", UI_ScreenTrend_Build, {EVT_OPEN_SCREEN, SCREEN_TREND, 0, 0}},
         {"trend refreshed", UI_ScreenTrend_Build, {EVT_REFRESH, 0, 0, 0}},
-        {"trend after the set-up", UI_ScreenTrend_Build,
+        {"trend after the set-up",
+         UI_ScreenTrend_Build,
          {EVT_BACK, SCREEN_TREND, 4, SCREEN_TREND_SETUP}},
-        {"trend after messages", UI_ScreenTrend_Build, {EVT_BACK, SCREEN_TREND, 4, SCREEN_MESSAGES}},
+        {"trend after messages",
+         UI_ScreenTrend_Build,
+         {EVT_BACK, SCREEN_TREND, 4, SCREEN_MESSAGES}},
         {"trend returned", UI_ScreenTrend_Build, {EVT_RETURNED, 0, 0, 0}},
         {"view opened", UI_ScreenTrendView_Build, {EVT_OPEN_SCREEN, SCREEN_TREND_VIEW, 0, 0}},
         {"view refreshed", UI_ScreenTrendView_Build, {EVT_REFRESH, 0, 0, 0}},

@@ -165,7 +165,6 @@ void APP_CHANNEL_RunStep(std::uint8_t channel, const AppEvent& event) {
     }
 }
 
-
 namespace {
 
 const StepListRow* FindStepList(std::uint8_t type, const SensorRecord& sensor) {

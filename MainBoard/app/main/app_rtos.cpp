@@ -108,7 +108,9 @@ RtosEvent g_other_stop_request;
 RtosEvent g_other_done;
 RtosTaskControlBlock g_other_task;
 
-void DoNothingTimerCallback(int) { APP_MAIN_Finalize(); }
+void DoNothingTimerCallback(int) {
+    APP_MAIN_Finalize();
+}
 
 // The calling system task's stop event.
 RtosEvent* OwnStopEvent() {
@@ -130,17 +132,27 @@ void APP_RTOS_OtherTaskFunction(void*) {
     RTOS_OSAL_WIN32_TerminateTask(nullptr);
 }
 
-void APP_RTOS_IdleHookFunction() { RTOS_OSAL_WIN32_BlockingSleep(1); }
+void APP_RTOS_IdleHookFunction() {
+    RTOS_OSAL_WIN32_BlockingSleep(1);
+}
 
-void APP_MAIN_RTOSIdleHookFunction() { APP_RTOS_IdleHookFunction(); }
+void APP_MAIN_RTOSIdleHookFunction() {
+    APP_RTOS_IdleHookFunction();
+}
 
 void APP_MAIN_Finalize() {}
 
-void APP_MAIN_Startup() { APP_MAIN_Finalize(); }
+void APP_MAIN_Startup() {
+    APP_MAIN_Finalize();
+}
 
-void APP_RTOS_PreInit() { APP_MAIN_Finalize(); }
+void APP_RTOS_PreInit() {
+    APP_MAIN_Finalize();
+}
 
-void APP_MAIN_Graphics_UpdateNameText() { APP_MAIN_Finalize(); }
+void APP_MAIN_Graphics_UpdateNameText() {
+    APP_MAIN_Finalize();
+}
 
 void APP_RTOS_MainTaskFunction() {
     auto* heap_timer = new RTOSWrapper::APP_SWTimer_C<int>();  // the application's one heap object

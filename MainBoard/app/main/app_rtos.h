@@ -24,7 +24,7 @@ namespace RTOSWrapper {
 // after period_ms, and again every period_ms when periodic.
 template <typename Argument>
 class APP_SWTimer_C {
-public:
+  public:
     using Callback = void (*)(Argument argument);
 
     APP_SWTimer_C() = default;
@@ -41,7 +41,7 @@ public:
     virtual void SetPeriod(std::uint32_t period_ms);
     bool IsStopped() const { return stopped_ != 0; }
 
-protected:
+  protected:
     // Starts the kernel timer with the given expiry function.
     void StartKernelTimer(RtosTimerCallback on_expiry, Callback callback, std::uint32_t period_ms,
                           Argument argument, bool periodic);
@@ -57,14 +57,14 @@ protected:
 // A software timer that counts its expiries before it calls the user callback.
 template <typename Argument>
 class APP_SWTimerCounting_C : public APP_SWTimer_C<Argument> {
-public:
+  public:
     using Callback = typename APP_SWTimer_C<Argument>::Callback;
 
     void Start(Callback callback, std::uint32_t period_ms, Argument argument,
                bool periodic) override;
     virtual std::uint32_t GetCount() const { return count_; }
 
-private:
+  private:
     static void OnCountingExpiry(void* self);
 
     std::uint32_t count_ = 0;

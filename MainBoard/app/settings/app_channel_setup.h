@@ -19,8 +19,8 @@ inline constexpr std::uint32_t APP_CHANNEL_DIAG_MODE_CHANGED = 8;
 // Switches channel (0-1) between analog (0) and digital (1): the mode goes into its ChannelConfig;
 // the sensor-change and optical-O2 holds, the maintenance screen's hand-hold flag and the manual
 // hold of the channel are cleared, its set points released and the diagnostics told {8, channel}
-// (services); parameter 77 is saved and the sensor parameters reloaded. Returns the AND of the save and the reload; 0 with nothing done for a
-// channel or mode above 1.
+// (services); parameter 77 is saved and the sensor parameters reloaded. Returns the AND of the save
+// and the reload; 0 with nothing done for a channel or mode above 1.
 std::uint8_t APP_CHANNEL_SetMode(std::uint8_t channel, std::uint8_t mode);
 
 // Sets the sensor type of channel's active mode. kind is the sensor comparison's result (0 same

@@ -34,7 +34,9 @@ std::atomic<std::int32_t> g_restart_code{0};
 // Set once the modules exist: an exit finalises them, which must not meet their set-up.
 std::atomic<bool> g_modules_ready{false};
 
-bool RestartRequested() { return g_restart_code.load() != 0; }
+bool RestartRequested() {
+    return g_restart_code.load() != 0;
+}
 
 }  // namespace
 
@@ -117,17 +119,25 @@ void VT_MAIN_Restart(std::int32_t code) {
     }
 }
 
-std::int32_t VT_MAIN_GetRestartRequest_i() { return g_restart_code.load(); }
+std::int32_t VT_MAIN_GetRestartRequest_i() {
+    return g_restart_code.load();
+}
 
 void VT_MAIN_Shutdown() {
     VT_FileSystem_InstallVolumeReadSectorsCallback(nullptr);
     VT_FileSystem_InstallVolumeWriteSectorsCallback(nullptr);
 }
 
-void VT_FileSystem_Shutdown() { VT_MAIN_Shutdown(); }
+void VT_FileSystem_Shutdown() {
+    VT_MAIN_Shutdown();
+}
 
 void VT_MAIN_DoNothingFunction() {}
 
-void VT_OS_Initialize() { VT_MAIN_DoNothingFunction(); }
+void VT_OS_Initialize() {
+    VT_MAIN_DoNothingFunction();
+}
 
-void VT_PORT_Initialize() { VT_MAIN_DoNothingFunction(); }
+void VT_PORT_Initialize() {
+    VT_MAIN_DoNothingFunction();
+}

@@ -30,7 +30,9 @@ void VT_QUEUE_Initialize(VtQueue* queue, void* buffer, std::uint16_t capacity,
     queue->name = nullptr;
 }
 
-void VT_QUEUE_SetName(VtQueue* queue, const char* name) { queue->name = name; }
+void VT_QUEUE_SetName(VtQueue* queue, const char* name) {
+    queue->name = name;
+}
 
 const char* VT_QUEUE_GetName(const VtQueue* queue) {
     return queue->name != nullptr ? queue->name : "unknown";
@@ -80,16 +82,26 @@ bool VT_QUEUE_Get(VtQueue* queue, void* destination) {
     return taken;
 }
 
-bool VT_QUEUE_IsEmpty(const VtQueue* queue) { return queue->level == 0; }
+bool VT_QUEUE_IsEmpty(const VtQueue* queue) {
+    return queue->level == 0;
+}
 
-bool VT_QUEUE_IsFull(const VtQueue* queue) { return queue->level == queue->capacity; }
+bool VT_QUEUE_IsFull(const VtQueue* queue) {
+    return queue->level == queue->capacity;
+}
 
 std::uint16_t VT_QUEUE_Free(const VtQueue* queue) {
     return static_cast<std::uint16_t>(queue->capacity - queue->level);
 }
 
-std::uint16_t VT_QUEUE_Level(const VtQueue* queue) { return queue->level; }
+std::uint16_t VT_QUEUE_Level(const VtQueue* queue) {
+    return queue->level;
+}
 
-bool VT_QUEUE_IsLow(const VtQueue* queue) { return queue->level <= queue->low_mark; }
+bool VT_QUEUE_IsLow(const VtQueue* queue) {
+    return queue->level <= queue->low_mark;
+}
 
-bool VT_QUEUE_IsHigh(const VtQueue* queue) { return queue->level >= queue->high_mark; }
+bool VT_QUEUE_IsHigh(const VtQueue* queue) {
+    return queue->level >= queue->high_mark;
+}

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 struct VtQueue {
-    std::uint8_t* buffer;    // caller's, capacity x element_size bytes
-    std::uint16_t capacity;  // elements
+    std::uint8_t* buffer;        // caller's, capacity x element_size bytes
+    std::uint16_t capacity;      // elements
     std::uint16_t element_size;  // bytes; 0 makes the queue a pure counter
     std::uint16_t write_index;
     std::uint16_t read_index;

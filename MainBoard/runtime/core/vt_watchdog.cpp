@@ -35,8 +35,7 @@ void VT_WATCHDOG_SetTimeout(std::uint32_t timeout_ms) {
             g_slot = 0;
         }
         g_timeout_ms = timeout_ms;
-        VT_WIN32_INTERRUPT_Start(&g_slot, timeout_ms, VT_WATCHDOG_OnExpiry, false,
-                                 "VT_Watchdog");
+        VT_WIN32_INTERRUPT_Start(&g_slot, timeout_ms, VT_WATCHDOG_OnExpiry, false, "VT_Watchdog");
     }
     if (switching_held) {
         RTOS_OSAL_WIN32_EnableScheduler_i();

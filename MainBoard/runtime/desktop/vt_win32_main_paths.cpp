@@ -46,14 +46,30 @@ void VT_WIN32_MAIN_SetInstance_i(std::size_t instance, std::int32_t startup_reas
     UpdateTitle();
 }
 
-const char* VT_WIN32_MAIN_GetInitialDirectory() { return g_paths.initial_directory.c_str(); }
-const char* VT_WIN32_MAIN_GetExeFilePath() { return g_paths.file_path.c_str(); }
-const char* VT_WIN32_MAIN_GetExePath() { return g_paths.folder.c_str(); }
-const char* VT_WIN32_MAIN_GetExeFileName() { return g_paths.file_name.c_str(); }
-const char* VT_WIN32_MAIN_GetExeFileExtension() { return g_paths.extension.c_str(); }
+const char* VT_WIN32_MAIN_GetInitialDirectory() {
+    return g_paths.initial_directory.c_str();
+}
+const char* VT_WIN32_MAIN_GetExeFilePath() {
+    return g_paths.file_path.c_str();
+}
+const char* VT_WIN32_MAIN_GetExePath() {
+    return g_paths.folder.c_str();
+}
+const char* VT_WIN32_MAIN_GetExeFileName() {
+    return g_paths.file_name.c_str();
+}
+const char* VT_WIN32_MAIN_GetExeFileExtension() {
+    return g_paths.extension.c_str();
+}
 const char* VT_WIN32_MAIN_GetExeFileNameWithoutExtension() {
     return g_paths.name_without_extension.c_str();
 }
-const char* VT_WIN32_MAIN_GetInstanceTitle() { return g_paths.instance_title.c_str(); }
-std::size_t VT_WIN32_MAIN_GetInstanceId() { return g_paths.instance; }
-std::int32_t VT_WIN32_MAIN_GetStartupReason() { return g_paths.startup_reason; }
+const char* VT_WIN32_MAIN_GetInstanceTitle() {
+    return g_paths.instance_title.c_str();
+}
+std::size_t VT_WIN32_MAIN_GetInstanceId() {
+    return g_paths.instance;
+}
+std::int32_t VT_WIN32_MAIN_GetStartupReason() {
+    return g_paths.startup_reason;
+}

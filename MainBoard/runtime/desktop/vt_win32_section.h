@@ -9,37 +9,37 @@ namespace vantor {
 
 // The global critical section of task code: the kernel lock, then the interrupt section.
 class GlobalCriticalSection {
-public:
+  public:
     GlobalCriticalSection() : taken_(VT_WIN32_SYSTEM_EnterCriticalSection()) {}
     ~GlobalCriticalSection() { VT_WIN32_SYSTEM_LeaveCriticalSection(taken_); }
     GlobalCriticalSection(const GlobalCriticalSection&) = delete;
     GlobalCriticalSection& operator=(const GlobalCriticalSection&) = delete;
 
-private:
+  private:
     bool taken_;
 };
 
 // Interrupt context of a simulated interrupt handler.
 class InterruptContext {
-public:
+  public:
     InterruptContext() : taken_(VT_WIN32_SYSTEM_EnterInterrupt()) {}
     ~InterruptContext() { VT_WIN32_SYSTEM_LeaveInterrupt(taken_); }
     InterruptContext(const InterruptContext&) = delete;
     InterruptContext& operator=(const InterruptContext&) = delete;
 
-private:
+  private:
     bool taken_;
 };
 
 // The section around library functions that are not thread-safe.
 class NonThreadSafeSection {
-public:
+  public:
     NonThreadSafeSection() : taken_(VT_WIN32_SYSTEM_EnterNonThreadSafeVantorAPI()) {}
     ~NonThreadSafeSection() { VT_WIN32_SYSTEM_LeaveNonThreadSafeVantorAPI(taken_); }
     NonThreadSafeSection(const NonThreadSafeSection&) = delete;
     NonThreadSafeSection& operator=(const NonThreadSafeSection&) = delete;
 
-private:
+  private:
     bool taken_;
 };
 

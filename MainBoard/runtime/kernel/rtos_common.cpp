@@ -22,12 +22,21 @@ constexpr std::uint32_t kStartPollTicks = 100;
 constexpr std::uint32_t kStackAlignment = 8;
 
 constexpr RtosSystemTaskEntry kSystemTasks[RTOS_COMMON_SYSTEM_TASK_COUNT] = {
-    {.name = "SUPERVISOR", .stack_bytes = 1024, .priority = 0, .time_slice = 10,
+    {.name = "SUPERVISOR",
+     .stack_bytes = 1024,
+     .priority = 0,
+     .time_slice = 10,
      .function = nullptr},
     {.name = "VANTOR", .stack_bytes = 4096, .priority = 5, .time_slice = 10, .function = nullptr},
-    {.name = "HIGHPRIO", .stack_bytes = 512, .priority = 4, .time_slice = 10,
+    {.name = "HIGHPRIO",
+     .stack_bytes = 512,
+     .priority = 4,
+     .time_slice = 10,
      .function = APP_RTOS_HighPrioTaskFunction},
-    {.name = "APPLICATION", .stack_bytes = 1024, .priority = 20, .time_slice = 10,
+    {.name = "APPLICATION",
+     .stack_bytes = 1024,
+     .priority = 20,
+     .time_slice = 10,
      .function = APP_RTOS_MainTaskFunction},
 };
 
@@ -73,8 +82,8 @@ std::size_t CallerIndex() {
 }
 
 void Post(std::size_t index, MessageKind kind, std::int32_t reason) {
-    SupervisorMessage message{static_cast<std::uint32_t>(index),
-                              static_cast<std::uint32_t>(kind), reason};
+    SupervisorMessage message{static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(kind),
+                              reason};
     RTOS_OSAL_WIN32_PutMailbox(&g.mailbox, &message, RTOS_WAIT_FOREVER);
 }
 
@@ -109,11 +118,10 @@ std::size_t CreateSystemTasks() {
             ++failures;
             continue;
         }
-        if (RTOS_OSAL_WIN32_CreateTask(&g.tasks[index], row.name,
-                                       static_cast<std::uint8_t>(row.priority + 1),
-                                       SystemTaskEntry, &g.stack_pool[g.stack_offset[index]],
-                                       row.stack_bytes, row.time_slice,
-                                       reinterpret_cast<void*>(std::uintptr_t{index})) != 0) {
+        if (RTOS_OSAL_WIN32_CreateTask(
+                &g.tasks[index], row.name, static_cast<std::uint8_t>(row.priority + 1),
+                SystemTaskEntry, &g.stack_pool[g.stack_offset[index]], row.stack_bytes,
+                row.time_slice, reinterpret_cast<void*>(std::uintptr_t{index})) != 0) {
             ++failures;
             continue;
         }
@@ -249,9 +257,13 @@ std::int32_t RTOS_COMMON_InitializeWithTable_i(const RtosSystemTaskEntry* table)
     return 0;
 }
 
-void RTOS_COMMON_InstallVantorInitFunction(RtosVantorInitFunction function) { g.init = function; }
+void RTOS_COMMON_InstallVantorInitFunction(RtosVantorInitFunction function) {
+    g.init = function;
+}
 
-void RTOS_COMMON_InstallVantorRunFunction(RtosVantorRunFunction function) { g.run = function; }
+void RTOS_COMMON_InstallVantorRunFunction(RtosVantorRunFunction function) {
+    g.run = function;
+}
 
 void RTOS_COMMON_InstallVantorShutdownFunction(RtosVantorShutdownFunction function) {
     g.shutdown = function;
@@ -259,13 +271,21 @@ void RTOS_COMMON_InstallVantorShutdownFunction(RtosVantorShutdownFunction functi
 
 void RTOS_COMMON_InstallSystemShutdownFunction(RtosVantorShutdownFunction) {}
 
-bool RTOS_COMMON_InitializeKernel() { return RTOS_OSAL_WIN32_InitializeKernel(); }
+bool RTOS_COMMON_InitializeKernel() {
+    return RTOS_OSAL_WIN32_InitializeKernel();
+}
 
-bool RTOS_COMMON_StartKernel() { return RTOS_OSAL_WIN32_StartKernel(); }
+bool RTOS_COMMON_StartKernel() {
+    return RTOS_OSAL_WIN32_StartKernel();
+}
 
-bool RTOS_COMMON_SystemStarted() { return g.system_started; }
+bool RTOS_COMMON_SystemStarted() {
+    return g.system_started;
+}
 
-std::int32_t RTOS_COMMON_GetShutdownReason() { return g.shutdown_reason; }
+std::int32_t RTOS_COMMON_GetShutdownReason() {
+    return g.shutdown_reason;
+}
 
 RtosEvent* RTOS_COMMON_GetSystemTaskEvent(std::size_t index) {
     if (index == RTOS_COMMON_SUPERVISOR || index >= RTOS_COMMON_SYSTEM_TASK_COUNT) {
@@ -281,7 +301,9 @@ RtosTaskControlBlock* RTOS_COMMON_GetSystemTaskTCB(std::size_t index) {
     return &g.tasks[index];
 }
 
-RtosMailbox* RTOS_COMMON_GetSupervisorTaskMailbox() { return &g.mailbox; }
+RtosMailbox* RTOS_COMMON_GetSupervisorTaskMailbox() {
+    return &g.mailbox;
+}
 
 std::uint32_t RTOS_COMMON_RequestShutdown(std::int32_t reason) {
     std::size_t index = CallerIndex();

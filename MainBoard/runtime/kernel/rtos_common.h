@@ -41,8 +41,7 @@ std::int32_t RTOS_COMMON_Initialize();
 // The same with another table of RTOS_COMMON_SYSTEM_TASK_COUNT rows (tests).
 std::int32_t RTOS_COMMON_InitializeWithTable_i(const RtosSystemTaskEntry* table);
 // Only the table check of RTOS_COMMON_Initialize: 0, 1 or 2 as there.
-std::int32_t RTOS_COMMON_CheckSystemTaskTable_i(const RtosSystemTaskEntry* table,
-                                                std::size_t rows);
+std::int32_t RTOS_COMMON_CheckSystemTaskTable_i(const RtosSystemTaskEntry* table, std::size_t rows);
 
 // The library's initialisation (run by the first supervisor task), the body of "VANTOR" and the
 // function run after the system tasks have stopped.

@@ -14,7 +14,7 @@ namespace desktop_test {
 
 // Sends the console's output stream to a temporary file for the life of the object.
 class CapturedOutput {
-public:
+  public:
     CapturedOutput() : file_(std::tmpfile()) { VT_WIN32_STDOUT_SetOutputFile(file_); }
     ~CapturedOutput() {
         VT_WIN32_STDOUT_SetOutputFile(nullptr);
@@ -33,7 +33,7 @@ public:
         return text;
     }
 
-private:
+  private:
     std::FILE* file_;
 };
 
@@ -42,7 +42,7 @@ private:
 // directories do not collide) and reads standard input from /dev/null; the parent reads the file
 // after the child has ended.
 class ChildConsole {
-public:
+  public:
     ChildConsole()
         : path_(std::string("console-") +
                 ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "-" +
@@ -64,7 +64,7 @@ public:
         return text.str();
     }
 
-private:
+  private:
     std::string path_;
 };
 

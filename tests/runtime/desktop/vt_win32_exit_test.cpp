@@ -24,7 +24,7 @@ using desktop_test::ChildConsole;
 using desktop_test::CountOf;
 
 class VtWin32Exit : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 

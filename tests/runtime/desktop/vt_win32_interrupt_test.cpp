@@ -26,7 +26,7 @@ constexpr vantor::EnvironmentModule kInterruptsOnly[] = {
 };
 
 class VtWin32Interrupt : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         VT_WIN32_SYSTEM_SetEnvironmentModules_i(kInterruptsOnly, 1);
         VT_WIN32_SYSTEM_InitializeModule();

@@ -86,8 +86,7 @@ TEST(VtWin32Main, ChildIsRestartedWhileItEndsWithAResetReason) {
     LoopRun run = RunRestartLoop("4,4,1", {"-i:3", "-sa:127.0.0.2", "-sp:45000", "-a1:x"});
     EXPECT_EQ(run.result, VT_SYSTEM_EXIT);
     const std::string expected = "-i:3 -s:4 -r:n -a1:x -sa:127.0.0.2 -sp:45000";
-    EXPECT_EQ(run.child_command_lines,
-              (std::vector<std::string>{expected, expected, expected}));
+    EXPECT_EQ(run.child_command_lines, (std::vector<std::string>{expected, expected, expected}));
 }
 
 TEST(VtWin32Main, ChildEndingWithANegativeCodeEndsTheLoop) {

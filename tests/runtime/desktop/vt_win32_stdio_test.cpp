@@ -21,7 +21,7 @@ using desktop_test::CapturedOutput;
 using namespace std::chrono_literals;
 
 class VtWin32Stdio : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         VT_WIN32_STDIO_InitializeModule();

@@ -19,7 +19,7 @@ namespace kernel_test {
 
 // A log of what tasks did, with the kernel tick of each entry.
 class Log {
-public:
+  public:
     Log() = default;
     Log& operator=(const Log& other) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -37,13 +37,13 @@ public:
         return entries_;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<std::string> entries_;
 };
 
 class KernelHarness {
-public:
+  public:
     KernelHarness() {
         RTOS_OSAL_WIN32_InitializeKernel();
         RTOS_OSAL_WIN32_SetIdleHook(IdleHook);
@@ -95,7 +95,7 @@ public:
         thread_.join();
     }
 
-private:
+  private:
     static void IdleHook() { RTOS_OSAL_WIN32_BlockingSleep(1); }
 
     static void Stopper(void* self) {
@@ -113,7 +113,7 @@ private:
 // between: each tick's interrupt waits for the run token, so the tick stops while a task keeps
 // the token. Stops in the destructor.
 class BackgroundTicker {
-public:
+  public:
     BackgroundTicker()
         : thread_([this] {
               while (!stop_.load()) {
@@ -144,7 +144,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

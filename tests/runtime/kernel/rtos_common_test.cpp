@@ -50,7 +50,7 @@ void Log(const std::string& entry) {
 
 // Ticks as fast as the kernel takes them, until stopped.
 class FastTicker {
-public:
+  public:
     FastTicker()
         : thread_([this] {
               while (!stop_.load()) {
@@ -65,7 +65,7 @@ public:
         thread_.join();
     }
 
-private:
+  private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -76,7 +76,9 @@ void StoppingTask(const char* name) {
     Log(std::string(name) + " stops");
 }
 
-void HighPrio() { StoppingTask("HIGHPRIO"); }
+void HighPrio() {
+    StoppingTask("HIGHPRIO");
+}
 void Application() {
     Log(std::string("APPLICATION sees stop ") +
         (RTOS_COMMON_ShutdownSignaled(0) ? "set" : "clear"));
@@ -137,8 +139,7 @@ TEST(RtosCommon, ShutdownStopsApplicationThenHighPrioThenVantor) {
     EXPECT_EQ(RTOS_COMMON_GetShutdownReason(), 4);
     EXPECT_FALSE(RTOS_COMMON_SystemStarted());
     EXPECT_EQ(g_log, (std::vector<std::string>{"init", "VANTOR runs", "APPLICATION sees stop clear",
-                                               "outsider request gives 1",
-                                               "APPLICATION stops",
+                                               "outsider request gives 1", "APPLICATION stops",
                                                "APPLICATION sees stop set", "HIGHPRIO stops",
                                                "VANTOR stops", "shut-down function"}));
 }
@@ -146,9 +147,9 @@ TEST(RtosCommon, ShutdownStopsApplicationThenHighPrioThenVantor) {
 TEST(RtosCommon, TaskThatIgnoresItsStopIsTerminatedAfterTheWait) {
     RunSystem(kStubbornTable);
     EXPECT_EQ(RTOS_COMMON_GetShutdownReason(), 4);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"init", "VANTOR runs", "outsider request gives 1",
-                                               "HIGHPRIO stops", "VANTOR stops",
-                                               "shut-down function"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"init", "VANTOR runs", "outsider request gives 1",
+                                        "HIGHPRIO stops", "VANTOR stops", "shut-down function"}));
 }
 
 }  // namespace

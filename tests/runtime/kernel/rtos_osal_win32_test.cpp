@@ -22,28 +22,28 @@ using Entries = std::vector<std::string>;
 
 Log g_log;
 
-
 RtosTaskControlBlock g_a;
 RtosTaskControlBlock g_b;
 RtosTaskControlBlock g_c;
 
 class RtosOsalWin32 : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_log = {}; }
 };
 
 TEST_F(RtosOsalWin32, DelayZeroReturnsAtOnceAndDelayOneWakesAtTheNextTick) {
     KernelHarness kernel;
-    RTOS_OSAL_WIN32_CreateTask(&g_a, "A", 10,
-                               [](void*) {
-                                   g_log.Add(RTOS_OSAL_WIN32_Delay(0) ? "zero:true" : "zero:false");
-                                   RTOS_OSAL_WIN32_Delay(1);
-                                   g_log.Add("one");
-                                   RTOS_OSAL_WIN32_Delay(3);
-                                   g_log.Add("three");
-                                   RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
-                               },
-                               nullptr, 0, 10, nullptr);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_a, "A", 10,
+        [](void*) {
+            g_log.Add(RTOS_OSAL_WIN32_Delay(0) ? "zero:true" : "zero:false");
+            RTOS_OSAL_WIN32_Delay(1);
+            g_log.Add("one");
+            RTOS_OSAL_WIN32_Delay(3);
+            g_log.Add("three");
+            RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+        },
+        nullptr, 0, 10, nullptr);
     kernel.Start();
     EXPECT_EQ(g_log.Entries(), (Entries{"zero:false@0"}));
     kernel.Tick(4);
@@ -52,19 +52,19 @@ TEST_F(RtosOsalWin32, DelayZeroReturnsAtOnceAndDelayOneWakesAtTheNextTick) {
 
 TEST_F(RtosOsalWin32, MoreUrgentTaskCreatedByATaskRunsBeforeCreateReturns) {
     KernelHarness kernel;
-    RTOS_OSAL_WIN32_CreateTask(&g_a, "Creator", 20,
-                               [](void*) {
-                                   g_log.Add("creating");
-                                   std::uint32_t result = RTOS_OSAL_WIN32_CreateTask(
-                                       &g_b, "Urgent", 5, [](void*) { g_log.Add("urgent"); },
-                                       nullptr, 0, 10, nullptr);
-                                   g_log.Add("created " + std::to_string(result));
-                                   std::uint32_t zero = RTOS_OSAL_WIN32_CreateTask(
-                                       &g_c, "Zero", 0, [](void*) {}, nullptr, 0, 10, nullptr);
-                                   g_log.Add("priority 0 " + std::to_string(zero));
-                                   RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
-                               },
-                               nullptr, 0, 10, nullptr);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_a, "Creator", 20,
+        [](void*) {
+            g_log.Add("creating");
+            std::uint32_t result = RTOS_OSAL_WIN32_CreateTask(
+                &g_b, "Urgent", 5, [](void*) { g_log.Add("urgent"); }, nullptr, 0, 10, nullptr);
+            g_log.Add("created " + std::to_string(result));
+            std::uint32_t zero = RTOS_OSAL_WIN32_CreateTask(
+                &g_c, "Zero", 0, [](void*) {}, nullptr, 0, 10, nullptr);
+            g_log.Add("priority 0 " + std::to_string(zero));
+            RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+        },
+        nullptr, 0, 10, nullptr);
     kernel.Start();
     EXPECT_EQ(g_log.Entries(),
               (Entries{"creating@0", "urgent@0", "created 0@0", "priority 0 1@0"}));
@@ -74,14 +74,15 @@ TEST_F(RtosOsalWin32, EventWaitWithTimeOutEndsAfterTenTicks) {
     static RtosEvent event;
     KernelHarness kernel;
     RTOS_OSAL_WIN32_CreateEvent(&event);
-    RTOS_OSAL_WIN32_CreateTask(&g_a, "Waiter", 10,
-                               [](void*) {
-                                   g_log.Add(RTOS_OSAL_WIN32_WaitEvent(&event, 0) ? "t" : "f");
-                                   g_log.Add(RTOS_OSAL_WIN32_WaitEvent(&event, 10) ? "t" : "f");
-                                   g_log.Add(RTOS_OSAL_WIN32_WaitEvent(&event, 10) ? "t" : "f");
-                                   RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
-                               },
-                               nullptr, 0, 10, nullptr);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_a, "Waiter", 10,
+        [](void*) {
+            g_log.Add(RTOS_OSAL_WIN32_WaitEvent(&event, 0) ? "t" : "f");
+            g_log.Add(RTOS_OSAL_WIN32_WaitEvent(&event, 10) ? "t" : "f");
+            g_log.Add(RTOS_OSAL_WIN32_WaitEvent(&event, 10) ? "t" : "f");
+            RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+        },
+        nullptr, 0, 10, nullptr);
     kernel.Start();
     kernel.Tick(10);
     EXPECT_EQ(g_log.Entries(), (Entries{"f@0", "f@10"}));
@@ -113,33 +114,31 @@ TEST_F(RtosOsalWin32, MutexOwnerRunsAtTheWaitersPriorityUntilItReleases) {
     KernelHarness kernel;
     RTOS_OSAL_WIN32_CreateMutex(&mutex);
     RTOS_OSAL_WIN32_CreateEvent(&go);
-    RTOS_OSAL_WIN32_CreateTask(&g_a, "Owner", 21,
-                               [](void*) {
-                                   RTOS_OSAL_WIN32_AcquireMutex(&mutex);
-                                   RTOS_OSAL_WIN32_AcquireMutex(&mutex);
-                                   RTOS_OSAL_WIN32_AcquireMutex(&mutex);
-                                   RTOS_OSAL_WIN32_WaitEvent(&go, RTOS_WAIT_FOREVER);
-                                   g_log.Add("owner at " + std::to_string(
-                                                 g_a.effective_priority));
-                                   RTOS_OSAL_WIN32_ReleaseMutex(&mutex);
-                                   RTOS_OSAL_WIN32_ReleaseMutex(&mutex);
-                                   g_log.Add("owner still owns " +
-                                             std::to_string(!RTOS_OSAL_WIN32_GetMutexValue(&mutex)));
-                                   RTOS_OSAL_WIN32_ReleaseMutex(&mutex);
-                                   g_log.Add("owner back at " + std::to_string(
-                                                 g_a.effective_priority));
-                                   RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
-                               },
-                               nullptr, 0, 10, nullptr);
-    RTOS_OSAL_WIN32_CreateTask(&g_b, "Waiter", 5,
-                               [](void*) {
-                                   RTOS_OSAL_WIN32_Delay(1);
-                                   g_log.Add("waiter asks");
-                                   g_log.Add("waiter got " + std::to_string(
-                                                 RTOS_OSAL_WIN32_AcquireMutex(&mutex)));
-                                   RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
-                               },
-                               nullptr, 0, 10, nullptr);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_a, "Owner", 21,
+        [](void*) {
+            RTOS_OSAL_WIN32_AcquireMutex(&mutex);
+            RTOS_OSAL_WIN32_AcquireMutex(&mutex);
+            RTOS_OSAL_WIN32_AcquireMutex(&mutex);
+            RTOS_OSAL_WIN32_WaitEvent(&go, RTOS_WAIT_FOREVER);
+            g_log.Add("owner at " + std::to_string(g_a.effective_priority));
+            RTOS_OSAL_WIN32_ReleaseMutex(&mutex);
+            RTOS_OSAL_WIN32_ReleaseMutex(&mutex);
+            g_log.Add("owner still owns " + std::to_string(!RTOS_OSAL_WIN32_GetMutexValue(&mutex)));
+            RTOS_OSAL_WIN32_ReleaseMutex(&mutex);
+            g_log.Add("owner back at " + std::to_string(g_a.effective_priority));
+            RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+        },
+        nullptr, 0, 10, nullptr);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_b, "Waiter", 5,
+        [](void*) {
+            RTOS_OSAL_WIN32_Delay(1);
+            g_log.Add("waiter asks");
+            g_log.Add("waiter got " + std::to_string(RTOS_OSAL_WIN32_AcquireMutex(&mutex)));
+            RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+        },
+        nullptr, 0, 10, nullptr);
     kernel.Start();
     kernel.Tick();
     kernel.InInterrupt([] { RTOS_OSAL_WIN32_SignalEvent(&go, false); });
@@ -179,8 +178,8 @@ TEST_F(RtosOsalWin32, MailboxOfDepthTenRefusesTheEleventhPutAndKeepsOrder) {
         },
         nullptr, 0, 10, nullptr);
     kernel.Start();
-    EXPECT_EQ(g_log.Entries(), (Entries{"11111111110@0", "1 2 3 4 5 6 7 8 9 10 @0",
-                                        "after wrap 21@0", "empty@0"}));
+    EXPECT_EQ(g_log.Entries(),
+              (Entries{"11111111110@0", "1 2 3 4 5 6 7 8 9 10 @0", "after wrap 21@0", "empty@0"}));
 }
 
 TEST_F(RtosOsalWin32, BlockedMailboxGetReturnsWhenAMessageArrives) {
@@ -188,26 +187,26 @@ TEST_F(RtosOsalWin32, BlockedMailboxGetReturnsWhenAMessageArrives) {
     static std::uint32_t buffer[2];
     KernelHarness kernel;
     RTOS_OSAL_WIN32_CreateMailbox(&mailbox, sizeof(std::uint32_t), 2, buffer);
-    RTOS_OSAL_WIN32_CreateTask(&g_a, "Reader", 10,
-                               [](void*) {
-                                   std::uint32_t message = 0;
-                                   g_log.Add(RTOS_OSAL_WIN32_GetMailbox(&mailbox, &message, 5)
-                                                 ? "got" : "time-out");
-                                   RTOS_OSAL_WIN32_GetMailbox(&mailbox, &message,
-                                                              RTOS_WAIT_FOREVER);
-                                   g_log.Add("got " + std::to_string(message));
-                                   RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
-                               },
-                               nullptr, 0, 10, nullptr);
-    RTOS_OSAL_WIN32_CreateTask(&g_b, "Writer", 20,
-                               [](void*) {
-                                   RTOS_OSAL_WIN32_Delay(8);
-                                   std::uint32_t message = 77;
-                                   RTOS_OSAL_WIN32_PutMailbox(&mailbox, &message, 0);
-                                   g_log.Add("put");
-                                   RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
-                               },
-                               nullptr, 0, 10, nullptr);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_a, "Reader", 10,
+        [](void*) {
+            std::uint32_t message = 0;
+            g_log.Add(RTOS_OSAL_WIN32_GetMailbox(&mailbox, &message, 5) ? "got" : "time-out");
+            RTOS_OSAL_WIN32_GetMailbox(&mailbox, &message, RTOS_WAIT_FOREVER);
+            g_log.Add("got " + std::to_string(message));
+            RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+        },
+        nullptr, 0, 10, nullptr);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_b, "Writer", 20,
+        [](void*) {
+            RTOS_OSAL_WIN32_Delay(8);
+            std::uint32_t message = 77;
+            RTOS_OSAL_WIN32_PutMailbox(&mailbox, &message, 0);
+            g_log.Add("put");
+            RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+        },
+        nullptr, 0, 10, nullptr);
     kernel.Start();
     kernel.Tick(8);
     EXPECT_EQ(g_log.Entries(), (Entries{"time-out@5", "got 77@8", "put@8"}));
@@ -217,15 +216,16 @@ TEST_F(RtosOsalWin32, SemaphoreOfTwoLetsTwoWaitsThroughAndHoldsTheThird) {
     static RtosSemaphore semaphore;
     KernelHarness kernel;
     RTOS_OSAL_WIN32_CreateSemaphore(&semaphore, 2);
-    RTOS_OSAL_WIN32_CreateTask(&g_a, "Taker", 10,
-                               [](void*) {
-                                   for (int i = 1; i <= 3; ++i) {
-                                       RTOS_OSAL_WIN32_WaitSemaphore(&semaphore, RTOS_WAIT_FOREVER);
-                                       g_log.Add("unit " + std::to_string(i));
-                                   }
-                                   RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
-                               },
-                               nullptr, 0, 10, nullptr);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_a, "Taker", 10,
+        [](void*) {
+            for (int i = 1; i <= 3; ++i) {
+                RTOS_OSAL_WIN32_WaitSemaphore(&semaphore, RTOS_WAIT_FOREVER);
+                g_log.Add("unit " + std::to_string(i));
+            }
+            RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+        },
+        nullptr, 0, 10, nullptr);
     kernel.Start();
     EXPECT_EQ(g_log.Entries(), (Entries{"unit 1@0", "unit 2@0"}));
     kernel.Tick(2);
@@ -335,28 +335,28 @@ TEST_F(RtosOsalWin32, KernelTimerFiresOnTheCountdownAfterItsPeriod) {
     static RtosTimer timer;
     static RtosTimer restarted;
     KernelHarness kernel;
-    RTOS_OSAL_WIN32_CreateTask(&g_a, "Starter", 10,
-                               [](void*) {
-                                   RTOS_OSAL_WIN32_CreateTimer(
-                                       &timer, [](void*) { g_log.Add("fired"); }, 3, nullptr);
-                                   RTOS_OSAL_WIN32_StartTimer(&timer);
-                                   RTOS_OSAL_WIN32_Delay(2);
-                                   // Start on a running timer does not reload it.
-                                   RTOS_OSAL_WIN32_StartTimer(&timer);
-                                   g_log.Add("left " +
-                                             std::to_string(RTOS_OSAL_WIN32_GetTimerValue(&timer)));
-                                   RTOS_OSAL_WIN32_CreateTimer(
-                                       &restarted,
-                                       [](void*) {
-                                           g_log.Add("periodic");
-                                           RTOS_OSAL_WIN32_RestartTimer(&restarted);
-                                       },
-                                       1, nullptr);
-                                   RTOS_OSAL_WIN32_Delay(10);
-                                   RTOS_OSAL_WIN32_StartTimer(&restarted);
-                                   RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
-                               },
-                               nullptr, 0, 10, nullptr);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_a, "Starter", 10,
+        [](void*) {
+            RTOS_OSAL_WIN32_CreateTimer(
+                &timer, [](void*) { g_log.Add("fired"); }, 3, nullptr);
+            RTOS_OSAL_WIN32_StartTimer(&timer);
+            RTOS_OSAL_WIN32_Delay(2);
+            // Start on a running timer does not reload it.
+            RTOS_OSAL_WIN32_StartTimer(&timer);
+            g_log.Add("left " + std::to_string(RTOS_OSAL_WIN32_GetTimerValue(&timer)));
+            RTOS_OSAL_WIN32_CreateTimer(
+                &restarted,
+                [](void*) {
+                    g_log.Add("periodic");
+                    RTOS_OSAL_WIN32_RestartTimer(&restarted);
+                },
+                1, nullptr);
+            RTOS_OSAL_WIN32_Delay(10);
+            RTOS_OSAL_WIN32_StartTimer(&restarted);
+            RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+        },
+        nullptr, 0, 10, nullptr);
     kernel.Start();
     kernel.Tick(16);
     // Started at tick 0 with period 3: countdowns at ticks 1, 2, 3 reach 0, the 4th fires.
@@ -366,22 +366,24 @@ TEST_F(RtosOsalWin32, KernelTimerFiresOnTheCountdownAfterItsPeriod) {
 
 TEST_F(RtosOsalWin32, SuspendedTaskRunsAgainOnlyAfterResume) {
     KernelHarness kernel;
-    RTOS_OSAL_WIN32_CreateTask(&g_a, "Sleeper", 10,
-                               [](void*) {
-                                   g_log.Add("suspending");
-                                   RTOS_OSAL_WIN32_SuspendTask(nullptr);
-                                   g_log.Add("resumed");
-                                   RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
-                               },
-                               nullptr, 0, 10, nullptr);
-    RTOS_OSAL_WIN32_CreateTask(&g_b, "Resumer", 20,
-                               [](void*) {
-                                   RTOS_OSAL_WIN32_Delay(3);
-                                   g_log.Add(RTOS_OSAL_WIN32_IsRunning(&g_a) ? "listed" : "gone");
-                                   RTOS_OSAL_WIN32_ResumeTask(&g_a);
-                                   RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
-                               },
-                               nullptr, 0, 10, nullptr);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_a, "Sleeper", 10,
+        [](void*) {
+            g_log.Add("suspending");
+            RTOS_OSAL_WIN32_SuspendTask(nullptr);
+            g_log.Add("resumed");
+            RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+        },
+        nullptr, 0, 10, nullptr);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_b, "Resumer", 20,
+        [](void*) {
+            RTOS_OSAL_WIN32_Delay(3);
+            g_log.Add(RTOS_OSAL_WIN32_IsRunning(&g_a) ? "listed" : "gone");
+            RTOS_OSAL_WIN32_ResumeTask(&g_a);
+            RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+        },
+        nullptr, 0, 10, nullptr);
     kernel.Start();
     kernel.Tick(3);
     EXPECT_EQ(g_log.Entries(), (Entries{"suspending@0", "listed@3", "resumed@3"}));
@@ -389,21 +391,23 @@ TEST_F(RtosOsalWin32, SuspendedTaskRunsAgainOnlyAfterResume) {
 
 TEST_F(RtosOsalWin32, TaskThatEndsItselfOrReturnsLeavesTheLists) {
     KernelHarness kernel;
-    RTOS_OSAL_WIN32_CreateTask(&g_a, "Ender", 10,
-                               [](void*) {
-                                   g_log.Add("ending");
-                                   RTOS_OSAL_WIN32_TerminateTask(nullptr);
-                                   g_log.Add("still running");
-                               },
-                               nullptr, 0, 10, nullptr);
-    RTOS_OSAL_WIN32_CreateTask(&g_b, "Returner", 11, [](void*) { g_log.Add("returning"); },
-                               nullptr, 0, 10, nullptr);
-    RTOS_OSAL_WIN32_CreateTask(&g_c, "Checker", 12,
-                               [](void*) {
-                                   g_log.Add(RTOS_OSAL_WIN32_IsRunning(&g_b) ? "listed" : "gone");
-                                   RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
-                               },
-                               nullptr, 0, 10, nullptr);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_a, "Ender", 10,
+        [](void*) {
+            g_log.Add("ending");
+            RTOS_OSAL_WIN32_TerminateTask(nullptr);
+            g_log.Add("still running");
+        },
+        nullptr, 0, 10, nullptr);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_b, "Returner", 11, [](void*) { g_log.Add("returning"); }, nullptr, 0, 10, nullptr);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_c, "Checker", 12,
+        [](void*) {
+            g_log.Add(RTOS_OSAL_WIN32_IsRunning(&g_b) ? "listed" : "gone");
+            RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+        },
+        nullptr, 0, 10, nullptr);
     kernel.Start();
     EXPECT_EQ(g_log.Entries(), (Entries{"ending@0", "returning@0", "gone@0"}));
 }
@@ -436,11 +440,11 @@ TEST_F(RtosOsalWin32, DeletingAnEventWithAWaiterIsFatal) {
             RTOS_OSAL_WIN32_CreateEvent(&event);
             RTOS_OSAL_WIN32_CreateTask(
                 &g_a, "Waiter", 10,
-                [](void*) { RTOS_OSAL_WIN32_WaitEvent(&event, RTOS_WAIT_FOREVER); }, nullptr, 0,
-                10, nullptr);
+                [](void*) { RTOS_OSAL_WIN32_WaitEvent(&event, RTOS_WAIT_FOREVER); }, nullptr, 0, 10,
+                nullptr);
             RTOS_OSAL_WIN32_CreateTask(
-                &g_b, "Deleter", 20, [](void*) { RTOS_OSAL_WIN32_DeleteEvent(&event); }, nullptr,
-                0, 10, nullptr);
+                &g_b, "Deleter", 20, [](void*) { RTOS_OSAL_WIN32_DeleteEvent(&event); }, nullptr, 0,
+                10, nullptr);
             kernel.Start();
             std::this_thread::sleep_for(std::chrono::seconds(5));
         },
@@ -450,19 +454,20 @@ TEST_F(RtosOsalWin32, DeletingAnEventWithAWaiterIsFatal) {
 TEST_F(RtosOsalWin32, BlockingCallLetsInterruptsInWhileTheTaskWaits) {
     static std::atomic<bool> release{false};
     KernelHarness kernel;
-    RTOS_OSAL_WIN32_CreateTask(&g_a, "Blocker", 10,
-                               [](void*) {
-                                   RTOS_OSAL_WIN32_Delay(1);
-                                   g_log.Add("blocking");
-                                   RTOS_OSAL_WIN32_BlockingCall([] {
-                                       while (!release.load()) {
-                                           std::this_thread::yield();
-                                       }
-                                   });
-                                   g_log.Add("back");
-                                   RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
-                               },
-                               nullptr, 0, 10, nullptr);
+    RTOS_OSAL_WIN32_CreateTask(
+        &g_a, "Blocker", 10,
+        [](void*) {
+            RTOS_OSAL_WIN32_Delay(1);
+            g_log.Add("blocking");
+            RTOS_OSAL_WIN32_BlockingCall([] {
+                while (!release.load()) {
+                    std::this_thread::yield();
+                }
+            });
+            g_log.Add("back");
+            RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+        },
+        nullptr, 0, 10, nullptr);
     kernel.Start();
     RTOS_OSAL_WIN32_EnterIRQ();
     RTOS_OSAL_WIN32_OSTickHandler();

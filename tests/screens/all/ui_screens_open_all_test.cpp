@@ -608,4 +608,3 @@ INSTANTIATE_TEST_SUITE_P(Groups, ScreensOpenAll, testing::ValuesIn(kGroups),
                          });
 
 }  // namespace
-

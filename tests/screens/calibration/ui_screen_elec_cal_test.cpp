@@ -265,9 +265,8 @@ TEST_F(ElecCalScreen, PageMatchesItsReference) {
     Channel(1, 4, 1, CHANNEL_STATE_RUNNING);
     Offers(0, 0x01);
     ASSERT_NE(OpenElecCal(), nullptr);
-    ExpectPage("elec_cal_channel",
-               {WID_ELEC_CAL_CHANNEL_FIELD, WID_ELEC_CAL_KIND_FIELD, WID_ELEC_CAL_VERIFY_KEY,
-                WID_ELEC_CAL_CAL_KEY, WID_BACK_KEY});
+    ExpectPage("elec_cal_channel", {WID_ELEC_CAL_CHANNEL_FIELD, WID_ELEC_CAL_KIND_FIELD,
+                                    WID_ELEC_CAL_VERIFY_KEY, WID_ELEC_CAL_CAL_KEY, WID_BACK_KEY});
 }
 
 TEST_F(ElecCalScreen, IsRegisteredAndStartsTheStepScreenThroughTheTable) {
