@@ -7,6 +7,9 @@
 // dynamic value of a screen's page changes and the redraw runs, the frame equals a fresh load of
 // the page with those values; when the values change back, the frame is the one first drawn.
 // A mismatch writes both frames and their difference as PNGs.
+//
+// Texts that the code puts into items and elements fit where the page shows them, in each of the
+// ten languages (the database compiler checks the texts a page names itself).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -618,7 +621,8 @@ TEST_P(ScreensOpenAll, EveryScreenLooksAsBeforeAfterAChildOverItCloses) {
 //   page keeps as a display object (a button's), else the screen's window;
 // - wrapped: no line is wider than the field (a word wider than the field is cut) and the lines
 //   fit the field's height.
-constexpr const char* kLanguageCodes[] = {"en", "zh", "fr", "de", "it", "es", "pt", "ru", "ja", "ko"};
+constexpr const char* kLanguageCodes[] = {"en", "zh", "fr", "de", "it",
+                                          "es", "pt", "ru", "ja", "ko"};
 
 struct TextArea {
     int left, top, right, bottom;
@@ -651,6 +655,7 @@ TextOwner OwnerOf(const void* text) {
     return {};
 }
 
+// For messages; the fonts hold characters of the basic plane only.
 std::string Utf8(const char16_t* text) {
     std::string out;
     for (; *text != 0; ++text) {
@@ -694,7 +699,6 @@ std::vector<TextArea> FramingAreas() {
 
 // One text that does not fit: what it is, how big it is and the room it has.
 struct Misfit {
-    const DisplayObject* object;
     std::string what;  // "px" or "lines"
     int size;
     int room;
@@ -747,9 +751,8 @@ std::vector<Misfit> CheckTextObject(const DisplayObject& object, const TextArea&
             }
         }
         if (left < area.left || right > area.right) {
-            misfits.push_back({&object, "px", static_cast<int>(ink.width),
-                               area.right - area.left + 1, area.kind, left, right, area.left,
-                               area.right});
+            misfits.push_back({"px", static_cast<int>(ink.width), area.right - area.left + 1,
+                               area.kind, left, right, area.left, area.right});
         }
     } else {
         // The display's own wrapping, drawn again over itself where the page drew it.
@@ -761,21 +764,22 @@ std::vector<Misfit> CheckTextObject(const DisplayObject& object, const TextArea&
         for (std::uint8_t l = 0; l < UiTextLineCount; ++l) {
             const TextLine& line = UiTextLines[l];
             if (line.last >= line.first) {
-                widest = std::max<int>(widest, GUI_GlyphExtent(static_cast<std::uint16_t>(line.first),
-                                                               static_cast<std::uint16_t>(line.last),
-                                                               UiGlyphLine.offset)
-                                                   .width);
+                widest =
+                    std::max<int>(widest, GUI_GlyphExtent(static_cast<std::uint16_t>(line.first),
+                                                          static_cast<std::uint16_t>(line.last),
+                                                          UiGlyphLine.offset)
+                                              .width);
             }
         }
         if (widest > width) {
-            misfits.push_back({&object, "px", widest, width, "field line"});
+            misfits.push_back({"px", widest, width, "field line"});
         }
         const int pitch = std::max<int>(UiItemState.line_pitch, 1);
         const int line_height = UiItemState.font->line_height;
         const int lines = UiTextLineCount;
         const int room = height >= line_height ? 1 + (height - line_height) / pitch : 0;
         if (lines > room) {
-            misfits.push_back({&object, "lines", lines, room, "field"});
+            misfits.push_back({"lines", lines, room, "field"});
         }
         std::memcpy(GUI_GetFrameBuffer(), frame.data(), GUI_FRAME_BYTES);
     }
@@ -842,8 +846,8 @@ std::vector<std::string> TextMisfitsOfTop(const char* language, int& checked) {
             const int used = std::snprintf(
                 line, sizeof line,
                 "screen 0x%X item %u (variable %u) text id %s [%s]: %d %s, the %s %d %s",
-                screen.header.id, owner.id, item.var_index, text_id.c_str(), language,
-                misfit.size, misfit.what.c_str(), misfit.area, misfit.room, misfit.what.c_str());
+                screen.header.id, owner.id, item.var_index, text_id.c_str(), language, misfit.size,
+                misfit.what.c_str(), misfit.area, misfit.room, misfit.what.c_str());
             if (misfit.what == "px" && misfit.area_right > misfit.area_left) {
                 std::snprintf(line + used, sizeof line - used, " (ink x %d..%d, area x %d..%d)",
                               misfit.left, misfit.right, misfit.area_left, misfit.area_right);
@@ -908,4 +912,3 @@ INSTANTIATE_TEST_SUITE_P(Groups, ScreensOpenAll, testing::ValuesIn(kGroups),
                          });
 
 }  // namespace
-
