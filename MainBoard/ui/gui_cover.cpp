@@ -49,6 +49,7 @@ void Keep(void* address, std::size_t bytes, CoverRecord& record);
 void LeaveOut(const void* address, CoverRecord& record);
 std::size_t TextBytes(const char16_t* text);
 std::size_t FindRecord(const ScreenWidget* screen);
+CoverRecord& OpenRecord(ScreenWidget* screen);
 
 }  // namespace
 
@@ -60,17 +61,7 @@ void GUI_Cover_Keep(ScreenWidget* screen) {
     if (g_record_count == kRecords) {
         return;
     }
-    const auto entry_end = static_cast<std::uint16_t>(EntryEnd());
-    const auto arena_end = static_cast<std::uint16_t>(ArenaEnd());
-    CoverRecord& record = g_records[g_record_count++];
-    record = CoverRecord{.screen = screen,
-                         .first_entry = entry_end,
-                         .entry_end = entry_end,
-                         .arena_end = arena_end,
-                         .title_path_count = UiVar_title_path_count,
-                         .title_path_key_1 = UiVar_title_path_key_1,
-                         .title_path_key_2 = UiVar_title_path_key_2,
-                         .title_path_form = UiVar_title_path_form};
+    CoverRecord& record = OpenRecord(screen);
     KeepShownVariables(record);
     KeepTree(&screen->header, record);
     if (screen->header.next != nullptr) {
@@ -110,17 +101,7 @@ void GUI_Cover_DrawUnder(ScreenWidget* top, ScreenWidget* opener) {
         return;
     }
     const CoverRecord& under = g_records[found];
-    const auto entry_end = static_cast<std::uint16_t>(EntryEnd());
-    const auto arena_end = static_cast<std::uint16_t>(ArenaEnd());
-    CoverRecord& now = g_records[g_record_count++];
-    now = CoverRecord{.screen = top,
-                      .first_entry = entry_end,
-                      .entry_end = entry_end,
-                      .arena_end = arena_end,
-                      .title_path_count = UiVar_title_path_count,
-                      .title_path_key_1 = UiVar_title_path_key_1,
-                      .title_path_key_2 = UiVar_title_path_key_2,
-                      .title_path_form = UiVar_title_path_form};
+    CoverRecord& now = OpenRecord(top);
     for (std::size_t e = under.first_entry; e < under.entry_end; ++e) {
         Keep(g_entries[e].address, g_entries[e].bytes, now);
     }
@@ -147,6 +128,23 @@ void WriteBack(const CoverRecord& record) {
     UiVar_title_path_key_1 = record.title_path_key_1;
     UiVar_title_path_key_2 = record.title_path_key_2;
     UiVar_title_path_form = record.title_path_form;
+}
+
+// The next free record for screen, empty, with the title path as it is now. The caller has made
+// sure a slot is free.
+CoverRecord& OpenRecord(ScreenWidget* screen) {
+    const auto entry_end = static_cast<std::uint16_t>(EntryEnd());
+    const auto arena_end = static_cast<std::uint16_t>(ArenaEnd());
+    CoverRecord& record = g_records[g_record_count++];
+    record = CoverRecord{.screen = screen,
+                         .first_entry = entry_end,
+                         .entry_end = entry_end,
+                         .arena_end = arena_end,
+                         .title_path_count = UiVar_title_path_count,
+                         .title_path_key_1 = UiVar_title_path_key_1,
+                         .title_path_key_2 = UiVar_title_path_key_2,
+                         .title_path_form = UiVar_title_path_form};
+    return record;
 }
 
 std::size_t EntryEnd() {
