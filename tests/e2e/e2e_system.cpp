@@ -14,6 +14,7 @@
 #include "app_usbfs.h"
 #include "confdata_test_support.h"
 #include "gui_display.h"
+#include "gui_draw.h"
 #include "gui_element.h"
 #include "gui_touch.h"
 #include "gui_widget.h"
@@ -341,6 +342,22 @@ void E2eSystem::ExpectFrame(const char* name) {
         GUI_DrawScreen(&UiTopScreen->header);
     }
     test_support::ExpectFrame(name);
+}
+
+std::vector<std::uint8_t> E2eSystem::ShownFrame() {
+    std::lock_guard lock(GUI_DisplayLock());
+    const std::uint8_t* frame = GUI_GetFrameBuffer();
+    return {frame, frame + GUI_FRAME_BYTES};
+}
+
+std::vector<std::uint8_t> E2eSystem::DrawnFrame() {
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        if (UiTopScreen != nullptr) {
+            GUI_DrawScreen(&UiTopScreen->header);
+        }
+    }
+    return ShownFrame();
 }
 
 std::vector<std::uint8_t> E2eSystem::ImageFile() const {

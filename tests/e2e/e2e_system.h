@@ -91,6 +91,10 @@ class E2eSystem : public ::testing::Test {
     bool ElementShown(std::uint32_t id) const;
     // The top screen drawn and compared with tests/references/<name>.png.
     void ExpectFrame(const char* name);
+    // The frame buffer as the display shows it now, and after the top screen is drawn afresh
+    // (under the display lock).
+    static std::vector<std::uint8_t> ShownFrame();
+    static std::vector<std::uint8_t> DrawnFrame();
 
     test_support::ScriptedSensorBoard& Board() { return *board_; }
     std::filesystem::path Folder() const { return folder_; }

@@ -39,21 +39,6 @@ constexpr std::size_t kSystemSetupRow = 9;  // in ConfigMenuItems
 constexpr std::uint16_t kParamLanguage = 335;
 constexpr std::uint16_t kGerman = 3;
 
-// The frame as the top screen draws it afresh.
-std::vector<std::uint8_t> Frame() {
-    std::lock_guard lock(GUI_DisplayLock());
-    GUI_DrawScreen(&UiTopScreen->header);
-    const std::uint8_t* frame = GUI_GetFrameBuffer();
-    return {frame, frame + GUI_FRAME_BYTES};
-}
-
-// The frame the display shows now, without a new draw.
-std::vector<std::uint8_t> Shown() {
-    std::lock_guard lock(GUI_DisplayLock());
-    const std::uint8_t* frame = GUI_GetFrameBuffer();
-    return {frame, frame + GUI_FRAME_BYTES};
-}
-
 // Rows 205-239 of a frame: the soft-key captions and the key bar.
 std::vector<std::uint8_t> KeyBar(const std::vector<std::uint8_t>& frame) {
     return {frame.begin() + 205 * GUI_STRIDE, frame.end()};
@@ -122,21 +107,21 @@ TEST_F(LanguageE2e, GermanChosenInSystemSetUpShowsAtOnceAndAfterARestart) {
     ASSERT_NO_FATAL_FAILURE(StartPlainPh());
     ASSERT_NO_FATAL_FAILURE(WaitForHome());
     ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
-    const std::vector<std::uint8_t> english_menu = Frame();
+    const std::vector<std::uint8_t> english_menu = DrawnFrame();
     ASSERT_TRUE(FrontKey(kConfigKey));
     RunMs(100);
     ASSERT_NO_FATAL_FAILURE(TouchConfigRow(kSystemSetupRow));
     ASSERT_EQ(Top(), SCREEN_SYSTEM_SETUP);
-    const std::vector<std::uint8_t> english_setup = Frame();
+    const std::vector<std::uint8_t> english_setup = DrawnFrame();
 
     ASSERT_TRUE(Touch(WID_SYSTEM_LANGUAGE));
     ASSERT_TRUE(Choose(u"Deutsch"));
     RunMs(100);
     EXPECT_EQ(ItemText(WID_SYSTEM_LANGUAGE), u"Deutsch");
     EXPECT_EQ(UiLanguage, kGerman);
-    const std::vector<std::uint8_t> shown = Shown();
+    const std::vector<std::uint8_t> shown = ShownFrame();
     EXPECT_TRUE(RowLabels(shown) != RowLabels(english_setup)) << "the row labels are still English";
-    EXPECT_TRUE(shown == Frame()) << "the shown frame is not what the screen draws in German";
+    EXPECT_TRUE(shown == DrawnFrame()) << "the shown frame is not what the screen draws in German";
 
     ASSERT_TRUE(Touch(kBackKey));
     ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_QUESTION; }, 50));
@@ -146,14 +131,14 @@ TEST_F(LanguageE2e, GermanChosenInSystemSetUpShowsAtOnceAndAfterARestart) {
     EXPECT_EQ(StoredLanguage(), kGerman);
     ASSERT_TRUE(Touch(kHomeKey));
     ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME_MENU; }, 50));
-    const std::vector<std::uint8_t> german_menu = Frame();
+    const std::vector<std::uint8_t> german_menu = DrawnFrame();
     EXPECT_TRUE(KeyBar(german_menu) != KeyBar(english_menu)) << "the menu keys are still English";
 
     Restart();
     ASSERT_NO_FATAL_FAILURE(WaitForHome());
     EXPECT_EQ(UiLanguage, kGerman);
     ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
-    EXPECT_TRUE(KeyBar(Frame()) == KeyBar(german_menu)) << "after the restart";
+    EXPECT_TRUE(KeyBar(DrawnFrame()) == KeyBar(german_menu)) << "after the restart";
 }
 
 struct LanguageCase {

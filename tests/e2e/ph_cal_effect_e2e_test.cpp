@@ -296,12 +296,6 @@ constexpr std::uint16_t kHoldIconVariable = 467;  // the hold icon of panel 1 (0
 constexpr std::uint8_t kAout1 = 0;
 constexpr float kHeldMa = 12.0F;  // AOut1's fixed current while its channel is held
 
-std::vector<std::uint8_t> CurrentFrame() {
-    std::lock_guard lock(GUI_DisplayLock());
-    const std::uint8_t* frame = GUI_GetFrameBuffer();
-    return {frame, frame + GUI_FRAME_BYTES};
-}
-
 std::uint8_t Pixel(const std::vector<std::uint8_t>& frame, std::size_t x, std::size_t y) {
     const std::uint8_t pair = frame[y * kRowBytes + x / 2];
     return x % 2 == 0 ? static_cast<std::uint8_t>(pair >> 4)
@@ -345,7 +339,7 @@ class PhCalHoldE2e : public PhCalEffectE2e {
         for (std::uint32_t ms = 0; ms < kSampleMs; ms += 100) {
             RunMs(100);
             const std::size_t phase = IconBlinkPhase & 1U;
-            frames.frame[phase] = CurrentFrame();
+            frames.frame[phase] = ShownFrame();
             frames.hold_variable[phase] = GUI_GetByteVariable(kHoldIconVariable);
             seen[phase] = true;
         }

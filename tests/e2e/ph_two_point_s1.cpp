@@ -279,17 +279,6 @@ void PhTwoPointWizardE2e::RunTwoPointSaved() {
     EXPECT_EQ(CalParams(), params_before_) << "as MAIN.bin holds them";
 }
 
-namespace {
-
-// Whole frame buffer, under the display lock.
-std::vector<std::uint8_t> CurrentFrame() {
-    std::lock_guard lock(GUI_DisplayLock());
-    const std::uint8_t* frame = GUI_GetFrameBuffer();
-    return {frame, frame + GUI_FRAME_BYTES};
-}
-
-}  // namespace
-
 void PhTwoPointWizardE2e::RunCancelledOnTheSecondPoint() {
     ASSERT_NO_FATAL_FAILURE(OpenWizardInBuffer7());
     const std::size_t requests_at_start = Sensor().Requests().size();
@@ -340,14 +329,14 @@ void PhTwoPointWizardE2e::RunCancelledOnTheSecondPoint() {
     Post({EVT_OPEN_SCREEN, SCREEN_CAL_MENU, 0, 0});
     RunMs(200);
     ASSERT_EQ(Top(), SCREEN_CAL_MENU);
-    const std::vector<std::uint8_t> fresh_menu = CurrentFrame();
+    const std::vector<std::uint8_t> fresh_menu = ShownFrame();
     Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
     RunMs(200);
     Post({EVT_BACK, 1, 3, 0});
     RunMs(200);
     ASSERT_EQ(Top(), SCREEN_CAL_MENU);
     EXPECT_TRUE(test_support::FramesMatch("e2e_cal_menu_after_cal_sensor", fresh_menu.data(),
-                                          CurrentFrame().data()));
+                                          ShownFrame().data()));
 }
 
 void PhTwoPointWizardE2e::StartInBuffer7() {
