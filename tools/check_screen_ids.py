@@ -16,6 +16,8 @@ import pathlib
 import re
 import sys
 
+from cpp_source import blank_comments_and_strings
+
 # Folders whose files are screens, and the toolkit that holds screens of its own.
 SCREEN_DIRS = ("MainBoard/screens", "MainBoard/ui")
 SHARED_HEADER = "MainBoard/ui/gui_widget.h"
@@ -35,11 +37,6 @@ TEXT_NAMED_CONSTANT = re.compile(
     r"\bconstexpr\s+(?:std::)?(?:uint16_t|uint32_t|int|unsigned)\s+(\w*(?:TEXT|Text|TITLE|Title)\w*)"
     r"\s*(\[[^\]]*\])?\s*(?:=\s*)?(\{[^;]*\}|[^;{]+);", re.S)
 NOT_A_TEXT_NAME = re.compile(r"(?i)units|max|count|bytes|size|length|capacity|var|param")
-
-
-def strip_comments(text):
-    """The text with // comments blanked, lines kept in place."""
-    return re.sub(r"//[^\n]*", "", text)
 
 
 def holds_number(initialiser):
@@ -108,7 +105,7 @@ def check_tree(root):
             if path.suffix not in (".cpp", ".h"):
                 continue
             relative = path.relative_to(root).as_posix()
-            text = strip_comments(path.read_text(encoding="utf-8"))
+            text = blank_comments_and_strings(path.read_text(encoding="utf-8"))
             findings = list(text_findings(text, keyed))
             if relative != SHARED_HEADER:
                 findings += widget_findings(text, shared)
@@ -153,7 +150,7 @@ def self_test():
     keyed = {6, 14, 20, 250, 326, 911, 1539, 1711}
     wrong = []
     for line, text_expected, widget_expected in SELF_TEST_CASES:
-        stripped = strip_comments(line)
+        stripped = blank_comments_and_strings(line)
         text_found = any(True for _ in text_findings(stripped, keyed))
         widget_found = any(True for _ in widget_findings(stripped, shared))
         if (text_found, widget_found) != (text_expected, widget_expected):

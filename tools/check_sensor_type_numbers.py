@@ -18,6 +18,8 @@ import re
 import sys
 from pathlib import Path
 
+from cpp_source import blank_comments_and_strings
+
 # Folders searched, relative to the root: the firmware and the simulated boards that test the
 # same sensor types.
 SEARCHED = ["MainBoard", "simulator", "Sondrix"]
@@ -66,16 +68,6 @@ CASE = re.compile(r"\bcase\s+" + NUMBER + r"\s*:")
 BARE_TYPE = re.compile(r"^type$")
 
 
-def strip_comments_and_strings(text):
-    """Blanks comments and string/character literals, keeping offsets and line breaks."""
-
-    def blank(match):
-        return re.sub(r"[^\n]", " ", match.group(0))
-
-    pattern = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
-    return pattern.sub(blank, text)
-
-
 def switch_body(text, open_brace):
     """The offsets of the body of the block opened at open_brace."""
     depth = 0
@@ -105,7 +97,7 @@ def findings(root):
             if path.suffix not in (".cpp", ".h"):
                 continue
             relative = path.relative_to(root).as_posix()
-            text = strip_comments_and_strings(path.read_text(encoding="utf-8", errors="replace"))
+            text = blank_comments_and_strings(path.read_text(encoding="utf-8", errors="replace"))
             bare_allowed = relative not in EXCEPTIONS
 
             def line_of(offset):
