@@ -54,6 +54,7 @@ struct StepByte {
 constexpr StepByte kS127Modes[] = {{38, 6}, {39, 1}, {40, 2}, {51, 3}};
 
 std::uint8_t g_hold_flags[kChannels] = {};
+std::uint8_t g_cal_result_flags = SENSOR_OPTO2_NO_CAL_RESULT;
 
 std::uint8_t SENSOR_OPTO2_ParseG100(std::uint8_t, const std::uint8_t*, std::size_t);
 std::uint8_t SENSOR_OPTO2_ParseG131(std::uint8_t, const std::uint8_t*, std::size_t);
@@ -112,6 +113,14 @@ std::uint32_t ContextStep(std::uint8_t channel);
 
 std::uint8_t SENSOR_OPTO2_GetHoldFlags(std::uint8_t channel) {
     return channel < kChannels ? g_hold_flags[channel] : 0;
+}
+
+std::uint8_t SENSOR_OPTO2_GetCalResultFlags() {
+    return g_cal_result_flags;
+}
+
+void SENSOR_OPTO2_ClearCalResultFlags() {
+    g_cal_result_flags = SENSOR_OPTO2_NO_CAL_RESULT;
 }
 
 void SENSOR_OPTO2_SetHoldFlags(std::uint8_t channel, std::uint8_t flags) {
@@ -401,7 +410,7 @@ std::uint8_t SENSOR_OPTO2_ParseG132(std::uint8_t channel, const std::uint8_t* da
 std::uint8_t SENSOR_OPTO2_ParseG129(std::uint8_t channel, const std::uint8_t* data,
                                     std::size_t size) {
     SensorFieldReader reader(channel, data, size);
-    reader.U8(0x2010017);
+    g_cal_result_flags = reader.U8(0x2010017);
     SENSOR_SetU8(0x2010017, channel, 2);
     reader.F32(0x2000012);
     reader.F32(0x2000013);

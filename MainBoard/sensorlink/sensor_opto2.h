@@ -26,6 +26,16 @@ inline constexpr std::uint8_t OPTO2_HOLD_OVER_TEMPERATURE = 0x02;
 std::uint8_t SENSOR_OPTO2_GetHoldFlags(std::uint8_t channel);
 void SENSOR_OPTO2_SetHoldFlags(std::uint8_t channel, std::uint8_t flags);
 
+// The result flags of the sensor's answer to the last calibration ("G129" byte 0; bits 0x1E mark
+// a calibration the sensor did not perform). The calibration context's copy of that byte is set
+// to 2 as soon as it arrives (the save reads it as the temperature group), so the result check
+// reads it here. One calibration runs at a time: one value for every channel.
+// SENSOR_OPTO2_NO_CAL_RESULT (all bits set) until an answer arrives after the last clear.
+// Application task.
+inline constexpr std::uint8_t SENSOR_OPTO2_NO_CAL_RESULT = 0xFF;
+std::uint8_t SENSOR_OPTO2_GetCalResultFlags();
+void SENSOR_OPTO2_ClearCalResultFlags();
+
 // One-command request functions (SensorRequestFunction): the code and the row's request data.
 std::uint16_t SENSOR_OPTO2_RequestG100(std::uint8_t channel, std::uint8_t* payload,
                                        std::size_t payload_size);

@@ -31,6 +31,7 @@
 #include "cal_wizard.h"
 #include "e2e_system.h"
 #include "gui_text.h"
+#include "sensor_catalogue_e2e.h"
 #include "sensor_mem_identity.h"
 #include "sim_catalogue.h"
 #include "sim_connect.h"
@@ -50,46 +51,31 @@
 #include "ui_screen_tdl_cal.h"
 #include "wizard_pattern.h"
 
+using e2e::kAlarmRecordsPerChannel;
+using e2e::kChangeSensorLocal;
+using e2e::kChannel;
+using e2e::kFactoryVariant;
+using e2e::kFullVariant;
+using e2e::kPassesPerTick;
+using e2e::kUnitAirPercent;
+using e2e::kUnitCelsius;
+using e2e::kUnitGas1;
+using e2e::kUnitGas2;
+using e2e::kUnitGramsPerLitre;
+using e2e::kUnitHpa;
+using e2e::kUnitKpa;
+using e2e::kUnitO2;
+using e2e::kUnitO3;
+using e2e::kUnitOhmCm;
+using e2e::kUnitPh;
+using e2e::kUnitSiemensPerCm;
+using e2e::kUnitVolts;
+using e2e::SensorCatalogueE2e;
+using e2e::Shown;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint8_t kChannel = 0;
-constexpr int kPassesPerTick = 50;  // the window's 500 ms sensor tick in 10 ms passes
-
-// One shown value: the display line's unit and the textbook value of the page's default raw
-// values, with the tolerance of the shown resolution.
-struct Shown {
-    std::uint8_t unit;
-    float value;
-    float tolerance;
-};
-
-// Unit codes of the unit table (data/uidb/units.csv).
-constexpr std::uint8_t kUnitOhmCm = 2;
-constexpr std::uint8_t kUnitSiemensPerCm = 3;
-constexpr std::uint8_t kUnitCelsius = 7;
-constexpr std::uint8_t kUnitAirPercent = 20;
-constexpr std::uint8_t kUnitPh = 21;
-constexpr std::uint8_t kUnitVolts = 22;
-constexpr std::uint8_t kUnitO2 = 29;
-constexpr std::uint8_t kUnitO3 = 53;
-constexpr std::uint8_t kUnitHpa = 73;
-constexpr std::uint8_t kUnitGramsPerLitre = 78;
-constexpr std::uint8_t kUnitKpa = 115;
-// The gas analyser's gas units, named by the gases the analyser reports.
-constexpr std::uint8_t kUnitGas1 = 113;
-constexpr std::uint8_t kUnitGas2 = 114;
-
-// The channel's message records: record = channel x 164 + local number; 55 is "Change sensor".
-constexpr std::uint16_t kAlarmRecordsPerChannel = 164;
-constexpr std::uint16_t kChangeSensorLocal = 55;
-
-// Board variants (the second character of the board configuration): the factory board "11" is
-// variant 0, which accepts pH, pH/pNa and conductivity sensors only; variant 2 accepts every
-// digital type.
-constexpr std::uint8_t kFactoryVariant = 0;
-constexpr std::uint8_t kFullVariant = 2;
 
 // A value the sensor keeps in its memory and reports (a sensor float of the channel, or a
 // 16-bit sensor item).
@@ -243,173 +229,6 @@ const ModelRow kRows[] = {
       {kUnitGas2, 0.0F, 0.005F},
       {kUnitKpa, 101.0F, 0.05F},
       {kUnitCelsius, 23.0F, 0.05F}}},
-};
-
-class SensorCatalogueE2e : public e2e::E2eSystem {
-  protected:
-    void SetUp() override {
-        E2eSystem::SetUp();
-        board_ = std::make_unique<e2e::SondrixE2eBoard>();
-        ASSERT_TRUE(board_->Started()) << board_->Error();
-        for (const fs::directory_entry& entry : fs::directory_iterator(SENSOR_TEXTS_DIR)) {
-            if (entry.path().extension() == ".txt") {
-                fs::copy_file(entry.path(), board_->Folder() / entry.path().filename(),
-                              fs::copy_options::overwrite_existing);
-            }
-        }
-        SetLinkStep([this] { board_->Step(); });
-        // The front end reads the same texts from its working folder (SFX flag 0).
-        previous_folder_ = fs::current_path();
-        fs::current_path(board_->Folder());
-        const e2e::SondrixE2eBoard& board = *board_;
-        SimLibraryEntries entries{};
-        entries.start_handle = board.Api().start;  // marks the library bound; not called again
-        entries.connect_sensor = board.Api().connect_sensor;
-        entries.set_input_data = board.Api().set_input;
-        SimSetLibraryEntries(&entries);
-        SimResetEditorsForTest();
-        SimResetConnectionForTest();
-        for (std::uint32_t page = 0; page < SIM_PAGE_MAX; ++page) {
-            SimSetPageSelection(page, "");
-        }
-        SimRegisterImageSlots();
-        // The edit boxes take what the pages and the library write into them, as in the window.
-        SimRegisterSensorConnection();
-        board.Api().set_edit_ctrl(&SimOnLibraryEditCtrl);
-    }
-    void TearDown() override {
-        SimSetLibraryEntries(nullptr);
-        SimSetEditCtrlHandler(nullptr);
-        if (!previous_folder_.empty()) {
-            fs::current_path(previous_folder_);
-        }
-        SetLinkStep(nullptr);
-        board_.reset();
-        SimResetEditorsForTest();
-        E2eSystem::TearDown();
-    }
-
-    // The firmware started with channel 0 set to digital and the window's pages made.
-    void StartDigital() {
-        Start();
-        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 1), 1);
-        SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
-        pages_.Make(sheet_);
-        for (int page = 0; page < sheet_.count(); ++page) {
-            if (pages_.Digital(page) != nullptr) {
-                digital_ = pages_.Digital(page);
-            }
-        }
-        ASSERT_NE(digital_, nullptr);
-        // The window's start: the blank item proposes the channel's model, then the user
-        // disconnects it.
-        digital_->OnSensorSeriesChange();
-        Choose(SIM_DISCONNECT_ITEM);
-        RunTicking([] { return false; }, 300);
-    }
-
-    // Passes with the window's sensor tick every 500 ms.
-    bool RunTicking(const std::function<bool()>& done, int max_passes) {
-        for (int pass = 0; pass < max_passes; ++pass) {
-            if (pass % kPassesPerTick == 0) {
-                pages_.Tick(sheet_);
-            }
-            Pass();
-            if (done()) {
-                return true;
-            }
-        }
-        return done();
-    }
-
-    void Choose(std::string_view text) {
-        CColorPickerCB& list = digital_->list();
-        for (int index = 0; index < list.GetCount(); ++index) {
-            if (list.GetText(index) == text) {
-                digital_->Choose(index);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no item " << text;
-    }
-
-    static std::optional<float> LineValue(std::uint8_t unit) {
-        for (std::uint32_t n = kChannel * 4u; n < kChannel * 4u + 4; ++n) {
-            const DisplayLine* line = UI_DisplayLine_Get(n);
-            if (line != nullptr && line->entry != nullptr && line->entry->unit_code == unit &&
-                line->status == 0) {
-                return line->value;
-            }
-        }
-        return std::nullopt;
-    }
-    // The status of the channel's line in unit (nothing when no line has that unit).
-    static std::optional<std::uint8_t> LineStatus(std::uint8_t unit) {
-        for (std::uint32_t n = kChannel * 4u; n < kChannel * 4u + 4; ++n) {
-            const DisplayLine* line = UI_DisplayLine_Get(n);
-            if (line != nullptr && line->entry != nullptr && line->entry->unit_code == unit) {
-                return line->status;
-            }
-        }
-        return std::nullopt;
-    }
-
-    std::string Message() const {
-        const std::u16string text = ElementText(WID_MSG_TEXT);
-        const ChannelRuntime* runtime = APP_CHANNEL_GetRuntime(kChannel);
-        return std::string(text.begin(), text.end()) + " (channel state " +
-               std::to_string(CHANNEL_STATE[kChannel]) + ", connection " +
-               std::to_string(runtime->connection_state) + ", detected type " +
-               std::to_string(runtime->detected_type) + ")" + IdentityText();
-    }
-    static std::string IdentityText() {
-        SensorMemIdentity identity{};
-        const int read = SENSOR_MEM_ReadIdentity(kChannel, &identity);
-        return " identity read " + std::to_string(read) + " class " +
-               std::to_string(identity.class_byte) + " model '" + identity.model + "' serial '" +
-               identity.serial + "' range " + std::to_string(identity.sub_range);
-    }
-
-    // What the user finds once the "Unknown Sensor" prompt is up: it stands for its 5 s time-out
-    // untouched and closes by itself; then the home screen shows the channel held for the sensor
-    // change, its lines without values ("----") and "Ch1 Change sensor" among the messages.
-    void ExpectUnknownSensorAftermath() {
-        constexpr int kPromptPasses = 500;  // the prompt's 5000 ms time-out
-        EXPECT_FALSE(
-            RunTicking([this] { return Top() != SCREEN_SENSOR_IDENT; }, kPromptPasses - 20))
-            << "the prompt closed before its time-out";
-        EXPECT_TRUE(RunTicking([this] { return Top() == SCREEN_HOME; }, 100))
-            << "top 0x" << std::hex << Top() << " says " << Message();
-        EXPECT_EQ(APP_HOLD_GetCategoryMask(HOLD_SENSOR_CHANGE) & (1u << kChannel), 1u << kChannel);
-        EXPECT_EQ(APP_ALARM_IsActive(kChannel * kAlarmRecordsPerChannel + kChangeSensorLocal), 1)
-            << "no \"Change sensor\" message";
-        for (std::uint32_t n = kChannel * 4u; n < kChannel * 4u + 4; ++n) {
-            const DisplayLine* line = UI_DisplayLine_Get(n);
-            if (line != nullptr && line->entry != nullptr) {
-                EXPECT_NE(line->status, 0) << "line " << n << " shows a value";
-            }
-        }
-    }
-
-    static std::string Narrow(const std::u16string& text) { return {text.begin(), text.end()}; }
-
-    static std::string Lines() {
-        std::string text;
-        for (std::uint32_t n = kChannel * 4u; n < kChannel * 4u + 4; ++n) {
-            const DisplayLine* line = UI_DisplayLine_Get(n);
-            if (line != nullptr && line->entry != nullptr) {
-                text += " [unit " + std::to_string(line->entry->unit_code) + " status " +
-                        std::to_string(line->status) + " " + std::to_string(line->value) + "]";
-            }
-        }
-        return text;
-    }
-
-    std::unique_ptr<e2e::SondrixE2eBoard> board_;
-    fs::path previous_folder_;
-    CTabSheet sheet_;
-    SimSensorPageSet pages_;
-    CCDlg_SensorQDX* digital_ = nullptr;
 };
 
 TEST_F(SensorCatalogueE2e, EveryModelIsIdentifiedMeasuresItsRawValuesAndCanBeSwapped) {
@@ -1210,22 +1029,34 @@ namespace {
 // The command sensors that calibrate themselves: the CAL menu's 1-Point calibration by touch
 // (Cal, Next at the point, Next, Adjust) hands the point to the sensor (sensor job 56), and the
 // sensor's answer must confirm it. These simulated sensors report the values the page pushes
-// and do not apply a calibration themselves, so only the confirmed save is checked here. The
-// optical O2 sensor is left out: the transmitter reads its answer to the point into the
-// calibration result byte and then sets that byte to 2, which the result check rejects (bit
-// 0x02 of 0x1E), so its calibration ends "Calibration not performed" whatever the sensor says.
+// and do not apply a calibration themselves: the value after is the one they reported before
+// (CO2 high range 20.00 g/l; the analysers 18.14 %V of their first gas, the two-channel one
+// 0 %V of its second). The optical O2 sensor offers 1-Point on another board variant
+// (sensor_cal_effect_e2e_test.cpp).
 struct SelfCalibratingRow {
     std::string_view model;
     std::uint32_t screen;
     std::u16string first_message;
     std::u16string saved_message;
+    std::vector<Shown> after;
 };
 
 const SelfCalibratingRow kSelfCalibratingRows[] = {
-    {"Vexon2277i", SCREEN_CAL_PROCEDURE, u"Press 'Next' when sensor is in Gas (CO2)",
-     u"Calibration Saved Successfully! Re-install sensor."},
-    {"1CH_TDL", SCREEN_TDL_CAL, u"Press \"Next\" when Sensor is in Gas",
-     u"Adjustment Saved Successfully! Re-install Sensor."},
+    {"Vexon2277i",
+     SCREEN_CAL_PROCEDURE,
+     u"Press 'Next' when sensor is in Gas (CO2)",
+     u"Calibration Saved Successfully! Re-install sensor.",
+     {{kUnitGramsPerLitre, 20.0F, 0.005F}}},
+    {"1CH_TDL",
+     SCREEN_TDL_CAL,
+     u"Press \"Next\" when Sensor is in Gas",
+     u"Adjustment Saved Successfully! Re-install Sensor.",
+     {{kUnitGas1, 18.14F, 0.005F}}},
+    {"2CH_TDL",
+     SCREEN_TDL_CAL,
+     u"Press \"Next\" when Sensor is in Gas",
+     u"Adjustment Saved Successfully! Re-install Sensor.",
+     {{kUnitGas1, 18.14F, 0.005F}, {kUnitGas2, 0.0F, 0.005F}}},
 };
 
 TEST_F(SensorCatalogueE2e, SelfCalibratingSensorsConfirmTheirCalibration) {
@@ -1261,6 +1092,16 @@ TEST_F(SensorCatalogueE2e, SelfCalibratingSensorsConfirmTheirCalibration) {
         EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE), row.saved_message);
         ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
         RunTicking([] { return false; }, 100);
+        Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+        for (const Shown& value : row.after) {
+            EXPECT_TRUE(RunTicking(
+                [value] {
+                    const std::optional<float> line = LineValue(value.unit);
+                    return line && std::fabs(*line - value.value) < value.tolerance;
+                },
+                1000))
+                << "value after:" << Lines();
+        }
 
         Choose(SIM_DISCONNECT_ITEM);
         RunTicking([this] { return Top() == SCREEN_SENSOR_IDENT || Top() == SCREEN_HOME; }, 500);

@@ -547,6 +547,8 @@ void PutOxygenValues(ImageWriter& out, const ImageRoleRow& row) {
 
 constexpr float kOzonePermeability[] = {1.0f, -0.0032f, 0.0002f, 8e-6f, -1.3e-6f, -3.3e-8f};
 constexpr float kOzoneLimitPpb = 5000.0f;
+constexpr float kOzoneMinCelsius = 5.0f;
+constexpr float kOzoneMaxCelsius = 50.0f;
 
 // Ozone sensors: the slope (pA on page 16, uA in the log), no zero offset on the page, and the
 // calibration history of the class.
@@ -568,6 +570,11 @@ void PutOzoneValues(ImageWriter& out, const ImageRoleRow& row) {
     }
     out.Float(SensorMapO3Meas, 0, kOzoneLimitPpb);
     if (class18) {
+        // The operating temperatures (sensor floats 40 and 41): the instrument refuses a
+        // calibration at a temperature outside them, so an empty field (-50 degC both) refused
+        // every one.
+        out.Float(SensorMapO3Meas, 18, kOzoneMinCelsius);
+        out.Float(SensorMapO3Meas, 19, kOzoneMaxCelsius);
         out.Float(SensorMapO3CalData, 13, 60.0f);  // days
     } else {
         out.Integer(SensorMapO3CalData, 9, 1440);  // hours, the same 60 days

@@ -3,6 +3,7 @@
 #include "app_channel_sensor.h"
 #include "cal_families.h"
 #include "cal_readers.h"
+#include "sensor_opto2.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ std::uint8_t DoCal_CommandSensor::Request(std::uint8_t channel) {
 // ---- Optical oxygen ----
 
 bool DoCal_Sensor_O2OPT::Prepare(std::uint8_t, std::uint8_t mode) {
+    SENSOR_OPTO2_ClearCalResultFlags();  // no answer yet to this calibration
     SetB(CalB(11), 0, 3);
     if (mode == CAL_MODE_ONE_POINT) {
         SetB(CalB(20), 0, 2);
@@ -50,13 +52,15 @@ bool DoCal_Sensor_O2OPT::Prepare(std::uint8_t, std::uint8_t mode) {
 }
 
 std::uint8_t DoCal_Sensor_O2OPT::RequestTwoPoint(std::uint8_t channel, std::uint8_t) {
+    SENSOR_OPTO2_ClearCalResultFlags();
     SetB(CalB(11), 0, 3);
     SetB(CalB(20), 0, 3);
     return Request(channel);
 }
 
+// The flags as the sensor answered them: its answer's copy in C:byte:23 is already 2.
 bool DoCal_Sensor_O2OPT::CheckResult(std::uint8_t) {
-    return (GetB(CalB(23), 0) & 0x1Eu) == 0;
+    return (SENSOR_OPTO2_GetCalResultFlags() & 0x1Eu) == 0;
 }
 
 // ---- CO2 high range ----

@@ -1,0 +1,155 @@
+// Calibrations of digital sensors by touch on a board that accepts the sensor's type, each followed
+// by the value the instrument shows afterwards, worked by hand.
+//
+// Threads: the test's thread; the library's worker behind the board (sondrix_e2e_board.h).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app_channel.h"
+#include "app_channel_machine.h"
+#include "app_data.h"
+#include "cal_state.h"
+#include "sensor_catalogue_e2e.h"
+#include "sim_editors.h"
+#include "ui_codes.h"
+#include "ui_screen_cal_procedure.h"
+#include "ui_screen_cal_sensor.h"
+#include "ui_screen_sensor_ident.h"
+#include "wizard_pattern.h"
+
+namespace {
+
+using e2e::kChannel;
+using e2e::kFullVariant;
+using e2e::kUnitO2;
+using e2e::kUnitO3;
+using e2e::Shown;
+
+// Variant 1 (board configuration "12") accepts optical oxygen and offers its 1-Point
+// calibration; the full variant offers only 2-Point and Process for it.
+constexpr std::uint8_t kOpticalVariant = 1;
+constexpr int kPolarizingPasses = 60000;
+
+class SensorCalEffectE2e : public e2e::SensorCatalogueE2e {
+  protected:
+    // The model attached on a board of variant, answered Yes, running.
+    void Attach(std::string_view model, std::uint8_t variant, int passes = 3000) {
+        ASSERT_NO_FATAL_FAILURE(StartDigital());
+        ASSERT_EQ(APP_CHANNEL_SetBoardType(1, variant), 1);
+        Choose(model);
+        ASSERT_TRUE(RunTicking(
+            [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
+            << Message();
+        ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+        ASSERT_TRUE(
+            RunTicking([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; }, passes));
+    }
+    // The sensor page's first editor (the raw current of an ozone sensor) as the user types it.
+    static void TypeRaw(std::string_view text) {
+        for (int page = 0; page < SIM_PAGE_MAX; ++page) {
+            if (SimEditorCount(page, EDITOR_KIND_EDIT) > 0) {
+                ASSERT_TRUE(SimSetEditorText(page, 1, text));
+            }
+        }
+    }
+    bool Shows(const Shown& value, int passes) {
+        return RunTicking(
+            [value] {
+                const std::optional<float> line = LineValue(value.unit);
+                return line && std::fabs(*line - value.value) < value.tolerance;
+            },
+            passes);
+    }
+    static float ContextFloat(std::uint16_t n) {
+        float value = 0.0F;
+        APP_DATA_Get(APP_DATA_ItemId(DD_BLOCK_CALCONTEXT, DD_TYPE_FLOAT, n), 0, &value,
+                     sizeof value);
+        return value;
+    }
+    // Calibrate Sensor with method, stability Manual, Cal: the procedure's first page.
+    void OpenProcedure(const std::u16string& method) {
+        Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+        RunTicking([] { return false; }, 10);
+        ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+        if (ItemText(WID_CAL_METHOD_ROW) != method) {
+            ASSERT_TRUE(Touch(WID_CAL_METHOD_ROW));
+            ASSERT_TRUE(E2eSystem::Choose(method));
+        }
+        ASSERT_EQ(ItemText(WID_CAL_METHOD_ROW), method);
+        CalSetupRecord.stability = 0;  // Manual
+        ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+        RunTicking([] { return false; }, 20);
+        ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    }
+    // Adjust on the result page, then Done: the message the procedure ends with.
+    std::u16string AdjustAndDone() {
+        EXPECT_TRUE(Touch(WID_CAL_PROC_ADJUST));
+        EXPECT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+        const std::u16string message = ElementText(WID_CAL_PROC_MESSAGE);
+        EXPECT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+        RunTicking([] { return false; }, 100);
+        Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+        return message;
+    }
+};
+
+// The optical oxygen sensor (KWV) in air, 1-Point by touch: Cal, Next, the point (the sensor's
+// reading 100.00 % air against the reference 100.0 % air), Next, Adjust, Done. The sensor
+// calculates the calibration itself (sensor job 56: the point out, its answer back) and its answer
+// reports no fault, so the procedure ends "Saved". The simulated sensor reports the values its
+// page pushes: 100 % air at 25 degC and 1013 hPa is 8.26 mg/l, and the calibration at a point
+// where reading and reference agree leaves it there (by hand: 8.26 x 100.0 / 100.00 = 8.26 mg/l).
+TEST_F(SensorCalEffectE2e, OpticalOxygenOnePointInAirIsSavedAndReadsOn) {
+    ASSERT_NO_FATAL_FAILURE(Attach("KWV", kOpticalVariant));
+    ASSERT_TRUE(Shows({kUnitO2, 8.26F, 0.005F}, 1000)) << "value before:" << Lines();
+    ASSERT_NO_FATAL_FAILURE(OpenProcedure(u"1-Point"));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+              u"Remove sensor from process, put sensor in air or cal gas");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(
+        RunTicking([this] { return ElementText(WID_CAL_PROC_POINT_NAME) == u"Point1"; }, 300));
+    RunTicking([] { return false; }, 150);  // the point is read once a second
+    EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), u"100.0");
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MEASURED), u"100.00");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_ADJUST); }, 3000))
+        << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
+    EXPECT_EQ(AdjustAndDone(), u"Calibration Saved Successfully! Re-install sensor.");
+    EXPECT_TRUE(Shows({kUnitO2, 8.26F, 0.005F}, 1000)) << "value after:" << Lines();
+}
+
+// The class-18 ozone sensor (clarO3; slope -0.15 nA per ug/l, i.e. -150 nA per mg/l, zero
+// 0.002 nA, measuring referenced to 25 degC), polarised, its current typed as -0.60 nA in
+// zero-ozone water: 1-Point (the zero calibration) by touch. The zero current becomes the
+// reading, Z = -0.60 nA, the slope stays -0.15 (C:float:0), and the calibration records the
+// sensor's 59 + 60 (-1022 + -630 = -1652) as C:float:12. Before it -0.60 nA reads
+// (-0.60 - 0.002) / -150 = 0.004 mg/l; after it -150.00 nA reads (-150.00 + 0.60) / -150 =
+// 0.996 mg/l (by hand, at 25 degC where the membrane factor is 1).
+TEST_F(SensorCalEffectE2e, ClassEighteenOzoneZeroIsSavedAndUsedAfterwards) {
+    ASSERT_NO_FATAL_FAILURE(Attach("clarO3", kFullVariant, kPolarizingPasses));
+    TypeRaw("-0.60");
+    ASSERT_TRUE(Shows({kUnitO3, 0.004F, 0.0005F}, 1000)) << "value before:" << Lines();
+    ASSERT_NO_FATAL_FAILURE(OpenProcedure(u"1-Point"));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE), u"Place sensor in zero ozone concentration.");
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_NEXT); }, 30000));
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(
+        RunTicking([this] { return ElementText(WID_CAL_PROC_POINT_NAME) == u"Point1"; }, 30000));
+    RunTicking([] { return false; }, 150);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_ADJUST); }, 1000))
+        << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
+    EXPECT_NEAR(ContextFloat(0), -0.15F, 1e-6F);
+    EXPECT_NEAR(ContextFloat(2), -0.60F, 0.01F);
+    EXPECT_NEAR(ContextFloat(12), -1652.0F, 0.01F);
+    EXPECT_EQ(AdjustAndDone(), u"Calibration Saved Successfully! Re-install sensor.");
+    TypeRaw("-150.00");
+    EXPECT_TRUE(Shows({kUnitO3, 0.996F, 0.0005F}, 2000)) << "value after:" << Lines();
+}
+
+}  // namespace
