@@ -177,7 +177,7 @@ void E2eSystem::CommitStandIn() {
     APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, result);
 }
 
-bool E2eSystem::Touch(std::uint32_t id) {
+bool E2eSystem::Touch(std::uint32_t id, std::uint32_t after_release_ms) {
     std::uint16_t touch_id = 0;
     {
         std::lock_guard lock(GUI_DisplayLock());
@@ -188,7 +188,7 @@ bool E2eSystem::Touch(std::uint32_t id) {
         }
         touch_id = static_cast<std::uint16_t>(item->descriptor->element);
     }
-    return TouchAt(touch_id);
+    return TouchAt(touch_id, after_release_ms);
 }
 
 bool E2eSystem::Choose(const std::u16string& text) {
@@ -239,7 +239,7 @@ void E2eSystem::TouchConfigRow(std::size_t record) {
     RunMs(100);
 }
 
-bool E2eSystem::TouchAt(std::uint16_t touch_id) {
+bool E2eSystem::TouchAt(std::uint16_t touch_id, std::uint32_t after_release_ms) {
     std::int32_t x = -1;
     std::int32_t y = -1;
     {
@@ -295,7 +295,7 @@ bool E2eSystem::TouchAt(std::uint16_t touch_id) {
     state->release_y.store(static_cast<std::uint16_t>(y));
     state->key_code.store(APP_KEY_NONE);
     state->touch_flag.store(kTouchReleased);
-    RunMs(100);
+    RunMs(after_release_ms);
     return true;
 }
 

@@ -62,12 +62,12 @@ class E2eSystem : public ::testing::Test {
     // ---- Input --------------------------------------------------------------------------------
     // Touches the item of the top screen at the centre of its touch area: false (and a failure)
     // when the page has no such area or the point gives another key. Press, 100 ms, release,
-    // 100 ms.
-    bool Touch(std::uint32_t item);
+    // after_release_ms (a user's next touch may follow at once).
+    bool Touch(std::uint32_t item, std::uint32_t after_release_ms = 100);
     // Touches the entry of the open drop-down list that shows text.
     bool Choose(const std::u16string& text);
     // Touches the middle of a touch area of the drawn page.
-    bool TouchAt(std::uint16_t touch_id);
+    bool TouchAt(std::uint16_t touch_id, std::uint32_t after_release_ms = 100);
     // An event into the UI ring, as another part of the firmware posts it.
     void Post(const AppEvent& event);
 

@@ -1315,9 +1315,6 @@ TEST_F(SensorCatalogueE2e, AnalogTemperatureOffsetCalibrationIsUsedAfterwards) {
     RunTicking([] { return false; }, 30);
     ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
     EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), u"25.00");
-    // The engine takes the typed reference into the point on its next measuring pass (one a
-    // second); a user reads the page that long before Next.
-    RunTicking([] { return false; }, 150);
     ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
     ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_SAVE_CAL); }, 1000));
     EXPECT_EQ(ElementText(12477), u"1.0000") << "gain";

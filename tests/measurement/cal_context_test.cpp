@@ -236,6 +236,7 @@ TEST_F(CalContext, CalculationByTheSensorFollowsTheCommandStatusAndKeepsTheWait)
     Command(CAL_CMD_DOCAL);
     EXPECT_EQ(Events(), (std::vector<Event>{{EVT_CAL_NOT_PERFORMED, 0}}));
     CalByte(CAL_ITEM_INPUT_STATUS, 0);
+    AnswerOpticalCalibration(0);
     Command(CAL_CMD_DOCAL, 0, CAL_STATUS_DONE);
     EXPECT_EQ(Events(), (std::vector<Event>{{EVT_CAL_COMPUTED, 0}}));
     Command(CAL_CMD_DOCAL, 0, CAL_STATUS_WAIT_COMMIT);

@@ -554,12 +554,32 @@ TEST_F(CalCommandSensors, TheSensorCalculatesThroughJob56) {
     EXPECT_EQ(WaitingJobs(), std::vector<std::uint16_t>{56});
     EXPECT_TRUE(Events().empty()) << "the job's completion reports";
 
-    CalB(23, 0);
-    Command(CAL_CMD_DOCAL, 0, CAL_STATUS_DONE);
-    EXPECT_EQ(Events(), (std::vector<Event>{{EVT_CAL_COMPUTED, 0}}));
-    CalB(23, 0x02);
-    Command(CAL_CMD_DOCAL, 0, CAL_STATUS_DONE);
-    EXPECT_EQ(Events(), (std::vector<Event>{{EVT_CAL_NOT_PERFORMED, 0}}));
+    // The check reads the flags as the sensor answered them; the context's copy of the byte is
+    // 2 at once (the save reads it as the temperature group).
+    struct Answer {
+        const char* what;
+        bool answered;
+        std::uint8_t flags;
+        std::uint32_t event;
+    };
+    constexpr Answer kAnswers[] = {
+        {"no fault", true, 0x00, EVT_CAL_COMPUTED},
+        {"bits outside 0x1E", true, 0x21, EVT_CAL_COMPUTED},
+        {"bit 0x02 (the 2 the context keeps)", true, 0x02, EVT_CAL_NOT_PERFORMED},
+        {"bit 0x10", true, 0x10, EVT_CAL_NOT_PERFORMED},
+        {"no answer since the request", false, 0x00, EVT_CAL_NOT_PERFORMED},
+    };
+    for (const Answer& a : kAnswers) {
+        SCOPED_TRACE(a.what);
+        Command(CAL_CMD_DOCAL);
+        static_cast<void>(Events());
+        if (a.answered) {
+            AnswerOpticalCalibration(a.flags);
+            EXPECT_EQ(CalB(23), 2);
+        }
+        Command(CAL_CMD_DOCAL, 0, CAL_STATUS_DONE);
+        EXPECT_EQ(Events(), (std::vector<Event>{{a.event, 0}}));
+    }
 
     APP_LINK_Initialize();
     Sensor(17);

@@ -16,6 +16,7 @@
 #include "cal_context.h"
 #include "cal_items.h"
 #include "mea_units_test_support.h"
+#include "sensor_opto2.h"
 #include "sensor_services.h"
 
 namespace cal_test {
@@ -86,6 +87,16 @@ class CalFixture : public mea_test::UnitFixture {
     static void CalByte(DataItemId id, std::uint8_t value) { SetItem<std::uint8_t>(id, value); }
     static void CalWord(DataItemId id, std::uint16_t value) { SetItem<std::uint16_t>(id, value); }
     static std::uint16_t PassCount() { return Item<std::uint16_t>(CAL_ITEM_PASS_COUNT); }
+    // The optical oxygen sensor's answer to a calibration ("G129", 25 bytes) through the sensor
+    // link's reply handler: its result flags in byte 0, the rest zeros.
+    static void AnswerOpticalCalibration(std::uint8_t flags) {
+        std::uint8_t payload[4 + 25 + 1] = {'g', '1', '2', '9'};
+        payload[4] = flags;
+        payload[sizeof payload - 1] = SENSOR_STATUS_OK;
+        std::uint8_t status = 0xEE;
+        ASSERT_EQ(SENSOR_OPTO2_HandleReply(0, payload, sizeof payload, &status), 1);
+        ASSERT_EQ(status, SENSOR_STATUS_OK);
+    }
     static std::uint8_t Ready() { return Item<std::uint8_t>(CAL_ITEM_POINT_READY); }
 };
 

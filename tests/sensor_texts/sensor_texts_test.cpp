@@ -748,8 +748,16 @@ TEST(SensorTextImages, RecordsAndLogsReadAsPlausibleCalibrations) {
             for (const SensorMemLogEntry& entry : std::span(log.entry, SENSOR_MAP_LOG_ENTRIES)) {
                 EXPECT_NEAR(entry.value[3], 0.1f, 0.001f);  // cell constant
                 EXPECT_NEAR(entry.value[5], 25.0f, 0.01f);
-                EXPECT_NEAR(entry.value[6], 1.413e-3f, 2e-5f);  // the standard
+                // The pages' mS/cm: the standard (the instrument's information float 40, in
+                // uS/cm once stored, which the next calibration proposes) and the reading in it.
+                EXPECT_NEAR(entry.value[4], 1.413f, 1e-5f);
+                EXPECT_NEAR(entry.value[6], 1.41f, 1e-5f);
             }
+            SENSOR_MEM_StoreCondLog(kChannel, log);
+            float standard = 0;
+            APP_DATA_Get(APP_DATA_ItemId(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, 40), kChannel,
+                         &standard, sizeof standard);
+            EXPECT_NEAR(standard, 1413.0f, 0.01f);
         }
     }
 }

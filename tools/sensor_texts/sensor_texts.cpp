@@ -619,6 +619,8 @@ void PutOzoneValues(ImageWriter& out, const ImageRoleRow& row) {
 // Conductivity sensors: the cell constant (per cm) on page 16 and in every calibration, checked
 // in a 1413 uS/cm standard at room temperature.
 constexpr float kCellConstant = 0.1f;
+constexpr float kCondStandardMs = 1.413f;
+constexpr float kCondReadMs = 1.41f;
 void PutConductivityValues(ImageWriter& out) {
     out.Float(SensorMapCondData, 0, 92.5f);
     out.Integer(SensorMapCondData, 1, 1850);
@@ -636,12 +638,15 @@ void PutConductivityValues(ImageWriter& out) {
         const float cell = kCellConstant * (1.002f - 0.001f * static_cast<float>(e));
         out.Float(SensorMapCondLog, row_of(2), 0.0f);
         out.Float(SensorMapCondLog, row_of(3), cell);
-        out.Float(SensorMapCondLog, row_of(4), 1.41e-3f);  // read back x 1000: mS/cm
+        // The pages keep conductivities in mS/cm (the instrument reads them x 1000 into its
+        // uS/cm items and writes them back / 1000): the standard of each point (fields 4 and 8,
+        // the standard the next calibration proposes) and the conductivity read in it (6, 10).
+        out.Float(SensorMapCondLog, row_of(4), kCondStandardMs);
         out.Float(SensorMapCondLog, row_of(5), kRoomTemperature);
-        out.Float(SensorMapCondLog, row_of(6), 1.413e-3f);  // the standard
-        out.Float(SensorMapCondLog, row_of(8), 1.41e-3f);
+        out.Float(SensorMapCondLog, row_of(6), kCondReadMs);
+        out.Float(SensorMapCondLog, row_of(8), kCondStandardMs);
         out.Float(SensorMapCondLog, row_of(9), kRoomTemperature);
-        out.Float(SensorMapCondLog, row_of(10), 1.413e-3f);
+        out.Float(SensorMapCondLog, row_of(10), kCondReadMs);
     }
 }
 

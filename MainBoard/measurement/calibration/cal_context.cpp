@@ -195,6 +195,33 @@ bool Cal_State_CalMea::Measure(std::uint8_t channel) {
     }
 }
 
+void CAL_TakeEnteredReference(std::uint8_t channel) {
+    const std::uint8_t type = CAL_SensorType(channel);
+    const std::uint8_t mode = GetB(CAL_ITEM_POINTS_MODE, 0);
+    const bool points = mode == CAL_MODE_TWO_POINT || mode == CAL_MODE_THREE_POINT;
+    if (mode != CAL_MODE_ONE_POINT && !points) {
+        return;
+    }
+    const std::uint8_t point = points ? CalPointIndex : 0;
+    // The rows Measure reads the point with: the third point only of the pH/ORP sensor.
+    const CalStrategyRow* row = &RowOf(channel, type);
+    if (point == 2) {
+        if (type != SENSOR_TYPE_PH_ORP) {
+            return;
+        }
+        row = &CAL_FindStrategies(0);
+    } else if (point > 2) {
+        return;
+    }
+    CAL_WithStrategy<CalMea_Sensor_Strategy_Interface>(
+        row->measure, 0,
+        [point](CalMea_Sensor_Strategy_Interface& strategy) {
+            strategy.TakeEnteredReference(point);
+            return true;
+        },
+        true);
+}
+
 void Cal_State_CalMea::Execute(Sensor_Calibration_Context& context, std::uint8_t channel) {
     sensor_type_ = CAL_SensorType(channel);
     const std::uint32_t code = context.Command().code;

@@ -32,6 +32,12 @@ inline constexpr std::uint32_t CAL_COUNT_PERIOD_S = 1;
 // Passes after which an automatic stability decision gives up.
 inline constexpr std::uint16_t CAL_STABILITY_PASS_MAX = 300;
 
+// The reference the user has just confirmed on a point page (C:float:6) taken at once into what
+// the running point's calculation reads (the strategy's TakeEnteredReference for the point of
+// the points mode and CalPointIndex), so a Next at once uses it as a Next after the next
+// measuring pass does. Process calibrations take it at their calculation; other modes nothing.
+void CAL_TakeEnteredReference(std::uint8_t channel);
+
 // ---- Context and states -----------------------------------------------------------------------
 
 class Sensor_Calibration_Context {

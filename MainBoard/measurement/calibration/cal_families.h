@@ -62,6 +62,8 @@ class CalMea_Sensor_COND final : public CalMea_Sensor_Strategy_Interface {
     bool MeasureSecondPoint(std::uint8_t channel) override;
     bool MeasureProcessPoint(std::uint8_t channel) override { return MeasureFirstPoint(channel); }
     bool IsStable(std::uint8_t) override { return true; }
+    // The entry into C:float:5 and the point's reference (C:float:8 or C:float:9).
+    void TakeEnteredReference(std::uint8_t point) override;
 };
 
 // Optical oxygen (type 12): the sensor's value of the calibration unit and what the sensor needs
@@ -106,6 +108,8 @@ class CalMea_AnalogSensor_Temp final : public CalMea_Sensor_Strategy_Interface {
     bool MeasureSecondPoint(std::uint8_t channel) override;
     bool MeasureProcessPoint(std::uint8_t channel) override { return MeasureFirstPoint(channel); }
     bool IsStable(std::uint8_t) override { return true; }
+    // The entry into C:float:5 and the point's reference (C:float:7 or C:float:8).
+    void TakeEnteredReference(std::uint8_t point) override;
 };
 
 // ---- Calculation ------------------------------------------------------------------------------

@@ -261,6 +261,10 @@ bool CalMea_Sensor_COND::MeasureSecondPoint(std::uint8_t channel) {
     return true;
 }
 
+void CalMea_Sensor_COND::TakeEnteredReference(std::uint8_t point) {
+    PointReference(0, kCondPoints[point == 0 ? 0 : 1].reference);
+}
+
 bool CalMea_AnalogSensor_Temp::MeasureFirstPoint(std::uint8_t channel) {
     TemperatureReading(channel);
     TempPointCopies(start_flag_, kTempPoints[0]);
@@ -271,4 +275,8 @@ bool CalMea_AnalogSensor_Temp::MeasureSecondPoint(std::uint8_t channel) {
     TemperatureReading(channel);
     TempPointCopies(start_flag_, kTempPoints[1]);
     return true;
+}
+
+void CalMea_AnalogSensor_Temp::TakeEnteredReference(std::uint8_t point) {
+    PointReference(0, kTempPoints[point == 0 ? 0 : 1].reference);
 }

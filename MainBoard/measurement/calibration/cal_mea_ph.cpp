@@ -305,6 +305,16 @@ bool CalMea_Sensor_PH::BufferStep(std::uint8_t channel, const PointItems& point)
     return recognised;
 }
 
+void CalMea_Sensor_PH::TakeEnteredReference(std::uint8_t point) {
+    if (GetB(kBufferSet, 0) != kSetNone || (point == 0 && Unit() != CAL_UNIT_PH)) {
+        return;
+    }
+    const PointItems& items = point == 0 ? kPoint1 : point == 1 ? kPoint2 : kPoint3;
+    const float entered = GetF(CAL_ITEM_REFERENCE_EDIT, 0);
+    SetF(CAL_ITEM_REFERENCE, 0, entered);
+    SetF(items.buffer_at_t, 0, entered);
+}
+
 // A failure marks itself in kNotRecognised and leaves the reference items as they were.
 bool CalMea_Sensor_PH::RecognizeBuffer(std::uint8_t channel) {
     auto fail = [] {

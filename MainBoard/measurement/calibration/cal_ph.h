@@ -27,6 +27,9 @@ class CalMea_Sensor_PH final : public CalMea_Sensor_Strategy_Interface {
     // Spread of the window's samples against the stability setting's fixed limit. A window of 0
     // or one larger than the ring is never stable (the state's pass limit ends the point).
     bool IsStable(std::uint8_t channel) override;
+    // With no buffer table (the user enters the buffer) the entry becomes the shown reference and
+    // the point's buffer value; redox and temperature points and recognised buffers: nothing.
+    void TakeEnteredReference(std::uint8_t point) override;
 
     // Where a point's reading and buffer go.
     struct PointItems {

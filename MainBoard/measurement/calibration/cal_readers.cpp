@@ -44,6 +44,10 @@ void CAL_FollowProcessReference() {
     mea::SetF(CAL_ITEM_REFERENCE_EDIT, 0, valid ? mea::GetF(CAL_ITEM_VALUE, 0) : 0.0f);
 }
 
+void CalMea_Sensor_Strategy_Interface::TakeEnteredReference(std::uint8_t) {
+    CAL_SyncReference(0);
+}
+
 CalClock CAL_ReadClock() {
     DateTime now{};
     APP_CLOCK_GetNow(&now);  // the default 2009-01-01 00:00 when the clock is not readable

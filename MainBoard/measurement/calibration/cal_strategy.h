@@ -99,6 +99,11 @@ class CalMea_Sensor_Strategy_Interface {
     virtual bool SpareStepA(std::uint8_t) { return true; }
     virtual bool SpareStepB(std::uint8_t) { return true; }
     virtual bool IsStable(std::uint8_t channel) = 0;
+    // The reference the user has just confirmed (C:float:6) taken at once where the calculation
+    // of point (0-2, the running point index) reads it, as the point's next later pass would take
+    // it: C:float:5, and the point's own reference item in strategies that keep one. Nothing
+    // where the point's reference is not entered. Default: C:float:6 into C:float:5.
+    virtual void TakeEnteredReference(std::uint8_t point);
 
   protected:
     std::uint32_t start_flag_;

@@ -9,6 +9,7 @@
 #include "app_data.h"
 #include "app_format.h"
 #include "app_hold.h"
+#include "cal_context.h"
 #include "cal_number.h"
 #include "cal_state.h"
 #include "cal_wizard.h"
@@ -563,6 +564,7 @@ std::uint32_t CAL_WizardPages_OnReference(WidgetHeader* widget, const AppEvent* 
     } else {
         wizard::Set(DD_CAL_REFERENCE, 0, stored);
     }
+    CAL_TakeEnteredReference(CalChannel);  // a Next at once must use it too
     CAL_WizardPages_FillMeasure(screen);
     screen->header.draw(&screen->header);
     return 1;

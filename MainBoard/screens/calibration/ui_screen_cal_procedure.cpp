@@ -13,6 +13,7 @@
 #include "app_timer.h"
 #include "app_topology.h"
 #include "cal_answer_wait.h"
+#include "cal_context.h"
 #include "cal_number.h"
 #include "cal_proc_page.h"
 #include "cal_proc_sequence.h"
@@ -1093,6 +1094,7 @@ std::uint32_t UI_ScreenCalProcedure_OnReferenceEntered(WidgetHeader* widget,
     const auto [end, error] = std::from_chars(first, entry + length, number);
     if (error == std::errc{} && end != first) {
         Set(ReferenceItem(unit), 0, CalReferenceFromEntry(unit, number, prefix));
+        CAL_TakeEnteredReference(CalChannel);  // a Next at once must use it too
     }
     UI_ScreenCalProcedure_FillMeasure(screen);
     WIZARD_Draw(screen);

@@ -10,6 +10,7 @@
 #include "app_queue.h"
 #include "app_timer.h"
 #include "cal_answer_wait.h"
+#include "cal_context.h"
 #include "cal_proc_page.h"
 #include "cal_state.h"
 #include "chem_math.h"
@@ -799,6 +800,7 @@ std::uint32_t UI_ScreenTdlCal_OnReferenceEntered(WidgetHeader* widget, const App
     double number = 0.0;
     if (WIZARD_ReadNumber(item->text, &number)) {
         Set(kCtxReference, 0, static_cast<float>(number * CalPrefixFactor(prefix)));
+        CAL_TakeEnteredReference(CalChannel);  // a Next at once must use it too
     }
     UI_ScreenTdlCal_FillMeasure(screen);
     WIZARD_Draw(screen);

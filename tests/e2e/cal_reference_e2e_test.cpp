@@ -1,0 +1,303 @@
+// The reference a user types on a calibration point page is the one the calibration uses, however
+// soon Next follows the keyboard: each kind of point page on an analog channel at the analog page's
+// start values (200.00 mV, a Pt1000 of 1100 ohm = 25.69 degC, -100.00 nA, 100.00 ohm), the
+// reference typed on the keyboard's drawn keys and Enter, Next after a delay, the calibration
+// saved, and the value the same raw values give afterwards. By hand, at 25.69 degC:
+// - pH with no buffer table (the user types the buffer): 4.50 typed. A one-point calibration
+//   keeps the slope and moves the zero so that the point reads the buffer: the same 200 mV then
+//   read 4.50 pH (the proposed buffer would have given another value).
+// - Cond2e against a standard typed as 2.000 mS/cm (the page proposes 1.413 mS/cm, the 1413
+//   uS/cm standard): the reading compensated to 25 degC is 987.18 uS/cm, so K' = 0.1 x 2000 /
+//   987.18 = 0.20260 per cm, and 100.00 ohm reads K' / R = 2026.0 uS/cm (1431.3 with the
+//   proposed standard).
+// - O2 Hi in air, the air reference typed as 95.0 % (proposed 100.0): the slope is the reading
+//   over the reference's partial pressure, so the same -100.00 nA reads 95.0 / 100.0 of the
+//   101.68 % air the proposed reference gives: 96.60 % air.
+// - The Pt1000's temperature offset against 24.00 degC typed: the offset makes the element read
+//   the reference, 24.00 degC (25.69 before).
+// The dissolved-ozone point of an analog channel takes no entry (a 1-Point ozone calibration is
+// its zero; an ozone slope reference is entered only in a Process calibration, which takes it at
+// the calculation).
+//
+// Threads: the test's thread; the library's worker behind the board (sondrix_e2e_board.h).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "app_channel.h"
+#include "cal_state.h"
+#include "gui_display.h"
+#include "gui_touch.h"
+#include "gui_widget.h"
+#include "sensor_catalogue_e2e.h"
+#include "sim_editors.h"
+#include "ui_codes.h"
+#include "ui_keyboard.h"
+#include "ui_main.h"
+#include "ui_screen_cal_procedure.h"
+#include "ui_screen_cal_sensor.h"
+#include "ui_screen_sensor_ident.h"
+
+namespace {
+
+using e2e::kChannel;
+using e2e::kUnitAirPercent;
+using e2e::kUnitCelsius;
+using e2e::kUnitPh;
+using e2e::kUnitSiemensPerCm;
+using e2e::Shown;
+
+struct ReferenceKind;
+void PrintTo(const ReferenceKind& kind, std::ostream* out);
+
+struct ReferenceKind {
+    const char* name;
+    std::uint8_t type;        // the analog type (Channel Setup's analog types)
+    std::u16string unit;      // chosen on Calibrate Sensor; empty: the one it proposes
+    std::u16string adjust;    // chosen on Calibrate Sensor; empty: the one it proposes
+    bool no_buffer_table;     // pH: the user enters the buffer
+    std::u16string proposed;  // the reference the point page proposes
+    std::string_view typed;   // on the keyboard, in the shown prefix
+    std::u16string message;   // after SaveCal
+    Shown after;
+};
+
+const ReferenceKind kKinds[] = {
+    {"PhBuffer",
+     0,
+     u"",
+     u"",
+     true,
+     u"",
+     "4.50",
+     u"Calibration Saved Successfully! Re-install sensor.",
+     {kUnitPh, 4.50F, 0.005F}},
+    {"Conductivity",
+     7,
+     u"",
+     u"",
+     false,
+     u"1.413",
+     "2.000",
+     u"Calibration Saved Successfully! Re-install sensor.",
+     {kUnitSiemensPerCm, 2026.0e-6F, 0.5e-6F}},
+    {"Oxygen",
+     1,
+     u"",
+     u"",
+     false,
+     u"100.0",
+     "95.0",
+     u"Calibration Saved Successfully! Re-install sensor.",
+     {kUnitAirPercent, 96.60F, 0.02F}},
+    {"Temperature",
+     0,
+     u"\u00B0C",
+     u"Offset",
+     false,
+     u"",
+     "24.00",
+     u"Calibration Saved Successfully! Re-install sensor.",
+     {kUnitCelsius, 24.00F, 0.005F}},
+};
+
+// The item is on the top screen and its touch area on the drawn page: a user can touch it.
+bool Touchable(std::uint32_t id) {
+    std::lock_guard lock(GUI_DisplayLock());
+    auto* item = reinterpret_cast<MenuItemWidget*>(UI_Widget_FindById(&UiTopScreen->header, id));
+    if (item == nullptr || item->descriptor == nullptr) {
+        return false;
+    }
+    for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
+        if (GUI_TouchAreas()[k].touch_id == item->descriptor->element) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PrintTo(const ReferenceKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
+
+// Milliseconds between the point page's return (drawn again after the keyboard's Enter) and the
+// touch on Next.
+constexpr std::uint32_t kDelays[] = {0, 30, 100, 300, 1200};
+
+class CalReferenceE2e
+    : public e2e::SensorCatalogueE2e,
+      public ::testing::WithParamInterface<std::tuple<ReferenceKind, std::uint32_t>> {
+  protected:
+    // The touch area of the keyboard's key that shows label, or -1.
+    static int KeyShowing(std::uint8_t label) {
+        std::lock_guard lock(GUI_DisplayLock());
+        auto* editor = reinterpret_cast<KeyboardEditorWidget*>(
+            UI_Widget_FindById(&UiTopScreen->header, WID_KEYBOARD_EDITOR));
+        if (editor == nullptr) {
+            return -1;
+        }
+        for (int k = 0; k < UI_KEYBOARD_KEYS; ++k) {
+            const ItemDescriptor& key = editor->keys[k + 1];
+            if (key.text_id != nullptr && *key.text_id == label &&
+                (key.state == nullptr || *key.state != ITEM_STATE_HIDDEN)) {
+                return static_cast<int>(key.element);
+            }
+        }
+        return -1;
+    }
+    // Types text on the open number keyboard by its drawn keys, then Enter; after_close_ms pass
+    // once the point page is back and drawn.
+    void TypeOnKeyboard(std::string_view text, std::uint32_t after_close_ms) {
+        ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+        for (const char c : text) {
+            const std::uint8_t label = c == '.'   ? KEY_LABEL_POINT
+                                       : c == '-' ? KEY_LABEL_SIGN
+                                                  : static_cast<std::uint8_t>(c - '0');
+            const int key = KeyShowing(label);
+            ASSERT_GE(key, 0) << "no key for '" << c << "'";
+            ASSERT_TRUE(TouchAt(static_cast<std::uint16_t>(key)));
+        }
+        const int enter = KeyShowing(KEY_LABEL_ENTER);
+        ASSERT_GE(enter, 0);
+        ASSERT_TRUE(TouchAt(static_cast<std::uint16_t>(enter), 0));
+        ASSERT_TRUE(RunUntil([] { return Touchable(WID_CAL_PROC_NEXT); }, 50));
+        RunMs(after_close_ms);
+    }
+};
+
+TEST_P(CalReferenceE2e, TypedReferenceIsUsedWhateverTheDelayBeforeNext) {
+    const auto& [kind, delay] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, kind.type, 1, 0), 1);
+    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+    pages_.Make(sheet_);
+    pages_.SelectAll();
+    RunTicking([] { return false; }, 1500);
+
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    if (!kind.unit.empty()) {
+        ASSERT_TRUE(Touch(WID_CAL_UNIT_ROW));
+        ASSERT_TRUE(E2eSystem::Choose(kind.unit));
+        RunTicking([] { return false; }, 10);
+    }
+    if (!kind.adjust.empty()) {
+        ASSERT_TRUE(Touch(WID_CAL_ADJUST_ROW));
+        ASSERT_TRUE(E2eSystem::Choose(kind.adjust));
+        RunTicking([] { return false; }, 10);
+    }
+    EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    CalSetupRecord.stability = 0;  // Manual
+    if (kind.no_buffer_table) {
+        CalSetupRecord.bufferTable = 0;  // None
+    }
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(
+        RunTicking([this] { return ElementText(WID_CAL_PROC_POINT_NAME) == u"Point1"; }, 300));
+    RunTicking([] { return false; }, 150);  // a measuring pass on the proposed reference
+    if (!kind.proposed.empty()) {
+        EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), kind.proposed);
+    }
+    ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
+    ASSERT_NO_FATAL_FAILURE(TypeOnKeyboard(kind.typed, delay));
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_SAVE_CAL); }, 1000))
+        << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
+    ASSERT_TRUE(Touch(WID_CAL_PROC_SAVE_CAL));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE), kind.message);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+    RunTicking([] { return false; }, 100);
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(RunTicking(
+        [&kind] {
+            const std::optional<float> line = LineValue(kind.after.unit);
+            return line && std::fabs(*line - kind.after.value) < kind.after.tolerance;
+        },
+        2000))
+        << "value after:" << Lines();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KindsAndDelays, CalReferenceE2e,
+    ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(kDelays)),
+    [](const ::testing::TestParamInfo<std::tuple<ReferenceKind, std::uint32_t>>& param) {
+        return std::string(std::get<0>(param.param).name) + "After" +
+               std::to_string(std::get<1>(param.param)) + "ms";
+    });
+
+// The point page of the memory-page conductivity sensor (Vexon3477i, K = 0.1002 per cm, 100.00
+// ohm: 1002 uS/cm at 25 degC) proposes the standard of the sensor's last calibration, 1413 uS/cm,
+// shown from its first draw as "1.413" with the prefix "m" of mS/cm. Taken as it is (Next,
+// Adjust, Done) it makes 100.00 ohm read the standard: K' = 0.1002 x 1413 / 1002 = 0.1413 per
+// cm, K' / R = 1413 uS/cm (by hand).
+class CalReferenceProposalE2e : public e2e::SensorCatalogueE2e {};
+
+TEST_F(CalReferenceProposalE2e, ConductivityPointShowsTheStandardWithItsPrefixFromTheFirstDraw) {
+    ASSERT_NO_FATAL_FAILURE(StartDigital());
+    Choose("Vexon3477i");
+    ASSERT_TRUE(RunTicking(
+        [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
+        << Message();
+    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    for (int page = 0; page < SIM_PAGE_MAX; ++page) {
+        if (SimEditorCount(page, EDITOR_KIND_EDIT) > 0) {
+            ASSERT_TRUE(SimSetEditorText(page, 1, "100.00"));
+        }
+    }
+    ASSERT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> value = LineValue(kUnitSiemensPerCm);
+            return value && std::fabs(*value - 1002e-6F) < 0.5e-6F;
+        },
+        3000))
+        << "value before:" << Lines();
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT, 0));
+    ASSERT_TRUE(RunUntil([] { return Touchable(WID_CAL_PROC_REFERENCE); }, 300));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_POINT_NAME), u"Point1");
+    EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), u"1.413");
+    EXPECT_EQ(ElementText(WID_CAL_PROC_REFERENCE_PREFIX), u"m");
+    EXPECT_EQ(ElementText(WID_CAL_PROC_REFERENCE_UNIT), u"S/cm");
+    RunTicking([] { return false; }, 150);
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MEASURED), u"1.002");
+    ExpectFrame("e2e_cal_point_memory_conductivity");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_ADJUST); }, 1000))
+        << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
+    ASSERT_TRUE(Touch(WID_CAL_PROC_ADJUST));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+              u"Calibration Saved Successfully! Re-install sensor.");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+    RunTicking([] { return false; }, 100);
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> value = LineValue(kUnitSiemensPerCm);
+            return value && std::fabs(*value - 1413e-6F) < 0.5e-6F;
+        },
+        2000))
+        << "value after:" << Lines();
+}
+
+}  // namespace
