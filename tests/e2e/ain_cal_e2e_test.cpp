@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "app_ain.h"
 #include "app_confdata.h"
@@ -12,6 +13,7 @@
 #include "ui_main.h"
 #include "ui_screen_ain_cal.h"
 #include "ui_screen_output_test.h"
+#include "wizard_pattern.h"
 
 namespace {
 
@@ -124,5 +126,52 @@ TEST_F(AinCalE2e, FailedCommitShowsUnableToSave) {
     Restart();
     EXPECT_EQ(Param(kParamAinGain), old_gain);
 }
+
+// A reference typed on the keyboard's keys for point 1 (5.00 mA in place of the proposed 4.00)
+// and Next touched after a delay from the page's return: the calibration uses the typed one
+// whatever the delay. By hand: gain (20 - 5) / (19.9 - 4.1) = 0.9494, offset 5 - 4.1 x 0.9494 =
+// 1.1076; saved, 4.1 mA then reads 5.00 and 19.9 mA 20.00.
+class AinCalReferenceE2e : public AinCalE2e, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(AinCalReferenceE2e, TypedReferenceIsUsedWhateverTheDelayBeforeNext) {
+    const std::uint32_t delay = GetParam();
+    Start();
+    Post({EVT_OPEN_SCREEN, SCREEN_AIN_CAL, 0, 0});
+    RunMs(100);
+    ASSERT_TRUE(Touch(WID_AIN_CAL_INPUT1));
+    APP_AIN_SetInputCurrent(4.1f);
+    ASSERT_TRUE(Touch(WID_WIZ_NEXT));
+    ASSERT_TRUE(RunUntil([this] { return ElementText(WID_WIZ_E82) == u"4.10"; }, 300));
+    RunMs(1500);  // measuring passes on the proposed reference
+    ASSERT_TRUE(Touch(WID_WIZ_REFERENCE));
+    ASSERT_TRUE(TypeOnKeyboard("5.00"));
+    ASSERT_TRUE(RunUntil([this] { return Touchable(WID_WIZ_NEXT); }, 50));
+    RunMs(delay);
+    EXPECT_EQ(ItemText(WID_WIZ_REFERENCE), u"5.00");
+    ASSERT_TRUE(Touch(WID_WIZ_NEXT));
+    ASSERT_TRUE(RunUntil([] { return Page() == AIN_CAL_PAGE_PROMPT2; }, 300));
+    APP_AIN_SetInputCurrent(19.9f);
+    ASSERT_TRUE(Touch(WID_WIZ_NEXT));
+    ASSERT_TRUE(RunUntil([this] { return ElementText(WID_WIZ_E82) == u"19.90"; }, 300));
+    ASSERT_TRUE(Touch(WID_WIZ_NEXT));
+    ASSERT_TRUE(RunUntil([] { return Page() == AIN_CAL_PAGE_RESULT; }, 300));
+    EXPECT_EQ(ElementText(WID_WIZ_E77), u"0.9494");
+    EXPECT_EQ(ElementText(WID_WIZ_E80), u"1.1076");
+    ASSERT_TRUE(Touch(WID_WIZ_SAVE));
+    ASSERT_TRUE(RunUntil([] { return Page() == AIN_CAL_PAGE_SAVED; }, 300));
+    ASSERT_TRUE(Touch(WID_WIZ_EXIT));
+    RunMs(500);
+    APP_AIN_SetInputCurrent(4.1f);
+    EXPECT_NEAR(UI_ScreenIoRead_AinValue(0), 5.0f, 1e-4f);
+    APP_AIN_SetInputCurrent(19.9f);
+    EXPECT_NEAR(UI_ScreenIoRead_AinValue(0), 20.0f, 1e-4f);
+}
+
+// Milliseconds between the step page's return (drawn again after the keyboard's Enter) and the
+// touch on Next.
+INSTANTIATE_TEST_SUITE_P(Delays, AinCalReferenceE2e, ::testing::Values(0u, 30u, 100u, 300u, 1200u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& param) {
+                             return "After" + std::to_string(param.param) + "ms";
+                         });
 
 }  // namespace

@@ -24,7 +24,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -33,14 +32,9 @@
 
 #include "app_channel.h"
 #include "cal_state.h"
-#include "gui_display.h"
-#include "gui_touch.h"
-#include "gui_widget.h"
 #include "sensor_catalogue_e2e.h"
 #include "sim_editors.h"
 #include "ui_codes.h"
-#include "ui_keyboard.h"
-#include "ui_main.h"
 #include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_sensor.h"
 #include "ui_screen_sensor_ident.h"
@@ -108,21 +102,6 @@ const ReferenceKind kKinds[] = {
      {kUnitCelsius, 24.00F, 0.005F}},
 };
 
-// The item is on the top screen and its touch area on the drawn page: a user can touch it.
-bool Touchable(std::uint32_t id) {
-    std::lock_guard lock(GUI_DisplayLock());
-    auto* item = reinterpret_cast<MenuItemWidget*>(UI_Widget_FindById(&UiTopScreen->header, id));
-    if (item == nullptr || item->descriptor == nullptr) {
-        return false;
-    }
-    for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
-        if (GUI_TouchAreas()[k].touch_id == item->descriptor->element) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void PrintTo(const ReferenceKind& kind, std::ostream* out) {
     *out << kind.name;
 }
@@ -135,40 +114,12 @@ class CalReferenceE2e
     : public e2e::SensorCatalogueE2e,
       public ::testing::WithParamInterface<std::tuple<ReferenceKind, std::uint32_t>> {
   protected:
-    // The touch area of the keyboard's key that shows label, or -1.
-    static int KeyShowing(std::uint8_t label) {
-        std::lock_guard lock(GUI_DisplayLock());
-        auto* editor = reinterpret_cast<KeyboardEditorWidget*>(
-            UI_Widget_FindById(&UiTopScreen->header, WID_KEYBOARD_EDITOR));
-        if (editor == nullptr) {
-            return -1;
-        }
-        for (int k = 0; k < UI_KEYBOARD_KEYS; ++k) {
-            const ItemDescriptor& key = editor->keys[k + 1];
-            if (key.text_id != nullptr && *key.text_id == label &&
-                (key.state == nullptr || *key.state != ITEM_STATE_HIDDEN)) {
-                return static_cast<int>(key.element);
-            }
-        }
-        return -1;
-    }
-    // Types text on the open number keyboard by its drawn keys, then Enter; after_close_ms pass
-    // once the point page is back and drawn.
-    void TypeOnKeyboard(std::string_view text, std::uint32_t after_close_ms) {
-        ASSERT_EQ(Top(), SCREEN_KEYBOARD);
-        for (const char c : text) {
-            const std::uint8_t label = c == '.'   ? KEY_LABEL_POINT
-                                       : c == '-' ? KEY_LABEL_SIGN
-                                                  : static_cast<std::uint8_t>(c - '0');
-            const int key = KeyShowing(label);
-            ASSERT_GE(key, 0) << "no key for '" << c << "'";
-            ASSERT_TRUE(TouchAt(static_cast<std::uint16_t>(key)));
-        }
-        const int enter = KeyShowing(KEY_LABEL_ENTER);
-        ASSERT_GE(enter, 0);
-        ASSERT_TRUE(TouchAt(static_cast<std::uint16_t>(enter), 0));
-        ASSERT_TRUE(RunUntil([] { return Touchable(WID_CAL_PROC_NEXT); }, 50));
-        RunMs(after_close_ms);
+    // The reference typed on the keyboard's keys; after_ms pass once the point page is back and
+    // drawn.
+    void TypeReference(std::string_view text, std::uint32_t after_ms) {
+        ASSERT_TRUE(TypeOnKeyboard(text));
+        ASSERT_TRUE(RunUntil([this] { return Touchable(WID_CAL_PROC_NEXT); }, 50));
+        RunMs(after_ms);
     }
 };
 
@@ -211,7 +162,7 @@ TEST_P(CalReferenceE2e, TypedReferenceIsUsedWhateverTheDelayBeforeNext) {
         EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), kind.proposed);
     }
     ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
-    ASSERT_NO_FATAL_FAILURE(TypeOnKeyboard(kind.typed, delay));
+    ASSERT_NO_FATAL_FAILURE(TypeReference(kind.typed, delay));
     ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
     ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
     ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_SAVE_CAL); }, 1000))
@@ -273,7 +224,7 @@ TEST_F(CalReferenceProposalE2e, ConductivityPointShowsTheStandardWithItsPrefixFr
     RunTicking([] { return false; }, 20);
     ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
     ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT, 0));
-    ASSERT_TRUE(RunUntil([] { return Touchable(WID_CAL_PROC_REFERENCE); }, 300));
+    ASSERT_TRUE(RunUntil([this] { return Touchable(WID_CAL_PROC_REFERENCE); }, 300));
     EXPECT_EQ(ElementText(WID_CAL_PROC_POINT_NAME), u"Point1");
     EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), u"1.413");
     EXPECT_EQ(ElementText(WID_CAL_PROC_REFERENCE_PREFIX), u"m");

@@ -22,6 +22,7 @@
 #include "screen_test.h"
 #include "sensor_link.h"
 #include "ui_codes.h"
+#include "ui_keyboard.h"
 #include "ui_main.h"
 #include "ui_menus.h"
 #include "ui_screen_startup.h"
@@ -189,6 +190,71 @@ bool E2eSystem::Touch(std::uint32_t id, std::uint32_t after_release_ms) {
         touch_id = static_cast<std::uint16_t>(item->descriptor->element);
     }
     return TouchAt(touch_id, after_release_ms);
+}
+
+namespace {
+
+// The touch area of the open keyboard's key that shows label, or 0.
+std::uint16_t KeyboardKeyShowing(std::uint8_t label) {
+    std::lock_guard lock(GUI_DisplayLock());
+    if (UiTopScreen == nullptr) {
+        return 0;
+    }
+    auto* editor = reinterpret_cast<KeyboardEditorWidget*>(
+        UI_Widget_FindById(&UiTopScreen->header, WID_KEYBOARD_EDITOR));
+    if (editor == nullptr) {
+        return 0;
+    }
+    for (int k = 0; k < UI_KEYBOARD_KEYS; ++k) {
+        const ItemDescriptor& key = editor->keys[k + 1];
+        if (key.text_id != nullptr && *key.text_id == label &&
+            (key.state == nullptr || *key.state != ITEM_STATE_HIDDEN)) {
+            return static_cast<std::uint16_t>(key.element);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool E2eSystem::TypeOnKeyboard(std::string_view text) {
+    if (Top() != SCREEN_KEYBOARD) {
+        ADD_FAILURE() << "no keyboard open";
+        return false;
+    }
+    for (const char c : text) {
+        const std::uint8_t label = c == '.'   ? KEY_LABEL_POINT
+                                   : c == '-' ? KEY_LABEL_SIGN
+                                              : static_cast<std::uint8_t>(c - '0');
+        const std::uint16_t key = KeyboardKeyShowing(label);
+        if (key == 0) {
+            ADD_FAILURE() << "no key for '" << c << "'";
+            return false;
+        }
+        if (!TouchAt(key)) {
+            return false;
+        }
+    }
+    const std::uint16_t enter = KeyboardKeyShowing(KEY_LABEL_ENTER);
+    if (enter == 0) {
+        ADD_FAILURE() << "no Enter key";
+        return false;
+    }
+    return TouchAt(enter, 0);
+}
+
+bool E2eSystem::Touchable(std::uint32_t id) const {
+    std::lock_guard lock(GUI_DisplayLock());
+    auto* item = reinterpret_cast<MenuItemWidget*>(Find(id));
+    if (item == nullptr || item->descriptor == nullptr) {
+        return false;
+    }
+    for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
+        if (GUI_TouchAreas()[k].touch_id == item->descriptor->element) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool E2eSystem::Choose(const std::u16string& text) {

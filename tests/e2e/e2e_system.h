@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,10 @@ class E2eSystem : public ::testing::Test {
     bool Choose(const std::u16string& text);
     // Touches the middle of a touch area of the drawn page.
     bool TouchAt(std::uint16_t touch_id, std::uint32_t after_release_ms = 100);
+    // Types text (digits, '.', '-') on the open number keyboard by its drawn keys, then touches
+    // Enter and returns at once after its release: false (and a failure) when the keyboard is
+    // not open or shows no key for a character.
+    bool TypeOnKeyboard(std::string_view text);
     // An event into the UI ring, as another part of the firmware posts it.
     void Post(const AppEvent& event);
 
@@ -89,6 +94,8 @@ class E2eSystem : public ::testing::Test {
     // Shown: the widget is on the top screen with state 0.
     bool ItemShown(std::uint32_t id) const;
     bool ElementShown(std::uint32_t id) const;
+    // The item is on the top screen and its touch area on the drawn page: a user can touch it.
+    bool Touchable(std::uint32_t id) const;
     // The top screen drawn and compared with tests/references/<name>.png.
     void ExpectFrame(const char* name);
     // The frame buffer as the display shows it now, and after the top screen is drawn afresh

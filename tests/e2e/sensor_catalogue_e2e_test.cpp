@@ -432,7 +432,16 @@ namespace {
 // - Cond2e against a 1413 uS/cm standard typed at the point: the measure page shows the reading
 //   compensated to 25 degC, 987.18 uS/cm; the one-point fit makes that equal the standard,
 //   K' = 0.1 x 1413 / 987.18 = 0.14313 per cm, so 100.00 ohm then reads K' / R = 1431.3 uS/cm
-//   (1000 before).
+//   (1000 before). Cond4e the same, and still so after the firmware starts again on its
+//   MAIN.bin.
+// - CO2 with no buffer table, its electrode at 0.00 mV in a buffer typed as 6.90: the one-point
+//   calibration keeps the slope (-59.16 mV/pH at 25 degC, s = 59.16 x 298.84 / 298.15 = 59.297
+//   at the point) and makes 0 mV read 6.90. Then -50.00 mV reads pH 6.90 + 50 / 59.297 =
+//   7.7432, and with the stored 0.05 mol/l bicarbonate and salinity 28, pK1 = 3404.71 / Tk -
+//   14.8435 + 0.032786 Tk + (-0.0230848 - 14.3456 / Tk) sqrt(28) + (0.429955 / Tk +
+//   0.000691881) 28 = 6.0309 and the solubility 0.031357 mol/(l bar) (between 25 and 30 degC),
+//   pCO2 = 10^-7.7432 x 0.05 / (10^-6.0309 x 0.031357) = 30.92 hPa (24.56 with the stored
+//   calibration; an independent script).
 struct AnalogCalibrationRow {
     std::uint8_t type;
     const char* formula;
@@ -441,13 +450,14 @@ struct AnalogCalibrationRow {
     std::string_view raw_after;
     Shown after;
     std::u16string reference = {};  // typed in uS/cm at the point, empty: the one proposed
+    bool restart = false;           // the value after checked again after a restart
+    bool no_buffer_table = false;   // the user enters the buffer (typed as it is)
+    int raw_editor = 5;             // the analog page's editor of the raw values: Amps(nA)
 };
 
 void PrintTo(const AnalogCalibrationRow& row, std::ostream* out) {
     *out << row.formula;
 }
-
-constexpr int kAnalogAmpsEditor = 5;
 
 const AnalogCalibrationRow kAnalogCalibrationRows[] = {
     {1,
@@ -469,6 +479,24 @@ const AnalogCalibrationRow kAnalogCalibrationRows[] = {
      "",
      {kUnitSiemensPerCm, 1431.3e-6F, 0.5e-6F},
      u"1413"},
+    {8,
+     "Cond4e against 1413 uS/cm: K' = 0.1431 per cm, 1431.3 uS/cm, kept after a restart",
+     "",
+     u"Press \"Next\" when sensor is in solution 1",
+     "",
+     {kUnitSiemensPerCm, 1431.3e-6F, 0.5e-6F},
+     u"1413",
+     true},
+    {16,
+     "CO2 in buffer 6.90 at 0 mV, then -50 mV: 30.92 hPa",
+     "0.00",
+     u"Press 'Next' when sensor is in buffer 1.",
+     "-50.00",
+     {kUnitHpa, 30.92F, 0.01F},
+     u"6.90",
+     false,
+     true,
+     1},
 };
 
 class SensorCatalogueAnalogCalibrationE2e
@@ -484,9 +512,8 @@ TEST_P(SensorCatalogueAnalogCalibrationE2e, IsUsedAfterwards) {
     SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
     pages_.Make(sheet_);
     pages_.SelectAll();
-    const auto type_amps = [](std::string_view text) {
-        ASSERT_EQ(SimEditorCell(0, EDITOR_KIND_EDIT, kAnalogAmpsEditor)->name, "Amps(nA)");
-        ASSERT_TRUE(SimSetEditorText(0, kAnalogAmpsEditor, text));
+    const auto type_amps = [&row](std::string_view text) {
+        ASSERT_TRUE(SimSetEditorText(0, row.raw_editor, text));
     };
     if (!row.raw_before.empty()) {
         type_amps(row.raw_before);
@@ -498,6 +525,9 @@ TEST_P(SensorCatalogueAnalogCalibrationE2e, IsUsedAfterwards) {
     ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
     EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
     CalSetupRecord.stability = 0;  // Manual
+    if (row.no_buffer_table) {
+        CalSetupRecord.bufferTable = 0;  // None
+    }
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
     RunTicking([] { return false; }, 20);
     ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
@@ -512,7 +542,9 @@ TEST_P(SensorCatalogueAnalogCalibrationE2e, IsUsedAfterwards) {
         ASSERT_EQ(Top(), SCREEN_KEYBOARD);
         GUI_CopyText16(CalPointKeyboardRequest.value, CalPointKeyboardRequest.max_length + 1U,
                        row.reference.c_str());
-        UiVar_keyboard_prefix = kPrefixMicro;
+        if (!row.no_buffer_table) {
+            UiVar_keyboard_prefix = kPrefixMicro;
+        }
         Post({EVT_RETURN_RESULT, CalPointKeyboardRequest.item, 0, 0});
         RunTicking([] { return false; }, 200);
         ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
@@ -530,13 +562,16 @@ TEST_P(SensorCatalogueAnalogCalibrationE2e, IsUsedAfterwards) {
     if (!row.raw_after.empty()) {
         type_amps(row.raw_after);
     }
-    EXPECT_TRUE(RunTicking(
-        [&row] {
-            const std::optional<float> line = LineValue(row.after.unit);
-            return line && std::fabs(*line - row.after.value) < row.after.tolerance;
-        },
-        2000))
-        << "value after:" << Lines();
+    const auto shows_after = [&row] {
+        const std::optional<float> line = LineValue(row.after.unit);
+        return line && std::fabs(*line - row.after.value) < row.after.tolerance;
+    };
+    EXPECT_TRUE(RunTicking(shows_after, 2000)) << "value after:" << Lines();
+    if (row.restart) {
+        // The analog calibration is kept in MAIN.bin: the firmware started again on it.
+        Restart();
+        EXPECT_TRUE(RunTicking(shows_after, 3000)) << "value after a restart:" << Lines();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AnalogKinds, SensorCatalogueAnalogCalibrationE2e,

@@ -91,6 +91,38 @@ const ElecCalSelectionRow* ELEC_CAL_Select(std::uint8_t cal_class, std::uint8_t 
     return nullptr;
 }
 
+namespace {
+
+// The measuring steps that take the edited reference into their point, and how they take it.
+struct ReferenceTaker {
+    ElecCalMeasureStep measure;
+    void (*take)(std::uint8_t point);
+};
+constexpr ReferenceTaker kReferenceTakers[] = {
+    {CAL_ElecBoardMeasure, CAL_ElecBoardTakeReference},
+    {CAL_ElecCellMeasure, CAL_ElecCellTakeReference},
+    {CAL_ElecCellLinMeasure, CAL_ElecCellTakeReference},
+    {CAL_ElecAinMeasure, CAL_ElecAinTakeReference},
+};
+
+}  // namespace
+
+void CAL_ElecTakeEnteredReference(std::uint8_t cal_class, std::uint8_t channel) {
+    const ElecCalSelectionRow* row =
+        ELEC_CAL_Select(cal_class, mea::GetB(CAL_ITEM_ELEC_SOURCE, 0), CAL_SensorType(channel));
+    const std::uint8_t point = ElecCalPointIndex;
+    if (row == nullptr || row->table == nullptr || point >= ELEC_CAL_MEASURE_STEPS) {
+        return;
+    }
+    const ElecCalMeasureStep measure = row->table->measure[point];
+    for (const ReferenceTaker& taker : kReferenceTakers) {
+        if (measure != nullptr && taker.measure == measure) {
+            taker.take(point);
+            return;
+        }
+    }
+}
+
 void ELEC_CAL_Handle(const AppEvent* command) {
     if (command == nullptr) {
         return;

@@ -190,9 +190,20 @@ class Elec_Cal_State_PrepareCal final : public Elec_Calibration_State {
 // The AppMainServices entry: runs *command in a context built on the stack (nothing for none).
 void ELEC_CAL_Handle(const AppEvent* command);
 
+// The reference the user has just confirmed (C:float:6) taken at once where the running point's
+// record and calculation read it, as the point's next measuring pass (of the table that
+// cal_class, the source item and the channel's sensor type select) would take it; so a step at
+// once uses it as a step after the next pass does. Nothing for a point whose measuring step takes
+// no reference. Application task.
+void CAL_ElecTakeEnteredReference(std::uint8_t cal_class, std::uint8_t channel);
+
 // ---- Steps (elec_cal_steps.cpp: board meter and cell electronics) -----------------------------
 
 void CAL_ElecBoardMeasure(std::uint8_t channel);  // through the selected table's feed row
+// The edited reference into the last-pass copy and the point's reference (the board's and the
+// cell's measuring steps take it so on every usable pass).
+void CAL_ElecBoardTakeReference(std::uint8_t point);
+void CAL_ElecCellTakeReference(std::uint8_t point);
 void CAL_ElecBoardStart(std::uint8_t channel, std::uint8_t point);
 bool CAL_ElecBoardRecord(std::uint8_t channel, std::uint8_t point);
 std::uint8_t CAL_ElecBoardCompute(std::uint8_t channel, std::uint8_t selector);
@@ -223,6 +234,8 @@ bool CAL_ElecCellLinVerify(std::uint8_t channel);
 // ---- Steps (elec_cal_local.cpp: current input and outputs) ------------------------------------
 
 void CAL_ElecAinMeasure(std::uint8_t index);
+// The edited reference into the point's reference (the measuring step takes it so on every pass).
+void CAL_ElecAinTakeReference(std::uint8_t point);
 void CAL_ElecAinPrepare(std::uint8_t index);
 void CAL_ElecAinStart(std::uint8_t index, std::uint8_t point);
 std::uint8_t CAL_ElecAinCompute(std::uint8_t index, std::uint8_t selector);

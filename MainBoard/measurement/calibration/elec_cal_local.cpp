@@ -114,9 +114,13 @@ void CAL_ElecAinMeasure(std::uint8_t index) {
     SetF(kReading, 0, std::clamp(calibrated, 0.0f, kInputMaxMa));
     const std::uint8_t p = ElecCalPointIndex;
     SetF(PointFloat(10, p), 0, raw);
-    SetF(PointFloat(7, p), 0, GetF(kEditedRef, 0));
+    CAL_ElecAinTakeReference(p);
     SetB(kReadingStatus, 0, 0);
     SetB(CAL_ITEM_INPUT_STATUS, 0, 0);
+}
+
+void CAL_ElecAinTakeReference(std::uint8_t point) {
+    SetF(PointFloat(7, point), 0, GetF(kEditedRef, 0));
 }
 
 void CAL_ElecAinPrepare(std::uint8_t index) {

@@ -181,9 +181,7 @@ void CellMeasure(std::uint8_t channel, std::uint8_t ring, DataItemId input_statu
     SetB(kInputStatus, 0, status);
     SetF(kReading, 0, x);
     SetCal(static_cast<std::uint16_t>(kPointFloats0 + p), x);
-    const float ref = GetF(kEditedRef, 0);
-    SetF(kCellRefCopy, 0, ref);
-    SetCal(static_cast<std::uint16_t>(kCellRef0 + p), ref);
+    CAL_ElecCellTakeReference(p);
 }
 
 // A raw value the stored curve gives back for a reading; out of range fails.
@@ -240,11 +238,15 @@ void CAL_ElecBoardMeasure(std::uint8_t channel) {
     SetF(kReading, 0, reading);
     SetB(kReadingStatus, 0, status);
     const std::uint8_t p = ElecCalPointIndex;
-    const float ref = GetF(kEditedRef, 0);
-    SetF(kBoardLastRef, 0, ref);
-    SetCal(static_cast<std::uint16_t>(kPointFloats0 + p), ref);
+    CAL_ElecBoardTakeReference(p);
     SetCal(static_cast<std::uint16_t>(kBoardReading0 + p), reading);
     SetB(kInputStatus, 0, status);
+}
+
+void CAL_ElecBoardTakeReference(std::uint8_t point) {
+    const float ref = GetF(kEditedRef, 0);
+    SetF(kBoardLastRef, 0, ref);
+    SetCal(static_cast<std::uint16_t>(kPointFloats0 + point), ref);
 }
 
 void CAL_ElecBoardStart(std::uint8_t channel, std::uint8_t point) {
@@ -335,6 +337,12 @@ void CAL_ElecCellMeasure(std::uint8_t channel) {
 
 void CAL_ElecCellLinMeasure(std::uint8_t channel) {
     CellMeasure(channel, kCellLinRing, kCellLinStatus);
+}
+
+void CAL_ElecCellTakeReference(std::uint8_t point) {
+    const float ref = GetF(kEditedRef, 0);
+    SetF(kCellRefCopy, 0, ref);
+    SetCal(static_cast<std::uint16_t>(kCellRef0 + point), ref);
 }
 
 void CAL_ElecCellStart(std::uint8_t, std::uint8_t point) {

@@ -4,6 +4,7 @@
 
 #include "app_format.h"
 #include "app_topology.h"
+#include "elec_cal_context.h"
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
 #include "gui_widget.h"
@@ -431,6 +432,8 @@ std::uint32_t UI_ScreenAinCal_OnReference(WidgetHeader* widget, const AppEvent* 
     double number = 0.0;
     if (WIZARD_ReadNumber(item->text, &number)) {
         Set(DD_CAL_REFERENCE, 0, static_cast<float>(number));
+        // A step at once must use it too.
+        CAL_ElecTakeEnteredReference(CAL_CLASS_METER_ELECTRICAL, AinCalContextRecord.input);
     }
     if (screen != nullptr) {
         UI_ScreenAinCal_ShowReference(screen);

@@ -14,6 +14,7 @@
 #include "cal_number.h"
 #include "cal_state.h"
 #include "cal_unit_table.h"
+#include "elec_cal_context.h"
 #include "fmt_number.h"
 #include "gui_dynamic_text.h"
 #include "gui_icon.h"
@@ -816,6 +817,8 @@ std::uint32_t UI_ScreenElecCal_OnReferenceEntered(WidgetHeader* widget, const Ap
     double number = 0.0;
     if (WIZARD_ReadNumber(item->text, &number)) {
         Set(kCtxReference, 0, static_cast<float>(number * CalPrefixFactor(prefix)));
+        // A step at once must use it too.
+        CAL_ElecTakeEnteredReference(CAL_CLASS_COND_ELECTRICAL, Channel(ElecCalContextRecord));
     }
     UI_ScreenElecCal_FillReference(screen);
     WIZARD_Draw(screen);

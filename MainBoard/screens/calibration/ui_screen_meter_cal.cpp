@@ -12,6 +12,7 @@
 #include "cal_setup.h"
 #include "cal_state.h"
 #include "cal_unit_table.h"
+#include "elec_cal_context.h"
 #include "fmt_number.h"
 #include "gui_softkey.h"
 #include "gui_widget.h"
@@ -862,7 +863,13 @@ std::uint32_t UI_ScreenMeterCal_EditReference(MenuItemWidget* item) {
 }
 
 std::uint32_t UI_ScreenMeterCal_OnReference(WidgetHeader* widget, const AppEvent* event) {
-    return WIZARD_TakeScaledReference(widget, event, UI_ScreenMeterCal_FillPage);
+    const std::uint32_t result =
+        WIZARD_TakeScaledReference(widget, event, UI_ScreenMeterCal_FillPage);
+    if (event->code == EVT_SET_VALUE) {
+        // A step at once must use it too.
+        CAL_ElecTakeEnteredReference(CAL_CLASS_METER_ELECTRICAL, Channel(MeterCalContextRecord));
+    }
+    return result;
 }
 
 std::uint32_t UI_ScreenMeterCal_OnItem(MenuItemWidget* item) {
