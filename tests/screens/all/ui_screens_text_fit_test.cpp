@@ -26,6 +26,10 @@ constexpr const char* kLanguageCodes[] = {"en", "zh", "fr", "de", "it",
 struct TextArea {
     int left, top, right, bottom;
     const char* kind;
+    // The columns a text inside may use: a box keeps one column clear at each side, a frame its
+    // line and one column more, so that no text touches an edge.
+    int margin = 0;
+    bool boxed = false;
     bool Holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
     long Size() const { return static_cast<long>(right - left + 1) * (bottom - top + 1); }
 };
@@ -89,8 +93,11 @@ std::vector<TextArea> FramingAreas() {
         const bool boxed = item.type == ITEM_BOX || item.type == ITEM_FRAME ||
                            item.type == ITEM_ROUNDED_BOX || item.type == ITEM_ROUNDED_FRAME;
         if (boxed && item.box_drawn != 0) {
+            const bool frame = item.type == ITEM_FRAME || item.type == ITEM_ROUNDED_FRAME;
+            const int line = std::max<int>(item.line_width, 1);
             areas.push_back({item.drawn_box[0], item.drawn_box[1], item.drawn_box[2],
-                             item.drawn_box[3], "box"});
+                             item.drawn_box[3], frame ? "frame" : "box", frame ? line + 1 : 1,
+                             true});
         }
     }
     return areas;
@@ -149,9 +156,25 @@ std::vector<Misfit> CheckTextObject(const DisplayObject& object, const TextArea&
                 }
             }
         }
-        if (left < area.left || right > area.right) {
-            misfits.push_back({"px", static_cast<int>(ink.width), area.right - area.left + 1,
-                               area.kind, left, right, area.left, area.right});
+        const int room_left = area.left + area.margin;
+        const int room_right = area.right - area.margin;
+        if (left < room_left || right > room_right) {
+            misfits.push_back({"px", static_cast<int>(ink.width), room_right - room_left + 1,
+                               area.kind, left, right, room_left, room_right});
+        }
+        // A label beside a field: its ink must not run into a box or frame it is not inside.
+        const int top = UiItemState.coord[COORD_Y] - UiItemState.font->ascent;
+        const int bottom = top + UiItemState.font->line_height - 1;
+        for (const TextArea& other : framing) {
+            if (!other.boxed ||
+                other.Holds(UiItemState.coord[COORD_X], UiItemState.coord[COORD_Y]) ||
+                right < other.left || left > other.right || bottom < other.top ||
+                top > other.bottom) {
+                continue;
+            }
+            const int overlap = std::min(right, other.right) - std::max(left, other.left) + 1;
+            misfits.push_back(
+                {"px", overlap, 0, "overlapped", left, right, other.left, other.right});
         }
     } else {
         // The display's own wrapping, drawn again over itself where the page drew it.
