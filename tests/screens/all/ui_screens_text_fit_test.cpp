@@ -115,6 +115,9 @@ struct Misfit {
     int area_right = 0;
 };
 
+// Columns a label keeps clear of the field beside it.
+constexpr int kLabelGap = 2;
+
 // Lays the object's text out as the display draws it (the loaded page's state is put back).
 // Display lock held.
 std::vector<Misfit> CheckTextObject(const DisplayObject& object, const TextArea& screen_window,
@@ -162,19 +165,21 @@ std::vector<Misfit> CheckTextObject(const DisplayObject& object, const TextArea&
             misfits.push_back({"px", static_cast<int>(ink.width), room_right - room_left + 1,
                                area.kind, left, right, room_left, room_right});
         }
-        // A label beside a field: its ink must not run into a box or frame it is not inside.
+        // A label beside a field: its ink keeps kLabelGap columns clear of every box or frame
+        // it is not inside (it must not run into the field, nor touch it).
         const int top = UiItemState.coord[COORD_Y] - UiItemState.font->ascent;
         const int bottom = top + UiItemState.font->line_height - 1;
         for (const TextArea& other : framing) {
             if (!other.boxed ||
                 other.Holds(UiItemState.coord[COORD_X], UiItemState.coord[COORD_Y]) ||
-                right < other.left || left > other.right || bottom < other.top ||
-                top > other.bottom) {
+                right + kLabelGap < other.left || left - kLabelGap > other.right ||
+                bottom < other.top || top > other.bottom) {
                 continue;
             }
-            const int overlap = std::min(right, other.right) - std::max(left, other.left) + 1;
+            const int overlap =
+                std::min(right + kLabelGap, other.right) - std::max(left, other.left) + 1;
             misfits.push_back(
-                {"px", overlap, 0, "overlapped", left, right, other.left, other.right});
+                {"px", overlap, 0, "too close to a field", left, right, other.left, other.right});
         }
     } else {
         // The display's own wrapping, drawn again over itself where the page drew it.
