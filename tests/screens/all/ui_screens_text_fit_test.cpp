@@ -1,9 +1,11 @@
 // Texts that the code puts into items and elements fit where the page shows them, in each of the
 // ten languages (the database compiler checks the texts a page names itself); the composed texts
 // of the message boxes and prompts among them.
+#include "cal_proc_sequence.h"
 #include "cal_wizard_pages.h"
 #include "screens_all_fixture.h"
 #include "ui_screen_sensor_ident.h"
+#include "ui_screen_tdl_cal.h"
 #include "ui_text_helpers.h"
 
 namespace {
@@ -366,6 +368,20 @@ std::vector<std::uint16_t> MessageBoxMessages() {
     return ids;
 }
 
+// The TDL calibration's message page: its prompt, failures, save outcomes and capture notice.
+std::vector<std::uint16_t> TdlCalMessages() {
+    std::vector<std::uint16_t> ids;
+    for (const std::uint32_t id :
+         {TDL_CAL_TEXT_PROMPT, TDL_CAL_TEXT_ABORTED, TDL_CAL_TEXT_REPEAT, TDL_CAL_TEXT_ADJUSTED,
+          TDL_CAL_TEXT_ADJUSTED_BG, CAL_TEXT_NOT_PERFORMED_BACKGROUND, CAL_TEXT_SAVE_FAILED,
+          CAL_TEXT_SAVE_FAILED_BACKGROUND, CAL_TEXT_SAVED, CAL_TEXT_SAVED_BACKGROUND,
+          CAL_TEXT_BOARD_ERROR, CAL_TEXT_OUT_OF_LIMIT,
+          static_cast<std::uint32_t>(TEXT_ID_CAL_PROC_CAPTURE)}) {
+        ids.push_back(static_cast<std::uint16_t>(id));
+    }
+    return ids;
+}
+
 struct MessageScreen {
     std::uint32_t id;
     std::vector<std::uint16_t> (*texts)();  // none: the screen composes its own (prompt kinds)
@@ -373,6 +389,7 @@ struct MessageScreen {
 const MessageScreen kMessageScreens[] = {
     {SCREEN_CAL_WIZARD, WizardMessages},
     {SCREEN_MESSAGE_BOX, MessageBoxMessages},
+    {SCREEN_TDL_CAL, TdlCalMessages},
     {SCREEN_SENSOR_IDENT, nullptr},
 };
 
