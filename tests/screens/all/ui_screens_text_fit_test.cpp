@@ -382,14 +382,18 @@ std::vector<std::uint16_t> TdlCalMessages() {
     return ids;
 }
 
+// The manual clean's warning: a cycle busy, or no clean relay.
+std::vector<std::uint16_t> ManualCleanMessages() {
+    return {TEXT_ID_MANUAL_CLEAN_IN_HOLD, TEXT_ID_MANUAL_CLEAN_NO_RELAY};
+}
+
 struct MessageScreen {
     std::uint32_t id;
     std::vector<std::uint16_t> (*texts)();  // none: the screen composes its own (prompt kinds)
 };
 const MessageScreen kMessageScreens[] = {
-    {SCREEN_CAL_WIZARD, WizardMessages},
-    {SCREEN_MESSAGE_BOX, MessageBoxMessages},
-    {SCREEN_TDL_CAL, TdlCalMessages},
+    {SCREEN_CAL_WIZARD, WizardMessages}, {SCREEN_MESSAGE_BOX, MessageBoxMessages},
+    {SCREEN_TDL_CAL, TdlCalMessages},    {SCREEN_MANUAL_CLEAN, ManualCleanMessages},
     {SCREEN_SENSOR_IDENT, nullptr},
 };
 
