@@ -9,6 +9,7 @@
 #include "gui_draw.h"
 #include "gui_text.h"
 #include "gui_touch.h"
+#include "ui_text_helpers.h"
 
 namespace {
 
@@ -994,7 +995,9 @@ void DrawByType(const Colours& colours, std::uint8_t mode) {
         }
         case ITEM_VARIABLE_FIELD: {
             if (s.var_bound != 0 && s.var_value != nullptr) {
-                const std::uint16_t length = ValueText();
+                const std::uint16_t length = UI_Text_PrepareField(
+                    UiTextBuffer, std::size(UiTextBuffer), ValueText(),
+                    static_cast<std::uint8_t>(UiLanguage < UI_LANGUAGE_COUNT ? UiLanguage : 0));
                 GUI_DrawTextField(UiTextBuffer, length, colours.foreground, colours.background,
                                   colours.transparent);
                 GUI_RecordItemBox(x, y, s.coord[X2], s.coord[Y2]);

@@ -36,6 +36,10 @@ std::size_t AppendPath(char16_t* buffer, std::size_t capacity, std::size_t count
     return length;
 }
 
+// A blank at every forced break where a line of the language's length holds no blank (text is
+// terminated at length).
+void BreakLongRuns(char16_t* text, std::size_t capacity, std::size_t length, std::uint8_t language);
+
 bool IsPunctuation(char16_t c) {
     switch (c) {
         case u',':
@@ -95,7 +99,11 @@ std::size_t GUI_AppendTextPath(char16_t* buffer, std::size_t capacity, std::size
 }
 
 std::size_t UI_Text_LineLength(std::uint8_t language) {
-    return language == 1 || language == 8 || language == 9 ? 11 : 23;
+    return UI_Text_BreaksByCharacter(language) ? 11 : 23;
+}
+
+bool UI_Text_BreaksByCharacter(std::uint8_t language) {
+    return language == 1 || language == 8 || language == 9;
 }
 
 void UI_Text_WrapLines(char16_t* text, std::size_t capacity) {
@@ -120,10 +128,36 @@ void UI_Text_WrapLinesFor(char16_t* text, std::size_t capacity, std::uint8_t lan
             ++i;
         }
     }
-    const std::size_t line = UI_Text_LineLength(language);
-    if (original < line) {
+    if (original >= UI_Text_LineLength(language)) {
+        BreakLongRuns(text, capacity, length, language);
+    }
+}
+
+void UI_Text_BreakLongRunsFor(char16_t* text, std::size_t capacity, std::uint8_t language) {
+    if (text == nullptr || capacity == 0) {
         return;
     }
+    const std::size_t length = Length(text, capacity);
+    text[length] = 0;
+    if (length >= UI_Text_LineLength(language)) {
+        BreakLongRuns(text, capacity, length, language);
+    }
+}
+
+std::uint16_t UI_Text_PrepareField(char16_t* text, std::size_t capacity, std::uint16_t length,
+                                   std::uint8_t language) {
+    if (text == nullptr || capacity == 0 || !UI_Text_BreaksByCharacter(language)) {
+        return length;
+    }
+    UI_Text_BreakLongRunsFor(text, capacity, language);
+    return static_cast<std::uint16_t>(Length(text, capacity));
+}
+
+namespace {
+
+void BreakLongRuns(char16_t* text, std::size_t capacity, std::size_t length,
+                   std::uint8_t language) {
+    const std::size_t line = UI_Text_LineLength(language);
     std::size_t start = 0;
     while (length - start >= line) {
         std::size_t blank = 0;
@@ -146,3 +180,5 @@ void UI_Text_WrapLinesFor(char16_t* text, std::size_t capacity, std::uint8_t lan
         }
     }
 }
+
+}  // namespace

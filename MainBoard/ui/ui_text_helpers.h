@@ -41,3 +41,16 @@ std::size_t UI_Text_LineLength(std::uint8_t language);
 void UI_Text_WrapLines(char16_t* text, std::size_t capacity);
 // The same with the language given (the configured one is the clock settings' display format).
 void UI_Text_WrapLinesFor(char16_t* text, std::size_t capacity, std::uint8_t language);
+// Only the forced breaks of UI_Text_WrapLinesFor, for a text that the code composes and the
+// display wraps at blanks: a text at least one line long gets a blank at every forced break where
+// a line of language's length holds no blank; nothing else changes (a number keeps its '.').
+void UI_Text_BreakLongRunsFor(char16_t* text, std::size_t capacity, std::uint8_t language);
+// True for the languages whose message lines are counted in the CJK face's characters (11).
+bool UI_Text_BreaksByCharacter(std::uint8_t language);
+// A variable field's text (length units in text, capacity units with the terminator) as the
+// display wraps it: in a language whose lines are counted in CJK characters, with the forced
+// breaks of UI_Text_BreakLongRunsFor, so that a message, prompt or note that the code filled
+// breaks a CJK sentence without blanks inside its box whichever screen filled it; other languages
+// break at their blanks as they stand. Result: the new length.
+std::uint16_t UI_Text_PrepareField(char16_t* text, std::size_t capacity, std::uint16_t length,
+                                   std::uint8_t language);

@@ -125,6 +125,40 @@ TEST(UiTextWrap, PunctuationBlanks) {
     }
 }
 
+// What the display does to a variable field's text before it wraps it at blanks: only the forced
+// breaks, and only in the languages whose message lines count CJK characters (1 Chinese, 8
+// Japanese, 9 Korean). A number keeps its '.', punctuation gets no blank, Latin text stays whole.
+// Worked by hand: "校正は実行されませんでした。" is 14 characters, so a blank goes after the
+// 11th; the next line starts at the text's own blank, so the next forced blank comes after the
+// 10th character of "センサを再取付してください。" (as in ChineseGetsForcedBreaks).
+TEST(UiTextWrap, AVariableFieldGetsOnlyTheForcedBreaksOfACjkLanguage) {
+    struct Case {
+        std::uint8_t language;
+        const char16_t* in;
+        const char16_t* out;
+    };
+    const Case cases[] = {
+        {8, u"校正は実行されませんでした。 センサを再取付してください。",
+         u"校正は実行されませんで した。 センサを再取付してく ださい。"},
+        {8, u"pH 7.00,一", u"pH 7.00,一"},
+        {1, u"一丁丂", u"一丁丂"},
+        {0, u"Calibration,not performed.Re-install sensor.",
+         u"Calibration,not performed.Re-install sensor."},
+        {7, u"Калибровка не выполнена.Установите датчик обратно.",
+         u"Калибровка не выполнена.Установите датчик обратно."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        char16_t text[80] = {};
+        const std::u16string in = c.in;
+        in.copy(text, std::size(text) - 1);
+        const std::uint16_t length = UI_Text_PrepareField(
+            text, std::size(text), static_cast<std::uint16_t>(in.size()), c.language);
+        EXPECT_EQ(std::u16string(text), c.out);
+        EXPECT_EQ(length, std::u16string(text).size());
+    }
+}
+
 // ---- Option lists -----------------------------------------------------------------------------
 
 TEST_F(UiTextHelpers, OptionListsGiveTheirTexts) {

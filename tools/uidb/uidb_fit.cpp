@@ -8,7 +8,9 @@
 //   boxes, frames (inside their line), pictures, touch areas and clip windows written on the same
 //   source line (the same look or template use), then of its own record; when none holds it, of the
 //   width box of the include that shows it, then of the including records outwards; else the
-//   screen. The text's ink must lie inside that area's columns, by its alignment.
+//   screen. The text's ink must lie inside that area's columns, by its alignment, and clear of
+//   what is drawn beside it on its rows: the areas drawn after that one, and, for a record's own
+//   texts, the boxes and frames of the keys and fields the record includes (an item's look).
 // Items whose position is relative (a base, a variable, a position register) are not checked, nor
 // are variable items whose variable does not name the option lists it shows (variables.yaml
 // `options`), nor texts of records only reached through code (no page includes them).
@@ -77,6 +79,8 @@ struct Rect {
     int left = 0, top = 0, right = -1, bottom = -1;
     int line = 0;            // the source line of the item (a template's items share their use's)
     std::vector<int> order;  // drawing order: item indices from the page down the includes
+    bool beside_only =
+        false;  // an included item's box: it narrows a text beside it, never holds one
     bool Holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
     long Area() const { return static_cast<long>(right - left + 1) * (bottom - top + 1); }
 };
@@ -334,6 +338,7 @@ class FitChecker {
               std::vector<const Record*>& stack);
     void Include(const ItemSource& item, State& state, Levels areas,
                  std::vector<const Record*>& stack);
+    std::vector<const Record*> TargetsOf(const ItemSource& item) const;
     std::vector<Shown> TextsOf(const ItemSource& item) const;
     void Check(const ItemSource& item, const State& state, const Levels& areas);
     void CheckOne(const ItemSource& item, const State& state, const Levels& areas,
@@ -478,6 +483,27 @@ void FitChecker::Walk(const Record& record, State& state, const Levels& outer,
                     }
                     break;
                 }
+                case kInclude:
+                case kIncludeByKey:
+                case kIncludeTracked:
+                    // A key or field the record includes (an item's look): its boxes and frames
+                    // stand beside the record's own texts, so a caption must not run into them.
+                    for (const Record* target : TargetsOf(item)) {
+                        for (const ItemSource& inner : target->items) {
+                            const int type = inner.spec.type;
+                            const int alignment =
+                                inner.spec.alignment != 0 ? inner.spec.alignment : scan.alignment;
+                            if ((type == kBox || type == kRoundedBox || type == kFrame ||
+                                 type == kRoundedFrame) &&
+                                BoxOf(inner.spec, alignment, box)) {
+                                box.line = item.line;
+                                box.order = at(index);
+                                box.beside_only = true;
+                                areas.push_back(box);
+                            }
+                        }
+                    }
+                    break;
                 default:
                     break;
             }
@@ -516,15 +542,8 @@ void FitChecker::Walk(const Record& record, State& state, const Levels& outer,
     stack.pop_back();
 }
 
-void FitChecker::Include(const ItemSource& item, State& state, Levels areas,
-                         std::vector<const Record*>& stack) {
-    const ItemSpec& spec = item.spec;
-    if (spec.width && spec.width->width > 0 && Fixed(spec.coord[0]) && Fixed(spec.coord[1])) {
-        areas.push_back({});
-        areas.back().push_back(WidthBox(*spec.coord[0].value, *spec.coord[1].value,
-                                        spec.width->width, state.alignment));
-        areas.back().back().order = path_;
-    }
+// The records an include shows: its record, or every member of its family.
+std::vector<const Record*> FitChecker::TargetsOf(const ItemSource& item) const {
     std::vector<const Record*> targets;
     if (!item.record.empty()) {
         const auto page = s_.page_by_name.find(item.record);
@@ -546,6 +565,19 @@ void FitChecker::Include(const ItemSource& item, State& state, Levels areas,
             }
         }
     }
+    return targets;
+}
+
+void FitChecker::Include(const ItemSource& item, State& state, Levels areas,
+                         std::vector<const Record*>& stack) {
+    const ItemSpec& spec = item.spec;
+    if (spec.width && spec.width->width > 0 && Fixed(spec.coord[0]) && Fixed(spec.coord[1])) {
+        areas.push_back({});
+        areas.back().push_back(WidthBox(*spec.coord[0].value, *spec.coord[1].value,
+                                        spec.width->width, state.alignment));
+        areas.back().back().order = path_;
+    }
+    const std::vector<const Record*> targets = TargetsOf(item);
     // Each choice starts from the state before the include; the first choice's state goes on.
     State after = state;
     for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -673,7 +705,8 @@ void FitChecker::CheckOne(const ItemSource& item, const State& state, const Leve
     for (auto level = levels.rbegin(); level != levels.rend() && area == nullptr; ++level) {
         for (const bool same_line : {true, false}) {
             for (const Rect& candidate : *level) {
-                if (candidate.Holds(x, y) && (!same_line || candidate.line == item.line) &&
+                if (!candidate.beside_only && candidate.Holds(x, y) &&
+                    (!same_line || candidate.line == item.line) &&
                     (area == nullptr || candidate.Area() < area->Area())) {
                     area = &candidate;
                 }
@@ -688,16 +721,18 @@ void FitChecker::CheckOne(const ItemSource& item, const State& state, const Leve
     }
     // Neighbours: areas drawn after the chosen one, inside it, on the text's rows, left or right of
     // the anchor, narrow the room (a caption must not run into the field beside it; what the
-    // chosen area covers does not count).
+    // chosen area covers does not count). The keys and fields a record includes count for the
+    // record's own texts only: a text of an included choice meets them only in the choices
+    // drawn together, which are not known here.
     int room_left = area->left;
     int room_right = area->right;
     const int top = y - font->ascent;
     const int bottom = top + font->line_height - 1;
     for (const std::vector<Rect>& level : levels) {
         for (const Rect& other : level) {
-            if (&other == area || other.order <= area->order || other.Holds(x, y) ||
-                other.bottom < top || other.top > bottom || other.left < area->left ||
-                other.right > area->right) {
+            if ((other.beside_only && &level != &levels.back()) || &other == area ||
+                other.order <= area->order || other.Holds(x, y) || other.bottom < top ||
+                other.top > bottom || other.left < area->left || other.right > area->right) {
                 continue;
             }
             if (other.left > x) {

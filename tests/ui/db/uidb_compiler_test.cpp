@@ -760,6 +760,10 @@ TEST_F(UidbCompiler, TextsThatDoNotFitTheirFieldsStopTheBuild) {
          text + "x: 0, text: four}\n"
                 "      - {type: touch_area, x: 18, y: 12, x2: 40, y2: 30, touch: 1}\n",
          "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
+        {"running into a key the record includes",
+         text + "x: 0, text: four}\n"
+                "      - {type: include_by_key, family: key, var: level}\n",
+         "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
         {"a translation too long", text + "x: 10, width: 19, text: grows}\n",
          "pages/a.yaml:4: error: text grows (de) is 24 px, the field 19 px"},
         {"a glyph the font lacks", text + "x: 10, width: 19, text: odd}\n",
@@ -792,22 +796,25 @@ TEST_F(UidbCompiler, TextsThatDoNotFitTheirFieldsStopTheBuild) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path sources = Sources(
-            "fit", {{"texts.csv", FitTexts()},
-                    {"fonts.yaml", Fonts(kFitFont, "one", "one")},
-                    {"variables.yaml",
-                     "- {index: 1, name: level, type: u8}\n"
-                     "- {name: choice, type: string, length: 201, "
-                     "options: [7]}\n"},
-                    {"option_lists.yaml",
-                     "- id: 7\n  entries:\n    - {value: 0, en: aa}\n"
-                     "    - {value: 1, en: aaaa}\n"},
-                    {"pages/a.yaml",
-                     FitPage(c.items) +
-                         "families:\n  - name: f\n    members:\n      - key: 0\n        items:\n"
-                         "          - {type: text, font: 0, align: left, x: 10, y: 20, "
-                         "text: two}\n"
-                         "      - {key: 1, items: [{type: text, font: 0, align: left, x: 10, "
-                         "y: 20, text: two_words}]}\n"}});
+            "fit",
+            {{"texts.csv", FitTexts()},
+             {"fonts.yaml", Fonts(kFitFont, "one", "one")},
+             {"variables.yaml",
+              "- {index: 1, name: level, type: u8}\n"
+              "- {name: choice, type: string, length: 201, "
+              "options: [7]}\n"},
+             {"option_lists.yaml",
+              "- id: 7\n  entries:\n    - {value: 0, en: aa}\n"
+              "    - {value: 1, en: aaaa}\n"},
+             {"pages/a.yaml",
+              FitPage(c.items) +
+                  "families:\n  - name: f\n    members:\n      - key: 0\n        items:\n"
+                  "          - {type: text, font: 0, align: left, x: 10, y: 20, "
+                  "text: two}\n"
+                  "      - {key: 1, items: [{type: text, font: 0, align: left, x: 10, "
+                  "y: 20, text: two_words}]}\n"
+                  "  - name: key\n    members:\n"
+                  "      - {key: 0, items: [{type: box, x: 18, y: 12, x2: 40, y2: 30}]}\n"}});
         std::string output;
         const int status = Run(sources, root_ / "out", output);
         if (c.message == nullptr) {
