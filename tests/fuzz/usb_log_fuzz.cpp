@@ -4,7 +4,9 @@
 // the name, then steps of {flags, stick result, length, status, data...}: flags bit 0 answers the
 // block that was asked for (else the name and position are the input's), bit 1 cancels.
 // Checks the download's promises: the buffers never overflow, no more is written than the sensor
-// announced, and the stick path is built only from the name's safe part.
+// announced, and the stick path is built only from the name's safe part. A block that would take
+// the download past the announced size is counted and then refused (the download fails, none of
+// its bytes reach a buffer): its count may pass the size, nothing else may.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -86,14 +88,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((flags & 2) != 0) {
             download.error_flag = USBLOG_ERROR_CANCEL;
         }
+        const std::uint8_t buffer = download.current_buffer;
+        const std::uint16_t filled = download.fill[buffer];
+        const std::uint32_t received = download.bytes_received;
         APP_USBLOG_OnChunk(0, block);
+        if (download.bytes_received > download.total_size && download.bytes_received != received) {
+            Require(download.fill[buffer] == filled && download.current_buffer == buffer);
+            Require(download.error_flag == USBLOG_ERROR_MISMATCH ||
+                    download.status == USBLOG_STATUS_FAILED);
+        }
         for (int pass = 0; pass < 3; ++pass) {
             APP_USBLOG_Poll();
         }
         Require(download.fill[0] <= download.buffer_size &&
                 download.fill[1] <= download.buffer_size);
         Require(download.bytes_written <= download.total_size);
-        Require(download.bytes_received <= download.total_size);
+        Require(download.bytes_received <= download.total_size ||
+                download.error_flag == USBLOG_ERROR_MISMATCH ||
+                download.status == USBLOG_STATUS_FAILED);
     }
     APP_USBFS_SetSink_i(nullptr);
     return 0;
