@@ -5,8 +5,9 @@
 // block that was asked for (else the name and position are the input's), bit 1 cancels.
 // Checks the download's promises: the buffers never overflow, no more is written than the sensor
 // announced, and the stick path is built only from the name's safe part. A block that would take
-// the download past the announced size is counted and then refused (the download fails, none of
-// its bytes reach a buffer): its count may pass the size, nothing else may.
+// the download past the announced size is counted and then refused: none of its bytes reach a
+// buffer and the download ends (failed, or cancelled when a cancel comes first); so the count may
+// pass the size only while the download is ending, nothing else may.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -94,8 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         APP_USBLOG_OnChunk(0, block);
         if (download.bytes_received > download.total_size && download.bytes_received != received) {
             Require(download.fill[buffer] == filled && download.current_buffer == buffer);
-            Require(download.error_flag == USBLOG_ERROR_MISMATCH ||
-                    download.status == USBLOG_STATUS_FAILED);
         }
         for (int pass = 0; pass < 3; ++pass) {
             APP_USBLOG_Poll();
@@ -103,9 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(download.fill[0] <= download.buffer_size &&
                 download.fill[1] <= download.buffer_size);
         Require(download.bytes_written <= download.total_size);
-        Require(download.bytes_received <= download.total_size ||
-                download.error_flag == USBLOG_ERROR_MISMATCH ||
-                download.status == USBLOG_STATUS_FAILED);
+        Require(download.bytes_received <= download.total_size || download.error_flag != 0 ||
+                download.state == USBLOG_STATE_IDLE);
     }
     APP_USBFS_SetSink_i(nullptr);
     return 0;
