@@ -1,13 +1,16 @@
 #include "slave_ee.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "app_crc.h"
 #include "plat_error.h"
+#include "plat_file.h"
 #include "plat_random_file.h"
 
 namespace {
@@ -31,16 +34,56 @@ std::size_t StatesOffset(SlaveBank bank) {
     return bank == SLAVE_BANK_A ? SLAVE_EE_STATES_A : SLAVE_EE_STATES_B;
 }
 
+// The test back door's budget of writes (SLAVE_EE_StopWritesAfter_i); -1: no stop.
+std::atomic<std::int64_t> g_writes_left{-1};
+
 std::uint8_t* BankStates(SlaveEeprom& ee, SlaveBank bank) {
     return &ee.State(bank, 0);
 }
 
+// False once the test back door's budget is spent: the write is left out, as a stopped program
+// leaves it.
+bool WriteAllowed() {
+    std::int64_t left = g_writes_left.load();
+    while (left > 0 && !g_writes_left.compare_exchange_weak(left, left - 1)) {
+    }
+    return left != 0;
+}
+
 bool WriteAt(const SlaveEeprom& ee, std::size_t offset, const void* data, std::size_t size) {
-    if (ee.file_available != 1) {
+    if (ee.file_available != 1 || !WriteAllowed()) {
         return false;
     }
     plat::RandomAccessFile file;
     return file.Open(ee.file_name) && file.WriteAt(offset, data, size);
+}
+
+// Writes a whole erased image to path under a temporary name, flushed, then gives it the name:
+// replacing what has it when replace, else never (false with EEXIST). A stop on the way leaves
+// path as it was.
+bool WriteErasedImage(const std::string& path, bool replace) {
+    const std::string temporary = path + ".new";
+    const std::vector<std::uint8_t> erased(SLAVE_EE_IMAGE_SIZE, 0xFF);
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);  // left by a stopped start
+    plat::RandomAccessFile file;
+    if (!WriteAllowed() || !file.Create(temporary) ||
+        !file.WriteAt(0, erased.data(), erased.size()) || !file.Sync()) {
+        return false;
+    }
+    file.Close();
+    if (!WriteAllowed()) {
+        return false;
+    }
+    const bool named = replace ? std::rename(temporary.c_str(), path.c_str()) == 0
+                               : plat::RenameWithoutReplacing(temporary, path);
+    if (!named) {
+        const int code = plat::LastErrorCode();
+        std::filesystem::remove(temporary, ignored);
+        errno = code;
+        return false;
+    }
+    return plat::SyncFolderOf(path);
 }
 
 bool ReadAt(const SlaveEeprom& ee, std::size_t offset, void* data, std::size_t size) {
@@ -118,12 +161,14 @@ bool SLAVE_EE_SetUpFile(SlaveEeprom& ee, const std::string& folder, std::uint32_
             ee.unusable = reason;
             return false;
         }
-        // Create never replaces: a file that appeared meanwhile is not lost.
-        if (!file.Create(ee.file_name)) {
+        // Created whole under another name and then named, never replacing: a file that
+        // appeared meanwhile is not lost, and a stop on the way leaves no image rather than a
+        // short one (which would be damage).
+        if ((!WriteErasedImage(ee.file_name, false) && plat::LastErrorCode() != EEXIST) ||
+            !file.Open(ee.file_name)) {
             ee.unusable = "cannot be created: " + plat::ErrorText(plat::LastErrorCode());
             return false;
         }
-        ee.fresh = true;
     }
     // A FIFO or a device (a link to /dev/null) opens, but keeps nothing.
     if (!file.IsRegularFile()) {
@@ -135,25 +180,72 @@ bool SLAVE_EE_SetUpFile(SlaveEeprom& ee, const std::string& folder, std::uint32_
         ee.unusable = "cannot be read: " + plat::ErrorText(plat::LastErrorCode());
         return false;
     }
-    if (size == 0) {
-        ee.fresh = true;
-    } else if (!ee.fresh) {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-        ee.fresh =
-            file.ReadAt(0, bytes.data(), bytes.size()) &&
-            std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; });
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!file.ReadAt(0, bytes.data(), bytes.size())) {
+        ee.unusable = "cannot be read: " + plat::ErrorText(plat::LastErrorCode());
+        return false;
     }
-    // A new file, or one cut short: what is missing reads as erased EEPROM.
+    ee.fresh = std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; });
+    // A file cut short is damaged, even one cut to nothing: its bytes are kept beside it before
+    // what is missing is filled in as erased EEPROM (and a fresh image may be written over them).
     if (static_cast<std::uint64_t>(size) < SLAVE_EE_IMAGE_SIZE) {
+        ee.short_size = size;
+        ee.damaged_copy = plat::KeepDamagedCopy(ee.file_name, bytes.data(), bytes.size());
+        if (ee.damaged_copy.empty()) {
+            ee.unusable = "is damaged (" + std::to_string(size) + " of " +
+                          std::to_string(SLAVE_EE_IMAGE_SIZE) +
+                          " bytes) and its bytes cannot be kept aside: " +
+                          plat::ErrorText(plat::LastErrorCode());
+            return false;
+        }
         const std::vector<std::uint8_t> erased(SLAVE_EE_IMAGE_SIZE - static_cast<std::size_t>(size),
                                                0xFF);
-        if (!file.WriteAt(static_cast<std::uint64_t>(size), erased.data(), erased.size())) {
+        if (!WriteAllowed() ||
+            !file.WriteAt(static_cast<std::uint64_t>(size), erased.data(), erased.size())) {
             ee.unusable = "cannot be written: " + plat::ErrorText(plat::LastErrorCode());
             return false;
         }
     }
     ee.file_available = 1;
     return true;
+}
+
+bool SLAVE_EE_StageImage(SlaveEeprom& ee) {
+    if (ee.file_available != 1 || !ee.staged_for.empty()) {
+        return false;
+    }
+    const std::string staging = ee.file_name + ".new";
+    // Written whole and named in one step, so that a half-built leftover is never taken.
+    if (!WriteErasedImage(staging, true)) {
+        return false;
+    }
+    ee.staged_for = ee.file_name;
+    ee.file_name = staging;
+    return true;
+}
+
+bool SLAVE_EE_PublishImage(SlaveEeprom& ee) {
+    if (ee.staged_for.empty()) {
+        return true;
+    }
+    const std::string staging = ee.file_name;
+    ee.file_name = ee.staged_for;
+    ee.staged_for.clear();
+    plat::RandomAccessFile file;
+    if (!WriteAllowed() || !file.Open(staging) || !file.Sync()) {
+        return false;
+    }
+    file.Close();
+    return WriteAllowed() && std::rename(staging.c_str(), ee.file_name.c_str()) == 0 &&
+           plat::SyncFolderOf(ee.file_name);
+}
+
+void SLAVE_EE_StopWritesAfter_i(std::int64_t writes) {
+    g_writes_left.store(writes < 0 ? -1 : writes);
+}
+
+std::int64_t SLAVE_EE_WritesLeft_i() {
+    return g_writes_left.load();
 }
 
 std::uint16_t SLAVE_EE_RecordCrc(std::span<const std::uint8_t, SLAVE_EE_RECORD_SIZE> record) {

@@ -7,7 +7,10 @@
 // interrupted write-back always leaves one bank of complete records.
 //
 // Every read or write opens the existing file, works at its offset and closes it again; only the
-// set-up creates the file, and nothing truncates it. Everything here runs on the board's worker
+// set-up creates the file (whole, under another name first), and nothing truncates it. A first
+// image is built under a staging name and then renamed over the erased one (SLAVE_EE_StageImage,
+// SLAVE_EE_PublishImage), so that a stop while it is written leaves the erased image, never a
+// half-written identity. Everything here runs on the board's worker
 // thread (or a test's thread); nothing is shared with other threads.
 #pragma once
 
@@ -61,8 +64,14 @@ struct SlaveEeprom {
     // Why the file cannot be used (empty when it can): "is a directory", "is not a regular
     // file"..., set by SLAVE_EE_SetUpFile.
     std::string unusable;
-    // The file held no image yet: created by the set-up, empty, or all erased bytes.
+    // The file held no image yet: created by the set-up, or all erased bytes.
     bool fresh = false;
+    // The file was shorter than 2048 bytes (damaged): its length, and where its bytes were kept
+    // (empty when no copy could be kept); -1 when it was not short.
+    std::int64_t short_size = -1;
+    std::string damaged_copy;
+    // While an image is staged: the image's own name (file_name then names the staging file).
+    std::string staged_for;
 
     SlaveEepromRecord Record(std::size_t r) {
         return SlaveEepromRecord(records.data() + r * SLAVE_EE_RECORD_SIZE, SLAVE_EE_RECORD_SIZE);
@@ -82,12 +91,30 @@ const char* SLAVE_EE_FileName(std::uint32_t slave_address);
 
 // Builds the file name from folder (used as given: it ends with a separator, or is empty for the
 // working directory) and the slave address, and makes sure the file exists: a missing file is
-// created as 2048 bytes of 0xFF, a shorter one is extended to 2048 bytes with 0xFF, a longer one
-// is left alone. A path that holds something else (a directory, a FIFO or device, a link to
-// nothing) or cannot be read and written is never replaced: `unusable` says why. Sets fresh when
-// the file held no image. Sets file_available to 1 and returns true when the file is there, else
-// 0/false.
+// created as 2048 bytes of 0xFF (written whole under the name followed by ".new", then named), a
+// shorter one is damaged: its bytes are kept beside it (plat::KeepDamagedCopy,
+// "SLAVE1.bin.damaged"; short_size, damaged_copy; when no copy can be kept the file is unusable and
+// left as it is), then it is extended to 2048 bytes with 0xFF; a longer one is left alone. A path
+// that holds something else (a directory, a FIFO or device, a link to nothing) or cannot be read
+// and written is never replaced: `unusable` says why. Sets fresh when the file held no image. Sets
+// file_available to 1 and returns true when the file is there, else 0/false.
 bool SLAVE_EE_SetUpFile(SlaveEeprom& ee, const std::string& folder, std::uint32_t slave_address);
+
+// Builds a new erased image under the staging name (the file name followed by ".new"; a leftover
+// of a stopped start is written anew) and points file_name at it, so that the writes that follow
+// go there. False when it could not be written (file_name unchanged) or an image is staged.
+bool SLAVE_EE_StageImage(SlaveEeprom& ee);
+// Gives the staged image the image's name: flushes it, renames it over the image and flushes the
+// folder; file_name names the image again in any case. True when published or nothing was staged;
+// false when a step failed (the image is then as it was before the staging).
+bool SLAVE_EE_PublishImage(SlaveEeprom& ee);
+
+// Test back door: after `writes` more writes to board image files (records, states, a new image,
+// a rename; every board of the process counts), every further one is left out and fails, as when
+// the program stopped there; -1 ends the stop. Any thread.
+void SLAVE_EE_StopWritesAfter_i(std::int64_t writes);
+// Test back door: the writes left before the stop (-1: no stop set). Any thread.
+std::int64_t SLAVE_EE_WritesLeft_i();
 
 // What the start-up found in the file before touching it: the records of each bank that fail (state
 // not 'F', or a check that does not hold) and whether every state byte is 'F'.

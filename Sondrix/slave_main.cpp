@@ -31,20 +31,31 @@ std::string ImageReport(const SlaveEeprom& ee, bool examined, const SlaveEeExami
     if (!ee.unusable.empty()) {
         return "Memory error: " + image + " " + ee.unusable + "; board settings will not be kept";
     }
+    // A short file is damaged even where nothing of an image was left in it (a fresh start
+    // follows): said first, with where its bytes were kept.
+    const std::string cut = ee.damaged_copy.empty()
+                                ? std::string()
+                                : "Memory error: " + image + " is damaged (" +
+                                      std::to_string(ee.short_size) + " of " +
+                                      std::to_string(SLAVE_EE_IMAGE_SIZE) +
+                                      " bytes); its bytes are kept in " + ee.damaged_copy;
+    const auto with_cut = [&cut](const std::string& more) {
+        return cut.empty() ? more : cut + "; " + more;
+    };
     if (ee.fresh || !examined || (found.bad_a == 0 && found.bad_b == 0)) {
-        return {};
+        return cut;
     }
     if (!good) {
-        return "Memory error: neither bank of " + image +
-               " verifies; board settings may be damaged";
+        return with_cut("Memory error: neither bank of " + image +
+                        " verifies; board settings may be damaged");
     }
     if (initialised) {
-        return "Memory error: the identity record of " + image +
-               " is damaged in both banks; the board's factory settings were written";
+        return with_cut("Memory error: the identity record of " + image +
+                        " is damaged in both banks; the board's factory settings were written");
     }
     const std::size_t written = repaired != 0 ? repaired : found.bad_a + found.bad_b;
-    return "Board image " + ee.file_name + ": repaired " + std::to_string(written) +
-           (written == 1 ? " record" : " records") + " from the other bank";
+    return with_cut("Board image " + ee.file_name + ": repaired " + std::to_string(written) +
+                    (written == 1 ? " record" : " records") + " from the other bank");
 }
 
 // The worker's accounting of one write-back call.
@@ -168,6 +179,12 @@ void SLAVE_MAIN_Init(SlaveBoard& board, SlaveData& data, std::uint8_t board_numb
     SLAVE_EE_SetUpFile(ee, folder, board.SlaveAddress());
     SlaveEeExamination found;
     const bool examined = ee.file_available == 1 && SLAVE_EE_Examine(ee, found);
+    // A first image is written whole or not at all: from the identity's repair to the factory
+    // settings every write goes to a staging file, renamed over the erased image at the end. A
+    // stop on the way (Ctrl+C just after a first start) leaves the erased image, and the next
+    // start is a first start again rather than one that finds the identity damaged. Where no
+    // staging file can be written the image is written in place.
+    const bool staged = ee.fresh && SLAVE_EE_StageImage(ee);
     SLAVE_CAL_Placeholders(data.calibration);
     SLAVE_EE_ClearRecords(ee);
 
@@ -179,6 +196,10 @@ void SLAVE_MAIN_Init(SlaveBoard& board, SlaveData& data, std::uint8_t board_numb
     const bool initialised = !SLAVE_ID_HasMark(ee);
     if (initialised) {
         InitialiseImage(board, data);
+    }
+    if (staged && !SLAVE_EE_PublishImage(ee)) {
+        // The erased image stays: the verification below fails and says so.
+        board.SetEepromOk(0);
     }
     bool good =
         SLAVE_EE_VerifyImage(ee, SLAVE_BANK_A) == 1 || SLAVE_EE_VerifyImage(ee, SLAVE_BANK_B) == 1;

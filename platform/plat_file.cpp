@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -96,6 +97,49 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
     }
     ::unlink(from.c_str());
     return true;
+}
+
+std::string KeepDamagedCopy(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
+    constexpr int kNames = 99;
+    if (bytes == nullptr && size > 0) {
+        errno = EINVAL;
+        return {};
+    }
+    for (int n = 1; n <= kNames; ++n) {
+        const std::string copy = path + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
+        if (::access(copy.c_str(), F_OK) == 0) {
+            continue;
+        }
+        const std::string temporary = copy + ".tmp";
+        const int descriptor =
+            open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (descriptor < 0) {
+            return {};
+        }
+        bool written = WriteAll(descriptor, bytes, size) && fsync(descriptor) == 0;
+        int error = errno;
+        if (close(descriptor) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        if (!written) {
+            errno = error;
+            Abandon(temporary);
+            return {};
+        }
+        if (!RenameWithoutReplacing(temporary, copy)) {
+            const bool taken = errno == EEXIST;  // appeared meanwhile: the next name
+            Abandon(temporary);
+            if (taken) {
+                continue;
+            }
+            return {};
+        }
+        SyncFolderOf(copy);
+        return copy;
+    }
+    errno = EEXIST;
+    return {};
 }
 
 std::string MakeUniqueTempFolder(const std::string& prefix) {

@@ -23,6 +23,13 @@ bool ReplaceFileContents(const std::string& path, const std::uint8_t* bytes, std
 // thread.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);
 
+// Keeps size bytes (a damaged file's content) beside path, before the file is written anew: under
+// the first free name of path followed by ".damaged", ".damaged.2" .. ".damaged.99", so that a
+// copy kept before is never replaced, and whole (written to the name followed by ".tmp", flushed,
+// then renamed without replacing). Returns the copy's path; empty when no copy could be kept
+// (errno tells why; EEXIST when every name is taken). Blocks on the disk. Any thread.
+std::string KeepDamagedCopy(const std::string& path, const std::uint8_t* bytes, std::size_t size);
+
 // Creates a new folder below the system's temporary folder, named prefix followed by six random
 // characters (mkdtemp), so that no other process, run or test gets the same one. Returns its
 // path; empty on an error (LastErrorCode tells why). Any thread.

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""Fails when the architecture page stops being a map or a top folder has no README.md.
+"""Fails when the architecture page stops being a map or a folder's README.md is missing or empty.
 
 docs/architecture.md is the one-page map of the tree: at most MAX_LINES lines of at most
 MAX_COLUMNS characters; the detail lives in the README.md of each top folder. Top folders are the
 folders at the repository root that do not start with '.' and are not build output (IGNORED).
+A README.md anywhere in the tree (outside those) says something: at least one line that is
+neither blank nor a heading.
 
     tools/check_docs.py [repository root]   check the tree; exit 1 with one line per finding
     tools/check_docs.py --self-test         the rules against a table of made-up trees
 """
 
+import os
 import pathlib
 import sys
 import tempfile
@@ -36,19 +39,50 @@ def findings(root):
         if folder.is_dir() and not folder.name.startswith(".") and folder.name not in IGNORED:
             if not (folder / "README.md").is_file():
                 found.append(f"{folder.name}/: no README.md")
+    for readme in tree_readmes(root):
+        if not says_something(readme.read_text(encoding="utf-8", errors="replace")):
+            found.append(f"{readme.relative_to(root).as_posix()}: empty (no text beside headings)")
     return found
+
+
+def tree_readmes(root):
+    """Every README.md under root, outside hidden folders and the top build output."""
+    readmes = []
+    for folder, subfolders, files in os.walk(root):
+        top = pathlib.Path(folder) == root
+        subfolders[:] = sorted(d for d in subfolders
+                               if not d.startswith(".") and not (top and d in IGNORED))
+        if "README.md" in files:
+            readmes.append(pathlib.Path(folder) / "README.md")
+    return readmes
+
+
+def says_something(text):
+    """True when text has a line that is neither blank nor a Markdown heading."""
+    return any(line.strip() and not line.lstrip().startswith("#") for line in text.splitlines())
 
 
 def self_test():
     """Each case: (files to make, number of findings expected)."""
     fits = "x" * MAX_COLUMNS + "\n"
+    said = "# a\n\nWhat the folder holds.\n"
     cases = [
-        ({"docs/architecture.md": fits * MAX_LINES, "docs/README.md": "", "a/README.md": ""}, 0),
-        ({"docs/architecture.md": fits * (MAX_LINES + 1), "docs/README.md": ""}, 1),
-        ({"docs/architecture.md": "x" * (MAX_COLUMNS + 1) + "\n" + fits, "docs/README.md": ""}, 1),
-        ({"docs/architecture.md": fits, "docs/README.md": "", "a/x.cpp": "", "b/README.md": ""}, 1),
-        ({"docs/architecture.md": fits, "docs/README.md": "", ".ci/run": "", "build/x": ""}, 0),
-        ({"docs/README.md": ""}, 1),
+        ({"docs/architecture.md": fits * MAX_LINES, "docs/README.md": said, "a/README.md": said}, 0),
+        ({"docs/architecture.md": fits * (MAX_LINES + 1), "docs/README.md": said}, 1),
+        ({"docs/architecture.md": "x" * (MAX_COLUMNS + 1) + "\n" + fits, "docs/README.md": said},
+         1),
+        ({"docs/architecture.md": fits, "docs/README.md": said, "a/x.cpp": "",
+          "b/README.md": said}, 1),
+        ({"docs/architecture.md": fits, "docs/README.md": said, ".ci/run": "", "build/x": ""}, 0),
+        ({"docs/README.md": said}, 1),
+        # Empty READMEs: no bytes, blank lines only, a heading only; a top folder's or a deeper one.
+        ({"docs/architecture.md": fits, "docs/README.md": ""}, 1),
+        ({"docs/architecture.md": fits, "docs/README.md": " \n\n"}, 1),
+        ({"docs/architecture.md": fits, "docs/README.md": "# docs\n\n## more\n"}, 1),
+        ({"docs/architecture.md": fits, "docs/README.md": said, "docs/x/README.md": ""}, 1),
+        # Build output and hidden folders are not the tree's.
+        ({"docs/architecture.md": fits, "docs/README.md": said, "build/README.md": "",
+          ".git/README.md": ""}, 0),
     ]
     failed = 0
     for number, (files, expected) in enumerate(cases):

@@ -4,8 +4,9 @@
 Sensor types have names (common/sensor_type.h: SENSOR_TYPE_*, and family functions such as
 IsAmperometricO2). This check finds, in the firmware's sources, a comparison `== N` / `!= N` of an
 expression that holds a sensor type, and `case N:` labels of a switch over one. Which expressions
-hold a sensor type is the table SENSOR_TYPE_EXPRESSIONS; EXCEPTIONS lists the files in which one
-of those names holds something else.
+hold a sensor type is the table SENSOR_TYPE_EXPRESSIONS. A local named `type` counts as a sensor
+type everywhere: a variable that holds another kind of type takes a name that says which
+(`packet_type`, `item_kind`), so that no file is exempt and a sensor type compared in it is found.
 
     tools/check_sensor_type_numbers.py [--count] [root]
 
@@ -26,7 +27,7 @@ SEARCHED = ["MainBoard", "simulator", "Sondrix"]
 
 # Expressions that hold a sensor type (regular expressions for the whole operand).
 SENSOR_TYPE_EXPRESSIONS = [
-    r"type",  # a local or parameter named type (see EXCEPTIONS)
+    r"type",  # a local or parameter named type
     r"sensor_type",
     r"sensor_type_",
     r"[\w.>()\[\]-]*(\.|->)sensor_type(_analog|_digital)?",
@@ -45,17 +46,6 @@ SENSOR_TYPE_EXPRESSIONS = [
     r"UI_EditCopy_SensorType\([^()]*\)",
 ]
 
-# Files in which the bare name `type` holds something other than a sensor type: {path: reason}.
-EXCEPTIONS = {
-    "MainBoard/ui/db/gui_item.cpp": "item kind of the page database",
-    "MainBoard/ui/ui_value_field.cpp": "data item value kind",
-    "MainBoard/ui/ui_key_links.cpp": "key link kind",
-    "MainBoard/runtime/desktop/vt_win32_value.cpp": "simulation value kind",
-    "MainBoard/screens/service/ui_screen_sensor_alarm.cpp": "alarm row kind",
-    "MainBoard/screens/home/ui_screen_set_points.cpp": "set-point kind",
-    "MainBoard/screens/calibration/cal_wizard_pages.cpp": "text id of the type's name",
-}
-
 OPERAND = "(?:" + "|".join(SENSOR_TYPE_EXPRESSIONS) + ")"
 NUMBER = r"(?:0[xX][0-9A-Fa-f]+|\d+)[uU]?"
 COMPARISON = re.compile(
@@ -65,7 +55,6 @@ SWITCH = re.compile(r"\bswitch\s*\(\s*(" + OPERAND + r")\s*\)\s*\{")
 # A list of numbers that a sensor type is looked up in: IsOneOf(type, {1, 2, 3}).
 ONE_OF = re.compile(r"\bIsOneOf\(\s*" + OPERAND + r"\s*,\s*\{[^}]*?\b\d+\b[^}]*\}")
 CASE = re.compile(r"\bcase\s+" + NUMBER + r"\s*:")
-BARE_TYPE = re.compile(r"^type$")
 
 
 def switch_body(text, open_brace):
@@ -98,27 +87,17 @@ def findings(root):
                 continue
             relative = path.relative_to(root).as_posix()
             text = blank_comments_and_strings(path.read_text(encoding="utf-8", errors="replace"))
-            bare_allowed = relative not in EXCEPTIONS
 
             def line_of(offset):
                 return text.count("\n", 0, offset) + 1
 
             for match in COMPARISON.finditer(text):
-                operand = re.split(r"\s*(?:==|!=|<=|>=|<|>)\s*", match.group(0).strip())
-                names = [o for o in operand if not re.fullmatch(NUMBER, o)]
-                if not bare_allowed and names and BARE_TYPE.match(names[0]):
-                    continue
                 op = re.search(r"==|!=|<=|>=|<|>", match.group(0).replace("->", "..")).group(0)
                 kind = "comparison" if op in ("==", "!=") else "ordering"
                 result.append((relative, line_of(match.start()), kind, match.group(0).strip()))
             for match in ONE_OF.finditer(text):
-                operand = re.match(r"IsOneOf\(\s*([^,]*)", match.group(0)).group(1).strip()
-                if not bare_allowed and BARE_TYPE.match(operand):
-                    continue
                 result.append((relative, line_of(match.start()), "comparison", match.group(0)))
             for match in SWITCH.finditer(text):
-                if not bare_allowed and BARE_TYPE.match(match.group(1)):
-                    continue
                 begin, end = switch_body(text, match.end() - 1)
                 for offset in top_level_cases(text, begin, end):
                     label = CASE.match(text, offset).group(0)

@@ -9,6 +9,7 @@
 #include "app_topology.h"
 #include "app_touch.h"
 #include "gui_icon.h"
+#include "sensor_type.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void ResetElectronicsCalibrationItems(std::uint8_t channel) {
     const std::uint8_t no_range = 3;
     APP_DATA_Set(kRange, 0, &no_range, sizeof no_range);
     const std::uint8_t type = APP_CHANNEL_GetConfiguredType(channel);
-    if (type == 5 || type == 6) {
+    if (IsCommandConductivity(type)) {
         const std::uint8_t off = 0;
         APP_DATA_Set(kSwitch47, channel, &off, sizeof off);
         APP_CHANNEL_RequestUpdateJob(channel);

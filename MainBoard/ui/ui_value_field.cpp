@@ -478,7 +478,7 @@ void UI_ValueField_ComposeState(ValueFieldWidget* field, DisplayLine* line) {
     const std::uint32_t slot = line->line % APP_SETTINGS_SLOTS;
     const std::uint8_t type = APP_CHANNEL_GetConfiguredType(channel);
     const ValueFieldTemplate& vars = *field->vars;
-    if (type == 12) {
+    if (type == SENSOR_TYPE_O2_OPT) {
         std::uint16_t status = 0;
         APP_DATA_Get(kOpticalStatusItem, channel, &status, sizeof status);
         field->kind = (status >> 12) & 1u;
@@ -512,8 +512,7 @@ void UI_ValueField_ComposeState(ValueFieldWidget* field, DisplayLine* line) {
             field->kind = VALUE_KIND_NORMAL;
         }
     }
-    if ((type == 1 || type == 2 || type == 3 || type == 15 || type == 12) &&
-        UnitOf(line) == kUnitPressure) {
+    if ((IsAmperometricO2(type) || type == SENSOR_TYPE_O2_OPT) && UnitOf(line) == kUnitPressure) {
         UI_Channel_LoadO2Setting(channel);
         field->kind = VALUE_KIND_PROCESS_PRESSURE;
     }

@@ -95,7 +95,10 @@ int main(int argc, char** argv) {
         plat::ExitProcess(VT_WIN32_EXIT_ERROR_ARGS);
     }
     g_given_options.assign(argv + 1, argv + argc);
+    // Without a display Qt would abort with a core dump as well: one line and a status instead.
+    SimBeginPlatformStartGuard(VT_WIN32_EXIT_ERROR_PROCESS);
     QApplication application(argc, argv);
+    SimEndPlatformStartGuard();
     g_options.program_path = plat::ExecutablePath();
     g_options.program_folder = std::filesystem::path(g_options.program_path).parent_path().string();
     // Qt has taken its own options out of argv.

@@ -5,12 +5,37 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPluginLoader>
+#include <QtGlobal>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "plat_process.h"
 
 namespace {
 
 constexpr const char* kPlatformOptions[] = {"-platform", "--platform"};
+
+struct HeldMessage {
+    QtMsgType type;
+    QString text;
+};
+
+// The guard's state: only the dialog thread touches it, while no other thread uses Qt.
+std::vector<HeldMessage> g_held;
+int g_guard_status = 1;
+
+// Qt's messages while the platform starts: kept, or, for the fatal one, the end of the process.
+void HoldBack(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtFatalMsg) {
+        const std::string line =
+            SimNoDisplayLine(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
+        std::fprintf(stderr, "Corvane_Demo: %s\n", line.c_str());
+        plat::ExitProcess(g_guard_status);  // instead of Qt's abort
+    }
+    g_held.push_back({type, text});
+}
 
 // The name part of a choice ("xcb:dpi=96" -> "xcb").
 std::string NameOf(const std::string& choice) {
@@ -84,4 +109,29 @@ SimPlatformCheck SimCheckPlatformChoice(int argc, const char* const* argv, const
         start = end + 1;
     }
     return {false, "Unknown platform \"" + list + "\" (QT_QPA_PLATFORM); " + Choices(available)};
+}
+
+void SimBeginPlatformStartGuard(int status) {
+    g_guard_status = status;
+    g_held.clear();
+    qInstallMessageHandler(HoldBack);
+}
+
+void SimEndPlatformStartGuard() {
+    qInstallMessageHandler(nullptr);
+    for (const HeldMessage& message : g_held) {
+        qt_message_output(message.type, QMessageLogContext(), message.text);
+    }
+    g_held.clear();
+}
+
+std::string SimNoDisplayLine(const char* display, const char* wayland_display) {
+    const auto named = [](const char* name, const char* value) {
+        return std::string(name) + (value == nullptr || value[0] == '\0'
+                                        ? " not set"
+                                        : " \"" + std::string(value) + "\"");
+    };
+    return "no display found for the window (" + named("DISPLAY", display) + ", " +
+           named("WAYLAND_DISPLAY", wayland_display) +
+           "); to run without one: scripts/run --headless, or the corvane_firmware program";
 }

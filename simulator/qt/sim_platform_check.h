@@ -22,3 +22,17 @@ struct SimPlatformCheck {
 // available. "-platform" (or "--platform") without a name is refused. Pure.
 SimPlatformCheck SimCheckPlatformChoice(int argc, const char* const* argv, const char* environment,
                                         const std::vector<std::string>& available);
+
+// Qt ends the process in a fatal message (a core dump, status 134) when its platform cannot start,
+// above all when no display can be reached (no DISPLAY, or one that does not answer). Between
+// these two calls (around the QApplication's construction) Qt's messages are held back: a fatal
+// one is replaced by SimNoDisplayLine on the standard error, and the process ends with status
+// `status` at once; SimEndPlatformStartGuard passes the held-back messages on as Qt would have
+// written them. Dialog thread, before any other thread uses Qt.
+void SimBeginPlatformStartGuard(int status);
+void SimEndPlatformStartGuard();
+
+// The line said when the window's platform could not start for want of a display: what was
+// looked for (DISPLAY and WAYLAND_DISPLAY, each may be null) and how to run without a window.
+// Pure.
+std::string SimNoDisplayLine(const char* display, const char* wayland_display);

@@ -580,7 +580,12 @@ TEST_F(SlaveEepromReportTest, ADamagedImageIsSaidOnceAndRepairedFromTheTwinWhere
              i[At(SLAVE_BANK_B, 7, 6)] ^= 0x01;
          },
          neither, false},
-        {"truncated to 1000 bytes", [](Bytes& i) { i.resize(1000); }, neither, false},
+        {"truncated to 1000 bytes", [](Bytes& i) { i.resize(1000); },
+         "Memory error: board image " + image +
+             " is damaged (1000 of 2048 bytes); its bytes are "
+             "kept in " +
+             image + ".damaged; " + neither,
+         false},
         {"erased", [](Bytes& i) { std::fill(i.begin(), i.end(), 0xFF); }, "", false},
     };
     for (const Case& c : kCases) {
@@ -604,6 +609,84 @@ TEST_F(SlaveEepromReportTest, ADamagedImageIsSaidOnceAndRepairedFromTheTwinWhere
         Step();
         EXPECT_TRUE(g_reports.empty()) << "said again";
     }
+}
+
+// A file cut to 0 or 1 byte holds nothing of an image, so the board starts afresh; it is damage
+// all the same: said once, and its bytes kept beside it before the new image replaces them (a
+// copy kept before stays). A byte that is not erased also leaves a damaged identity, said in the
+// same line.
+TEST_F(SlaveEepromReportTest, AShortFileIsSaidAndItsBytesKeptAsideBeforeAFreshImage) {
+    const std::string image = Image().string();
+    std::filesystem::remove(Image());
+    Start();
+    const Bytes first = File();  // what a first start in an empty folder leaves
+    struct Case {
+        const char* name;
+        Bytes cut;
+        const char* kept_in;  // after the copies the cases before kept
+        std::string more;     // what the line says after the cut
+    };
+    const Case kCases[] = {
+        {"no byte", {}, ".damaged", ""},
+        {"the first byte", {good_[0]}, ".damaged.2", ""},
+        {"one byte of another image",
+         {0x5A},
+         ".damaged.3",
+         "; Memory error: the identity record of board image " + image +
+             " is damaged in both banks; the board's factory settings were written"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.cut);
+        g_reports.clear();
+        Start();
+        const std::string said = "Memory error: board image " + image + " is damaged (" +
+                                 std::to_string(c.cut.size()) +
+                                 " of 2048 bytes); its bytes are kept in " + image + c.kept_in;
+        EXPECT_EQ(g_reports, std::vector<std::string>{said + c.more});
+        std::ifstream kept(image + c.kept_in, std::ios::binary);
+        EXPECT_TRUE(Bytes(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()) ==
+                    c.cut)
+            << "the copy does not hold the cut file's bytes";
+        EXPECT_EQ(board_->EepromOk(), 1);
+        if (c.more.empty()) {
+            EXPECT_TRUE(File() == first) << "not the image of a first start";
+        }
+        g_reports.clear();
+        Start();
+        EXPECT_TRUE(g_reports.empty()) << "the next start found damage";
+    }
+}
+
+// Ctrl+C just after a first start: the program may stop at any write of the board's first image.
+// Stopped at each write in turn, the folder holds no image, an erased one or the whole first
+// image, and the next start finds nothing damaged and ends with the first start's image.
+TEST_F(SlaveEepromReportTest, AFirstStartStoppedAtAnyWriteLeavesNoIdentityOrAWholeOne) {
+    std::filesystem::remove(Image());
+    Start();
+    const Bytes first = File();
+    std::int64_t stop = 0;
+    for (bool finished = false; !finished; ++stop) {
+        SCOPED_TRACE("stopped after " + std::to_string(stop) + " writes");
+        ASSERT_LT(stop, 1000) << "the first start never ended";
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directory(folder_);
+        SLAVE_EE_StopWritesAfter_i(stop);
+        Start();
+        finished = SLAVE_EE_WritesLeft_i() > 0;
+        SLAVE_EE_StopWritesAfter_i(-1);
+        const Bytes left = File();
+        EXPECT_TRUE(left.empty() || left == Repeat(SLAVE_EE_IMAGE_SIZE, 0xFF) || left == first)
+            << "a part of the first image was left: " << left.size() << " bytes, "
+            << std::count(left.begin(), left.end(), 0xFF) << " erased, "
+            << std::mismatch(left.begin(), left.end(), first.begin()).first - left.begin();
+        g_reports.clear();
+        Start();
+        EXPECT_TRUE(g_reports.empty()) << g_reports.front();
+        EXPECT_EQ(board_->EepromOk(), 1);
+        EXPECT_TRUE(File() == first) << "not the image of a first start";
+    }
+    EXPECT_GT(stop, 50) << "fewer writes than a first image takes: the stop did not count them";
 }
 
 TEST_F(SlaveEepromTest, AShortFileIsExtendedWithErasedBytes) {

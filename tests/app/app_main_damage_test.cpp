@@ -106,7 +106,12 @@ TEST_F(AppMainDamage, DamagedImagesAreSaidAndRepairedWhereEveryPageHasAGoodTwin)
          {},
          APP_START_STATE_LOADED},
         {"file of 256 bytes", std::vector<std::uint8_t>(reference.begin(), reference.begin() + 256),
-         AppMemoryError::kBanks, 0, banks_fail, cut_after_open, APP_START_STATE_LOADED},
+         AppMemoryError::kBanks, 0,
+         "Memory error: parameter image " + image +
+             " is damaged (256 of 65536 bytes); its bytes "
+             "are kept in " +
+             image + ".damaged; " + banks_fail,
+         cut_after_open, APP_START_STATE_LOADED},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -189,6 +194,60 @@ TEST_F(AppMainDamage, AnImageOfZerosIsNewlyInitialised) {
     EXPECT_EQ(Get<std::uint32_t>(kParamBrightness), kFactoryBrightness);
     APP_EEPROM_CloseImage();
     EXPECT_TRUE(BanksGoodAndEqual(File()));
+}
+
+// An image cut to 0 or 1 byte holds nothing the store can load, so the start begins afresh; it is
+// damage all the same: said on the console like other damage, and its bytes kept beside it before
+// the new image is written over them. A copy kept before is never replaced; where no copy can be
+// kept, the image is not touched and settings are not kept.
+TEST_F(AppMainDamage, AShortImageIsSaidAndItsBytesKeptAsideBeforeAFreshStart) {
+    const std::vector<std::uint8_t> reference = MakeReference();
+    const std::string image = ImagePath().string();
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> cut;
+        const char* kept_in;  // suffix of the copy, after the ones the earlier cases kept
+    };
+    const Case kCases[] = {
+        {"no byte", {}, ".damaged"},
+        {"the first byte", {reference[0]}, ".damaged.2"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WriteImage(c.cut);
+        g_pages_loaded.clear();
+        APP_MAIN_InitApplication();
+        APP_EEPROM_CloseImage();
+        EXPECT_EQ(APP_CONFDATA_GetStartState(), APP_START_STATE_INITIALISED);
+        EXPECT_EQ(APP_MAIN_GetMemoryErrorText(),
+                  "Memory error: parameter image " + image + " is damaged (" +
+                      std::to_string(c.cut.size()) + " of 65536 bytes); its bytes are kept in " +
+                      image + c.kept_in);
+        std::ifstream kept(image + c.kept_in, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(kept)),
+                                              std::istreambuf_iterator<char>());
+        EXPECT_TRUE(bytes == c.cut) << "the copy does not hold the cut image's bytes";
+        EXPECT_TRUE(BanksGoodAndEqual(File()));
+        EXPECT_EQ(Get<std::uint32_t>(kParamBrightness), kFactoryBrightness);
+        // The next start loads the new image and has nothing to say.
+        APP_MAIN_InitApplication();
+        APP_EEPROM_CloseImage();
+        EXPECT_EQ(APP_CONFDATA_GetStartState(), APP_START_STATE_LOADED);
+        EXPECT_EQ(APP_MAIN_GetMemoryErrorText(), "");
+    }
+    // Every name for a copy taken: the cut image stays as it is.
+    for (int n = 3; n <= 99; ++n) {
+        std::ofstream(image + ".damaged." + std::to_string(n));
+    }
+    WriteImage({0x5A});
+    APP_MAIN_InitApplication();
+    APP_EEPROM_CloseImage();
+    EXPECT_EQ(APP_MAIN_GetMemoryError(), AppMemoryError::kImageUnusable);
+    EXPECT_EQ(APP_MAIN_GetMemoryErrorText(),
+              "Memory error: parameter image " + image +
+                  " is damaged (1 of 65536 bytes) and its bytes cannot be kept aside: File exists; "
+                  "settings will not be kept");
+    EXPECT_TRUE(File() == std::vector<std::uint8_t>{0x5A}) << "the cut image was written";
 }
 
 // A path that cannot hold the image: the start-up says which file and why, that settings will not

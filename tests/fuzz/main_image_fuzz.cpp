@@ -3,8 +3,9 @@
 // (times 2), then each further group of three bytes {offset high, offset low, value} XORs value
 // into the image at offset times 2 (bytes 1-2 of each bank are reached through the page states'
 // neighbourhood as well). The start-up's image steps then run: open, page states, identity check,
-// bank verification, repair or the load of the good pages. Checks the store's promises: a bank
-// that verified leaves both banks holding it, and nothing aborts or reads out of bounds.
+// bank verification, repair or the load of the good pages. Checks the store's promises: a short
+// image's bytes are kept beside it, a bank that verified leaves both banks holding it, and nothing
+// aborts or reads out of bounds.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -69,13 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             image[offset] ^= data[at + 2];
         }
     }
+    const std::string path = Folder() + APP_EEPROM_FILE_NAME;
+    fuzz_support::RemoveDamagedCopies(path);
     {
-        std::ofstream file(Folder() + APP_EEPROM_FILE_NAME, std::ios::binary | std::ios::trunc);
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(image.data()),
                    static_cast<std::streamsize>(image.size()));
     }
     if (APP_EEPROM_OpenImage() == AppEepromOpenResult::kFailed) {
         return 0;
+    }
+    // A short image's bytes are kept beside it before it is extended.
+    if (image.size() < kImageSize) {
+        Require(fuzz_support::FileBytes(path + ".damaged") ==
+                std::string(image.begin(), image.end()));
     }
     APP_CONFDATA_InitImage();
     const std::uint8_t identity = APP_CONFDATA_CheckIdentity();

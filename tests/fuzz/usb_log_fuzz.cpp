@@ -9,7 +9,10 @@
 // announced, the stick path is built only from the name's safe part, and a download that ends
 // "done" has put exactly the announced bytes on the stick, in the order the sensor sent them.
 // The download's own count of bytes written holds only the buffers handed over before the last
-// one (the screen adds the current buffer's fill), so the stick itself is what is checked.
+// one (the screen adds the current buffer's fill), so the stick itself is what is checked. A block
+// that would take the download past the announced size is counted and then refused: none of its
+// bytes reach a buffer and the download ends (failed, or cancelled when a cancel comes first); so
+// the count may pass the size only while the download is ending, nothing else may.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -130,9 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((flags & kFlagCancel) != 0) {
             download.error_flag = USBLOG_ERROR_CANCEL;
         }
+        const std::uint8_t buffer = download.current_buffer;
+        const std::uint16_t filled = download.fill[buffer];
         const std::uint32_t received = download.bytes_received;
         APP_USBLOG_OnChunk(0, block);
-        if (download.bytes_received == received + block.length && block.length > 0) {
+        if (download.bytes_received > download.total_size && download.bytes_received != received) {
+            Require(download.fill[buffer] == filled && download.current_buffer == buffer);
+        } else if (download.bytes_received == received + block.length && block.length > 0) {
             taken.insert(taken.end(), block.data, block.data + block.length);
         }
         for (int pass = 0; pass < 3; ++pass) {
@@ -143,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(download.fill[0] <= download.buffer_size &&
                 download.fill[1] <= download.buffer_size);
         Require(download.bytes_written <= download.total_size);
-        Require(download.bytes_received <= download.total_size);
+        Require(download.bytes_received <= download.total_size || download.error_flag != 0 ||
+                download.state == USBLOG_STATE_IDLE);
         if (download.status == USBLOG_STATUS_DONE) {
             Require(taken.size() == download.total_size && g_stick.file == taken);
         }

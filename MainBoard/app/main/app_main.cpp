@@ -197,34 +197,44 @@ std::uint32_t APP_MAIN_GetRepairedPages() {
 
 std::string APP_MAIN_GetMemoryErrorText() {
     const std::string image = APP_EEPROM_GetImagePath();
+    // A short image is damaged even where the store finds nothing to load in it and starts
+    // afresh (one cut to 0 or 1 byte): said first, with where its bytes were kept.
     std::string text;
+    if (const AppEepromShortImage cut = APP_EEPROM_GetShortImage(); !cut.kept_in.empty()) {
+        text = "Memory error: parameter image " + image + " is damaged (" +
+               std::to_string(cut.size) + " of " + std::to_string(APP_EEPROM_IMAGE_SIZE) +
+               " bytes); its bytes are kept in " + cut.kept_in;
+    }
+    const auto add = [&text](const std::string& more) {
+        text += (text.empty() ? "" : "; ") + more;
+    };
     switch (APP_MAIN_GetMemoryError()) {
         case AppMemoryError::kNone:
             break;
         case AppMemoryError::kImageUnusable:
-            text = "Memory error: parameter image " + image + " " + APP_EEPROM_GetOpenFailure() +
-                   "; settings will not be kept";
+            add("Memory error: parameter image " + image + " " + APP_EEPROM_GetOpenFailure() +
+                "; settings will not be kept");
             break;
         case AppMemoryError::kIdentity:
-            text = "Memory error: the identity page of parameter image " + image +
-                   " could not be read and stored; settings may be damaged";
+            add("Memory error: the identity page of parameter image " + image +
+                " could not be read and stored; settings may be damaged");
             break;
         case AppMemoryError::kIdentityDamaged:
-            text = "Memory error: the identity page of parameter image " + image +
-                   " is damaged in both banks; settings may be damaged";
+            add("Memory error: the identity page of parameter image " + image +
+                " is damaged in both banks; settings may be damaged");
             break;
         case AppMemoryError::kCommit:
-            text = "Memory error: settings could not be written to parameter image " + image +
-                   "; settings may not be kept";
+            add("Memory error: settings could not be written to parameter image " + image +
+                "; settings may not be kept");
             break;
         case AppMemoryError::kBanks:
-            text = "Memory error: neither bank of parameter image " + image +
-                   " verifies; settings may be damaged";
+            add("Memory error: neither bank of parameter image " + image +
+                " verifies; settings may be damaged");
             break;
     }
     if (const std::uint32_t repaired = APP_MAIN_GetRepairedPages(); repaired != 0) {
-        text += (text.empty() ? "" : "; ") + std::string("Parameter image ") + image +
-                ": repaired " + std::to_string(repaired) + " pages from the other bank";
+        add("Parameter image " + image + ": repaired " + std::to_string(repaired) +
+            " pages from the other bank");
     }
     return text;
 }

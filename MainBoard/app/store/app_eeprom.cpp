@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "plat_error.h"
 #include "plat_file.h"
@@ -24,6 +25,8 @@ std::mutex g_folder_mutex;
 std::string g_folder;
 std::size_t g_instance = 0;
 std::string g_open_failure;  // under g_folder_mutex
+// The last open's short image: its length and where its bytes were kept; under g_folder_mutex.
+AppEepromShortImage g_short_image;
 
 // The file is touched only inside blocking calls, under g_file_mutex: two tasks may be in a
 // blocking call at the same time.
@@ -45,7 +48,8 @@ std::atomic<std::uint64_t> g_disk_writes{0};   // writes that reached the file
 std::atomic<std::uint64_t> g_disk_flushes{0};  // flushes that reached the disk
 
 bool WriteAllowed();
-AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::string& failure);
+AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::string& failure,
+                                 AppEepromShortImage& short_image);
 AppEepromOpenResult OpenImage(bool staged);
 std::uint8_t Fail(std::uint8_t code, std::uint8_t* error);
 bool InImage(std::uint32_t offset, std::size_t size);
@@ -111,6 +115,11 @@ bool APP_EEPROM_IsImageStaged() {
 std::string APP_EEPROM_GetOpenFailure() {
     std::lock_guard<std::mutex> lock(g_folder_mutex);
     return g_open_failure;
+}
+
+AppEepromShortImage APP_EEPROM_GetShortImage() {
+    std::lock_guard<std::mutex> lock(g_folder_mutex);
+    return g_short_image;
 }
 
 void APP_EEPROM_CloseImage() {
@@ -226,25 +235,28 @@ bool WriteAllowed() {
 AppEepromOpenResult OpenImage(bool staged) {
     std::string path = APP_EEPROM_GetImagePath();
     std::string failure;
-    AppEepromOpenResult result = RTOS_OSAL_WIN32_BlockingCall([&path, staged, &failure] {
-        std::lock_guard<std::mutex> lock(g_file_mutex);
-        g_ready = false;
-        g_staged = false;
-        g_staged_path.clear();
-        g_unflushed = false;
-        g_inherited = false;
-        AppEepromOpenResult opened = OpenOrCreate(path, staged, failure);
-        if (opened == AppEepromOpenResult::kFailed || opened == AppEepromOpenResult::kLocked) {
-            g_file.Close();
+    AppEepromShortImage short_image;
+    AppEepromOpenResult result =
+        RTOS_OSAL_WIN32_BlockingCall([&path, staged, &failure, &short_image] {
+            std::lock_guard<std::mutex> lock(g_file_mutex);
+            g_ready = false;
             g_staged = false;
             g_staged_path.clear();
-        } else {
-            g_ready = true;
-        }
-        return opened;
-    });
+            g_unflushed = false;
+            g_inherited = false;
+            AppEepromOpenResult opened = OpenOrCreate(path, staged, failure, short_image);
+            if (opened == AppEepromOpenResult::kFailed || opened == AppEepromOpenResult::kLocked) {
+                g_file.Close();
+                g_staged = false;
+                g_staged_path.clear();
+            } else {
+                g_ready = true;
+            }
+            return opened;
+        });
     std::lock_guard<std::mutex> lock(g_folder_mutex);
     g_open_failure = failure;
+    g_short_image = short_image;
     return result;
 }
 
@@ -317,8 +329,21 @@ AppEepromOpenResult CreateStaged(const std::string& path, std::string& failure) 
     return AppEepromOpenResult::kCreated;
 }
 
+// Keeps the bytes of a short image beside it before they are extended into a new image: the
+// store finds nothing it can load in them and writes them over. Needs g_file_mutex.
+bool KeepShortImage(const std::string& path, std::int64_t size, AppEepromShortImage& short_image) {
+    short_image.size = size;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!g_file.ReadAt(0, bytes.data(), bytes.size())) {
+        return false;
+    }
+    short_image.kept_in = plat::KeepDamagedCopy(path, bytes.data(), bytes.size());
+    return !short_image.kept_in.empty();
+}
+
 // Needs g_file_mutex.
-AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::string& failure) {
+AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::string& failure,
+                                 AppEepromShortImage& short_image) {
     if (g_file.Open(path)) {
         // Locked before anything is read or written: a second program never touches the image.
         if (AppEepromOpenResult locked = LockOpenedFile(failure);
@@ -333,6 +358,13 @@ AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::stri
         if (size >= APP_EEPROM_IMAGE_SIZE) {
             g_inherited = true;
             return AppEepromOpenResult::kOpened;
+        }
+        if (!KeepShortImage(path, size, short_image)) {
+            failure = "is damaged (" + std::to_string(size) + " of " +
+                      std::to_string(APP_EEPROM_IMAGE_SIZE) +
+                      " bytes) and its bytes cannot be kept aside: " +
+                      plat::ErrorText(plat::LastErrorCode());
+            return AppEepromOpenResult::kFailed;  // extending it would lose them
         }
         if (!FillToImageSize(size)) {
             failure = "cannot be extended: " + plat::ErrorText(plat::LastErrorCode());

@@ -41,8 +41,10 @@ enum class AppEepromOpenResult : std::uint8_t {
     kFailed = 0,    // no image: every access fails with APP_EEPROM_ERROR_NOT_READY
     kOpened = 1,    // an existing image of at least 65,536 bytes
     kCreated = 2,   // none existed: a new one of 65,536 bytes of 0xFF
-    kExtended = 3,  // an existing image was shorter than 65,536 bytes: its bytes are kept and the
-                    // rest filled with 0xFF (a short image is damaged; its banks fail their checks)
+    kExtended = 3,  // an existing image was shorter than 65,536 bytes: a copy of its bytes is kept
+                    // aside (APP_EEPROM_GetShortImage), they stay at the start of the image and
+                    // the rest is filled with 0xFF (a short image is damaged; its banks fail
+                    // their checks)
     kLocked = 4,    // another program holds the image open: nothing read or written, not ready
 };
 
@@ -60,7 +62,9 @@ std::string APP_EEPROM_GetImagePath();
 
 // Opens the image read-write (closing one held before) and locks it, or creates it filled with
 // 0xFF when it does not exist; an existing file that cannot be opened is never replaced. A short
-// image is extended to 65,536 bytes with 0xFF. A new or extended image is flushed to the disk
+// image is extended to 65,536 bytes with 0xFF once a copy of its bytes is kept aside
+// (plat::KeepDamagedCopy: "MAIN.bin.damaged"); when no copy can be kept, the open fails and the
+// file stays as it was. A new or extended image is flushed to the disk
 // before this returns. Afterwards the image is ready unless the result is kFailed or kLocked; then
 // APP_EEPROM_GetOpenFailure tells why. Task or start-up thread.
 AppEepromOpenResult APP_EEPROM_OpenImage();
@@ -82,6 +86,14 @@ bool APP_EEPROM_IsImageStaged();
 // another program", "cannot be read and written: Permission denied"); empty after a successful
 // open. Any thread.
 std::string APP_EEPROM_GetOpenFailure();
+// The image the last open found shorter than 65,536 bytes (kExtended, or kFailed when its copy
+// could not be kept): its length in bytes and the path of the copy of its bytes (empty when none
+// was kept). size is -1 when the last open found no short image. Any thread.
+struct AppEepromShortImage {
+    std::int64_t size = -1;
+    std::string kept_in;
+};
+AppEepromShortImage APP_EEPROM_GetShortImage();
 // Closes the image; accesses fail with APP_EEPROM_ERROR_NOT_READY until it is opened again.
 void APP_EEPROM_CloseImage();
 // True while the image is open. Any thread.

@@ -429,12 +429,12 @@ std::uint32_t VT_WIN32_ReceiveCommands_i() {
     while (g_transport != nullptr && VT_WIN32_SYSTEM_IsReady() && !g_stop.IsSet() &&
            g_transport->is_connected != nullptr && g_transport->is_connected(g_link_handle) &&
            g_transport->has_data != nullptr && g_transport->has_data(g_link_handle)) {
-        std::uint32_t type = 0;
+        std::uint32_t packet_type = 0;
         std::uint32_t length = 0;
-        result = vantor::ReceiveVt2UiPacket(*g_transport, g_link_handle, &type, &length, g_received,
-                                            sizeof g_received);
-        if (result == VT_WIN32_VT2UI_RESULT_DONE && type != 0) {
-            VT_WIN32_ApplyCommand_i(type, g_received, length);
+        result = vantor::ReceiveVt2UiPacket(*g_transport, g_link_handle, &packet_type, &length,
+                                            g_received, sizeof g_received);
+        if (result == VT_WIN32_VT2UI_RESULT_DONE && packet_type != 0) {
+            VT_WIN32_ApplyCommand_i(packet_type, g_received, length);
         }
     }
     return result;

@@ -187,7 +187,7 @@ MenuItemWidget* AddItem(ScreenWidget* screen, std::uint32_t id, ItemFn action,
 
 // The title of the running calibration: channel, sensor type (or "Temperature"), method.
 std::uint32_t RefreshTitle(ElementWidget* title) {
-    const std::uint16_t type =
+    const std::uint16_t type_name =
         CalWizardVariant == kTemperatureVariant
             ? TEXT_ID_CAL_TITLE_TEMPERATURE
             : UI_OptionList_TextOf(kOptionListSensorTypes,
@@ -195,7 +195,7 @@ std::uint32_t RefreshTitle(ElementWidget* title) {
     const std::uint16_t method =
         UI_OptionList_TextOf(kOptionListMethods, wizard::Get<std::uint8_t>(kMethod));
     const std::uint16_t parts[] = {UI_OptionList_TextOf(UI_OPTION_LIST_CHANNELS, CalChannel),
-                                   TEXT_ID_SEPARATOR, type != 0 ? type : TEXT_ID_EMPTY,
+                                   TEXT_ID_SEPARATOR, type_name != 0 ? type_name : TEXT_ID_EMPTY,
                                    TEXT_ID_SEPARATOR, method != 0 ? method : TEXT_ID_EMPTY};
     char16_t* shared = GUI_GetDynamicText(kTitleText);
     if (title != nullptr && title->text != nullptr) {

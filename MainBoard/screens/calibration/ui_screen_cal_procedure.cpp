@@ -553,7 +553,7 @@ ScreenWidget* UI_ScreenCalProcedure_Build(ScreenWidget* opener, std::uint32_t /*
     ScreenWidget* screen = nullptr;
     bool background = false;
     if (TemperatureOnAnalog(unit)) {
-        screen = UI_ScreenCalProcedure_OpenPrompt(opener, 258);
+        screen = UI_ScreenCalProcedure_OpenPrompt(opener, TEXT_ID_CAL_PROC_SOLUTION_1);
     } else if (IsPhClass(type)) {
         if (CalMethod == CAL_METHOD_PROCESS) {
             background = true;
@@ -561,7 +561,7 @@ ScreenWidget* UI_ScreenCalProcedure_Build(ScreenWidget* opener, std::uint32_t /*
             screen = UI_ScreenCalProcedure_OpenMeasure(opener);
             PostCommand(CAL_CMD_START);
         } else {
-            screen = UI_ScreenCalProcedure_OpenPrompt(opener, 247);
+            screen = UI_ScreenCalProcedure_OpenPrompt(opener, TEXT_ID_CAL_PROC_BUFFER_1);
         }
     } else if (Background()) {
         background = true;

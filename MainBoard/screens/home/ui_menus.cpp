@@ -9,6 +9,7 @@
 #include "gui_element.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
 #include "ui_main.h"
@@ -42,53 +43,55 @@ constexpr MenuItemRecord ActionRow(std::uint16_t text, std::uint32_t mask, std::
 }
 
 constexpr MenuItemRecord kConfigRows[UI_CONFIG_MENU_ROWS] = {
-    ActionRow(2834, 0x8000, kActive, UI_ScreenConfigMenu_OpenMeasurement, 1),
-    Row<SCREEN_AOUT_SETUP>(2835, 0, kActive),
-    Row<SCREEN_SET_POINTS>(2836, 0x10000, kActive),
-    Row<SCREEN_QDX_SETUP>(2837, 0, kByDevice),
-    Row<SCREEN_GENERAL_ALARM>(2838, 0, kActive),
-    Row<SCREEN_SENSOR_ALARM>(2866, 0, kActive),
-    Row<SCREEN_CLEAN_SETUP>(2839, 0, kActive),
-    Row<SCREEN_DISPLAY_SETUP>(2840, 0, kActive),
-    Row<SCREEN_DIGITAL_INPUTS>(2841, 0, kActive),
-    Row<SCREEN_SYSTEM_SETUP>(2842, 0, kActive),
-    Row<SCREEN_PID_SETUP>(2843, 0, kActive),
-    Row<SCREEN_SERVICE>(2844, 0x400, kActive),
-    Row<SCREEN_TECH_SERVICE>(2845, 0x800, kActive),
-    Row<SCREEN_USER_MANAGEMENT>(2869, 0x1000, kActive),
-    Row<SCREEN_RESET>(2870, 0x2000, kActive),
-    Row<SCREEN_CUSTOM_KEY>(2886, 0, kActive),
-    Row<SCREEN_HART>(2884, 0, kActive),
-    Row<SCREEN_USB_SETUP>(2880, 0x400000, kActive),
-    Row<SCREEN_DATA_LOG>(2885, 0, kActive),
-    Row<SCREEN_CONFIG_USB>(2882, 0, kActive),
-    Row<SCREEN_TDL_FILE_TRANSFER>(2888, 0, kByDevice),
+    ActionRow(TEXT_ID_MENU_MEASUREMENT, 0x8000, kActive, UI_ScreenConfigMenu_OpenMeasurement, 1),
+    Row<SCREEN_AOUT_SETUP>(TEXT_ID_MENU_ANALOG_OUTPUTS, 0, kActive),
+    Row<SCREEN_SET_POINTS>(TEXT_ID_MENU_SET_POINTS, 0x10000, kActive),
+    Row<SCREEN_QDX_SETUP>(TEXT_ID_MENU_QDX_SETUP, 0, kByDevice),
+    Row<SCREEN_GENERAL_ALARM>(TEXT_ID_MENU_GENERAL_ALARM, 0, kActive),
+    Row<SCREEN_SENSOR_ALARM>(TEXT_ID_MENU_QDX_SENSOR_ALARM, 0, kActive),
+    Row<SCREEN_CLEAN_SETUP>(TEXT_ID_MENU_CLEAN, 0, kActive),
+    Row<SCREEN_DISPLAY_SETUP>(TEXT_ID_MENU_DISPLAY_SETUP, 0, kActive),
+    Row<SCREEN_DIGITAL_INPUTS>(TEXT_ID_MENU_DIGITAL_INPUTS, 0, kActive),
+    Row<SCREEN_SYSTEM_SETUP>(TEXT_ID_MENU_SYSTEM, 0, kActive),
+    Row<SCREEN_PID_SETUP>(TEXT_ID_MENU_PID_CONTROLLER, 0, kActive),
+    Row<SCREEN_SERVICE>(TEXT_ID_MENU_SERVICE, 0x400, kActive),
+    Row<SCREEN_TECH_SERVICE>(TEXT_ID_MENU_TECHNICAL_SERVICE, 0x800, kActive),
+    Row<SCREEN_USER_MANAGEMENT>(TEXT_ID_MENU_USER_MANAGEMENT, 0x1000, kActive),
+    Row<SCREEN_RESET>(TEXT_ID_MENU_RESET, 0x2000, kActive),
+    Row<SCREEN_CUSTOM_KEY>(TEXT_ID_MENU_CUSTOM_KEY_SETUP, 0, kActive),
+    Row<SCREEN_HART>(TEXT_ID_MENU_HART, 0, kActive),
+    Row<SCREEN_USB_SETUP>(TEXT_ID_MENU_USB, 0x400000, kActive),
+    Row<SCREEN_DATA_LOG>(TEXT_ID_MENU_USB_DATA_LOGGING, 0, kActive),
+    Row<SCREEN_CONFIG_USB>(TEXT_ID_MENU_CONFIGURATION_USB, 0, kActive),
+    Row<SCREEN_TDL_FILE_TRANSFER>(TEXT_ID_MENU_TDL_FILE_TRANSFER, 0, kByDevice),
 };
 
 constexpr MenuItemRecord kCalRows[UI_CAL_MENU_ROWS] = {
-    Row<SCREEN_CAL_SENSOR>(2850, 0x8, kByDevice),
-    Row<SCREEN_ELEC_CAL>(2867, 0x10, kByDevice),
-    Row<SCREEN_METER_CAL>(2851, 0x20, kByDevice),
-    Row<SCREEN_AOUT_CAL>(2852, 0x40, kActive),
-    Row<SCREEN_AIN_CAL>(2868, 0x80, kActive),
-    Row<SCREEN_MAINTENANCE>(2854, 0x200, kActive),
-    Row<SCREEN_PHARMA_VERIFY>(2878, 0x200000, kByDevice),
+    Row<SCREEN_CAL_SENSOR>(TEXT_ID_PATH_CALIBRATE_SENSOR, 0x8, kByDevice),
+    Row<SCREEN_ELEC_CAL>(TEXT_ID_MENU_CALIBRATE_ELECTRONICS, 0x10, kByDevice),
+    Row<SCREEN_METER_CAL>(TEXT_ID_MENU_CALIBRATE_METER, 0x20, kByDevice),
+    Row<SCREEN_AOUT_CAL>(TEXT_ID_MENU_CALIBRATE_ANALOG_OUTPUTS, 0x40, kActive),
+    Row<SCREEN_AIN_CAL>(TEXT_ID_MENU_CALIBRATE_ANALOG_INPUTS, 0x80, kActive),
+    Row<SCREEN_MAINTENANCE>(TEXT_ID_MENU_MAINTENANCE, 0x200, kActive),
+    Row<SCREEN_PHARMA_VERIFY>(TEXT_ID_MENU_PHARMA_VERIFY, 0x200000, kByDevice),
 };
 
 constexpr MenuItemRecord kInfoRows[UI_INFO_MENU_ROWS] = {
-    Row<SCREEN_SENSOR_MONITOR>(2871, 0, kByDevice),
-    Row<SCREEN_MESSAGES>(2855, 0, kActive),
-    Row<SCREEN_QDX_DIAG>(2856, 0, kByDevice),
-    Row<SCREEN_CAL_DATA>(2857, 0, kByDevice),
-    Row<SCREEN_SENSOR_INFO>(2859, 0, kByDevice),
-    Row<SCREEN_DEVICE_INFO>(2860, 0, kActive),
-    ActionRow(2889, 0, kActive, UI_ScreenInfoMenu_OpenDliActInfo),
+    Row<SCREEN_SENSOR_MONITOR>(TEXT_ID_MENU_TESSARIM, 0, kByDevice),
+    Row<SCREEN_MESSAGES>(TEXT_ID_MENU_MESSAGES, 0, kActive),
+    Row<SCREEN_QDX_DIAG>(TEXT_ID_MENU_QDX_DIAGNOSTICS, 0, kByDevice),
+    Row<SCREEN_CAL_DATA>(TEXT_ID_MENU_CALIBRATION_DATA, 0, kByDevice),
+    Row<SCREEN_SENSOR_INFO>(TEXT_ID_MENU_SENSOR_INFO, 0, kByDevice),
+    Row<SCREEN_DEVICE_INFO>(TEXT_ID_MENU_HW_SW_VERSION, 0, kActive),
+    ActionRow(TEXT_ID_MENU_DLI_ACT_INFO, 0, kActive, UI_ScreenInfoMenu_OpenDliActInfo),
 };
 
 constexpr MenuItemRecord kMeasureRows[UI_MEASURE_MENU_ROWS] = {
-    Row<SCREEN_CHANNEL_SETUP>(2846, 0, kActive),     Row<SCREEN_PARAM_SETTING>(2848, 0, kByDevice),
-    Row<SCREEN_TEMP_SOURCE>(2849, 0, kByDevice),     Row<SCREEN_CONC_CURVE>(2873, 0, kActive),
-    Row<SCREEN_TDL_QUICK_SETUP>(2883, 0, kByDevice),
+    Row<SCREEN_CHANNEL_SETUP>(TEXT_ID_MENU_CHANNEL_SETUP, 0, kActive),
+    Row<SCREEN_PARAM_SETTING>(TEXT_ID_MENU_PARAMETER_SETTING, 0, kByDevice),
+    Row<SCREEN_TEMP_SOURCE>(TEXT_ID_MENU_TEMPERATURE_SOURCE, 0, kByDevice),
+    Row<SCREEN_CONC_CURVE>(TEXT_ID_MENU_CONCENTRATION_CURVE, 0, kActive),
+    Row<SCREEN_TDL_QUICK_SETUP>(TEXT_ID_MENU_TDL_QUICK_SETUP, 0, kByDevice),
 };
 
 // Rows whose kind the updaters set (besides those ui_menus.h names).

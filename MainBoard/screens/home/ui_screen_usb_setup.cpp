@@ -99,7 +99,7 @@ void ShowLabelText(WidgetHeader* from, std::uint32_t id, std::uint16_t text_id) 
 }
 void HideLabelText(WidgetHeader* from, std::uint32_t id) {
     if (ElementWidget* label = Label(from, id)) {
-        GUI_SetText(label->text, ITEM_TEXT_UNITS, 601);
+        GUI_SetText(label->text, ITEM_TEXT_UNITS, TEXT_ID_EMPTY);
         HideLabel(label);
     }
 }

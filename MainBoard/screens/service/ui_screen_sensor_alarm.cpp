@@ -14,6 +14,7 @@
 #include "gui_dynamic_text.h"
 #include "gui_softkey.h"
 #include "gui_widget.h"
+#include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
@@ -65,10 +66,10 @@ bool HasNoEvents(std::uint8_t channel) {
     }
     const bool digital = config.sensor_mode == 1;
     const std::uint8_t type = digital ? config.sensor_type_digital : config.sensor_type_analog;
-    if (type >= 9 && type <= 11) {
+    if (IsFlow(type)) {
         return true;
     }
-    return !digital && ((type >= 1 && type <= 3) || type == 13);
+    return !digital && (IsAmperometricO2Dissolved(type) || type == SENSOR_TYPE_O3);
 }
 
 MenuItemWidget* AsItem(WidgetHeader* widget) {

@@ -218,7 +218,7 @@ void GUI_DecodeItem(std::uint16_t language) {
     }
     s.group_count = Has(kText, type) ? in.U8() : 1;
     if (Has(kFont, type)) {
-        const int fonts = type == 38 ? s.group_count : 1;
+        const int fonts = type == ITEM_TEXT_GROUPS ? s.group_count : 1;
         for (int group = 0; group < fonts; ++group) {
             const std::uint8_t byte = in.U8();
             if (byte != UI_FONT_KEEP && group < 3) {

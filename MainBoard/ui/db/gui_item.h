@@ -41,6 +41,7 @@ enum ItemType : std::uint8_t {
     ITEM_ROUNDED_BOX = 33,
     ITEM_QUARTER_CIRCLE = 34,
     ITEM_QUARTER_ELLIPSE = 35,
+    ITEM_TEXT_GROUPS = 38,  // up to three texts, a font byte for each
     ITEM_INCLUDE_TRACKED = 46,
     ITEM_DRAW_HOOK = 47,
 };
