@@ -22,6 +22,7 @@
 #include "screen_test.h"
 #include "sensor_link.h"
 #include "ui_codes.h"
+#include "ui_keyboard.h"
 #include "ui_main.h"
 #include "ui_menus.h"
 #include "ui_screen_startup.h"
@@ -297,6 +298,63 @@ bool E2eSystem::TouchAt(std::uint16_t touch_id) {
     state->touch_flag.store(kTouchReleased);
     RunMs(100);
     return true;
+}
+
+bool E2eSystem::TypeOnKeyboard(const std::u16string& text) {
+    for (const char16_t c : text) {
+        std::uint8_t label = KEY_LABEL_HIDDEN;
+        if (c >= u'0' && c <= u'9') {
+            label = static_cast<std::uint8_t>(KEY_LABEL_DIGIT_0 + (c - u'0'));
+        } else if (c == u'.') {
+            label = KEY_LABEL_POINT;
+        } else if (c == u'-') {
+            label = KEY_LABEL_SIGN;
+        }
+        // A text keyboard shows its digits after one or two touches of the mode key.
+        bool typed = false;
+        for (int mode_touches = 0; mode_touches < 3 && !typed; ++mode_touches) {
+            const std::uint16_t key = KeyboardKeyWithLabel(label);
+            if (key != 0) {
+                typed = TouchAt(key);
+                break;
+            }
+            const std::uint16_t mode = KeyboardKeyWithLabel(KEY_LABEL_MODE);
+            if (mode == 0 || !TouchAt(mode)) {
+                break;
+            }
+        }
+        if (!typed) {
+            ADD_FAILURE() << "the keyboard shows no key for '" << static_cast<char>(c) << "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool E2eSystem::KeyboardEnter() {
+    const std::uint16_t key = KeyboardKeyWithLabel(KEY_LABEL_ENTER);
+    if (key == 0) {
+        ADD_FAILURE() << "no Enter key on the top screen";
+        return false;
+    }
+    return TouchAt(key);
+}
+
+std::uint16_t E2eSystem::KeyboardKeyWithLabel(std::uint8_t label) const {
+    std::lock_guard lock(GUI_DisplayLock());
+    // The keys are no widgets: the editor shows them by its descriptor rows (the back key first).
+    const auto* editor = reinterpret_cast<const KeyboardEditorWidget*>(Find(WID_KEYBOARD_EDITOR));
+    if (editor == nullptr || editor->keys == nullptr) {
+        return 0;
+    }
+    for (std::uint8_t k = 1; k <= UI_KEYBOARD_KEYS; ++k) {
+        const ItemDescriptor& key = editor->keys[k];
+        if (key.text_id != nullptr && *key.text_id == label && key.state != nullptr &&
+            *key.state != ITEM_STATE_HIDDEN) {
+            return static_cast<std::uint16_t>(key.element);
+        }
+    }
+    return 0;
 }
 
 void E2eSystem::Post(const AppEvent& event) {

@@ -68,6 +68,11 @@ class E2eSystem : public ::testing::Test {
     bool Choose(const std::u16string& text);
     // Touches the middle of a touch area of the drawn page.
     bool TouchAt(std::uint16_t touch_id);
+    // Types text on the open keyboard (SCREEN_KEYBOARD) by touching its keys: digits, '.' and
+    // '-' (on a text keyboard the mode key is touched until the digits show). False (and a
+    // failure) when a key is not shown. KeyboardEnter touches Enter.
+    bool TypeOnKeyboard(const std::u16string& text);
+    bool KeyboardEnter();
     // An event into the UI ring, as another part of the firmware posts it.
     void Post(const AppEvent& event);
 
@@ -108,6 +113,8 @@ class E2eSystem : public ::testing::Test {
     void CommitStandIn();
     static void StickStandIn();
     WidgetHeader* Find(std::uint32_t id) const;
+    // The touch area of the open keyboard's key that shows label (KEY_LABEL_*), 0 none.
+    std::uint16_t KeyboardKeyWithLabel(std::uint8_t label) const;
 
     std::filesystem::path folder_;
     std::unique_ptr<test_support::ScriptedSensorBoard> board_;
