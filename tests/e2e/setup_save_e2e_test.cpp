@@ -1,5 +1,5 @@
-// Saving the channel set-up through the whole firmware, by touch: a digital channel switched to an
-// analog sensor is saved and reported as saved at once (no wait for the digital sensor that the
+// Saving the channel set-up through the whole firmware, by touch: a channel switched to another
+// interface or sensor type is saved and reported as saved at once (no wait for a sensor that the
 // channel has just let go), the switch is in "MAIN.bin" and survives a restart; a change that
 // keeps the digital sensor still waits for its confirmation.
 #include <gtest/gtest.h>
@@ -57,16 +57,45 @@ class SetupSaveE2e : public e2e::PhTwoPointE2e {
     }
 };
 
-// The path: QDX -> Analog, Cond4e, Back, Yes, with the digital sensor still attached.
-TEST_F(SetupSaveE2e, DigitalChannelSwitchedToAnalogIsSavedWithoutWaitingForTheSensor) {
+struct SwitchCase {
+    const char* what;
+    bool analog_first;          // the channel is first switched to its analog pH sensor and saved
+    const char16_t* interface;  // chosen on the interface key, none: kept
+    const char16_t* type;       // chosen on the sensor type key, none: kept
+    std::uint8_t mode;          // stored afterwards
+    std::uint8_t analog_type;   // stored afterwards (analog mode)
+};
+
+class SetupSwitchE2e : public SetupSaveE2e, public ::testing::WithParamInterface<SwitchCase> {};
+
+// Switches of the channel's interface or sensor type, saved by touch with the digital sensor
+// attached (the path first: QDX -> Analog, Cond4e): each is reported as saved at once,
+// without a wait for a sensor the channel has let go, and is in "MAIN.bin" after a restart.
+TEST_P(SetupSwitchE2e, SwitchedChannelIsSavedWithoutWaitingForASensorItLetGo) {
+    const SwitchCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartDigitalPh());
     ASSERT_NO_FATAL_FAILURE(OpenChannelSetup());
-    ASSERT_TRUE(Touch(WID_CHS_INTERFACE));
-    ASSERT_TRUE(Choose(u"Analog"));
-    ASSERT_TRUE(Touch(WID_CHS_SENSOR_TYPE));
-    ASSERT_TRUE(Choose(u"Cond4e"));
     int seconds = 0;
     std::uint32_t box = 0;
+    if (c.analog_first) {
+        ASSERT_TRUE(Touch(WID_CHS_INTERFACE));
+        ASSERT_TRUE(Choose(u"Analog"));
+        ASSERT_NO_FATAL_FAILURE(LeaveSaving(&seconds, &box));
+        ASSERT_EQ(box, 0U);
+        // The channel starts on the analog sensor: it is waited for again from now on.
+        ASSERT_TRUE(RunUntil([] { return APP_CHANNEL_IsReady(0) != 0; }, 3000));
+        ASSERT_TRUE(TouchAt(kFirstMenuRowArea));
+        RunMs(100);
+        ASSERT_EQ(Top(), SCREEN_CHANNEL_SETUP);
+    }
+    if (c.interface != nullptr) {
+        ASSERT_TRUE(Touch(WID_CHS_INTERFACE));
+        ASSERT_TRUE(Choose(c.interface));
+    }
+    if (c.type != nullptr) {
+        ASSERT_TRUE(Touch(WID_CHS_SENSOR_TYPE));
+        ASSERT_TRUE(Choose(c.type));
+    }
     ASSERT_NO_FATAL_FAILURE(LeaveSaving(&seconds, &box));
     EXPECT_LE(seconds, 2) << "waited for a sensor that is no longer the channel's";
     EXPECT_EQ(box, 0U) << "an error was reported";
@@ -77,9 +106,19 @@ TEST_F(SetupSaveE2e, DigitalChannelSwitchedToAnalogIsSavedWithoutWaitingForTheSe
     Restart();
     ChannelConfig config{};
     ASSERT_EQ(APP_CHANNEL_GetConfig(0, &config), 1);
-    EXPECT_EQ(config.sensor_mode, 0) << "analog after the restart";
-    EXPECT_EQ(config.sensor_type_analog, SENSOR_TYPE_COND_4E);
+    EXPECT_EQ(config.sensor_mode, c.mode) << "after the restart";
+    if (c.mode == 0) {
+        EXPECT_EQ(config.sensor_type_analog, c.analog_type);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Switches, SetupSwitchE2e,
+                         ::testing::Values(SwitchCase{"QdxToAnalogCond4e", false, u"Analog",
+                                                      u"Cond4e", 0, SENSOR_TYPE_COND_4E},
+                                           SwitchCase{"AnalogPhToCond4e", true, nullptr, u"Cond4e",
+                                                      0, SENSOR_TYPE_COND_4E},
+                                           SwitchCase{"AnalogToQdx", true, u"QDX", nullptr, 1, 0}),
+                         [](const auto& param_info) { return std::string(param_info.param.what); });
 
 // A change that keeps the digital sensor (the channel's label, typed on the keyboard) waits for
 // it as before: the sensor takes the settings, the question lets go without an error.
