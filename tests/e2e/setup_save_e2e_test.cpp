@@ -125,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Switches, SetupSwitchE2e,
 TEST_F(SetupSaveE2e, ChangeKeepingTheDigitalSensorIsConfirmedByIt) {
     ASSERT_NO_FATAL_FAILURE(StartDigitalPh());
     ASSERT_NO_FATAL_FAILURE(OpenChannelSetup());
+    // The set-up pages' title: the house, the path key and the screen's name.
+    ExpectFrame("e2e_channel_setup");
     ASSERT_TRUE(Touch(WID_CHS_LABEL));
     ASSERT_EQ(Top(), SCREEN_KEYBOARD);
     ASSERT_TRUE(TypeOnKeyboard(u"12"));
