@@ -127,8 +127,8 @@ std::uint32_t UI_DropDown_Handler(WidgetHeader* widget, const AppEvent* event) {
             DropDownOpen(list, event);
             break;
         case EVT_DROPDOWN_PAGE_UP:
-            GUI_HighlightElement(-1);
             if (list->top > list->first) {
+                GUI_HighlightElement(-1);
                 list->top = list->top - list->first < GUI_DROPDOWN_ROWS
                                 ? list->first
                                 : static_cast<std::uint8_t>(list->top - GUI_DROPDOWN_ROWS);
@@ -136,8 +136,8 @@ std::uint32_t UI_DropDown_Handler(WidgetHeader* widget, const AppEvent* event) {
             }
             break;
         case EVT_DROPDOWN_PAGE_DOWN:
-            GUI_HighlightElement(-1);
             if (list->top + GUI_DROPDOWN_ROWS < list->first + list->count) {
+                GUI_HighlightElement(-1);
                 list->top = static_cast<std::uint8_t>(list->top + GUI_DROPDOWN_ROWS);
                 DropDownFill(list);
                 list->highlight = list->rows[0].element;
@@ -153,9 +153,16 @@ std::uint32_t UI_DropDown_Handler(WidgetHeader* widget, const AppEvent* event) {
             DropDownPress(list, event->argument2);
             break;
         case EVT_DROPDOWN_DOWN_PRESS:
-        case EVT_DROPDOWN_UP_PRESS:
-            GUI_HighlightElement(static_cast<std::int16_t>(event->argument3));
+        case EVT_DROPDOWN_UP_PRESS: {
+            // An inactive page key takes no highlight: the row that holds it keeps it.
+            const bool can_page = event->code == EVT_DROPDOWN_DOWN_PRESS
+                                      ? list->top + GUI_DROPDOWN_ROWS < list->first + list->count
+                                      : list->top > list->first;
+            if (can_page) {
+                GUI_HighlightElement(static_cast<std::int16_t>(event->argument3));
+            }
             break;
+        }
         case EVT_DROPDOWN_CHOOSE:
             DropDownChoose(list, event->argument2);
             break;

@@ -115,7 +115,9 @@ std::uint32_t GUI_ScreenHandler(WidgetHeader* widget, const AppEvent* event) {
             if (opener != nullptr && opener->redraw_opener != 0) {
                 const AppEvent uncover{EVT_UNCOVER, 0, 0, 0};
                 GUI_Broadcast(&opener->header, &uncover);
-                GUI_DrawScreenItself(&opener->header);
+                // As on a return by back: the opener shows its own kept variables, not those
+                // this screen has written over them since.
+                GUI_Cover_DrawUnder(screen, opener);
             }
             Post({EVT_SET_VALUE, event->argument1, event->argument2, event->argument3});
             break;

@@ -144,7 +144,8 @@ TEST_P(AinCalReferenceE2e, TypedReferenceIsUsedWhateverTheDelayBeforeNext) {
     ASSERT_TRUE(RunUntil([this] { return ElementText(WID_WIZ_E82) == u"4.10"; }, 300));
     RunMs(1500);  // measuring passes on the proposed reference
     ASSERT_TRUE(Touch(WID_WIZ_REFERENCE));
-    ASSERT_TRUE(TypeOnKeyboard("5.00"));
+    ASSERT_TRUE(TypeOnKeyboard(u"5.00"));
+    ASSERT_TRUE(KeyboardEnter(0));
     ASSERT_TRUE(RunUntil([this] { return Touchable(WID_WIZ_NEXT); }, 50));
     RunMs(delay);
     EXPECT_EQ(ItemText(WID_WIZ_REFERENCE), u"5.00");

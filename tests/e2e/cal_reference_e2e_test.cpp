@@ -117,7 +117,8 @@ class CalReferenceE2e
     // The reference typed on the keyboard's keys; after_ms pass once the point page is back and
     // drawn.
     void TypeReference(std::string_view text, std::uint32_t after_ms) {
-        ASSERT_TRUE(TypeOnKeyboard(text));
+        ASSERT_TRUE(TypeOnKeyboard(std::u16string(text.begin(), text.end())));
+        ASSERT_TRUE(KeyboardEnter(0));
         ASSERT_TRUE(RunUntil([this] { return Touchable(WID_CAL_PROC_NEXT); }, 50));
         RunMs(after_ms);
     }

@@ -192,57 +192,6 @@ bool E2eSystem::Touch(std::uint32_t id, std::uint32_t after_release_ms) {
     return TouchAt(touch_id, after_release_ms);
 }
 
-namespace {
-
-// The touch area of the open keyboard's key that shows label, or 0.
-std::uint16_t KeyboardKeyShowing(std::uint8_t label) {
-    std::lock_guard lock(GUI_DisplayLock());
-    if (UiTopScreen == nullptr) {
-        return 0;
-    }
-    auto* editor = reinterpret_cast<KeyboardEditorWidget*>(
-        UI_Widget_FindById(&UiTopScreen->header, WID_KEYBOARD_EDITOR));
-    if (editor == nullptr) {
-        return 0;
-    }
-    for (int k = 0; k < UI_KEYBOARD_KEYS; ++k) {
-        const ItemDescriptor& key = editor->keys[k + 1];
-        if (key.text_id != nullptr && *key.text_id == label &&
-            (key.state == nullptr || *key.state != ITEM_STATE_HIDDEN)) {
-            return static_cast<std::uint16_t>(key.element);
-        }
-    }
-    return 0;
-}
-
-}  // namespace
-
-bool E2eSystem::TypeOnKeyboard(std::string_view text) {
-    if (Top() != SCREEN_KEYBOARD) {
-        ADD_FAILURE() << "no keyboard open";
-        return false;
-    }
-    for (const char c : text) {
-        const std::uint8_t label = c == '.'   ? KEY_LABEL_POINT
-                                   : c == '-' ? KEY_LABEL_SIGN
-                                              : static_cast<std::uint8_t>(c - '0');
-        const std::uint16_t key = KeyboardKeyShowing(label);
-        if (key == 0) {
-            ADD_FAILURE() << "no key for '" << c << "'";
-            return false;
-        }
-        if (!TouchAt(key)) {
-            return false;
-        }
-    }
-    const std::uint16_t enter = KeyboardKeyShowing(KEY_LABEL_ENTER);
-    if (enter == 0) {
-        ADD_FAILURE() << "no Enter key";
-        return false;
-    }
-    return TouchAt(enter, 0);
-}
-
 bool E2eSystem::Touchable(std::uint32_t id) const {
     std::lock_guard lock(GUI_DisplayLock());
     auto* item = reinterpret_cast<MenuItemWidget*>(Find(id));
@@ -363,6 +312,63 @@ bool E2eSystem::TouchAt(std::uint16_t touch_id, std::uint32_t after_release_ms) 
     state->touch_flag.store(kTouchReleased);
     RunMs(after_release_ms);
     return true;
+}
+
+bool E2eSystem::TypeOnKeyboard(const std::u16string& text) {
+    for (const char16_t c : text) {
+        std::uint8_t label = KEY_LABEL_HIDDEN;
+        if (c >= u'0' && c <= u'9') {
+            label = static_cast<std::uint8_t>(KEY_LABEL_DIGIT_0 + (c - u'0'));
+        } else if (c == u'.') {
+            label = KEY_LABEL_POINT;
+        } else if (c == u'-') {
+            label = KEY_LABEL_SIGN;
+        }
+        // A text keyboard shows its digits after one or two touches of the mode key.
+        bool typed = false;
+        for (int mode_touches = 0; mode_touches < 3 && !typed; ++mode_touches) {
+            const std::uint16_t key = KeyboardKeyWithLabel(label);
+            if (key != 0) {
+                typed = TouchAt(key);
+                break;
+            }
+            const std::uint16_t mode = KeyboardKeyWithLabel(KEY_LABEL_MODE);
+            if (mode == 0 || !TouchAt(mode)) {
+                break;
+            }
+        }
+        if (!typed) {
+            ADD_FAILURE() << "the keyboard shows no key for '" << static_cast<char>(c) << "'";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool E2eSystem::KeyboardEnter(std::uint32_t after_release_ms) {
+    const std::uint16_t key = KeyboardKeyWithLabel(KEY_LABEL_ENTER);
+    if (key == 0) {
+        ADD_FAILURE() << "no Enter key on the top screen";
+        return false;
+    }
+    return TouchAt(key, after_release_ms);
+}
+
+std::uint16_t E2eSystem::KeyboardKeyWithLabel(std::uint8_t label) const {
+    std::lock_guard lock(GUI_DisplayLock());
+    // The keys are no widgets: the editor shows them by its descriptor rows (the back key first).
+    const auto* editor = reinterpret_cast<const KeyboardEditorWidget*>(Find(WID_KEYBOARD_EDITOR));
+    if (editor == nullptr || editor->keys == nullptr) {
+        return 0;
+    }
+    for (std::uint8_t k = 1; k <= UI_KEYBOARD_KEYS; ++k) {
+        const ItemDescriptor& key = editor->keys[k];
+        if (key.text_id != nullptr && *key.text_id == label && key.state != nullptr &&
+            *key.state != ITEM_STATE_HIDDEN) {
+            return static_cast<std::uint16_t>(key.element);
+        }
+    }
+    return 0;
 }
 
 void E2eSystem::Post(const AppEvent& event) {

@@ -21,7 +21,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -69,10 +68,12 @@ class E2eSystem : public ::testing::Test {
     bool Choose(const std::u16string& text);
     // Touches the middle of a touch area of the drawn page.
     bool TouchAt(std::uint16_t touch_id, std::uint32_t after_release_ms = 100);
-    // Types text (digits, '.', '-') on the open number keyboard by its drawn keys, then touches
-    // Enter and returns at once after its release: false (and a failure) when the keyboard is
-    // not open or shows no key for a character.
-    bool TypeOnKeyboard(std::string_view text);
+    // Types text on the open keyboard (SCREEN_KEYBOARD) by touching its keys: digits, '.' and
+    // '-' (on a text keyboard the mode key is touched until the digits show). False (and a
+    // failure) when a key is not shown. KeyboardEnter touches Enter and runs after_release_ms after
+    // its release (0: a user's next touch may follow at once).
+    bool TypeOnKeyboard(const std::u16string& text);
+    bool KeyboardEnter(std::uint32_t after_release_ms = 100);
     // An event into the UI ring, as another part of the firmware posts it.
     void Post(const AppEvent& event);
 
@@ -115,6 +116,8 @@ class E2eSystem : public ::testing::Test {
     void CommitStandIn();
     static void StickStandIn();
     WidgetHeader* Find(std::uint32_t id) const;
+    // The touch area of the open keyboard's key that shows label (KEY_LABEL_*), 0 none.
+    std::uint16_t KeyboardKeyWithLabel(std::uint8_t label) const;
 
     std::filesystem::path folder_;
     std::unique_ptr<test_support::ScriptedSensorBoard> board_;

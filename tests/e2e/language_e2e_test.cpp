@@ -141,6 +141,27 @@ TEST_F(LanguageE2e, GermanChosenInSystemSetUpShowsAtOnceAndAfterARestart) {
     EXPECT_TRUE(KeyBar(DrawnFrame()) == KeyBar(german_menu)) << "after the restart";
 }
 
+// The language list pages by its Next key: on the last page (日本語, 한국어) the first row holds
+// the highlight inside its frame, and a touch of the inactive Next changes nothing on the
+// page; Back still pages back.
+TEST_F(LanguageE2e, LanguageListKeepsItsLastPageOnAnInactiveNext) {
+    constexpr std::uint16_t kListNextArea = 27;  // item 12299 of the long drop-down list
+    constexpr std::uint16_t kListBackArea = 22;  // item 12294
+    ASSERT_NO_FATAL_FAILURE(StartPlainPh());
+    ASSERT_NO_FATAL_FAILURE(WaitForHome());
+    ASSERT_NO_FATAL_FAILURE(OpenSystemSetup());
+    ASSERT_TRUE(Touch(WID_SYSTEM_LANGUAGE));
+    ASSERT_TRUE(TouchAt(kListNextArea));
+    ASSERT_TRUE(TouchAt(kListNextArea));
+    const std::vector<std::uint8_t> last_page = ShownFrame();
+    ASSERT_TRUE(TouchAt(kListNextArea));
+    EXPECT_TRUE(ShownFrame() == last_page) << "the inactive Next changed the last page";
+    ASSERT_TRUE(TouchAt(kListBackArea));
+    EXPECT_TRUE(ShownFrame() != last_page) << "Back did not page back";
+    ASSERT_TRUE(Choose(u"Italiano"));
+    EXPECT_EQ(ItemText(WID_SYSTEM_LANGUAGE), u"Italiano");
+}
+
 struct LanguageCase {
     const char* code;
     std::uint8_t language;

@@ -250,4 +250,65 @@ TEST_F(MenuProtectionE2e, ConfigMenuKeepsItsPageKeysAfterASetUpScreen) {
     EXPECT_EQ(KeyColumn(), keys_before) << "the page keys' column of the frame";
 }
 
+// The login's user choice by touch, as a new user meets it: the list opens on every touch of
+// the UserID key, the user chosen there is the one shown and checked, a wrong password (typed on
+// the keyboard by touch) keeps that user and only redraws the page, and the chosen user's own
+// password then logs that user in.
+TEST_F(MenuProtectionE2e, LoginKeepsTheChosenUserAfterAWrongPassword) {
+    ASSERT_NO_FATAL_FAILURE(StartHome(false));
+    UserTable& live = *APP_SETTINGS_GetUserTable();
+    live.header = 2;
+    std::memset(live.users[1].name, 0, APP_SETTINGS_USER_TEXT);
+    std::memcpy(live.users[1].name, "OPS", 3);
+    std::memset(live.users[1].password, 0, APP_SETTINGS_USER_TEXT);
+    std::memcpy(live.users[1].password, "2468", 4);
+    live.users[1].rights = 0x4;
+    ASSERT_EQ(APP_SETTINGS_SaveUsers(&live), 1);
+    APP_CONFDATA_SetSettingsDirty(1);
+    ASSERT_TRUE(RunUntil([] { return APP_CONFDATA_GetSettingsDirty() == 0; }, 300));
+    ASSERT_NO_FATAL_FAILURE(StartHome(true));
+    ASSERT_EQ(MenuKey(), SCREEN_LOGIN);
+
+    struct Case {
+        const char16_t* user;
+        std::uint8_t index;
+        bool recover;  // only the administrator may recover
+    };
+    constexpr Case kCases[] = {
+        {u"OPS", 1, false}, {u"OPS", 1, false}, {u"ADMIN", 0, true}, {u"OPS", 1, false}};
+    std::uint8_t failures = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.user, c.user + std::char_traits<char16_t>::length(c.user)));
+        ASSERT_TRUE(Touch(WID_LOGIN_USER));
+        ASSERT_TRUE(Choose(c.user)) << "the list did not open";
+        EXPECT_EQ(ItemText(WID_LOGIN_USER), c.user);
+        ASSERT_TRUE(Touch(WID_LOGIN_PASSWORD));
+        ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+        ASSERT_TRUE(TypeOnKeyboard(u"1357"));
+        ASSERT_TRUE(KeyboardEnter());
+        RunMs(100);
+        ASSERT_EQ(Top(), SCREEN_LOGIN);
+        ASSERT_TRUE(Touch(WID_LOGIN_OK));
+        RunMs(100);
+        ++failures;
+        ASSERT_EQ(Top(), SCREEN_LOGIN);
+        EXPECT_EQ(ElementText(WID_MSG_TEXT), u"Invalid Password!");
+        EXPECT_EQ(ItemText(WID_LOGIN_USER), c.user) << "the chosen user was not kept";
+        EXPECT_EQ(UiLoginWork.chosen, c.index);
+        EXPECT_EQ(ItemShown(WID_LOGIN_RECOVER), c.recover);
+        EXPECT_EQ(UI_LoginThrottle_Failures(), failures);
+        EXPECT_TRUE(ShownFrame() == DrawnFrame()) << "the page shows another state than it holds";
+    }
+    // OPS is still the chosen user: its own password logs it in.
+    ASSERT_TRUE(Touch(WID_LOGIN_PASSWORD));
+    ASSERT_TRUE(TypeOnKeyboard(u"2468"));
+    ASSERT_TRUE(KeyboardEnter());
+    RunMs(100);
+    ASSERT_TRUE(Touch(WID_LOGIN_OK));
+    RunMs(100);
+    EXPECT_EQ(Top(), SCREEN_HOME_MENU);
+    EXPECT_EQ(UiLogin.logged_in, 1);
+    EXPECT_EQ(UiLogin.user, 1);
+}
+
 }  // namespace

@@ -497,8 +497,11 @@ std::uint32_t UI_ScreenChannelSetup_Discard(MenuItemWidget* item) {
 }
 
 std::uint32_t UI_ScreenChannelSetup_Save(MenuItemWidget* /*item*/) {
-    UI_EditCopy_ApplyMeasurementSetup();
+    // Marked before the apply: a channel whose interface changes lets its sensor go there (its
+    // mark cleared, its queued jobs dropped), so the question never waits for a sensor that is no
+    // longer the channel's.
     UI_SaveWait_MarkReadyChannels();
+    UI_EditCopy_ApplyMeasurementSetup();
     if (APP_SETTINGS_GetHartMode() != 0) {
         // Output n follows measurement n (channel 1's lines), mode "Normal", 4-20 mA, with the
         // default range of that measurement's unit in the edit copy.
