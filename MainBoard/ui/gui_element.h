@@ -97,6 +97,11 @@ DropDownWidget* UI_Widget_AddDropDown(ScreenWidget* screen);
 // EVT_ENABLE {b target item, c UI handle of a DropDownRequest, 0: ChoiceList} opens it (2 entries
 // or more), the paging, press and choose events of the list. Result 1.
 std::uint32_t UI_DropDown_Handler(WidgetHeader* dropdown, const AppEvent* event);
+// Closes the list: disabled, no target, the soft keys back on the screen's row, and the screen
+// draws itself again, so the list's page and its touch areas go whatever the target makes of the
+// chosen value (an unchanged choice changes nothing on the screen, yet the screen must answer
+// again).
+void UI_DropDown_Close(DropDownWidget* list);
 
 // ---- Note popup -------------------------------------------------------------------------------
 
