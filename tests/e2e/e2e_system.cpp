@@ -22,6 +22,7 @@
 #include "screen_test.h"
 #include "sensor_link.h"
 #include "ui_codes.h"
+#include "ui_keyboard.h"
 #include "ui_main.h"
 #include "ui_menus.h"
 #include "ui_screen_startup.h"
@@ -296,6 +297,61 @@ bool E2eSystem::TouchAt(std::uint16_t touch_id) {
     state->key_code.store(APP_KEY_NONE);
     state->touch_flag.store(kTouchReleased);
     RunMs(100);
+    return true;
+}
+
+bool E2eSystem::TouchKey(std::uint32_t item) {
+    const ItemDescriptor* row = nullptr;
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        row = UI_Item_FindScreenDescriptor(Top(), item);
+    }
+    if (row == nullptr) {
+        ADD_FAILURE() << "no descriptor of item " << item;
+        return false;
+    }
+    return TouchAt(static_cast<std::uint16_t>(row->element));
+}
+
+bool E2eSystem::TypeNumber(const std::u16string& number) {
+    const auto label_of = [](char16_t c) -> int {
+        if (c >= u'0' && c <= u'9') {
+            return KEY_LABEL_DIGIT_0 + (c - u'0');
+        }
+        return c == u'-' ? KEY_LABEL_SIGN : c == u'.' ? KEY_LABEL_POINT : -1;
+    };
+    std::u16string keys = number;
+    keys.push_back(0);  // Enter
+    for (const char16_t c : keys) {
+        const int label = c == 0 ? KEY_LABEL_ENTER : label_of(c);
+        const bool erase = c == u'\b';
+        std::uint16_t area = 0;
+        {
+            std::lock_guard lock(GUI_DisplayLock());
+            auto* editor = reinterpret_cast<KeyboardEditorWidget*>(Find(WID_KEYBOARD_EDITOR));
+            if (Top() != SCREEN_KEYBOARD || editor == nullptr) {
+                ADD_FAILURE() << "no keyboard on top";
+                return false;
+            }
+            for (std::uint8_t k = 1; k <= UI_KEYBOARD_KEYS; ++k) {
+                const ItemDescriptor& key = editor->keys[k];
+                const bool match =
+                    key.text_id != nullptr && (erase ? *key.text_id == KEY_LABEL_DELETE ||
+                                                           *key.text_id == KEY_LABEL_DELETE_INPUT
+                                                     : *key.text_id == label);
+                if (match && key.state != nullptr && *key.state != ITEM_STATE_HIDDEN) {
+                    area = static_cast<std::uint16_t>(key.element);
+                }
+            }
+        }
+        if (area == 0) {
+            ADD_FAILURE() << "the keyboard shows no key for label " << label;
+            return false;
+        }
+        if (!TouchAt(area)) {
+            return false;
+        }
+    }
     return true;
 }
 

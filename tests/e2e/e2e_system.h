@@ -68,6 +68,15 @@ class E2eSystem : public ::testing::Test {
     bool Choose(const std::u16string& text);
     // Touches the middle of a touch area of the drawn page.
     bool TouchAt(std::uint16_t touch_id);
+    // Touches the drawn key of item by its descriptor (the top screen's own table, else the
+    // general one): the keys of popups that no item widget stands for, such as the note's Exit
+    // key (12352).
+    bool TouchKey(std::uint32_t item);
+    // On the open keyboard: touches the keys that show the characters of a number (digits, '-'
+    // for the sign key, '.' for the decimal point, '\b' for the delete key) one after another,
+    // then Enter. False (and a
+    // failure) when the keyboard is not on top or shows no key for a character.
+    bool TypeNumber(const std::u16string& number);
     // An event into the UI ring, as another part of the firmware posts it.
     void Post(const AppEvent& event);
 
