@@ -176,7 +176,8 @@ inline constexpr std::uint32_t ITEM_PAGE_DOWN = 12505;
 // confirm the new settings." (saved, a sensor silent).
 ScreenWidget* UI_Dialog_AskYesNoCancel(const AppEvent* event, ScreenWidget* parent, ItemFn yes,
                                        ItemFn no, ItemFn confirm);
-// The question's handler: EVT_WAIT_TIMEOUT, EVT_TICK (commit wait), else GUI_ScreenHandler.
+// The question's handler: EVT_WAIT_TIMEOUT, EVT_TICK (commit wait), else GUI_ScreenHandler;
+// while the save of Yes runs (UiBusyFlag set after the held Yes action) its keys do nothing.
 std::uint32_t UI_Question_Handler(WidgetHeader* screen, const AppEvent* event);
 // The held event record (the Yes and No items' value).
 extern AppEvent UiQuestionEvent;
