@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <iterator>
+#include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "app_confdata.h"
 #include "app_eeprom.h"
@@ -59,6 +63,54 @@ std::uint8_t PostToStick(const UsbFsRequest* request) {
     }
     g_stick_mailbox.push_back(*request);
     return 1;
+}
+
+struct RawPoint {
+    bool found;
+    std::int32_t x;
+    std::int32_t y;
+};
+
+// The front end sends raw panel points: the middle of the raw points that the touch calibration
+// puts into the area (the smallest touch id wins where areas overlap). Searching the raw plane
+// is slow, so the answer is kept per area, the other areas of the page and the calibration.
+RawPoint CentreRawPoint(const TouchArea& area) {
+    using Key = std::vector<std::int32_t>;
+    static std::map<Key, RawPoint> cache;
+    Key key{area.touch_id, area.x0, area.y0, area.x1, area.y1};
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        const TouchCalibration& calibration = GUI_TouchGetCalibration();
+        key.push_back(calibration.valid);
+        key.insert(key.end(), std::begin(calibration.c), std::end(calibration.c));
+        for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
+            const TouchArea& other = GUI_TouchAreas()[k];
+            if (other.touch_id < area.touch_id) {
+                key.insert(key.end(), {other.touch_id, other.x0, other.y0, other.x1, other.y1});
+            }
+        }
+    }
+    if (const auto it = cache.find(key); it != cache.end()) {
+        return it->second;
+    }
+    std::int64_t sum_x = 0;
+    std::int64_t sum_y = 0;
+    std::int64_t hits = 0;
+    for (std::int32_t raw_y = 0; raw_y <= kRawMax; raw_y += kRawStep) {
+        for (std::int32_t raw_x = 0; raw_x <= kRawMax; raw_x += kRawStep) {
+            if (GUI_TouchFindArea(static_cast<std::int16_t>(raw_x),
+                                  static_cast<std::int16_t>(raw_y)) == area.touch_id) {
+                sum_x += raw_x;
+                sum_y += raw_y;
+                ++hits;
+            }
+        }
+    }
+    const RawPoint point = hits == 0 ? RawPoint{false, 0, 0}
+                                     : RawPoint{true, static_cast<std::int32_t>(sum_x / hits),
+                                                static_cast<std::int32_t>(sum_y / hits)};
+    cache.emplace(std::move(key), point);
+    return point;
 }
 
 }  // namespace
@@ -165,10 +217,13 @@ bool E2eSystem::RunUntil(const std::function<bool()>& done, int max_passes) {
 // status 2. Without the task the main loop cannot post the request, so the stand-in looks at
 // SettingsDirty after every pass.
 void E2eSystem::CommitStandIn() {
-    if (hold_commits_ || APP_CONFDATA_GetSettingsDirty() == 0) {
+    if (APP_CONFDATA_GetSettingsDirty() == 0) {
         return;
     }
     APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_REQUESTED, 0);
+    if (hold_commits_) {
+        return;
+    }
     if (fail_commits_) {
         APP_CONFDATA_SetSettingsDirty(0);
         APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, 0);
@@ -240,49 +295,56 @@ void E2eSystem::TouchConfigRow(std::size_t record) {
     RunMs(100);
 }
 
-bool E2eSystem::TouchAt(std::uint16_t touch_id) {
-    std::int32_t x = -1;
-    std::int32_t y = -1;
+bool E2eSystem::TouchAt(std::uint16_t touch_id, std::uint32_t hold_ms) {
+    switch (Press(touch_id, hold_ms, nullptr)) {
+        case TouchResult::kDone:
+            return true;
+        case TouchResult::kNoArea:
+            ADD_FAILURE() << "no touch area " << touch_id << " on the drawn page";
+            return false;
+        case TouchResult::kNoRawPoint:
+            ADD_FAILURE() << "no raw point reaches touch area " << touch_id;
+            return false;
+        case TouchResult::kNoKey:
+            ADD_FAILURE() << "the centre of touch area " << touch_id << " gives no key";
+            return false;
+    }
+    return false;
+}
+
+bool E2eSystem::TryTouchAt(std::uint16_t touch_id, std::uint32_t hold_ms, Touched* touched) {
+    return Press(touch_id, hold_ms, touched) == TouchResult::kDone;
+}
+
+E2eSystem::TouchResult E2eSystem::Press(std::uint16_t touch_id, std::uint32_t hold_ms,
+                                        Touched* touched) {
+    TouchArea area{};
+    bool found = false;
     {
         std::lock_guard lock(GUI_DisplayLock());
         for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
-            const TouchArea& area = GUI_TouchAreas()[k];
-            if (area.touch_id == touch_id) {
-                x = (area.x0 + area.x1) / 2;
-                y = (area.y0 + area.y1) / 2;
+            if (GUI_TouchAreas()[k].touch_id == touch_id) {
+                area = GUI_TouchAreas()[k];
+                found = true;
                 break;
             }
         }
     }
-    if (x < 0) {
-        ADD_FAILURE() << "no touch area " << touch_id << " on the drawn page";
-        return false;
+    if (!found) {
+        return TouchResult::kNoArea;
     }
-    // The front end sends raw panel points: take the middle of the raw points that the touch
-    // calibration puts into the area.
-    std::int64_t sum_x = 0;
-    std::int64_t sum_y = 0;
-    std::int64_t hits = 0;
-    for (std::int32_t raw_y = 0; raw_y <= kRawMax; raw_y += kRawStep) {
-        for (std::int32_t raw_x = 0; raw_x <= kRawMax; raw_x += kRawStep) {
-            if (GUI_TouchFindArea(static_cast<std::int16_t>(raw_x),
-                                  static_cast<std::int16_t>(raw_y)) == touch_id) {
-                sum_x += raw_x;
-                sum_y += raw_y;
-                ++hits;
-            }
-        }
+    const RawPoint raw = CentreRawPoint(area);
+    if (!raw.found) {
+        return TouchResult::kNoRawPoint;
     }
-    if (hits == 0) {
-        ADD_FAILURE() << "no raw point reaches touch area " << touch_id;
-        return false;
-    }
-    x = static_cast<std::int32_t>(sum_x / hits);
-    y = static_cast<std::int32_t>(sum_y / hits);
+    const std::int32_t x = raw.x;
+    const std::int32_t y = raw.y;
     const std::uint32_t code = APP_TOUCH_PointToKey(x, y);
     if (code == APP_KEY_NONE) {
-        ADD_FAILURE() << "the centre of touch area " << touch_id << " gives no key";
-        return false;
+        return TouchResult::kNoKey;
+    }
+    if (touched != nullptr) {
+        *touched = Touched{x, y, code};
     }
     TouchKeyState* state = APP_TOUCH_GetKeyState();
     state->touch_x.store(static_cast<std::uint16_t>(x));
@@ -291,13 +353,13 @@ bool E2eSystem::TouchAt(std::uint16_t touch_id) {
     state->hold_counter.store(kPressHoldCount);
     state->key_state.store(KEY_STATE_HELD);
     state->key_code.store(code);
-    RunMs(100);
+    RunMs(hold_ms);
     state->release_x.store(static_cast<std::uint16_t>(x));
     state->release_y.store(static_cast<std::uint16_t>(y));
     state->key_code.store(APP_KEY_NONE);
     state->touch_flag.store(kTouchReleased);
     RunMs(100);
-    return true;
+    return TouchResult::kDone;
 }
 
 bool E2eSystem::TouchKey(std::uint32_t item) {

@@ -50,7 +50,7 @@ class E2eSystem : public ::testing::Test {
     // Passes until done() holds, at most max_passes; false when it never held.
     bool RunUntil(const std::function<bool()>& done, int max_passes = 3000);
     // The stand-in of "ConfData_Task" reports failed commits (result 0) and writes nothing;
-    // while held it takes no request (the commit is slow).
+    // while held a request stays requested and unfinished (the commit is slow).
     void FailCommits(bool fail) { fail_commits_ = fail; }
     void HoldCommits(bool hold) { hold_commits_ = hold; }
     // A USB stick in the folder's "USBStick" (connected, not full): from now on the fixture also
@@ -66,8 +66,18 @@ class E2eSystem : public ::testing::Test {
     bool Touch(std::uint32_t item);
     // Touches the entry of the open drop-down list that shows text.
     bool Choose(const std::u16string& text);
-    // Touches the middle of a touch area of the drawn page.
-    bool TouchAt(std::uint16_t touch_id);
+    // Touches the middle of a touch area of the drawn page, held hold_ms.
+    bool TouchAt(std::uint16_t touch_id, std::uint32_t hold_ms = 100);
+    // The same without a failure: false when the page has no such area or no raw point reaches
+    // it (another area covers it) or its centre gives no key. What was pressed (the raw point of
+    // the centre and its key code) comes out through touched (none: not wanted).
+    struct Touched {
+        std::int32_t x;
+        std::int32_t y;
+        std::uint32_t key;
+    };
+    bool TryTouchAt(std::uint16_t touch_id, std::uint32_t hold_ms = 100,
+                    Touched* touched = nullptr);
     // Touches the drawn key of item by its descriptor (the top screen's own table, else the
     // general one): the keys of popups that no item widget stands for, such as the note's Exit
     // key (12352).
@@ -114,6 +124,8 @@ class E2eSystem : public ::testing::Test {
     void SetLinkStep(std::function<void()> step) { link_step_ = std::move(step); }
 
   private:
+    enum class TouchResult { kDone, kNoArea, kNoRawPoint, kNoKey };
+    TouchResult Press(std::uint16_t touch_id, std::uint32_t hold_ms, Touched* touched);
     void CommitStandIn();
     static void StickStandIn();
     WidgetHeader* Find(std::uint32_t id) const;

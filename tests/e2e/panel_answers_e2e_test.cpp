@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app_confdata.h"
 #include "cal_wizard.h"
 #include "e2e_system.h"
 #include "gui_display.h"
@@ -22,6 +23,7 @@
 #include "ui_main.h"
 #include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_sensor.h"
+#include "ui_screen_custom_key.h"
 #include "ui_screen_service.h"
 #include "ui_screen_set_points.h"
 #include "wizard_pattern.h"
@@ -36,6 +38,9 @@ constexpr int kBackFrontKey = 3;                // action 0x05 on the set-up scr
 constexpr std::uint16_t kFirstMenuRowArea = 6;  // Calibrate Sensor in the CAL menu
 constexpr std::size_t kSetPointsRow = 2;        // in ConfigMenuItems
 constexpr std::size_t kServiceRow = 11;
+constexpr std::size_t kCustomKeyRow = 15;
+constexpr std::uint16_t kParamCustomKey = 369;
+constexpr std::uint8_t kLockScreen = 1;        // option list 40
 constexpr std::uint32_t kHomeKey = 12353;      // navigation item of the set-up screens
 constexpr std::uint32_t kNoteExitKey = 12352;  // the note popup's drawn Exit key
 constexpr std::uint32_t kListBackKey = 12294;  // a long choice list's paging keys
@@ -61,6 +66,11 @@ class PanelAnswersE2e : public PhTwoPointE2e {
         ASSERT_EQ(Top(), SCREEN_CONFIG_MENU);
         ASSERT_NO_FATAL_FAILURE(TouchConfigRow(row));
         ASSERT_EQ(Top(), screen);
+    }
+    static std::uint8_t StoredCustomKey() {
+        std::uint8_t value = 0xFF;
+        APP_CONFDATA_GetParam(kParamCustomKey, APP_CONFDATA_ELEMENT_SINGLE, &value, 1);
+        return value;
     }
     static bool NoteOpen() {
         std::lock_guard lock(GUI_DisplayLock());
@@ -194,6 +204,32 @@ TEST_F(PanelAnswersE2e, ChoiceListClosesOnItsChosenRowAndTheScreenAnswers) {
         ASSERT_TRUE(TouchKey(kHomeKey));
         ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME_MENU; }, 50));
     }
+}
+
+// Found by the random walk (seed 3): Yes of "Save Changes ?" starts the save and the question
+// waits for the store; a touch of No meanwhile ran the No action as well, and its back and the
+// confirm's back (the commit finished within the same tick) closed five screens, down to the
+// start screen, which answers nothing. The answer is given once: the keys wait with the save.
+TEST_F(PanelAnswersE2e, QuestionTakesOneAnswerWhileItsSaveRuns) {
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    ASSERT_NO_FATAL_FAILURE(OpenConfigRow(kCustomKeyRow, SCREEN_CUSTOM_KEY));
+    ASSERT_TRUE(Touch(WID_CUSTOM_KEY_FUNCTION));
+    ASSERT_TRUE(Choose(u"Lock Screen"));
+    ASSERT_TRUE(Touch(WID_BACK_KEY));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_QUESTION; }, 50));
+    HoldCommits(true);
+    ASSERT_TRUE(Touch(ITEM_YES));
+    ASSERT_EQ(Top(), SCREEN_QUESTION) << "the save is still running";
+    ASSERT_TRUE(Touch(ITEM_NO));
+    RunMs(1000);
+    EXPECT_EQ(Top(), SCREEN_QUESTION) << "No went back while Yes saved";
+    HoldCommits(false);
+    ASSERT_TRUE(RunUntil([this] { return Top() != SCREEN_QUESTION; }, 500));
+    RunMs(2000);
+    EXPECT_EQ(Top(), SCREEN_CONFIG_MENU);
+    EXPECT_EQ(StoredCustomKey(), kLockScreen);
+    ASSERT_TRUE(TouchKey(kHomeKey));
+    EXPECT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME_MENU; }, 50));
 }
 
 }  // namespace
