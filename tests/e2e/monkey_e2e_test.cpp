@@ -49,6 +49,9 @@ namespace {
 using e2e::PhTwoPointE2e;
 
 constexpr std::uint16_t kFirstFrontKeyArea = 91;
+constexpr std::uint16_t kHomeArea = 0;  // the set-up screens' navigation items
+constexpr std::uint16_t kPathArea = 1;
+constexpr std::uint16_t kBackArea = 12;
 constexpr int kFrontKeys = 4;
 // Touches in a row that changed nothing before the page is probed.
 constexpr int kQuietTouches = 12;
@@ -135,6 +138,10 @@ class MonkeyE2e : public PhTwoPointE2e {
 
     // Walks steps steps from seed; a failure names the seed and the path.
     void Walk(std::uint32_t seed, std::uint64_t steps, WalkFigures& figures) {
+        // A sanitizer report ends the process without the failure text: the seed is out first.
+        std::printf("monkey seed %u: walking %llu steps\n", static_cast<unsigned>(seed),
+                    static_cast<unsigned long long>(steps));
+        std::fflush(stdout);
         std::mt19937 random(seed);
         std::vector<Step> path;
         int quiet = 0;
@@ -191,13 +198,25 @@ class MonkeyE2e : public PhTwoPointE2e {
                 Pass(10);
                 return Step{top, 'w', 0, 0, 0, 0, 10, false};
             }
-            area = areas[random() % areas.size()];
+            area = PickArea(random, areas);
         }
         const std::uint32_t hold_dice = random() % 100;
         const std::uint32_t hold = hold_dice < 80   ? 100
                                    : hold_dice < 95 ? 60 + random() % 741
                                                     : 1500;
         return TouchStep(kind, area, hold);
+    }
+
+    // An area of the page; the ways out (home, path, back) weigh a third of the others, so the
+    // walk gets deeper than the first level of menus.
+    static std::uint16_t PickArea(std::mt19937& random, const std::vector<std::uint16_t>& areas) {
+        std::vector<std::uint32_t> weights;
+        for (const std::uint16_t area : areas) {
+            const bool way_out = area == kHomeArea || area == kPathArea || area == kBackArea;
+            weights.push_back(way_out ? 1 : 3);
+        }
+        std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+        return areas[pick(random)];
     }
 
     Step TouchStep(char kind, std::uint16_t area, std::uint32_t hold) {

@@ -34,7 +34,12 @@ using e2e::PhTwoPointE2e;
 
 constexpr int kCalKey = 3;  // front keys of SCREEN_HOME_MENU
 constexpr int kConfigKey = 4;
-constexpr int kBackFrontKey = 3;                // action 0x05 on the set-up screens
+// The menus' and set-up screens' front keys: focus next, back, enter.
+constexpr int kFocusNextFrontKey = 1;
+constexpr int kBackFrontKey = 3;
+constexpr int kEnterFrontKey = 4;
+constexpr std::uint16_t kFifthRowArea = 10;  // of a paged menu's rows (6-10)
+constexpr std::uint16_t kPagerDownArea = 11;
 constexpr std::uint16_t kFirstMenuRowArea = 6;  // Calibrate Sensor in the CAL menu
 constexpr std::size_t kSetPointsRow = 2;        // in ConfigMenuItems
 constexpr std::size_t kServiceRow = 11;
@@ -230,6 +235,29 @@ TEST_F(PanelAnswersE2e, QuestionTakesOneAnswerWhileItsSaveRuns) {
     EXPECT_EQ(StoredCustomKey(), kLockScreen);
     ASSERT_TRUE(TouchKey(kHomeKey));
     EXPECT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME_MENU; }, 50));
+}
+
+// Found by the random walk under AddressSanitizer: the highlight on the fifth row of the CAL
+// menu, the next page (which shows two rows) by its pager, and Enter (front key 4) activated
+// row slot 5 of that page, reading the record past the end of the menu's rows. A slot the page
+// does not fill activates nothing; the menu answers as before.
+TEST_F(PanelAnswersE2e, EnterOnARowSlotTheNextPageLeavesEmptyDoesNothing) {
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
+    ASSERT_TRUE(FrontKey(kCalKey));
+    RunMs(100);
+    ASSERT_EQ(Top(), SCREEN_CAL_MENU);
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_TRUE(FrontKey(kFocusNextFrontKey));
+    }
+    ASSERT_TRUE(TouchAt(kPagerDownArea));
+    ASSERT_FALSE(PageHasArea(kFifthRowArea)) << "the second page is full";
+    ASSERT_TRUE(FrontKey(kEnterFrontKey));
+    RunMs(500);
+    EXPECT_EQ(Top(), SCREEN_CAL_MENU);
+    ASSERT_TRUE(TouchAt(kFirstMenuRowArea));
+    RunMs(100);
+    EXPECT_NE(Top(), SCREEN_CAL_MENU) << "the first row of the page does not answer";
 }
 
 }  // namespace
