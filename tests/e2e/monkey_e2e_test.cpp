@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "app_channel.h"
 #include "app_eeprom.h"
 #include "app_touch.h"
 #include "e2e_system.h"
@@ -121,7 +122,7 @@ class MonkeyE2e : public PhTwoPointE2e {
     }
 
     // First start with the plain pH sensor on the board: Yes to the channel's prompts until the
-    // measurement screen is up.
+    // channel measures and the measurement screen is up.
     void FirstStart() {
         Sensor().SetImage(e2e::PlainPhImage(250.0F, 10.0F));
         Start();
@@ -130,7 +131,7 @@ class MonkeyE2e : public PhTwoPointE2e {
                 if (Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES)) {
                     Touch(ITEM_PROMPT_YES);
                 }
-                return Top() == SCREEN_HOME;
+                return Top() == SCREEN_HOME && CHANNEL_STATE[0] == CHANNEL_STATE_RUNNING;
             },
             6000))
             << "top 0x" << std::hex << Top();
