@@ -1,7 +1,8 @@
-// Popups that close by touch, as a user closes them: a note over the keyboard closes on its drawn
+// The panel answers, touched as a user touches it: a note over the keyboard closes on its drawn
 // Exit key and the keyboard answers again; a choice list closes on a touch of any row, the chosen
 // one included, and the screen under it answers again (its rows, its list's paging keys, its
-// front keys). Every touch goes the front end's way (e2e_system.h).
+// front keys); the save question takes one answer; Enter on a row slot a menu page leaves empty
+// does nothing. Every touch goes the front end's way (e2e_system.h).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -125,7 +126,7 @@ class PanelAnswersE2e : public PhTwoPointE2e {
     }
 };
 
-// Item 1 of the report: a set point's High value of 99 (pH).
+// A set point's High value of 99 (pH) over the keyboard of its row.
 TEST_F(PanelAnswersE2e, NoteOverTheSetPointKeyboardClosesOnItsExitKey) {
     ASSERT_NO_FATAL_FAILURE(StartMeasuring());
     ASSERT_NO_FATAL_FAILURE(OpenConfigRow(kSetPointsRow, SCREEN_SET_POINTS));
@@ -159,8 +160,8 @@ TEST_F(PanelAnswersE2e, NoteOverTheReferenceKeyboardClosesOnItsExitKey) {
     EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE).substr(0, 3), u"240");
 }
 
-// Item 2 of the report: a touch on the row that holds the mark closes the list like any other
-// row, and the screen answers again; a long list keeps paging with Next and Back.
+// A touch on the row that holds the mark closes the list like any other row, and the screen
+// answers again: its rows, the list's Next and Back, its front keys.
 TEST_F(PanelAnswersE2e, ChoiceListClosesOnItsChosenRowAndTheScreenAnswers) {
     struct Case {
         const char* name;
