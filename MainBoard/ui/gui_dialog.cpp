@@ -44,6 +44,8 @@ ItemFn g_held_yes = nullptr;
 ItemFn g_confirm = nullptr;
 // EVT_TICKs seen since the held Yes action ran.
 std::uint8_t g_wait_ticks = 0;
+// The held Yes action ran: the question has its answer.
+bool g_answered = false;
 
 std::uint32_t InitDialog(ScreenWidget* screen);
 std::uint32_t InitQuestion(ScreenWidget* screen);
@@ -241,6 +243,7 @@ ScreenWidget* UI_Dialog_AskYesNoCancel(const AppEvent* event, ScreenWidget* pare
     g_held_yes = yes;
     g_confirm = confirm;
     g_wait_ticks = 0;
+    g_answered = false;
     const auto held = reinterpret_cast<std::uintptr_t>(&UiQuestionEvent);
     LabelItem(GUI_CreateItem(&question->header, held, UI_Item_FindDescriptor(ITEM_YES), RunHeldYes,
                              nullptr, nullptr),
@@ -259,6 +262,11 @@ ScreenWidget* UI_Dialog_AskYesNoCancel(const AppEvent* event, ScreenWidget* pare
 std::uint32_t UI_Question_Handler(WidgetHeader* screen, const AppEvent* event) {
     if (event->code == EVT_WAIT_TIMEOUT) {
         UI_MessageBox_Show(TEXT_ID_SAVE_CHANGES);
+        return 1;
+    }
+    // While the save of Yes runs the question takes no second answer: No or Cancel would go back
+    // as well, and with the confirm's back that closes screens below the question's opener.
+    if (event->code == EVT_KEY && g_answered && UiNotifyHold != 0) {
         return 1;
     }
     if (event->code != EVT_TICK || UiNotifyHold == 0) {
@@ -432,6 +440,7 @@ std::uint32_t RunHeldYes(MenuItemWidget* item) {
     const ItemFn yes = g_held_yes;
     g_held_yes = nullptr;
     g_wait_ticks = 0;
+    g_answered = yes != nullptr;
     return yes != nullptr ? yes(item) : 0;
 }
 

@@ -175,6 +175,16 @@ std::uint32_t UI_DropDown_Handler(WidgetHeader* widget, const AppEvent* event) {
     return 1;
 }
 
+void UI_DropDown_Close(DropDownWidget* list) {
+    list->header.enabled = 0;
+    list->target = 0;
+    ScreenWidget* screen = UI_Widget_ScreenOf(&list->header);
+    if (screen != nullptr) {
+        UI_SoftKeyBar_UseRow(screen, screen->header.id);
+        screen->header.draw(&screen->header);
+    }
+}
+
 NotePopupWidget* UI_Widget_AddNotePopup(ScreenWidget* screen) {
     NotePopupWidget* note = GUI_TakeWidget<NotePopupWidget>(GUI_POOL_NOTES);
     note->header.id = WID_NOTE_POPUP;
@@ -353,12 +363,7 @@ void DropDownChoose(DropDownWidget* list, std::uint32_t row) {
         APP_QUEUE_TryPut(&GuiEventQueue,
                          {EVT_SET_VALUE, list->target, list->text_ids[entry], entry});
     }
-    list->header.enabled = 0;
-    list->target = 0;
-    ScreenWidget* screen = UI_Widget_ScreenOf(&list->header);
-    if (screen != nullptr) {
-        UI_SoftKeyBar_UseRow(screen, screen->header.id);
-    }
+    UI_DropDown_Close(list);
 }
 
 void ShowPopupPage(const std::uint32_t window[2], std::uint16_t page, std::uint16_t focus) {

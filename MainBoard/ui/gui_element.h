@@ -97,6 +97,11 @@ DropDownWidget* UI_Widget_AddDropDown(ScreenWidget* screen);
 // EVT_ENABLE {b target item, c UI handle of a DropDownRequest, 0: ChoiceList} opens it (2 entries
 // or more), the paging, press and choose events of the list. Result 1.
 std::uint32_t UI_DropDown_Handler(WidgetHeader* dropdown, const AppEvent* event);
+// Closes the list: disabled, no target, the soft keys back on the screen's row, and the screen
+// draws itself again, so the list's page and its touch areas go whatever the target makes of the
+// chosen value (an unchanged choice changes nothing on the screen, yet the screen must answer
+// again).
+void UI_DropDown_Close(DropDownWidget* list);
 
 // ---- Note popup -------------------------------------------------------------------------------
 
@@ -171,7 +176,8 @@ inline constexpr std::uint32_t ITEM_PAGE_DOWN = 12505;
 // confirm the new settings." (saved, a sensor silent).
 ScreenWidget* UI_Dialog_AskYesNoCancel(const AppEvent* event, ScreenWidget* parent, ItemFn yes,
                                        ItemFn no, ItemFn confirm);
-// The question's handler: EVT_WAIT_TIMEOUT, EVT_TICK (commit wait), else GUI_ScreenHandler.
+// The question's handler: EVT_WAIT_TIMEOUT, EVT_TICK (commit wait), else GUI_ScreenHandler;
+// while the save of Yes runs (UiBusyFlag set after the held Yes action) its keys do nothing.
 std::uint32_t UI_Question_Handler(WidgetHeader* screen, const AppEvent* event);
 // The held event record (the Yes and No items' value).
 extern AppEvent UiQuestionEvent;

@@ -687,15 +687,18 @@ void UI_SoftKey_DropDownChoose(SoftKeyBarWidget* bar) {
     if (list == nullptr) {
         return;
     }
-    WidgetHeader* owner = UI_Widget_FindById(nullptr, list->target);
+    ScreenWidget* screen = UI_Widget_ScreenOf(&list->header);
+    WidgetHeader* owner =
+        screen != nullptr ? UI_Widget_FindById(&screen->header, list->target) : nullptr;
     const std::uint32_t entry = list->selected;
-    if (owner != nullptr && entry < static_cast<std::uint32_t>(list->first + list->count)) {
-        const AppEvent set{EVT_SET_VALUE, list->target, list->text_ids[entry], entry};
+    const bool chosen =
+        owner != nullptr && entry < static_cast<std::uint32_t>(list->first + list->count);
+    const AppEvent set{EVT_SET_VALUE, list->target, chosen ? list->text_ids[entry] : 0U, entry};
+    // Closed first: the owner may rebuild its screen (and the list with it) on the value.
+    UI_DropDown_Close(list);
+    if (chosen) {
         owner->handler(owner, &set);
     }
-    list->header.enabled = 0;
-    list->target = 0;
-    UI_SoftKey_SelectLayoutDropDown(&list->header);
 }
 
 void UI_SoftKey_KeyboardNext(SoftKeyBarWidget* bar) {

@@ -456,6 +456,11 @@ std::uint32_t UI_PagedList_Handler(WidgetHeader* widget, const AppEvent* event) 
             UiRedrawRequest = 1;
             break;
         case EVT_LIST_ROW_ACTIVATE:
+            // A row slot the page does not fill (the focus kept from a fuller page, activated
+            // by the Enter key) has no entry to activate.
+            if (list->first + event->argument2 >= list->total) {
+                break;
+            }
             list->selected = event->argument2;
             if (list->activate != nullptr) {
                 list->activate(list);
@@ -465,6 +470,9 @@ std::uint32_t UI_PagedList_Handler(WidgetHeader* widget, const AppEvent* event) 
             }
             break;
         case EVT_LIST_ROW_PRESS:
+            if (list->first + event->argument2 >= list->total) {
+                break;
+            }
             list->selected = event->argument2;
             GUI_HighlightElement(static_cast<std::int16_t>(event->argument3));
             if (ScreenWidget* screen = UI_Widget_ScreenOf(widget)) {

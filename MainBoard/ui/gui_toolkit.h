@@ -194,6 +194,8 @@ PagedListWidget* UI_Widget_CreatePagedList(WidgetHeader* parent, std::uint8_t ro
                                            void* row_data, RowFillFn fill_row, ListFn activate,
                                            ListFn refresh);
 std::uint32_t UI_Widget_FillPagedList(PagedListWidget* list);
+// The list's events; a row press or activation of a row slot past the list's end (the focus kept
+// from a fuller page) does nothing.
 std::uint32_t UI_PagedList_Handler(WidgetHeader* list, const AppEvent* event);
 // The list's total (a paged list widget).
 std::uint32_t UI_PagedList_Total(const WidgetHeader* list);

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <iterator>
+#include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "app_confdata.h"
 #include "app_eeprom.h"
@@ -43,6 +47,9 @@ constexpr std::size_t kMenuRows = 5;
 constexpr std::uint8_t kTouchPressed = 2;
 constexpr std::uint8_t kTouchReleased = 0;
 constexpr std::uint8_t kPressHoldCount = 30;
+// A touch as the tests make it: held 100 ms, then 100 ms after its release.
+constexpr std::uint32_t kTouchHoldMs = 100;
+constexpr std::uint32_t kAfterReleaseMs = 100;
 // The drop-down list pages put their rows on the touch areas 23-26, top to bottom.
 constexpr std::uint16_t kDropDownFirstArea = 23;
 // Raw panel points searched for a touch area.
@@ -59,6 +66,54 @@ std::uint8_t PostToStick(const UsbFsRequest* request) {
     }
     g_stick_mailbox.push_back(*request);
     return 1;
+}
+
+struct RawPoint {
+    bool found;
+    std::int32_t x;
+    std::int32_t y;
+};
+
+// The front end sends raw panel points: the middle of the raw points that the touch calibration
+// puts into the area (the smallest touch id wins where areas overlap). Searching the raw plane
+// is slow, so the answer is kept per area, the other areas of the page and the calibration.
+RawPoint CentreRawPoint(const TouchArea& area) {
+    using Key = std::vector<std::int32_t>;
+    static std::map<Key, RawPoint> cache;
+    Key key{area.touch_id, area.x0, area.y0, area.x1, area.y1};
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        const TouchCalibration& calibration = GUI_TouchGetCalibration();
+        key.push_back(calibration.valid);
+        key.insert(key.end(), std::begin(calibration.c), std::end(calibration.c));
+        for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
+            const TouchArea& other = GUI_TouchAreas()[k];
+            if (other.touch_id < area.touch_id) {
+                key.insert(key.end(), {other.touch_id, other.x0, other.y0, other.x1, other.y1});
+            }
+        }
+    }
+    if (const auto it = cache.find(key); it != cache.end()) {
+        return it->second;
+    }
+    std::int64_t sum_x = 0;
+    std::int64_t sum_y = 0;
+    std::int64_t hits = 0;
+    for (std::int32_t raw_y = 0; raw_y <= kRawMax; raw_y += kRawStep) {
+        for (std::int32_t raw_x = 0; raw_x <= kRawMax; raw_x += kRawStep) {
+            if (GUI_TouchFindArea(static_cast<std::int16_t>(raw_x),
+                                  static_cast<std::int16_t>(raw_y)) == area.touch_id) {
+                sum_x += raw_x;
+                sum_y += raw_y;
+                ++hits;
+            }
+        }
+    }
+    const RawPoint point = hits == 0 ? RawPoint{false, 0, 0}
+                                     : RawPoint{true, static_cast<std::int32_t>(sum_x / hits),
+                                                static_cast<std::int32_t>(sum_y / hits)};
+    cache.emplace(std::move(key), point);
+    return point;
 }
 
 }  // namespace
@@ -165,10 +220,13 @@ bool E2eSystem::RunUntil(const std::function<bool()>& done, int max_passes) {
 // status 2. Without the task the main loop cannot post the request, so the stand-in looks at
 // SettingsDirty after every pass.
 void E2eSystem::CommitStandIn() {
-    if (hold_commits_ || APP_CONFDATA_GetSettingsDirty() == 0) {
+    if (APP_CONFDATA_GetSettingsDirty() == 0) {
         return;
     }
     APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_REQUESTED, 0);
+    if (hold_commits_) {
+        return;
+    }
     if (fail_commits_) {
         APP_CONFDATA_SetSettingsDirty(0);
         APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_FINISHED, 0);
@@ -255,48 +313,55 @@ void E2eSystem::TouchConfigRow(std::size_t record) {
 }
 
 bool E2eSystem::TouchAt(std::uint16_t touch_id, std::uint32_t after_release_ms) {
-    std::int32_t x = -1;
-    std::int32_t y = -1;
+    switch (Press(touch_id, kTouchHoldMs, after_release_ms, nullptr)) {
+        case TouchResult::kDone:
+            return true;
+        case TouchResult::kNoArea:
+            ADD_FAILURE() << "no touch area " << touch_id << " on the drawn page";
+            return false;
+        case TouchResult::kNoRawPoint:
+            ADD_FAILURE() << "no raw point reaches touch area " << touch_id;
+            return false;
+        case TouchResult::kNoKey:
+            ADD_FAILURE() << "the centre of touch area " << touch_id << " gives no key";
+            return false;
+    }
+    return false;
+}
+
+bool E2eSystem::TryTouchAt(std::uint16_t touch_id, std::uint32_t hold_ms, Touched* touched) {
+    return Press(touch_id, hold_ms, kAfterReleaseMs, touched) == TouchResult::kDone;
+}
+
+E2eSystem::TouchResult E2eSystem::Press(std::uint16_t touch_id, std::uint32_t hold_ms,
+                                        std::uint32_t after_release_ms, Touched* touched) {
+    TouchArea area{};
+    bool found = false;
     {
         std::lock_guard lock(GUI_DisplayLock());
         for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
-            const TouchArea& area = GUI_TouchAreas()[k];
-            if (area.touch_id == touch_id) {
-                x = (area.x0 + area.x1) / 2;
-                y = (area.y0 + area.y1) / 2;
+            if (GUI_TouchAreas()[k].touch_id == touch_id) {
+                area = GUI_TouchAreas()[k];
+                found = true;
                 break;
             }
         }
     }
-    if (x < 0) {
-        ADD_FAILURE() << "no touch area " << touch_id << " on the drawn page";
-        return false;
+    if (!found) {
+        return TouchResult::kNoArea;
     }
-    // The front end sends raw panel points: take the middle of the raw points that the touch
-    // calibration puts into the area.
-    std::int64_t sum_x = 0;
-    std::int64_t sum_y = 0;
-    std::int64_t hits = 0;
-    for (std::int32_t raw_y = 0; raw_y <= kRawMax; raw_y += kRawStep) {
-        for (std::int32_t raw_x = 0; raw_x <= kRawMax; raw_x += kRawStep) {
-            if (GUI_TouchFindArea(static_cast<std::int16_t>(raw_x),
-                                  static_cast<std::int16_t>(raw_y)) == touch_id) {
-                sum_x += raw_x;
-                sum_y += raw_y;
-                ++hits;
-            }
-        }
+    const RawPoint raw = CentreRawPoint(area);
+    if (!raw.found) {
+        return TouchResult::kNoRawPoint;
     }
-    if (hits == 0) {
-        ADD_FAILURE() << "no raw point reaches touch area " << touch_id;
-        return false;
-    }
-    x = static_cast<std::int32_t>(sum_x / hits);
-    y = static_cast<std::int32_t>(sum_y / hits);
+    const std::int32_t x = raw.x;
+    const std::int32_t y = raw.y;
     const std::uint32_t code = APP_TOUCH_PointToKey(x, y);
     if (code == APP_KEY_NONE) {
-        ADD_FAILURE() << "the centre of touch area " << touch_id << " gives no key";
-        return false;
+        return TouchResult::kNoKey;
+    }
+    if (touched != nullptr) {
+        *touched = Touched{x, y, code};
     }
     TouchKeyState* state = APP_TOUCH_GetKeyState();
     state->touch_x.store(static_cast<std::uint16_t>(x));
@@ -305,13 +370,26 @@ bool E2eSystem::TouchAt(std::uint16_t touch_id, std::uint32_t after_release_ms) 
     state->hold_counter.store(kPressHoldCount);
     state->key_state.store(KEY_STATE_HELD);
     state->key_code.store(code);
-    RunMs(100);
+    RunMs(hold_ms);
     state->release_x.store(static_cast<std::uint16_t>(x));
     state->release_y.store(static_cast<std::uint16_t>(y));
     state->key_code.store(APP_KEY_NONE);
     state->touch_flag.store(kTouchReleased);
     RunMs(after_release_ms);
-    return true;
+    return TouchResult::kDone;
+}
+
+bool E2eSystem::TouchKey(std::uint32_t item) {
+    const ItemDescriptor* row = nullptr;
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        row = UI_Item_FindScreenDescriptor(Top(), item);
+    }
+    if (row == nullptr) {
+        ADD_FAILURE() << "no descriptor of item " << item;
+        return false;
+    }
+    return TouchAt(static_cast<std::uint16_t>(row->element));
 }
 
 bool E2eSystem::TypeOnKeyboard(const std::u16string& text) {
@@ -323,6 +401,9 @@ bool E2eSystem::TypeOnKeyboard(const std::u16string& text) {
             label = KEY_LABEL_POINT;
         } else if (c == u'-') {
             label = KEY_LABEL_SIGN;
+        } else if (c == u'\b') {
+            label = KeyboardKeyWithLabel(KEY_LABEL_DELETE) != 0 ? KEY_LABEL_DELETE
+                                                                : KEY_LABEL_DELETE_INPUT;
         }
         // A text keyboard shows its digits after one or two touches of the mode key.
         bool typed = false;
@@ -352,6 +433,14 @@ bool E2eSystem::KeyboardEnter(std::uint32_t after_release_ms) {
         return false;
     }
     return TouchAt(key, after_release_ms);
+}
+
+bool E2eSystem::TypeNumber(const std::u16string& number) {
+    if (Top() != SCREEN_KEYBOARD) {
+        ADD_FAILURE() << "no keyboard on top";
+        return false;
+    }
+    return TypeOnKeyboard(number) && KeyboardEnter();
 }
 
 std::uint16_t E2eSystem::KeyboardKeyWithLabel(std::uint8_t label) const {

@@ -50,7 +50,7 @@ class E2eSystem : public ::testing::Test {
     // Passes until done() holds, at most max_passes; false when it never held.
     bool RunUntil(const std::function<bool()>& done, int max_passes = 3000);
     // The stand-in of "ConfData_Task" reports failed commits (result 0) and writes nothing;
-    // while held it takes no request (the commit is slow).
+    // while held a request stays requested and unfinished (the commit is slow).
     void FailCommits(bool fail) { fail_commits_ = fail; }
     void HoldCommits(bool hold) { hold_commits_ = hold; }
     // A USB stick in the folder's "USBStick" (connected, not full): from now on the fixture also
@@ -66,14 +66,31 @@ class E2eSystem : public ::testing::Test {
     bool Touch(std::uint32_t item, std::uint32_t after_release_ms = 100);
     // Touches the entry of the open drop-down list that shows text.
     bool Choose(const std::u16string& text);
-    // Touches the middle of a touch area of the drawn page.
+    // Touches the middle of a touch area of the drawn page: pressed 100 ms, released, then
+    // after_release_ms.
     bool TouchAt(std::uint16_t touch_id, std::uint32_t after_release_ms = 100);
-    // Types text on the open keyboard (SCREEN_KEYBOARD) by touching its keys: digits, '.' and
-    // '-' (on a text keyboard the mode key is touched until the digits show). False (and a
-    // failure) when a key is not shown. KeyboardEnter touches Enter and runs after_release_ms after
-    // its release (0: a user's next touch may follow at once).
+    // The same without a failure, held hold_ms: false when the page has no such area or no raw
+    // point reaches it (another area covers it) or its centre gives no key. What was pressed (the
+    // raw point of the centre and its key code) comes out through touched (none: not wanted).
+    struct Touched {
+        std::int32_t x;
+        std::int32_t y;
+        std::uint32_t key;
+    };
+    bool TryTouchAt(std::uint16_t touch_id, std::uint32_t hold_ms = 100,
+                    Touched* touched = nullptr);
+    // Touches the drawn key of item by its descriptor (the top screen's own table, else the
+    // general one): the keys of popups that no item widget stands for, such as the note's Exit
+    // key (12352).
+    bool TouchKey(std::uint32_t item);
+    // Types text on the open keyboard (SCREEN_KEYBOARD) by touching its keys: digits, '.', '-'
+    // (the sign key) and '\b' (the delete key); on a text keyboard the mode key is touched until
+    // the digits show. False (and a failure) when a key is not shown. KeyboardEnter touches Enter
+    // and runs after_release_ms after its release (0: a user's next touch may follow at once).
+    // TypeNumber types a number and touches Enter; false (and a failure) without a keyboard on top.
     bool TypeOnKeyboard(const std::u16string& text);
     bool KeyboardEnter(std::uint32_t after_release_ms = 100);
+    bool TypeNumber(const std::u16string& number);
     // An event into the UI ring, as another part of the firmware posts it.
     void Post(const AppEvent& event);
 
@@ -113,6 +130,9 @@ class E2eSystem : public ::testing::Test {
     void SetLinkStep(std::function<void()> step) { link_step_ = std::move(step); }
 
   private:
+    enum class TouchResult { kDone, kNoArea, kNoRawPoint, kNoKey };
+    TouchResult Press(std::uint16_t touch_id, std::uint32_t hold_ms, std::uint32_t after_release_ms,
+                      Touched* touched);
     void CommitStandIn();
     static void StickStandIn();
     WidgetHeader* Find(std::uint32_t id) const;

@@ -332,7 +332,7 @@ TEST_F(GuiToolkitPages, DropDownsAndNote) {
     const std::uint32_t handle = UI_Handle_Make(reinterpret_cast<std::uintptr_t>(kTexts));
     const AppEvent open{EVT_ENABLE, WID_NOTE_POPUP, 0, handle};
     note->header.handler(&note->header, &open);
-    ExpectItemsOnPage({12375});
+    ExpectItemsOnPage({12352});
     EXPECT_EQ(UiPageState.highlighted, 20);
     test_support::ExpectFrame("toolkit_note_popup");
     UI_Handle_Release(handle);
