@@ -77,14 +77,16 @@ class UiKeyboard : public gui_test::GuiFixture {
         UI_Keyboard_ReadEntry(editor_, text, sizeof text / sizeof text[0]);
         return text;
     }
-    // The frame with only the row of the boxes and the unit text kept (y 30-70; the rest blank):
-    // where the highlight goes after keys sent straight to the editor is not at stake there.
-    static std::vector<std::uint8_t> BoxesRow() {
+    // The frame with only rows first..end-1 kept (the rest blank).
+    static std::vector<std::uint8_t> Rows(int first, int end) {
         std::vector<std::uint8_t> frame(GUI_FRAME_BYTES, 0);
-        std::copy(GUI_GetFrameBuffer() + 30 * GUI_STRIDE, GUI_GetFrameBuffer() + 71 * GUI_STRIDE,
-                  frame.begin() + 30 * GUI_STRIDE);
+        std::copy(GUI_GetFrameBuffer() + first * GUI_STRIDE,
+                  GUI_GetFrameBuffer() + end * GUI_STRIDE, frame.begin() + first * GUI_STRIDE);
         return frame;
     }
+    // The row of the boxes and the unit text (y 30-70): where the highlight goes after keys sent
+    // straight to the editor is not at stake there.
+    static std::vector<std::uint8_t> BoxesRow() { return Rows(30, 71); }
     std::u16string NoteMessage() const { return UiVar_note_line_2; }
     bool Posted(std::uint32_t code, AppEvent* out = nullptr) {
         AppEvent event{};
@@ -375,6 +377,33 @@ TEST_F(UiKeyboard, PageAfterAnEdit) {
     screen_->focused_element = 5 + 8;  // the key's selection id
     GUI_DrawScreen(&screen_->header);
     test_support::ExpectFrame("keyboard_after_edit");
+}
+
+// Keys pressed one after another as the touch path delivers them (press, then the character on
+// release): the highlight moves on from key to key, and every key keeps its frame; the key rows
+// equal a fresh load of the page with the same highlight.
+TEST_F(UiKeyboard, KeysKeepTheirFramesWhenTheHighlightMovesOn) {
+    request_.maximum = 1000.0;
+    Open(UI_KEYBOARD_NUMBER, u"0.000", 9);
+    UiTopScreen = screen_;  // the keys' highlight elements are looked up for the top screen
+    GUI_DrawScreen(&screen_->header);
+    for (const std::uint8_t key : {1, 5, 13, 9}) {
+        Send(EVT_KEYBOARD_PRESS, key);
+        if (key == kDelete) {
+            Send(EVT_KEYBOARD_DELETE, 0);
+        } else {
+            Key(key);
+        }
+    }
+    GUI_RedrawObjects();
+    const std::vector<std::uint8_t> pressed = Rows(72, GUI_HEIGHT);
+    screen_->focused_element = static_cast<std::uint16_t>(
+        UiPageState.highlighted >= 0 ? UiPageState.highlighted : GUI_ELEMENT_NONE);
+    GUI_DrawScreen(&screen_->header);
+    EXPECT_TRUE(test_support::FramesMatch("keyboard_keys_pressed", Rows(72, GUI_HEIGHT).data(),
+                                          pressed.data()));
+    EXPECT_EQ(Entry(), u"24") << "the delete took the 0 back";
+    UiTopScreen = nullptr;
 }
 
 // What the boxes show is what enter stores: the keys are typed on the drawn page, the frame then
