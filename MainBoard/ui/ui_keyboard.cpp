@@ -12,6 +12,7 @@
 #include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
+#include "ui_text_helpers.h"
 
 namespace {
 
@@ -117,6 +118,26 @@ void Advance(KeyboardEditorWidget* e) {
         ++e->cursor;
     }
 }
+// The text ids of a number's unit name (option list 1) and of the chosen prefix (option list 0);
+// the empty text for none or an unknown code.
+std::uint16_t UnitNameId(const KeyboardRequest* r) {
+    const std::uint16_t id = r->unit == UI_KEYBOARD_NO_UNIT
+                                 ? TEXT_ID_EMPTY
+                                 : UI_OptionList_TextOf(UI_OPTION_LIST_UNITS, r->unit);
+    return id != 0 ? id : TEXT_ID_EMPTY;
+}
+std::uint16_t PrefixTextId(std::uint8_t prefix) {
+    const std::uint16_t id = UI_OptionList_TextOf(UI_OPTION_LIST_PREFIXES, prefix);
+    return id != 0 ? id : TEXT_ID_EMPTY;
+}
+// The unit text the page shows beside the boxes: prefix and unit name read as one ("mV ORP",
+// "µS/cm"), on one row. Written again whenever the prefix byte changes.
+void ShowUnitText(const KeyboardEditorWidget* e) {
+    const KeyboardPageVariables* v = e->variables;
+    GUI_BuildTextPath(v->unit_text, v->unit_text_units,
+                      {PrefixTextId(*v->prefix), UnitNameId(e->request)});
+}
+
 bool TimerRunning() {
     return APP_TIMER_IsActive(kTimerSlot) != 0 && APP_TIMER_IsExpired(kTimerSlot) == 0;
 }
@@ -232,6 +253,7 @@ std::uint8_t InputCharacter(KeyboardEditorWidget* e, std::uint8_t key) {
         const std::int8_t slot = kPrefixSlotOfKey[key];
         if (slot >= 0 && HasPrefixLayout(e) && kPrefixValues[e->request->selector][slot] != H) {
             *e->variables->prefix = kPrefixValues[e->request->selector][slot];
+            ShowUnitText(e);
         }
         return 0;
     }
@@ -375,11 +397,9 @@ void Initialize(KeyboardEditorWidget* e) {
     if (r->kind == UI_KEYBOARD_NUMBER) {
         *v->kind = 0;
         *v->unit = r->unit;
-        GUI_SetText(v->unit_name, v->unit_name_units,
-                    r->unit == UI_KEYBOARD_NO_UNIT
-                        ? TEXT_ID_EMPTY
-                        : UI_OptionList_TextOf(UI_OPTION_LIST_UNITS, r->unit));
+        GUI_SetText(v->unit_name, v->unit_name_units, UnitNameId(r));
         *v->prefix = r->prefix;
+        ShowUnitText(e);
     } else {
         *v->kind = 1;
     }
@@ -409,6 +429,8 @@ const KeyboardPageVariables KeyboardVariables = {
     .unit = &UiVar_keyboard_unit,
     .unit_name = UiVar_keyboard_unit_name,
     .unit_name_units = static_cast<std::uint16_t>(std::size(UiVar_keyboard_unit_name)),
+    .unit_text = UiVar_keyboard_unit_text,
+    .unit_text_units = static_cast<std::uint16_t>(std::size(UiVar_keyboard_unit_text)),
     .boxes = {UiVar_keyboard_box_0, UiVar_keyboard_box_1, UiVar_keyboard_box_2,
               UiVar_keyboard_box_3, UiVar_keyboard_box_4, UiVar_keyboard_box_5,
               UiVar_keyboard_box_6, UiVar_keyboard_box_7, UiVar_keyboard_box_8,

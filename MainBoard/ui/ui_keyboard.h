@@ -9,7 +9,8 @@
 //
 // A screen opens the keyboard with {EVT_OPEN_SCREEN, SCREEN_KEYBOARD, 0, UI handle of its
 // KeyboardRequest}; the request must live until the keyboard closes. The chosen unit prefix stays
-// in page variable 372 (UiVar_keyboard_prefix) for the opener.
+// in page variable 372 (UiVar_keyboard_prefix) for the opener. A number's prefix and unit name
+// are shown as one unit text beside the boxes, written again when a prefix key changes the prefix.
 //
 // Threads: application task, display lock held (inside the UI step).
 #pragma once
@@ -99,8 +100,10 @@ struct KeyboardPageVariables {
     std::uint16_t title_units;
     std::uint8_t* prefix;
     std::uint8_t* unit;
-    char16_t* unit_name;
+    char16_t* unit_name;  // the unit's name alone (option list 1)
     std::uint16_t unit_name_units;
+    char16_t* unit_text;  // what the page shows: prefix text and unit name on one row
+    std::uint16_t unit_text_units;
     char16_t* boxes[UI_KEYBOARD_BOXES];  // a character and its terminator each
 };
 extern const KeyboardPageVariables KeyboardVariables;

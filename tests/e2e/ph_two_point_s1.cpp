@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include "app_channel.h"
@@ -24,6 +25,7 @@
 #include "sensor_image.h"
 #include "sensor_map.h"
 #include "ui_codes.h"
+#include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_sensor.h"
@@ -421,9 +423,16 @@ void PhTwoPointWizardE2e::RunOrpOnePointAdjusted(const char16_t* reference_mv) {
     ASSERT_TRUE(RunUntil([this] { return ElementText(WID_WIZ_E76) == u"Point1"; }, 500));
     ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
     ASSERT_EQ(Top(), SCREEN_KEYBOARD);
-    GUI_CopyText16(CalPointKeyboardRequest.value, CalPointKeyboardRequest.max_length + 1U,
-                   reference_mv);
-    Post({EVT_RETURN_RESULT, CalPointKeyboardRequest.item, 0, 0});
+    // The unit beside the boxes reads whole, on the boxes' row.
+    EXPECT_EQ(std::u16string(UiVar_keyboard_unit_text), u"mV ORP");
+    ExpectFrame("e2e_keyboard_orp_reference");
+    // Typed on the number layout's keys (touch area 5 + key index), then Enter.
+    for (const char16_t* c = reference_mv; *c != 0; ++c) {
+        const std::size_t key = std::u16string_view(u"123..456..7890").find(*c);
+        ASSERT_TRUE(*c != u'.' && key != std::u16string_view::npos) << "digits only";
+        ASSERT_TRUE(TouchAt(static_cast<std::uint16_t>(5 + key)));
+    }
+    ASSERT_TRUE(TouchAt(5 + 14));
     RunMs(300);
     ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);
     ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));

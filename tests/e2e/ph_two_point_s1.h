@@ -94,8 +94,10 @@ class PhTwoPointWizardE2e : public PhTwoPointE2e {
     // A sensor information float of channel 0 (of the calibration in use: 49 the slope, 51 the
     // offset, 48 the redox offset).
     static float Info(std::uint16_t n);
-    // Calibrate Sensor by touch with Unit ORP and Method 1-Point, the reference typed on the
-    // point's page (mV), Adjust, Done: back on Calibrate Sensor.
+    // Calibrate Sensor by touch with Unit ORP and Method 1-Point, the reference (mV, digits)
+    // typed on the keyboard's keys from the point's page, Enter, Adjust, Done: back on Calibrate
+    // Sensor. The keyboard shows "mV ORP" beside its boxes (reference image
+    // e2e_keyboard_orp_reference).
     void RunOrpOnePointAdjusted(const char16_t* reference_mv);
     // Measurement slot 2 of channel 0 set to ORP (unit 23), as the measurement set-up does.
     void MeasureOrpInSlot2();

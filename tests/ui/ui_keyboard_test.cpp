@@ -77,6 +77,16 @@ class UiKeyboard : public gui_test::GuiFixture {
         UI_Keyboard_ReadEntry(editor_, text, sizeof text / sizeof text[0]);
         return text;
     }
+    // The frame with only rows first..end-1 kept (the rest blank).
+    static std::vector<std::uint8_t> Rows(int first, int end) {
+        std::vector<std::uint8_t> frame(GUI_FRAME_BYTES, 0);
+        std::copy(GUI_GetFrameBuffer() + first * GUI_STRIDE,
+                  GUI_GetFrameBuffer() + end * GUI_STRIDE, frame.begin() + first * GUI_STRIDE);
+        return frame;
+    }
+    // The row of the boxes and the unit text (y 30-70): where the highlight goes after keys sent
+    // straight to the editor is not at stake there.
+    static std::vector<std::uint8_t> BoxesRow() { return Rows(30, 71); }
     std::u16string NoteMessage() const { return UiVar_note_line_2; }
     bool Posted(std::uint32_t code, AppEvent* out = nullptr) {
         AppEvent event{};
@@ -259,6 +269,43 @@ TEST_F(UiKeyboard, PrefixScalesTheNumber) {
     EXPECT_EQ(editor_->mode, KEYBOARD_MODE_NUMBER);
 }
 
+// The unit text beside the boxes reads the prefix and the unit name as one ("mS/cm"), and a prefix
+// key rewrites it at once: the frame after the key equals a fresh load of the page in that state
+// (a shorter text leaves nothing of the longer one), and the page variable 372 holds the prefix.
+TEST_F(UiKeyboard, PrefixKeysRewriteTheUnitTextBesideTheBoxes) {
+    request_.unit = 3;  // S/cm, prefix row 0: M k (none) m µ n
+    request_.prefix = 4;
+    request_.selector = 0;
+    request_.maximum = 2.0;
+    Open(UI_KEYBOARD_NUMBER, u"1.413", 9);
+    EXPECT_EQ(std::u16string(UiVar_keyboard_unit_text), u"mS/cm");
+    EXPECT_EQ(std::u16string(UiVar_keyboard_unit_name), u"S/cm") << "the unit's name alone";
+    GUI_DrawScreen(&screen_->header);
+    Send(EVT_KEYBOARD_MODE, 4);
+    const struct {
+        std::uint8_t key;
+        std::uint8_t prefix;
+        const char16_t* unit_text;
+    } cases[] = {
+        {5, 5, u"µS/cm"},
+        {2, 3, u"S/cm"},
+        {0, 1, u"MS/cm"},
+        {6, 6, u"nS/cm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Key(c.key);
+        EXPECT_EQ(UiVar_keyboard_prefix, c.prefix);
+        EXPECT_EQ(std::u16string(UiVar_keyboard_unit_text), c.unit_text);
+        GUI_RedrawObjects();
+        const std::vector<std::uint8_t> keyed = BoxesRow();
+        GUI_DrawScreen(&screen_->header);
+        EXPECT_TRUE(
+            test_support::FramesMatch("keyboard_prefix_keyed", BoxesRow().data(), keyed.data()));
+    }
+    EXPECT_EQ(Entry(), u"1.413") << "a prefix key types nothing";
+}
+
 // A check function replaces the range check; its results 8 and 10 have notes of their own and
 // any other unknown index shows the out-of-range note.
 TEST_F(UiKeyboard, CheckFunctionNotes) {
@@ -285,10 +332,10 @@ TEST_F(UiKeyboard, CheckFunctionNotes) {
     EXPECT_TRUE(Posted(EVT_RETURN_RESULT)) << "5 is above the maximum, but the check decides";
 }
 
-// Page 792 in the capital, small-letter, number and prefix (selector 2: pressure units) layouts,
-// and the note popup over it.
+// Page 792 in the capital, small-letter, number and prefix (selector 2: pressure units, opened
+// as the pressure rows open it: no unit, the unit in the prefix) layouts, and the note popup.
 TEST_F(UiKeyboard, PageImages) {
-    request_.unit = 52;
+    request_.unit = UI_KEYBOARD_NO_UNIT;
     request_.prefix = 11;
     request_.selector = 2;
     request_.maximum = 10.0;
@@ -330,6 +377,33 @@ TEST_F(UiKeyboard, PageAfterAnEdit) {
     screen_->focused_element = 5 + 8;  // the key's selection id
     GUI_DrawScreen(&screen_->header);
     test_support::ExpectFrame("keyboard_after_edit");
+}
+
+// Keys pressed one after another as the touch path delivers them (press, then the character on
+// release): the highlight moves on from key to key, and every key keeps its frame; the key rows
+// equal a fresh load of the page with the same highlight.
+TEST_F(UiKeyboard, KeysKeepTheirFramesWhenTheHighlightMovesOn) {
+    request_.maximum = 1000.0;
+    Open(UI_KEYBOARD_NUMBER, u"0.000", 9);
+    UiTopScreen = screen_;  // the keys' highlight elements are looked up for the top screen
+    GUI_DrawScreen(&screen_->header);
+    for (const std::uint8_t key : {1, 5, 13, 9}) {
+        Send(EVT_KEYBOARD_PRESS, key);
+        if (key == kDelete) {
+            Send(EVT_KEYBOARD_DELETE, 0);
+        } else {
+            Key(key);
+        }
+    }
+    GUI_RedrawObjects();
+    const std::vector<std::uint8_t> pressed = Rows(72, GUI_HEIGHT);
+    screen_->focused_element = static_cast<std::uint16_t>(
+        UiPageState.highlighted >= 0 ? UiPageState.highlighted : GUI_ELEMENT_NONE);
+    GUI_DrawScreen(&screen_->header);
+    EXPECT_TRUE(test_support::FramesMatch("keyboard_keys_pressed", Rows(72, GUI_HEIGHT).data(),
+                                          pressed.data()));
+    EXPECT_EQ(Entry(), u"24") << "the delete took the 0 back";
+    UiTopScreen = nullptr;
 }
 
 // What the boxes show is what enter stores: the keys are typed on the drawn page, the frame then

@@ -3,7 +3,10 @@
 // of the message boxes and prompts among them.
 #include "cal_proc_sequence.h"
 #include "cal_wizard_pages.h"
+#include "fmt_number.h"
 #include "screens_all_fixture.h"
+#include "ui_keyboard.h"
+#include "ui_option_list.h"
 #include "ui_screen_sensor_ident.h"
 #include "ui_screen_tdl_cal.h"
 #include "ui_text_helpers.h"
@@ -484,6 +487,94 @@ TEST_F(MessageBoxTexts, EveryMessageTheCodeShowsFitsItsBoxInEveryLanguage) {
                 }
                 Post({EVT_BACK, SCREEN_STARTUP, 5, 0});
                 ASSERT_EQ(Top(), SCREEN_STARTUP) << "left: " << Chain();
+            }
+        }
+    }
+    UiLanguage = 0;
+    EXPECT_GT(checked, 0);
+}
+
+// The keyboard's unit text (a number's prefix and unit name on one row beside the boxes) fits the
+// room right of the boxes in every language, for every unit of the units list and no unit, with
+// every prefix a screen opens it with (none, the automatic range's) and every prefix its keys
+// then offer: the unit's own prefix row, and for no unit every row (pressure, slope, time units).
+using KeyboardUnitTextFit = ScreensOpenAll;
+constexpr std::uint8_t kPrefixRows = 9;  // the keyboard's prefix layouts (selectors 0-8)
+TEST_F(KeyboardUnitTextFit, EveryPrefixAndUnitFitsBesideTheBoxesInEveryLanguage) {
+    std::vector<std::uint8_t> units{UI_KEYBOARD_NO_UNIT};
+    const OptionListRow* list = UI_OptionList_Find(UI_OPTION_LIST_UNITS);
+    ASSERT_NE(list, nullptr);
+    for (std::uint16_t k = 0; k < list->count; ++k) {
+        units.push_back(static_cast<std::uint8_t>(list->entries[k].value));
+    }
+    KeyboardRequest request{};
+    char16_t value[16] = u"12.5";
+    request.kind = UI_KEYBOARD_NUMBER;
+    request.title = TEXT_ID_NOTE;
+    request.max_length = 9;
+    request.value = value;
+    request.maximum = 1e9;
+    int checked = 0;
+    std::set<std::string> reported;
+    // Opens the keyboard, checks its texts, then presses every prefix key of its prefix layout.
+    const auto check = [&](const char* code) {
+        // The keyboard's screen gives its request handle back when it closes.
+        OpenWith(SCREEN_KEYBOARD, UI_Handle_Make(reinterpret_cast<std::uintptr_t>(&request)));
+        Quiet();
+        ASSERT_EQ(Top(), SCREEN_KEYBOARD) << Chain();
+        const auto collect = [&] {
+            for (const std::string& failure : TextMisfitsOfTop(code, checked)) {
+                if (reported.insert(failure).second) {
+                    ADD_FAILURE() << failure;
+                }
+            }
+        };
+        collect();
+        auto* editor = reinterpret_cast<KeyboardEditorWidget*>(
+            UI_Widget_FindById(&UiTopScreen->header, WID_KEYBOARD_EDITOR));
+        ASSERT_NE(editor, nullptr);
+        const auto send = [&](std::uint32_t event, std::uint32_t key) {
+            std::lock_guard lock(GUI_DisplayLock());
+            const AppEvent e{event, WID_KEYBOARD_EDITOR, key, 0};
+            editor->header.handler(&editor->header, &e);
+        };
+        send(EVT_KEYBOARD_MODE, 4);
+        if (editor->mode == KEYBOARD_MODE_PREFIX) {
+            for (std::uint8_t key = 0; key < UI_KEYBOARD_KEYS; ++key) {
+                const std::uint16_t label = *editor->keys[1 + key].text_id;
+                if (label >= KEY_LABEL_PREFIX && label < KEY_LABEL_HIDDEN) {
+                    send(EVT_KEYBOARD_CHAR, key);
+                    Quiet();
+                    collect();
+                }
+            }
+        }
+        Post({EVT_BACK, SCREEN_STARTUP, 5, 0});
+    };
+    for (std::uint16_t language = 0; language < std::size(kLanguageCodes); ++language) {
+        UiLanguage = language;
+        for (const std::uint8_t unit : units) {
+            std::set<std::uint8_t> prefixes{UNIT_PREFIX_NONE};
+            for (const float magnitude : {3e-8F, 3e-5F, 0.3F, 3.0F, 3e3F, 3e6F}) {
+                std::uint8_t prefix = UNIT_PREFIX_NONE;
+                FMT_AutoRange(unit, &prefix, magnitude);
+                prefixes.insert(prefix);
+            }
+            const std::uint8_t own_row = UNIT_PREFIX_CLASS(unit);
+            for (const std::uint8_t prefix : prefixes) {
+                SCOPED_TRACE(testing::Message() << kLanguageCodes[language] << " unit " << +unit
+                                                << " prefix " << +prefix);
+                request.unit = unit;
+                request.prefix = prefix;
+                if (unit != UI_KEYBOARD_NO_UNIT) {
+                    request.selector = own_row;
+                    check(kLanguageCodes[language]);
+                    continue;
+                }
+                for (std::uint8_t row = 0; row < kPrefixRows; ++row) {
+                    request.selector = row;
+                    check(kLanguageCodes[language]);
+                }
             }
         }
     }
