@@ -88,6 +88,49 @@ TEST_F(VtWin32Interrupt, HandlersAreSkippedNotQueuedWhileHandlingIsDisabled) {
     EXPECT_GE(calls, 1);
 }
 
+// A one-shot handler keeps the interrupt thread busy while the periods of a 5 ms interrupt fall due
+// with handling disabled, and handling is enabled again before the thread is let go: the thread is
+// then late for every one of those periods, as on a loaded machine, and must make none of them.
+TEST_F(VtWin32Interrupt, PeriodsDueWhileHandlingWasDisabledAreSkippedByALateThread) {
+    static std::atomic<bool> holding{false};
+    static std::atomic<bool> release{false};
+    holding = false;
+    release = false;
+    ASSERT_TRUE(VT_WIN32_INTERRUPT_Start(
+        nullptr, 1,
+        [](std::uint32_t) {
+            holding = true;
+            while (!release.load()) {
+                std::this_thread::sleep_for(1ms);
+            }
+        },
+        false, "holder"));
+    struct LetGo {
+        ~LetGo() { release = true; }  // on every way out: the stop waits for the thread
+    } let_go;
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (!holding.load() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(holding.load());
+
+    VT_WIN32_SYSTEM_DisableInterruptHandling();
+    std::uint32_t slot = 0;
+    ASSERT_TRUE(VT_WIN32_INTERRUPT_Start(&slot, 5, Count, true, "periodic"));
+    std::this_thread::sleep_for(100ms);  // 20 periods fall due while handling is disabled
+    const auto enabled_at = std::chrono::steady_clock::now();
+    VT_WIN32_SYSTEM_EnableInterruptHandling();
+    release = true;
+    while (g_calls.load() == 0 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(1ms);
+    }
+    VT_WIN32_INTERRUPT_Stop(slot);
+    const auto passed = std::chrono::steady_clock::now() - enabled_at;
+    // Only periods due after the enable may run: at most one per 5 ms since then, plus the first.
+    EXPECT_GE(g_calls.load(), 1);
+    EXPECT_LE(g_calls.load(), static_cast<int>(passed / 5ms) + 1);
+}
+
 TEST_F(VtWin32Interrupt, ProhibitedCallbacksGiveSlotsWithoutTimers) {
     ASSERT_TRUE(VT_WIN32_INTERRUPT_ProhibitCallbacks_i());
     std::uint32_t periodic = 0;

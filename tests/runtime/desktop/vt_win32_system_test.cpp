@@ -347,4 +347,73 @@ TEST_F(VtWin32System, ASharedLibraryIsAvailableWhenItLoads) {
     EXPECT_FALSE(VT_WIN32_SYSTEM_CheckIfDllIsAvailable(nullptr));
 }
 
+// The rule by which a late interrupt call is skipped, on a clock the test sets. Changes: enabled
+// at 10 ms, disabled at 30 ms, enabled at 50 ms (a second enable at 60 ms is no change).
+class VtWin32SystemHandlingHistory : public ::testing::Test {
+  protected:
+    static inline std::uint64_t now_ns = 0;
+    static std::uint64_t Clock() { return now_ns; }
+    static constexpr std::uint64_t kMs = 1000000;
+
+    void SetUp() override {
+        now_ns = 0;
+        history.Reset();
+    }
+    void SetAt(std::uint64_t at_ms, bool enabled) {
+        now_ns = at_ms * kMs;
+        history.Record(enabled);
+    }
+
+    vantor::InterruptHandlingHistory history{Clock};
+};
+
+TEST_F(VtWin32SystemHandlingHistory, APeriodDueWhileDisabledNeverRuns) {
+    SetAt(10, true);
+    SetAt(30, false);
+    SetAt(50, true);
+    SetAt(60, true);
+    now_ns = 200 * kMs;  // the late thread looks at every period only now
+    // A 1 ms interrupt from 0 to 80 ms: exactly the periods due in [10, 30) and from 50 on run.
+    for (std::uint64_t due_ms = 0; due_ms <= 80; ++due_ms) {
+        SCOPED_TRACE(due_ms);
+        const bool enabled = (due_ms >= 10 && due_ms < 30) || due_ms >= 50;
+        EXPECT_EQ(history.WasEnabledAt(due_ms * kMs), enabled);
+    }
+    EXPECT_FALSE(history.WasEnabledAt(50 * kMs - 1));  // a nanosecond before the enable
+}
+
+TEST_F(VtWin32SystemHandlingHistory, ForgottenChangesCountAsDisabled) {
+    // Twice as many changes as are kept: times before the oldest kept one are no longer known.
+    constexpr std::uint64_t kChanges = 2 * vantor::InterruptHandlingHistory::kKept;
+    for (std::uint64_t i = 0; i < kChanges; ++i) {
+        SetAt(10 * (i + 1), i % 2 == 0);  // enabled at 10, 30, 50...; disabled at 20, 40...
+    }
+    const std::uint64_t oldest_kept_ms =
+        10 * (kChanges - vantor::InterruptHandlingHistory::kKept + 1);
+    EXPECT_FALSE(history.WasEnabledAt(15 * kMs));  // was enabled, but no longer known
+    EXPECT_FALSE(history.WasEnabledAt((oldest_kept_ms - 5) * kMs));
+    EXPECT_EQ(history.WasEnabledAt((oldest_kept_ms + 5) * kMs),
+              (kChanges - vantor::InterruptHandlingHistory::kKept) % 2 == 0);
+    history.Reset();
+    EXPECT_FALSE(history.WasEnabledAt(now_ns));  // afresh: disabled since ever
+}
+
+TEST_F(VtWin32System, InterruptCallsAreJudgedByTheirDueTime) {
+    // The port's own clock: the pauses let it move on between the changes.
+    MakeReadyAndEnabled();
+    std::this_thread::sleep_for(1ms);
+    const std::uint64_t while_enabled = plat::MonotonicNs();
+    std::this_thread::sleep_for(1ms);
+    VT_WIN32_SYSTEM_DisableInterruptHandling();
+    std::this_thread::sleep_for(1ms);
+    const std::uint64_t while_disabled = plat::MonotonicNs();
+    std::this_thread::sleep_for(1ms);
+    VT_WIN32_SYSTEM_EnableInterruptHandling();
+    EXPECT_FALSE(VT_WIN32_SYSTEM_WasInterruptHandlingEnabledAt(while_disabled));
+    EXPECT_TRUE(VT_WIN32_SYSTEM_WasInterruptHandlingEnabledAt(while_enabled));
+    EXPECT_TRUE(VT_WIN32_SYSTEM_WasInterruptHandlingEnabledAt(plat::MonotonicNs()));
+    VT_WIN32_SYSTEM_DisableInterruptHandling();
+    EXPECT_FALSE(VT_WIN32_SYSTEM_WasInterruptHandlingEnabledAt(while_enabled));  // disabled now
+}
+
 }  // namespace
