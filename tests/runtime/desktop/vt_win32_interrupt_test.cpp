@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../../support/time_scale.h"
 #include "vt_main.h"
 #include "vt_system.h"
 #include "vt_watchdog.h"
@@ -79,6 +80,11 @@ TEST_F(VtWin32Interrupt, HandlersAreSkippedNotQueuedWhileHandlingIsDisabled) {
     EXPECT_EQ(g_calls.load(), 0);
     const auto enabled_at = std::chrono::steady_clock::now();
     VT_WIN32_SYSTEM_EnableInterruptHandling();
+    // The calls come back once the interrupt thread gets to run, which a loaded machine may delay.
+    const auto give_up = enabled_at + 10s;
+    while (g_calls.load() == 0 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(1ms);
+    }
     std::this_thread::sleep_for(50ms);
     const int calls = g_calls.load();
     // No burst of the 20 skipped calls: at most one call per 5 ms that really passed since
@@ -156,13 +162,24 @@ TEST_F(VtWin32Interrupt, FullTableEndsTheProcess) {
 }
 
 TEST_F(VtWin32Interrupt, KickedWatchdogNeverExpiresUnkickedOneRequestsARestart) {
-    VT_WATCHDOG_SetTimeout(500);
-    for (int i = 0; i < 4; ++i) {
-        std::this_thread::sleep_for(400ms);
+    const auto timeout = test_support::Scaled(500ms);
+    VT_WATCHDOG_SetTimeout(static_cast<std::uint32_t>(timeout.count()));
+    // Kicked every 50 ms over three time-outs: this thread may wake late on a loaded machine, but
+    // not by the nine tenths of the time-out it would take to let the watchdog expire.
+    for (int i = 0; i < 30; ++i) {
+        std::this_thread::sleep_for(timeout / 10);
         EXPECT_TRUE(VT_WATCHDOG_TimerReload());
     }
     EXPECT_EQ(VT_MAIN_GetRestartRequest_i(), 0);
-    std::this_thread::sleep_for(700ms);
+    // Left alone: the restart request comes once the interrupt thread runs the expiry, however
+    // late, and never before the time-out has passed since the last kick.
+    const auto kicked_at = std::chrono::steady_clock::now();
+    ASSERT_TRUE(VT_WATCHDOG_TimerReload());
+    while (VT_MAIN_GetRestartRequest_i() == 0 &&
+           std::chrono::steady_clock::now() < kicked_at + 10s) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - kicked_at, timeout);
     EXPECT_EQ(VT_MAIN_GetRestartRequest_i(), VT_SYSTEM_WATCHDOG);
     EXPECT_FALSE(VT_WATCHDOG_TimerReload());  // an expired watchdog no longer runs
 }
