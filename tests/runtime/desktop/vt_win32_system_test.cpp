@@ -61,9 +61,10 @@ constexpr Lock kInterrupt{"interrupt", VT_WIN32_SYSTEM_EnterInterrupt,
 constexpr Lock kApi{"non-thread-safe API", VT_WIN32_SYSTEM_EnterNonThreadSafeVantorAPI,
                     VT_WIN32_SYSTEM_LeaveNonThreadSafeVantorAPI};
 
-// True when `contender` gets in on another thread while this thread holds `holder`, within 100 ms.
-// The contender's thread is joined before returning either way.
-bool GetsInWhileHeld(const Lock& holder, const Lock& contender) {
+// True when `contender` gets in on another thread while this thread holds `holder`. A contender
+// that is let in is waited for (up to 10 s: a loaded machine may start its thread late); one that
+// is kept out is watched for 100 ms. The contender's thread is joined before returning either way.
+bool GetsInWhileHeld(const Lock& holder, const Lock& contender, bool expect_in) {
     const bool held = holder.enter();
     std::atomic<bool> in{false};
     std::thread other([&] {
@@ -71,7 +72,10 @@ bool GetsInWhileHeld(const Lock& holder, const Lock& contender) {
         in = true;
         contender.leave(entered);
     });
-    std::this_thread::sleep_for(100ms);
+    const auto until = std::chrono::steady_clock::now() + (expect_in ? 10000ms : 100ms);
+    while (!in.load() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(1ms);
+    }
     const bool got_in = in.load();
     holder.leave(held);
     other.join();
@@ -116,7 +120,8 @@ TEST_F(VtWin32System, EachSectionKeepsOutWhatSharesIt) {
     MakeReadyAndEnabled();
     for (const Exclusion& exclusion : kExclusions) {
         SCOPED_TRACE(std::string(exclusion.holder.name) + " against " + exclusion.contender.name);
-        EXPECT_EQ(GetsInWhileHeld(exclusion.holder, exclusion.contender), !exclusion.excludes);
+        EXPECT_EQ(GetsInWhileHeld(exclusion.holder, exclusion.contender, !exclusion.excludes),
+                  !exclusion.excludes);
     }
 }
 
