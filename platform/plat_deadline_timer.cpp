@@ -270,6 +270,7 @@ void DeadlineTimer::Run() {
 
         Handler handler = slot.handler;
         void* context = slot.context;
+        call_deadline_ns_ = slot.deadline_ns;
         if (slot.period_ns == 0) {
             slot.used = false;
         } else {

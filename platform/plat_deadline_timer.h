@@ -75,6 +75,9 @@ class DeadlineTimer {
     bool Resume(int id);
     // Number of periods dropped so far for an event because it fell too far behind.
     std::uint64_t DroppedPeriods(int id) const;
+    // The deadline (monotonic ns) of the call the thread is making: when it fell due, however late
+    // the thread makes it. From a handler on the timer thread only.
+    std::uint64_t CallDeadlineNs() const { return call_deadline_ns_; }
     // True when called from a handler on the timer thread.
     bool IsTimerThread() const { return thread_.IsCurrent(); }
 
@@ -114,8 +117,9 @@ class DeadlineTimer {
     mutable std::mutex mutex_;
     int wake_fd_ = -1;  // the thread's kernel timer (CLOCK_MONOTONIC, absolute times)
     std::array<Slot, kSlots> slots_{};
-    int slot_limit_ = 0;  // every used slot lies below this index
-    int calling_ = 0;     // id of the event whose call the thread makes (0: none)
+    int slot_limit_ = 0;                  // every used slot lies below this index
+    int calling_ = 0;                     // id of the event whose call the thread makes (0: none)
+    std::uint64_t call_deadline_ns_ = 0;  // its deadline; the timer thread's own
     bool running_ = false;
     Thread thread_;
 };

@@ -139,7 +139,11 @@ void ArmSend() {
 void CancelSend() {
     VT_TIMER_CancelTimeout(&g_send_element);
 }
-// In the tick: a byte costs the tick its wake-up and nothing else (no task sleeps across a frame).
+// In the tick, marked for the library task (SIMLINK_RegisterTransmit): a byte costs no wake-up
+// of its own and no task sleeps across a frame. The steps come on their own tick numbers with the
+// held ticks, so the bytes due by then go over in one wake-up, in order, and all before the next
+// pass of the library task, whose time base ticks the board and whose link engine reads the
+// transmit length: the board and the engine see each byte between the same 10 ms steps as before.
 void ArmByteStep() {
     VT_TIMER_SetTimeout(&g_byte_element, SIMLINK_SendNextByte, 1, true, true);
 }
@@ -192,6 +196,7 @@ void SIMLINK_SetLibrary(void (*set_byte)(int), std::uint8_t (*time_out)()) {
 }
 
 void SIMLINK_RegisterTransmit() {
+    VT_TIMER_SetForLibraryTask(&g_byte_element, true);
     LinkTransmitTable table = APP_LINK_GetTransmit();
     table.send_buffer = SIMLINK_SendBuffer;
     APP_LINK_SetTransmit(&table);

@@ -7,8 +7,9 @@
 // SimLinkCarrier is the carrier without the kernel: its byte sink and its three timers are
 // injected. The SIMLINK_ functions wrap one instance over the runtime's timers and the bound
 // library entries: the 10 ms send timer and time base at task level, the 1 ms byte step in the
-// tick (interrupt level), so the bytes after the second cost one tick each and do not hold the
-// library task in a sleep while they go out.
+// tick (interrupt level) marked for the library task, so that tickless idle does not wake for it:
+// the bytes due by a wake-up go over together, in order, before the library task's next pass
+// (which ticks the board and reads the transmit length), and no task sleeps while they go out.
 //
 // Threads: Send, SendNextBytes and OnTimeout run on the firmware's tasks, which never run at the
 // same time (the kernel's run token); SendNextByte runs in the tick, which excludes them while it
@@ -101,8 +102,8 @@ int SIMLINK_OnReceiveByte(int byte);
 
 // Publishes the library's receive side to the carrier (null: unbound). Any thread.
 void SIMLINK_SetLibrary(void (*set_byte)(int), std::uint8_t (*time_out)());
-// Puts SIMLINK_SendBuffer into the board-link master's transmit table (its own entry only).
-// Before the firmware starts.
+// Puts SIMLINK_SendBuffer into the board-link master's transmit table (its own entry only) and
+// marks the byte step for the library task. Before the firmware starts.
 void SIMLINK_RegisterTransmit();
 // Tests: sees every answer byte the library hands in, before the carrier does (null: none).
 void SIMLINK_SetReceiveObserver(void (*observer)(int byte));

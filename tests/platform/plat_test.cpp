@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -239,6 +240,48 @@ TEST(PlatDeadlineTimer, LateCallsAreCaughtUpOneByOneUpToTheLimit) {
     EXPECT_GT(timer.DroppedPeriods(probe.id.load()), 100u);
     EXPECT_LE(probe.ahead.load(), 1);
     EXPECT_LE(probe.least_lag.load(), 1);
+}
+
+// Calls made late (deadlines already past when added) still tell each the deadline it fell due at,
+// one period apart: a handler judges its call by that, not by the time the thread got to it.
+struct DeadlineProbe {
+    plat::DeadlineTimer* timer = nullptr;
+    std::array<std::uint64_t, 5> deadlines{};
+    std::atomic<int> calls{0};
+};
+
+void RecordDeadline(void* raw) {
+    auto* probe = static_cast<DeadlineProbe*>(raw);
+    const int call = probe->calls.load();
+    if (call < static_cast<int>(probe->deadlines.size())) {
+        probe->deadlines[call] = probe->timer->CallDeadlineNs();
+        probe->calls = call + 1;  // published after the deadline, read by the test thread
+    }
+}
+
+TEST(PlatDeadlineTimer, ALateCallTellsTheDeadlineItFellDueAt) {
+    DeadlineProbe periodic;
+    DeadlineProbe once;
+    plat::DeadlineTimer timer;
+    periodic.timer = &timer;
+    once.timer = &timer;
+    ASSERT_TRUE(timer.Start("Ticker"));
+    const std::uint64_t first = plat::MonotonicNs() - 50 * kMs;
+    const int id = timer.Add(first, kMs, RecordDeadline, &periodic);
+    timer.Add(first + kMs / 2, 0, RecordDeadline, &once);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((periodic.calls.load() < 5 || once.calls.load() < 1) &&
+           std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    timer.Remove(id);
+    timer.Stop();
+    ASSERT_EQ(periodic.calls.load(), 5);
+    for (std::size_t call = 0; call < periodic.deadlines.size(); ++call) {
+        EXPECT_EQ(periodic.deadlines[call], first + call * kMs) << "call " << call;
+    }
+    ASSERT_EQ(once.calls.load(), 1);
+    EXPECT_EQ(once.deadlines[0], first + kMs / 2);
 }
 
 TEST(PlatDeadlineTimer, OneShotRunsOnceAndRemovedEventsStop) {

@@ -17,6 +17,7 @@
 #include "sim_link.h"
 #include "sim_resources.h"
 #include "sim_startup.h"
+#include "vt_timer.h"
 
 namespace {
 
@@ -220,6 +221,35 @@ TEST_F(SpinePoll, ALibraryWithoutSetSfxFlagIsAFailedLoadAndSendsStillFinish) {
     }
     EXPECT_EQ(port->transmit_length.load(), 0);
     EXPECT_EQ(FakeLog(), "");
+}
+
+// The byte step of the program's carrier does not bound tickless idle: the firmware at rest is not
+// woken for each byte of a frame; the steps run with the held ticks, one per tick, in order.
+TEST(SimLinkProgramCarrier, TheByteStepRunsWithTheHeldTicksAndWakesNothing) {
+    static std::vector<std::uint8_t> handed;
+    handed.clear();
+    VT_TIMER_ResetForTest_i();
+    SIMLINK_RegisterTransmit();
+    SIMLINK_SetLibrary([](int byte) { handed.push_back(static_cast<std::uint8_t>(byte)); },
+                       nullptr);
+    LinkPortRecord* port = APP_LINK_GetPortRecord(0);
+    const std::uint8_t frame[] = {0x01, 0x02, 0x11, 0x10, 0x20};
+    port->transmit_position.store(0);
+    port->transmit_length.store(sizeof frame);
+    SIMLINK_SendBuffer(sizeof frame, frame);
+    SIMLINK_SendNextBytes();  // the second byte, and the byte step armed for the rest
+    EXPECT_EQ(VT_TIMER_TicksUntilDue(), UINT32_MAX) << "the byte step would wake the idle tick";
+    // Three more bytes, then the end of the sending one tick after the last.
+    for (std::size_t tick = 1; tick <= 3; ++tick) {
+        VT_TIMER_Ticker();
+        EXPECT_EQ(handed.size(), 2 + tick);
+        EXPECT_EQ(port->transmit_length.load(), sizeof frame) << "tick " << tick;
+    }
+    VT_TIMER_Ticker();
+    EXPECT_EQ(port->transmit_length.load(), 0);
+    EXPECT_EQ(handed, std::vector<std::uint8_t>(std::begin(frame), std::end(frame)));
+    SIMLINK_SetLibrary(nullptr, nullptr);
+    VT_TIMER_ResetForTest_i();
 }
 
 struct PollCase {

@@ -81,12 +81,14 @@ void DisarmLocked(InterruptRecord& record) {
 
 // Runs on the interrupt thread for every due period of a slot. The record is looked up inside
 // interrupt context, where no task can stop or re-arm it, so a call that was due for an arming
-// that has been replaced meanwhile finds out and does nothing.
+// that has been replaced meanwhile finds out and does nothing. Whether handling allows the call
+// goes by the time it fell due: a thread that wakes late must not make the periods that fell due
+// while handling was disabled, as a burst once it is enabled again.
 void TimerCallback(void* context) {
     auto packed = reinterpret_cast<std::uintptr_t>(context);
     auto slot = static_cast<std::uint32_t>(packed & 0xFFFF);
     auto arming = static_cast<std::uint32_t>(packed >> 16);
-    if (!VT_WIN32_SYSTEM_IsReadyAndInterruptHandlingIsEnabled()) {
+    if (!VT_WIN32_SYSTEM_WasInterruptHandlingEnabledAt(g_module.timer.CallDeadlineNs())) {
         ForgetIfOneShot(slot, arming);
         return;  // skipped, not queued
     }

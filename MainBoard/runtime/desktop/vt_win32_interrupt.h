@@ -18,9 +18,10 @@ void VT_WIN32_INTERRUPT_InitializeModule();
 void VT_WIN32_INTERRUPT_FinalizeModule();
 // Starts an interrupt every period_ms (periodic) or once after period_ms, in the lowest free
 // slot, written to *slot when slot is not none. Handlers run only while the port is ready and
-// interrupt handling is enabled; meanwhile they are skipped, not queued. A full table ends the
-// process (-4). After VT_WIN32_INTERRUPT_ProhibitCallbacks_i a periodic start gets a slot without
-// a timer and a one-shot start does nothing. Returns true.
+// interrupt handling is enabled; meanwhile they are skipped, not queued: a call that fell due
+// while handling was disabled is skipped however late the interrupt thread gets to it. A full table
+// ends the process (-4). After VT_WIN32_INTERRUPT_ProhibitCallbacks_i a periodic start gets a slot
+// without a timer and a one-shot start does nothing. Returns true.
 bool VT_WIN32_INTERRUPT_Start(std::uint32_t* slot, std::uint32_t period_ms,
                               VtWin32InterruptHandler handler, bool periodic, const char* name);
 // Starts the slot's timer again with its period (a one-shot counts from now). Returns true.

@@ -74,6 +74,7 @@ plat::CriticalSection g_interrupt_section;
 plat::CriticalSection g_api_section;
 std::atomic<bool> g_ready{false};
 std::atomic<bool> g_interrupt_handling{false};
+vantor::InterruptHandlingHistory g_handling_history{plat::MonotonicNs};
 std::atomic<bool> g_finalised{false};
 std::atomic<EnvironmentState> g_environment{EnvironmentState::kDown};
 std::atomic<std::uint64_t> g_stopping_thread{0};
@@ -99,6 +100,7 @@ void SpinMicroSeconds(std::uint32_t micro_seconds);
 void VT_WIN32_SYSTEM_InitializeModule() {
     g_ready.store(false);
     g_interrupt_handling.store(false);
+    g_handling_history.Reset();
     g_finalised.store(false);
 }
 
@@ -147,6 +149,11 @@ bool VT_WIN32_SYSTEM_IsReadyAndInterruptHandlingIsEnabled() {
     return g_ready.load() && g_interrupt_handling.load();
 }
 
+bool VT_WIN32_SYSTEM_WasInterruptHandlingEnabledAt(std::uint64_t due_ns) {
+    return VT_WIN32_SYSTEM_IsReadyAndInterruptHandlingIsEnabled() &&
+           g_handling_history.WasEnabledAt(due_ns);
+}
+
 bool VT_WIN32_SYSTEM_HasBeenFinalized() {
     return g_finalised.load();
 }
@@ -156,11 +163,14 @@ bool VT_WIN32_SYSTEM_IsReadyButInReset() {
 }
 
 void VT_WIN32_SYSTEM_EnableInterruptHandling() {
+    // Recorded before the flag is set: a call due from here on may run once the flag is seen.
+    g_handling_history.Record(true);
     g_interrupt_handling.store(true);
 }
 
 void VT_WIN32_SYSTEM_DisableInterruptHandling() {
     g_interrupt_handling.store(false);
+    g_handling_history.Record(false);
 }
 
 bool VT_WIN32_SYSTEM_EnterCriticalSection() {

@@ -45,12 +45,18 @@ void VT_WIN32_SYSTEM_FinalizeEnvironment();
 
 bool VT_WIN32_SYSTEM_IsReady();
 bool VT_WIN32_SYSTEM_IsReadyAndInterruptHandlingIsEnabled();
+// For an interrupt call that fell due at due_ns (monotonic ns): true when the port is ready,
+// interrupt handling is enabled now and it was enabled at due_ns. A call that fell due while
+// handling was disabled is skipped, not queued, even when its thread is late and runs it after
+// handling came back.
+bool VT_WIN32_SYSTEM_WasInterruptHandlingEnabledAt(std::uint64_t due_ns);
 // True once the environment has been stopped (until it is started again).
 bool VT_WIN32_SYSTEM_HasBeenFinalized();
 // False when not ready. While the simulation values are down or the simulated supply is below
 // 2.2 V: the simulated reset flag. Otherwise clears the flag and returns false.
 bool VT_WIN32_SYSTEM_IsReadyButInReset();
-// Set once the library's initialisation has run; cleared at shut-down and by VT_WIN32_Exit.
+// Set once the library's initialisation has run; cleared at shut-down and by VT_WIN32_Exit. Each
+// change is recorded with its time for VT_WIN32_SYSTEM_WasInterruptHandlingEnabledAt.
 void VT_WIN32_SYSTEM_EnableInterruptHandling();
 void VT_WIN32_SYSTEM_DisableInterruptHandling();
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../../support/time_scale.h"
 #include "vt_main.h"
 #include "vt_system.h"
 #include "vt_watchdog.h"
@@ -79,6 +80,11 @@ TEST_F(VtWin32Interrupt, HandlersAreSkippedNotQueuedWhileHandlingIsDisabled) {
     EXPECT_EQ(g_calls.load(), 0);
     const auto enabled_at = std::chrono::steady_clock::now();
     VT_WIN32_SYSTEM_EnableInterruptHandling();
+    // The calls come back once the interrupt thread gets to run, which a loaded machine may delay.
+    const auto give_up = enabled_at + 10s;
+    while (g_calls.load() == 0 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(1ms);
+    }
     std::this_thread::sleep_for(50ms);
     const int calls = g_calls.load();
     // No burst of the 20 skipped calls: at most one call per 5 ms that really passed since
@@ -86,6 +92,49 @@ TEST_F(VtWin32Interrupt, HandlersAreSkippedNotQueuedWhileHandlingIsDisabled) {
     const auto passed = std::chrono::steady_clock::now() - enabled_at;
     EXPECT_LE(calls, static_cast<int>(passed / 5ms) + 3);
     EXPECT_GE(calls, 1);
+}
+
+// A one-shot handler keeps the interrupt thread busy while the periods of a 5 ms interrupt fall due
+// with handling disabled, and handling is enabled again before the thread is let go: the thread is
+// then late for every one of those periods, as on a loaded machine, and must make none of them.
+TEST_F(VtWin32Interrupt, PeriodsDueWhileHandlingWasDisabledAreSkippedByALateThread) {
+    static std::atomic<bool> holding{false};
+    static std::atomic<bool> release{false};
+    holding = false;
+    release = false;
+    ASSERT_TRUE(VT_WIN32_INTERRUPT_Start(
+        nullptr, 1,
+        [](std::uint32_t) {
+            holding = true;
+            while (!release.load()) {
+                std::this_thread::sleep_for(1ms);
+            }
+        },
+        false, "holder"));
+    struct LetGo {
+        ~LetGo() { release = true; }  // on every way out: the stop waits for the thread
+    } let_go;
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (!holding.load() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(holding.load());
+
+    VT_WIN32_SYSTEM_DisableInterruptHandling();
+    std::uint32_t slot = 0;
+    ASSERT_TRUE(VT_WIN32_INTERRUPT_Start(&slot, 5, Count, true, "periodic"));
+    std::this_thread::sleep_for(100ms);  // 20 periods fall due while handling is disabled
+    const auto enabled_at = std::chrono::steady_clock::now();
+    VT_WIN32_SYSTEM_EnableInterruptHandling();
+    release = true;
+    while (g_calls.load() == 0 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(1ms);
+    }
+    VT_WIN32_INTERRUPT_Stop(slot);
+    const auto passed = std::chrono::steady_clock::now() - enabled_at;
+    // Only periods due after the enable may run: at most one per 5 ms since then, plus the first.
+    EXPECT_GE(g_calls.load(), 1);
+    EXPECT_LE(g_calls.load(), static_cast<int>(passed / 5ms) + 1);
 }
 
 TEST_F(VtWin32Interrupt, ProhibitedCallbacksGiveSlotsWithoutTimers) {
@@ -113,13 +162,24 @@ TEST_F(VtWin32Interrupt, FullTableEndsTheProcess) {
 }
 
 TEST_F(VtWin32Interrupt, KickedWatchdogNeverExpiresUnkickedOneRequestsARestart) {
-    VT_WATCHDOG_SetTimeout(500);
-    for (int i = 0; i < 4; ++i) {
-        std::this_thread::sleep_for(400ms);
+    const auto timeout = test_support::Scaled(500ms);
+    VT_WATCHDOG_SetTimeout(static_cast<std::uint32_t>(timeout.count()));
+    // Kicked every 50 ms over three time-outs: this thread may wake late on a loaded machine, but
+    // not by the nine tenths of the time-out it would take to let the watchdog expire.
+    for (int i = 0; i < 30; ++i) {
+        std::this_thread::sleep_for(timeout / 10);
         EXPECT_TRUE(VT_WATCHDOG_TimerReload());
     }
     EXPECT_EQ(VT_MAIN_GetRestartRequest_i(), 0);
-    std::this_thread::sleep_for(700ms);
+    // Left alone: the restart request comes once the interrupt thread runs the expiry, however
+    // late, and never before the time-out has passed since the last kick.
+    const auto kicked_at = std::chrono::steady_clock::now();
+    ASSERT_TRUE(VT_WATCHDOG_TimerReload());
+    while (VT_MAIN_GetRestartRequest_i() == 0 &&
+           std::chrono::steady_clock::now() < kicked_at + 10s) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - kicked_at, timeout);
     EXPECT_EQ(VT_MAIN_GetRestartRequest_i(), VT_SYSTEM_WATCHDOG);
     EXPECT_FALSE(VT_WATCHDOG_TimerReload());  // an expired watchdog no longer runs
 }

@@ -61,9 +61,10 @@ constexpr Lock kInterrupt{"interrupt", VT_WIN32_SYSTEM_EnterInterrupt,
 constexpr Lock kApi{"non-thread-safe API", VT_WIN32_SYSTEM_EnterNonThreadSafeVantorAPI,
                     VT_WIN32_SYSTEM_LeaveNonThreadSafeVantorAPI};
 
-// True when `contender` gets in on another thread while this thread holds `holder`, within 100 ms.
-// The contender's thread is joined before returning either way.
-bool GetsInWhileHeld(const Lock& holder, const Lock& contender) {
+// True when `contender` gets in on another thread while this thread holds `holder`. A contender
+// that is let in is waited for (up to 10 s: a loaded machine may start its thread late); one that
+// is kept out is watched for 100 ms. The contender's thread is joined before returning either way.
+bool GetsInWhileHeld(const Lock& holder, const Lock& contender, bool expect_in) {
     const bool held = holder.enter();
     std::atomic<bool> in{false};
     std::thread other([&] {
@@ -71,7 +72,10 @@ bool GetsInWhileHeld(const Lock& holder, const Lock& contender) {
         in = true;
         contender.leave(entered);
     });
-    std::this_thread::sleep_for(100ms);
+    const auto until = std::chrono::steady_clock::now() + (expect_in ? 10000ms : 100ms);
+    while (!in.load() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(1ms);
+    }
     const bool got_in = in.load();
     holder.leave(held);
     other.join();
@@ -116,7 +120,8 @@ TEST_F(VtWin32System, EachSectionKeepsOutWhatSharesIt) {
     MakeReadyAndEnabled();
     for (const Exclusion& exclusion : kExclusions) {
         SCOPED_TRACE(std::string(exclusion.holder.name) + " against " + exclusion.contender.name);
-        EXPECT_EQ(GetsInWhileHeld(exclusion.holder, exclusion.contender), !exclusion.excludes);
+        EXPECT_EQ(GetsInWhileHeld(exclusion.holder, exclusion.contender, !exclusion.excludes),
+                  !exclusion.excludes);
     }
 }
 
@@ -345,6 +350,75 @@ TEST_F(VtWin32System, ASharedLibraryIsAvailableWhenItLoads) {
     EXPECT_TRUE(VT_WIN32_SYSTEM_CheckIfDllIsAvailable("libc.so.6"));
     EXPECT_FALSE(VT_WIN32_SYSTEM_CheckIfDllIsAvailable("libcorvane-not-there.so"));
     EXPECT_FALSE(VT_WIN32_SYSTEM_CheckIfDllIsAvailable(nullptr));
+}
+
+// The rule by which a late interrupt call is skipped, on a clock the test sets. Changes: enabled
+// at 10 ms, disabled at 30 ms, enabled at 50 ms (a second enable at 60 ms is no change).
+class VtWin32SystemHandlingHistory : public ::testing::Test {
+  protected:
+    static inline std::uint64_t now_ns = 0;
+    static std::uint64_t Clock() { return now_ns; }
+    static constexpr std::uint64_t kMs = 1000000;
+
+    void SetUp() override {
+        now_ns = 0;
+        history.Reset();
+    }
+    void SetAt(std::uint64_t at_ms, bool enabled) {
+        now_ns = at_ms * kMs;
+        history.Record(enabled);
+    }
+
+    vantor::InterruptHandlingHistory history{Clock};
+};
+
+TEST_F(VtWin32SystemHandlingHistory, APeriodDueWhileDisabledNeverRuns) {
+    SetAt(10, true);
+    SetAt(30, false);
+    SetAt(50, true);
+    SetAt(60, true);
+    now_ns = 200 * kMs;  // the late thread looks at every period only now
+    // A 1 ms interrupt from 0 to 80 ms: exactly the periods due in [10, 30) and from 50 on run.
+    for (std::uint64_t due_ms = 0; due_ms <= 80; ++due_ms) {
+        SCOPED_TRACE(due_ms);
+        const bool enabled = (due_ms >= 10 && due_ms < 30) || due_ms >= 50;
+        EXPECT_EQ(history.WasEnabledAt(due_ms * kMs), enabled);
+    }
+    EXPECT_FALSE(history.WasEnabledAt(50 * kMs - 1));  // a nanosecond before the enable
+}
+
+TEST_F(VtWin32SystemHandlingHistory, ForgottenChangesCountAsDisabled) {
+    // Twice as many changes as are kept: times before the oldest kept one are no longer known.
+    constexpr std::uint64_t kChanges = 2 * vantor::InterruptHandlingHistory::kKept;
+    for (std::uint64_t i = 0; i < kChanges; ++i) {
+        SetAt(10 * (i + 1), i % 2 == 0);  // enabled at 10, 30, 50...; disabled at 20, 40...
+    }
+    const std::uint64_t oldest_kept_ms =
+        10 * (kChanges - vantor::InterruptHandlingHistory::kKept + 1);
+    EXPECT_FALSE(history.WasEnabledAt(15 * kMs));  // was enabled, but no longer known
+    EXPECT_FALSE(history.WasEnabledAt((oldest_kept_ms - 5) * kMs));
+    EXPECT_EQ(history.WasEnabledAt((oldest_kept_ms + 5) * kMs),
+              (kChanges - vantor::InterruptHandlingHistory::kKept) % 2 == 0);
+    history.Reset();
+    EXPECT_FALSE(history.WasEnabledAt(now_ns));  // afresh: disabled since ever
+}
+
+TEST_F(VtWin32System, InterruptCallsAreJudgedByTheirDueTime) {
+    // The port's own clock: the pauses let it move on between the changes.
+    MakeReadyAndEnabled();
+    std::this_thread::sleep_for(1ms);
+    const std::uint64_t while_enabled = plat::MonotonicNs();
+    std::this_thread::sleep_for(1ms);
+    VT_WIN32_SYSTEM_DisableInterruptHandling();
+    std::this_thread::sleep_for(1ms);
+    const std::uint64_t while_disabled = plat::MonotonicNs();
+    std::this_thread::sleep_for(1ms);
+    VT_WIN32_SYSTEM_EnableInterruptHandling();
+    EXPECT_FALSE(VT_WIN32_SYSTEM_WasInterruptHandlingEnabledAt(while_disabled));
+    EXPECT_TRUE(VT_WIN32_SYSTEM_WasInterruptHandlingEnabledAt(while_enabled));
+    EXPECT_TRUE(VT_WIN32_SYSTEM_WasInterruptHandlingEnabledAt(plat::MonotonicNs()));
+    VT_WIN32_SYSTEM_DisableInterruptHandling();
+    EXPECT_FALSE(VT_WIN32_SYSTEM_WasInterruptHandlingEnabledAt(while_enabled));  // disabled now
 }
 
 }  // namespace

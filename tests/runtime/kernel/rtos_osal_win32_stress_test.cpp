@@ -148,11 +148,20 @@ TEST(RtosOsalWin32Stress, MixedPriorityTrafficAccountsForEveryMessage) {
         RTOS_OSAL_WIN32_StartKernel();
         finished = true;
     });
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!finished.load() && std::chrono::steady_clock::now() < limit) {
+    // A deadlock is a stall: no message for 20 s. A loaded host slows the exchange down (each
+    // hand-over of the run token waits for the host to run the thread that takes it) without
+    // stopping it, so a slow run is waited for as long as messages keep arriving.
+    std::uint32_t received = g_received.load();
+    auto last_message = std::chrono::steady_clock::now();
+    while (!finished.load() &&
+           std::chrono::steady_clock::now() - last_message < std::chrono::seconds(20)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (const std::uint32_t now_received = g_received.load(); now_received != received) {
+            received = now_received;
+            last_message = std::chrono::steady_clock::now();
+        }
     }
-    ASSERT_TRUE(finished.load()) << "deadlock: received " << g_received.load();
+    ASSERT_TRUE(finished.load()) << "deadlock: no message for 20 s after " << received;
     kernel.join();
     ticker.Stop();
 

@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -190,16 +191,19 @@ TEST_F(BakedFonts, GlyphsAreFreeTypeMonochromeBitmaps) {
 }
 
 TEST_F(BakedFonts, ProportionalNeighboursNeverShareAPixel) {
+    using Row = unsigned __int128;  // bit c: ink at x = c - 32
+    constexpr int kRows = 64;
     for (const auto& [font, slot] : DistinctFonts()) {
         const std::vector<char16_t> codes = Codes(font);
-        // Each glyph's ink as a list and as a bitmap of 128 columns from -32, 64 rows.
-        std::vector<std::vector<std::pair<int, int>>> ink(codes.size());
-        std::vector<std::vector<bool>> bitmap(codes.size(), std::vector<bool>(128 * 64));
+        // Each glyph's ink as one 128-column mask per row (x from -32), and its inked rows.
+        std::vector<std::array<Row, kRows>> rows(codes.size());
+        std::vector<std::pair<int, int>> inked(codes.size(), {kRows, -1});
         for (std::size_t i = 0; i < codes.size(); ++i) {
+            rows[i].fill(0);
             for (const auto& [x, y] : DrawnInk(font, codes[i])) {
-                ASSERT_TRUE(x >= -32 && x < 96 && y >= 0 && y < 64);
-                ink[i].emplace_back(x, y);
-                bitmap[i][y * 128 + x + 32] = true;
+                ASSERT_TRUE(x >= -32 && x < 96 && y >= 0 && y < kRows);
+                rows[i][y] |= Row{1} << (x + 32);
+                inked[i] = {std::min(inked[i].first, y), std::max(inked[i].second, y)};
             }
         }
         UiItemState.font = font;
@@ -210,10 +214,15 @@ TEST_F(BakedFonts, ProportionalNeighboursNeverShareAPixel) {
                 const char16_t pair[2] = {codes[a], codes[b]};
                 GUI_MapGlyphs(pair, 2);
                 GUI_LayoutGlyphs(2, 2);
+                // Glyph a's pixel at column c lies on glyph b's column c - shift.
                 const int shift = UiGlyphLine.offset[1] - UiGlyphLine.offset[0];
-                for (const auto& [x, y] : ink[a]) {
-                    const int column = x - shift + 32;  // in glyph b's bitmap
-                    if (column >= 0 && column < 128 && bitmap[b][y * 128 + column]) {
+                const int top = std::max(inked[a].first, inked[b].first);
+                const int bottom = std::min(inked[a].second, inked[b].second);
+                for (int y = top; y <= bottom; ++y) {
+                    const Row moved = shift >= 128 || shift <= -128 ? Row{0}
+                                      : shift >= 0                  ? rows[a][y] >> shift
+                                                                    : rows[a][y] << -shift;
+                    if ((moved & rows[b][y]) != 0) {
                         ++touching;
                         ADD_FAILURE() << "font " << slot << ": U+" << std::hex << int{codes[a]}
                                       << " and U+" << int{codes[b]} << " share a pixel";
