@@ -51,18 +51,9 @@ bool Abandon(const std::string& temporary) {
     return false;
 }
 
-}  // namespace
-
-std::string ReplacementPathOf(const std::string& path) {
-    return path + ".tmp";
-}
-
-bool ReplaceFileContents(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
-    if (bytes == nullptr && size > 0) {
-        errno = EINVAL;
-        return false;
-    }
-    const std::string temporary = ReplacementPathOf(path);
+// Writes bytes into a fresh file at temporary and puts them on the disk; on a failure the file is
+// removed and errno says why.
+bool WriteTemporary(const std::string& temporary, const std::uint8_t* bytes, std::size_t size) {
     const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (descriptor < 0) {
         return false;
@@ -76,6 +67,24 @@ bool ReplaceFileContents(const std::string& path, const std::uint8_t* bytes, std
     if (!written) {
         errno = error;
         return Abandon(temporary);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ReplacementPathOf(const std::string& path) {
+    return path + ".tmp";
+}
+
+bool ReplaceFileContents(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
+    if (bytes == nullptr && size > 0) {
+        errno = EINVAL;
+        return false;
+    }
+    const std::string temporary = ReplacementPathOf(path);
+    if (!WriteTemporary(temporary, bytes, size)) {
+        return false;
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         return Abandon(temporary);
@@ -111,20 +120,7 @@ std::string KeepDamagedCopy(const std::string& path, const std::uint8_t* bytes, 
             continue;
         }
         const std::string temporary = copy + ".tmp";
-        const int descriptor =
-            open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (descriptor < 0) {
-            return {};
-        }
-        bool written = WriteAll(descriptor, bytes, size) && fsync(descriptor) == 0;
-        int error = errno;
-        if (close(descriptor) != 0 && written) {
-            written = false;
-            error = errno;
-        }
-        if (!written) {
-            errno = error;
-            Abandon(temporary);
+        if (!WriteTemporary(temporary, bytes, size)) {
             return {};
         }
         if (!RenameWithoutReplacing(temporary, copy)) {
