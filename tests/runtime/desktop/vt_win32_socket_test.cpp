@@ -410,11 +410,14 @@ TEST_F(VtWin32Socket, PeerThatTakesNoByteForTheStallLimitIsDroppedAndTheNextIsTa
 }
 
 // A peer that reads, however slowly, is kept: every byte it takes starts the stall count anew, so
-// a send may wait far longer in all than the limit.
+// a send may wait far longer in all than the limit. The peer reads every 150 ms whatever the
+// build's time scale: a chunk that finds no room gives up after a second of the clock, which no
+// scale stretches; the block grows with the scale instead, so that the send still outlasts the
+// scaled stall limit.
 TEST_F(VtWin32Socket, SlowPeerThatKeepsReadingIsNeverDropped) {
     constexpr std::uint16_t kPort = 26131;
     const std::chrono::milliseconds stall_limit = test_support::Scaled(600ms);
-    const std::chrono::milliseconds read_every = stall_limit / 4;
+    const std::chrono::milliseconds read_every = 150ms;
     VT_WIN32_SOCKET_SetSendStallLimit_i(static_cast<std::uint32_t>(stall_limit.count()));
     const std::uint32_t server = Create("Server", kPort);
     // A small window, so that the block below takes many reads.
@@ -422,7 +425,8 @@ TEST_F(VtWin32Socket, SlowPeerThatKeepsReadingIsNeverDropped) {
     ASSERT_TRUE(peer.IsOpen());
     ASSERT_TRUE(EventLog::Instance().WaitFor(server, VT_WIN32_SOCKET_EVENT_CONNECTED));
 
-    std::vector<std::uint8_t> block(256 * 1024);
+    std::vector<std::uint8_t> block(256 * 1024 *
+                                    static_cast<std::size_t>(test_support::TimeScale()));
     for (std::size_t i = 0; i < block.size(); ++i) {
         block[i] = static_cast<std::uint8_t>(i * 13 + i / 509);
     }
