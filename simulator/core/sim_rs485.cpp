@@ -87,6 +87,7 @@ Rs485Bridge::~Rs485Bridge() {
 bool Rs485Bridge::Start(const std::string& node, FailureHandler on_failure) {
     Stop();
     failed_.store(false, std::memory_order_release);
+    frames_taken_.store(0, std::memory_order_release);
     if (!wakeup_.IsValid()) {
         return false;
     }
@@ -170,6 +171,7 @@ void Rs485Bridge::Run() {
 
 bool Rs485Bridge::Answer(std::span<const std::uint8_t> frame) {
     const SondrixTransRs485Fn trans = SimGetLibraryEntries().trans_rs485;
+    frames_taken_.fetch_add(1, std::memory_order_acq_rel);
     if (trans == nullptr) {
         return true;  // no library: the frame is dropped
     }

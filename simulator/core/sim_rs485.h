@@ -107,6 +107,9 @@ class Rs485Bridge {
     bool IsStarted() const { return started_; }
     // True once the port failed since the last Start. Any thread.
     bool HasFailed() const { return failed_.load(std::memory_order_acquire); }
+    // The frames cut from the port since the last Start, each counted once the bridge has looked
+    // the library up for it (answered or dropped). Any thread; tests wait on it.
+    std::uint32_t FramesTaken() const { return frames_taken_.load(std::memory_order_acquire); }
 
   private:
     static void ThreadEntry(void* self);
@@ -123,6 +126,7 @@ class Rs485Bridge {
     FailureHandler on_failure_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> failed_{false};
+    std::atomic<std::uint32_t> frames_taken_{0};
     bool started_ = false;
 };
 

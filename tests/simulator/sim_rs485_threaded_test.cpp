@@ -191,9 +191,15 @@ TEST_F(SimRs485Bridge, NoAnswerIsWrittenWithoutAReadyAnswerOrWithoutTheLibrary) 
     EXPECT_EQ(Answers(kAnswer.size()), Text(kAnswer));
     EXPECT_TRUE(Quiet());
 
-    // No library bound: the frame is dropped. It is looked up for each frame.
+    // No library bound: the frame is dropped. It is looked up for each frame: bound again only
+    // once the bridge has taken the frame (a loaded machine may take it late).
     Bind(false);
     ASSERT_TRUE(peer_.Write(Text(kG132)));
+    const auto end = std::chrono::steady_clock::now() + test_support::Scaled(5s);
+    while (bridge.FramesTaken() < 4 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_EQ(bridge.FramesTaken(), 4u);
     EXPECT_TRUE(Quiet());
     Bind(true);
     ASSERT_TRUE(peer_.Write(Text(kG132)));
