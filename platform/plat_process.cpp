@@ -140,6 +140,11 @@ bool WaitForChild(SpawnResult& result, int timeout_ms) {
 }
 
 bool SendSignal(int pid, ChildSignal signal) {
+    // 0 and negative ids name process groups (-1: every process the caller may signal), never a
+    // child: such an id comes from a start that failed, and must not reach the caller's own group.
+    if (pid <= 0) {
+        return false;
+    }
     constexpr int kNumbers[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGKILL};
     return kill(pid, kNumbers[static_cast<int>(signal)]) == 0;
 }

@@ -54,7 +54,8 @@ enum class ChildSignal {
     kKill,       // SIGKILL
 };
 
-// Sends a started child a signal. False when it cannot be sent.
+// Sends a started child a signal. False when it cannot be sent, and for a pid of 0 or below (the
+// pid of a start that failed), which would name a process group.
 bool SendSignal(int pid, ChildSignal signal);
 
 // Exit status as Linux reports it (0..255) back to the signed code the program passed to exit.

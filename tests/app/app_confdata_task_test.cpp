@@ -161,12 +161,19 @@ TEST_F(AppConfdataTask, FlushWaitsForACommitUnderWayWhenItsTimeIsSpent) {
     APP_EEPROM_SetWriteDelay_i(5000);  // a commit of one page: 12 writes, over 60 ms
     g_flush_result = -1;
     g_commit_done = false;
+    const std::uint64_t writes_before = APP_EEPROM_GetDiskAccesses_i().writes;
     // The commit runs outside the kernel, as if on a task that waits for the disk.
     std::thread committer([] {
         APP_CONFDATA_Commit();
         g_commit_done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    // The flush is to meet the commit under way: its first write has reached the file (a loaded
+    // machine may start the committer's thread late).
+    const auto started_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (APP_EEPROM_GetDiskAccesses_i().writes == writes_before && !g_commit_done &&
+           std::chrono::steady_clock::now() < started_by) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     {
         kernel_test::KernelHarness kernel;
         RTOS_OSAL_WIN32_CreateTask(&g_requester, "Flusher", 100, ShortFlusher, nullptr, 0, 10,

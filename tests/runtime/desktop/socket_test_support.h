@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "../../support/time_scale.h"
 #include "plat_socket.h"
 #include "vt_win32_socket.h"
 #include "vt_win32_system.h"
@@ -23,7 +24,11 @@ namespace socket_test {
 using namespace std::chrono_literals;
 
 inline constexpr const char* kLoopback = "127.0.0.1";
-inline constexpr auto kEventWait = 3s;  // far above the 47 ms of a pass
+// Upper bound of a wait for an event: far above the 47 ms of a pass, stretched for the slower
+// builds (a sanitizer build on a loaded machine took over 3 s to report a connect).
+inline std::chrono::milliseconds EventWait() {
+    return test_support::Scaled(std::chrono::milliseconds(3000));
+}
 
 // Every event any callback reported, in order: {handle, event}.
 class EventLog {
@@ -71,7 +76,7 @@ class EventLog {
     // Waits (bounded) until handle has reported event at least count times.
     bool WaitFor(std::uint32_t handle, std::uint32_t event, int count = 1) {
         std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, kEventWait, [&] {
+        return changed_.wait_for(lock, EventWait(), [&] {
             int seen = 0;
             for (const auto& entry : entries_) {
                 seen += entry.first == handle && entry.second == event ? 1 : 0;
@@ -86,10 +91,10 @@ class EventLog {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> entries_;
 };
 
-// Polls condition every 2 ms until it holds or kEventWait has passed.
+// Polls condition every 2 ms until it holds or EventWait() has passed.
 template <typename Condition>
 bool Eventually(Condition condition) {
-    const auto limit = std::chrono::steady_clock::now() + kEventWait;
+    const auto limit = std::chrono::steady_clock::now() + EventWait();
     while (!condition()) {
         if (std::chrono::steady_clock::now() > limit) {
             return false;
@@ -167,7 +172,7 @@ inline RawSocket Listen(std::uint16_t port, int backlog = plat::kLargestBacklog,
     return listener;
 }
 
-// The next peer of a listener, waiting at most kEventWait; not open when none came.
+// The next peer of a listener, waiting at most EventWait(); not open when none came.
 inline RawSocket Accept(const RawSocket& listener) {
     plat::Socket accepted = plat::kNoSocket;
     Eventually(
@@ -206,7 +211,7 @@ inline bool SendAll(const RawSocket& socket, const std::vector<std::uint8_t>& by
            offset == bytes.size();
 }
 
-// Exactly count bytes from a plain socket, waiting at most kEventWait for them.
+// Exactly count bytes from a plain socket, waiting at most EventWait() for them.
 inline std::vector<std::uint8_t> ReceiveExactly(const RawSocket& socket, std::size_t count) {
     std::vector<std::uint8_t> bytes(count);
     std::size_t offset = 0;

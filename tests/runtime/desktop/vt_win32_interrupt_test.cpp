@@ -49,7 +49,12 @@ TEST_F(VtWin32Interrupt, OneShotRunsOnceAndFreesItsSlot) {
     std::uint32_t slot = 0;
     ASSERT_TRUE(VT_WIN32_INTERRUPT_Start(&slot, 100, Count, false, "once"));
     EXPECT_EQ(slot, 1u);
-    std::this_thread::sleep_for(350ms);
+    // Its call comes once the interrupt thread runs (late on a loaded machine); no second follows.
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (g_calls.load() == 0 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(250ms);
     EXPECT_EQ(g_calls.load(), 1);
     // The slot is free again: the next start gets the lowest slot, which is 1 once more.
     std::uint32_t next = 0;
@@ -62,6 +67,10 @@ TEST_F(VtWin32Interrupt, PeriodicInterruptKeepsItsPeriodUntilStopped) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(VT_WIN32_INTERRUPT_Start(&slot, 5, Count, true, "periodic"));
     std::this_thread::sleep_for(200ms);
+    // The interrupt thread may not have run at all yet on a loaded machine: wait for its calls.
+    while (g_calls.load() < 30 && std::chrono::steady_clock::now() < start + 10s) {
+        std::this_thread::sleep_for(1ms);
+    }
     VT_WIN32_INTERRUPT_Stop(slot);
     int calls = g_calls.load();
     // A loaded machine may wake this thread late: at most one call per 5 ms that really passed.
