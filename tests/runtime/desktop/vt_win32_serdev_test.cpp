@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/port_lease.h"
 #include "desktop_test_support.h"
 #include "plat_pty.h"
 #include "socket_test_support.h"
@@ -97,9 +98,14 @@ class VtWin32Serdev : public ::testing::Test {
     VtWin32Serdev() { FakeCom::Reset(); }
     ~VtWin32Serdev() override { VT_WIN32_SERDEV_SetComBackEnd_i(nullptr); }
 
+    // The test's ports, leased machine-wide (another run of the suite would otherwise meet this one
+    // on them); declared before the environment, so released after it has closed the sockets.
+    std::vector<test_support::PortLease> leases_;
     socket_test::ReadyEnvironment environment_{kModules, std::size(kModules)};
 
-    static std::uint32_t CreateSocketDevice(const char* name, std::uint16_t port) {
+    void Lease(std::uint16_t port) { leases_.emplace_back(port); }
+    std::uint32_t CreateSocketDevice(const char* name, std::uint16_t port) {
+        Lease(port);
         const VtAutoSocketSettings settings{.address = kLoopback, .port = port};
         std::uint32_t handle = 0;
         EXPECT_TRUE(
@@ -189,6 +195,7 @@ TEST_F(VtWin32Serdev, DisposeClosesTheSocketAndFreesTheHandle) {
 
 TEST_F(VtWin32Serdev, RecreateKeepsCallbackAndSocketAndAKindChangeDropsTheOldBackEnd) {
     const std::uint32_t device = CreateSocketDevice("Device", 26123);
+    Lease(26124);
     const VtAutoSocketSettings moved{.address = kLoopback, .port = 26124};
     std::uint32_t again = 0;
     ASSERT_TRUE(VT_WIN32_SERDEV_CreateOrRecreate(&again, VT_WIN32_SERDEV_KIND_SOCKET, "Device",

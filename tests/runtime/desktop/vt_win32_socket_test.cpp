@@ -35,9 +35,12 @@ constexpr vantor::EnvironmentModule kModules[] = {socket_test::kSocketModule};
 
 class VtWin32Socket : public ::testing::Test {
   protected:
+    // Declared before the environment, so released after it has closed the test's sockets: a
+    // lease given up while a listener is still open lets another run's auto socket connect to it.
+    struct LeaseRelease {
+        ~LeaseRelease() { Leases().clear(); }
+    } release_leases_;
     socket_test::ReadyEnvironment environment_{kModules, 1};
-
-    void TearDown() override { Leases().clear(); }
 
     // The test's ports, leased until it ends: another run of the suite on this machine would
     // otherwise meet this one on them (an auto socket connects to the other run's listener).
