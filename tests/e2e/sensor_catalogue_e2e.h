@@ -34,6 +34,7 @@
 #include "sondrix_e2e_board.h"
 #include "ui_codes.h"
 #include "ui_display_line.h"
+#include "ui_screen_cal_procedure.h"
 
 namespace e2e {
 
@@ -126,6 +127,25 @@ class SensorCatalogueE2e : public E2eSystem {
             }
         }
         ADD_FAILURE() << "no item " << text;
+    }
+
+    // On a memory-page sensor's result page: Adjust touched, the save said, Done touched, and the
+    // measurement screen then reads siemens S/cm (within 0.5 µS/cm).
+    void AdjustAndExpectSiemensPerCm(float siemens) {
+        ASSERT_TRUE(Touch(WID_CAL_PROC_ADJUST));
+        ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+        EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+                  u"Calibration Saved Successfully! Re-install sensor.");
+        ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+        RunTicking([] { return false; }, 100);
+        Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+        EXPECT_TRUE(RunTicking(
+            [siemens] {
+                const std::optional<float> value = LineValue(kUnitSiemensPerCm);
+                return value && std::fabs(*value - siemens) < 0.5e-6F;
+            },
+            2000))
+            << "value after:" << Lines();
     }
 
     static std::optional<float> LineValue(std::uint8_t unit) {

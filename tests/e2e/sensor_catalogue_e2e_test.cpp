@@ -782,20 +782,7 @@ TEST_F(SensorCatalogueE2e, MemoryConductivityCellConstantCalibrationIsUsedAfterw
     ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_ADJUST); }, 1000))
         << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
     EXPECT_EQ(ElementText(WID_CAL_PROC_REFERENCE_PREFIX), u"0.1413");
-    ASSERT_TRUE(Touch(WID_CAL_PROC_ADJUST));
-    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
-    EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
-              u"Calibration Saved Successfully! Re-install sensor.");
-    ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
-    RunTicking([] { return false; }, 100);
-    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
-    EXPECT_TRUE(RunTicking(
-        [] {
-            const std::optional<float> value = LineValue(kUnitSiemensPerCm);
-            return value && std::fabs(*value - 1413e-6F) < 0.5e-6F;
-        },
-        2000))
-        << "value after:" << Lines();
+    ASSERT_NO_FATAL_FAILURE(AdjustAndExpectSiemensPerCm(1413e-6F));
 }
 
 }  // namespace
