@@ -178,9 +178,9 @@ std::uint32_t UI_DropDown_Handler(WidgetHeader* widget, const AppEvent* event) {
 void UI_DropDown_Close(DropDownWidget* list) {
     list->header.enabled = 0;
     list->target = 0;
+    UI_SoftKey_SelectLayoutDropDown(&list->header);
     ScreenWidget* screen = UI_Widget_ScreenOf(&list->header);
     if (screen != nullptr) {
-        UI_SoftKeyBar_UseRow(screen, screen->header.id);
         screen->header.draw(&screen->header);
     }
 }
@@ -209,7 +209,7 @@ std::uint32_t UI_NotePopup_Handler(WidgetHeader* widget, const AppEvent* event) 
                 break;
             }
             widget->enabled = 1;
-            UI_SoftKeyBar_UseRow(screen, WID_NOTE_POPUP);
+            UI_SoftKey_SelectLayoutNote(widget);
             GUI_SetText(note->line1, ITEM_TEXT_UNITS, ids[0]);
             GUI_SetText(note->line2, ITEM_TEXT_UNITS, ids[1]);
             *note->state = ITEM_STATE_SHOWN;
@@ -220,8 +220,8 @@ std::uint32_t UI_NotePopup_Handler(WidgetHeader* widget, const AppEvent* event) 
         }
         case EVT_NOTE_CLOSE:
             widget->enabled = 0;
+            UI_SoftKey_SelectLayoutNote(widget);
             if (screen != nullptr) {
-                UI_SoftKeyBar_UseRow(screen, screen->header.id);
                 screen->header.draw(&screen->header);
             }
             break;
@@ -293,7 +293,7 @@ void DropDownOpen(DropDownWidget* list, const AppEvent* event) {
         list->window[1] = GUI_PackPoint(
             kDropRightShort, static_cast<std::uint16_t>(kDropY + UiVar_dropdown_box_height));
     }
-    UI_SoftKeyBar_UseRow(UI_Widget_ScreenOf(&list->header), WID_DROPDOWN);
+    UI_SoftKey_SelectLayoutDropDown(&list->header);
     DropDownDraw(list);
 }
 

@@ -390,16 +390,20 @@ void UI_SoftKeyBar_UseRow(ScreenWidget* screen, std::uint32_t owner) {
     const SoftKeyLayoutRow* row = UI_SoftKey_FindLayout(owner);
     if (bar != nullptr && row != nullptr) {
         bar->row = row;
-        if (owner == screen->header.id) {
-            UI_SoftKeyBar_RunLabels(bar);
-        } else {
-            UI_SoftKeyBar_DefaultLabels(bar);
-        }
+        UI_SoftKeyBar_RunLabels(bar);
     }
 }
 
 void UI_SoftKeyBar_RunLabels(SoftKeyBarWidget* bar) {
-    if (bar != nullptr && bar->labels != nullptr) {
+    if (bar == nullptr) {
+        return;
+    }
+    // A popup's row takes the default labels: the screen's label function is for its own row.
+    const bool popup_row =
+        bar->row != nullptr && (bar->row->owner == WID_DROPDOWN || bar->row->owner == WID_NOTE_POPUP);
+    if (popup_row) {
+        UI_SoftKeyBar_DefaultLabels(bar);
+    } else if (bar->labels != nullptr) {
         bar->labels(bar);
     }
 }

@@ -102,7 +102,8 @@ SoftKeyBarWidget* UI_SoftKeyBar_Of(ScreenWidget* screen);
 // Binds the screen's bar to owner's layout row (a popup's, or the screen's own id to return) and
 // runs its labels; nothing without a bar or a row.
 void UI_SoftKeyBar_UseRow(ScreenWidget* screen, std::uint32_t owner);
-// Runs the bar's label function (nothing for none).
+// Runs the bar's label function (nothing for none); while the bar has a popup's row (the
+// drop-down's or the note's), the default labels.
 void UI_SoftKeyBar_RunLabels(SoftKeyBarWidget* bar);
 
 // Labels frozen = 0; each key's cell takes the row's code, its icon variable the icon of the

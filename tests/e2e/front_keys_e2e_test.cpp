@@ -1,0 +1,386 @@
+// The four front keys on the popups, pressed as the window's buttons press them (touches at the
+// faces of the soft-key bar, touch areas 91-94): while a choice list or a note is open the bar
+// shows the popup's keys and they act on it, the screen's keys come back when it closes; the
+// keyboard and the questions carry bars with their own keys. Each case checks what the user
+// sees: the highlight moved, the entry chosen and the screen answering, the keyboard's focus and
+// what it typed, the note gone, the question's answer taken.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "app_confdata.h"
+#include "app_settings_users.h"
+#include "e2e_system.h"
+#include "gui_display.h"
+#include "gui_element.h"
+#include "gui_softkey.h"
+#include "gui_touch.h"
+#include "gui_widget.h"
+#include "ph_two_point_s1.h"
+#include "ui_codes.h"
+#include "ui_db_variables.h"
+#include "ui_keyboard.h"
+#include "ui_main.h"
+#include "ui_screen_access.h"
+#include "ui_screen_custom_key.h"
+#include "ui_screen_service.h"
+#include "ui_screen_set_points.h"
+#include "ui_screen_trend.h"
+#include "ui_screen_user_management.h"
+
+namespace {
+
+using e2e::PhTwoPointE2e;
+
+constexpr int kConfigKey = 4;  // front key of SCREEN_HOME_MENU
+constexpr std::uint32_t kHomeKey = 12353;
+constexpr std::size_t kSetPointsRow = 2;  // in ConfigMenuItems
+constexpr std::size_t kServiceRow = 11;
+constexpr std::size_t kUserManagementRow = 13;
+constexpr std::size_t kCustomKeyRow = 15;
+constexpr std::uint16_t kParamCustomKey = 369;
+constexpr std::uint16_t kParamProtection = 336;
+constexpr std::uint8_t kLockScreen = 1;  // option list 40
+constexpr std::uint32_t kKeyboardBackKey = 12300;
+constexpr std::uint32_t kKeyboardEnterKey = 12315;
+constexpr std::uint16_t kFirstFrontKeyArea = 91;
+constexpr char16_t kTooHigh[] = u"Invalid Entry.  Value is too high.";
+
+// The front keys by what they do on each row (1-4, left to right).
+constexpr int kNext = 1;  // drop-down, keyboard: highlight or focus on
+constexpr int kPrevious = 2;
+constexpr int kKeyboardBack = 3;
+constexpr int kEnter = 4;  // drop-down: choose; keyboard: press the focused key; note: Exit
+constexpr int kYes = 1;
+constexpr int kNo = 2;
+constexpr int kCancel = 4;
+
+class FrontKeysE2e : public PhTwoPointE2e {
+  protected:
+    void TearDown() override {
+        UiLogin = {0, UI_USER_ANONYMOUS};
+        PhTwoPointE2e::TearDown();
+    }
+    void StartMeasuring() {
+        ASSERT_NO_FATAL_FAILURE(StartDigitalPh(e2e::PlainPhImage(250.0F, 10.0F)));
+        RunMs(2000);
+        ASSERT_EQ(Top(), SCREEN_HOME);
+    }
+    void OpenConfigRow(std::size_t row, std::uint32_t screen) {
+        if (Top() == SCREEN_HOME) {
+            ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
+        }
+        ASSERT_TRUE(FrontKey(kConfigKey));
+        RunMs(100);
+        ASSERT_EQ(Top(), SCREEN_CONFIG_MENU);
+        ASSERT_NO_FATAL_FAILURE(TouchConfigRow(row));
+        ASSERT_EQ(Top(), screen);
+    }
+    void BackHome() {
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CONFIG_MENU; }, 300));
+        ASSERT_TRUE(TouchKey(kHomeKey));
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME_MENU; }, 50));
+    }
+
+    // The open drop-down of the top screen, none when closed.
+    static const DropDownWidget* List() {
+        auto* list = UiTopScreen != nullptr ? reinterpret_cast<const DropDownWidget*>(
+                                                  UI_Widget_FindById(&UiTopScreen->header,
+                                                                     WID_DROPDOWN))
+                                            : nullptr;
+        return list != nullptr && list->target != 0 ? list : nullptr;
+    }
+    static bool ListOpen() {
+        std::lock_guard lock(GUI_DisplayLock());
+        return List() != nullptr;
+    }
+    // The open list's highlighted entry (top + highlighted row), -1 when closed.
+    static int HighlightedEntry() {
+        std::lock_guard lock(GUI_DisplayLock());
+        const DropDownWidget* list = List();
+        if (list == nullptr) {
+            return -1;
+        }
+        for (std::uint8_t r = 0; r < GUI_DROPDOWN_ROWS; ++r) {
+            if (list->rows[r].element == list->highlight) {
+                return list->top + r;
+            }
+        }
+        return -1;
+    }
+    static int ListCount() {
+        std::lock_guard lock(GUI_DisplayLock());
+        const DropDownWidget* list = List();
+        return list != nullptr ? list->count : 0;
+    }
+    static std::u16string EntryText(int entry) {
+        std::lock_guard lock(GUI_DisplayLock());
+        const DropDownWidget* list = List();
+        const DropDownRowVariables& row = list->rows[entry - list->top];
+        return row.text;
+    }
+    static bool NoteOpen() {
+        std::lock_guard lock(GUI_DisplayLock());
+        WidgetHeader* note = UiTopScreen != nullptr
+                                 ? UI_Widget_FindById(&UiTopScreen->header, WID_NOTE_POPUP)
+                                 : nullptr;
+        return note != nullptr && note->enabled != 0;
+    }
+    static std::uint32_t FocusedItem() {
+        std::lock_guard lock(GUI_DisplayLock());
+        return UiTopScreen != nullptr ? UiTopScreen->focused_item : 0;
+    }
+    // The label code of a keyboard key item (KEY_LABEL_*).
+    static std::uint8_t KeyLabel(std::uint32_t item) {
+        for (const ItemDescriptor& row : KeyboardItemTable) {
+            if (row.id == item && row.text_id != nullptr) {
+                return static_cast<std::uint8_t>(*row.text_id);
+            }
+        }
+        return KEY_LABEL_HIDDEN;
+    }
+    // What the keyboard's character boxes show.
+    static std::u16string KeyboardBoxes() {
+        std::lock_guard lock(GUI_DisplayLock());
+        const char16_t* boxes[] = {UiVar_keyboard_box_0, UiVar_keyboard_box_1,
+                                   UiVar_keyboard_box_2, UiVar_keyboard_box_3,
+                                   UiVar_keyboard_box_4, UiVar_keyboard_box_5,
+                                   UiVar_keyboard_box_6, UiVar_keyboard_box_7,
+                                   UiVar_keyboard_box_8, UiVar_keyboard_box_9,
+                                   UiVar_keyboard_box_10, UiVar_keyboard_box_11};
+        std::u16string shown;
+        for (const char16_t* box : boxes) {
+            shown += box;
+        }
+        return shown;
+    }
+    // Key 1 until the focus is on the keyboard key labelled label (at most a round).
+    void FocusKeyLabelled(std::uint8_t label) {
+        for (std::size_t n = 0; n <= GUI_KEYBOARD_ITEMS && KeyLabel(FocusedItem()) != label; ++n) {
+            ASSERT_TRUE(FrontKey(kNext));
+        }
+        ASSERT_EQ(KeyLabel(FocusedItem()), label);
+    }
+
+    // The top screen's bar on owner's row (the screen's own or a popup's), drawn: the page has
+    // the four keys' touch areas. A popup's row shows its own keys: each key's icon variable
+    // holds its code's icon (a screen's label function may change its row's).
+    static void ExpectBar(std::uint32_t owner) {
+        std::lock_guard lock(GUI_DisplayLock());
+        const SoftKeyBarWidget* bar = UI_SoftKeyBar_Of(UiTopScreen);
+        ASSERT_NE(bar, nullptr);
+        const SoftKeyLayoutRow* row = UI_SoftKey_FindLayout(owner);
+        EXPECT_EQ(bar->row, row) << "the bar is on another row";
+        const bool labelled = bar->labels != UI_SoftKeyBar_DefaultLabels &&
+                              owner != WID_DROPDOWN && owner != WID_NOTE_POPUP;
+        for (std::uint8_t k = 0; k < GUI_SOFTKEY_COUNT; ++k) {
+            if (!labelled) {
+                EXPECT_EQ(GUI_GetByteVariable(GUI_SOFTKEY_ICON_VARIABLE + k),
+                          UI_SoftKey_FindAction(row->codes[k])->icon)
+                    << "key " << k + 1;
+            }
+            bool drawn = false;
+            for (std::uint32_t a = 0; a < GUI_TouchAreaCount(); ++a) {
+                drawn = drawn || GUI_TouchAreas()[a].touch_id == kFirstFrontKeyArea + k;
+            }
+            EXPECT_TRUE(drawn) << "no touch area of key " << k + 1;
+        }
+    }
+    static std::uint8_t Stored(std::uint16_t param) {
+        std::uint8_t value = 0xFF;
+        APP_CONFDATA_GetParam(param, APP_CONFDATA_ELEMENT_SINGLE, &value, 1);
+        return value;
+    }
+    // Custom Key > its function chosen by text, back: "Save Changes ?" is on top.
+    void AskToSaveCustomKey(const std::u16string& function) {
+        ASSERT_NO_FATAL_FAILURE(OpenConfigRow(kCustomKeyRow, SCREEN_CUSTOM_KEY));
+        ASSERT_TRUE(Touch(WID_CUSTOM_KEY_FUNCTION));
+        ASSERT_TRUE(Choose(function));
+        ASSERT_TRUE(Touch(WID_BACK_KEY));
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_QUESTION; }, 50));
+    }
+};
+
+// A short list (Set Points > Type) and a long one (Service > test, paged): key 1 steps the
+// highlight down, pages at the end of the page and comes back to the first page after the last;
+// key 2 steps it up; key 4 chooses the highlighted entry, the list closes and the screen shows
+// the choice and answers its own keys again.
+TEST_F(FrontKeysE2e, ChoiceListKeysStepPageAndChoose) {
+    struct Case {
+        const char* name;
+        std::size_t config_row;
+        std::uint32_t screen;
+        std::uint32_t item;
+    };
+    constexpr Case kCases[] = {
+        {"set point type list (short)", kSetPointsRow, SCREEN_SET_POINTS, ITEM_SP_TYPE},
+        {"Service test list (long)", kServiceRow, SCREEN_SERVICE, WID_SERVICE_TEST},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenConfigRow(c.config_row, c.screen));
+        ExpectBar(c.screen);
+        ASSERT_TRUE(Touch(c.item));
+        ASSERT_TRUE(ListOpen());
+        ExpectBar(WID_DROPDOWN);
+        const int count = ListCount();
+        const int first = HighlightedEntry();
+        ASSERT_GE(first, 0);
+        // A round of key 1: every entry highlighted once, paging on, back where it started.
+        std::set<int> seen;
+        for (int n = 0; n < count; ++n) {
+            ASSERT_TRUE(FrontKey(kNext));
+            seen.insert(HighlightedEntry());
+        }
+        EXPECT_EQ(seen.size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(*seen.begin(), 0);
+        EXPECT_EQ(HighlightedEntry(), first) << "key 1 does not go round the list";
+        ASSERT_TRUE(FrontKey(kNext));
+        const int stepped = HighlightedEntry();
+        ASSERT_TRUE(FrontKey(kNext));
+        ASSERT_TRUE(FrontKey(kPrevious));
+        EXPECT_EQ(HighlightedEntry(), stepped) << "key 2 does not move the highlight back";
+        const std::u16string chosen = EntryText(stepped);
+        ASSERT_TRUE(FrontKey(kEnter));
+        RunMs(100);
+        EXPECT_FALSE(ListOpen()) << "key 4 leaves the list open";
+        EXPECT_EQ(Top(), c.screen);
+        EXPECT_EQ(ItemText(c.item), chosen);
+        ExpectBar(c.screen);
+        // The screen answers: its list opens again on a touch.
+        ASSERT_TRUE(Touch(c.item));
+        EXPECT_TRUE(ListOpen());
+        ASSERT_TRUE(Choose(chosen));
+        ASSERT_TRUE(Touch(WID_BACK_KEY));
+        ASSERT_TRUE(RunUntil([this, &c] { return Top() != c.screen; }, 50));
+        if (Top() == SCREEN_QUESTION) {
+            ASSERT_TRUE(Touch(ITEM_NO));
+        }
+        ASSERT_NO_FATAL_FAILURE(BackHome());
+    }
+}
+
+// Set Points > Type High > the High value's keyboard, by its keys only: key 1 and key 2 move the
+// focus, key 4 types the focused key; 99 is too high: the note's key 4 closes it as its Exit
+// does, and the keyboard answers its keys again; 7 and Enter by key 4 store the value; another
+// keyboard left by key 3 leaves the value as it was.
+TEST_F(FrontKeysE2e, KeyboardAndNoteAnswerTheirKeys) {
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    ASSERT_NO_FATAL_FAILURE(OpenConfigRow(kSetPointsRow, SCREEN_SET_POINTS));
+    ASSERT_TRUE(Touch(ITEM_SP_TYPE));
+    ASSERT_TRUE(Choose(u"High"));
+    ASSERT_TRUE(Touch(ITEM_SP_ROW4));
+    ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+    ExpectBar(SCREEN_KEYBOARD);
+
+    const std::uint32_t focus = FocusedItem();
+    ASSERT_TRUE(FrontKey(kNext));
+    const std::uint32_t next = FocusedItem();
+    EXPECT_NE(next, focus) << "key 1 does not move the focus";
+    ASSERT_TRUE(FrontKey(kPrevious));
+    EXPECT_EQ(FocusedItem(), focus) << "key 2 does not move the focus back";
+
+    const std::u16string before = KeyboardBoxes();
+    ASSERT_NO_FATAL_FAILURE(FocusKeyLabelled(KEY_LABEL_DIGIT_0 + 9));
+    ASSERT_TRUE(FrontKey(kEnter));
+    ASSERT_TRUE(FrontKey(kEnter));
+    EXPECT_NE(KeyboardBoxes(), before);
+    ASSERT_NO_FATAL_FAILURE(FocusKeyLabelled(KEY_LABEL_ENTER));
+    ASSERT_TRUE(FrontKey(kEnter));
+    ASSERT_TRUE(NoteOpen());
+    EXPECT_EQ(std::u16string(UiVar_note_line_2), kTooHigh);
+    ExpectBar(WID_NOTE_POPUP);
+
+    ASSERT_TRUE(FrontKey(kEnter));
+    EXPECT_FALSE(NoteOpen()) << "key 4 leaves the note open";
+    EXPECT_EQ(Top(), SCREEN_KEYBOARD);
+    ExpectBar(SCREEN_KEYBOARD);
+
+    ASSERT_NO_FATAL_FAILURE(FocusKeyLabelled(KEY_LABEL_DELETE_INPUT));
+    ASSERT_TRUE(FrontKey(kEnter));
+    ASSERT_TRUE(FrontKey(kEnter));
+    ASSERT_NO_FATAL_FAILURE(FocusKeyLabelled(KEY_LABEL_DIGIT_0 + 7));
+    ASSERT_TRUE(FrontKey(kEnter));
+    ASSERT_NO_FATAL_FAILURE(FocusKeyLabelled(KEY_LABEL_ENTER));
+    ASSERT_TRUE(FrontKey(kEnter));
+    RunMs(200);
+    ASSERT_EQ(Top(), SCREEN_SET_POINTS);
+    EXPECT_EQ(ItemText(ITEM_SP_ROW4).substr(0, 1), u"7");
+    ExpectBar(SCREEN_SET_POINTS);
+
+    ASSERT_TRUE(Touch(ITEM_SP_ROW4));
+    ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+    ASSERT_NO_FATAL_FAILURE(FocusKeyLabelled(KEY_LABEL_DIGIT_0 + 3));
+    ASSERT_TRUE(FrontKey(kEnter));
+    ASSERT_TRUE(FrontKey(kKeyboardBack));
+    RunMs(200);
+    EXPECT_EQ(Top(), SCREEN_SET_POINTS);
+    EXPECT_EQ(ItemText(ITEM_SP_ROW4).substr(0, 1), u"7") << "key 3 took the typed value";
+}
+
+// "Save Changes ?" by its keys: key 4 cancels (the screen stays, unsaved), key 2 says No (back,
+// unsaved), key 1 Yes (saved); while the save runs keys 2 and 4 change nothing.
+TEST_F(FrontKeysE2e, SaveQuestionAnswersItsKeys) {
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    const std::uint8_t stored = Stored(kParamCustomKey);
+    ASSERT_NE(stored, kLockScreen);
+
+    ASSERT_NO_FATAL_FAILURE(AskToSaveCustomKey(u"Lock Screen"));
+    ExpectBar(SCREEN_QUESTION);
+    ASSERT_TRUE(FrontKey(kCancel));
+    ASSERT_TRUE(RunUntil([this] { return Top() != SCREEN_QUESTION; }, 50));
+    EXPECT_EQ(Top(), SCREEN_CUSTOM_KEY);
+    EXPECT_EQ(ItemText(WID_CUSTOM_KEY_FUNCTION), u"Lock Screen");
+    ExpectBar(SCREEN_CUSTOM_KEY);
+
+    ASSERT_TRUE(Touch(WID_BACK_KEY));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_QUESTION; }, 50));
+    ASSERT_TRUE(FrontKey(kNo));
+    ASSERT_NO_FATAL_FAILURE(BackHome());
+    EXPECT_EQ(Stored(kParamCustomKey), stored);
+
+    ASSERT_NO_FATAL_FAILURE(AskToSaveCustomKey(u"Lock Screen"));
+    HoldCommits(true);
+    ASSERT_TRUE(FrontKey(kYes));
+    ASSERT_TRUE(FrontKey(kNo));
+    ASSERT_TRUE(FrontKey(kCancel));
+    RunMs(1000);
+    EXPECT_EQ(Top(), SCREEN_QUESTION) << "a key went on while Yes saved";
+    HoldCommits(false);
+    ASSERT_TRUE(RunUntil([this] { return Top() != SCREEN_QUESTION; }, 500));
+    ASSERT_NO_FATAL_FAILURE(BackHome());
+    EXPECT_EQ(Stored(kParamCustomKey), kLockScreen);
+}
+
+// The access question of the menu key (protection "Active", saved with the question's key 1):
+// key 4 says No (back to the measurement screen), key 1 Yes (the menus open).
+TEST_F(FrontKeysE2e, AccessQuestionAnswersItsKeys) {
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    ASSERT_NO_FATAL_FAILURE(OpenConfigRow(kUserManagementRow, SCREEN_USER_MANAGEMENT));
+    ASSERT_TRUE(Touch(WID_USERS_PROTECTION));
+    ASSERT_TRUE(Choose(u"Active"));
+    ASSERT_TRUE(Touch(WID_BACK_KEY));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_QUESTION; }, 50));
+    ASSERT_TRUE(FrontKey(kYes));
+    ASSERT_NO_FATAL_FAILURE(BackHome());
+    ASSERT_TRUE(RunUntil([] { return APP_CONFDATA_GetSettingsDirty() == 0; }, 300));
+    EXPECT_EQ(Stored(kParamProtection), 1);
+    Post({EVT_KEY, 4115, UI_PHASE_SHORT_RELEASE, 0});  // the menu screen's exit: logged out
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME; }, 50));
+
+    ASSERT_EQ(MenuKey(), SCREEN_ACCESS_QUESTION);
+    ExpectBar(SCREEN_ACCESS_QUESTION);
+    ASSERT_TRUE(FrontKey(kCancel));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME; }, 50));
+    EXPECT_EQ(UiLogin.logged_in, 0);
+    ASSERT_EQ(MenuKey(), SCREEN_ACCESS_QUESTION);
+    ASSERT_TRUE(FrontKey(kYes));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME_MENU; }, 50));
+    EXPECT_EQ(UiLogin.logged_in, 1);
+}
+
+}  // namespace
