@@ -6,7 +6,9 @@
 // what it typed, the note gone, the question's answer taken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
@@ -16,6 +18,7 @@
 #include "e2e_system.h"
 #include "gui_display.h"
 #include "gui_element.h"
+#include "gui_page.h"
 #include "gui_softkey.h"
 #include "gui_touch.h"
 #include "gui_widget.h"
@@ -25,6 +28,8 @@
 #include "ui_keyboard.h"
 #include "ui_main.h"
 #include "ui_screen_access.h"
+#include "ui_screen_cal_sensor.h"
+#include "ui_screen_cal_settings.h"
 #include "ui_screen_custom_key.h"
 #include "ui_screen_service.h"
 #include "ui_screen_set_points.h"
@@ -35,7 +40,9 @@ namespace {
 
 using e2e::PhTwoPointE2e;
 
-constexpr int kConfigKey = 4;  // front key of SCREEN_HOME_MENU
+constexpr int kConfigKey = 4;  // front keys of SCREEN_HOME_MENU
+constexpr int kCalMenuKey = 3;
+constexpr std::uint16_t kFirstMenuRowArea = 6;  // Calibrate Sensor in the CAL menu
 constexpr std::uint32_t kHomeKey = 12353;
 constexpr std::size_t kSetPointsRow = 2;  // in ConfigMenuItems
 constexpr std::size_t kServiceRow = 11;
@@ -132,6 +139,21 @@ class FrontKeysE2e : public PhTwoPointE2e {
     static std::uint32_t FocusedItem() {
         std::lock_guard lock(GUI_DisplayLock());
         return UiTopScreen != nullptr ? UiTopScreen->focused_item : 0;
+    }
+    static std::uint16_t FocusedElement() {
+        std::lock_guard lock(GUI_DisplayLock());
+        return UiTopScreen != nullptr ? UiTopScreen->focused_element : 0;
+    }
+    static std::int16_t HighlightedElement() {
+        std::lock_guard lock(GUI_DisplayLock());
+        return UiPageState.highlighted;
+    }
+    // The buttons key 1 of a popup's row steps through.
+    static bool IsButton(std::uint32_t item) {
+        constexpr std::uint32_t kButtons[] = {12356, 12357, 12463, 12464, 12465,
+                                              12466, 12467, 12468, 12469, 12470,
+                                              12504, 12505, 12471, 12472, 12506};
+        return std::find(std::begin(kButtons), std::end(kButtons), item) != std::end(kButtons);
     }
     // The label code of a keyboard key item (KEY_LABEL_*).
     static std::uint8_t KeyLabel(std::uint32_t item) {
@@ -381,6 +403,62 @@ TEST_F(FrontKeysE2e, AccessQuestionAnswersItsKeys) {
     ASSERT_TRUE(FrontKey(kYes));
     ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME_MENU; }, 50));
     EXPECT_EQ(UiLogin.logged_in, 1);
+}
+
+// The popups of Calibrate Sensor, whose rows give key 1 "focus on the next button": key 1 puts
+// the focus on the popup's next button (its highlight drawn) and key 4 does what the row says.
+// Settings: key 4 presses the focused button (its first is a row: its list opens, and key 4
+// chooses), key 1 goes on to Accept and key 4 closes the popup. Verify: key 4 goes back. Then
+// Calibrate Sensor answers its own keys again.
+TEST_F(FrontKeysE2e, CalibrationPopupsAnswerTheirKeys) {
+    struct Case {
+        const char* name;
+        std::uint32_t opener;
+        std::uint32_t screen;
+        std::uint32_t accept;  // the button key 4 closes the popup on; 0: key 4 goes back
+    };
+    constexpr Case kCases[] = {
+        {"settings", WID_CAL_OPTIONS_ROW, SCREEN_CAL_SETTINGS, WID_CALSET_ACCEPT},
+        {"verify", WID_CAL_VERIFY_KEY, SCREEN_CAL_VERIFY, 0},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
+    ASSERT_TRUE(FrontKey(kCalMenuKey));
+    RunMs(100);
+    ASSERT_EQ(Top(), SCREEN_CAL_MENU);
+    ASSERT_TRUE(TouchAt(kFirstMenuRowArea));
+    RunMs(100);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Touch(c.opener));
+        RunMs(100);
+        ASSERT_EQ(Top(), c.screen);
+        ExpectBar(c.screen);
+        const std::uint32_t before = FocusedItem();
+        ASSERT_TRUE(FrontKey(kNext));
+        const std::uint32_t focused = FocusedItem();
+        EXPECT_NE(focused, before) << "key 1 does not move the focus";
+        EXPECT_TRUE(IsButton(focused)) << focused;
+        EXPECT_EQ(HighlightedElement(), FocusedElement());
+        if (c.accept != 0) {
+            ASSERT_NE(focused, c.accept);
+            ASSERT_TRUE(FrontKey(kEnter));
+            ASSERT_TRUE(ListOpen()) << "key 4 does not press the focused row";
+            ExpectBar(WID_DROPDOWN);
+            ASSERT_TRUE(FrontKey(kEnter));
+            EXPECT_FALSE(ListOpen());
+            ExpectBar(c.screen);
+            for (int n = 0; n < 16 && FocusedItem() != c.accept; ++n) {
+                ASSERT_TRUE(FrontKey(kNext));
+            }
+            ASSERT_EQ(FocusedItem(), c.accept);
+        }
+        ASSERT_TRUE(FrontKey(kEnter));
+        ASSERT_TRUE(RunUntil([this, &c] { return Top() != c.screen; }, 100));
+        EXPECT_EQ(Top(), SCREEN_CAL_SENSOR);
+        ExpectBar(SCREEN_CAL_SENSOR);
+    }
 }
 
 }  // namespace
