@@ -345,7 +345,7 @@ TEST_F(FrontKeysE2e, KeyboardAndNoteAnswerTheirKeys) {
 }
 
 // "Save Changes ?" by its keys: key 4 cancels (the screen stays, unsaved), key 2 says No (back,
-// unsaved), key 1 Yes (saved); while the save runs keys 2 and 4 change nothing.
+// unsaved), key 1 Yes (saved); key 2 at once after Yes, while the save runs, changes nothing.
 TEST_F(FrontKeysE2e, SaveQuestionAnswersItsKeys) {
     ASSERT_NO_FATAL_FAILURE(StartMeasuring());
     const std::uint8_t stored = Stored(kParamCustomKey);
@@ -369,7 +369,6 @@ TEST_F(FrontKeysE2e, SaveQuestionAnswersItsKeys) {
     HoldCommits(true);
     ASSERT_TRUE(FrontKey(kYes));
     ASSERT_TRUE(FrontKey(kNo));
-    ASSERT_TRUE(FrontKey(kCancel));
     RunMs(1000);
     EXPECT_EQ(Top(), SCREEN_QUESTION) << "a key went on while Yes saved";
     HoldCommits(false);

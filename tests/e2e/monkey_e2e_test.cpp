@@ -8,11 +8,12 @@
 // The invariant: the panel always answers. Touches that change nothing are allowed (a key may
 // legitimately do nothing), but after a run of them, and every 40 steps whatever they did, the
 // walk probes the drawn page: it watches a second of UI ticks for the pixels that change by
-// themselves (live values, blinking), then touches the page's areas and the front keys in random
-// order until one answers: the top screen, the page's touch areas or a pixel outside those live
-// ones change. When none does, the page gets two minutes to change by itself (a save, a sensor
-// job, a test with a time-out) and is probed again; a page that still answers nothing fails,
-// printing the seed and the path of steps.
+// themselves (live values, blinking), then touches the page's areas in random order until one
+// answers (the top screen, the page's touch areas or a pixel outside those live ones change), and
+// the same with the front keys its soft-key row shows: both must answer. When they do not, the
+// page gets two minutes to change by itself (a save, a sensor job, a test with a time-out) and is
+// probed again; a page that still does not answer fails, printing the seed and the path of
+// steps.
 //
 // The short walks with fixed seeds run in the suite. The long walk is the same test with
 // CORVANE_MONKEY_SEEDS (first-last, e.g. 1-8) and CORVANE_MONKEY_STEPS set (scripts/monkey);
@@ -37,6 +38,7 @@
 #include "app_touch.h"
 #include "e2e_system.h"
 #include "gui_display.h"
+#include "gui_softkey.h"
 #include "gui_touch.h"
 #include "ph_two_point_s1.h"
 #include "ui_codes.h"
@@ -74,7 +76,8 @@ std::int64_t FixedWall() {
 
 struct Step {
     std::uint32_t screen;  // top screen before the step
-    char kind;             // 't' touch, 'f' front key, 'p' probe touch, 'w' wait, 'r' restart
+    char kind;             // 't' touch, 'f' front key, 'p' probe touch, 'k' probe front key,
+                           // 'w' wait, 'r' restart
     std::uint16_t area;
     std::uint32_t key;  // key code of the touch
     std::int32_t x;     // raw point
@@ -272,33 +275,15 @@ class MonkeyE2e : public PhTwoPointE2e {
         return false;
     }
 
-    // Touches the areas of the drawn page and the front keys in random order until one answers
-    // (strictly: live pixels do not count). When none does, the page may be busy (a save, a
-    // sensor job): it gets a while to change by itself, and is probed once more.
+    // A page answers when one of its touch areas answers and, where its soft-key row has keys,
+    // one of its front keys answers too (strictly: live pixels do not count); each set is tried
+    // in random order on the page as it is then. When the page does not answer, it may be busy
+    // (a save, a sensor job): it gets a while to change by itself, and is probed once more.
     bool Probe(std::mt19937& random, std::vector<Step>& path) {
         for (int round = 0; round < 2; ++round) {
-            std::vector<bool> live;
-            if (!Quiet(live)) {
+            if (AnyAnswers(random, path, FrontKeyAreas(), 'k') &&
+                AnyAnswers(random, path, PageAreas(), 'p')) {
                 return true;
-            }
-            std::vector<std::uint16_t> areas = PageAreas();
-            for (int k = 0; k < kFrontKeys; ++k) {
-                areas.push_back(static_cast<std::uint16_t>(kFirstFrontKeyArea + k));
-            }
-            std::shuffle(areas.begin(), areas.end(), random);
-            for (const std::uint16_t area : areas) {
-                const std::uint32_t top = Top();
-                const std::vector<TouchArea> page = PageTable();
-                const std::vector<std::uint8_t> frame = ShownFrame();
-                Step step = TouchStep('p', area, kProbeHold);
-                if (step.key == 0) {
-                    continue;
-                }
-                step.answered = Answered(top, page, frame, live);
-                path.push_back(step);
-                if (step.answered) {
-                    return true;
-                }
             }
             if (round == 0) {
                 const std::uint32_t top = Top();
@@ -308,6 +293,52 @@ class MonkeyE2e : public PhTwoPointE2e {
             }
         }
         return false;
+    }
+
+    // Touches areas in random order until one answers; true at once for none, or when the page
+    // goes on by itself while its live pixels are watched.
+    bool AnyAnswers(std::mt19937& random, std::vector<Step>& path,
+                    std::vector<std::uint16_t> areas, char kind) {
+        if (areas.empty()) {
+            return true;
+        }
+        std::vector<bool> live;
+        if (!Quiet(live)) {
+            return true;
+        }
+        std::shuffle(areas.begin(), areas.end(), random);
+        for (const std::uint16_t area : areas) {
+            const std::uint32_t top = Top();
+            const std::vector<TouchArea> page = PageTable();
+            const std::vector<std::uint8_t> frame = ShownFrame();
+            Step step = TouchStep(kind, area, kProbeHold);
+            if (step.key == 0) {
+                continue;
+            }
+            step.answered = Answered(top, page, frame, live);
+            path.push_back(step);
+            if (step.answered) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The front keys the drawn bar shows with an action (a key whose code is none is hidden).
+    static std::vector<std::uint16_t> FrontKeyAreas() {
+        std::vector<std::uint16_t> keys;
+        std::lock_guard lock(GUI_DisplayLock());
+        for (int k = 0; k < kFrontKeys; ++k) {
+            const auto area = static_cast<std::uint16_t>(kFirstFrontKeyArea + k);
+            bool drawn = false;
+            for (std::uint32_t a = 0; a < GUI_TouchAreaCount(); ++a) {
+                drawn = drawn || GUI_TouchAreas()[a].touch_id == area;
+            }
+            if (drawn && SoftKeyCells[k].action != GUI_SOFTKEY_NONE) {
+                keys.push_back(area);
+            }
+        }
+        return keys;
     }
 
     static std::vector<TouchArea> PageTable() {

@@ -264,8 +264,22 @@ TEST_P(ScreensOpenAll, EveryScreenRedrawsChangedValuesAsAFreshLoadDrawsThem) {
 // A popup shades the screen under it and draws only inside its window: outside the window every
 // pixel is the screen's pixel shaded, one shade per grey level. What a popup's builder writes into
 // page variables the screen under it shares (rows it hides, keys it switches off) must not show
-// there, even when something redraws before the popup's page loads. Every popup of the group that
-// opens bare is opened over every full screen of the group.
+// there, even when something redraws before the popup's page loads. A popup that takes the front
+// keys over draws the soft-key bar with its own keys (its page has the keys' touch areas): the
+// bar's band is the popup's too. Every popup of the group that opens bare is opened over every
+// full screen of the group.
+
+constexpr int kSoftKeyBandTop = 198;
+constexpr std::uint16_t kFirstSoftKeyArea = 91;
+
+bool PageDrawsTheSoftKeys() {
+    for (std::uint32_t k = 0; k < GUI_TouchAreaCount(); ++k) {
+        if (GUI_TouchAreas()[k].touch_id == kFirstSoftKeyArea) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The pixels outside `screen`'s window where `after` is not the same shade of `before` for every
 // grey level; `first` names the first one.
@@ -278,7 +292,8 @@ int PixelsNotShadedOutside(const ScreenWidget& screen, const Frame& before, cons
     std::array<int, 16> shade{};
     shade.fill(-1);
     int wrong = 0;
-    for (int y = 0; y < GUI_HEIGHT; ++y) {
+    const int height = PageDrawsTheSoftKeys() ? kSoftKeyBandTop : GUI_HEIGHT;
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < GUI_WIDTH; ++x) {
             if (y >= y1 && y <= y2 && x >= x1 && x <= x2) {
                 continue;
