@@ -399,8 +399,8 @@ void UI_SoftKeyBar_RunLabels(SoftKeyBarWidget* bar) {
         return;
     }
     // A popup's row takes the default labels: the screen's label function is for its own row.
-    const bool popup_row =
-        bar->row != nullptr && (bar->row->owner == WID_DROPDOWN || bar->row->owner == WID_NOTE_POPUP);
+    const bool popup_row = bar->row != nullptr &&
+                           (bar->row->owner == WID_DROPDOWN || bar->row->owner == WID_NOTE_POPUP);
     if (popup_row) {
         UI_SoftKeyBar_DefaultLabels(bar);
     } else if (bar->labels != nullptr) {

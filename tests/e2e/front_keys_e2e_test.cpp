@@ -13,7 +13,6 @@
 #include <set>
 #include <string>
 
-#include "app_confdata.h"
 #include "app_settings_users.h"
 #include "e2e_system.h"
 #include "gui_display.h"
@@ -22,7 +21,7 @@
 #include "gui_softkey.h"
 #include "gui_touch.h"
 #include "gui_widget.h"
-#include "ph_two_point_s1.h"
+#include "panel_e2e.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_keyboard.h"
@@ -38,10 +37,9 @@
 
 namespace {
 
-using e2e::PhTwoPointE2e;
+using e2e::PanelE2e;
 
-constexpr int kConfigKey = 4;  // front keys of SCREEN_HOME_MENU
-constexpr int kCalMenuKey = 3;
+constexpr int kCalMenuKey = 3;                  // front key of SCREEN_HOME_MENU
 constexpr std::uint16_t kFirstMenuRowArea = 6;  // Calibrate Sensor in the CAL menu
 constexpr std::uint32_t kHomeKey = 12353;
 constexpr std::size_t kSetPointsRow = 2;  // in ConfigMenuItems
@@ -51,8 +49,6 @@ constexpr std::size_t kCustomKeyRow = 15;
 constexpr std::uint16_t kParamCustomKey = 369;
 constexpr std::uint16_t kParamProtection = 336;
 constexpr std::uint8_t kLockScreen = 1;  // option list 40
-constexpr std::uint32_t kKeyboardBackKey = 12300;
-constexpr std::uint32_t kKeyboardEnterKey = 12315;
 constexpr std::uint16_t kFirstFrontKeyArea = 91;
 constexpr char16_t kTooHigh[] = u"Invalid Entry.  Value is too high.";
 
@@ -65,26 +61,11 @@ constexpr int kYes = 1;
 constexpr int kNo = 2;
 constexpr int kCancel = 4;
 
-class FrontKeysE2e : public PhTwoPointE2e {
+class FrontKeysE2e : public PanelE2e {
   protected:
     void TearDown() override {
         UiLogin = {0, UI_USER_ANONYMOUS};
-        PhTwoPointE2e::TearDown();
-    }
-    void StartMeasuring() {
-        ASSERT_NO_FATAL_FAILURE(StartDigitalPh(e2e::PlainPhImage(250.0F, 10.0F)));
-        RunMs(2000);
-        ASSERT_EQ(Top(), SCREEN_HOME);
-    }
-    void OpenConfigRow(std::size_t row, std::uint32_t screen) {
-        if (Top() == SCREEN_HOME) {
-            ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
-        }
-        ASSERT_TRUE(FrontKey(kConfigKey));
-        RunMs(100);
-        ASSERT_EQ(Top(), SCREEN_CONFIG_MENU);
-        ASSERT_NO_FATAL_FAILURE(TouchConfigRow(row));
-        ASSERT_EQ(Top(), screen);
+        PanelE2e::TearDown();
     }
     void BackHome() {
         ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CONFIG_MENU; }, 300));
@@ -92,22 +73,10 @@ class FrontKeysE2e : public PhTwoPointE2e {
         ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME_MENU; }, 50));
     }
 
-    // The open drop-down of the top screen, none when closed.
-    static const DropDownWidget* List() {
-        auto* list = UiTopScreen != nullptr ? reinterpret_cast<const DropDownWidget*>(
-                                                  UI_Widget_FindById(&UiTopScreen->header,
-                                                                     WID_DROPDOWN))
-                                            : nullptr;
-        return list != nullptr && list->target != 0 ? list : nullptr;
-    }
-    static bool ListOpen() {
-        std::lock_guard lock(GUI_DisplayLock());
-        return List() != nullptr;
-    }
     // The open list's highlighted entry (top + highlighted row), -1 when closed.
     static int HighlightedEntry() {
         std::lock_guard lock(GUI_DisplayLock());
-        const DropDownWidget* list = List();
+        const DropDownWidget* list = OpenList();
         if (list == nullptr) {
             return -1;
         }
@@ -120,21 +89,14 @@ class FrontKeysE2e : public PhTwoPointE2e {
     }
     static int ListCount() {
         std::lock_guard lock(GUI_DisplayLock());
-        const DropDownWidget* list = List();
+        const DropDownWidget* list = OpenList();
         return list != nullptr ? list->count : 0;
     }
     static std::u16string EntryText(int entry) {
         std::lock_guard lock(GUI_DisplayLock());
-        const DropDownWidget* list = List();
+        const DropDownWidget* list = OpenList();
         const DropDownRowVariables& row = list->rows[entry - list->top];
         return row.text;
-    }
-    static bool NoteOpen() {
-        std::lock_guard lock(GUI_DisplayLock());
-        WidgetHeader* note = UiTopScreen != nullptr
-                                 ? UI_Widget_FindById(&UiTopScreen->header, WID_NOTE_POPUP)
-                                 : nullptr;
-        return note != nullptr && note->enabled != 0;
     }
     static std::uint32_t FocusedItem() {
         std::lock_guard lock(GUI_DisplayLock());
@@ -167,12 +129,11 @@ class FrontKeysE2e : public PhTwoPointE2e {
     // What the keyboard's character boxes show.
     static std::u16string KeyboardBoxes() {
         std::lock_guard lock(GUI_DisplayLock());
-        const char16_t* boxes[] = {UiVar_keyboard_box_0, UiVar_keyboard_box_1,
-                                   UiVar_keyboard_box_2, UiVar_keyboard_box_3,
-                                   UiVar_keyboard_box_4, UiVar_keyboard_box_5,
-                                   UiVar_keyboard_box_6, UiVar_keyboard_box_7,
-                                   UiVar_keyboard_box_8, UiVar_keyboard_box_9,
-                                   UiVar_keyboard_box_10, UiVar_keyboard_box_11};
+        const char16_t* boxes[] = {
+            UiVar_keyboard_box_0, UiVar_keyboard_box_1,  UiVar_keyboard_box_2,
+            UiVar_keyboard_box_3, UiVar_keyboard_box_4,  UiVar_keyboard_box_5,
+            UiVar_keyboard_box_6, UiVar_keyboard_box_7,  UiVar_keyboard_box_8,
+            UiVar_keyboard_box_9, UiVar_keyboard_box_10, UiVar_keyboard_box_11};
         std::u16string shown;
         for (const char16_t* box : boxes) {
             shown += box;
@@ -196,8 +157,8 @@ class FrontKeysE2e : public PhTwoPointE2e {
         ASSERT_NE(bar, nullptr);
         const SoftKeyLayoutRow* row = UI_SoftKey_FindLayout(owner);
         EXPECT_EQ(bar->row, row) << "the bar is on another row";
-        const bool labelled = bar->labels != UI_SoftKeyBar_DefaultLabels &&
-                              owner != WID_DROPDOWN && owner != WID_NOTE_POPUP;
+        const bool labelled = bar->labels != UI_SoftKeyBar_DefaultLabels && owner != WID_DROPDOWN &&
+                              owner != WID_NOTE_POPUP;
         for (std::uint8_t k = 0; k < GUI_SOFTKEY_COUNT; ++k) {
             if (!labelled) {
                 EXPECT_EQ(GUI_GetByteVariable(GUI_SOFTKEY_ICON_VARIABLE + k),
@@ -210,11 +171,6 @@ class FrontKeysE2e : public PhTwoPointE2e {
             }
             EXPECT_TRUE(drawn) << "no touch area of key " << k + 1;
         }
-    }
-    static std::uint8_t Stored(std::uint16_t param) {
-        std::uint8_t value = 0xFF;
-        APP_CONFDATA_GetParam(param, APP_CONFDATA_ELEMENT_SINGLE, &value, 1);
-        return value;
     }
     // Custom Key > its function chosen by text, back: "Save Changes ?" is on top.
     void AskToSaveCustomKey(const std::u16string& function) {
@@ -348,7 +304,7 @@ TEST_F(FrontKeysE2e, KeyboardAndNoteAnswerTheirKeys) {
 // unsaved), key 1 Yes (saved); key 2 at once after Yes, while the save runs, changes nothing.
 TEST_F(FrontKeysE2e, SaveQuestionAnswersItsKeys) {
     ASSERT_NO_FATAL_FAILURE(StartMeasuring());
-    const std::uint8_t stored = Stored(kParamCustomKey);
+    const std::uint8_t stored = StoredByte(kParamCustomKey);
     ASSERT_NE(stored, kLockScreen);
 
     ASSERT_NO_FATAL_FAILURE(AskToSaveCustomKey(u"Lock Screen"));
@@ -363,7 +319,7 @@ TEST_F(FrontKeysE2e, SaveQuestionAnswersItsKeys) {
     ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_QUESTION; }, 50));
     ASSERT_TRUE(FrontKey(kNo));
     ASSERT_NO_FATAL_FAILURE(BackHome());
-    EXPECT_EQ(Stored(kParamCustomKey), stored);
+    EXPECT_EQ(StoredByte(kParamCustomKey), stored);
 
     ASSERT_NO_FATAL_FAILURE(AskToSaveCustomKey(u"Lock Screen"));
     HoldCommits(true);
@@ -374,7 +330,7 @@ TEST_F(FrontKeysE2e, SaveQuestionAnswersItsKeys) {
     HoldCommits(false);
     ASSERT_TRUE(RunUntil([this] { return Top() != SCREEN_QUESTION; }, 500));
     ASSERT_NO_FATAL_FAILURE(BackHome());
-    EXPECT_EQ(Stored(kParamCustomKey), kLockScreen);
+    EXPECT_EQ(StoredByte(kParamCustomKey), kLockScreen);
 }
 
 // The access question of the menu key (protection "Active", saved with the question's key 1):
@@ -389,7 +345,7 @@ TEST_F(FrontKeysE2e, AccessQuestionAnswersItsKeys) {
     ASSERT_TRUE(FrontKey(kYes));
     ASSERT_NO_FATAL_FAILURE(BackHome());
     ASSERT_TRUE(RunUntil([] { return APP_CONFDATA_GetSettingsDirty() == 0; }, 300));
-    EXPECT_EQ(Stored(kParamProtection), 1);
+    EXPECT_EQ(StoredByte(kParamProtection), 1);
     Post({EVT_KEY, 4115, UI_PHASE_SHORT_RELEASE, 0});  // the menu screen's exit: logged out
     ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME; }, 50));
 

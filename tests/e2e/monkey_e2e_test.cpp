@@ -297,8 +297,8 @@ class MonkeyE2e : public PhTwoPointE2e {
 
     // Touches areas in random order until one answers; true at once for none, or when the page
     // goes on by itself while its live pixels are watched.
-    bool AnyAnswers(std::mt19937& random, std::vector<Step>& path,
-                    std::vector<std::uint16_t> areas, char kind) {
+    bool AnyAnswers(std::mt19937& random, std::vector<Step>& path, std::vector<std::uint16_t> areas,
+                    char kind) {
         if (areas.empty()) {
             return true;
         }

@@ -17,7 +17,7 @@
 #include "gui_element.h"
 #include "gui_touch.h"
 #include "gui_widget.h"
-#include "ph_two_point_s1.h"
+#include "panel_e2e.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_keyboard.h"
@@ -31,10 +31,9 @@
 
 namespace {
 
-using e2e::PhTwoPointE2e;
+using e2e::PanelE2e;
 
 constexpr int kCalKey = 3;  // front keys of SCREEN_HOME_MENU
-constexpr int kConfigKey = 4;
 // The menus' and set-up screens' front keys: focus next, back, enter.
 constexpr int kFocusNextFrontKey = 1;
 constexpr int kBackFrontKey = 3;
@@ -54,44 +53,8 @@ constexpr std::uint32_t kListNextKey = 12299;
 constexpr std::uint16_t kListNextArea = 27;
 constexpr char16_t kTooHigh[] = u"Invalid Entry.  Value is too high.";
 
-class PanelAnswersE2e : public PhTwoPointE2e {
+class PanelAnswersE2e : public PanelE2e {
   protected:
-    // A plain digital pH sensor measuring, the measurement screen up.
-    void StartMeasuring() {
-        ASSERT_NO_FATAL_FAILURE(StartDigitalPh(e2e::PlainPhImage(250.0F, 10.0F)));
-        RunMs(2000);
-        ASSERT_EQ(Top(), SCREEN_HOME);
-    }
-    // From the measurement screen or its menu screen: CONFIG, then the row.
-    void OpenConfigRow(std::size_t row, std::uint32_t screen) {
-        if (Top() == SCREEN_HOME) {
-            ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
-        }
-        ASSERT_TRUE(FrontKey(kConfigKey));
-        RunMs(100);
-        ASSERT_EQ(Top(), SCREEN_CONFIG_MENU);
-        ASSERT_NO_FATAL_FAILURE(TouchConfigRow(row));
-        ASSERT_EQ(Top(), screen);
-    }
-    static std::uint8_t StoredCustomKey() {
-        std::uint8_t value = 0xFF;
-        APP_CONFDATA_GetParam(kParamCustomKey, APP_CONFDATA_ELEMENT_SINGLE, &value, 1);
-        return value;
-    }
-    static bool NoteOpen() {
-        std::lock_guard lock(GUI_DisplayLock());
-        WidgetHeader* note = UiTopScreen != nullptr
-                                 ? UI_Widget_FindById(&UiTopScreen->header, WID_NOTE_POPUP)
-                                 : nullptr;
-        return note != nullptr && note->enabled != 0;
-    }
-    static bool ListOpen() {
-        std::lock_guard lock(GUI_DisplayLock());
-        auto* list = UiTopScreen != nullptr ? reinterpret_cast<DropDownWidget*>(UI_Widget_FindById(
-                                                  &UiTopScreen->header, WID_DROPDOWN))
-                                            : nullptr;
-        return list != nullptr && list->target != 0;
-    }
     // The display shows what the top screen draws afresh: no popup left over it. (Drawing afresh
     // mends what it finds, so the shown frame is taken first.)
     static bool ShowsTheTopScreen() {
@@ -233,7 +196,7 @@ TEST_F(PanelAnswersE2e, QuestionTakesOneAnswerWhileItsSaveRuns) {
     ASSERT_TRUE(RunUntil([this] { return Top() != SCREEN_QUESTION; }, 500));
     RunMs(2000);
     EXPECT_EQ(Top(), SCREEN_CONFIG_MENU);
-    EXPECT_EQ(StoredCustomKey(), kLockScreen);
+    EXPECT_EQ(StoredByte(kParamCustomKey), kLockScreen);
     ASSERT_TRUE(TouchKey(kHomeKey));
     EXPECT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME_MENU; }, 50));
 }
