@@ -30,6 +30,9 @@ constexpr std::uint8_t kDeleteLong = 3;
 constexpr double kTolerance = 1e-9;
 constexpr std::uint8_t kTextMaximum = 12;
 constexpr std::uint8_t kNumberTextUnits = 16;
+// An ORP number ("V ORP") without a prefix layout is read as typed, whatever prefix its unit text
+// shows: the screens that ask for one scale it themselves.
+constexpr std::uint8_t kUnitOrp = 23;
 
 constexpr std::uint8_t H = KEY_LABEL_HIDDEN;
 constexpr std::uint8_t M = KEY_LABEL_MODE;
@@ -374,8 +377,12 @@ double EnteredNumber(const KeyboardEditorWidget* e) {
         const char16_t c = BoxChar(e, b);
         text[b] = c < 0x80 ? static_cast<char>(c) : '?';
     }
+    const KeyboardRequest* r = e->request;
+    const std::uint8_t prefix = r->unit == kUnitOrp && r->selector == UI_KEYBOARD_NO_PREFIX_LAYOUT
+                                    ? UI_KEYBOARD_NO_PREFIX
+                                    : *e->variables->prefix;
     float value = 0.0f;
-    FMT_ParseScaled(e->request->unit, *e->variables->prefix, text, &value);
+    FMT_ParseScaled(r->unit, prefix, text, &value);
     return value;
 }
 
