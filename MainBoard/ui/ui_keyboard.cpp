@@ -30,9 +30,9 @@ constexpr std::uint8_t kDeleteLong = 3;
 constexpr double kTolerance = 1e-9;
 constexpr std::uint8_t kTextMaximum = 12;
 constexpr std::uint8_t kNumberTextUnits = 16;
-// A time given in seconds is typed as it stands (no prefix layout).
-constexpr std::uint8_t kUnitSeconds = 23;
-constexpr std::uint8_t kPrefixUnit = 3;  // no prefix, factor 1
+// An ORP number ("V ORP") without a prefix layout is read as typed, whatever prefix its unit text
+// shows: the screens that ask for one scale it themselves.
+constexpr std::uint8_t kUnitOrp = 23;
 
 constexpr std::uint8_t H = KEY_LABEL_HIDDEN;
 constexpr std::uint8_t M = KEY_LABEL_MODE;
@@ -118,24 +118,25 @@ void Advance(KeyboardEditorWidget* e) {
         ++e->cursor;
     }
 }
-// The text ids of a number's unit name (option list 1) and of the chosen prefix (option list 0);
-// the empty text for none or an unknown code.
+// The text id of a number's unit name (option list 1); the empty text for none or an unknown code.
 std::uint16_t UnitNameId(const KeyboardRequest* r) {
     const std::uint16_t id = r->unit == UI_KEYBOARD_NO_UNIT
                                  ? TEXT_ID_EMPTY
                                  : UI_OptionList_TextOf(UI_OPTION_LIST_UNITS, r->unit);
     return id != 0 ? id : TEXT_ID_EMPTY;
 }
+// The text id of a chosen prefix (option list 0); the empty text for none (also a prefix left at
+// 0) or an unknown code.
 std::uint16_t PrefixTextId(std::uint8_t prefix) {
-    const std::uint16_t id = UI_OptionList_TextOf(UI_OPTION_LIST_PREFIXES, prefix);
+    const std::uint16_t id =
+        prefix == UI_KEYBOARD_NO_PREFIX || prefix == UI_KEYBOARD_PREFIX_LEFT_OUT
+            ? TEXT_ID_EMPTY
+            : UI_OptionList_TextOf(UI_OPTION_LIST_PREFIXES, prefix);
     return id != 0 ? id : TEXT_ID_EMPTY;
 }
-// The unit text the page shows beside the boxes: prefix and unit name read as one ("mV ORP",
-// "µS/cm"), on one row. Written again whenever the prefix byte changes.
 void ShowUnitText(const KeyboardEditorWidget* e) {
     const KeyboardPageVariables* v = e->variables;
-    GUI_BuildTextPath(v->unit_text, v->unit_text_units,
-                      {PrefixTextId(*v->prefix), UnitNameId(e->request)});
+    UI_Keyboard_UnitText(*e->request, *v->prefix, v->unit_text, v->unit_text_units);
 }
 
 bool TimerRunning() {
@@ -377,10 +378,9 @@ double EnteredNumber(const KeyboardEditorWidget* e) {
         text[b] = c < 0x80 ? static_cast<char>(c) : '?';
     }
     const KeyboardRequest* r = e->request;
-    const std::uint8_t prefix =
-        r->unit == kUnitSeconds && r->selector == UI_KEYBOARD_NO_PREFIX_LAYOUT
-            ? kPrefixUnit
-            : *e->variables->prefix;
+    const std::uint8_t prefix = r->unit == kUnitOrp && r->selector == UI_KEYBOARD_NO_PREFIX_LAYOUT
+                                    ? UI_KEYBOARD_NO_PREFIX
+                                    : *e->variables->prefix;
     float value = 0.0f;
     FMT_ParseScaled(r->unit, prefix, text, &value);
     return value;
@@ -436,6 +436,15 @@ const KeyboardPageVariables KeyboardVariables = {
               UiVar_keyboard_box_6, UiVar_keyboard_box_7, UiVar_keyboard_box_8,
               UiVar_keyboard_box_9, UiVar_keyboard_box_10, UiVar_keyboard_box_11},
 };
+
+void UI_Keyboard_UnitText(const KeyboardRequest& request, std::uint8_t prefix, char16_t* text,
+                          std::uint16_t units) {
+    if (request.kind != UI_KEYBOARD_NUMBER) {
+        GUI_SetText(text, units, TEXT_ID_EMPTY);
+        return;
+    }
+    GUI_BuildTextPath(text, units, {PrefixTextId(prefix), UnitNameId(&request)});
+}
 
 const KeyboardNoteRow& UI_Keyboard_Note(std::uint16_t index) {
     const KeyboardNoteRow* out_of_range = nullptr;

@@ -31,6 +31,10 @@ inline constexpr std::uint8_t UI_KEYBOARD_TEXT = 32;
 inline constexpr std::uint8_t UI_KEYBOARD_NUMBER = 16;
 inline constexpr std::uint8_t UI_KEYBOARD_NO_UNIT = 255;
 inline constexpr std::uint8_t UI_KEYBOARD_NO_PREFIX_LAYOUT = 255;
+// A number's unit prefix (entry of option list 0): none, the number taken as it stands. A prefix
+// left at 0 (the range setting's "Auto", which no typed number has) shows no prefix either.
+inline constexpr std::uint8_t UI_KEYBOARD_NO_PREFIX = 3;
+inline constexpr std::uint8_t UI_KEYBOARD_PREFIX_LEFT_OUT = 0;
 // Result of a check function that accepts the entry; any other result is a note index.
 inline constexpr std::uint16_t UI_KEYBOARD_ACCEPT = 0xFFFF;
 
@@ -92,6 +96,12 @@ struct KeyboardRequest {
     double minimum;
     KeyboardCheckFn check;  // none: the range check
 };
+
+// The unit text the keyboard shows beside the boxes of a number request with prefix chosen: the
+// prefix (nothing for UI_KEYBOARD_NO_PREFIX) and the unit name read as one ("mV ORP", "sec",
+// "µS/cm"), at most units units with the terminator; empty for a text request.
+void UI_Keyboard_UnitText(const KeyboardRequest& request, std::uint8_t prefix, char16_t* text,
+                          std::uint16_t units);
 
 // The page variables the keyboard writes.
 struct KeyboardPageVariables {

@@ -712,6 +712,11 @@ void OpenScreen(const AppEvent& event) {
         ReleaseUnowned(event.argument3);
         return;
     }
+    if (built == old_top) {
+        // The screen built itself again in place (another page of it): nothing covers it, and
+        // its record holds the page it left, which a later return would write back.
+        GUI_Cover_Forget(old_top);
+    }
     if (DrawnOverItsOpener(*old_top) && old_top->header.parent != nullptr) {
         GUI_AsScreen(old_top->header.parent)->redraw_opener = 1;
     }

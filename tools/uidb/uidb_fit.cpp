@@ -8,9 +8,10 @@
 //   boxes, frames (inside their line), pictures, touch areas and clip windows written on the same
 //   source line (the same look or template use), then of its own record; when none holds it, of the
 //   width box of the include that shows it, then of the including records outwards; else the
-//   screen. The text's ink must lie inside that area's columns, by its alignment, and clear of
-//   what is drawn beside it on its rows: the areas drawn after that one, and, for a record's own
-//   texts, the boxes and frames of the keys and fields the record includes (an item's look).
+//   screen. The text's ink must lie inside that area's columns, by its alignment, and a column
+//   clear of what is drawn beside it on its rows: the areas drawn after that one, and, for a
+//   record's own texts, the boxes and frames of the keys and fields the record includes (an
+//   item's look); a label must end before the first column of its row's left-aligned value.
 // Items whose position is relative (a base, a variable, a position register) are not checked, nor
 // are variable items whose variable does not name the option lists it shows (variables.yaml
 // `options`), nor texts of records only reached through code (no page includes them).
@@ -31,6 +32,8 @@ constexpr int kBands = 5;
 constexpr int kMaxLines = 50;
 constexpr int kMaxGlyphs = 250;
 constexpr int kMaxDepth = 16;
+// Columns a text keeps clear of what stands beside it on its rows (a field's frame, a value).
+constexpr int kNeighbourGap = 1;
 constexpr const char* kLanguages[10] = {"en", "zh", "fr", "de", "it", "es", "pt", "ru", "ja", "ko"};
 
 // Item types by the display's numbering.
@@ -81,6 +84,8 @@ struct Rect {
     std::vector<int> order;  // drawing order: item indices from the page down the includes
     bool beside_only =
         false;  // an included item's box: it narrows a text beside it, never holds one
+    bool value_start = false;  // the first column of a left-aligned value text (one column wide)
+    int edge = 0;  // a frame's line, outside its inner area: what stands beside meets it first
     bool Holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
     long Area() const { return static_cast<long>(right - left + 1) * (bottom - top + 1); }
 };
@@ -452,6 +457,7 @@ void FitChecker::Walk(const Record& record, State& state, const Levels& outer,
                         const int line = std::max<int>(spec.line_width, 1);
                         areas.push_back(Rect{box.left + line, box.top + line, box.right - line,
                                              box.bottom - line, item.line, at(index)});
+                        areas.back().edge = line;
                     }
                     break;
                 case kBox:
@@ -502,6 +508,19 @@ void FitChecker::Walk(const Record& record, State& state, const Levels& outer,
                                 areas.push_back(box);
                             }
                         }
+                    }
+                    break;
+                case kVariableText:
+                    // A value the code fills: the label of its row (written on the same source
+                    // line, as a row template writes both) must end before its first column,
+                    // whatever the value is.
+                    if (scan.alignment == 1 && Fixed(spec.coord[0]) && Fixed(spec.coord[1])) {
+                        const int x = *spec.coord[0].value;
+                        const int y = *spec.coord[1].value;
+                        Rect start{x, y, x, y, item.line, at(index)};
+                        start.beside_only = true;
+                        start.value_start = true;
+                        areas.push_back(start);
                     }
                     break;
                 default:
@@ -720,10 +739,11 @@ void FitChecker::CheckOne(const ItemSource& item, const State& state, const Leve
         return;
     }
     // Neighbours: areas drawn after the chosen one, inside it, on the text's rows, left or right of
-    // the anchor, narrow the room (a caption must not run into the field beside it; what the
-    // chosen area covers does not count). The keys and fields a record includes count for the
-    // record's own texts only: a text of an included choice meets them only in the choices
-    // drawn together, which are not known here.
+    // the anchor, narrow the room by kNeighbourGap columns more (a caption must not run into the
+    // field beside it, nor end on its frame; a label must end before the value right of it
+    // begins; what the chosen area covers does not count). The keys and fields a record includes
+    // count for the record's own texts only: a text of an included choice meets them only in the
+    // choices drawn together, which are not known here.
     int room_left = area->left;
     int room_right = area->right;
     const int top = y - font->ascent;
@@ -731,14 +751,17 @@ void FitChecker::CheckOne(const ItemSource& item, const State& state, const Leve
     for (const std::vector<Rect>& level : levels) {
         for (const Rect& other : level) {
             if ((other.beside_only && &level != &levels.back()) || &other == area ||
-                other.order <= area->order || other.Holds(x, y) || other.bottom < top ||
-                other.top > bottom || other.left < area->left || other.right > area->right) {
+                (other.value_start && other.line != item.line) || other.order <= area->order ||
+                other.Holds(x, y) || other.bottom < top || other.top > bottom ||
+                other.left < area->left || other.right > area->right) {
                 continue;
             }
             if (other.left > x) {
-                room_right = std::min(room_right, other.left - 1);
-            } else if (other.right < x) {
-                room_left = std::max(room_left, other.right + 1);
+                // A value's first column is its ink's: a label must only end before it.
+                const int gap = other.value_start ? 0 : kNeighbourGap;
+                room_right = std::min(room_right, other.left - other.edge - 1 - gap);
+            } else if (other.right < x && !other.value_start) {
+                room_left = std::max(room_left, other.right + other.edge + 1 + kNeighbourGap);
             }
         }
     }

@@ -106,7 +106,6 @@ RelayFieldAnswer RelayField::OnChoice(MenuItemWidget* item, const AppEvent* even
 
 namespace {
 
-constexpr std::uint8_t kUnitSeconds = 135;
 constexpr std::uint8_t kDelayChars = 3;
 char16_t g_delay_text[kDelayChars + 1];
 
@@ -122,7 +121,8 @@ std::uint32_t OpenRelayDelayKeyboard(MenuItemWidget* item, KeyboardRequest* requ
     r.title = TEXT_ID_RELAY_DELAY;
     r.max_length = kDelayChars;
     r.value = g_delay_text;
-    r.unit = kUnitSeconds;
+    r.unit = UNIT_CODE_SECONDS;
+    r.prefix = UI_KEYBOARD_NO_PREFIX;
     r.selector = UI_KEYBOARD_NO_PREFIX_LAYOUT;
     r.minimum = 0.0;
     r.maximum = RELAY_DELAY_MAX_S;

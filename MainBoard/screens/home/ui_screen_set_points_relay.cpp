@@ -18,7 +18,6 @@ namespace set_points {
 
 namespace {
 
-constexpr std::uint8_t kUnitSeconds = 23;
 constexpr std::uint8_t kDelayChars = 3;
 constexpr float kDelayMax = 999.0f;
 constexpr std::uint16_t kOutRangeTexts[] = {TEXT_ID_CHOICE_NO, TEXT_ID_CHOICE_YES};
@@ -101,9 +100,9 @@ std::uint32_t OnPolarityChosen(WidgetHeader* widget, const AppEvent* event) {
 std::uint32_t RefreshDelay(MenuItemWidget* item) {
     if (const UiRelayRecord* record = CurrentRelayRecord()) {
         WholeText(item->text, static_cast<float>(record->settings.delay_s));
-        SetPointDelayRequest =
-            NumberRequest(ITEM_SP_DELAY, TEXT_ID_RELAY_DELAY, kDelayChars, item->text, kUnitSeconds,
-                          kPrefixNone, UI_KEYBOARD_NO_PREFIX_LAYOUT, kDelayMax, 0.0f);
+        SetPointDelayRequest = NumberRequest(ITEM_SP_DELAY, TEXT_ID_RELAY_DELAY, kDelayChars,
+                                             item->text, UNIT_CODE_SECONDS, kPrefixNone,
+                                             UI_KEYBOARD_NO_PREFIX_LAYOUT, kDelayMax, 0.0f);
         UiRedrawRequest = 1;
     }
     return 1;

@@ -759,11 +759,27 @@ TEST_F(UidbCompiler, TextsThatDoNotFitTheirFieldsStopTheBuild) {
         {"running into the field beside it",
          text + "x: 0, text: four}\n"
                 "      - {type: touch_area, x: 18, y: 12, x2: 40, y2: 30, touch: 1}\n",
+         "pages/a.yaml:4: error: text four (en) is 19 px, the field 17 px"},
+        {"ending on the frame of the field beside it",
+         text + "x: 0, text: four}\n"
+                "      - {type: frame, x: 19, y: 12, x2: 40, y2: 30, line_width: 1}\n",
          "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
+        {"a column clear of the field beside it",
+         text + "x: 0, text: four}\n"
+                "      - {type: frame, x: 20, y: 12, x2: 40, y2: 30, line_width: 1}\n",
+         nullptr},
         {"running into a key the record includes",
          text + "x: 0, text: four}\n"
                 "      - {type: include_by_key, family: key, var: level}\n",
+         "pages/a.yaml:4: error: text four (en) is 19 px, the field 17 px"},
+        {"a label over the value of its row", "      - {use: row, args: {value_x: 18}}\n",
          "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
+        {"a label ending before the value of its row", "      - {use: row, args: {value_x: 19}}\n",
+         nullptr},
+        {"a value of another row",
+         text + "x: 0, text: four}\n"
+                "      - {type: variable_text, var: value, font: 0, align: left, x: 10, y: 20}\n",
+         nullptr},
         {"a translation too long", text + "x: 10, width: 19, text: grows}\n",
          "pages/a.yaml:4: error: text grows (de) is 24 px, the field 19 px"},
         {"a glyph the font lacks", text + "x: 10, width: 19, text: odd}\n",
@@ -796,25 +812,30 @@ TEST_F(UidbCompiler, TextsThatDoNotFitTheirFieldsStopTheBuild) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path sources = Sources(
-            "fit",
-            {{"texts.csv", FitTexts()},
-             {"fonts.yaml", Fonts(kFitFont, "one", "one")},
-             {"variables.yaml",
-              "- {index: 1, name: level, type: u8}\n"
-              "- {name: choice, type: string, length: 201, "
-              "options: [7]}\n"},
-             {"option_lists.yaml",
-              "- id: 7\n  entries:\n    - {value: 0, en: aa}\n"
-              "    - {value: 1, en: aaaa}\n"},
-             {"pages/a.yaml",
-              FitPage(c.items) +
-                  "families:\n  - name: f\n    members:\n      - key: 0\n        items:\n"
-                  "          - {type: text, font: 0, align: left, x: 10, y: 20, "
-                  "text: two}\n"
-                  "      - {key: 1, items: [{type: text, font: 0, align: left, x: 10, "
-                  "y: 20, text: two_words}]}\n"
-                  "  - name: key\n    members:\n"
-                  "      - {key: 0, items: [{type: box, x: 18, y: 12, x2: 40, y2: 30}]}\n"}});
+            "fit", {{"texts.csv", FitTexts()},
+                    {"fonts.yaml", Fonts(kFitFont, "one", "one")},
+                    {"variables.yaml",
+                     "- {index: 1, name: level, type: u8}\n"
+                     "- {name: choice, type: string, length: 201, "
+                     "options: [7]}\n"
+                     "- {name: value, type: string, length: 20}\n"},
+                    {"option_lists.yaml",
+                     "- id: 7\n  entries:\n    - {value: 0, en: aa}\n"
+                     "    - {value: 1, en: aaaa}\n"},
+                    {"pages/a.yaml",
+                     FitPage(c.items) +
+                         "families:\n  - name: f\n    members:\n      - key: 0\n        items:\n"
+                         "          - {type: text, font: 0, align: left, x: 10, y: 20, "
+                         "text: two}\n"
+                         "      - {key: 1, items: [{type: text, font: 0, align: left, x: 10, "
+                         "y: 20, text: two_words}]}\n"
+                         "  - name: key\n    members:\n"
+                         "      - {key: 0, items: [{type: box, x: 18, y: 12, x2: 40, y2: 30}]}\n"
+                         // A row: its label and its value, written on the line that uses it.
+                         "templates:\n  row:\n    params: [value_x]\n    items:\n"
+                         "      - {type: text, font: 0, align: left, x: 0, y: 20, text: four}\n"
+                         "      - {type: variable_text, var: value, font: 0, align: left, "
+                         "x: $value_x, y: 20}\n"}});
         std::string output;
         const int status = Run(sources, root_ / "out", output);
         if (c.message == nullptr) {

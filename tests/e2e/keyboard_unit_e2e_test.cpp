@@ -1,0 +1,117 @@
+// The unit a keyboard shows beside its boxes, by touch: each set-up row that opens a number
+// keyboard shows its own unit ("sec" for the relay delays and times, the measurement's unit for
+// the limits and spans), with no prefix where its value has none.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "e2e_system.h"
+#include "gui_widget.h"
+#include "ph_two_point_s1.h"
+#include "ui_codes.h"
+#include "ui_db_variables.h"
+#include "ui_keyboard.h"
+#include "ui_main.h"
+#include "ui_screen_aout_setup.h"
+#include "ui_screen_clean_setup.h"
+#include "ui_screen_general_alarm.h"
+#include "ui_screen_set_points.h"
+
+namespace keyboard_unit_e2e {
+namespace {
+
+constexpr int kConfigKey = 4;  // front key of SCREEN_HOME_MENU
+// Rows of ConfigMenuItems.
+constexpr std::size_t kAnalogOutputsRow = 1;
+constexpr std::size_t kSetPointsRow = 2;
+constexpr std::size_t kGeneralAlarmRow = 4;
+constexpr std::size_t kCleanRow = 6;
+
+// One touch on the way to the row: an item, and the entry chosen on the list it opens (none: the
+// touch alone).
+struct Step {
+    std::uint32_t item;
+    const char16_t* choice;
+};
+
+struct UnitCase {
+    const char* what;
+    friend void PrintTo(const UnitCase& c, std::ostream* os) { *os << c.what; }
+    std::size_t config_row;
+    std::uint32_t screen;
+    Step steps[3];  // up to the first {0, nullptr}
+    std::uint32_t field;
+    const char16_t* unit;
+};
+
+const UnitCase kCases[] = {
+    {"SetPointHighLimit",
+     kSetPointsRow,
+     SCREEN_SET_POINTS,
+     {{ITEM_SP_TYPE, u"High"}},
+     ITEM_SP_ROW4,
+     u"pH"},
+    {"SetPointRelayDelay",
+     kSetPointsRow,
+     SCREEN_SET_POINTS,
+     {{ITEM_SP_TYPE, u"High"}, {WID_PAGE_DOWN, nullptr}, {ITEM_SP_RELAY, u"#2"}},
+     ITEM_SP_DELAY,
+     u"sec"},
+    {"GeneralAlarmRelayDelay",
+     kGeneralAlarmRow,
+     SCREEN_GENERAL_ALARM,
+     {{WID_GENERAL_ALARM_RELAY, u"#2"}},
+     WID_GENERAL_ALARM_DELAY,
+     u"sec"},
+    {"CleanTime", kCleanRow, SCREEN_CLEAN_SETUP, {}, WID_CLEAN_TIME, u"sec"},
+    {"CleanHoldTime",
+     kCleanRow,
+     SCREEN_CLEAN_SETUP,
+     {{WID_CLEAN_RELAY, u"#2"}},
+     WID_CLEAN_HOLD_TIME,
+     u"sec"},
+    {"AnalogOutputMaxValue",
+     kAnalogOutputsRow,
+     SCREEN_AOUT_SETUP,
+     {{WID_PAGE_DOWN, nullptr}},
+     ITEM_AOUT_ROW3,
+     u"pH"},
+};
+
+class KeyboardUnitE2e : public e2e::PhTwoPointE2e,
+                        public ::testing::WithParamInterface<UnitCase> {};
+
+TEST_P(KeyboardUnitE2e, KeyboardShowsTheUnitOfItsRow) {
+    const UnitCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartDigitalPh(e2e::PlainPhImage(250.0F, 10.0F)));
+    RunMs(2000);
+    ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
+    ASSERT_TRUE(FrontKey(kConfigKey));
+    RunMs(100);
+    ASSERT_NO_FATAL_FAILURE(TouchConfigRow(c.config_row));
+    ASSERT_EQ(Top(), c.screen);
+    for (const Step& step : c.steps) {
+        if (step.item == 0) {
+            break;
+        }
+        ASSERT_TRUE(Touch(step.item));
+        if (step.choice != nullptr) {
+            ASSERT_TRUE(Choose(step.choice));
+        }
+        ASSERT_EQ(Top(), c.screen);
+    }
+    ASSERT_TRUE(Touch(c.field));
+    ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+    EXPECT_EQ(std::u16string(UiVar_keyboard_unit_text), c.unit);
+    ASSERT_TRUE(TouchKey(UI_KEYBOARD_BACK_KEY));
+    RunMs(200);
+    EXPECT_EQ(Top(), c.screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, KeyboardUnitE2e, ::testing::ValuesIn(kCases),
+                         [](const auto& case_info) { return std::string(case_info.param.what); });
+
+}  // namespace
+}  // namespace keyboard_unit_e2e
