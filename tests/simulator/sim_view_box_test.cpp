@@ -15,26 +15,12 @@
 
 #include "corvane_demo_dlg.h"
 #include "sim_startup.h"
+#include "stand_in_panel.h"
 #include "time_scale.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-TouchKeyState g_keys;
-UsbStickSwitches g_usb;
-
-const FrontPanelFirmware kStandIn{
-    [](std::uint8_t*) { return false; },
-    [] { return std::uint8_t{32}; },
-    [](std::uint8_t) { return 0.0f; },
-    [](std::uint8_t) { return std::uint32_t{0}; },
-    [](float) {},
-    [](std::int32_t, std::int32_t) { return std::uint32_t{170}; },
-    [] { return &g_keys; },
-    [](std::uint8_t, std::uint8_t) {},
-    [] { return &g_usb; },
-};
 
 // A store loaded from an image of another layout version.
 const SimFirmwareTable kForeignImage{
@@ -71,7 +57,7 @@ TEST(SimViewErrorBox, ForeignImageShowsOneBoxThenEnds) {
     std::vector<int> exits;
     CCorvane_DemoDlg::Hooks hooks;
     hooks.exit = [&exits](int code) { exits.push_back(code); };
-    CCorvane_DemoDlg window(kStandIn, hooks);
+    CCorvane_DemoDlg window(test_support::kStandInPanel, hooks);
     window.show();
 
     // The box's own event loop runs this: it watches the boxes, and presses "OK" on each once

@@ -174,8 +174,8 @@ TEST(SimView, WindowDrivesTheFirmwareOffScreen) {
     const struct {
         const char* typed;
         float read;
-    } typed_cases[] = {{"12.5", 12.5f}, {"25", 22.0f}, {"-1", 0.0f},
-                       {"0.004K", 4.0f}, {"", 4.0f},  {"abc", 0.0f}};
+    } typed_cases[] = {{"12.5", 12.5f},  {"25", 22.0f}, {"-1", 0.0f},
+                       {"0.004K", 4.0f}, {"", 4.0f},    {"abc", 0.0f}};
     for (const auto& entry : typed_cases) {
         ain->selectAll();
         QTest::keyClick(ain, Qt::Key_Delete);

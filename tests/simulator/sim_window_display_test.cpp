@@ -52,10 +52,9 @@ class PrivateDisplay {
 
     // The display's name (":N") once the server listens, or nothing.
     std::optional<std::string> Start(std::chrono::milliseconds limit) {
-        server_ = plat::Spawn(kXvfb,
-                              {kXvfb, "-displayfd", "1", "-screen", "0", "1280x720x24",
-                               "-nolisten", "tcp"},
-                              false, log_.string());
+        server_ = plat::Spawn(
+            kXvfb, {kXvfb, "-displayfd", "1", "-screen", "0", "1280x720x24", "-nolisten", "tcp"},
+            false, log_.string());
         const auto end = std::chrono::steady_clock::now() + limit;
         while (server_.started && std::chrono::steady_clock::now() < end) {
             const std::string text = FileBytes(log_);
@@ -123,8 +122,8 @@ TEST(SimWindowDisplay, LostDisplayStopsTheProgramAsACloseDoes) {
     const std::string output = lost.Output();
     EXPECT_EQ(Occurrences(output, SIM_TEXT_DISPLAY_LOST), 1u) << output;
     for (const std::string& text : {output, closed.Output()}) {
-        for (const char* unwanted : {"Exiting with error", "RTOS:", "has not ended within",
-                                     "The X11 connection broke"}) {
+        for (const char* unwanted :
+             {"Exiting with error", "RTOS:", "has not ended within", "The X11 connection broke"}) {
             EXPECT_EQ(text.find(unwanted), std::string::npos) << unwanted << "\n" << text;
         }
     }
@@ -135,8 +134,7 @@ TEST(SimWindowDisplay, LostDisplayStopsTheProgramAsACloseDoes) {
 
     lost.Start({"-platform", "offscreen"});
     EXPECT_TRUE(lost.WaitForOutput(kLoaded, test_support::Scaled(60s))) << lost.Output();
-    EXPECT_EQ(lost.Output().find("in use by another program"), std::string::npos)
-        << lost.Output();
+    EXPECT_EQ(lost.Output().find("in use by another program"), std::string::npos) << lost.Output();
     lost.Signal(plat::ChildSignal::kClose);
     EXPECT_EQ(lost.Wait(test_support::Scaled(30s)), 1) << lost.Output();
 }
