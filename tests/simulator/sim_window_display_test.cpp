@@ -86,9 +86,11 @@ class PrivateDisplay {
     bool ended_ = false;
 };
 
-// One first start of the window on its own display, up to the parameter store's start.
-void StartOnDisplay(test_support::FirmwareProcess& program, const std::string& display) {
-    program.Start({"-platform", "xcb", "-display", display});
+// One first start of the window on its own display and front-end port, up to the parameter
+// store's start.
+void StartOnDisplay(test_support::FirmwareProcess& program, const std::string& display,
+                    const std::string& port) {
+    program.Start({"-platform", "xcb", "-display", display, "-sp:" + port});
     ASSERT_TRUE(program.WaitForOutput(kFirstStart, test_support::Scaled(60s))) << program.Output();
 }
 
@@ -109,8 +111,8 @@ TEST(SimWindowDisplay, LostDisplayStopsTheProgramAsACloseDoes) {
     // Both runs last from the start until the store's start is reported.
     test_support::FirmwareProcess lost(CORVANE_DEMO_PATH, "DisplayLost");
     test_support::FirmwareProcess closed(CORVANE_DEMO_PATH, "DisplayKept");
-    ASSERT_NO_FATAL_FAILURE(StartOnDisplay(lost, *lost_name));
-    ASSERT_NO_FATAL_FAILURE(StartOnDisplay(closed, *kept_name));
+    ASSERT_NO_FATAL_FAILURE(StartOnDisplay(lost, *lost_name, "26421"));
+    ASSERT_NO_FATAL_FAILURE(StartOnDisplay(closed, *kept_name, "26422"));
     lost_display.End();
     closed.Signal(plat::ChildSignal::kClose);
 
@@ -132,7 +134,7 @@ TEST(SimWindowDisplay, LostDisplayStopsTheProgramAsACloseDoes) {
     EXPECT_TRUE(image == FileBytes(closed.Folder() / "MAIN.bin"))
         << "the image differs from a closed run's";
 
-    lost.Start({"-platform", "offscreen"});
+    lost.Start({"-platform", "offscreen", "-sp:26423"});
     EXPECT_TRUE(lost.WaitForOutput(kLoaded, test_support::Scaled(60s))) << lost.Output();
     EXPECT_EQ(lost.Output().find("in use by another program"), std::string::npos) << lost.Output();
     lost.Signal(plat::ChildSignal::kClose);
