@@ -258,14 +258,9 @@ void CCorvane_DemoDlg::OnRs485Failed() {
 }
 
 void CCorvane_DemoDlg::OnStartupPoll() {
-    // A poll that shows an error box waits in the box's own event loop, where this timer goes on:
-    // no second poll (and box) under it.
-    if (polling_) {
-        return;
-    }
-    polling_ = true;
+    // A poll that shows an error box waits in the box's own event loop; the toolkit does not
+    // deliver this timer again while its event is being handled.
     const SimPollResult result = hooks_.poll ? hooks_.poll() : SimStartupPoll();
-    polling_ = false;
     switch (result) {
         case SimPollResult::kWaiting:
             return;

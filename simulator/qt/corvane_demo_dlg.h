@@ -108,7 +108,6 @@ class CCorvane_DemoDlg : public QWidget {
         QPointF global;
     } last_filtered_;
     bool writing_ain_ = false;
-    bool polling_ = false;  // a start-up poll is under way (its error box may be open)
 
     QLabel* photo_ = nullptr;
     SimTabSheetView* tabs_ = nullptr;
