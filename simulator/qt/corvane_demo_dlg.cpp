@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -46,6 +47,10 @@ void Colour(QWidget* box, std::uint32_t rgb) {
 }
 
 }  // namespace
+
+void SimShowErrorBox(const char* caption, const char* text) {
+    QMessageBox::critical(nullptr, caption, text);
+}
 
 CCorvane_DemoDlg::CCorvane_DemoDlg(const FrontPanelFirmware& firmware, Hooks hooks, QWidget* parent)
     : QWidget(parent), panel_(firmware), hooks_(std::move(hooks)) {
@@ -253,6 +258,8 @@ void CCorvane_DemoDlg::OnRs485Failed() {
 }
 
 void CCorvane_DemoDlg::OnStartupPoll() {
+    // A poll that shows an error box waits in the box's own event loop; the toolkit does not
+    // deliver this timer again while its event is being handled.
     const SimPollResult result = hooks_.poll ? hooks_.poll() : SimStartupPoll();
     switch (result) {
         case SimPollResult::kWaiting:

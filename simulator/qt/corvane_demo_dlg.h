@@ -30,6 +30,10 @@ inline constexpr int SIM_WINDOW_HEIGHT = 661;
 inline constexpr int SIM_TIMER_DISPLAY_MS = 50;
 inline constexpr int SIM_TIMER_SENSORS_MS = 500;
 
+// The window program's message sink (SimSetMessageSink): a modal error box with the caption and
+// the text, "OK" to close it. Dialog thread.
+void SimShowErrorBox(const char* caption, const char* text);
+
 class CCorvane_DemoDlg : public QWidget {
     Q_OBJECT
 

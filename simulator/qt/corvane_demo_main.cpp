@@ -2,11 +2,11 @@
 // library in this process. The firmware runs with the runtime's restart off; when it ends asking
 // for a restart the program starts itself again in its place, otherwise it ends with the
 // firmware's code. Closing the window stops the firmware the way the console's close does, so
-// the last settings are written.
+// the last settings are written; so does the loss of the window's display, which ends the
+// program with SIM_EXIT_DISPLAY_LOST.
 #include <unistd.h>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +20,7 @@
 #include "plat_process.h"
 #include "plat_signals.h"
 #include "sim_connect.h"
+#include "sim_display_watch.h"
 #include "sim_platform_check.h"
 #include "sim_resources.h"
 #include "sim_restart.h"
@@ -39,10 +40,6 @@ std::vector<std::string> g_user_options;
 // The command line as given, Qt's own options (-platform, -style...) included: the program
 // started again in this one's place needs them as much as the first did.
 std::vector<std::string> g_given_options;
-
-void ShowMessageBox(const char* caption, const char* text) {
-    QMessageBox::critical(nullptr, caption, text);
-}
 
 // Starts the program again with the restart reason of `code`; returns only when that fails.
 void RestartProgram(int code) {
@@ -70,14 +67,28 @@ void RestartProgram(int code) {
     plat::ExitProcess(code);
 }
 
-// The window closes: the firmware's own stop, up to 10 s, then the end.
-[[noreturn]] void StopFirmwareAndEnd() {
+// The firmware's own stop (its last settings written, every thread ended), waited for up to
+// 10 s. True when the firmware has returned.
+bool StopFirmware() {
     VT_MAIN_Restart(VT_SYSTEM_EXIT);
     const auto end = std::chrono::steady_clock::now() + kStopWait;
     while (!SimFirmwareHasReturned() && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    plat::ExitProcess(SimFirmwareHasReturned() ? SimFirmwareExitCode() : VT_SYSTEM_EXIT);
+    return SimFirmwareHasReturned();
+}
+
+// The window closes: the firmware's stop, then the end with its code.
+[[noreturn]] void StopFirmwareAndEnd() {
+    plat::ExitProcess(StopFirmware() ? SimFirmwareExitCode() : VT_SYSTEM_EXIT);
+}
+
+// The window's display went: one line, the stop a close makes, and a status that says why.
+[[noreturn]] void EndForLostDisplay() {
+    std::fprintf(stderr, "Corvane_Demo: %s\n", SIM_TEXT_DISPLAY_LOST);
+    std::fflush(stderr);
+    StopFirmware();
+    plat::ExitProcess(SIM_EXIT_DISPLAY_LOST);
 }
 
 }  // namespace
@@ -99,6 +110,7 @@ int main(int argc, char** argv) {
     SimBeginPlatformStartGuard(VT_WIN32_EXIT_ERROR_PROCESS);
     QApplication application(argc, argv);
     SimEndPlatformStartGuard();
+    SimWatchDisplay(EndForLostDisplay);
     g_options.program_path = plat::ExecutablePath();
     g_options.program_folder = std::filesystem::path(g_options.program_path).parent_path().string();
     // Qt has taken its own options out of argv.
@@ -106,7 +118,7 @@ int main(int argc, char** argv) {
         g_user_options.push_back(argument.toStdString());
     }
     g_options.runtime_options = SimWindowRuntimeOptions(g_user_options);
-    SimSetMessageSink(ShowMessageBox);
+    SimSetMessageSink(SimShowErrorBox);
 
     SimRegisterFirmwareServices();
     const int prepared = SimPrepareLibrary(g_options, SimEmbeddedLibrary());

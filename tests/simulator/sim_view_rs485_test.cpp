@@ -15,26 +15,12 @@
 #include "plat_pty.h"
 #include "plat_serial.h"
 #include "sim_startup.h"
+#include "stand_in_panel.h"
 #include "time_scale.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-TouchKeyState g_keys;
-UsbStickSwitches g_usb;
-
-const FrontPanelFirmware kStandIn{
-    [](std::uint8_t*) { return false; },
-    [] { return std::uint8_t{32}; },
-    [](std::uint8_t) { return 0.0f; },
-    [](std::uint8_t) { return std::uint32_t{0}; },
-    [](float) {},
-    [](std::int32_t, std::int32_t) { return std::uint32_t{170}; },
-    [] { return &g_keys; },
-    [](std::uint8_t, std::uint8_t) {},
-    [] { return &g_usb; },
-};
 
 std::vector<std::string> g_messages;
 
@@ -68,7 +54,7 @@ class SimViewRs485 : public ::testing::Test {
     void SetUp() override {
         g_messages.clear();
         hooks_.poll = [] { return SimPollResult::kWaiting; };
-        window_ = std::make_unique<CCorvane_DemoDlg>(kStandIn, hooks_);
+        window_ = std::make_unique<CCorvane_DemoDlg>(test_support::kStandInPanel, hooks_);
     }
 
     CCorvane_DemoDlg::Hooks hooks_;

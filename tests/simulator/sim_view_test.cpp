@@ -1,19 +1,23 @@
 // The front panel window off screen, with the firmware and the built-in sensor board in this
-// process: touches and keys reach the firmware's key state, the screen shot reaches the
-// clipboard, the window shows the painted display 1:1 and Enter does not close it. The firmware
-// never returns, so the test ends the process itself (its exit status is the test's result).
+// process: touches and keys reach the firmware's key state, the analog input field and its spin
+// buttons the firmware's input current, the screen shot reaches the clipboard, the window shows
+// the painted display 1:1 and Enter does not close it. The firmware never returns, so the test
+// ends the process itself (its exit status is the test's result).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest/QTest>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
+#include "app_ain.h"
 #include "app_touch.h"
 #include "app_usbfs.h"
 #include "corvane_demo_dlg.h"
@@ -163,6 +167,44 @@ TEST(SimView, WindowDrivesTheFirmwareOffScreen) {
     EXPECT_EQ(keys->touch_flag.load(), 2);
     QTest::mouseRelease(key, Qt::LeftButton, {}, key->mapFrom(&window, QPoint(160, 440)));
     EXPECT_EQ(keys->touch_flag.load(), 0);
+
+    // The analog input as its user sets it: what is typed, read as a number and clamped to
+    // 0..22 mA, is the current the firmware reads; an empty field changes nothing.
+    QLineEdit* ain = window.analog_input_edit();
+    const struct {
+        const char* typed;
+        float read;
+    } typed_cases[] = {{"12.5", 12.5f},  {"25", 22.0f}, {"-1", 0.0f},
+                       {"0.004K", 4.0f}, {"", 4.0f},    {"abc", 0.0f}};
+    for (const auto& entry : typed_cases) {
+        ain->selectAll();
+        QTest::keyClick(ain, Qt::Key_Delete);
+        QTest::keyClicks(ain, entry.typed);
+        EXPECT_FLOAT_EQ(APP_AIN_GetInputCurrent(), entry.read) << '"' << entry.typed << '"';
+    }
+    // Its spin buttons step the field's value by one step, clamped, and write it back.
+    QToolButton* up = nullptr;
+    QToolButton* down = nullptr;
+    for (QToolButton* button : ain->parentWidget()->findChildren<QToolButton*>()) {
+        (button->arrowType() == Qt::UpArrow ? up : down) = button;
+    }
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(down, nullptr);
+    const struct {
+        const char* before;
+        bool up;
+        const char* after;
+        float read;
+    } spin_cases[] = {{"12.50", true, "12.51", 12.51f},
+                      {"12.50", false, "12.49", 12.49f},
+                      {"21.995", true, "22.00", 22.0f},
+                      {"0.00", false, "0.00", 0.0f}};
+    for (const auto& entry : spin_cases) {
+        ain->setText(entry.before);
+        QTest::mouseClick(entry.up ? up : down, Qt::LeftButton);
+        EXPECT_EQ(ain->text().toStdString(), entry.after) << entry.before;
+        EXPECT_FLOAT_EQ(APP_AIN_GetInputCurrent(), entry.read) << entry.before;
+    }
 
     // Let the firmware draw, then paint what it drew.
     ProcessEventsUntil([] { return false; }, 500ms);

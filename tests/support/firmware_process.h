@@ -41,9 +41,11 @@ class FirmwareProcess {
     }
 
     // The front-end port of a "-sp:N" argument is leased for the life of this object (another
-    // run of the suites on this machine waits for it).
+    // run of the suites on this machine waits for it). Once the program has ended it may be
+    // started again in the same folder; the output file then starts anew.
     void Start(std::vector<std::string> arguments = {}) {
         LeasePorts(arguments);
+        ended_ = false;
         arguments.insert(arguments.begin(), program_.string());
         result_ = plat::Spawn(program_.string(), arguments, false, output_.string());
         ASSERT_TRUE(result_.started);
