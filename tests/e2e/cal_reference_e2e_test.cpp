@@ -375,4 +375,59 @@ INSTANTIATE_TEST_SUITE_P(Channels, CalNoBufferTableE2e, ::testing::ValuesIn(kNoT
                              return std::string(param.param.name);
                          });
 
+// The second point of a two-point calibration takes its typed reference as the first does: the
+// analog pH input without a buffer table at 25.69 degC, 0.00 mV in a buffer typed as 7.00, then
+// 148.24 mV in one typed as 4.50, Next at once after each. The fit through both points makes
+// each raw value read its buffer (slope -148.24 / 2.5 = -59.30 mV/pH, the nominal 59.297 at the
+// point's temperature): 148.24 mV then reads 4.50 pH and 0.00 mV 7.00 (by hand).
+TEST_F(CalNoBufferTableE2e, TwoPointCalibrationTakesTheSecondTypedBufferAtOnce) {
+    constexpr int kMillivoltEditor = 1;  // the analog page's "Volts(mV)"
+    constexpr int kSettlePasses = 1500;  // the point reads the mean of the newest 10 samples
+    ASSERT_NO_FATAL_FAILURE(StartAsTheWindow(false));
+    ASSERT_TRUE(SimSetEditorText(0, kMillivoltEditor, "0.00"));
+    RunTicking([] { return false; }, kSettlePasses);
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    ASSERT_TRUE(Touch(WID_CAL_METHOD_ROW));
+    ASSERT_TRUE(E2eSystem::Choose(u"2-Point"));
+    ASSERT_NO_FATAL_FAILURE(ChooseOption(WID_CALSET_ITEM0, u"None"));
+    ASSERT_NO_FATAL_FAILURE(ChooseOption(WID_CALSET_ITEM0 + 1, u"Manual"));
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    const auto point = [this](const char16_t* name, std::string_view typed) {
+        ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+        ASSERT_TRUE(RunTicking(
+            [this, name] {
+                return ElementText(WID_CAL_PROC_POINT_NAME) == name &&
+                       Touchable(WID_CAL_PROC_REFERENCE);
+            },
+            300))
+            << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
+        ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
+        ASSERT_NO_FATAL_FAILURE(TypeReference(typed, 0));
+        ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    };
+    ASSERT_NO_FATAL_FAILURE(point(u"Point1", "7.00"));
+    RunTicking([] { return false; }, 20);
+    ASSERT_TRUE(SimSetEditorText(0, kMillivoltEditor, "148.24"));
+    RunTicking([] { return false; }, kSettlePasses);
+    ASSERT_NO_FATAL_FAILURE(point(u"Point2", "4.50"));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_SAVE_CAL); }, 1000))
+        << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
+    ASSERT_TRUE(Touch(WID_CAL_PROC_SAVE_CAL));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+    ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+    RunTicking([] { return false; }, 100);
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    const auto reads = [](float ph) {
+        const std::optional<float> line = LineValue(kUnitPh);
+        return line && std::fabs(*line - ph) < 0.005F;
+    };
+    EXPECT_TRUE(RunTicking([&reads] { return reads(4.50F); }, 2000)) << "at 148.24 mV:" << Lines();
+    ASSERT_TRUE(SimSetEditorText(0, kMillivoltEditor, "0.00"));
+    EXPECT_TRUE(RunTicking([&reads] { return reads(7.00F); }, 2000)) << "at 0.00 mV:" << Lines();
+}
+
 }  // namespace
