@@ -20,7 +20,9 @@ struct KeptVariable {
     void* address;
     std::uint16_t offset;
     std::uint16_t bytes;
-    std::uint8_t when_emptied;  // a text put back only when found empty
+    // Put back only while this text is empty (none: always): an item's text and text id come
+    // back when a child emptied the text, not when a child entered a text for the opener.
+    const char16_t* when_empty;
 };
 
 struct CoverRecord {
@@ -45,7 +47,8 @@ std::size_t ArenaEnd();
 void KeepShownVariables(CoverRecord& record);
 void KeepTree(WidgetHeader* root, CoverRecord& record);
 void KeepWidget(WidgetHeader* widget, CoverRecord& record);
-void Keep(void* address, std::size_t bytes, CoverRecord& record);
+void Keep(void* address, std::size_t bytes, CoverRecord& record,
+          const char16_t* when_empty = nullptr);
 void LeaveOut(const void* address, CoverRecord& record);
 std::size_t TextBytes(const char16_t* text);
 std::size_t FindRecord(const ScreenWidget* screen);
@@ -119,7 +122,7 @@ namespace {
 void WriteBack(const CoverRecord& record) {
     for (std::size_t e = record.first_entry; e < record.entry_end; ++e) {
         const KeptVariable& kept = g_entries[e];
-        if (kept.when_emptied != 0 && *static_cast<const char16_t*>(kept.address) != u'\0') {
+        if (kept.when_empty != nullptr && *kept.when_empty != u'\0') {
             continue;
         }
         std::memcpy(kept.address, &g_arena[kept.offset], kept.bytes);
@@ -184,13 +187,13 @@ void KeepWidget(WidgetHeader* widget, CoverRecord& record) {
         Keep(item->state, 1, record);
         Keep(item->flag, 1, record);
         // What a child enters for its opener (the keyboard, the date and choice popups) comes
-        // back through the item's text: it is put back only when a child's item that shared it
-        // emptied it as it was released.
+        // back through the item's text: it is put back only when a child emptied it (a child's
+        // item that shared it was released, or the child reset the general items), and the
+        // item's text id with it, before it, while the text is still found empty.
+        LeaveOut(item->text_id, record);
+        Keep(item->text_id, sizeof(std::uint16_t), record, item->text);
         LeaveOut(item->text, record);
-        Keep(item->text, TextBytes(item->text), record);
-        if (record.entry_end != 0 && g_entries[record.entry_end - 1].address == item->text) {
-            g_entries[record.entry_end - 1].when_emptied = 1;
-        }
+        Keep(item->text, TextBytes(item->text), record, item->text);
     } else if (pool == GUI_POOL_ELEMENTS) {
         auto* element = reinterpret_cast<ElementWidget*>(widget);
         // Labels, titles and message texts: a popup over a popup writes the shared message
@@ -202,13 +205,15 @@ void KeepWidget(WidgetHeader* widget, CoverRecord& record) {
 }
 
 // The later record of the same address wins on restore, as entries are written in order.
-void Keep(void* address, std::size_t bytes, CoverRecord& record) {
+void Keep(void* address, std::size_t bytes, CoverRecord& record, const char16_t* when_empty) {
     if (address == nullptr || bytes == 0 || record.entry_end == kEntries ||
         record.arena_end + bytes > kArenaBytes) {
         return;
     }
-    g_entries[record.entry_end++] = KeptVariable{
-        .address = address, .offset = record.arena_end, .bytes = static_cast<std::uint16_t>(bytes)};
+    g_entries[record.entry_end++] = KeptVariable{.address = address,
+                                                 .offset = record.arena_end,
+                                                 .bytes = static_cast<std::uint16_t>(bytes),
+                                                 .when_empty = when_empty};
     std::memcpy(&g_arena[record.arena_end], address, bytes);
     record.arena_end = static_cast<std::uint16_t>(record.arena_end + bytes);
 }

@@ -4,7 +4,8 @@
 // screen again. Screens share numbered page variables, so a child writes the
 // rows, labels and title its opener shows, and its items set the shared state bytes to hidden as
 // they are released; a return must show the opener as it was (its widgets then refresh on
-// EVT_UNCOVER).
+// EVT_UNCOVER). An item's text and text id come back only when the text is found empty: what a
+// child entered into an opener's item stays.
 //
 // Storage: one record a covered screen (as many as the screen pool holds), the bytes in one fixed
 // arena; what does not fit is not kept, and that screen then shows what the child left.

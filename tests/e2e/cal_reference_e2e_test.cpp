@@ -32,12 +32,15 @@
 
 #include "app_channel.h"
 #include "cal_state.h"
+#include "cal_wizard.h"
 #include "sensor_catalogue_e2e.h"
 #include "sim_editors.h"
 #include "ui_codes.h"
 #include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_sensor.h"
+#include "ui_screen_cal_settings.h"
 #include "ui_screen_sensor_ident.h"
+#include "wizard_pattern.h"
 
 namespace {
 
@@ -110,19 +113,22 @@ void PrintTo(const ReferenceKind& kind, std::ostream* out) {
 // touch on Next.
 constexpr std::uint32_t kDelays[] = {0, 30, 100, 300, 1200};
 
-class CalReferenceE2e
-    : public e2e::SensorCatalogueE2e,
-      public ::testing::WithParamInterface<std::tuple<ReferenceKind, std::uint32_t>> {
+class CalReferenceTyping : public e2e::SensorCatalogueE2e {
   protected:
     // The reference typed on the keyboard's keys; after_ms pass once the point page is back and
-    // drawn.
-    void TypeReference(std::string_view text, std::uint32_t after_ms) {
+    // drawn with its Next key (next).
+    void TypeReference(std::string_view text, std::uint32_t after_ms,
+                       std::uint32_t next = WID_CAL_PROC_NEXT) {
         ASSERT_TRUE(TypeOnKeyboard(std::u16string(text.begin(), text.end())));
         ASSERT_TRUE(KeyboardEnter(0));
-        ASSERT_TRUE(RunUntil([this] { return Touchable(WID_CAL_PROC_NEXT); }, 50));
+        ASSERT_TRUE(RunUntil([this, next] { return Touchable(next); }, 50));
         RunMs(after_ms);
     }
 };
+
+class CalReferenceE2e
+    : public CalReferenceTyping,
+      public ::testing::WithParamInterface<std::tuple<ReferenceKind, std::uint32_t>> {};
 
 TEST_P(CalReferenceE2e, TypedReferenceIsUsedWhateverTheDelayBeforeNext) {
     const auto& [kind, delay] = GetParam();
@@ -237,6 +243,191 @@ TEST_F(CalReferenceProposalE2e, ConductivityPointShowsTheStandardWithItsPrefixFr
     ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_ADJUST); }, 1000))
         << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
     ASSERT_NO_FATAL_FAILURE(AdjustAndExpectSiemensPerCm(1413e-6F));
+}
+
+// pH against a typed buffer with the buffer table set as a user sets it: Options, Buffer Tab
+// "None", Done, then Cal. On the window's digital pH sensor (Vexon1927i at -18.12 mV and 25.00
+// degC) the wizard runs, on the analog pH input (200.00 mV, 25.69 degC) the procedure; 4.50 typed
+// and Next at once, the calibration adjusted and saved. A one-point calibration keeps the slope
+// and moves the zero so that the point reads the buffer: the same raw values then read 4.50 pH
+// (by hand, as above). Back on Calibrate Sensor the Buffer Tab still shows the user's "None",
+// also after the Unit row is chosen again with the same measurement.
+struct NoTableCase {
+    const char* name;
+    bool digital;
+};
+constexpr NoTableCase kNoTableCases[] = {{"DigitalSensor", true}, {"AnalogInput", false}};
+void PrintTo(const NoTableCase& param, std::ostream* out) {
+    *out << param.name;
+}
+
+class CalNoBufferTableE2e : public CalReferenceTyping,
+                            public ::testing::WithParamInterface<NoTableCase> {
+  protected:
+    // The window's start: the digital channel with its proposed sensor accepted, or the analog
+    // pH input.
+    void StartAsTheWindow(bool digital) {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, digital ? 1 : 0), 1);
+        if (!digital) {
+            ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, 0, 1, 0), 1);
+        }
+        SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+        pages_.Make(sheet_);
+        pages_.SelectAll();
+        if (digital) {
+            ASSERT_TRUE(RunTicking(
+                [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); },
+                3000))
+                << Message();
+            ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+        }
+        RunTicking([] { return false; }, 1500);
+    }
+    // Options, the row's entry chosen in the drop-down list, Done: back on Calibrate Sensor.
+    void ChooseOption(std::uint32_t row, const std::u16string& entry) {
+        ASSERT_TRUE(Touch(WID_CAL_OPTIONS_ROW));
+        RunTicking([] { return false; }, 10);
+        ASSERT_EQ(Top(), SCREEN_CAL_SETTINGS);
+        ASSERT_TRUE(Touch(row));
+        ASSERT_TRUE(E2eSystem::Choose(entry));
+        ASSERT_TRUE(Touch(WID_CALSET_ACCEPT));
+        RunTicking([] { return false; }, 10);
+        ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    }
+    // The Buffer Tab as the Options popup shows it; the popup closed again by Done.
+    std::u16string ShownBufferTab() {
+        EXPECT_TRUE(Touch(WID_CAL_OPTIONS_ROW));
+        RunTicking([] { return false; }, 10);
+        const std::u16string shown = ItemText(WID_CALSET_ITEM0);
+        EXPECT_TRUE(Touch(WID_CALSET_ACCEPT));
+        RunTicking([] { return false; }, 10);
+        return shown;
+    }
+    void RunWizard() {
+        ASSERT_EQ(Top(), SCREEN_CAL_WIZARD) << Narrow(ElementText(WID_WIZ_MESSAGE));
+        EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Press 'Next' when sensor is in buffer 1.");
+        ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+        ASSERT_TRUE(RunTicking([this] { return Touchable(WID_WIZ_REFERENCE); }, 300));
+        ASSERT_TRUE(Touch(WID_WIZ_REFERENCE));
+        ASSERT_NO_FATAL_FAILURE(TypeReference("4.50", 0, WID_CAL_WIZARD_NEXT));
+        ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+        ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_WIZARD_ADJUST); }, 1000))
+            << Narrow(ElementText(WID_WIZ_MESSAGE));
+        ASSERT_TRUE(Touch(WID_CAL_WIZARD_ADJUST));
+        ASSERT_TRUE(
+            RunTicking([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done"; }, 3000));
+        ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
+    }
+    void RunProcedure() {
+        ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+        ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+        ASSERT_TRUE(RunTicking([this] { return Touchable(WID_CAL_PROC_REFERENCE); }, 300));
+        ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
+        ASSERT_NO_FATAL_FAILURE(TypeReference("4.50", 0));
+        ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+        ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_SAVE_CAL); }, 1000))
+            << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
+        ASSERT_TRUE(Touch(WID_CAL_PROC_SAVE_CAL));
+        ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+        EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
+                  u"Calibration Saved Successfully! Re-install sensor.");
+        ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+    }
+};
+
+TEST_P(CalNoBufferTableE2e, TypedBufferChosenInTheOptionsIsCalibratedAndKept) {
+    const bool digital = GetParam().digital;
+    ASSERT_NO_FATAL_FAILURE(StartAsTheWindow(digital));
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"pH");
+    EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    ASSERT_NO_FATAL_FAILURE(ChooseOption(WID_CALSET_ITEM0, u"None"));
+    ASSERT_NO_FATAL_FAILURE(ChooseOption(WID_CALSET_ITEM0 + 1, u"Manual"));
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    if (digital) {
+        ASSERT_NO_FATAL_FAILURE(RunWizard());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(RunProcedure());
+    }
+    ASSERT_TRUE(RunTicking([this] { return Top() == SCREEN_CAL_SENSOR; }, 500));
+    EXPECT_EQ(ShownBufferTab(), u"None");
+    ASSERT_TRUE(Touch(WID_CAL_UNIT_ROW));
+    ASSERT_TRUE(E2eSystem::Choose(u"pH"));
+    EXPECT_EQ(ShownBufferTab(), u"None") << "the same measurement chosen again";
+
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    const Shown after{kUnitPh, 4.50F, 0.005F};
+    EXPECT_TRUE(RunTicking(
+        [&after] {
+            const std::optional<float> line = LineValue(after.unit);
+            return line && std::fabs(*line - after.value) < after.tolerance;
+        },
+        2000))
+        << "value after:" << Lines();
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, CalNoBufferTableE2e, ::testing::ValuesIn(kNoTableCases),
+                         [](const ::testing::TestParamInfo<NoTableCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// The second point of a two-point calibration takes its typed reference as the first does: the
+// analog pH input without a buffer table at 25.69 degC, 0.00 mV in a buffer typed as 7.00, then
+// 148.24 mV in one typed as 4.50, Next at once after each. The fit through both points makes
+// each raw value read its buffer (slope -148.24 / 2.5 = -59.30 mV/pH, the nominal 59.297 at the
+// point's temperature): 148.24 mV then reads 4.50 pH and 0.00 mV 7.00 (by hand).
+TEST_F(CalNoBufferTableE2e, TwoPointCalibrationTakesTheSecondTypedBufferAtOnce) {
+    constexpr int kMillivoltEditor = 1;  // the analog page's "Volts(mV)"
+    constexpr int kSettlePasses = 1500;  // the point reads the mean of the newest 10 samples
+    ASSERT_NO_FATAL_FAILURE(StartAsTheWindow(false));
+    ASSERT_TRUE(SimSetEditorText(0, kMillivoltEditor, "0.00"));
+    RunTicking([] { return false; }, kSettlePasses);
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    ASSERT_TRUE(Touch(WID_CAL_METHOD_ROW));
+    ASSERT_TRUE(E2eSystem::Choose(u"2-Point"));
+    ASSERT_NO_FATAL_FAILURE(ChooseOption(WID_CALSET_ITEM0, u"None"));
+    ASSERT_NO_FATAL_FAILURE(ChooseOption(WID_CALSET_ITEM0 + 1, u"Manual"));
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
+    const auto point = [this](const char16_t* name, std::string_view typed) {
+        ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+        ASSERT_TRUE(RunTicking(
+            [this, name] {
+                return ElementText(WID_CAL_PROC_POINT_NAME) == name &&
+                       Touchable(WID_CAL_PROC_REFERENCE);
+            },
+            300))
+            << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
+        ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
+        ASSERT_NO_FATAL_FAILURE(TypeReference(typed, 0));
+        ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
+    };
+    ASSERT_NO_FATAL_FAILURE(point(u"Point1", "7.00"));
+    RunTicking([] { return false; }, 20);
+    ASSERT_TRUE(SimSetEditorText(0, kMillivoltEditor, "148.24"));
+    RunTicking([] { return false; }, kSettlePasses);
+    ASSERT_NO_FATAL_FAILURE(point(u"Point2", "4.50"));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_SAVE_CAL); }, 1000))
+        << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
+    ASSERT_TRUE(Touch(WID_CAL_PROC_SAVE_CAL));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+    ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
+    RunTicking([] { return false; }, 100);
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    const auto reads = [](float ph) {
+        const std::optional<float> line = LineValue(kUnitPh);
+        return line && std::fabs(*line - ph) < 0.005F;
+    };
+    EXPECT_TRUE(RunTicking([&reads] { return reads(4.50F); }, 2000)) << "at 148.24 mV:" << Lines();
+    ASSERT_TRUE(SimSetEditorText(0, kMillivoltEditor, "0.00"));
+    EXPECT_TRUE(RunTicking([&reads] { return reads(7.00F); }, 2000)) << "at 0.00 mV:" << Lines();
 }
 
 }  // namespace

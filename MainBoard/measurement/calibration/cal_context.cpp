@@ -141,82 +141,89 @@ const CalStrategyRow& RowOf(std::uint8_t channel, std::uint8_t sensor_type) {
                                                                : sensor_type);
 }
 
+// The measuring operation a point runs.
+enum class PointOperation : std::uint8_t { None, First, Second, Third, Process };
+
+struct PointSelection {
+    PointOperation operation = PointOperation::None;
+    const CalStrategyRow* row = nullptr;
+    std::uint8_t point = 0;  // 0-2 for First, Second and Third: the point whose reference it is
+};
+
+// The one place that says what a point of points mode `mode` runs and on which strategy row: the
+// first point on the measurement's row; the second only for an analog temperature, the pH family,
+// conductivity and optical oxygen (others measure nothing there); the third only on the pH/ORP
+// sensor, on the pH row; process and in-situ points on the sensor type's own row. Measuring
+// passes and a confirmed reference both go through it, so they never take different points.
+PointSelection SelectPoint(std::uint8_t channel, std::uint8_t type, std::uint8_t mode,
+                           std::uint8_t point) {
+    const CalStrategyRow& first = RowOf(channel, type);
+    if (mode == CAL_MODE_PROCESS || mode == CAL_MODE_IN_SITU) {
+        return {PointOperation::Process, &CAL_FindStrategies(type), 0};
+    }
+    const bool points = mode == CAL_MODE_TWO_POINT || mode == CAL_MODE_THREE_POINT;
+    if (mode == CAL_MODE_ONE_POINT || (points && point == 0)) {
+        return {PointOperation::First, &first, 0};
+    }
+    if (points && point == 1 &&
+        (CAL_IsAnalogTemperature(channel) || IsPhClass(type) || IsConductivity(type) ||
+         type == SENSOR_TYPE_O2_OPT)) {
+        return {PointOperation::Second, &first, 1};
+    }
+    if (points && point == 2 && type == SENSOR_TYPE_PH_ORP) {
+        return {PointOperation::Third, &CAL_FindStrategies(0), 2};
+    }
+    return {};
+}
+
+bool RunOperation(CalMea_Sensor_Strategy_Interface& strategy, PointOperation operation,
+                  std::uint8_t channel) {
+    switch (operation) {
+        case PointOperation::First:
+            return strategy.MeasureFirstPoint(channel);
+        case PointOperation::Second:
+            return strategy.MeasureSecondPoint(channel);
+        case PointOperation::Third:
+            return strategy.MeasureThirdPoint(channel);
+        case PointOperation::Process:
+            return strategy.MeasureProcessPoint(channel);
+        case PointOperation::None:
+            break;
+    }
+    return true;
+}
+
 }  // namespace
 
 // One measurement of the current point by points mode and point index.
 bool Cal_State_CalMea::Measure(std::uint8_t channel) {
-    const std::uint8_t type = sensor_type_;
-    const bool temperature = CAL_IsAnalogTemperature(channel);
-    const CalStrategyRow& own = CAL_FindStrategies(type);
-    const CalStrategyRow& first = RowOf(channel, type);
-    auto run = [&](const CalStrategyRow& row, auto operation) {
-        return CAL_WithStrategy<CalMea_Sensor_Strategy_Interface>(
-            row.measure, CalStartPass,
-            [&](CalMea_Sensor_Strategy_Interface& strategy) {
-                strategy_ = &strategy;
-                const bool result = operation(strategy);
-                strategy_ = nullptr;
-                return result;
-            },
-            true);
-    };
-    auto first_point = [&] {
-        return run(first, [&](auto& s) { return s.MeasureFirstPoint(channel); });
-    };
-    auto second_point = [&] {
-        if (!temperature && !IsPhClass(type) && !IsConductivity(type) &&
-            type != SENSOR_TYPE_O2_OPT) {
-            return true;
-        }
-        return run(first, [&](auto& s) { return s.MeasureSecondPoint(channel); });
-    };
-    switch (GetB(CAL_ITEM_POINTS_MODE, 0)) {
-        case CAL_MODE_ONE_POINT:
-            return first_point();
-        case CAL_MODE_TWO_POINT:
-        case CAL_MODE_THREE_POINT:
-            switch (CalPointIndex) {
-                case 0:
-                    return first_point();
-                case 1:
-                    return second_point();
-                case 2:
-                    return type != SENSOR_TYPE_PH_ORP || run(CAL_FindStrategies(0), [&](auto& s) {
-                               return s.MeasureThirdPoint(channel);
-                           });
-                default:
-                    return true;
-            }
-        case CAL_MODE_PROCESS:
-        case CAL_MODE_IN_SITU:
-            return run(own, [&](auto& s) { return s.MeasureProcessPoint(channel); });
-        default:
-            return true;
+    const PointSelection selection =
+        SelectPoint(channel, sensor_type_, GetB(CAL_ITEM_POINTS_MODE, 0), CalPointIndex);
+    if (selection.operation == PointOperation::None) {
+        return true;
     }
+    return CAL_WithStrategy<CalMea_Sensor_Strategy_Interface>(
+        selection.row->measure, CalStartPass,
+        [&](CalMea_Sensor_Strategy_Interface& strategy) {
+            strategy_ = &strategy;
+            const bool result = RunOperation(strategy, selection.operation, channel);
+            strategy_ = nullptr;
+            return result;
+        },
+        true);
 }
 
 void CAL_TakeEnteredReference(std::uint8_t channel) {
-    const std::uint8_t type = CAL_SensorType(channel);
-    const std::uint8_t mode = GetB(CAL_ITEM_POINTS_MODE, 0);
-    const bool points = mode == CAL_MODE_TWO_POINT || mode == CAL_MODE_THREE_POINT;
-    if (mode != CAL_MODE_ONE_POINT && !points) {
-        return;
-    }
-    const std::uint8_t point = points ? CalPointIndex : 0;
-    // The rows Measure reads the point with: the third point only of the pH/ORP sensor.
-    const CalStrategyRow* row = &RowOf(channel, type);
-    if (point == 2) {
-        if (type != SENSOR_TYPE_PH_ORP) {
-            return;
-        }
-        row = &CAL_FindStrategies(0);
-    } else if (point > 2) {
-        return;
+    const PointSelection selection =
+        SelectPoint(channel, CAL_SensorType(channel), GetB(CAL_ITEM_POINTS_MODE, 0), CalPointIndex);
+    if (selection.operation == PointOperation::None ||
+        selection.operation == PointOperation::Process) {
+        return;  // nothing measured there, or taken at the process calculation
     }
     CAL_WithStrategy<CalMea_Sensor_Strategy_Interface>(
-        row->measure, 0,
-        [point](CalMea_Sensor_Strategy_Interface& strategy) {
-            strategy.TakeEnteredReference(point);
+        selection.row->measure, 0,
+        [&selection](CalMea_Sensor_Strategy_Interface& strategy) {
+            strategy.TakeEnteredReference(selection.point);
             return true;
         },
         true);

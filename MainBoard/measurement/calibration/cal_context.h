@@ -33,9 +33,10 @@ inline constexpr std::uint32_t CAL_COUNT_PERIOD_S = 1;
 inline constexpr std::uint16_t CAL_STABILITY_PASS_MAX = 300;
 
 // The reference the user has just confirmed on a point page (C:float:6) taken at once into what
-// the running point's calculation reads (the strategy's TakeEnteredReference for the point of
-// the points mode and CalPointIndex), so a Next at once uses it as a Next after the next
-// measuring pass does. Process calibrations take it at their calculation; other modes nothing.
+// the running point's calculation reads (the strategy's TakeEnteredReference for the point that
+// a measuring pass of the points mode and CalPointIndex measures, chosen as that pass chooses
+// it), so a Next at once uses it as a Next after the next measuring pass does. Process
+// calibrations take it at their calculation; a point where no pass measures, nothing.
 void CAL_TakeEnteredReference(std::uint8_t channel);
 
 // ---- Context and states -----------------------------------------------------------------------
