@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "app_channel.h"
@@ -94,9 +95,14 @@ struct SettingsRow {
     const char16_t* label;
     const char16_t* chosen;  // a list entry, or nullptr for a typed number
     const char16_t* typed;
-    const char16_t* shown;   // the row's text afterwards
+    const char16_t* shown;  // the row's text afterwards
     std::function<bool()> kept;
 };
+
+// Test names and failures show the row, not its bytes.
+void PrintTo(const SettingsRow& row, std::ostream* out) {
+    *out << row.what;
+}
 
 const SettingsRow kRows[] = {
     {"PhStability", kTypePh, u"", u"", kRow2, u"Stability", u"Strict", nullptr, u"Strict",
@@ -136,7 +142,6 @@ TEST_P(CalSettingsRowE2e, RowIsKeptForTheCalibration) {
     EXPECT_EQ(ItemText(row.item), row.shown);
     ASSERT_NO_FATAL_FAILURE(Accept());
     EXPECT_TRUE(row.kept()) << "not kept for the calibration";
-
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CalSettingsRowE2e, ::testing::ValuesIn(kRows),

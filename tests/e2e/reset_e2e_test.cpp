@@ -31,9 +31,9 @@ namespace {
 using e2e::kChannel;
 using e2e::kUnitSiemensPerCm;
 
-constexpr int kConfigKey = 4;                   // front key of the home menu's CONFIG
+constexpr int kConfigKey = 4;                  // front key of the home menu's CONFIG
 constexpr std::uint32_t kHomeMenuExit = 4115;  // the home menu's Exit key
-constexpr std::size_t kConfigRowReset = 14;  // ConfigMenuItems
+constexpr std::size_t kConfigRowReset = 14;    // ConfigMenuItems
 constexpr std::uint8_t kTypeCond4e = 8;
 // The check list's first row key (its rows are keys 12382-12385).
 constexpr std::uint32_t kCheckRow0 = 12382;
@@ -99,8 +99,8 @@ class ResetE2e : public e2e::SensorCatalogueE2e {
         RunTicking([] { return false; }, 20);
         ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
         ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
-        ASSERT_TRUE(RunTicking(
-            [this] { return ElementText(WID_CAL_PROC_POINT_NAME) == u"Point1"; }, 300));
+        ASSERT_TRUE(
+            RunTicking([this] { return ElementText(WID_CAL_PROC_POINT_NAME) == u"Point1"; }, 300));
         RunTicking([] { return false; }, 150);
         ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
         ASSERT_TRUE(TypeNumber(reference));
@@ -110,8 +110,7 @@ class ResetE2e : public e2e::SensorCatalogueE2e {
         ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_SAVE_CAL); }, 1000))
             << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
         ASSERT_TRUE(Touch(WID_CAL_PROC_SAVE_CAL));
-        ASSERT_TRUE(
-            RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
+        ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_PROC_CANCEL) == u"Done"; }, 3000));
         ASSERT_TRUE(Touch(WID_CAL_PROC_CANCEL));
         RunTicking([] { return false; }, 100);
         ASSERT_NO_FATAL_FAILURE(BackHome());
@@ -151,8 +150,7 @@ TEST_F(ResetE2e, SensorCalToFactorySendsTheDigitalSensorItsReset) {
         [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
         << Message();
     ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
-    ASSERT_TRUE(
-        RunTicking([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; }, 3000));
+    ASSERT_TRUE(RunTicking([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; }, 3000));
     RunTicking([] { return false; }, 300);
     const auto sent = [this](std::string_view command, std::size_t from) {
         const std::vector<e2e::E2eSensorBoard::Bytes> requests = board_->Requests();
