@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,10 @@ constexpr std::uint32_t kTouchHoldMs = 100;
 constexpr std::uint32_t kAfterReleaseMs = 100;
 // The drop-down list pages put their rows on the touch areas 23-26, top to bottom.
 constexpr std::uint16_t kDropDownFirstArea = 23;
+// The list's page keys, and more pages than any list has.
+constexpr std::uint32_t kDropDownPageUpKey = 12294;
+constexpr std::uint32_t kDropDownPageDownKey = 12299;
+constexpr int kDropDownPages = 16;
 // Raw panel points searched for a touch area.
 constexpr std::int32_t kRawMax = 1100;
 constexpr std::int32_t kRawStep = 4;
@@ -265,27 +270,54 @@ bool E2eSystem::Touchable(std::uint32_t id) const {
 }
 
 bool E2eSystem::Choose(const std::u16string& text) {
-    std::uint16_t touch_id = 0;
-    {
-        std::lock_guard lock(GUI_DisplayLock());
-        auto* list = reinterpret_cast<DropDownWidget*>(Find(WID_DROPDOWN));
-        if (list == nullptr || list->target == 0 || list->rows == nullptr) {
-            ADD_FAILURE() << "no open drop-down list";
-            return false;
+    // The list shows four entries a page: a user pages up by its upper key to the first page,
+    // then down by its lower key to the entry.
+    std::string shown;
+    bool first_page_reached = false;
+    for (int page = 0; page < kDropDownPages; ++page) {
+        std::uint16_t touch_id = 0;
+        bool more = false;
+        bool above = false;
+        {
+            std::lock_guard lock(GUI_DisplayLock());
+            auto* list = reinterpret_cast<DropDownWidget*>(Find(WID_DROPDOWN));
+            if (list == nullptr || list->target == 0 || list->rows == nullptr) {
+                ADD_FAILURE() << "no open drop-down list";
+                return false;
+            }
+            for (std::uint8_t row = 0; row < GUI_DROPDOWN_ROWS; ++row) {
+                const DropDownRowVariables& v = list->rows[row];
+                if (v.text == nullptr || v.state == nullptr || *v.state != 0) {
+                    continue;
+                }
+                if (v.text == text) {
+                    touch_id = static_cast<std::uint16_t>(kDropDownFirstArea + row);
+                    break;
+                }
+                for (const char16_t* c = v.text; *c != 0; ++c) {
+                    shown += *c < 0x80 ? std::string(1, static_cast<char>(*c))
+                                       : "\\u" + std::to_string(static_cast<int>(*c));
+                }
+                shown += " | ";
+            }
+            more = list->top + GUI_DROPDOWN_ROWS < list->count;
+            above = list->top > 0;
         }
-        for (std::uint8_t row = 0; row < GUI_DROPDOWN_ROWS; ++row) {
-            const DropDownRowVariables& v = list->rows[row];
-            if (v.text != nullptr && v.state != nullptr && *v.state == 0 && v.text == text) {
-                touch_id = static_cast<std::uint16_t>(kDropDownFirstArea + row);
+        if (touch_id != 0) {
+            return TouchAt(touch_id);
+        }
+        first_page_reached = first_page_reached || !above;
+        if (!first_page_reached) {
+            shown.clear();
+            if (!TouchKey(kDropDownPageUpKey)) {
                 break;
             }
+        } else if (!more || !TouchKey(kDropDownPageDownKey)) {
+            break;
         }
     }
-    if (touch_id == 0) {
-        ADD_FAILURE() << "the drop-down list shows no such entry";
-        return false;
-    }
-    return TouchAt(touch_id);
+    ADD_FAILURE() << "the drop-down list shows no such entry; it shows: " << shown;
+    return false;
 }
 
 std::uint32_t E2eSystem::MenuKey() {

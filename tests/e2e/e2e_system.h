@@ -64,7 +64,8 @@ class E2eSystem : public ::testing::Test {
     // when the page has no such area or the point gives another key. Press, 100 ms, release,
     // after_release_ms (a user's next touch may follow at once).
     bool Touch(std::uint32_t item, std::uint32_t after_release_ms = 100);
-    // Touches the entry of the open drop-down list that shows text.
+    // Touches the entry of the open drop-down list that shows text; where the page shown lacks
+    // it, the list is paged up by its upper key to its first page, then down by its lower key.
     bool Choose(const std::u16string& text);
     // Touches the middle of a touch area of the drawn page: pressed 100 ms, released, then
     // after_release_ms.

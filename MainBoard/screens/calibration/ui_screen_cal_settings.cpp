@@ -8,6 +8,7 @@
 #include "app_queue.h"
 #include "app_settings.h"
 #include "app_settings_channel.h"
+#include "app_temp.h"
 #include "cal_setup.h"
 #include "cal_state.h"
 #include "fmt_number.h"
@@ -58,7 +59,7 @@ constexpr std::uint16_t kUnitMm = 2734;
 constexpr std::uint8_t kIconBuilt = 5;
 constexpr std::uint8_t kIconFilled = 6;
 constexpr std::uint8_t kBufferNa39M = 10;  // option list 8: "Na+3.9M", pH/pNa's only table
-constexpr std::uint8_t kTemperatureSourceFixed = 2;
+constexpr std::uint8_t kTemperatureSourceFixed = TEMP_SOURCE_FIXED;
 
 // Keyboard request rows.
 constexpr std::uint8_t kKbCalPressure = 1;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app_temp.h"
 #include "app_timer.h"
 #include "cal_answer_wait.h"
 #include "cal_screen_test_support.h"
@@ -142,7 +143,7 @@ TEST_F(CalSettingsPopup, RowsFollowTheSensorTypeAndChoices) {
         std::vector<std::u16string> labels;
         std::function<void()> after_load = {};
     };
-    const auto fixed_source = [] { APP_SETTINGS_GetTempSources()->source[0] = 2; };
+    const auto fixed_source = [] { APP_SETTINGS_GetTempSources()->source[0] = TEMP_SOURCE_FIXED; };
     const std::vector<Case> cases = {
         {"pH", {0, 1, 1, k1P, kSlope, 0}, [] {}, {u"Buffer Tab", u"Stability"}},
         {"ORP", {0, 1, 2, k1P, kSlope, 0}, [] {}, {u"Stability"}},
