@@ -46,7 +46,8 @@ TEST_F(CalOpenersE2e, OptionsAndVerifyOpenTheirPages) {
         ASSERT_TRUE(Touch(c.item));
         RunMs(300);
         ASSERT_EQ(Top(), c.screen);
-        EXPECT_EQ(ElementText(c.title).rfind(c.shows, 0), 0U) << "title: " << Ascii(ElementText(c.title));
+        EXPECT_EQ(ElementText(c.title).rfind(c.shows, 0), 0U)
+            << "title: " << Ascii(ElementText(c.title));
         ASSERT_TRUE(Touch(c.close));
         RunMs(300);
     }

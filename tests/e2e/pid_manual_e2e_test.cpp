@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kDownKey = 1;    // front keys of SCREEN_HOME_MENU with the PID keys shown
+constexpr int kDownKey = 1;  // front keys of SCREEN_HOME_MENU with the PID keys shown
 constexpr int kUpKey = 2;
 constexpr int kCustomKey = 2;  // the same key before: the custom key (item 4117)
 constexpr std::uint8_t kCustomKeyPid = 5;

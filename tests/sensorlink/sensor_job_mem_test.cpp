@@ -461,8 +461,9 @@ TEST_F(SensorJobMem, ExtraReadOfPage65) {
             PutI(SensorMapPhCalB[row], 0x10u + row);
         SetItem(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 42, std::uint8_t{0x01});
         PendingChannelMask = 0;
-        ASSERT_EQ(Build(SENSOR_JOB_MEM_EXTRA_READ).Summary(),
-                  (std::vector<QueuedItem>{{LINK_MSG_MEM_READ_PAGE, 65, SENSOR_JOB_MemPage65Done}}));
+        ASSERT_EQ(
+            Build(SENSOR_JOB_MEM_EXTRA_READ).Summary(),
+            (std::vector<QueuedItem>{{LINK_MSG_MEM_READ_PAGE, 65, SENSOR_JOB_MemPage65Done}}));
         Run(SENSOR_JOB_MEM_EXTRA_READ);
         for (std::uint16_t item = 43; item <= 47; ++item) {
             std::uint8_t value = 0;
@@ -488,7 +489,10 @@ TEST_F(SensorJobMem, ReadAllWithInstallationBlock) {
     };
     const Case cases[] = {
         {"block sensor", {1, 1, 4, 0, 1, 0}, {1, 4, 0, 1, 0, 0, 0, 0, 0, 0}, 1, 0},
-        {"other board data", {1, 1, 4, 0, 1, 0}, {1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, 1,
+        {"other board data",
+         {1, 1, 4, 0, 1, 0},
+         {1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+         1,
          SENSOR_TYPE_UNSUPPORTED},
         {"erased board data", {1, 1, 4, 0, 1, 0}, Bytes(10, 0xFF), 0, 0},
         {"no installation block", {}, {}, 0, 0},
@@ -502,10 +506,10 @@ TEST_F(SensorJobMem, ReadAllWithInstallationBlock) {
         Install(c.installation);
         install_block_ = c.board;
         const std::vector<QueuedItem> expected =
-            c.board.empty() ? std::vector<QueuedItem>{}
-                            : std::vector<QueuedItem>{{LINK_MSG_MEM_READ_BLOCK,
-                                                       SENSOR_MEM_BLOCK_INSTALL,
-                                                       SENSOR_JOB_MemReadAllDone}};
+            c.board.empty()
+                ? std::vector<QueuedItem>{}
+                : std::vector<QueuedItem>{{LINK_MSG_MEM_READ_BLOCK, SENSOR_MEM_BLOCK_INSTALL,
+                                           SENSOR_JOB_MemReadAllDone}};
         ASSERT_EQ(Build(SENSOR_JOB_MEM_READ_ALL).Summary(), expected);
         Start(0);
         Identity(1);
