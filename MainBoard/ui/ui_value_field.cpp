@@ -184,6 +184,16 @@ std::uint32_t ParentId(const ValueFieldWidget* field) {
     return field->header.parent != nullptr ? field->header.parent->id : 0;
 }
 
+// The screen the field is on: the measurement screens put their fields under a panel item, the
+// trend screen its field right under the screen.
+std::uint32_t ScreenId(const ValueFieldWidget* field) {
+    const WidgetHeader* w = field->header.parent;
+    while (w != nullptr && w->depth != 0) {
+        w = w->parent;
+    }
+    return w != nullptr ? w->id : 0;
+}
+
 std::uint8_t FieldIndex(const ValueFieldWidget* field) {
     return static_cast<std::uint8_t>(field->header.id - WID_VALUE_FIELD_1);
 }
@@ -404,7 +414,7 @@ void UI_ValueField_Bind(ValueFieldWidget* field, DisplayLine* const* base,
     const ValueFieldTemplate& vars = *field->vars;
     vars.note[0] = 0;
     WidgetHeader* parent = field->header.parent;
-    const std::uint32_t screen = ParentId(field);
+    const std::uint32_t screen = ScreenId(field);
     const std::uint8_t k = FieldIndex(field);
     const auto channel = static_cast<std::uint8_t>(line->line / APP_SETTINGS_SLOTS);
     if (unit == UNIT_CODE_PID_OUTPUT_1 || unit == UNIT_CODE_PID_OUTPUT_2) {
@@ -650,7 +660,7 @@ std::uint32_t UI_ValueField_OnTick(ValueFieldWidget* field, DisplayLine* base) {
 
 void UI_ValueField_Rebind(ValueFieldWidget* field, DisplayLine* const* base,
                           DisplayLine* const* limit, std::uint8_t mode) {
-    const std::uint32_t screen = ParentId(field);
+    const std::uint32_t screen = ScreenId(field);
     if (screen == SCREEN_HOME_MENU || screen == SCREEN_TREND) {
         const std::uint8_t k = FieldIndex(field);
         const std::uint8_t unit = *field->vars->unit;

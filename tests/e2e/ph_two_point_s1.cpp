@@ -371,6 +371,12 @@ void PhTwoPointWizardE2e::OpenWizardOnTheRunningSensor() {
     EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Press 'Next' when sensor is in buffer 1.");
 }
 
+void PhTwoPointWizardE2e::MoveToBuffer(float millivolts, float ph) {
+    ASSERT_NO_FATAL_FAILURE(PutSensorInBuffer(Sensor(), millivolts, ph, kCelsius));
+    RunMs(kSettleMs);
+    ASSERT_NEAR(SensorFloat(32), millivolts, 0.01F);
+}
+
 void PhTwoPointWizardE2e::ExpectPoint(const char16_t* label, const char16_t* buffer) {
     ASSERT_TRUE(RunUntil([&] { return ElementText(WID_WIZ_E76) == label; }, 500))
         << "no " << Ascii(label);
@@ -388,9 +394,7 @@ void PhTwoPointWizardE2e::RunBothPoints() {
             return ElementText(WID_WIZ_MESSAGE) == u"Press 'Next' when sensor is in buffer 2.";
         },
         500));
-    ASSERT_NO_FATAL_FAILURE(PutSensorInBuffer(Sensor(), kMvAtPh401, 4.01F, kCelsius));
-    RunMs(kSettleMs);
-    ASSERT_NEAR(SensorFloat(32), kMvAtPh401, 0.01F);
+    ASSERT_NO_FATAL_FAILURE(MoveToBuffer(kMvAtPh401, 4.01F));
     ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
     ASSERT_NO_FATAL_FAILURE(ExpectPoint(u"Point2", u"4.01"));
 }

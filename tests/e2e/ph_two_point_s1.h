@@ -77,6 +77,9 @@ class PhTwoPointWizardE2e : public PhTwoPointE2e {
     // screen; then Calibrate Sensor and Cal, up to the wizard's prompt of buffer 1.
     void StartInBuffer7();
     void OpenWizardOnTheRunningSensor();
+    // The sensor moved into another buffer at 25 degC (its potential in mV and pH), and rested
+    // there until the calibration's ten-sample average follows it.
+    void MoveToBuffer(float millivolts, float ph);
     // The measuring page of a point: its label, and the buffer recognised from the live value.
     void ExpectPoint(const char16_t* label, const char16_t* buffer);
     // Both points by touch up to the result page: Point1 in the pH 7.00 buffer, the sensor moved

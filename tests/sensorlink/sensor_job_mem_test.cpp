@@ -106,10 +106,10 @@ class SensorJobMem : public MemSensorTest {
                 data.push_back(1);
                 data.push_back(static_cast<std::uint8_t>(item.argument));
                 break;
-            case LINK_MSG_MEM_READ_BLOCK:  // the board holds no installation data
+            case LINK_MSG_MEM_READ_BLOCK:  // the board's installation data (none: 0xFF)
                 data.push_back(208);
                 data.push_back(10);
-                data.insert(data.end(), 10, 0xFF);
+                data.insert(data.end(), install_block_.begin(), install_block_.end());
                 break;
             default:
                 break;
@@ -149,6 +149,7 @@ class SensorJobMem : public MemSensorTest {
     }
 
     bool present_ = true;
+    Bytes install_block_ = Bytes(10, 0xFF);
 };
 
 // The identification chain from the detect job, each item answered from the image: a pH sensor of
@@ -401,6 +402,125 @@ TEST_F(SensorJobMem, OzoneStartAndStateReads) {
     Record().sub_kind = 1;  // class 14 has no start sequence
     SENSOR_MEM_ClearDirty(kChannel);
     EXPECT_TRUE(Build(SENSOR_JOB_O3_START).items.empty());
+}
+
+// The hourly read: page 13 into the calibration data for every sensor; an extended pH sensor also
+// reads page 30, whose four values land in float items 67-70 only when all four decode.
+TEST_F(SensorJobMem, HourlyReadOfPage30) {
+    const float values[4] = {85.3f, -12.4f, 3.25f, 0.5f};
+    struct Case {
+        const char* what;
+        std::initializer_list<std::uint8_t> installation;
+        bool broken;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"extended pH", {2, 1, 1}, false, true},
+        {"extended pH, model 4", {2, 1, 4}, false, true},
+        {"extended pH, page 30 unreadable", {2, 1, 1}, true, false},
+        {"plain pH", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(0);
+        Install(c.installation);
+        Load();
+        for (std::uint16_t item = 67; item <= 70; ++item)
+            SetItem(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, item, -1.0f);
+        for (std::size_t row = 0; row < 4; ++row)
+            PutF(SensorMapPhPage30[row], values[row]);
+        if (c.broken)
+            Break(30);
+        std::vector<QueuedItem> expected = {
+            {LINK_MSG_MEM_READ_PAGE, 13, SENSOR_JOB_MemCalReadDone}};
+        if (c.installation.size() != 0)
+            expected.push_back({LINK_MSG_MEM_READ_PAGE, 30, SENSOR_JOB_MemPage30Done});
+        ASSERT_EQ(Build(SENSOR_JOB_MEM_HOURLY_READ).Summary(), expected);
+        Run(SENSOR_JOB_MEM_HOURLY_READ);
+        for (std::uint16_t row = 0; row < 4; ++row) {
+            EXPECT_NEAR(SensorF(static_cast<std::uint16_t>(67 + row)),
+                        c.stored ? values[row] : -1.0f, 0.01f)
+                << "item " << 67 + row;
+        }
+    }
+}
+
+// Bit 0 of byte item 42 (page 64 byte 31) holds the cyclic read's data back for job 23, whose
+// page-65 read stores the record's tail (rows 10-14) into byte items 43-47 and marks the data
+// ready; on a conductivity sensor the page-65 read only marks it ready.
+TEST_F(SensorJobMem, ExtraReadOfPage65) {
+    for (const std::uint8_t type : {std::uint8_t{0}, std::uint8_t{7}}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        Start(type);
+        Install({2, 1, 1});
+        PutI(SensorMapPhCalB[9], 0x01);
+        Load();
+        for (std::uint16_t item = 43; item <= 47; ++item)
+            SetItem(DD_BLOCK_SENSOR, DD_TYPE_BYTE, item, std::uint8_t{0xEE});
+        for (std::uint8_t row = 10; row <= 14; ++row)
+            PutI(SensorMapPhCalB[row], 0x10u + row);
+        SetItem(DD_BLOCK_SENSOR, DD_TYPE_BYTE, 42, std::uint8_t{0x01});
+        PendingChannelMask = 0;
+        ASSERT_EQ(
+            Build(SENSOR_JOB_MEM_EXTRA_READ).Summary(),
+            (std::vector<QueuedItem>{{LINK_MSG_MEM_READ_PAGE, 65, SENSOR_JOB_MemPage65Done}}));
+        Run(SENSOR_JOB_MEM_EXTRA_READ);
+        for (std::uint16_t item = 43; item <= 47; ++item) {
+            std::uint8_t value = 0;
+            APP_DATA_Get(APP_DATA_ItemId(DD_BLOCK_SENSOR, DD_TYPE_BYTE, item), kChannel, &value,
+                         sizeof value);
+            EXPECT_EQ(value, type == 0 ? 0x10u + (item - 33) : 0xEEu) << "item " << item;
+        }
+        EXPECT_EQ(PendingChannelMask & 1u, 1u) << "data ready";
+    }
+}
+
+// Read-all of a sensor whose installation block begins with 1: the board's installation data
+// first (data block 0, answered from the board), then the records by what the board holds: the
+// block sensor's data give a pH sensor, other data refuse it (224), erased data leave no block;
+// without that block read-all runs at once.
+TEST_F(SensorJobMem, ReadAllWithInstallationBlock) {
+    struct Case {
+        const char* what;
+        std::initializer_list<std::uint8_t> installation;
+        Bytes board;  // data block 0 of the board (a, b, c as a big-endian 16-bit word, d, e)
+        std::uint8_t first_byte;
+        std::uint8_t type;
+    };
+    const Case cases[] = {
+        {"block sensor", {1, 1, 4, 0, 1, 0}, {1, 4, 0, 1, 0, 0, 0, 0, 0, 0}, 1, 0},
+        {"other board data",
+         {1, 1, 4, 0, 1, 0},
+         {1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+         1,
+         SENSOR_TYPE_UNSUPPORTED},
+        {"erased board data", {1, 1, 4, 0, 1, 0}, Bytes(10, 0xFF), 0, 0},
+        {"no installation block", {}, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(0);
+        Identity(1);
+        Load();
+        Record().sensor_type = 0x55;
+        Install(c.installation);
+        install_block_ = c.board;
+        const std::vector<QueuedItem> expected =
+            c.board.empty()
+                ? std::vector<QueuedItem>{}
+                : std::vector<QueuedItem>{{LINK_MSG_MEM_READ_BLOCK, SENSOR_MEM_BLOCK_INSTALL,
+                                           SENSOR_JOB_MemReadAllDone}};
+        ASSERT_EQ(Build(SENSOR_JOB_MEM_READ_ALL).Summary(), expected);
+        Start(0);
+        Identity(1);
+        Load();
+        Record().sensor_type = 0x55;
+        Install(c.installation);
+        Run(SENSOR_JOB_MEM_READ_ALL);
+        EXPECT_EQ(Record().installation[0], c.first_byte);
+        EXPECT_EQ(Record().sensor_type, c.type);
+        EXPECT_STREQ(Record().model, "PROBE");
+    }
 }
 
 }  // namespace
