@@ -186,9 +186,6 @@ void KeepWidget(WidgetHeader* widget, CoverRecord& record) {
         auto* item = reinterpret_cast<MenuItemWidget*>(widget);
         Keep(item->state, 1, record);
         Keep(item->flag, 1, record);
-        // The shown choice: a child that resets the templates leaves every item's text id unset,
-        // and the opener reads its rows' choices back by their text ids.
-        Keep(item->text_id, sizeof(std::uint16_t), record);
         // What a child enters for its opener (the keyboard, the date and choice popups) comes
         // back through the item's text: it is put back only when a child emptied it (a child's
         // item that shared it was released, or the child reset the general items), and the
