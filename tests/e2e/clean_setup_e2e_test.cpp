@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "ph_two_point_s1.h"
@@ -30,6 +31,9 @@ struct RefusedEntry {
     const char16_t* typed;       // ...this entry
     const char16_t* note;        // with this note
 };
+void PrintTo(const RefusedEntry& entry, std::ostream* out) {
+    *out << entry.what;
+}
 
 class CleanSetupE2e : public e2e::PhTwoPointE2e,
                       public ::testing::WithParamInterface<RefusedEntry> {
@@ -88,6 +92,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedEntry{"CleanTimeAboveTheInterval", u"1.1", u"60", kCleanTimeRow, u"5000",
                      kOutOfRange},
         RefusedEntry{"IntervalAboveItsOwnRange", u"10", u"60", kIntervalRow, u"1000", kTooHigh}),
-    [](const ::testing::TestParamInfo<RefusedEntry>& info) { return info.param.what; });
+    [](const ::testing::TestParamInfo<RefusedEntry>& entry) { return entry.param.what; });
 
 }  // namespace
