@@ -32,6 +32,18 @@ if(_san)
     add_link_options(${_san})
 endif()
 
+# Coverage (scripts/coverage, preset coverage): every object counts its arcs, updated atomically
+# since the firmware runs on threads; platform flushes the counts before it ends a process with
+# _exit (plat::ExitProcess), which skips the writer that runs at exit.
+option(CORVANE_COVERAGE "Build with gcc coverage instrumentation (scripts/coverage)" OFF)
+if(CORVANE_COVERAGE)
+    if(_san OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        message(FATAL_ERROR "CORVANE_COVERAGE needs gcc and no sanitizer")
+    endif()
+    add_compile_options(--coverage -fprofile-update=atomic)
+    add_link_options(--coverage)
+endif()
+
 # Debug information: the sanitizers' reports and a failed test need line tables only (-g1: lines
 # and functions, no variable locations). Tracking variable locations through -O2 costs a third of
 # an optimised compile, so the ThreadSanitizer build keeps line tables only, and so do the test

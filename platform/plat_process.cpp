@@ -15,10 +15,18 @@
 
 extern char** environ;
 
+#ifdef CORVANE_COVERAGE_FLUSH
+// gcc's coverage writer (libgcov); _exit skips the one that runs at exit.
+extern "C" void __gcov_dump(void);
+#endif
+
 namespace plat {
 
 void ExitProcess(int status) {
     std::fflush(nullptr);
+#ifdef CORVANE_COVERAGE_FLUSH
+    __gcov_dump();
+#endif
     _exit(status);
 }
 

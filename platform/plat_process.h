@@ -8,7 +8,8 @@ namespace plat {
 
 // Flushes the standard streams and ends the process at once with the status (Linux keeps the low
 // 8 bits: -4 arrives as 252). No static destructors or exit handlers run, so threads that are
-// still running cannot trip over half-destroyed globals.
+// still running cannot trip over half-destroyed globals. The coverage build (CORVANE_COVERAGE)
+// writes its counts first, which the skipped exit handlers would have written.
 [[noreturn]] void ExitProcess(int status);
 
 // True when standard input is a terminal.

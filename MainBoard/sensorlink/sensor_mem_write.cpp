@@ -139,36 +139,6 @@ constexpr std::uint8_t kO2Header = 4;
 constexpr std::uint8_t kCondFields = 16;
 constexpr std::uint8_t kCondHeader = 3;
 
-// Oxygen: type 15 keeps fields 3, 5 and 11 in the rows of fields 22, 23 and 24.
-std::uint32_t EncodeO2Entry(std::uint8_t channel, std::uint8_t e, const SensorMemLogEntry& entry) {
-    const bool gas = SENSOR_MEM_GetChannelType(channel) == SENSOR_TYPE_O2_GAS_PPM;
-    std::uint32_t ok = 1;
-    for (std::uint8_t k = 0; k < kO2Fields; ++k) {
-        const bool gas_field = k >= 22;
-        if (gas_field != gas && (k >= 22 || k == 3 || k == 5 || k == 11))
-            continue;
-        const std::uint8_t place = k == 22 ? 3 : k == 23 ? 5 : k == 24 ? 11 : k;
-        float value = entry.value[place];
-        if (k == 2 && value < SENSOR_VALUE_INVALID_FROM)
-            value *= 1000.0f;
-        SensorMemLogEntry shifted = entry;
-        shifted.integer[k] = entry.integer[place];
-        ok &= EncodeEntryField(channel, EntryRow(SensorMapO2Log, kO2Header, kO2Fields, e, k), k,
-                               shifted, value);
-    }
-    return ok;
-}
-
-std::uint32_t EncodeCondEntry(std::uint8_t channel, std::uint8_t e,
-                              const SensorMemLogEntry& entry) {
-    std::uint32_t ok = 1;
-    for (std::uint8_t k = 0; k < kCondFields; ++k) {
-        ok &= EncodeEntryField(channel, EntryRow(SensorMapCondLog, kCondHeader, kCondFields, e, k),
-                               k, entry, entry.value[k]);
-    }
-    return ok;
-}
-
 // Oxygen entry cleared by a counter reset.
 SensorMemLogEntry ClearedO2Entry() {
     SensorMemLogEntry entry = ClearedEntry();
@@ -180,18 +150,41 @@ SensorMemLogEntry ClearedO2Entry() {
 
 // ---- log entries -------------------------------------------------------------------------------
 
+// Oxygen: type 15 keeps fields 3, 5 and 11 in the rows of fields 22, 23 and 24.
 std::uint32_t SENSOR_MEM_WriteO2LogEntry(std::uint8_t channel, std::uint8_t entry,
                                          SensorMemLogRecord* log) {
     if (log == nullptr || entry >= kEntries)
         return 0;
-    return EncodeO2Entry(channel, entry, log->entry[entry]);
+    const SensorMemLogEntry& written = log->entry[entry];
+    const bool gas = SENSOR_MEM_GetChannelType(channel) == SENSOR_TYPE_O2_GAS_PPM;
+    std::uint32_t ok = 1;
+    for (std::uint8_t k = 0; k < kO2Fields; ++k) {
+        const bool gas_field = k >= 22;
+        if (gas_field != gas && (k >= 22 || k == 3 || k == 5 || k == 11))
+            continue;
+        const std::uint8_t place = k == 22 ? 3 : k == 23 ? 5 : k == 24 ? 11 : k;
+        float value = written.value[place];
+        if (k == 2 && value < SENSOR_VALUE_INVALID_FROM)
+            value *= 1000.0f;
+        SensorMemLogEntry shifted = written;
+        shifted.integer[k] = written.integer[place];
+        ok &= EncodeEntryField(channel, EntryRow(SensorMapO2Log, kO2Header, kO2Fields, entry, k), k,
+                               shifted, value);
+    }
+    return ok;
 }
 
 std::uint32_t SENSOR_MEM_WriteCondLogEntry(std::uint8_t channel, std::uint8_t entry,
                                            SensorMemLogRecord* log) {
     if (log == nullptr || entry >= kEntries)
         return 0;
-    return EncodeCondEntry(channel, entry, log->entry[entry]);
+    std::uint32_t ok = 1;
+    for (std::uint8_t k = 0; k < kCondFields; ++k) {
+        ok &= EncodeEntryField(channel,
+                               EntryRow(SensorMapCondLog, kCondHeader, kCondFields, entry, k), k,
+                               log->entry[entry], log->entry[entry].value[k]);
+    }
+    return ok;
 }
 
 void SENSOR_MEM_LoadO2LogEntry(std::uint8_t channel, std::uint8_t entry, std::uint8_t slot,
@@ -217,7 +210,8 @@ std::uint32_t SENSOR_MEM_ClearO2LogEntry(std::uint8_t channel, std::uint8_t entr
         return 0;
     const SensorMemLogEntry cleared = ClearedO2Entry();
     StoreEntry(channel, cleared, entry, kO2LogItems, std::size(kO2LogItems), nullptr);
-    return EncodeO2Entry(channel, entry, cleared);
+    SensorMemLogRecord log = OneEntryLog(entry, cleared);
+    return SENSOR_MEM_WriteO2LogEntry(channel, entry, &log);
 }
 
 std::uint32_t SENSOR_MEM_WriteO2Params(std::uint8_t channel) {
@@ -296,8 +290,8 @@ std::uint32_t SENSOR_MEM_RotateO2Log(std::uint8_t channel) {
         [&](std::uint8_t entry, std::uint8_t slot, SensorMemLogRecord* log) {
             SENSOR_MEM_LoadO2LogEntry(channel, entry, slot, log);
         },
-        [&](std::uint8_t entry, const SensorMemLogEntry& e) {
-            return EncodeO2Entry(channel, entry, e);
+        [&](std::uint8_t entry, SensorMemLogRecord* log) {
+            return SENSOR_MEM_WriteO2LogEntry(channel, entry, log);
         },
         true);
     ok &= PutFloat(channel, SensorMapO2CalData, 8, static_cast<float>(SensorH(9, channel)));
@@ -354,8 +348,8 @@ std::uint32_t SENSOR_MEM_WriteCondCalibration(std::uint8_t channel) {
         [&](std::uint8_t entry, std::uint8_t slot, SensorMemLogRecord* log) {
             SENSOR_MEM_LoadCondLogEntry(channel, entry, slot, log);
         },
-        [&](std::uint8_t entry, const SensorMemLogEntry& e) {
-            return EncodeCondEntry(channel, entry, e);
+        [&](std::uint8_t entry, SensorMemLogRecord* log) {
+            return SENSOR_MEM_WriteCondLogEntry(channel, entry, log);
         },
         true);
     return ok & SENSOR_MEM_ReadCondLog(channel);

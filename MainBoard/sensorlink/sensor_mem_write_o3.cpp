@@ -19,24 +19,6 @@ constexpr std::uint8_t kO3Fields = 14;
 constexpr std::uint8_t kO3BFields = 12;
 constexpr std::uint8_t kO3Header = 3;
 
-std::uint32_t EncodeO3Entry(std::uint8_t channel, std::uint8_t e, const SensorMemLogEntry& entry) {
-    std::uint32_t ok = 1;
-    for (std::uint8_t k = 0; k < kO3Fields; ++k) {
-        ok &= EncodeEntryField(channel, EntryRow(SensorMapO3Log, kO3Header, kO3Fields, e, k), k,
-                               entry, entry.value[k]);
-    }
-    return ok;
-}
-
-std::uint32_t EncodeO3EntryB(std::uint8_t channel, std::uint8_t e, const SensorMemLogEntry& entry) {
-    std::uint32_t ok = 1;
-    for (std::uint8_t k = 0; k < kO3BFields; ++k) {
-        ok &= EncodeEntryField(channel, EntryRow(SensorMapO3LogB, kO3Header, kO3BFields, e, k), k,
-                               entry, entry.value[k]);
-    }
-    return ok;
-}
-
 // Ozone entry cleared by a counter reset; its 8-bit field (field byte_field) is 1.
 SensorMemLogEntry ClearedO3Entry(std::uint8_t byte_field) {
     SensorMemLogEntry entry = ClearedEntry();
@@ -74,14 +56,24 @@ std::uint32_t SENSOR_MEM_WriteO3LogEntry(std::uint8_t channel, std::uint8_t entr
                                          SensorMemLogRecord* log) {
     if (log == nullptr || entry >= kEntries)
         return 0;
-    return EncodeO3Entry(channel, entry, log->entry[entry]);
+    std::uint32_t ok = 1;
+    for (std::uint8_t k = 0; k < kO3Fields; ++k) {
+        ok &= EncodeEntryField(channel, EntryRow(SensorMapO3Log, kO3Header, kO3Fields, entry, k), k,
+                               log->entry[entry], log->entry[entry].value[k]);
+    }
+    return ok;
 }
 
 std::uint32_t SENSOR_MEM_WriteO3LogEntryB(std::uint8_t channel, std::uint8_t entry,
                                           SensorMemLogRecord* log) {
     if (log == nullptr || entry >= SENSOR_MAP_O3B_ENTRIES)
         return 0;
-    return EncodeO3EntryB(channel, entry, log->entry[entry]);
+    std::uint32_t ok = 1;
+    for (std::uint8_t k = 0; k < kO3BFields; ++k) {
+        ok &= EncodeEntryField(channel, EntryRow(SensorMapO3LogB, kO3Header, kO3BFields, entry, k),
+                               k, log->entry[entry], log->entry[entry].value[k]);
+    }
+    return ok;
 }
 
 void SENSOR_MEM_LoadO3LogEntry(std::uint8_t channel, std::uint8_t entry, std::uint8_t slot,
@@ -105,7 +97,8 @@ std::uint32_t SENSOR_MEM_ClearO3LogEntry(std::uint8_t channel, std::uint8_t entr
         return 0;
     const SensorMemLogEntry cleared = ClearedO3Entry(10);
     StoreEntry(channel, cleared, entry, kO3LogItems, kO3Fields, nullptr);
-    return EncodeO3Entry(channel, entry, cleared);
+    SensorMemLogRecord log = OneEntryLog(entry, cleared);
+    return SENSOR_MEM_WriteO3LogEntry(channel, entry, &log);
 }
 
 std::uint32_t SENSOR_MEM_ClearO3LogEntryB(std::uint8_t channel, std::uint8_t entry) {
@@ -113,7 +106,8 @@ std::uint32_t SENSOR_MEM_ClearO3LogEntryB(std::uint8_t channel, std::uint8_t ent
         return 0;
     const SensorMemLogEntry cleared = ClearedO3Entry(7);
     StoreEntry(channel, cleared, entry, kO3BLogItems, kO3BFields, nullptr);
-    return EncodeO3EntryB(channel, entry, cleared);
+    SensorMemLogRecord log = OneEntryLog(entry, cleared);
+    return SENSOR_MEM_WriteO3LogEntryB(channel, entry, &log);
 }
 
 std::uint32_t SENSOR_MEM_WriteO3Params(std::uint8_t channel) {
@@ -222,8 +216,8 @@ std::uint32_t SENSOR_MEM_RotateO3Log(std::uint8_t channel) {
         [&](std::uint8_t entry, std::uint8_t slot, SensorMemLogRecord* log) {
             SENSOR_MEM_LoadO3LogEntry(channel, entry, slot, log);
         },
-        [&](std::uint8_t entry, const SensorMemLogEntry& e) {
-            return EncodeO3Entry(channel, entry, e);
+        [&](std::uint8_t entry, SensorMemLogRecord* log) {
+            return SENSOR_MEM_WriteO3LogEntry(channel, entry, log);
         },
         true);
     ok &= PutFloat(channel, SensorMapO3CalData, 8, static_cast<float>(SensorH(9, channel)));
@@ -236,8 +230,8 @@ std::uint32_t SENSOR_MEM_RotateO3LogB(std::uint8_t channel) {
         [&](std::uint8_t entry, std::uint8_t slot, SensorMemLogRecord* log) {
             SENSOR_MEM_LoadO3LogEntryB(channel, entry, slot, log);
         },
-        [&](std::uint8_t entry, const SensorMemLogEntry& e) {
-            return EncodeO3EntryB(channel, entry, e);
+        [&](std::uint8_t entry, SensorMemLogRecord* log) {
+            return SENSOR_MEM_WriteO3LogEntryB(channel, entry, log);
         },
         true, SENSOR_MAP_O3B_ENTRIES);
     ok &= PutFloat(channel, SensorMapO3CalData, 8, static_cast<float>(SensorH(9, channel)));

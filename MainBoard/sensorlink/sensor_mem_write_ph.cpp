@@ -25,27 +25,6 @@ constexpr float kPhLogLow = -819.1f;
 constexpr std::uint8_t kPhFields = 28;
 constexpr std::uint8_t kPhHeader = 4;
 
-std::uint32_t EncodePhEntry(std::uint8_t channel, std::uint8_t e, const SensorMemLogEntry& entry,
-                            std::uint8_t sensor_type) {
-    std::uint32_t ok = 1;
-    for (std::uint8_t k = 0; k < kPhFields; ++k) {
-        if (!PhLogWrites(sensor_type, k))
-            continue;
-        float value = entry.value[k];
-        if (k == 3 || k == 7 || k == 11) {
-            if (value > kPhLogHigh)
-                value = kPhLogAllOnes;
-            else if (value < kPhLogLow)
-                value = kPhLogLow;
-        }
-        if (k == 26)
-            value = -value;
-        ok &= EncodeEntryField(channel, EntryRow(SensorMapPhLog, kPhHeader, kPhFields, e, k), k,
-                               entry, value);
-    }
-    return ok;
-}
-
 // ---- pH tables of the writers ------------------------------------------------------------
 
 // Page 34 of extended pH sensors: rows 5-18 of the user-data table (rows 8 and 9 are never
@@ -163,7 +142,24 @@ std::uint32_t SENSOR_MEM_WritePhLogEntry(std::uint8_t channel, std::uint8_t entr
                                          SensorMemLogRecord* log, std::uint8_t sensor_type) {
     if (log == nullptr || entry >= kEntries)
         return 0;
-    return EncodePhEntry(channel, entry, log->entry[entry], sensor_type);
+    const SensorMemLogEntry& written = log->entry[entry];
+    std::uint32_t ok = 1;
+    for (std::uint8_t k = 0; k < kPhFields; ++k) {
+        if (!PhLogWrites(sensor_type, k))
+            continue;
+        float value = written.value[k];
+        if (k == 3 || k == 7 || k == 11) {
+            if (value > kPhLogHigh)
+                value = kPhLogAllOnes;
+            else if (value < kPhLogLow)
+                value = kPhLogLow;
+        }
+        if (k == 26)
+            value = -value;
+        ok &= EncodeEntryField(channel, EntryRow(SensorMapPhLog, kPhHeader, kPhFields, entry, k), k,
+                               written, value);
+    }
+    return ok;
 }
 
 void SENSOR_MEM_LoadPhLogEntry(std::uint8_t channel, std::uint8_t entry, std::uint8_t slot,
@@ -258,8 +254,8 @@ std::uint32_t SENSOR_MEM_RotatePhLog(std::uint8_t channel, std::uint8_t sensor_t
         [&](std::uint8_t entry, std::uint8_t slot, SensorMemLogRecord* log) {
             SENSOR_MEM_LoadPhLogEntry(channel, entry, slot, log, sensor_type);
         },
-        [&](std::uint8_t entry, const SensorMemLogEntry& e) {
-            return EncodePhEntry(channel, entry, e, sensor_type);
+        [&](std::uint8_t entry, SensorMemLogRecord* log) {
+            return SENSOR_MEM_WritePhLogEntry(channel, entry, log, sensor_type);
         },
         full);
     if (!full)

@@ -83,6 +83,12 @@ float Adopt(std::uint8_t channel, std::uint16_t pending_item, std::uint16_t curr
 SensorMemLogEntry ClearedEntry();
 // Days to whole hours, rounded.
 std::uint16_t DaysToHours(float days);
+// A log record that holds entry alone (the others empty): a single entry for the encoders.
+inline SensorMemLogRecord OneEntryLog(std::uint8_t entry, const SensorMemLogEntry& e) {
+    SensorMemLogRecord log{};
+    log.entry[entry] = e;
+    return log;
+}
 // Date and time of a new oxygen, ozone or conductivity entry: the clock, or 1 January 2009,
 // 00:00 for a clock that is not set (APP_CLOCK_GetNow gives that date then).
 void ClockStamp(std::uint16_t* date, std::uint16_t* time);
@@ -93,7 +99,8 @@ void StampUserAndSerial(std::uint8_t channel, std::uint16_t text_item);
 // The shift of a log of entries entries (the new calibration is in entry 0's items): slots 2 ..
 // entries - 2 from entries 3 .. entries - 1 and the last slot from entry 0; log mode 1 writes
 // entry 0 and the history 2 .. entries - 1 and fills entry 1 while it is invalid (unless
-// fill_entry1 is false); log mode 2 writes the history only.
+// fill_entry1 is false); log mode 2 writes the history only. encode(entry, log) writes
+// log->entry[entry] into the pages (the family's log-entry encoder).
 template <typename Load, typename Encode>
 std::uint32_t Rotate(std::uint8_t channel, Load load, Encode encode, bool fill_entry1,
                      std::uint8_t entries = kEntries) {
@@ -105,15 +112,15 @@ std::uint32_t Rotate(std::uint8_t channel, Load load, Encode encode, bool fill_e
     const std::uint8_t mode = LogMode();
     if (mode == 1) {
         load(0, 0, &log);
-        ok &= encode(0, log.entry[0]);
+        ok &= encode(0, &log);
     }
     if (mode == 1 || mode == 2) {
         for (std::uint8_t e = 2; e < entries; ++e)
-            ok &= encode(e, log.entry[e]);
+            ok &= encode(e, &log);
     }
     if (mode == 1 && fill_entry1 && InfoB(kValidFlagItems[1], channel) == 0) {
         load(0, 1, &log);
-        ok &= encode(1, log.entry[1]);
+        ok &= encode(1, &log);
     }
     return ok;
 }

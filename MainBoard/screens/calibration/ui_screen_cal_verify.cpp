@@ -295,6 +295,12 @@ bool MeasuresOrp(std::uint8_t channel) {
     return !without_orp_a && !without_orp_b;
 }
 
+// The row fills by row (UI_ScreenCalVerify_FillRow1 .. 3), each FillRow on its row.
+using RowFill = void (*)(ScreenWidget*, DataItemId, DataItemId, UnitCode, std::uint8_t,
+                         std::uint8_t);
+constexpr std::array<RowFill, CalVerifyRows.size()> kRowFills = {
+    UI_ScreenCalVerify_FillRow1, UI_ScreenCalVerify_FillRow2, UI_ScreenCalVerify_FillRow3};
+
 void FillSpec(ScreenWidget* screen, std::size_t row, const RowSpec& spec, std::uint8_t channel) {
     switch (spec.form) {
         case Form::None:
@@ -302,9 +308,9 @@ void FillSpec(ScreenWidget* screen, std::size_t row, const RowSpec& spec, std::u
         case Form::Measured:
         case Form::Unchecked:
             SetLabels(screen, row, spec.label, spec.unit);
-            FillRow(screen, row,
-                    spec.form == Form::Measured ? SensorB(spec.status) : CAL_VERIFY_NO_STATUS,
-                    SensorF(spec.value), spec.code, spec.decimals, channel);
+            kRowFills[row](
+                screen, spec.form == Form::Measured ? SensorB(spec.status) : CAL_VERIFY_NO_STATUS,
+                SensorF(spec.value), spec.code, spec.decimals, channel);
             return;
         case Form::Millivolt:
             SetLabels(screen, row, spec.label, spec.unit);
@@ -322,8 +328,8 @@ void FillSpec(ScreenWidget* screen, std::size_t row, const RowSpec& spec, std::u
             }
             SetLabels(screen, row, spec.label,
                       UI_OptionList_TextOf(UI_OPTION_LIST_UNITS, kListCodeOrp));
-            FillRow(screen, row, SensorB(spec.status), SensorF(spec.value), spec.code,
-                    spec.decimals, channel);
+            kRowFills[row](screen, SensorB(spec.status), SensorF(spec.value), spec.code,
+                           spec.decimals, channel);
             return;
     }
 }

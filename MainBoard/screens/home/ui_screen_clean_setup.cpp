@@ -16,6 +16,7 @@
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_edit_copy.h"
+#include "ui_keyboard_checks.h"
 #include "ui_relay_field.h"
 #include "ui_relay_sources.h"
 #include "ui_screen_parts.h"
@@ -101,9 +102,10 @@ void Redraw(WidgetHeader* widget) {
     }
 }
 
+// check: the row's own entry check, none: the keyboard's range check.
 void OpenKeyboard(MenuItemWidget* item, KeyboardRequest* r, std::uint32_t* handle, char16_t* text,
                   std::size_t units, std::uint16_t title, std::uint8_t unit, double minimum,
-                  double maximum) {
+                  double maximum, KeyboardCheckFn check) {
     GUI_CopyText16(text, units, item->text);
     *r = KeyboardRequest{};
     r->item = item->header.id;
@@ -115,6 +117,7 @@ void OpenKeyboard(MenuItemWidget* item, KeyboardRequest* r, std::uint32_t* handl
     r->selector = UI_KEYBOARD_NO_PREFIX_LAYOUT;
     r->minimum = minimum;
     r->maximum = maximum;
+    r->check = check;
     Post({EVT_OPEN_SCREEN, SCREEN_KEYBOARD, 0, RequestHandle(r, handle)});
 }
 
@@ -217,7 +220,8 @@ std::uint32_t UI_ScreenCleanSetup_DiscardChanges(MenuItemWidget* item) {
 std::uint32_t UI_ScreenCleanSetup_EditInterval(MenuItemWidget* item) {
     OpenKeyboard(item, &UiCleanSetup.interval_request, &g_interval_handle, g_interval_text,
                  std::size(g_interval_text), TEXT_ID_LABEL_INTERVAL, kUnitHours,
-                 UI_ScreenCleanSetup_IntervalMinimum(Edit().clean_time_s), kIntervalMax);
+                 UI_ScreenCleanSetup_IntervalMinimum(Edit().clean_time_s), kIntervalMax,
+                 UI_Keyboard_CheckCleanTime);
     return 1;
 }
 
@@ -248,7 +252,8 @@ std::uint32_t UI_ScreenCleanSetup_RefreshInterval(MenuItemWidget* item) {
 std::uint32_t UI_ScreenCleanSetup_EditCleanTime(MenuItemWidget* item) {
     OpenKeyboard(item, &UiCleanSetup.clean_time_request, &g_clean_time_handle, g_clean_time_text,
                  std::size(g_clean_time_text), TEXT_ID_LABEL_CLEAN_TIME, kUnitSeconds, 0.0,
-                 UI_ScreenCleanSetup_CleanTimeMaximum(Edit().interval_hours));
+                 UI_ScreenCleanSetup_CleanTimeMaximum(Edit().interval_hours),
+                 UI_Keyboard_CheckCleanTime);
     return 1;
 }
 
@@ -276,7 +281,7 @@ std::uint32_t UI_ScreenCleanSetup_RefreshCleanTime(MenuItemWidget* item) {
 std::uint32_t UI_ScreenCleanSetup_EditHoldTime(MenuItemWidget* item) {
     OpenKeyboard(item, &UiCleanSetup.hold_time_request, &g_hold_time_handle, g_hold_time_text,
                  std::size(g_hold_time_text), TEXT_ID_LABEL_HOLD_TIME, kUnitSeconds, kHoldTimeMin,
-                 kHoldTimeMax);
+                 kHoldTimeMax, nullptr);
     return 1;
 }
 

@@ -108,13 +108,14 @@ TEST_F(CleanSetup, IntervalAndCleanTimeBoundEachOther) {
 }
 
 // With clean time 100 s a typed 0.04 h would be stored as 0.0 and let the clean outlast the
-// interval: the keyboard refuses it, and takes the 0.1 h the minimum is rounded up to.
+// interval: the row's check refuses it as out of range (it is inside 0-999.9 h, only below the
+// bound the clean time sets), and the keyboard takes the 0.1 h the minimum is rounded up to.
 TEST_F(CleanSetup, IntervalBelowTheCleanTimeIsRefused) {
     Stored({1.0F, 100, 0, 20}, 0);
     Open(SCREEN_CLEAN_SETUP);
     Keyboard(WID_CLEAN_INTERVAL);
     EXPECT_FALSE(TypeOnKeyboard(u"0.04"));
-    EXPECT_EQ(std::u16string(UiVar_note_line_2), u"Invalid Entry.  Value is too low.");
+    EXPECT_EQ(std::u16string(UiVar_note_line_2), u"Invalid Entry.  Value is out of range.");
     EXPECT_FLOAT_EQ(Edit().interval_hours, 1.0F);
     EXPECT_TRUE(TypeOnKeyboard(u"0.1"));
     EXPECT_EQ(Top(), SCREEN_CLEAN_SETUP);

@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""Per-function report of a gcc coverage build (scripts/coverage runs it after the suite).
+
+Reads every object's notes (.gcno) in the build folder with the counts the runs left (.gcda; an
+object without counts never ran) through gcov's JSON output, keeps the functions of the source
+tree (the build folder and outside headers left out) and merges what several objects compiled
+from one place (inline functions of headers, template instances): a function ran when any of
+them ran. Writes into the build folder:
+
+  coverage-functions.tsv   every function: count, source:line, name
+  coverage-never-run.txt   the functions that never ran, by folder
+  coverage-summary.txt     functions and functions never run per top folder (MainBoard's by its
+                           sub-folders too)
+  coverage-named-never-run.txt  with --named: the never-run functions whose names the given
+                           documents write in backticks, and how many named ones the code has
+
+Usage: coverage_report.py BUILD_DIR SOURCE_DIR [--named DOC ...] [--jobs N]
+Prints the summary. Not a check: it counts nothing against a threshold.
+"""
+
+import argparse
+import collections
+import concurrent.futures
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+
+def gcov_functions(gcno, work_dir):
+    """The functions gcov reports for one object: (file, function record) pairs."""
+    result = subprocess.run(['gcov', '--json-format', '--stdout', gcno], cwd=work_dir,
+                            capture_output=True, text=True, check=False)
+    if result.returncode != 0 or not result.stdout.strip():
+        print(f'coverage_report: gcov failed on {gcno}: {result.stderr.strip()[:200]}',
+              file=sys.stderr)
+        return []
+    found = []
+    decoder = json.JSONDecoder()
+    text = result.stdout
+    at = 0
+    while at < len(text):
+        while at < len(text) and text[at].isspace():
+            at += 1
+        if at >= len(text):
+            break
+        document, at = decoder.raw_decode(text, at)
+        for entry in document.get('files', []):
+            for function in entry.get('functions', []):
+                found.append((entry['file'], function))
+    return found
+
+
+def in_tree(path, source_dir, build_dir):
+    path = os.path.realpath(path)
+    return path.startswith(source_dir + os.sep) and not path.startswith(build_dir + os.sep)
+
+
+def bare_name(demangled):
+    """Qualified name without parameters, template arguments and qualifiers after them."""
+    depth = 0
+    out = []
+    for c in demangled:
+        if c in '<(':
+            if c == '(' and depth == 0:
+                break
+            depth += 1
+        elif c in '>)':
+            depth -= 1
+        elif depth == 0:
+            out.append(c)
+    return ''.join(out).strip()
+
+
+def folder_of(relative):
+    parts = relative.split('/')
+    top = parts[0] if len(parts) > 1 else '.'
+    sub = '/'.join(parts[:2]) if top == 'MainBoard' and len(parts) > 2 else None
+    return top, sub
+
+
+def collect(build_dir, source_dir, jobs):
+    gcnos = []
+    for root, _, files in os.walk(build_dir):
+        gcnos.extend(os.path.join(root, f) for f in files if f.endswith('.gcno'))
+    functions = {}
+    with tempfile.TemporaryDirectory() as work_dir, \
+            concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        for found in pool.map(lambda g: gcov_functions(g, work_dir), sorted(gcnos)):
+            for path, function in found:
+                if not in_tree(path, source_dir, build_dir):
+                    continue
+                relative = os.path.relpath(os.path.realpath(path), source_dir)
+                key = (relative, function['start_line'], function['start_column'])
+                count = function['execution_count']
+                if key in functions:
+                    functions[key]['count'] += count
+                else:
+                    functions[key] = {'count': count,
+                                      'name': function.get('demangled_name', function['name'])}
+    return functions, len(gcnos)
+
+
+def summarise(functions):
+    tops = collections.defaultdict(lambda: [0, 0])
+    subs = collections.defaultdict(lambda: [0, 0])
+    for (relative, _, _), f in functions.items():
+        top, sub = folder_of(relative)
+        for table, name in ((tops, top), (subs, sub)):
+            if name is None:
+                continue
+            table[name][0] += 1
+            table[name][1] += f['count'] == 0
+    lines = [f'{"folder":<28} {"functions":>9} {"never run":>9} {"share":>6}']
+
+    def rows(table):
+        for name in sorted(table):
+            total, never = table[name]
+            lines.append(f'{name:<28} {total:>9} {never:>9} {100.0 * never / total:>5.1f}%')
+
+    rows(tops)
+    total = sum(t[0] for t in tops.values())
+    never = sum(t[1] for t in tops.values())
+    lines.append(f'{"all":<28} {total:>9} {never:>9} {100.0 * never / max(total, 1):>5.1f}%')
+    lines.append('')
+    rows(subs)
+    return '\n'.join(lines) + '\n'
+
+
+def backticked_names(documents):
+    names = set()
+    pattern = re.compile(r'`([A-Za-z_][A-Za-z0-9_]*(?:::[A-Za-z_][A-Za-z0-9_]*)*)`')
+    for document in documents:
+        with open(document, encoding='utf-8') as f:
+            names.update(pattern.findall(f.read()))
+    return names
+
+
+def named_report(functions, documents):
+    """Never-run functions whose name (qualified, without parameters) a document writes in
+    backticks."""
+    names = backticked_names(documents)
+    named = {}
+    for key, f in functions.items():
+        qualified = bare_name(f['name'])
+        if qualified in names:
+            named[key] = f
+    never = sorted((key for key, f in named.items() if f['count'] == 0))
+    lines = [f'# {len(named)} functions of the code are named in the documents; '
+             f'{len(never)} never ran', '']
+    by_folder = collections.defaultdict(list)
+    for key in never:
+        by_folder[os.path.dirname(key[0])].append(key)
+    for folder in sorted(by_folder):
+        lines.append(f'{folder}/')
+        for key in by_folder[folder]:
+            relative, line, _ = key
+            name = bare_name(functions[key]['name'])
+            lines.append(f'    {name}  ({os.path.basename(relative)}:{line})')
+    return '\n'.join(lines) + '\n', len(named), len(never)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('build_dir')
+    parser.add_argument('source_dir')
+    parser.add_argument('--named', nargs='*', default=[])
+    parser.add_argument('--jobs', type=int, default=os.cpu_count() or 4)
+    args = parser.parse_args()
+    build_dir = os.path.realpath(args.build_dir)
+    source_dir = os.path.realpath(args.source_dir)
+
+    functions, objects = collect(build_dir, source_dir, args.jobs)
+    if not functions:
+        print('coverage_report: no coverage notes found (was the build made with coverage?)',
+              file=sys.stderr)
+        return 1
+    ordered = sorted(functions.items())
+    with open(os.path.join(build_dir, 'coverage-functions.tsv'), 'w', encoding='utf-8') as f:
+        f.write('count\tplace\tfunction\n')
+        for (relative, line, _), fn in ordered:
+            f.write(f'{fn["count"]}\t{relative}:{line}\t{fn["name"]}\n')
+    with open(os.path.join(build_dir, 'coverage-never-run.txt'), 'w', encoding='utf-8') as f:
+        folder = None
+        for (relative, line, _), fn in ordered:
+            if fn['count'] != 0:
+                continue
+            if os.path.dirname(relative) != folder:
+                folder = os.path.dirname(relative)
+                f.write(f'{folder}/\n')
+            f.write(f'    {fn["name"]}  ({os.path.basename(relative)}:{line})\n')
+    summary = summarise(functions)
+    with open(os.path.join(build_dir, 'coverage-summary.txt'), 'w', encoding='utf-8') as f:
+        f.write(summary)
+    print(f'{objects} objects read')
+    print(summary, end='')
+    if args.named:
+        text, named, never = named_report(functions, args.named)
+        path = os.path.join(build_dir, 'coverage-named-never-run.txt')
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text)
+        print(f'named in the documents: {named} functions, {never} never ran ({path})')
+    print(f'written: {build_dir}/coverage-summary.txt, coverage-never-run.txt, '
+          'coverage-functions.tsv')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
