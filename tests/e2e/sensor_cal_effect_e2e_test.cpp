@@ -121,19 +121,6 @@ TEST_F(SensorCalEffectE2e, OpticalOxygenOnePointInAirIsSavedAndReadsOn) {
         << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
     EXPECT_EQ(AdjustAndDone(), u"Calibration Saved Successfully! Re-install sensor.");
     EXPECT_TRUE(Shows({kUnitO2, 8.26F, 0.005F}, 1000)) << "value after:" << Lines();
-    for (const auto& request : board_->Requests()) {
-        const std::string text(request.begin(), request.end());
-        const std::size_t at = text.find("S112");
-        if (at == std::string::npos) continue;
-        std::string hex;
-        char b[4];
-        for (std::size_t i = 0; i < request.size(); ++i) {
-            std::snprintf(b, sizeof b, "%02X", request[i]);
-            hex += b;
-            hex += i + 1 == at ? '|' : ' ';
-        }
-        std::printf("S112 at %zu size %zu: %s\n", at, request.size(), hex.c_str());
-    }
 }
 
 // The class-18 ozone sensor (clarO3; slope -0.15 nA per ug/l, i.e. -150 nA per mg/l, zero
