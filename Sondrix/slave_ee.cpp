@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "app_crc.h"
@@ -58,32 +59,9 @@ bool WriteAt(const SlaveEeprom& ee, std::size_t offset, const void* data, std::s
     return file.Open(ee.file_name) && file.WriteAt(offset, data, size);
 }
 
-// Writes a whole erased image to path under a temporary name, flushed, then gives it the name:
-// replacing what has it when replace, else never (false with EEXIST). A stop on the way leaves
-// path as it was.
-bool WriteErasedImage(const std::string& path, bool replace) {
-    const std::string temporary = path + ".new";
-    const std::vector<std::uint8_t> erased(SLAVE_EE_IMAGE_SIZE, 0xFF);
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);  // left by a stopped start
-    plat::RandomAccessFile file;
-    if (!WriteAllowed() || !file.Create(temporary) ||
-        !file.WriteAt(0, erased.data(), erased.size()) || !file.Sync()) {
-        return false;
-    }
-    file.Close();
-    if (!WriteAllowed()) {
-        return false;
-    }
-    const bool named = replace ? std::rename(temporary.c_str(), path.c_str()) == 0
-                               : plat::RenameWithoutReplacing(temporary, path);
-    if (!named) {
-        const int code = plat::LastErrorCode();
-        std::filesystem::remove(temporary, ignored);
-        errno = code;
-        return false;
-    }
-    return plat::SyncFolderOf(path);
+// The content of a new image: every byte erased.
+std::vector<std::uint8_t> ErasedImage() {
+    return std::vector<std::uint8_t>(SLAVE_EE_IMAGE_SIZE, 0xFF);
 }
 
 bool ReadAt(const SlaveEeprom& ee, std::size_t offset, void* data, std::size_t size) {
@@ -106,6 +84,36 @@ std::string DescribeOpenError(const std::string& path, int code) {
         return "is a directory";
     }
     return "cannot be read and written: " + plat::ErrorText(code);
+}
+
+// Keeps the bytes of a file cut short beside it and fills in the rest as erased EEPROM. When
+// nothing could be kept or written the file is unusable; a failed fill leaves the file as it was
+// (cut back to its bytes) and removes the copy again, so that a full disk does not leave one more
+// copy at every start.
+bool ExtendShortFile(SlaveEeprom& ee, plat::RandomAccessFile& file,
+                     const std::vector<std::uint8_t>& bytes) {
+    plat::ShortImage& cut = ee.short_image;
+    cut = plat::ShortImage{.size = static_cast<std::int64_t>(bytes.size()),
+                           .full_size = SLAVE_EE_IMAGE_SIZE};
+    cut.kept_in = plat::KeepDamagedCopy(ee.file_name, bytes.data(), bytes.size());
+    if (cut.kept_in.empty()) {
+        cut.copy_error = plat::LastErrorCode();
+        ee.unusable = "cannot be used";  // said by the short image's line
+        return false;
+    }
+    const std::vector<std::uint8_t> erased(SLAVE_EE_IMAGE_SIZE - bytes.size(), 0xFF);
+    const bool allowed = WriteAllowed();
+    if (!allowed || !file.WriteAt(bytes.size(), erased.data(), erased.size())) {
+        cut.extend_error = allowed ? plat::LastErrorCode() : EIO;
+        std::error_code ignored;
+        std::filesystem::resize_file(ee.file_name, bytes.size(), ignored);
+        if (std::filesystem::remove(cut.kept_in, ignored)) {
+            cut.kept_in.clear();
+        }
+        ee.unusable = "cannot be used";
+        return false;
+    }
+    return true;
 }
 
 bool AnyDirty(const SlaveEeprom& ee) {
@@ -148,6 +156,7 @@ bool SLAVE_EE_SetUpFile(SlaveEeprom& ee, const std::string& folder, std::uint32_
     ee.file_available = 0;
     ee.unusable.clear();
     ee.fresh = false;
+    ee.missing = false;
     const std::string name = SLAVE_EE_FileName(slave_address);
     ee.file_name = name.empty() ? std::string() : folder + name;
     if (name.empty()) {
@@ -161,14 +170,11 @@ bool SLAVE_EE_SetUpFile(SlaveEeprom& ee, const std::string& folder, std::uint32_
             ee.unusable = reason;
             return false;
         }
-        // Created whole under another name and then named, never replacing: a file that
-        // appeared meanwhile is not lost, and a stop on the way leaves no image rather than a
-        // short one (which would be damage).
-        if ((!WriteErasedImage(ee.file_name, false) && plat::LastErrorCode() != EEXIST) ||
-            !file.Open(ee.file_name)) {
-            ee.unusable = "cannot be created: " + plat::ErrorText(plat::LastErrorCode());
-            return false;
-        }
+        // Built whole by the first start under another name, then named (SLAVE_EE_StageImage).
+        ee.fresh = true;
+        ee.missing = true;
+        ee.file_available = 1;
+        return true;
     }
     // A FIFO or a device (a link to /dev/null) opens, but keeps nothing.
     if (!file.IsRegularFile()) {
@@ -188,23 +194,9 @@ bool SLAVE_EE_SetUpFile(SlaveEeprom& ee, const std::string& folder, std::uint32_
     ee.fresh = std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; });
     // A file cut short is damaged, even one cut to nothing: its bytes are kept beside it before
     // what is missing is filled in as erased EEPROM (and a fresh image may be written over them).
-    if (static_cast<std::uint64_t>(size) < SLAVE_EE_IMAGE_SIZE) {
-        ee.short_size = size;
-        ee.damaged_copy = plat::KeepDamagedCopy(ee.file_name, bytes.data(), bytes.size());
-        if (ee.damaged_copy.empty()) {
-            ee.unusable = "is damaged (" + std::to_string(size) + " of " +
-                          std::to_string(SLAVE_EE_IMAGE_SIZE) +
-                          " bytes) and its bytes cannot be kept aside: " +
-                          plat::ErrorText(plat::LastErrorCode());
-            return false;
-        }
-        const std::vector<std::uint8_t> erased(SLAVE_EE_IMAGE_SIZE - static_cast<std::size_t>(size),
-                                               0xFF);
-        if (!WriteAllowed() ||
-            !file.WriteAt(static_cast<std::uint64_t>(size), erased.data(), erased.size())) {
-            ee.unusable = "cannot be written: " + plat::ErrorText(plat::LastErrorCode());
-            return false;
-        }
+    if (static_cast<std::uint64_t>(size) < SLAVE_EE_IMAGE_SIZE &&
+        !ExtendShortFile(ee, file, bytes)) {
+        return false;
     }
     ee.file_available = 1;
     return true;
@@ -215,13 +207,28 @@ bool SLAVE_EE_StageImage(SlaveEeprom& ee) {
         return false;
     }
     const std::string staging = ee.file_name + ".new";
-    // Written whole and named in one step, so that a half-built leftover is never taken.
-    if (!WriteErasedImage(staging, true)) {
-        return false;
+    const std::vector<std::uint8_t> erased = ErasedImage();
+    plat::RandomAccessFile file;
+    if (WriteAllowed() && file.CreateFresh(staging) &&
+        file.WriteAt(0, erased.data(), erased.size())) {
+        ee.staged_for = ee.file_name;
+        ee.file_name = staging;
+        return true;
     }
-    ee.staged_for = ee.file_name;
-    ee.file_name = staging;
-    return true;
+    file.Close();
+    std::error_code ignored;
+    std::filesystem::remove(staging, ignored);
+    // Where no staging file can be written a missing image is created erased in place, whole or
+    // not at all.
+    if (ee.missing &&
+        !(WriteAllowed() && plat::CreateFileWhole(ee.file_name, erased.data(), erased.size()))) {
+        if (plat::LastErrorCode() != EEXIST) {  // a file that appeared meanwhile is used
+            ee.unusable = "cannot be created: " + plat::ErrorText(plat::LastErrorCode());
+            ee.file_available = 0;
+        }
+    }
+    ee.missing = false;
+    return false;
 }
 
 bool SLAVE_EE_PublishImage(SlaveEeprom& ee) {
@@ -231,13 +238,20 @@ bool SLAVE_EE_PublishImage(SlaveEeprom& ee) {
     const std::string staging = ee.file_name;
     ee.file_name = ee.staged_for;
     ee.staged_for.clear();
+    const bool missing = std::exchange(ee.missing, false);
     plat::RandomAccessFile file;
     if (!WriteAllowed() || !file.Open(staging) || !file.Sync()) {
         return false;
     }
     file.Close();
-    return WriteAllowed() && std::rename(staging.c_str(), ee.file_name.c_str()) == 0 &&
-           plat::SyncFolderOf(ee.file_name);
+    if (!WriteAllowed()) {
+        return false;
+    }
+    // Over the erased image it stands for; where there was none, never over a file that
+    // appeared meanwhile.
+    const bool named = missing ? plat::RenameWithoutReplacing(staging, ee.file_name)
+                               : std::rename(staging.c_str(), ee.file_name.c_str()) == 0;
+    return named && plat::SyncFolderOf(ee.file_name);
 }
 
 void SLAVE_EE_StopWritesAfter_i(std::int64_t writes) {

@@ -20,6 +20,8 @@
 #include <span>
 #include <string>
 
+#include "plat_file.h"
+
 inline constexpr std::size_t SLAVE_EE_RECORD_COUNT = 29;
 inline constexpr std::size_t SLAVE_EE_RECORD_SIZE = 32;
 inline constexpr std::size_t SLAVE_EE_DATA_SIZE = 30;  // bytes 30-31 hold the check
@@ -64,12 +66,13 @@ struct SlaveEeprom {
     // Why the file cannot be used (empty when it can): "is a directory", "is not a regular
     // file"..., set by SLAVE_EE_SetUpFile.
     std::string unusable;
-    // The file held no image yet: created by the set-up, or all erased bytes.
+    // The file held no image yet: there was none, or all its bytes are erased.
     bool fresh = false;
-    // The file was shorter than 2048 bytes (damaged): its length, and where its bytes were kept
-    // (empty when no copy could be kept); -1 when it was not short.
-    std::int64_t short_size = -1;
-    std::string damaged_copy;
+    // There was no file: the first image is built under the staging name and named once written.
+    bool missing = false;
+    // The file was shorter than 2048 bytes (damaged): its length, where its bytes are kept and why
+    // a step failed (size -1 when it was not short).
+    plat::ShortImage short_image;
     // While an image is staged: the image's own name (file_name then names the staging file).
     std::string staged_for;
 
@@ -90,23 +93,27 @@ struct SlaveEeprom {
 const char* SLAVE_EE_FileName(std::uint32_t slave_address);
 
 // Builds the file name from folder (used as given: it ends with a separator, or is empty for the
-// working directory) and the slave address, and makes sure the file exists: a missing file is
-// created as 2048 bytes of 0xFF (written whole under the name followed by ".new", then named), a
-// shorter one is damaged: its bytes are kept beside it (plat::KeepDamagedCopy,
-// "SLAVE1.bin.damaged"; short_size, damaged_copy; when no copy can be kept the file is unusable and
-// left as it is), then it is extended to 2048 bytes with 0xFF; a longer one is left alone. A path
-// that holds something else (a directory, a FIFO or device, a link to nothing) or cannot be read
-// and written is never replaced: `unusable` says why. Sets fresh when the file held no image. Sets
-// file_available to 1 and returns true when the file is there, else 0/false.
+// working directory) and the slave address, and makes sure the file can be used: a missing file is
+// left to SLAVE_EE_StageImage (missing and fresh set), a shorter one is damaged: its bytes are kept
+// beside it (plat::KeepDamagedCopy, "SLAVE1.bin.damaged"; short_image; when no copy can be kept the
+// file is unusable and left as it is), then it is extended to 2048 bytes with 0xFF (when that
+// fails, the file is cut back to its bytes, the copy removed again and the file unusable); a longer
+// one is left alone. A path that holds something else (a directory, a FIFO or device, a link to
+// nothing) or cannot be read and written is never replaced: `unusable` says why. Sets fresh when
+// the file held no image. Sets file_available to 1 and returns true when the file can be used (or
+// is to be built), else 0/false.
 bool SLAVE_EE_SetUpFile(SlaveEeprom& ee, const std::string& folder, std::uint32_t slave_address);
 
-// Builds a new erased image under the staging name (the file name followed by ".new"; a leftover
-// of a stopped start is written anew) and points file_name at it, so that the writes that follow
-// go there. False when it could not be written (file_name unchanged) or an image is staged.
+// Builds a new erased image whole under the staging name (the file name followed by ".new",
+// plat::CreateFreshFile: a leftover of a stopped start, link or file, is removed first) and points
+// file_name at it, so that the writes that follow go there. False when it could not be written
+// (file_name unchanged) or an image is staged; a missing image is then created erased in place, or
+// the file made unusable when that fails too.
 bool SLAVE_EE_StageImage(SlaveEeprom& ee);
-// Gives the staged image the image's name: flushes it, renames it over the image and flushes the
-// folder; file_name names the image again in any case. True when published or nothing was staged;
-// false when a step failed (the image is then as it was before the staging).
+// Gives the staged image the image's name: flushes it, renames it over the erased image (never
+// over a file that appeared meanwhile when there was none) and flushes the folder; file_name
+// names the image again in any case. True when published or nothing was staged; false when a
+// step failed (the image is then as it was before the staging).
 bool SLAVE_EE_PublishImage(SlaveEeprom& ee);
 
 // Test back door: after `writes` more writes to board image files (records, states, a new image,

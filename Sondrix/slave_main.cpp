@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "plat_clock.h"
+#include "plat_file.h"
 #include "slave_id.h"
 #include "slave_param.h"
 
@@ -28,17 +29,14 @@ std::atomic<SlaveReportSink> g_report_sink{WriteReportLine};
 std::string ImageReport(const SlaveEeprom& ee, bool examined, const SlaveEeExamination& found,
                         bool initialised, std::size_t repaired, bool good) {
     const std::string image = "board image " + ee.file_name;
-    if (!ee.unusable.empty()) {
-        return "Memory error: " + image + " " + ee.unusable + "; board settings will not be kept";
-    }
     // A short file is damaged even where nothing of an image was left in it (a fresh start
-    // follows): said first, with where its bytes were kept.
-    const std::string cut = ee.damaged_copy.empty()
-                                ? std::string()
-                                : "Memory error: " + image + " is damaged (" +
-                                      std::to_string(ee.short_size) + " of " +
-                                      std::to_string(SLAVE_EE_IMAGE_SIZE) +
-                                      " bytes); its bytes are kept in " + ee.damaged_copy;
+    // follows): said first, with what became of its bytes; when it could not be used, that line
+    // says why.
+    const std::string cut = plat::DescribeShortImage("board image", ee.file_name, ee.short_image);
+    if (!ee.unusable.empty()) {
+        return (cut.empty() ? "Memory error: " + image + " " + ee.unusable : cut) +
+               "; board settings will not be kept";
+    }
     const auto with_cut = [&cut](const std::string& more) {
         return cut.empty() ? more : cut + "; " + more;
     };
@@ -180,10 +178,11 @@ void SLAVE_MAIN_Init(SlaveBoard& board, SlaveData& data, std::uint8_t board_numb
     SlaveEeExamination found;
     const bool examined = ee.file_available == 1 && SLAVE_EE_Examine(ee, found);
     // A first image is written whole or not at all: from the identity's repair to the factory
-    // settings every write goes to a staging file, renamed over the erased image at the end. A
-    // stop on the way (Ctrl+C just after a first start) leaves the erased image, and the next
-    // start is a first start again rather than one that finds the identity damaged. Where no
-    // staging file can be written the image is written in place.
+    // settings every write goes to a staging file, given the image's name at the end (over the
+    // erased image where there was one). A stop on the way (Ctrl+C just after a first start)
+    // leaves no image or the erased one, and the next start is a first start again rather than
+    // one that finds the identity damaged. Where no staging file can be written the image is
+    // written in place.
     const bool staged = ee.fresh && SLAVE_EE_StageImage(ee);
     SLAVE_CAL_Placeholders(data.calibration);
     SLAVE_EE_ClearRecords(ee);

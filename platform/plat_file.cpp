@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "plat_error.h"
+
 namespace plat {
 
 namespace {
@@ -54,7 +56,7 @@ bool Abandon(const std::string& temporary) {
 // Writes bytes into a fresh file at temporary and puts them on the disk; on a failure the file is
 // removed and errno says why.
 bool WriteTemporary(const std::string& temporary, const std::uint8_t* bytes, std::size_t size) {
-    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int descriptor = CreateFreshFile(temporary);
     if (descriptor < 0) {
         return false;
     }
@@ -69,6 +71,10 @@ bool WriteTemporary(const std::string& temporary, const std::uint8_t* bytes, std
         return Abandon(temporary);
     }
     return true;
+}
+
+std::string DamagedCopyName(const std::string& path, int n) {
+    return path + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
 }
 
 }  // namespace
@@ -108,34 +114,76 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
     return true;
 }
 
-std::string KeepDamagedCopy(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
-    constexpr int kNames = 99;
+int CreateFreshFile(const std::string& path) {
+    // The name alone goes: a link left there is removed, never followed. A folder stays.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        return -1;
+    }
+    int descriptor = -1;
+    do {
+        descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
+bool CreateFileWhole(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
     if (bytes == nullptr && size > 0) {
         errno = EINVAL;
-        return {};
+        return false;
     }
-    for (int n = 1; n <= kNames; ++n) {
-        const std::string copy = path + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
+    const std::string temporary = ReplacementPathOf(path);
+    if (!WriteTemporary(temporary, bytes, size)) {
+        return false;
+    }
+    if (!RenameWithoutReplacing(temporary, path)) {
+        return Abandon(temporary);
+    }
+    SyncFolderOf(path);
+    return true;
+}
+
+std::string KeepDamagedCopy(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
+    for (int n = 1; n <= kDamagedCopyNames; ++n) {
+        const std::string copy = DamagedCopyName(path, n);
         if (::access(copy.c_str(), F_OK) == 0) {
             continue;
         }
-        const std::string temporary = copy + ".tmp";
-        if (!WriteTemporary(temporary, bytes, size)) {
+        if (CreateFileWhole(copy, bytes, size)) {
+            return copy;
+        }
+        if (errno != EEXIST) {
             return {};
         }
-        if (!RenameWithoutReplacing(temporary, copy)) {
-            const bool taken = errno == EEXIST;  // appeared meanwhile: the next name
-            Abandon(temporary);
-            if (taken) {
-                continue;
-            }
-            return {};
-        }
-        SyncFolderOf(copy);
-        return copy;
+        // Appeared meanwhile: the next name.
     }
     errno = EEXIST;
     return {};
+}
+
+std::string DescribeShortImage(const std::string& kind, const std::string& path,
+                               const ShortImage& image) {
+    if (image.size < 0) {
+        return {};
+    }
+    std::string text = "Memory error: " + kind + " " + path + " is damaged (" +
+                       std::to_string(image.size) + " of " + std::to_string(image.full_size) +
+                       " bytes)";
+    const std::string kept = "its bytes are kept in " + image.kept_in;
+    if (image.extend_error != 0) {
+        return text + " and cannot be extended: " + ErrorText(image.extend_error) + "; " +
+               (image.kept_in.empty() ? "no copy of its bytes was kept (the file still holds them)"
+                                      : kept);
+    }
+    if (!image.kept_in.empty()) {
+        return text + "; " + kept;
+    }
+    text += " and its bytes cannot be kept aside: " + ErrorText(image.copy_error);
+    if (image.copy_error == EEXIST) {
+        // Every name for a copy is taken: the user decides which copies may go.
+        text += "; removing old copies (" + DamagedCopyName(path, 1) + " to " +
+                DamagedCopyName(path, kDamagedCopyNames) + ") lets the next start keep one";
+    }
+    return text;
 }
 
 std::string MakeUniqueTempFolder(const std::string& prefix) {

@@ -18,6 +18,21 @@ std::string ReplacementPathOf(const std::string& path);
 // thread; two threads must not replace the same path at once.
 bool ReplaceFileContents(const std::string& path, const std::uint8_t* bytes, std::size_t size);
 
+// Creates a new file at path for reading and writing, mode 0666 less the umask, for content that
+// is written whole before it gets its real name: whatever a stopped run left there is removed
+// first (a link itself, never the file it points to), then the file is created exclusively and
+// without following a link, so that nothing but this new file is ever written. Returns its
+// descriptor (close-on-exec), or -1 (errno tells why; EISDIR when the name holds a folder).
+// Any thread.
+int CreateFreshFile(const std::string& path);
+
+// Writes size bytes as a new file named path that never replaces one: whole under
+// ReplacementPathOf(path) (CreateFreshFile), flushed, renamed without replacing and the folder
+// flushed, so that after a crash path is either missing or whole. False when a step failed (errno
+// tells why; EEXIST when path exists): path is then unchanged and the temporary file removed.
+// Blocks on the disk. Any thread.
+bool CreateFileWhole(const std::string& path, const std::uint8_t* bytes, std::size_t size);
+
 // Gives the file at from the name to, never replacing a file that has it (false with EEXIST then);
 // both in one folder. False on an error (LastErrorCode tells why); from is then unchanged. Any
 // thread.
@@ -25,10 +40,32 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to);
 
 // Keeps size bytes (a damaged file's content) beside path, before the file is written anew: under
 // the first free name of path followed by ".damaged", ".damaged.2" .. ".damaged.99", so that a
-// copy kept before is never replaced, and whole (written to the name followed by ".tmp", flushed,
-// then renamed without replacing). Returns the copy's path; empty when no copy could be kept
-// (errno tells why; EEXIST when every name is taken). Blocks on the disk. Any thread.
+// copy kept before is never replaced, and whole (CreateFileWhole). Returns the copy's path; empty
+// when no copy could be kept (errno tells why; EEXIST when every name is taken). Blocks on the
+// disk. Any thread.
 std::string KeepDamagedCopy(const std::string& path, const std::uint8_t* bytes, std::size_t size);
+
+// The number of copies KeepDamagedCopy can keep beside one file.
+inline constexpr int kDamagedCopyNames = 99;
+
+// What a start found and did about an image file shorter than its size (a damaged image): its
+// bytes are kept aside (KeepDamagedCopy) before the missing rest is filled in and written over.
+struct ShortImage {
+    std::int64_t size = -1;      // its length in bytes; -1: the image was not short
+    std::int64_t full_size = 0;  // the length of a whole image
+    std::string kept_in;         // the copy of its bytes; empty when none is kept
+    int copy_error = 0;          // why no copy could be kept (errno), else 0
+    int extend_error = 0;        // why it could not be filled up to full_size (errno), else 0
+};
+
+// The line that says it, for the image at path of a kind (such as "board image"): "Memory error: "
+// kind " " path " is damaged (n of full_size bytes)", then where its bytes are: "; its bytes are
+// kept in " the copy; or " and its bytes cannot be kept aside: " why (when every copy name is
+// taken, also that removing old copies lets the next start keep one); or " and cannot be
+// extended: " why and the copy, or that none was kept since the file still holds them. Empty for
+// an image that was not short. Pure.
+std::string DescribeShortImage(const std::string& kind, const std::string& path,
+                               const ShortImage& image);
 
 // Creates a new folder below the system's temporary folder, named prefix followed by six random
 // characters (mkdtemp), so that no other process, run or test gets the same one. Returns its

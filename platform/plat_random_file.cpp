@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "plat_file.h"
+
 namespace plat {
 
 RandomAccessFile::~RandomAccessFile() {
@@ -23,6 +25,18 @@ bool RandomAccessFile::Open(const std::string& path) {
 bool RandomAccessFile::Create(const std::string& path) {
     Close();
     descriptor_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return descriptor_ >= 0;
+}
+
+bool RandomAccessFile::CreateFresh(const std::string& path) {
+    Close();
+    descriptor_ = CreateFreshFile(path);
+    return descriptor_ >= 0;
+}
+
+bool RandomAccessFile::OpenWithoutFollowing(const std::string& path) {
+    Close();
+    descriptor_ = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     return descriptor_ >= 0;
 }
 

@@ -23,6 +23,11 @@ class RandomAccessFile {
     // Creates a new empty file for reading and writing, mode 0666 less the umask; never replaces
     // an existing file (false with EEXIST), so an image that merely failed to open is not lost.
     bool Create(const std::string& path);
+    // Creates a new file as plat::CreateFreshFile does: whatever was left under the name (a link
+    // included, never followed) is removed first. False on an error (LastErrorCode tells why).
+    bool CreateFresh(const std::string& path);
+    // Open, except that a link is never followed (false with ELOOP for a link).
+    bool OpenWithoutFollowing(const std::string& path);
     void Close();
     bool IsOpen() const { return descriptor_ >= 0; }
 

@@ -176,8 +176,11 @@ inline constexpr std::uint32_t ITEM_PAGE_DOWN = 12505;
 // confirm the new settings." (saved, a sensor silent).
 ScreenWidget* UI_Dialog_AskYesNoCancel(const AppEvent* event, ScreenWidget* parent, ItemFn yes,
                                        ItemFn no, ItemFn confirm);
-// The question's handler: EVT_WAIT_TIMEOUT, EVT_TICK (commit wait), else GUI_ScreenHandler;
-// while the save of Yes runs (UiBusyFlag set after the held Yes action) its keys do nothing.
+// The question's handler: EVT_WAIT_TIMEOUT opens the message box TEXT_ID_SAVE_CHANGES. While
+// UiBusyFlag is set, EVT_TICK runs the save wait above (the commit and the marked sensors, given up
+// at the 30th tick) and is taken by the question once the commit has finished; and once the held
+// Yes action has run its keys do nothing (No or Cancel would go back a second time). Every other
+// event goes to GUI_ScreenHandler.
 std::uint32_t UI_Question_Handler(WidgetHeader* screen, const AppEvent* event);
 // The held event record (the Yes and No items' value).
 extern AppEvent UiQuestionEvent;

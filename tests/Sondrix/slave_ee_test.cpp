@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/file_size_limit.h"
 #include "plat_file.h"
 #include "slave_board.h"
 #include "slave_cal.h"
@@ -656,6 +657,47 @@ TEST_F(SlaveEepromReportTest, AShortFileIsSaidAndItsBytesKeptAsideBeforeAFreshIm
         Start();
         EXPECT_TRUE(g_reports.empty()) << "the next start found damage";
     }
+}
+
+// A short file whose bytes cannot be used: the line names the copy or says that none was kept, and
+// what to do about it. On a full disk (the copy of a short file needs no room, its extension does)
+// nothing was written over the bytes, so the copy goes again and start after start leaves no more
+// copies; with every copy name taken the line says that removing old copies lets the next start
+// keep one. Either way the file stays as it was and the board runs without its settings.
+TEST_F(SlaveEepromReportTest, AShortFileThatCannotBeUsedSaysWhatBecameOfItsBytes) {
+    const std::string image = Image().string();
+    const std::string head = "Memory error: board image " + image + " is damaged (1 of 2048 bytes)";
+    WriteFile({0x5A});
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("full disk, start " + std::to_string(start));
+        g_reports.clear();
+        {
+            test_support::FileSizeLimit full(1024);
+            Start();
+        }
+        EXPECT_EQ(g_reports,
+                  std::vector<std::string>{
+                      head + " and cannot be extended: File too large; no copy of its bytes "
+                             "was kept (the file still holds them); board settings will not "
+                             "be kept"});
+        EXPECT_EQ(board_->EepromOk(), 0);
+        EXPECT_TRUE(File() == Bytes{0x5A}) << "the file was changed";
+        EXPECT_FALSE(std::filesystem::exists(image + ".damaged")) << "a copy was left";
+    }
+    std::ofstream(image + ".damaged");
+    for (int n = 2; n <= 99; ++n) {
+        std::ofstream(image + ".damaged." + std::to_string(n));
+    }
+    g_reports.clear();
+    Start();
+    EXPECT_EQ(g_reports,
+              std::vector<std::string>{head +
+                                       " and its bytes cannot be kept aside: File exists; "
+                                       "removing old copies (" +
+                                       image + ".damaged to " + image +
+                                       ".damaged.99) lets the next start keep one; board "
+                                       "settings will not be kept"});
+    EXPECT_TRUE(File() == Bytes{0x5A}) << "the file was changed";
 }
 
 // Ctrl+C just after a first start: the program may stop at any write of the board's first image.

@@ -258,6 +258,27 @@ TEST(AppConfdataEeprom, AStagingFileInUseIsRefused) {
     EXPECT_TRUE(confdata_test::ReadFile(staging) == std::vector<std::uint8_t>(100, 0x33));
 }
 
+// A link planted under the staging name (by another user of a shared folder, say) is never
+// followed: the first start removes it and builds its image in a file of its own, the file the
+// link pointed to keeps its bytes, and the published image is that file, not a link.
+TEST(AppConfdataEeprom, AStagingNameThatHoldsALinkIsNeverFollowed) {
+    const std::filesystem::path folder = FreshFolder("staging_link");
+    const std::filesystem::path target = folder / "elsewhere.txt";
+    const std::filesystem::path staging = folder / "MAIN.bin.new";
+    std::ofstream(target, std::ios::binary) << "keep me";
+    std::filesystem::create_symlink(target, staging);
+    APP_EEPROM_SetFolder(folder.c_str());
+    ASSERT_EQ(APP_EEPROM_OpenImageStaged(), AppEepromOpenResult::kCreated);
+    ASSERT_EQ(APP_EEPROM_PublishImage(), 1);
+    APP_EEPROM_CloseImage();
+    const std::vector<std::uint8_t> kept = confdata_test::ReadFile(target);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "MAIN.bin"));
+    EXPECT_TRUE(confdata_test::ReadFile(folder / "MAIN.bin") ==
+                std::vector<std::uint8_t>(65536, 0xFF));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(staging)));
+}
+
 // A second program on an image in use is refused before it reads or writes anything; once the
 // holder lets go, the image opens again.
 TEST(AppConfdataEeprom, AnImageInUseIsRefusedAndLeftUntouched) {

@@ -1,6 +1,7 @@
 // The start-up on a damaged or unusable parameter image: what it says (the memory error and its
 // console text), what it repairs, and that it writes nothing where it cannot repair; and the images
 // of instances that share a folder.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -8,11 +9,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../support/file_size_limit.h"
 #include "app_main_test_support.h"
 #include "vt_win32_main.h"
 
@@ -246,8 +249,57 @@ TEST_F(AppMainDamage, AShortImageIsSaidAndItsBytesKeptAsideBeforeAFreshStart) {
     EXPECT_EQ(APP_MAIN_GetMemoryErrorText(),
               "Memory error: parameter image " + image +
                   " is damaged (1 of 65536 bytes) and its bytes cannot be kept aside: File exists; "
-                  "settings will not be kept");
+                  "removing old copies (" +
+                  image + ".damaged to " + image +
+                  ".damaged.99) lets the next start keep one; settings will not be kept");
     EXPECT_TRUE(File() == std::vector<std::uint8_t>{0x5A}) << "the cut image was written";
+    // Which is so: one copy less, and the next start keeps one.
+    std::filesystem::remove(image + ".damaged.50");
+    APP_MAIN_InitApplication();
+    APP_EEPROM_CloseImage();
+    // (a byte of another image: its identity page fails as well, said after it)
+    EXPECT_THAT(APP_MAIN_GetMemoryErrorText(),
+                ::testing::StartsWith("Memory error: parameter image " + image +
+                                      " is damaged (1 of "
+                                      "65536 bytes); its bytes are kept in " +
+                                      image + ".damaged.50;"));
+}
+
+// A short image on a full disk: its copy could be kept (an empty or short file needs no room) but
+// the image cannot be extended. Nothing was written over its bytes, so the copy goes again: start
+// after start leaves no more copies, the image stays as it was, and the line says that no copy
+// was kept and why the image cannot be used.
+TEST_F(AppMainDamage, AShortImageOnAFullDiskLeavesNoCopyAndSaysSo) {
+    const std::string image = ImagePath().string();
+    for (const std::vector<std::uint8_t>& cut :
+         {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{0x5A, 0x5B}}) {
+        SCOPED_TRACE(cut.size());
+        WriteImage(cut);
+        for (int start = 0; start < 2; ++start) {
+            {
+                test_support::FileSizeLimit full(1024);
+                APP_MAIN_InitApplication();
+            }
+            APP_EEPROM_CloseImage();
+            EXPECT_EQ(APP_MAIN_GetMemoryError(), AppMemoryError::kImageUnusable);
+            EXPECT_EQ(APP_MAIN_GetMemoryErrorText(),
+                      "Memory error: parameter image " + image + " is damaged (" +
+                          std::to_string(cut.size()) +
+                          " of 65536 bytes) and cannot be extended: File too large; no copy of its "
+                          "bytes was kept (the file still holds them); settings will not be kept");
+            EXPECT_TRUE(File() == cut) << "the image was changed";
+            EXPECT_FALSE(std::filesystem::exists(image + ".damaged")) << "a copy was left";
+        }
+    }
+    // Room again: the next start keeps the copy and extends the image.
+    APP_MAIN_InitApplication();
+    APP_EEPROM_CloseImage();
+    // (a byte of another image: its identity page fails as well, said after it)
+    EXPECT_THAT(APP_MAIN_GetMemoryErrorText(),
+                ::testing::StartsWith("Memory error: parameter image " + image +
+                                      " is damaged (2 of "
+                                      "65536 bytes); its bytes are kept in " +
+                                      image + ".damaged;"));
 }
 
 // A path that cannot hold the image: the start-up says which file and why, that settings will not

@@ -39,18 +39,25 @@ class SetupSaveE2e : public e2e::PhTwoPointE2e {
         ASSERT_EQ(Top(), SCREEN_CHANNEL_SETUP);
     }
     // Back, "Save Changes" Yes: passes until the question has let go (at most 40 s); the ticks
-    // it took in seconds, and the message box it left open (0 none).
-    void LeaveSaving(int* seconds, std::uint32_t* box) {
+    // it took in seconds, and the message box it left open (0 none). marked (may be null): the
+    // question waited for channel 1's sensor (its refresh byte was seen set while it was up).
+    void LeaveSaving(int* seconds, std::uint32_t* box, bool* marked = nullptr) {
         ASSERT_TRUE(Touch(kBackKey));
         ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_QUESTION; }, 50));
         ASSERT_TRUE(Touch(ITEM_YES));
+        bool seen = SensorRefreshPending[0] != 0;
         int passes = 0;
         ASSERT_TRUE(RunUntil(
-            [this, &passes] {
+            [this, &passes, &seen] {
                 ++passes;
-                return Top() != SCREEN_QUESTION;
+                const bool up = Top() == SCREEN_QUESTION;
+                seen = seen || (up && SensorRefreshPending[0] != 0);
+                return !up;
             },
             4000));
+        if (marked != nullptr) {
+            *marked = seen;
+        }
         RunMs(300);
         *seconds = passes / 100;
         *box = Top() == SCREEN_MESSAGE_BOX ? 1 : 0;
@@ -121,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Switches, SetupSwitchE2e,
                          [](const auto& param_info) { return std::string(param_info.param.what); });
 
 // A change that keeps the digital sensor (the channel's label, typed on the keyboard) waits for
-// it as before: the sensor takes the settings, the question lets go without an error.
+// it as before: the question marks the sensor and holds until the sensor has taken the settings
+// (its mark cleared by the link), then lets go without an error.
 TEST_F(SetupSaveE2e, ChangeKeepingTheDigitalSensorIsConfirmedByIt) {
     ASSERT_NO_FATAL_FAILURE(StartDigitalPh());
     ASSERT_NO_FATAL_FAILURE(OpenChannelSetup());
@@ -136,7 +144,10 @@ TEST_F(SetupSaveE2e, ChangeKeepingTheDigitalSensorIsConfirmedByIt) {
     EXPECT_EQ(ItemText(WID_CHS_LABEL), u"12");
     int seconds = 0;
     std::uint32_t box = 0;
-    ASSERT_NO_FATAL_FAILURE(LeaveSaving(&seconds, &box));
+    bool marked = false;
+    ASSERT_NO_FATAL_FAILURE(LeaveSaving(&seconds, &box, &marked));
+    EXPECT_TRUE(marked) << "the question did not wait for the sensor";
+    EXPECT_EQ(SensorRefreshPending[0], 0) << "the sensor did not confirm";
     EXPECT_EQ(box, 0U);
     EXPECT_LE(seconds, 2);
     EXPECT_EQ(Top(), SCREEN_MEASURE_MENU);

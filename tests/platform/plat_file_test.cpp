@@ -2,10 +2,12 @@
 #include "plat_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -84,6 +86,60 @@ TEST_F(PlatFile, RenamingNeverReplacesAFileOfTheNewName) {
     ASSERT_TRUE(plat::RenameWithoutReplacing(from, to));
     EXPECT_EQ(Read(to), staged);
     EXPECT_FALSE(std::filesystem::exists(from));
+}
+
+// A temporary name that holds a link (planted, or left by anything) is never written through: the
+// link goes, the file it points to keeps its content, and the new file is written in its place.
+// The same for each writer of a file under a temporary name.
+TEST_F(PlatFile, ATemporaryNameThatHoldsALinkIsNeverFollowed) {
+    const std::filesystem::path target = folder_ / "precious";
+    const std::vector<std::uint8_t> precious = {4, 5, 6};
+    const std::vector<std::uint8_t> bytes(100, 0x11);
+    struct Case {
+        const char* what;
+        std::string temporary;                          // where the link is planted
+        std::function<bool(const std::string&)> write;  // writes the file at its path
+        std::string written;                            // the file that must hold bytes afterwards
+    };
+    const std::string file = (folder_ / "file.bin").string();
+    const Case cases[] = {
+        {"replacement", plat::ReplacementPathOf(file),
+         [&](const std::string& path) {
+             return plat::ReplaceFileContents(path, bytes.data(), bytes.size());
+         },
+         file},
+        {"new file", plat::ReplacementPathOf(file),
+         [&](const std::string& path) {
+             return plat::CreateFileWhole(path, bytes.data(), bytes.size());
+         },
+         file},
+        {"damaged copy", plat::ReplacementPathOf(file + ".damaged"),
+         [&](const std::string& path) {
+             return plat::KeepDamagedCopy(path, bytes.data(), bytes.size()) == path + ".damaged";
+         },
+         file + ".damaged"},
+        {"fresh file", file,
+         [&](const std::string& path) {
+             const int descriptor = plat::CreateFreshFile(path);
+             const bool written =
+                 descriptor >= 0 && ::write(descriptor, bytes.data(), bytes.size()) ==
+                                        static_cast<ssize_t>(bytes.size());
+             return ::close(descriptor) == 0 && written;
+         },
+         file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : {file, file + ".damaged", c.temporary}) {
+            std::filesystem::remove(name);
+        }
+        ASSERT_TRUE(plat::ReplaceFileContents(target.string(), precious.data(), precious.size()));
+        std::filesystem::create_symlink(target, c.temporary);
+        ASSERT_TRUE(c.write(file));
+        EXPECT_EQ(Read(target), precious) << "written through the link";
+        EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(c.written)));
+        EXPECT_EQ(Read(c.written), bytes);
+    }
 }
 
 }  // namespace

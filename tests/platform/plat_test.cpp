@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -421,15 +422,27 @@ TEST(PlatDeadlineTimer, AHoldFromAnotherThreadDoesNotWakeTheSleepingThread) {
 }
 
 // Stalls in its first call; in its second takes over up to three of the calls due by then.
+// Also counts the calls that began after the next deadline had passed, one after another: the
+// timer drops periods only after kMaxCatchUp of them in a row, so their longest run tells whether
+// a drop was allowed at all.
 struct TakeProbe {
     plat::DeadlineTimer* timer = nullptr;
     std::atomic<int> id{0};
     std::atomic<int> calls{0};
     std::atomic<std::uint32_t> taken{0};
+    std::uint32_t late_run = 0;  // timer thread only
+    std::atomic<std::uint32_t> longest_late_run{0};
 };
 
 void TakeCall(void* raw) {
     auto* probe = static_cast<TakeProbe*>(raw);
+    // The thread read the time before this call; the handler's later time sees at least as many
+    // calls late.
+    if (probe->timer->CallDeadlineNs() + kMs <= plat::MonotonicNs()) {
+        probe->longest_late_run = std::max(probe->longest_late_run.load(), ++probe->late_run);
+    } else {
+        probe->late_run = 0;
+    }
     const int made = probe->calls.fetch_add(1) + 1;
     if (made == 1) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -457,12 +470,17 @@ TEST(PlatDeadlineTimer, AHandlerTakesOverCallsThatAreDueAndTheThreadSkipsThem) {
     const std::uint64_t now = plat::MonotonicNs();
     timer.Stop();
     // A thread held off for more than its catch-up limit drops periods (a loaded machine): they
-    // count as accounted for, once, as the calls made and taken over do.
-    const std::uint64_t accounted =
-        probe.calls.load() + probe.taken.load() + timer.DroppedPeriods(probe.id.load());
+    // count as accounted for, once, as the calls made and taken over do. Short of that limit (the
+    // stall makes some 19 calls late in a row) no period may be dropped.
+    const std::uint64_t dropped = timer.DroppedPeriods(probe.id.load());
+    const std::uint64_t accounted = probe.calls.load() + probe.taken.load() + dropped;
     EXPECT_EQ(probe.taken.load(), 3u);  // some 19 were due after the stall
     EXPECT_GE(accounted, 60u);
     EXPECT_LE(accounted, (now - start) / kMs + 1);
+    if (probe.longest_late_run.load() < plat::DeadlineTimer::kMaxCatchUp) {
+        EXPECT_EQ(dropped, 0u) << "at most " << probe.longest_late_run.load()
+                               << " calls late in a row";
+    }
     std::uint32_t taken = 7;
     const int once = timer.Add(now + 1000 * kMs, 0, TakeCall, &probe);
     EXPECT_FALSE(timer.TakeDueCalls(once, now + 2000 * kMs, 3, &taken));

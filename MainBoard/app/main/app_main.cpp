@@ -37,6 +37,7 @@
 #include "app_topology.h"
 #include "app_usbfs.h"
 #include "app_usblog.h"
+#include "plat_file.h"
 #include "vt_application.h"
 #include "vt_os.h"
 #include "vt_win32_debug.h"
@@ -198,13 +199,10 @@ std::uint32_t APP_MAIN_GetRepairedPages() {
 std::string APP_MAIN_GetMemoryErrorText() {
     const std::string image = APP_EEPROM_GetImagePath();
     // A short image is damaged even where the store finds nothing to load in it and starts
-    // afresh (one cut to 0 or 1 byte): said first, with where its bytes were kept.
-    std::string text;
-    if (const AppEepromShortImage cut = APP_EEPROM_GetShortImage(); !cut.kept_in.empty()) {
-        text = "Memory error: parameter image " + image + " is damaged (" +
-               std::to_string(cut.size) + " of " + std::to_string(APP_EEPROM_IMAGE_SIZE) +
-               " bytes); its bytes are kept in " + cut.kept_in;
-    }
+    // afresh (one cut to 0 or 1 byte): said first, with what became of its bytes; when it could
+    // not be used, that line says why.
+    const AppEepromShortImage cut = APP_EEPROM_GetShortImage();
+    std::string text = plat::DescribeShortImage("parameter image", image, cut);
     const auto add = [&text](const std::string& more) {
         text += (text.empty() ? "" : "; ") + more;
     };
@@ -212,8 +210,10 @@ std::string APP_MAIN_GetMemoryErrorText() {
         case AppMemoryError::kNone:
             break;
         case AppMemoryError::kImageUnusable:
-            add("Memory error: parameter image " + image + " " + APP_EEPROM_GetOpenFailure() +
-                "; settings will not be kept");
+            add((cut.size >= 0 ? std::string()
+                               : "Memory error: parameter image " + image + " " +
+                                     APP_EEPROM_GetOpenFailure() + "; ") +
+                "settings will not be kept");
             break;
         case AppMemoryError::kIdentity:
             add("Memory error: the identity page of parameter image " + image +

@@ -306,11 +306,18 @@ AppEepromOpenResult LockOpenedFile(std::string& failure) {
     return AppEepromOpenResult::kOpened;
 }
 
-// Builds a new image under the staging name: a file left there by a cut start is taken over (when
-// no other program holds it) and filled anew. Needs g_file_mutex.
+// Builds a new image under the staging name. A staging file that another program holds belongs to
+// a start under way there and is refused; anything else left under the name (a cut start's file, a
+// link) is removed and the file created anew, never through a link. Needs g_file_mutex.
 AppEepromOpenResult CreateStaged(const std::string& path, std::string& failure) {
     const std::string staging = path + ".new";
-    if (!g_file.Create(staging) && !(plat::LastErrorCode() == EEXIST && g_file.Open(staging))) {
+    if (g_file.OpenWithoutFollowing(staging) && g_file.IsRegularFile() &&
+        !g_file.TryLockExclusive() && plat::LastErrorCode() == EWOULDBLOCK) {
+        failure = "is in use by another program";
+        return AppEepromOpenResult::kLocked;
+    }
+    g_file.Close();
+    if (!g_file.CreateFresh(staging)) {
         failure = "cannot be created: " + plat::ErrorText(plat::LastErrorCode());
         return AppEepromOpenResult::kFailed;
     }
@@ -320,25 +327,43 @@ AppEepromOpenResult CreateStaged(const std::string& path, std::string& failure) 
     }
     g_staged = true;
     g_staged_path = staging;
-    std::error_code emptied;
-    std::filesystem::resize_file(staging, 0, emptied);  // the leftover's length must not stay
-    if (emptied || !FillToImageSize(0)) {
+    if (!FillToImageSize(0)) {
         failure = "cannot be written: " + plat::ErrorText(plat::LastErrorCode());
         return AppEepromOpenResult::kFailed;
     }
     return AppEepromOpenResult::kCreated;
 }
 
-// Keeps the bytes of a short image beside it before they are extended into a new image: the
-// store finds nothing it can load in them and writes them over. Needs g_file_mutex.
-bool KeepShortImage(const std::string& path, std::int64_t size, AppEepromShortImage& short_image) {
+// Keeps the bytes of a short image beside it and extends it into a whole image: the store finds
+// nothing it can load in them and writes them over. When the extension fails nothing was written
+// over them: the file is cut back to them and the copy goes again. Needs g_file_mutex.
+AppEepromOpenResult ExtendShortImage(const std::string& path, std::int64_t size,
+                                     AppEepromShortImage& short_image, std::string& failure) {
     short_image.size = size;
+    short_image.full_size = APP_EEPROM_IMAGE_SIZE;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!g_file.ReadAt(0, bytes.data(), bytes.size())) {
-        return false;
+    if (g_file.ReadAt(0, bytes.data(), bytes.size())) {
+        short_image.kept_in = plat::KeepDamagedCopy(path, bytes.data(), bytes.size());
     }
-    short_image.kept_in = plat::KeepDamagedCopy(path, bytes.data(), bytes.size());
-    return !short_image.kept_in.empty();
+    const std::string damaged = "is damaged (" + std::to_string(size) + " of " +
+                                std::to_string(APP_EEPROM_IMAGE_SIZE) + " bytes) and ";
+    if (short_image.kept_in.empty()) {
+        short_image.copy_error = plat::LastErrorCode();
+        failure =
+            damaged + "its bytes cannot be kept aside: " + plat::ErrorText(short_image.copy_error);
+        return AppEepromOpenResult::kFailed;  // extending it would lose them
+    }
+    if (!FillToImageSize(size)) {
+        short_image.extend_error = plat::LastErrorCode();
+        failure = damaged + "cannot be extended: " + plat::ErrorText(short_image.extend_error);
+        std::error_code ignored;
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(size), ignored);
+        if (std::filesystem::remove(short_image.kept_in, ignored)) {
+            short_image.kept_in.clear();
+        }
+        return AppEepromOpenResult::kFailed;
+    }
+    return AppEepromOpenResult::kExtended;
 }
 
 // Needs g_file_mutex.
@@ -359,18 +384,7 @@ AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::stri
             g_inherited = true;
             return AppEepromOpenResult::kOpened;
         }
-        if (!KeepShortImage(path, size, short_image)) {
-            failure = "is damaged (" + std::to_string(size) + " of " +
-                      std::to_string(APP_EEPROM_IMAGE_SIZE) +
-                      " bytes) and its bytes cannot be kept aside: " +
-                      plat::ErrorText(plat::LastErrorCode());
-            return AppEepromOpenResult::kFailed;  // extending it would lose them
-        }
-        if (!FillToImageSize(size)) {
-            failure = "cannot be extended: " + plat::ErrorText(plat::LastErrorCode());
-            return AppEepromOpenResult::kFailed;
-        }
-        return AppEepromOpenResult::kExtended;
+        return ExtendShortImage(path, size, short_image, failure);
     }
     const int code = plat::LastErrorCode();
     if (code != ENOENT) {

@@ -23,6 +23,8 @@
 #include <span>
 #include <string>
 
+#include "plat_file.h"
+
 inline constexpr std::uint32_t APP_EEPROM_IMAGE_SIZE = 65536;
 inline constexpr std::uint32_t APP_EEPROM_BLOCK_SIZE = 128;     // addressing unit
 inline constexpr std::uint32_t APP_EEPROM_TRANSFER_SIZE = 256;  // bytes moved per block access
@@ -87,12 +89,12 @@ bool APP_EEPROM_IsImageStaged();
 // open. Any thread.
 std::string APP_EEPROM_GetOpenFailure();
 // The image the last open found shorter than 65,536 bytes (kExtended, or kFailed when its copy
-// could not be kept): its length in bytes and the path of the copy of its bytes (empty when none
-// was kept). size is -1 when the last open found no short image. Any thread.
-struct AppEepromShortImage {
-    std::int64_t size = -1;
-    std::string kept_in;
-};
+// could not be kept or it could not be extended): its length in bytes, the path of the copy of its
+// bytes (empty when none is kept) and why a step failed. When the extension fails the file is cut
+// back to its bytes and the copy removed again: nothing was written over them, and a full disk
+// must not leave one more copy at every start. size is -1 when the last open found no short
+// image. Any thread.
+using AppEepromShortImage = plat::ShortImage;
 AppEepromShortImage APP_EEPROM_GetShortImage();
 // Closes the image; accesses fail with APP_EEPROM_ERROR_NOT_READY until it is opened again.
 void APP_EEPROM_CloseImage();

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "../../support/time_scale.h"
 #include "vt_main.h"
@@ -62,23 +65,49 @@ TEST_F(VtWin32Interrupt, OneShotRunsOnceAndFreesItsSlot) {
     EXPECT_EQ(next, 1u);
 }
 
+// Times of the calls of a periodic interrupt, taken in the handler itself.
+struct CallTimes {
+    static constexpr int kMax = 64;
+    static inline std::atomic<int> count{0};
+    static inline std::array<std::atomic<std::int64_t>, kMax> ns{};
+    static void Note(std::uint32_t) {
+        const int n = count.fetch_add(1);
+        if (n < kMax) {
+            ns[static_cast<std::size_t>(n)] =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
+        }
+    }
+};
+
+// The period is judged from the calls' own times: the median of the intervals between them. A
+// loaded machine makes single calls late (one interval longer, the next shorter) or a few catch
+// up together, which the median does not follow; a wrong period moves every interval.
 TEST_F(VtWin32Interrupt, PeriodicInterruptKeepsItsPeriodUntilStopped) {
+    CallTimes::count = 0;
     std::uint32_t slot = 0;
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(VT_WIN32_INTERRUPT_Start(&slot, 5, Count, true, "periodic"));
-    std::this_thread::sleep_for(200ms);
-    // The interrupt thread may not have run at all yet on a loaded machine: wait for its calls.
-    while (g_calls.load() < 30 && std::chrono::steady_clock::now() < start + 10s) {
+    ASSERT_TRUE(VT_WIN32_INTERRUPT_Start(&slot, 5, CallTimes::Note, true, "periodic"));
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (CallTimes::count.load() < CallTimes::kMax &&
+           std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(1ms);
     }
     VT_WIN32_INTERRUPT_Stop(slot);
-    int calls = g_calls.load();
-    // A loaded machine may wake this thread late: at most one call per 5 ms that really passed.
-    const auto passed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(calls, 30);  // 40 periods; the interrupt thread may lag on a loaded machine
-    EXPECT_LE(calls, static_cast<int>(passed / 5ms) + 1);
+    const int calls = std::min(CallTimes::count.load(), CallTimes::kMax);
+    ASSERT_EQ(calls, CallTimes::kMax);
+    std::vector<std::int64_t> intervals;
+    for (int n = 1; n < calls; ++n) {
+        intervals.push_back(CallTimes::ns[static_cast<std::size_t>(n)] -
+                            CallTimes::ns[static_cast<std::size_t>(n - 1)]);
+    }
+    std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+    const double median_ms = static_cast<double>(intervals[intervals.size() / 2]) / 1e6;
+    EXPECT_NEAR(median_ms, 5.0, 1.0);
+    // Stopped: no call after the one that may have been under way.
+    const int stopped_at = CallTimes::count.load();
     std::this_thread::sleep_for(50ms);
-    EXPECT_LE(g_calls.load(), calls + 1);
+    EXPECT_LE(CallTimes::count.load(), stopped_at + 1);
 }
 
 TEST_F(VtWin32Interrupt, HandlersAreSkippedNotQueuedWhileHandlingIsDisabled) {

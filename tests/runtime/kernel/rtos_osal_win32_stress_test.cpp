@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "../../support/time_scale.h"
 #include "plat_clock.h"
 #include "plat_deadline_timer.h"
 #include "rtos_osal_win32.h"
@@ -20,6 +21,8 @@ constexpr std::uint32_t kRunTicks = 3000;
 constexpr std::uint32_t kLeastMessages = 60;  // two of the mutex touches every 50 messages
 constexpr std::uint32_t kEndOfStream = 0xFFFFFFFFu;
 constexpr std::uint64_t kTickNs = 1000000;
+// The whole exchange in a release build, however loaded the host (Scaled for sanitizer builds).
+constexpr std::chrono::seconds kOverallLimit{70};
 
 struct Message {
     std::uint16_t producer;
@@ -150,18 +153,27 @@ TEST(RtosOsalWin32Stress, MixedPriorityTrafficAccountsForEveryMessage) {
     });
     // A deadlock is a stall: no message for 20 s. A loaded host slows the exchange down (each
     // hand-over of the run token waits for the host to run the thread that takes it) without
-    // stopping it, so a slow run is waited for as long as messages keep arriving.
+    // stopping it, so a slow run is waited for as long as messages keep arriving, up to an
+    // overall limit that only a run which never ends reaches (messages that go on for ever, a
+    // stop that never comes): the three seconds' exchange took up to 65 s in a sanitizer build
+    // beside a load of 30 to 50, and the limit is stretched for those builds.
+    const auto overall = std::chrono::steady_clock::now() + test_support::Scaled(kOverallLimit);
     std::uint32_t received = g_received.load();
     auto last_message = std::chrono::steady_clock::now();
     while (!finished.load() &&
-           std::chrono::steady_clock::now() - last_message < std::chrono::seconds(20)) {
+           std::chrono::steady_clock::now() - last_message < std::chrono::seconds(20) &&
+           std::chrono::steady_clock::now() < overall) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (const std::uint32_t now_received = g_received.load(); now_received != received) {
             received = now_received;
             last_message = std::chrono::steady_clock::now();
         }
     }
-    ASSERT_TRUE(finished.load()) << "deadlock: no message for 20 s after " << received;
+    ASSERT_TRUE(finished.load()) << (std::chrono::steady_clock::now() < overall
+                                         ? "deadlock: no message for 20 s after "
+                                         : "no end within the overall limit after ")
+                                 << received << " messages, kernel tick "
+                                 << RTOS_OSAL_WIN32_OSGetTickValue();
     kernel.join();
     ticker.Stop();
 

@@ -21,8 +21,14 @@ using service_test::ServiceScreens;
 
 class OutputTests : public ServiceScreens {
   protected:
+    // Every case starts from the outputs as a start leaves them (no current driven, no test
+    // running), whatever the cases before it drove.
     void SetUp() override {
         ServiceScreens::SetUp();
+        APP_AOUT_Initialize();
+        for (std::uint8_t output = 0; output < APP_AOUT_COUNT; ++output) {
+            APP_AOUT_WriteCurrent(output, 0.0F);
+        }
         Open(SCREEN_SERVICE);
         ASSERT_EQ(Top(), SCREEN_SERVICE);
     }
