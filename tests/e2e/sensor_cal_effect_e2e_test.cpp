@@ -4,17 +4,21 @@
 // Threads: the test's thread; the library's worker behind the board (sondrix_e2e_board.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app_channel.h"
 #include "app_channel_machine.h"
 #include "app_data.h"
 #include "cal_state.h"
 #include "sensor_catalogue_e2e.h"
+#include "sensor_cmd_fields.h"
 #include "sim_editors.h"
 #include "ui_codes.h"
 #include "ui_screen_cal_procedure.h"
@@ -34,6 +38,38 @@ using e2e::Shown;
 // calibration; the full variant offers only 2-Point and Process for it.
 constexpr std::uint8_t kOpticalVariant = 1;
 constexpr int kPolarizingPasses = 60000;
+
+// The optical oxygen sensor's calibration write ("S112", 54 data bytes) as the instrument sent
+// it: the calibration kind (2: one point), the order (3: calculate the point, anything else: keep
+// the calibration), points 1 and 2 as the sensor reported them (the seven context floats from
+// 0x200000B; point 1's temperature is the sixth), the reference in the sensor's unit and that
+// unit's code (0: % air).
+struct OpticalCalWrite {
+    std::uint8_t kind = 0;
+    std::uint8_t order = 0;
+    std::array<float, 7> points{};
+    float reference = 0.0F;
+    std::uint8_t sensor_unit = 0xFF;
+};
+constexpr std::size_t kPointOneTemperature = 5;
+constexpr std::size_t kPointTwo[] = {0, 2, 4};  // cleared in a one-point calibration
+constexpr std::size_t kOpticalCalWriteSize = 54;
+constexpr std::string_view kCalWriteCode = "S112";
+constexpr std::uint8_t kOrderCalculate = 3;
+
+OpticalCalWrite DecodeOpticalCalWrite(const std::uint8_t* data) {
+    SensorFieldReader reader(kChannel, data, kOpticalCalWriteSize);
+    OpticalCalWrite write;
+    write.kind = reader.U8();
+    write.order = reader.U8();
+    for (float& value : write.points) {
+        value = reader.F32();
+    }
+    reader.U8();
+    write.reference = reader.F32();
+    write.sensor_unit = reader.U8();
+    return write;
+}
 
 class SensorCalEffectE2e : public e2e::SensorCatalogueE2e {
   protected:
@@ -71,6 +107,22 @@ class SensorCalEffectE2e : public e2e::SensorCatalogueE2e {
                      sizeof value);
         return value;
     }
+    // The calibration writes among the board's requests from request first on: each request's
+    // message carries the sensor command's code and then its data.
+    std::vector<OpticalCalWrite> CalWritesSince(std::size_t first) const {
+        std::vector<OpticalCalWrite> writes;
+        const std::vector<e2e::E2eSensorBoard::Bytes> requests = board_->Requests();
+        for (std::size_t k = first; k < requests.size(); ++k) {
+            const auto& bytes = requests[k];
+            const auto code =
+                std::search(bytes.begin(), bytes.end(), kCalWriteCode.begin(), kCalWriteCode.end());
+            const auto data = code - bytes.begin() + kCalWriteCode.size();
+            if (code != bytes.end() && bytes.size() - data >= kOpticalCalWriteSize) {
+                writes.push_back(DecodeOpticalCalWrite(bytes.data() + data));
+            }
+        }
+        return writes;
+    }
     // Calibrate Sensor with method, stability Manual, Cal: the procedure's first page.
     void OpenProcedure(const std::u16string& method) {
         Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
@@ -99,14 +151,17 @@ class SensorCalEffectE2e : public e2e::SensorCatalogueE2e {
 };
 
 // The optical oxygen sensor (KWV) in air, 1-Point by touch: Cal, Next, the point (the sensor's
-// reading 100.00 % air against the reference 100.0 % air), Next, Adjust, Done. The sensor
-// calculates the calibration itself (sensor job 56: the point out, its answer back) and its answer
-// reports no fault, so the procedure ends "Saved". The simulated sensor reports the values its
-// page pushes: 100 % air at 25 degC and 1013 hPa is 8.26 mg/l, and the calibration at a point
-// where reading and reference agree leaves it there (by hand: 8.26 x 100.0 / 100.00 = 8.26 mg/l).
+// reading 100.00 % air, the reference typed as 98.0 % air), Next, Adjust, Done. The sensor
+// calculates the calibration itself: the instrument sends it the point ("S112" with order 3:
+// one-point kind 2, the reference 98.0 in % air, sensor unit 0, point 1 at the page's 25 degC,
+// point 2 cleared) and reads its answer, which reports no fault, so the procedure ends "Saved";
+// Adjust then sends the same calibration again to be kept (an order other than 3). The simulated
+// sensor reports the values its page pushes whatever it was told, so the value afterwards stays
+// 8.26 mg/l (100 % air at 25 degC and 1013 hPa).
 TEST_F(SensorCalEffectE2e, OpticalOxygenOnePointInAirIsSavedAndReadsOn) {
     ASSERT_NO_FATAL_FAILURE(Attach("KWV", kOpticalVariant));
     ASSERT_TRUE(Shows({kUnitO2, 8.26F, 0.005F}, 1000)) << "value before:" << Lines();
+    ASSERT_TRUE(CalWritesSince(0).empty());
     ASSERT_NO_FATAL_FAILURE(OpenProcedure(u"1-Point"));
     EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
               u"Remove sensor from process, put sensor in air or cal gas");
@@ -116,10 +171,30 @@ TEST_F(SensorCalEffectE2e, OpticalOxygenOnePointInAirIsSavedAndReadsOn) {
     RunTicking([] { return false; }, 150);  // the point is read once a second
     EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), u"100.0");
     EXPECT_EQ(ElementText(WID_CAL_PROC_MEASURED), u"100.00");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
+    ASSERT_TRUE(TypeOnKeyboard(u"98.0"));
+    ASSERT_TRUE(KeyboardEnter(0));
+    ASSERT_TRUE(RunTicking([this] { return Touchable(WID_CAL_PROC_NEXT); }, 50));
+    EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), u"98.00");
     ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
     ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_ADJUST); }, 3000))
         << Narrow(ElementText(WID_CAL_PROC_MESSAGE));
+    const std::size_t before_adjust = board_->Requests().size();
     EXPECT_EQ(AdjustAndDone(), u"Calibration Saved Successfully! Re-install sensor.");
+    const std::vector<OpticalCalWrite> writes = CalWritesSince(0);
+    ASSERT_EQ(writes.size(), 2U);
+    ASSERT_EQ(CalWritesSince(before_adjust).size(), 1U) << "the calibration was not kept";
+    for (const OpticalCalWrite& write : writes) {
+        EXPECT_EQ(write.kind, 2);
+        EXPECT_FLOAT_EQ(write.reference, 98.0F);
+        EXPECT_EQ(write.sensor_unit, 0);
+        EXPECT_FLOAT_EQ(write.points[kPointOneTemperature], 25.0F);
+        for (const std::size_t n : kPointTwo) {
+            EXPECT_EQ(write.points[n], 0.0F) << "point 2, float " << n;
+        }
+    }
+    EXPECT_EQ(writes[0].order, kOrderCalculate);
+    EXPECT_NE(writes[1].order, kOrderCalculate) << "the save asked for a calculation again";
     EXPECT_TRUE(Shows({kUnitO2, 8.26F, 0.005F}, 1000)) << "value after:" << Lines();
 }
 
