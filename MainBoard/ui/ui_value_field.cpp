@@ -186,12 +186,9 @@ std::uint32_t ParentId(const ValueFieldWidget* field) {
 
 // The screen the field is on: the measurement screens put their fields under a panel item, the
 // trend screen its field right under the screen.
-std::uint32_t ScreenId(const ValueFieldWidget* field) {
-    const WidgetHeader* w = field->header.parent;
-    while (w != nullptr && w->depth != 0) {
-        w = w->parent;
-    }
-    return w != nullptr ? w->id : 0;
+std::uint32_t ScreenId(ValueFieldWidget* field) {
+    const ScreenWidget* screen = UI_Widget_ScreenOf(&field->header);
+    return screen != nullptr ? screen->header.id : 0;
 }
 
 std::uint8_t FieldIndex(const ValueFieldWidget* field) {
