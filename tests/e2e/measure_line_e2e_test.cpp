@@ -4,8 +4,10 @@
 // resolution and unit prefix; discarded, as before.
 //
 // The simulated instrument has one channel on a sensor board: the popup's rows of computed lines
-// (A and B sources, B channel) and of the two-channel calculations (other channel) are never
-// offered there (computed lines need another board type, the channel lists another channel).
+// (A and B sources, B channel) and of the two-channel calculations (other channel) never show
+// there: a one-channel instrument's measurement list leaves the two-channel calculations out, and
+// the computed lines are offered on every board type but the sensor board, the only one with a
+// channel.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,8 +15,6 @@
 #include <string>
 #include <tuple>
 
-#include "app_channel.h"
-#include "app_settings.h"
 #include "gui_display.h"
 #include "gui_element.h"
 #include "gui_widget.h"
@@ -32,7 +32,6 @@ constexpr std::size_t kMeasurementRow = 0;      // in ConfigMenuItems
 constexpr std::uint16_t kFirstMenuRowArea = 6;  // Channel Setup, the measurement menu's first row
 constexpr std::uint32_t kPopupBackKey = 12506;
 constexpr std::uint32_t kHomeKey = 12353;
-
 constexpr int kConfigKey = 4;  // front key of SCREEN_HOME_MENU
 
 // The extended pH sensor in the pH 7.00 buffer at 25 degC (0 mV): the measurement screen shows

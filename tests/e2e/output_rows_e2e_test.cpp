@@ -11,28 +11,22 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <string>
 
 #include "app_aout.h"
-#include "app_channel.h"
-#include "app_confdata.h"
 #include "app_data.h"
-#include "app_hold.h"
 #include "app_relay.h"
 #include "app_setpoint.h"
 #include "app_settings_users.h"
 #include "gui_display.h"
 #include "gui_element.h"
 #include "gui_widget.h"
-#include "mea_controller.h"
 #include "ph_two_point_s1.h"
 #include "ui_codes.h"
 #include "ui_login.h"
 #include "ui_main.h"
 #include "ui_menus.h"
-#include "ui_relay_users.h"
 #include "ui_screen_access.h"
 #include "ui_screen_aout_setup.h"
 #include "ui_screen_maintenance.h"
@@ -49,16 +43,14 @@ constexpr std::size_t kAnalogOutputsRow = 1;  // in ConfigMenuItems
 constexpr std::size_t kSetPointsRow = 2;
 constexpr std::size_t kSensorAlarmRow = 5;
 constexpr std::size_t kServiceRow = 11;
-constexpr int kCalKey = 3;                 // front key of SCREEN_HOME_MENU
+constexpr int kCalKey = 3;  // front keys of SCREEN_HOME_MENU
+constexpr int kConfigKey = 4;
 constexpr std::uint32_t kHomeKey = 12353;  // navigation item of the set-up screens
 constexpr std::uint32_t kPopupBackKey = 12506;
 constexpr std::uint8_t kSetPointRelay = 3;      // the first set point's factory relay
 constexpr std::size_t kMaintenanceRow = 5;      // in CalMenuItems
 constexpr std::uint16_t kMenuFirstRowArea = 6;  // of a paged menu's rows (6-10)
 constexpr std::uint16_t kMenuPagerDownArea = 11;
-
-constexpr int kConfigKey = 4;  // front key of SCREEN_HOME_MENU
-
 constexpr char16_t kCelsius[] = u"\u00b0C";
 constexpr std::uint8_t kCelsiusSlot = 1;  // measurement 2 of the pH sensor's channel: degC
 
@@ -133,7 +125,7 @@ class OutputRowsE2e : public e2e::PhTwoPointWizardE2e {
         ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CONFIG_MENU; }, 500))
             << "the save waits";
     }
-    // From the CONFIG menu to the measurement screen.
+    // From the CONFIG menu to the menu screen over the measurement screen.
     void BackHome() {
         ASSERT_EQ(Top(), SCREEN_CONFIG_MENU);
         ASSERT_TRUE(TouchKey(kHomeKey));
