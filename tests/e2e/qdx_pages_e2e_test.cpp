@@ -175,8 +175,7 @@ TEST_F(QdxPagesE2e, MonitorPageIsWrittenIntoTheSensor) {
     RunMs(2000);
     const auto field = [](std::size_t row) {
         float value = NAN;
-        EXPECT_EQ(SENSOR_MEM_DecodeField(0, SensorMapPhCalData[row], &value, sizeof value,
-                                         nullptr),
+        EXPECT_EQ(SENSOR_MEM_DecodeField(0, SensorMapPhCalData[row], &value, sizeof value, nullptr),
                   1U)
             << "field " << row;
         return value;
@@ -184,9 +183,9 @@ TEST_F(QdxPagesE2e, MonitorPageIsWrittenIntoTheSensor) {
     EXPECT_FLOAT_EQ(field(5), 200.0F) << "TTM initial (days)";
     EXPECT_FLOAT_EQ(field(3), 4800.0F) << "TTM (hours) started anew";
     std::uint32_t act_hours = 0;
-    EXPECT_EQ(SENSOR_MEM_DecodeField(0, SensorMapPhCalData[8], &act_hours, sizeof act_hours,
-                                     nullptr),
-              1U);
+    EXPECT_EQ(
+        SENSOR_MEM_DecodeField(0, SensorMapPhCalData[8], &act_hours, sizeof act_hours, nullptr),
+        1U);
     EXPECT_EQ(act_hours, 3600U) << "ACT initial (hours)";
 }
 
