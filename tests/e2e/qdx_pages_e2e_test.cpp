@@ -21,6 +21,7 @@
 #include "ui_codes.h"
 #include "ui_screen_qdx_setup.h"
 #include "ui_screen_qdx_setup_page.h"
+#include "ui_screen_sensor_monitor.h"
 
 namespace {
 
@@ -187,6 +188,44 @@ TEST_F(QdxPagesE2e, MonitorPageIsWrittenIntoTheSensor) {
         SENSOR_MEM_DecodeField(0, SensorMapPhCalData[8], &act_hours, sizeof act_hours, nullptr),
         1U);
     EXPECT_EQ(act_hours, 3600U) << "ACT initial (hours)";
+}
+
+// The CIP page's cycle limit in use: without a limit the sensor monitor shows no CIP counter; with
+// 88 typed and saved it counts the sensor's CIP cycles against it ("0" cycles, within the limit),
+// and so after a restart.
+TEST_F(QdxPagesE2e, CipLimitTurnsTheMonitorsCounterOn) {
+    const auto cip_row = [this] {
+        Post({EVT_OPEN_SCREEN, SCREEN_SENSOR_MONITOR, 0, 0});
+        RunMs(1000);
+        EXPECT_EQ(Top(), SCREEN_SENSOR_MONITOR);
+        const SensorMonitorRow row = UI_ScreenSensorMonitor_Row(MONITOR_KIND_CIP);
+        EXPECT_TRUE(Touch(WID_BACK_KEY));
+        RunMs(100);
+        return row;
+    };
+    ASSERT_NO_FATAL_FAILURE(StartDigitalPh());
+    SensorMonitorRow row = cip_row();
+    EXPECT_STREQ(row.value, "");
+    EXPECT_STREQ(row.unit, "") << "a CIP counter without a limit";
+    ASSERT_NO_FATAL_FAILURE(OpenPage(kPages[1]));
+    ASSERT_TRUE(Touch(WID_QDX_PAGE_ROW_FIRST));
+    ASSERT_TRUE(TypeNumber(u"88"));
+    RunMs(100);
+    ASSERT_TRUE(Touch(WID_QDX_PAGE_BACK));
+    ASSERT_TRUE(Touch(WID_BACK_KEY));
+    ASSERT_TRUE(Touch(ITEM_YES));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME; }, 500)) << "the save waits";
+    RunMs(2000);
+    row = cip_row();
+    EXPECT_STREQ(row.value, "0");
+    EXPECT_STREQ(row.unit, "cycles");
+    EXPECT_EQ(row.symbol, MONITOR_SYMBOL_OK);
+
+    Restart();
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME; }, 3000));
+    RunMs(2000);
+    row = cip_row();
+    EXPECT_STREQ(row.unit, "cycles") << "after a restart";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, QdxPagesE2e, ::testing::ValuesIn(kPages),
