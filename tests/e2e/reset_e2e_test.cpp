@@ -12,9 +12,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app_channel.h"
 #include "cal_state.h"
+#include "gui_display.h"
 #include "gui_element.h"
 #include "gui_widget.h"
 #include "sensor_catalogue_e2e.h"
@@ -74,6 +76,50 @@ class ResetE2e : public e2e::SensorCatalogueE2e {
         ASSERT_TRUE(RunTicking([this] { return Top() == SCREEN_RESET; }, 3000))
             << "the reset did not end";
         EXPECT_FALSE(ItemShown(WID_RESET_START)) << "the tick outlived the reset";
+    }
+    // CONFIG menu, Reset: the screen with its target "System".
+    void OpenReset() {
+        ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
+        ASSERT_TRUE(FrontKey(kConfigKey));
+        RunTicking([] { return false; }, 10);
+        ASSERT_EQ(Top(), SCREEN_CONFIG_MENU);
+        ASSERT_NO_FATAL_FAILURE(TouchConfigRow(kConfigRowReset));
+        ASSERT_EQ(Top(), SCREEN_RESET);
+        ASSERT_EQ(ItemText(WID_RESET_TARGET), u"System");
+    }
+    // The entries the open drop-down shows on its first page; none while closed.
+    static std::vector<std::u16string> ListShown() {
+        std::lock_guard lock(GUI_DisplayLock());
+        auto* list = UiTopScreen != nullptr
+                         ? reinterpret_cast<const DropDownWidget*>(
+                               UI_Widget_FindById(&UiTopScreen->header, WID_DROPDOWN))
+                         : nullptr;
+        std::vector<std::u16string> shown;
+        if (list == nullptr || list->target == 0 || list->rows == nullptr) {
+            return shown;
+        }
+        for (std::uint8_t row = 0; row < GUI_DROPDOWN_ROWS; ++row) {
+            const DropDownRowVariables& v = list->rows[row];
+            if (v.text != nullptr && v.state != nullptr && *v.state == 0) {
+                shown.emplace_back(v.text);
+            }
+        }
+        return shown;
+    }
+    // Configure: the check list's rows of its first page as shown, then closed untouched.
+    std::vector<std::u16string> CheckListShown() {
+        std::vector<std::u16string> shown;
+        EXPECT_TRUE(Touch(WID_RESET_CONFIGURE));
+        EXPECT_EQ(Top(), SCREEN_CHECK_LIST);
+        for (const char16_t* text : {UiVar_checklist_text_0, UiVar_checklist_text_1,
+                                     UiVar_checklist_text_2, UiVar_checklist_text_3}) {
+            if (text[0] != 0) {
+                shown.emplace_back(text);
+            }
+        }
+        EXPECT_TRUE(Touch(ITEM_POPUP_BACK));
+        EXPECT_EQ(Top(), SCREEN_RESET);
+        return shown;
     }
     // Back keys up to the home menu, then its Exit key (item 4115, which the one-channel layout
     // gives no touch area: its key event as the UI step delivers it): the measurement screen.
@@ -170,5 +216,90 @@ TEST_F(ResetE2e, SensorCalToFactorySendsTheDigitalSensorItsReset) {
     EXPECT_TRUE(sent("S133", before)) << "the sensor was not told";
     EXPECT_TRUE(sent("G132", before)) << "its calibration was not read back";
 }
+
+// The target choice by the channel's sensor: an analog channel and a command conductivity sensor
+// are offered beside "System", each with the reset items of its kind; a memory-page conductivity
+// sensor (a digital type the screen does not offer) leaves "System" alone: the target field
+// opens no list, so nothing of that sensor can be reset here. "System" lists "Meter Cal" only
+// while a channel is analog.
+struct TargetCase {
+    const char* what;
+    const char* model;  // the digital sensor chosen on the window's page; none: the analog Cond4e
+    std::vector<std::u16string> targets;
+    std::vector<std::u16string> channel_items;
+    std::vector<std::u16string> system_items;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class ResetTargetE2e : public ResetE2e, public ::testing::WithParamInterface<TargetCase> {};
+
+const TargetCase kTargetCases[] = {
+    {"AnalogCond4e",
+     nullptr,
+     {u"System", u"CHAN_1"},
+     {u"SensorCal"},
+     {u"Configuration Data", u"Analog Outputs Cal", u"Meter Cal", u"Password"}},
+    {"CommandConductivity",
+     "Kondrix",
+     {u"System", u"CHAN_1"},
+     {u"SensorCal to Factory", u"ElecCal to Factory"},
+     {u"Configuration Data", u"Analog Outputs Cal", u"Password"}},
+    {"MemoryPageConductivity",
+     "Vexon3477i",
+     {},
+     {},
+     {u"Configuration Data", u"Analog Outputs Cal", u"Password"}},
+};
+
+TEST_P(ResetTargetE2e, TargetChoiceFollowsTheChannelsSensor) {
+    const TargetCase& c = GetParam();
+    if (c.model == nullptr) {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+        ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, kTypeCond4e, 1, 0), 1);
+        SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+        pages_.Make(sheet_);
+        pages_.SelectAll();
+        ASSERT_TRUE(ShowsSiemens(1000e-6F, 1500)) << Lines();
+    } else {
+        ASSERT_NO_FATAL_FAILURE(StartDigital());
+        Choose(c.model);
+        ASSERT_TRUE(RunTicking(
+            [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
+            << Message();
+        ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+        ASSERT_TRUE(
+            RunTicking([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; }, 3000));
+        RunTicking([] { return false; }, 300);
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenReset());
+    EXPECT_EQ(CheckListShown(), c.system_items);
+
+    ASSERT_TRUE(Touch(WID_RESET_TARGET));
+    EXPECT_EQ(ListShown(), c.targets);
+    if (c.targets.empty()) {
+        EXPECT_EQ(ItemText(WID_RESET_TARGET), u"System");
+        return;
+    }
+    ASSERT_TRUE(e2e::E2eSystem::Choose(u"CHAN_1"));
+    EXPECT_EQ(ItemText(WID_RESET_TARGET), u"CHAN_1");
+    EXPECT_EQ(CheckListShown(), c.channel_items);
+
+    // A tick belongs to its target: another target clears it (the Reset key goes).
+    ASSERT_TRUE(Touch(WID_RESET_CONFIGURE));
+    ASSERT_TRUE(TouchKey(kCheckRow0));
+    ASSERT_TRUE(Touch(ITEM_POPUP_BACK));
+    ASSERT_TRUE(ItemShown(WID_RESET_START));
+    ASSERT_TRUE(Touch(WID_RESET_TARGET));
+    ASSERT_TRUE(e2e::E2eSystem::Choose(u"System"));
+    EXPECT_FALSE(ItemShown(WID_RESET_START)) << "the channel's tick outlived the target";
+    EXPECT_EQ(CheckListShown(), c.system_items);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sensors, ResetTargetE2e, ::testing::ValuesIn(kTargetCases),
+                         [](const auto& case_info) { return std::string(case_info.param.what); });
 
 }  // namespace
