@@ -3,17 +3,23 @@
 // shows the popup's keys and they act on it, the screen's keys come back when it closes; the
 // keyboard and the questions carry bars with their own keys. Each case checks what the user
 // sees: the highlight moved, the entry chosen and the screen answering, the keyboard's focus and
-// what it typed, the note gone, the question's answer taken.
+// what it typed, the note gone, the question's answer taken. The calibration screens' message box
+// pages and the sensor prompt draw their bars too: the keys walk their buttons and press them, and
+// the wizard and the prompt go on as on a touch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app_settings_users.h"
+#include "cal_wizard.h"
 #include "e2e_system.h"
 #include "gui_display.h"
 #include "gui_element.h"
@@ -22,18 +28,22 @@
 #include "gui_touch.h"
 #include "gui_widget.h"
 #include "panel_e2e.h"
+#include "ph_two_point_s1.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_keyboard.h"
 #include "ui_main.h"
 #include "ui_screen_access.h"
+#include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_sensor.h"
 #include "ui_screen_cal_settings.h"
 #include "ui_screen_custom_key.h"
+#include "ui_screen_sensor_ident.h"
 #include "ui_screen_service.h"
 #include "ui_screen_set_points.h"
 #include "ui_screen_trend.h"
 #include "ui_screen_user_management.h"
+#include "wizard_pattern.h"
 
 namespace {
 
@@ -51,6 +61,7 @@ constexpr std::uint16_t kParamProtection = 336;
 constexpr std::uint8_t kLockScreen = 1;  // option list 40
 constexpr std::uint16_t kFirstFrontKeyArea = 91;
 constexpr char16_t kTooHigh[] = u"Invalid Entry.  Value is too high.";
+constexpr std::uint16_t kWizardButtonMode = 155;  // page variable the wizard labels follow
 
 // The front keys by what they do on each row (1-4, left to right).
 constexpr int kNext = 1;  // drop-down, keyboard: highlight or focus on
@@ -60,6 +71,87 @@ constexpr int kEnter = 4;  // drop-down: choose; keyboard: press the focused key
 constexpr int kYes = 1;
 constexpr int kNo = 2;
 constexpr int kCancel = 4;
+
+std::uint32_t FocusedItem() {
+    std::lock_guard lock(GUI_DisplayLock());
+    return UiTopScreen != nullptr ? UiTopScreen->focused_item : 0;
+}
+std::uint16_t FocusedElement() {
+    std::lock_guard lock(GUI_DisplayLock());
+    return UiTopScreen != nullptr ? UiTopScreen->focused_element : 0;
+}
+std::int16_t HighlightedElement() {
+    std::lock_guard lock(GUI_DisplayLock());
+    return UiPageState.highlighted;
+}
+// The buttons key 1 of a popup's row steps through.
+bool IsButton(std::uint32_t item) {
+    constexpr std::uint32_t kButtons[] = {12356, 12357, 12463, 12464, 12465, 12466, 12467, 12468,
+                                          12469, 12470, 12504, 12505, 12471, 12472, 12506};
+    return std::find(std::begin(kButtons), std::end(kButtons), item) != std::end(kButtons);
+}
+// The page drawn has the touch areas of all four front keys.
+bool FrontKeyAreasDrawn() {
+    for (std::uint8_t k = 0; k < GUI_SOFTKEY_COUNT; ++k) {
+        bool drawn = false;
+        for (std::uint32_t a = 0; a < GUI_TouchAreaCount(); ++a) {
+            drawn = drawn || GUI_TouchAreas()[a].touch_id == kFirstFrontKeyArea + k;
+        }
+        if (!drawn) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The top screen's bar on owner's row (the screen's own or a popup's), drawn: the page has
+// the four keys' touch areas. A popup's row shows its own keys: each key's icon variable
+// holds its code's icon (a screen's label function may change its row's).
+void ExpectBar(std::uint32_t owner) {
+    std::lock_guard lock(GUI_DisplayLock());
+    const SoftKeyBarWidget* bar = UI_SoftKeyBar_Of(UiTopScreen);
+    ASSERT_NE(bar, nullptr);
+    const SoftKeyLayoutRow* row = UI_SoftKey_FindLayout(owner);
+    EXPECT_EQ(bar->row, row) << "the bar is on another row";
+    const bool labelled = bar->labels != UI_SoftKeyBar_DefaultLabels && owner != WID_DROPDOWN &&
+                          owner != WID_NOTE_POPUP;
+    for (std::uint8_t k = 0; k < GUI_SOFTKEY_COUNT; ++k) {
+        if (!labelled) {
+            EXPECT_EQ(GUI_GetByteVariable(GUI_SOFTKEY_ICON_VARIABLE + k),
+                      UI_SoftKey_FindAction(row->codes[k])->icon)
+                << "key " << k + 1;
+        }
+    }
+    EXPECT_TRUE(FrontKeyAreasDrawn()) << "the page draws no front keys";
+}
+// The keys a popup's bar shows and does: each key's action code and the icon its face shows
+// (0xFF: a hidden key, no face and no action).
+struct PopupKeys {
+    std::uint8_t codes[GUI_SOFTKEY_COUNT];
+    std::uint8_t icons[GUI_SOFTKEY_COUNT];
+};
+// The message box pages of the calibration screens (their rows' default labels): key 1 the next
+// button (the down arrow), key 4 presses the focused button (enter).
+constexpr PopupKeys kMessageBoxKeys{{0x13, 0xFF, 0xFF, 0x04}, {0x02, 0xFF, 0xFF, 0x04}};
+// The sensor prompt asking Yes or No: key 4 "Done" presses the focused answer, the others hidden.
+constexpr PopupKeys kSensorPromptKeys{{0xFF, 0xFF, 0xFF, 0x04}, {0xFF, 0xFF, 0xFF, 0x13}};
+
+// The top screen's bar shows keys and the page drew it: the keys' codes and icons, the four
+// touch areas on the page, and the frame shown (shown) is what the top screen draws afresh
+// (drawn), so the band under the popup shows these keys and not those of a screen before.
+void ExpectPopupBar(const PopupKeys& keys, const std::vector<std::uint8_t>& shown,
+                    const std::vector<std::uint8_t>& drawn) {
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        for (std::uint8_t k = 0; k < GUI_SOFTKEY_COUNT; ++k) {
+            EXPECT_EQ(SoftKeyCells[k].action, keys.codes[k]) << "action of key " << k + 1;
+            EXPECT_EQ(GUI_GetByteVariable(GUI_SOFTKEY_ICON_VARIABLE + k), keys.icons[k])
+                << "icon of key " << k + 1;
+        }
+        EXPECT_TRUE(FrontKeyAreasDrawn()) << "the page draws no front keys";
+    }
+    EXPECT_TRUE(shown == drawn) << "the band is not what the top screen draws";
+}
 
 class FrontKeysE2e : public PanelE2e {
   protected:
@@ -98,25 +190,6 @@ class FrontKeysE2e : public PanelE2e {
         const DropDownRowVariables& row = list->rows[entry - list->top];
         return row.text;
     }
-    static std::uint32_t FocusedItem() {
-        std::lock_guard lock(GUI_DisplayLock());
-        return UiTopScreen != nullptr ? UiTopScreen->focused_item : 0;
-    }
-    static std::uint16_t FocusedElement() {
-        std::lock_guard lock(GUI_DisplayLock());
-        return UiTopScreen != nullptr ? UiTopScreen->focused_element : 0;
-    }
-    static std::int16_t HighlightedElement() {
-        std::lock_guard lock(GUI_DisplayLock());
-        return UiPageState.highlighted;
-    }
-    // The buttons key 1 of a popup's row steps through.
-    static bool IsButton(std::uint32_t item) {
-        constexpr std::uint32_t kButtons[] = {12356, 12357, 12463, 12464, 12465,
-                                              12466, 12467, 12468, 12469, 12470,
-                                              12504, 12505, 12471, 12472, 12506};
-        return std::find(std::begin(kButtons), std::end(kButtons), item) != std::end(kButtons);
-    }
     // The label code of a keyboard key item (KEY_LABEL_*).
     static std::uint8_t KeyLabel(std::uint32_t item) {
         for (const ItemDescriptor& row : KeyboardItemTable) {
@@ -148,30 +221,6 @@ class FrontKeysE2e : public PanelE2e {
         ASSERT_EQ(KeyLabel(FocusedItem()), label);
     }
 
-    // The top screen's bar on owner's row (the screen's own or a popup's), drawn: the page has
-    // the four keys' touch areas. A popup's row shows its own keys: each key's icon variable
-    // holds its code's icon (a screen's label function may change its row's).
-    static void ExpectBar(std::uint32_t owner) {
-        std::lock_guard lock(GUI_DisplayLock());
-        const SoftKeyBarWidget* bar = UI_SoftKeyBar_Of(UiTopScreen);
-        ASSERT_NE(bar, nullptr);
-        const SoftKeyLayoutRow* row = UI_SoftKey_FindLayout(owner);
-        EXPECT_EQ(bar->row, row) << "the bar is on another row";
-        const bool labelled = bar->labels != UI_SoftKeyBar_DefaultLabels && owner != WID_DROPDOWN &&
-                              owner != WID_NOTE_POPUP;
-        for (std::uint8_t k = 0; k < GUI_SOFTKEY_COUNT; ++k) {
-            if (!labelled) {
-                EXPECT_EQ(GUI_GetByteVariable(GUI_SOFTKEY_ICON_VARIABLE + k),
-                          UI_SoftKey_FindAction(row->codes[k])->icon)
-                    << "key " << k + 1;
-            }
-            bool drawn = false;
-            for (std::uint32_t a = 0; a < GUI_TouchAreaCount(); ++a) {
-                drawn = drawn || GUI_TouchAreas()[a].touch_id == kFirstFrontKeyArea + k;
-            }
-            EXPECT_TRUE(drawn) << "no touch area of key " << k + 1;
-        }
-    }
     // Custom Key > its function chosen by text, back: "Save Changes ?" is on top.
     void AskToSaveCustomKey(const std::u16string& function) {
         ASSERT_NO_FATAL_FAILURE(OpenConfigRow(kCustomKeyRow, SCREEN_CUSTOM_KEY));
@@ -414,6 +463,109 @@ TEST_F(FrontKeysE2e, CalibrationPopupsAnswerTheirKeys) {
         EXPECT_EQ(Top(), SCREEN_CAL_SENSOR);
         ExpectBar(SCREEN_CAL_SENSOR);
     }
+}
+
+// The sensor prompt at a first start (a digital sensor found), by its keys only: its bar shows
+// key 4 "Done" alone; the hidden keys change nothing, key 4 presses the focused answer as its
+// touch does: No to "Change Ch1 to New Sensor ...?" (focused first) brings the note to remove
+// the sensor, and key 4 closes that note on its Back key before its time-out.
+TEST_F(FrontKeysE2e, SensorPromptAnswersItsKeys) {
+    struct Stage {
+        const char* name;
+        std::uint32_t focused;  // the button key 4 presses
+        std::function<bool()> answered;
+    };
+    const Stage kStages[] = {
+        {"question", ITEM_PROMPT_NO,
+         [this] { return ElementText(WID_PROMPT_SECOND_LINE) == u"Ch1 Remove Sensor..."; }},
+        {"note", ITEM_POPUP_BACK, [this] { return Top() == SCREEN_HOME; }},
+    };
+    // A fresh instrument: no message box button arrangement left by an earlier run (the
+    // prompt's keys follow it).
+    GUI_SetByteVariable(kWizardButtonMode, 0);
+    Sensor().SetImage(e2e::PlainPhImage(250.0F, 10.0F));
+    Start();
+    ASSERT_TRUE(RunUntil(
+        [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
+        << "top 0x" << std::hex << Top();
+    for (const Stage& stage : kStages) {
+        SCOPED_TRACE(stage.name);
+        ASSERT_EQ(Top(), SCREEN_SENSOR_IDENT);
+        ExpectPopupBar(kSensorPromptKeys, ShownFrame(), DrawnFrame());
+        ASSERT_EQ(FocusedItem(), stage.focused);
+        EXPECT_EQ(HighlightedElement(), FocusedElement());
+        for (int hidden : {1, 2, 3}) {
+            ASSERT_TRUE(FrontKey(hidden));
+            EXPECT_FALSE(stage.answered()) << "hidden key " << hidden << " answered";
+            EXPECT_EQ(FocusedItem(), stage.focused) << "hidden key " << hidden;
+        }
+        ASSERT_TRUE(FrontKey(kEnter));
+        EXPECT_TRUE(RunUntil(stage.answered, 100)) << "key 4 did not answer";
+    }
+}
+
+// The sensor calibration wizard by the front keys (ORP 1-point on a plain digital pH sensor
+// reading 0.260 V, the reference 240 mV typed on the keyboard the wizard opens): every page
+// (the prompt, the measuring page, again after the keyboard closes onto it, the result and the
+// saved message) shows its bar; key 1 moves the drawn highlight on to the next button and key 4
+// presses it, and the wizard goes on. Worked by hand: the offset 240.0 - 250.0 = -10.0 mV
+// brings the measured ORP to 0.240 V.
+class WizardFrontKeysE2e : public e2e::PhTwoPointWizardE2e {
+  protected:
+    static constexpr std::uint16_t kRedoxOffsetInUse = 48;
+
+    // On the top screen: the bar drawn, then key 1 until the focus is on button (each press
+    // moves the focus and its highlight on to a button), then key 4; done() holds afterwards.
+    void PressByKeys(const char* page, std::uint32_t button, const std::function<bool()>& done) {
+        SCOPED_TRACE(page);
+        ExpectPopupBar(kMessageBoxKeys, ShownFrame(), DrawnFrame());
+        for (int n = 0; n < 16 && FocusedItem() != button; ++n) {
+            const std::uint32_t before = FocusedItem();
+            ASSERT_TRUE(FrontKey(kNext));
+            EXPECT_NE(FocusedItem(), before) << "key 1 does not move the focus";
+            EXPECT_TRUE(IsButton(FocusedItem())) << FocusedItem();
+            EXPECT_EQ(HighlightedElement(), FocusedElement()) << "the highlight is elsewhere";
+        }
+        ASSERT_EQ(FocusedItem(), button);
+        ASSERT_TRUE(FrontKey(kEnter));
+        ASSERT_TRUE(RunUntil(done, 1000)) << "key 4 did not go on";
+    }
+};
+
+TEST_F(WizardFrontKeysE2e, OrpOnePointByTheFrontKeys) {
+    GUI_SetByteVariable(kWizardButtonMode, 0);  // a fresh instrument, as on the sensor prompt
+    ASSERT_NO_FATAL_FAILURE(StartDigitalPh(e2e::PlainPhImage(250.0F, 10.0F)));
+    MeasureOrpInSlot2();
+    ASSERT_TRUE(RunUntil([] { return std::fabs(SlotValue(2) - 0.260F) < 1e-4F; }, 300));
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunMs(100);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    ASSERT_TRUE(Touch(WID_CAL_UNIT_ROW));
+    ASSERT_TRUE(Choose(u"ORP"));
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunMs(200);
+    ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);
+
+    ASSERT_NO_FATAL_FAILURE(PressByKeys("prompt", WID_CAL_WIZARD_NEXT,
+                                        [this] { return ElementText(WID_WIZ_E76) == u"Point1"; }));
+    ASSERT_NO_FATAL_FAILURE(PressByKeys("measuring page", WID_CAL_PROC_REFERENCE,
+                                        [this] { return Top() == SCREEN_KEYBOARD; }));
+    ASSERT_TRUE(TypeOnKeyboard(u"240"));
+    ASSERT_TRUE(KeyboardEnter(300));
+    ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);
+    EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE).substr(0, 3), u"240");
+    ASSERT_NO_FATAL_FAILURE(PressByKeys("measuring page after the keyboard", WID_CAL_WIZARD_NEXT,
+                                        [this] { return ItemShown(WID_CAL_WIZARD_ADJUST); }));
+    ASSERT_NO_FATAL_FAILURE(PressByKeys("result", WID_CAL_WIZARD_ADJUST, [this] {
+        return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done";
+    }));
+    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Calibration Saved Successfully! Re-install sensor.");
+    ASSERT_NO_FATAL_FAILURE(
+        PressByKeys("saved", WID_CAL_WIZARD_CANCEL, [this] { return Top() == SCREEN_CAL_SENSOR; }));
+    ExpectBar(SCREEN_CAL_SENSOR);
+    EXPECT_NEAR(Info(kRedoxOffsetInUse), -10.0F, 1e-3F);
+    EXPECT_TRUE(RunUntil([] { return std::fabs(SlotValue(2) - 0.240F) < 1e-4F; }, 300))
+        << "value after: " << SlotValue(2);
 }
 
 }  // namespace
