@@ -102,6 +102,8 @@ class PhTwoPointWizardE2e : public PhTwoPointE2e {
     // Sensor. The keyboard shows "mV ORP" beside its boxes (reference image
     // e2e_keyboard_orp_reference).
     void RunOrpOnePointAdjusted(const char16_t* reference_mv);
+    // The same up to the point's Next with the reference typed: the calculation under way.
+    void RunOrpOnePoint(const char16_t* reference_mv);
     // Measurement slot 2 of channel 0 set to ORP (unit 23), as the measurement set-up does.
     void MeasureOrpInSlot2();
     // The value of measurement slot slot of channel 0, as the home screen's value field holds it.
