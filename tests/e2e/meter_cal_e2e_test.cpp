@@ -1,0 +1,127 @@
+// The meter calibration (Calibrate Meter: the channel and source screen, then the step screen) of
+// an analog channel by touch, with the sensor-board library as the board that measures the
+// points and computes the calibration, and the window's analog page as the source the user
+// connects (its millivolt editor).
+//
+// Threads: the test's thread; the library's worker behind the board (sondrix_e2e_board.h).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app_channel.h"
+#include "cal_state.h"
+#include "sensor_catalogue_e2e.h"
+#include "sensor_msg.h"
+#include "sim_editors.h"
+#include "ui_codes.h"
+#include "ui_screen_meter_cal.h"
+#include "wizard_pattern.h"
+
+namespace {
+
+using e2e::kChannel;
+using e2e::kUnitVolts;
+
+constexpr std::uint8_t kTypePh = 0;  // analog pH: the page's first editor is the electrode's mV
+
+class MeterCalE2e : public e2e::SensorCatalogueE2e {
+  protected:
+    // The firmware with channel 0 analog pH, measuring the analog page's start values.
+    void StartAnalogPh() {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+        ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, kTypePh, 1, 0), 1);
+        SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+        pages_.Make(sheet_);
+        pages_.SelectAll();
+        RunTicking([] { return false; }, 1500);
+    }
+    // The source on the input: the analog page's millivolts as the user types them.
+    void Connect(std::string_view millivolts) {
+        for (int page = 0; page < SIM_PAGE_MAX; ++page) {
+            if (SimEditorCount(page, EDITOR_KIND_EDIT) > 0) {
+                ASSERT_TRUE(SimSetEditorText(page, 1, millivolts));
+            }
+        }
+        RunTicking([] { return false; }, 300);
+    }
+    static bool ShowsVolts(float volts) {
+        const std::optional<float> value = LineValue(kUnitVolts);
+        return value && std::fabs(*value - volts) < 0.00002F;
+    }
+    static std::uint8_t Page() { return MeterCalContextRecord.page; }
+    // A key of the step screen, then page on top with its keys up (the board answers between).
+    bool KeyTo(std::uint32_t key, std::uint8_t page) {
+        return Touch(key) && RunTicking(
+                                 [this, page] {
+                                     return Page() == page && Touchable(WID_WIZ_EXIT);
+                                 },
+                                 500);
+    }
+    std::size_t MeterSaves() const {
+        std::size_t saves = 0;
+        for (const auto& request : board_->Requests()) {
+            saves += request.size() > 2 && (request[1] << 8 | request[2]) == LINK_MSG_ELCAL_SAVE;
+        }
+        return saves;
+    }
+};
+
+// Voltage, Back from every step: from point 1 to its prompt; from the second prompt to point 1,
+// measured again; from point 2 to its prompt; from the results to point 2, whose Next computes
+// the same results again (the library's board answers slope 1.2300, offset 0.1230). Cancel on
+// point 2 leaves for Calibrate Meter: nothing was saved on the board and the channel measures
+// the 400.00 mV source as 0.400 V as before.
+TEST_F(MeterCalE2e, VoltageBackFromEveryStepSavesNothing) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalogPh());
+    ASSERT_NO_FATAL_FAILURE(Connect("400.00"));
+    ASSERT_TRUE(RunTicking([] { return ShowsVolts(0.400F); }, 1000)) << "lines:" << Lines();
+    ASSERT_NO_FATAL_FAILURE(Connect("200.00"));
+    const std::size_t saves_before = MeterSaves();
+    Post({EVT_OPEN_SCREEN, SCREEN_METER_CAL, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_METER_CAL);
+    ASSERT_TRUE(Touch(WID_METER_CAL_SOURCE));
+    ASSERT_TRUE(E2eSystem::Choose(u"Voltage"));
+    ASSERT_TRUE(Touch(WID_METER_CAL_CAL_KEY));
+    ASSERT_TRUE(RunTicking([this] { return Top() == SCREEN_METER_CAL_STEP; }, 20));
+    ASSERT_EQ(Page(), METER_CAL_PAGE_PROMPT1);
+
+    ASSERT_TRUE(KeyTo(WID_WIZ_NEXT, METER_CAL_PAGE_POINT1));
+    ASSERT_TRUE(KeyTo(WID_WIZ_BACK, METER_CAL_PAGE_PROMPT1));
+    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE),
+              u"Connect source 1 to input terminals and then press \"Next\".");
+    ASSERT_TRUE(KeyTo(WID_WIZ_NEXT, METER_CAL_PAGE_POINT1));
+    ASSERT_TRUE(KeyTo(WID_WIZ_NEXT, METER_CAL_PAGE_PROMPT2));
+    ASSERT_TRUE(KeyTo(WID_WIZ_BACK, METER_CAL_PAGE_POINT1));
+    EXPECT_EQ(ElementText(WID_WIZ_E76), u"Point1");
+    EXPECT_EQ(ElementText(WID_WIZ_E82), u"200.00");
+    ASSERT_TRUE(KeyTo(WID_WIZ_NEXT, METER_CAL_PAGE_PROMPT2));
+    ASSERT_NO_FATAL_FAILURE(Connect("400.00"));
+    ASSERT_TRUE(KeyTo(WID_WIZ_NEXT, METER_CAL_PAGE_POINT2));
+    EXPECT_EQ(ElementText(WID_WIZ_E82), u"400.00");
+    ASSERT_TRUE(KeyTo(WID_WIZ_BACK, METER_CAL_PAGE_PROMPT2));
+    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE),
+              u"Connect source 2 to input terminals and then press \"Next\".");
+    ASSERT_TRUE(KeyTo(WID_WIZ_NEXT, METER_CAL_PAGE_POINT2));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "results" : "results after Back");
+        ASSERT_TRUE(KeyTo(WID_WIZ_NEXT, METER_CAL_PAGE_RESULT));
+        EXPECT_EQ(ElementText(WID_WIZ_E77), u"1.2300");
+        EXPECT_EQ(ElementText(WID_WIZ_E80), u"0.1230");
+        ASSERT_TRUE(KeyTo(WID_WIZ_BACK, METER_CAL_PAGE_POINT2));
+        EXPECT_EQ(ElementText(WID_WIZ_E76), u"Point2");
+    }
+    EXPECT_EQ(ItemText(WID_WIZ_EXIT), u"Cancel");
+    ASSERT_TRUE(Touch(WID_WIZ_EXIT));
+    ASSERT_TRUE(RunTicking([this] { return Top() == SCREEN_METER_CAL; }, 100));
+    EXPECT_EQ(MeterSaves(), saves_before) << "a meter calibration was saved on the board";
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(RunTicking([] { return ShowsVolts(0.400F); }, 1000)) << "lines:" << Lines();
+}
+
+}  // namespace
