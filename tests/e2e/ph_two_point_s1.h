@@ -51,6 +51,9 @@ class PhTwoPointE2e : public E2eSystem {
     void StartDigitalPh(const Image& image = ExtendedPhImage());
     static std::uint8_t ContextByte(std::uint16_t n);
     static std::uint8_t SensorByte(std::uint16_t n);
+    // On the calibration wizard: Next touched, then passes until the measuring page of point
+    // ("Point1", "Point2") is up; false when it never came within 5 s.
+    bool WizardNextToPoint(const std::u16string& point);
 
   private:
     std::unique_ptr<ScriptedE2eSensorBoard> scripted_;

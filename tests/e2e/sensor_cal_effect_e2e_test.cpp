@@ -177,9 +177,7 @@ TEST_F(SensorCalEffectE2e, OpticalOxygenOnePointInAirIsSavedAndReadsOn) {
     ASSERT_NO_FATAL_FAILURE(OpenProcedure(u"1-Point"));
     EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE),
               u"Remove sensor from process, put sensor in air or cal gas");
-    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
-    ASSERT_TRUE(
-        RunTicking([this] { return ElementText(WID_CAL_PROC_POINT_NAME) == u"Point1"; }, 300));
+    ASSERT_TRUE(NextToPoint(u"Point1"));
     RunTicking([] { return false; }, 150);  // the point is read once a second
     EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), u"100.0");
     EXPECT_EQ(ElementText(WID_CAL_PROC_MEASURED), u"100.00");
@@ -224,9 +222,7 @@ TEST_F(SensorCalEffectE2e, ClassEighteenOzoneZeroIsSavedAndUsedAfterwards) {
     ASSERT_NO_FATAL_FAILURE(OpenProcedure(u"1-Point"));
     EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE), u"Place sensor in zero ozone concentration.");
     ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_NEXT); }, 30000));
-    ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
-    ASSERT_TRUE(
-        RunTicking([this] { return ElementText(WID_CAL_PROC_POINT_NAME) == u"Point1"; }, 30000));
+    ASSERT_TRUE(NextToPoint(u"Point1", 30000));
     RunTicking([] { return false; }, 150);
     ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
     ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_ADJUST); }, 1000))
@@ -288,18 +284,13 @@ TEST_F(SensorCalEffectE2e, OpticalOxygenTwoPointSendsThePressureAndHumiditySet) 
     ASSERT_TRUE(Touch(WID_CAPQ_NO));
     RunTicking([] { return false; }, 20);
     ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
-    const auto next_to = [this](const std::u16string& point) {
-        return Touch(WID_CAL_PROC_NEXT) &&
-               RunTicking([this, &point] { return ElementText(WID_CAL_PROC_POINT_NAME) == point; },
-                          300);
-    };
-    ASSERT_TRUE(next_to(u"Point1"));
+    ASSERT_TRUE(NextToPoint(u"Point1"));
     RunTicking([] { return false; }, 150);  // the point is read once a second
     EXPECT_EQ(ElementText(WID_CAL_PROC_MEASURED), u"100.00");
     ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
     ASSERT_TRUE(RunTicking(
         [this] { return ElementText(WID_CAL_PROC_MESSAGE) == u"Please change gas."; }, 300));
-    ASSERT_TRUE(next_to(u"Point2"));
+    ASSERT_TRUE(NextToPoint(u"Point2"));
     RunTicking([] { return false; }, 150);
     ASSERT_TRUE(Touch(WID_CAL_PROC_NEXT));
     ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_PROC_ADJUST); }, 3000))
