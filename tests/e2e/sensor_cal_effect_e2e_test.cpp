@@ -17,6 +17,7 @@
 #include "app_channel_machine.h"
 #include "app_data.h"
 #include "cal_state.h"
+#include "cal_wizard.h"
 #include "sensor_catalogue_e2e.h"
 #include "sensor_cmd_fields.h"
 #include "sim_editors.h"
@@ -306,6 +307,43 @@ TEST_F(SensorCalEffectE2e, OpticalOxygenTwoPointSendsThePressureAndHumiditySet) 
         EXPECT_EQ(write.pressure_hpa, 950);
         EXPECT_EQ(write.humidity_percent, 50);
     }
+}
+
+// The factory board's first digital pH sensor (Vexon1927i) as the window starts it: its ORP page
+// value is 220.00 mV and no redox offset is stored. ORP 1-Point by touch with the proposed
+// reference 0.000 mV asks for an offset of 0 - 220.00 = -220.00 mV, beyond the -200..200 mV the
+// ORP calibration allows: "Calibration not performed", Exit, and the sensor's redox offset stays 0.
+TEST_F(SensorCalEffectE2e, OrpOnePointWithTheProposedZeroIsRefusedBeyondTheOffsetLimit) {
+    constexpr std::uint16_t kRedoxOffsetInUse = 48;
+    const auto redox_offset = [] {
+        return APP_DATA_GetItem<float>(DD_BLOCK_SENSORINFO, DD_TYPE_FLOAT, kRedoxOffsetInUse,
+                                       kChannel);
+    };
+    ASSERT_NO_FATAL_FAILURE(Attach("Vexon1927i", e2e::kFactoryVariant));
+    RunTicking([] { return false; }, 500);
+    Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    ASSERT_TRUE(Touch(WID_CAL_UNIT_ROW));
+    ASSERT_TRUE(E2eSystem::Choose(u"ORP"));
+    ASSERT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
+    ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);
+    ASSERT_TRUE(NextToPoint(u"Point1", 500));
+    RunTicking([] { return false; }, 150);  // the point is read once a second
+    EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), u"0.000");
+    EXPECT_EQ(ElementText(WID_CAL_PROC_MEASURED), u"220.00");
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    ASSERT_TRUE(RunTicking(
+        [this] {
+            return ElementText(WID_WIZ_MESSAGE) == u"Calibration not performed. Re-install sensor.";
+        },
+        1000))
+        << Narrow(ElementText(WID_WIZ_MESSAGE));
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
+    ASSERT_TRUE(RunTicking([this] { return Top() == SCREEN_CAL_SENSOR; }, 500));
+    EXPECT_EQ(redox_offset(), 0.0F);
 }
 
 }  // namespace
