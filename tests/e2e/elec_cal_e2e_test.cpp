@@ -36,7 +36,7 @@ using e2e::kChannel;
 constexpr std::uint16_t kFirstElecInfo = 115;
 constexpr std::uint16_t kLastElecInfo = 160;
 constexpr std::string_view kElecCalWrite = "S142";  // the calibration written into the sensor
-constexpr int kHoldReleasePasses = 2000 + 200;     // 20 s after the step screen is left
+constexpr int kHoldReleasePasses = 2000 + 200;      // the hold ends 20 s after the step screen
 
 class ElecCalE2e : public e2e::SensorCatalogueE2e {
   protected:
@@ -139,8 +139,7 @@ TEST_F(ElecCalE2e, ResistanceNotPerformedKeepsTheSensorsFiguresAndBackRedoesTheP
 
     ASSERT_TRUE(Touch(WID_ELEC_CAL_NEXT));
     ASSERT_TRUE(RunTicking(
-        [this] { return ElementText(WID_ELEC_CAL_MESSAGE) == u"Cal failed-beyond limits."; },
-        300));
+        [this] { return ElementText(WID_ELEC_CAL_MESSAGE) == u"Cal failed-beyond limits."; }, 300));
     EXPECT_EQ(ItemText(WID_ELEC_CAL_EXIT), u"Exit");
     EXPECT_FALSE(ItemShown(WID_ELEC_CAL_SAVE));
     ASSERT_TRUE(Touch(WID_ELEC_CAL_EXIT));

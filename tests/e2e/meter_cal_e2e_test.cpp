@@ -56,11 +56,8 @@ class MeterCalE2e : public e2e::SensorCatalogueE2e {
     static std::uint8_t Page() { return MeterCalContextRecord.page; }
     // A key of the step screen, then page on top with its keys up (the board answers between).
     bool KeyTo(std::uint32_t key, std::uint8_t page) {
-        return Touch(key) && RunTicking(
-                                 [this, page] {
-                                     return Page() == page && Touchable(WID_WIZ_EXIT);
-                                 },
-                                 500);
+        return Touch(key) &&
+               RunTicking([this, page] { return Page() == page && Touchable(WID_WIZ_EXIT); }, 500);
     }
     std::size_t MeterSaves() const {
         std::size_t saves = 0;
