@@ -26,7 +26,10 @@ namespace {
 using e2e::kChannel;
 using e2e::kUnitVolts;
 
-constexpr std::uint8_t kTypePh = 0;  // analog pH: the page's first editor is the electrode's mV
+constexpr std::uint8_t kTypePh = 0;  // analog pH
+// The analog page's editors: the electrode's millivolts and the temperature element's ohms.
+constexpr int kMillivoltsEditor = 1;
+constexpr int kOhmsEditor = 2;
 
 class MeterCalE2e : public e2e::SensorCatalogueE2e {
   protected:
@@ -40,14 +43,25 @@ class MeterCalE2e : public e2e::SensorCatalogueE2e {
         pages_.SelectAll();
         RunTicking([] { return false; }, 1500);
     }
-    // The source on the input: the analog page's millivolts as the user types them.
-    void Connect(std::string_view millivolts) {
+    // The source on the input: the analog page's editor as the user types it.
+    void Connect(std::string_view value, int editor = kMillivoltsEditor) {
         for (int page = 0; page < SIM_PAGE_MAX; ++page) {
             if (SimEditorCount(page, EDITOR_KIND_EDIT) > 0) {
-                ASSERT_TRUE(SimSetEditorText(page, 1, millivolts));
+                ASSERT_TRUE(SimSetEditorText(page, editor, value));
             }
         }
         RunTicking([] { return false; }, 300);
+    }
+    // Calibrate Meter with source kind, Cal: the step screen's first prompt.
+    void OpenSteps(const std::u16string& kind) {
+        Post({EVT_OPEN_SCREEN, SCREEN_METER_CAL, 0, 0});
+        RunTicking([] { return false; }, 10);
+        ASSERT_EQ(Top(), SCREEN_METER_CAL);
+        ASSERT_TRUE(Touch(WID_METER_CAL_SOURCE));
+        ASSERT_TRUE(E2eSystem::Choose(kind));
+        ASSERT_TRUE(Touch(WID_METER_CAL_CAL_KEY));
+        ASSERT_TRUE(RunTicking([this] { return Top() == SCREEN_METER_CAL_STEP; }, 20));
+        ASSERT_EQ(Page(), METER_CAL_PAGE_PROMPT1);
     }
     static bool ShowsVolts(float volts) {
         const std::optional<float> value = LineValue(kUnitVolts);
@@ -79,14 +93,7 @@ TEST_F(MeterCalE2e, VoltageBackFromEveryStepSavesNothing) {
     ASSERT_TRUE(RunTicking([] { return ShowsVolts(0.400F); }, 1000)) << "lines:" << Lines();
     ASSERT_NO_FATAL_FAILURE(Connect("200.00"));
     const std::size_t saves_before = MeterSaves();
-    Post({EVT_OPEN_SCREEN, SCREEN_METER_CAL, 0, 0});
-    RunTicking([] { return false; }, 10);
-    ASSERT_EQ(Top(), SCREEN_METER_CAL);
-    ASSERT_TRUE(Touch(WID_METER_CAL_SOURCE));
-    ASSERT_TRUE(E2eSystem::Choose(u"Voltage"));
-    ASSERT_TRUE(Touch(WID_METER_CAL_CAL_KEY));
-    ASSERT_TRUE(RunTicking([this] { return Top() == SCREEN_METER_CAL_STEP; }, 20));
-    ASSERT_EQ(Page(), METER_CAL_PAGE_PROMPT1);
+    ASSERT_NO_FATAL_FAILURE(OpenSteps(u"Voltage"));
 
     ASSERT_TRUE(KeyTo(WID_WIZ_NEXT, METER_CAL_PAGE_POINT1));
     ASSERT_TRUE(KeyTo(WID_WIZ_BACK, METER_CAL_PAGE_PROMPT1));
@@ -119,6 +126,44 @@ TEST_F(MeterCalE2e, VoltageBackFromEveryStepSavesNothing) {
     EXPECT_EQ(MeterSaves(), saves_before) << "a meter calibration was saved on the board";
     Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
     EXPECT_TRUE(RunTicking([] { return ShowsVolts(0.400F); }, 1000)) << "lines:" << Lines();
+}
+
+// Temperature takes three points (the element at 1000, 2000 and 3000 ohm): Back from the third
+// prompt measures point 2 again (2.0000 k ohm), Back from point 3 returns to its prompt, Back
+// from the results (a, b, c; the library's board answers a = 1.2300) to point 3, and Next gives
+// the same results again. Cancel leaves without a save on the board.
+TEST_F(MeterCalE2e, TemperatureBackFromTheThirdPointSteps) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalogPh());
+    ASSERT_NO_FATAL_FAILURE(Connect("1000.0", kOhmsEditor));
+    const std::size_t saves_before = MeterSaves();
+    ASSERT_NO_FATAL_FAILURE(OpenSteps(u"Temperature"));
+    ASSERT_TRUE(KeyTo(WID_WIZ_NEXT, METER_CAL_PAGE_POINT1));
+    ASSERT_TRUE(KeyTo(WID_WIZ_NEXT, METER_CAL_PAGE_PROMPT2));
+    ASSERT_NO_FATAL_FAILURE(Connect("2000.0", kOhmsEditor));
+    ASSERT_TRUE(KeyTo(WID_WIZ_NEXT, METER_CAL_PAGE_POINT2));
+    ASSERT_TRUE(KeyTo(WID_WIZ_NEXT, METER_CAL_PAGE_PROMPT3));
+    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE),
+              u"Connect source 3 to input terminals and then press \"Next\".");
+    ASSERT_TRUE(KeyTo(WID_WIZ_BACK, METER_CAL_PAGE_POINT2));
+    EXPECT_EQ(ElementText(WID_WIZ_E76), u"Point2");
+    EXPECT_EQ(ElementText(WID_WIZ_E82), u"2.0000");
+    ASSERT_TRUE(KeyTo(WID_WIZ_NEXT, METER_CAL_PAGE_PROMPT3));
+    ASSERT_NO_FATAL_FAILURE(Connect("3000.0", kOhmsEditor));
+    ASSERT_TRUE(KeyTo(WID_WIZ_NEXT, METER_CAL_PAGE_POINT3));
+    EXPECT_EQ(ElementText(WID_WIZ_E82), u"3.0000");
+    ASSERT_TRUE(KeyTo(WID_WIZ_BACK, METER_CAL_PAGE_PROMPT3));
+    ASSERT_TRUE(KeyTo(WID_WIZ_NEXT, METER_CAL_PAGE_POINT3));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "results" : "results after Back");
+        ASSERT_TRUE(KeyTo(WID_WIZ_NEXT, METER_CAL_PAGE_RESULT));
+        EXPECT_EQ(ElementText(WID_WIZ_E76), u"a");
+        EXPECT_EQ(ElementText(WID_WIZ_E77), u"1.2300");
+        ASSERT_TRUE(KeyTo(WID_WIZ_BACK, METER_CAL_PAGE_POINT3));
+        EXPECT_EQ(ElementText(WID_WIZ_E76), u"Point3");
+    }
+    ASSERT_TRUE(Touch(WID_WIZ_EXIT));
+    ASSERT_TRUE(RunTicking([this] { return Top() == SCREEN_METER_CAL; }, 100));
+    EXPECT_EQ(MeterSaves(), saves_before) << "a meter calibration was saved on the board";
 }
 
 }  // namespace
