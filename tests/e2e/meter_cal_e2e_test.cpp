@@ -1,7 +1,7 @@
 // The meter calibration (Calibrate Meter: the channel and source screen, then the step screen) of
 // an analog channel by touch, with the sensor-board library as the board that measures the
 // points and computes the calibration, and the window's analog page as the source the user
-// connects (its millivolt editor).
+// connects (its millivolt and temperature-element ohm editors).
 //
 // Threads: the test's thread; the library's worker behind the board (sondrix_e2e_board.h).
 #include <gtest/gtest.h>
