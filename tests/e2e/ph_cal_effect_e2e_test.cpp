@@ -166,6 +166,54 @@ TEST_F(PhCalEffectE2e, OrpOffsetMovesTheMeasuredOrpToTheReference) {
     EXPECT_NEAR(Info(kRedoxOffsetInUse), -10.0F, 1e-3F) << "read from the sensor after a restart";
 }
 
+// The ORP one-point calibration keeps the redox offset within -200..200 mV. The plain sensor at
+// 250.0 mV (offset in use 10.0 mV, reading 0.260 V): the proposed reference 0 mV asks for an
+// offset of 0 - 250.0 = -250.0 mV and 40 mV for -210.0 mV, both refused ("Calibration not
+// performed", Exit back to Calibrate Sensor, the offset in use unchanged); 60 mV gives -190.0 mV,
+// which the limits page lets the user accept with Next, and Adjust puts it in use: the reading
+// becomes 250.0 - 190.0 = 0.060 V.
+TEST_F(PhCalEffectE2e, OrpOffsetBeyondItsLimitIsNotPerformed) {
+    struct Case {
+        const char16_t* reference_mv;
+        bool taken;
+        float offset_after;  // mV
+        float orp_after;     // V
+    };
+    constexpr Case kCases[] = {{u"0", false, 10.0F, 0.260F},
+                               {u"40", false, 10.0F, 0.260F},
+                               {u"60", true, -190.0F, 0.060F}};
+    ASSERT_NO_FATAL_FAILURE(StartDigitalPh(e2e::PlainPhImage(250.0F, 10.0F)));
+    MeasureOrpInSlot2();
+    ASSERT_TRUE(RunUntil([] { return std::fabs(SlotValue(2) - 0.260F) < 1e-4F; }, 300))
+        << "value before: " << SlotValue(2);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(Ascii(c.reference_mv));
+        ASSERT_NO_FATAL_FAILURE(RunOrpOnePoint(c.reference_mv));
+        if (c.taken) {
+            ASSERT_TRUE(RunUntil([this] { return ItemShown(WID_CAL_WIZARD_RECAL); }, 1000));
+            ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+            ASSERT_TRUE(RunUntil([this] { return ItemShown(WID_CAL_WIZARD_ADJUST); }, 1000));
+            ASSERT_TRUE(Touch(WID_CAL_WIZARD_ADJUST));
+            ASSERT_TRUE(
+                RunUntil([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done"; }, 3000));
+        } else {
+            ASSERT_TRUE(RunUntil(
+                [this] {
+                    return ElementText(WID_WIZ_MESSAGE) ==
+                           u"Calibration not performed. Re-install sensor.";
+                },
+                1000))
+                << Ascii(ElementText(WID_WIZ_MESSAGE));
+            EXPECT_FALSE(ItemShown(WID_CAL_WIZARD_ADJUST));
+        }
+        ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CAL_SENSOR; }, 500));
+        EXPECT_NEAR(Info(kRedoxOffsetInUse), c.offset_after, 1e-3F);
+        EXPECT_TRUE(RunUntil([&c] { return std::fabs(SlotValue(2) - c.orp_after) < 1e-4F; }, 300))
+            << "value after: " << SlotValue(2);
+    }
+}
+
 // The plain sensor (PlainPhImage) with its isothermal pH 7.00 in its log and no calibration in
 // use, in the pH 7.00 buffer: its electrode potential lives in its calibration record on page 16,
 // kept up to date by the sensor.

@@ -413,7 +413,22 @@ void PhTwoPointWizardE2e::SaveWith(std::uint32_t key) {
     EXPECT_NEAR(Info(kNewestHistoryOffset), kS1Offset, 0.05F);
 }
 
+bool PhTwoPointE2e::WizardNextToPoint(const std::u16string& point) {
+    return Touch(WID_CAL_WIZARD_NEXT) &&
+           RunUntil([this, &point] { return ElementText(WID_WIZ_E76) == point; }, 500);
+}
+
 void PhTwoPointWizardE2e::RunOrpOnePointAdjusted(const char16_t* reference_mv) {
+    ASSERT_NO_FATAL_FAILURE(RunOrpOnePoint(reference_mv));
+    ASSERT_TRUE(RunUntil([this] { return ItemShown(WID_CAL_WIZARD_ADJUST); }, 1000));
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_ADJUST));
+    ASSERT_TRUE(RunUntil([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done"; }, 3000));
+    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Calibration Saved Successfully! Re-install sensor.");
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CAL_SENSOR; }, 500));
+}
+
+void PhTwoPointWizardE2e::RunOrpOnePoint(const char16_t* reference_mv) {
     Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
     RunMs(100);
     ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
@@ -423,8 +438,7 @@ void PhTwoPointWizardE2e::RunOrpOnePointAdjusted(const char16_t* reference_mv) {
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
     RunMs(200);
     ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);
-    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
-    ASSERT_TRUE(RunUntil([this] { return ElementText(WID_WIZ_E76) == u"Point1"; }, 500));
+    ASSERT_TRUE(WizardNextToPoint(u"Point1"));
     ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
     ASSERT_EQ(Top(), SCREEN_KEYBOARD);
     // The unit beside the boxes reads whole, on the boxes' row.
@@ -440,12 +454,6 @@ void PhTwoPointWizardE2e::RunOrpOnePointAdjusted(const char16_t* reference_mv) {
     RunMs(300);
     ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);
     ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
-    ASSERT_TRUE(RunUntil([this] { return ItemShown(WID_CAL_WIZARD_ADJUST); }, 1000));
-    ASSERT_TRUE(Touch(WID_CAL_WIZARD_ADJUST));
-    ASSERT_TRUE(RunUntil([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done"; }, 3000));
-    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Calibration Saved Successfully! Re-install sensor.");
-    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
-    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CAL_SENSOR; }, 500));
 }
 
 void PhTwoPointWizardE2e::MeasureOrpInSlot2() {

@@ -51,6 +51,9 @@ class PhTwoPointE2e : public E2eSystem {
     void StartDigitalPh(const Image& image = ExtendedPhImage());
     static std::uint8_t ContextByte(std::uint16_t n);
     static std::uint8_t SensorByte(std::uint16_t n);
+    // On the calibration wizard: Next touched, then passes until the measuring page of point
+    // ("Point1", "Point2") is up; false when it never came within 5 s.
+    bool WizardNextToPoint(const std::u16string& point);
 
   private:
     std::unique_ptr<ScriptedE2eSensorBoard> scripted_;
@@ -102,6 +105,8 @@ class PhTwoPointWizardE2e : public PhTwoPointE2e {
     // Sensor. The keyboard shows "mV ORP" beside its boxes (reference image
     // e2e_keyboard_orp_reference).
     void RunOrpOnePointAdjusted(const char16_t* reference_mv);
+    // The same up to the point's Next with the reference typed: the calculation under way.
+    void RunOrpOnePoint(const char16_t* reference_mv);
     // Measurement slot 2 of channel 0 set to ORP (unit 23), as the measurement set-up does.
     void MeasureOrpInSlot2();
     // The value of measurement slot slot of channel 0, as the home screen's value field holds it.

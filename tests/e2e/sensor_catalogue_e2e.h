@@ -129,6 +129,14 @@ class SensorCatalogueE2e : public E2eSystem {
         ADD_FAILURE() << "no item " << text;
     }
 
+    // On the calibration procedure: Next touched, then passes (with the sensor tick) until the
+    // measuring page of point (its name, "Point1", "Point2") is up; false when it never came.
+    bool NextToPoint(const std::u16string& point, int max_passes = 300) {
+        return Touch(WID_CAL_PROC_NEXT) &&
+               RunTicking([this, &point] { return ElementText(WID_CAL_PROC_POINT_NAME) == point; },
+                          max_passes);
+    }
+
     // On a memory-page sensor's result page: Adjust touched, the save said, Done touched, and the
     // measurement screen then reads siemens S/cm (within 0.5 µS/cm).
     void AdjustAndExpectSiemensPerCm(float siemens) {
