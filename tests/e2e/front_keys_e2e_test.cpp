@@ -181,9 +181,9 @@ class FrontKeysE2e : public PanelE2e {
             std::lock_guard lock(GUI_DisplayLock());
             const DropDownWidget* list = OpenList();
             if (list != nullptr) {
-                GUI_LoadPage(list->count > GUI_DROPDOWN_ROWS ? PAGE_DROPDOWN_LONG
-                                                             : PAGE_DROPDOWN_SHORT,
-                             list->highlight);
+                GUI_LoadPage(
+                    list->count > GUI_DROPDOWN_ROWS ? PAGE_DROPDOWN_LONG : PAGE_DROPDOWN_SHORT,
+                    list->highlight);
             }
         }
         return ShownFrame();
@@ -484,4 +484,3 @@ TEST_F(FrontKeysE2e, CalibrationPopupsAnswerTheirKeys) {
 }
 
 }  // namespace
-
