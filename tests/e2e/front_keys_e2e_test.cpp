@@ -379,22 +379,30 @@ TEST_F(FrontKeysE2e, SaveQuestionAnswersItsKeys) {
     EXPECT_EQ(StoredByte(kParamCustomKey), kLockScreen);
 }
 
-// "Save Changes ?" asked by the house key of the path bar, which the touch highlights: the
-// dimmed path bar under the question still shows the house; key 4 cancels onto the screen.
-TEST_F(FrontKeysE2e, SaveQuestionOfTheHouseKeyKeepsTheHouseUnderIt) {
-    constexpr int kHouseLeft = 4;  // the house icon's key in the path bar
-    constexpr int kHouseTop = 4;
-    constexpr int kHouseRight = 36;
-    constexpr int kHouseBottom = 28;
+// "Save Changes ?" asked by the house key of the path bar, which the touch highlights: under the
+// question the dimmed page still shows the house in the path bar and the label of the inactive
+// page key (Set Points page 1 of 2); key 4 cancels onto the screen.
+TEST_F(FrontKeysE2e, SaveQuestionOfTheHouseKeyKeepsTheDimmedPageReadable) {
+    struct Box {
+        const char* what;
+        int x1, y1, x2, y2;  // inside the key's frame
+    };
+    static constexpr Box kBoxes[] = {{"the house in the path bar", 4, 4, 36, 28},
+                                     {"the inactive page key's label", 10, 174, 60, 192}};
+    const auto expect_drawn = [](const std::vector<std::uint8_t>& frame, const char* when) {
+        for (const Box& box : kBoxes) {
+            EXPECT_GE(ColoursIn(frame, box.x1, box.y1, box.x2, box.y2).size(), 2U)
+                << box.what << " is gone " << when;
+        }
+    };
     ASSERT_NO_FATAL_FAILURE(StartMeasuring());
     ASSERT_NO_FATAL_FAILURE(OpenConfigRow(kSetPointsRow, SCREEN_SET_POINTS));
-    EXPECT_GE(ColoursIn(ShownFrame(), kHouseLeft, kHouseTop, kHouseRight, kHouseBottom).size(), 2U);
     ASSERT_TRUE(Touch(ITEM_SP_TYPE));
     ASSERT_TRUE(Choose(u"High"));
+    expect_drawn(ShownFrame(), "on the page");
     ASSERT_TRUE(TouchKey(kHomeKey));
     ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_QUESTION; }, 50));
-    EXPECT_GE(ColoursIn(ShownFrame(), kHouseLeft, kHouseTop, kHouseRight, kHouseBottom).size(), 2U)
-        << "the house is gone from the dimmed path bar";
+    expect_drawn(ShownFrame(), "under the question");
     ASSERT_TRUE(FrontKey(kCancel));
     ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_SET_POINTS; }, 50));
     EXPECT_EQ(ItemText(ITEM_SP_TYPE), u"High");
