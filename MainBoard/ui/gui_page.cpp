@@ -63,6 +63,11 @@ void TakeSnapshot(DisplayObject& object);
 void LoadObject(const DisplayObject& object);
 void ResetForPage();
 void RepaintPage(const std::int16_t (&area)[4]);
+// The area GUI_RestoreBackground draws again for the item in UiItemState; false: none.
+bool AreaUnderItem(std::int16_t (&area)[4]);
+bool PageLoaded();
+// The box the item drew last; false when it drew none.
+bool DrawnBox(const ItemState& item, std::int16_t (&area)[4]);
 
 // The interpreter's state at the start of the last page load, from which a repaint starts again.
 ItemState g_page_start_item;
@@ -353,11 +358,21 @@ void GUI_RedrawSelectable(bool highlight) {
         if (!highlight) {
             st.highlighted = -1;  // what lies under the element is drawn without it, too
         }
-        GUI_RestoreBackground();
-        st.depth = 0;
-        st.propagation = 0;
-        st.current_object = -1;
-        GUI_DrawObject(GUI_MODE_AUTO);
+        // The page drawn again over the element's area draws the element in its new colours
+        // together with what the page draws over it later (a list row's selection mark, a key's
+        // icon); the element alone would cover those. Without a loaded page, or where the element
+        // drew no box, the element alone is drawn over its background.
+        std::int16_t area[4];
+        const bool has_area = AreaUnderItem(area) || DrawnBox(UiItemState, area);
+        if (has_area && PageLoaded()) {
+            RepaintPage(area);
+        } else {
+            GUI_RestoreBackground();
+            st.depth = 0;
+            st.propagation = 0;
+            st.current_object = -1;
+            GUI_DrawObject(GUI_MODE_AUTO);
+        }
         st.highlighted = highlighted;
     }
     UiPositionRegisters = saved_positions;
@@ -565,41 +580,11 @@ void GUI_RecordItemBox(std::int16_t left, std::int16_t top, std::int16_t right,
 }
 
 void GUI_RestoreBackground() {
-    ItemState& s = UiItemState;
-    const std::uint8_t type = s.type;
     std::int16_t area[4];
-    if (type == ITEM_TEXT || type == ITEM_VARIABLE_TEXT) {
-        if (s.format[0].width > 0) {
-            s.font = GUI_GetFont(s.format[0].font);
-            const TextBox box = GUI_TextBackgroundBox();
-            area[0] = box.left;
-            area[1] = box.top;
-            area[2] = box.right;
-            area[3] = box.bottom;
-        } else {
-            if (s.box_drawn == 0) {
-                return;
-            }
-            std::copy(std::begin(s.drawn_box), std::end(s.drawn_box), std::begin(area));
-        }
-    } else if (Has(kIncludes, type)) {
-        if (s.box_drawn == 0) {
-            return;
-        }
-        std::copy(std::begin(s.drawn_box), std::end(s.drawn_box), std::begin(area));
-    } else if (Has(kFieldArea, type)) {
-        if ((s.format[0].flags & ITEM_FLAG_C3_TRANSPARENT) == 0) {
-            return;
-        }
-        const std::uint8_t style = s.format[0].style;
-        area[0] = S16(s.coord[X] - ((style & 1U) != 0 ? 1 : 0));
-        area[2] = S16(s.coord[X2] + ((style & 2U) != 0 ? 1 : 0));
-        area[1] = S16(s.coord[Y] - ((style & 4U) != 0 ? 1 : 0));
-        area[3] = S16(s.coord[Y2] + ((style & 8U) != 0 ? 1 : 0));
-    } else {
+    if (!AreaUnderItem(area)) {
         return;
     }
-    if (UiPageState.page != kNoRecord && GUI_GetRecord(UiPageState.page) != nullptr) {
+    if (PageLoaded()) {
         RepaintPage(area);
         return;
     }
@@ -614,6 +599,55 @@ void GUI_RestoreBackground() {
 }
 
 namespace {
+
+bool AreaUnderItem(std::int16_t (&area)[4]) {
+    ItemState& s = UiItemState;
+    const std::uint8_t type = s.type;
+    if (type == ITEM_TEXT || type == ITEM_VARIABLE_TEXT) {
+        if (s.format[0].width > 0) {
+            s.font = GUI_GetFont(s.format[0].font);
+            const TextBox box = GUI_TextBackgroundBox();
+            area[0] = box.left;
+            area[1] = box.top;
+            area[2] = box.right;
+            area[3] = box.bottom;
+            return true;
+        }
+        if (s.box_drawn == 0) {
+            return false;
+        }
+        std::copy(std::begin(s.drawn_box), std::end(s.drawn_box), std::begin(area));
+        return true;
+    }
+    if (Has(kIncludes, type)) {
+        if (s.box_drawn == 0) {
+            return false;
+        }
+        std::copy(std::begin(s.drawn_box), std::end(s.drawn_box), std::begin(area));
+        return true;
+    }
+    if (Has(kFieldArea, type) && (s.format[0].flags & ITEM_FLAG_C3_TRANSPARENT) != 0) {
+        const std::uint8_t style = s.format[0].style;
+        area[0] = S16(s.coord[X] - ((style & 1U) != 0 ? 1 : 0));
+        area[2] = S16(s.coord[X2] + ((style & 2U) != 0 ? 1 : 0));
+        area[1] = S16(s.coord[Y] - ((style & 4U) != 0 ? 1 : 0));
+        area[3] = S16(s.coord[Y2] + ((style & 8U) != 0 ? 1 : 0));
+        return true;
+    }
+    return false;
+}
+
+bool PageLoaded() {
+    return UiPageState.page != kNoRecord && GUI_GetRecord(UiPageState.page) != nullptr;
+}
+
+bool DrawnBox(const ItemState& item, std::int16_t (&area)[4]) {
+    if (item.box_drawn == 0) {
+        return false;
+    }
+    std::copy(std::begin(item.drawn_box), std::end(item.drawn_box), std::begin(area));
+    return true;
+}
 
 // Adds a coordinate's variable, load register and base; stores it when asked.
 std::int16_t PlaceCoordinate(int coord, std::int16_t this_base, std::int16_t box_low,

@@ -143,7 +143,9 @@ void GUI_RedrawObjects();
 // element drawn normal and the new one highlighted; true. Otherwise false and nothing changes.
 bool GUI_HighlightElement(std::int16_t element);
 // With highlighting on and an element highlighted: redraws its selectable objects in highlight
-// colours (true) or normal colours (false).
+// colours (true) or normal colours (false). With a page loaded, the page is drawn again over each
+// object's area (as GUI_RestoreBackground draws it, else the box it drew), so what the page draws
+// over the element (a list row's selection mark, a key's icon) stays on top.
 void GUI_RedrawSelectable(bool highlight);
 
 // Next selectable object after `start` (-1: from the head) with the selection id, or -1; the walk

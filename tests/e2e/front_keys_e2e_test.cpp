@@ -29,6 +29,7 @@
 #include "gui_widget.h"
 #include "panel_e2e.h"
 #include "ph_two_point_s1.h"
+#include "screen_test.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_keyboard.h"
@@ -221,6 +222,32 @@ class FrontKeysE2e : public PanelE2e {
         ASSERT_EQ(KeyLabel(FocusedItem()), label);
     }
 
+    // The open list drawn afresh over the frame shown, with its rows, marks and highlight as
+    // they are: what key 1 leaves on the display.
+    static std::vector<std::uint8_t> ListDrawnAfresh() {
+        {
+            std::lock_guard lock(GUI_DisplayLock());
+            const DropDownWidget* list = OpenList();
+            if (list != nullptr) {
+                GUI_LoadPage(
+                    list->count > GUI_DROPDOWN_ROWS ? PAGE_DROPDOWN_LONG : PAGE_DROPDOWN_SHORT,
+                    list->highlight);
+            }
+        }
+        return ShownFrame();
+    }
+    // The colours drawn inside a rectangle of the frame (x2, y2 included).
+    static std::set<int> ColoursIn(const std::vector<std::uint8_t>& frame, int x1, int y1, int x2,
+                                   int y2) {
+        std::set<int> colours;
+        for (int y = y1; y <= y2; ++y) {
+            for (int x = x1; x <= x2; ++x) {
+                const std::uint8_t byte = frame[static_cast<std::size_t>(y * GUI_STRIDE + x / 2)];
+                colours.insert((x & 1) == 0 ? byte >> 4 : byte & 0x0F);
+            }
+        }
+        return colours;
+    }
     // Custom Key > its function chosen by text, back: "Save Changes ?" is on top.
     void AskToSaveCustomKey(const std::u16string& function) {
         ASSERT_NO_FATAL_FAILURE(OpenConfigRow(kCustomKeyRow, SCREEN_CUSTOM_KEY));
@@ -289,6 +316,24 @@ TEST_F(FrontKeysE2e, ChoiceListKeysStepPageAndChoose) {
         }
         ASSERT_NO_FATAL_FAILURE(BackHome());
     }
+}
+
+// The list's highlight moved by key 1 off the chosen entry and back by key 2: every row keeps
+// its look, the chosen entry its selection mark (the frame is the list drawn afresh each time).
+TEST_F(FrontKeysE2e, ChoiceListKeepsTheChosenEntrysMarkUnderTheMovingHighlight) {
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    ASSERT_NO_FATAL_FAILURE(OpenConfigRow(kSetPointsRow, SCREEN_SET_POINTS));
+    ASSERT_TRUE(Touch(ITEM_SP_TYPE));
+    ASSERT_TRUE(ListOpen());
+    ASSERT_EQ(HighlightedEntry(), 0) << "the list opens on its chosen entry";
+    for (const int key : {kNext, kNext, kPrevious, kPrevious}) {
+        ASSERT_TRUE(FrontKey(key));
+        const std::vector<std::uint8_t> shown = ShownFrame();
+        const std::string name = "list_after_key_" + std::to_string(key) + "_on_entry_" +
+                                 std::to_string(HighlightedEntry());
+        EXPECT_TRUE(test_support::FramesMatch(name, ListDrawnAfresh().data(), shown.data()));
+    }
+    ASSERT_TRUE(Choose(u"Off"));
 }
 
 // Set Points > Type High > the High value's keyboard, by its keys only: key 1 and key 2 move the
@@ -380,6 +425,35 @@ TEST_F(FrontKeysE2e, SaveQuestionAnswersItsKeys) {
     ASSERT_TRUE(RunUntil([this] { return Top() != SCREEN_QUESTION; }, 500));
     ASSERT_NO_FATAL_FAILURE(BackHome());
     EXPECT_EQ(StoredByte(kParamCustomKey), kLockScreen);
+}
+
+// "Save Changes ?" asked by the house key of the path bar, which the touch highlights: under the
+// question the dimmed page still shows the house in the path bar and the label of the inactive
+// page key (Set Points page 1 of 2); key 4 cancels onto the screen.
+TEST_F(FrontKeysE2e, SaveQuestionOfTheHouseKeyKeepsTheDimmedPageReadable) {
+    struct Box {
+        const char* what;
+        int x1, y1, x2, y2;  // inside the key's frame
+    };
+    static constexpr Box kBoxes[] = {{"the house in the path bar", 4, 4, 36, 28},
+                                     {"the inactive page key's label", 10, 174, 60, 192}};
+    const auto expect_drawn = [](const std::vector<std::uint8_t>& frame, const char* when) {
+        for (const Box& box : kBoxes) {
+            EXPECT_GE(ColoursIn(frame, box.x1, box.y1, box.x2, box.y2).size(), 2U)
+                << box.what << " is gone " << when;
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    ASSERT_NO_FATAL_FAILURE(OpenConfigRow(kSetPointsRow, SCREEN_SET_POINTS));
+    ASSERT_TRUE(Touch(ITEM_SP_TYPE));
+    ASSERT_TRUE(Choose(u"High"));
+    expect_drawn(ShownFrame(), "on the page");
+    ASSERT_TRUE(TouchKey(kHomeKey));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_QUESTION; }, 50));
+    expect_drawn(ShownFrame(), "under the question");
+    ASSERT_TRUE(FrontKey(kCancel));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_SET_POINTS; }, 50));
+    EXPECT_EQ(ItemText(ITEM_SP_TYPE), u"High");
 }
 
 // The access question of the menu key (protection "Active", saved with the question's key 1):

@@ -14,9 +14,12 @@
 #include "ui_db_variables.h"
 #include "ui_keyboard.h"
 #include "ui_main.h"
+#include "ui_param_ph.h"
 #include "ui_screen_aout_setup.h"
 #include "ui_screen_clean_setup.h"
 #include "ui_screen_general_alarm.h"
+#include "ui_screen_param_setting.h"
+#include "ui_screen_pid_setup.h"
 #include "ui_screen_set_points.h"
 
 namespace keyboard_unit_e2e {
@@ -28,6 +31,7 @@ constexpr std::size_t kAnalogOutputsRow = 1;
 constexpr std::size_t kSetPointsRow = 2;
 constexpr std::size_t kGeneralAlarmRow = 4;
 constexpr std::size_t kCleanRow = 6;
+constexpr std::size_t kPidRow = 10;
 
 // One touch on the way to the row: an item, and the entry chosen on the list it opens (none: the
 // touch alone).
@@ -36,49 +40,160 @@ struct Step {
     const char16_t* choice;
 };
 
+// The screen of a case: a row of the CONFIG menu, then (kNoMenuRow: none) a row of the menu it
+// opens, touched at the row's touch area.
+constexpr int kNoMenuRow = -1;
+constexpr std::uint16_t kFirstMenuRowArea = 6;
+constexpr std::size_t kMeasurementRow = 0;  // in ConfigMenuItems: opens the measurement menu
+constexpr int kParameterSettingRow = 1;     // in MeasureMenuItems
+
 struct UnitCase {
     const char* what;
     friend void PrintTo(const UnitCase& c, std::ostream* os) { *os << c.what; }
     std::size_t config_row;
+    int menu_row;
     std::uint32_t screen;
     Step steps[3];  // up to the first {0, nullptr}
     std::uint32_t field;
-    const char16_t* unit;
+    const char16_t* unit;  // empty: a value without a unit
 };
 
+// The path to a set point's relay rows: type High, page 2, relay #2.
+#define TO_RELAY_ROWS                                    \
+    {ITEM_SP_TYPE, u"High"}, {WID_PAGE_DOWN, nullptr}, { \
+        ITEM_SP_RELAY, u"#2"                             \
+    }
+
 const UnitCase kCases[] = {
+    // Set points of the pH measurement: the limits and the hysteresis in pH, the relay's delay
+    // in seconds.
     {"SetPointHighLimit",
      kSetPointsRow,
+     kNoMenuRow,
      SCREEN_SET_POINTS,
      {{ITEM_SP_TYPE, u"High"}},
      ITEM_SP_ROW4,
      u"pH"},
+    {"SetPointLowLimit",
+     kSetPointsRow,
+     kNoMenuRow,
+     SCREEN_SET_POINTS,
+     {{ITEM_SP_TYPE, u"Low"}},
+     ITEM_SP_ROW4,
+     u"pH"},
+    {"SetPointBetweenUpper",
+     kSetPointsRow,
+     kNoMenuRow,
+     SCREEN_SET_POINTS,
+     {{ITEM_SP_TYPE, u"Between"}},
+     ITEM_SP_ROW4,
+     u"pH"},
+    {"SetPointBetweenLower",
+     kSetPointsRow,
+     kNoMenuRow,
+     SCREEN_SET_POINTS,
+     {{ITEM_SP_TYPE, u"Between"}},
+     ITEM_SP_ROW5,
+     u"pH"},
     {"SetPointRelayDelay",
      kSetPointsRow,
+     kNoMenuRow,
      SCREEN_SET_POINTS,
-     {{ITEM_SP_TYPE, u"High"}, {WID_PAGE_DOWN, nullptr}, {ITEM_SP_RELAY, u"#2"}},
+     {TO_RELAY_ROWS},
      ITEM_SP_DELAY,
      u"sec"},
+    {"SetPointHysteresis",
+     kSetPointsRow,
+     kNoMenuRow,
+     SCREEN_SET_POINTS,
+     {TO_RELAY_ROWS},
+     ITEM_SP_HYSTERESIS,
+     u"pH"},
     {"GeneralAlarmRelayDelay",
      kGeneralAlarmRow,
+     kNoMenuRow,
      SCREEN_GENERAL_ALARM,
      {{WID_GENERAL_ALARM_RELAY, u"#2"}},
      WID_GENERAL_ALARM_DELAY,
      u"sec"},
-    {"CleanTime", kCleanRow, SCREEN_CLEAN_SETUP, {}, WID_CLEAN_TIME, u"sec"},
+    {"CleanTime", kCleanRow, kNoMenuRow, SCREEN_CLEAN_SETUP, {}, WID_CLEAN_TIME, u"sec"},
     {"CleanHoldTime",
      kCleanRow,
+     kNoMenuRow,
      SCREEN_CLEAN_SETUP,
      {{WID_CLEAN_RELAY, u"#2"}},
      WID_CLEAN_HOLD_TIME,
      u"sec"},
+    // Analog outputs: the span in the measurement's unit, the fixed hold value in mA.
+    {"AnalogOutputMinValue",
+     kAnalogOutputsRow,
+     kNoMenuRow,
+     SCREEN_AOUT_SETUP,
+     {{WID_PAGE_DOWN, nullptr}},
+     ITEM_AOUT_ROW2,
+     u"pH"},
     {"AnalogOutputMaxValue",
      kAnalogOutputsRow,
+     kNoMenuRow,
      SCREEN_AOUT_SETUP,
      {{WID_PAGE_DOWN, nullptr}},
      ITEM_AOUT_ROW3,
      u"pH"},
+    {"AnalogOutputFixedValue",
+     kAnalogOutputsRow,
+     kNoMenuRow,
+     SCREEN_AOUT_SETUP,
+     {{ITEM_AOUT_HOLD_MODE, u"Fixed Value"}},
+     ITEM_AOUT_FIXED,
+     u"mA"},
+    // The PID controller's relay page: pulse length in seconds, pulse frequency in pulses a
+    // minute, gain and the two times without a unit.
+    {"PidPulseLength",
+     kPidRow,
+     kNoMenuRow,
+     SCREEN_PID_SETUP,
+     {{WID_PAGE_DOWN, nullptr}},
+     ITEM_PID_ROW_4,
+     u"sec"},
+    {"PidPulseFrequency",
+     kPidRow,
+     kNoMenuRow,
+     SCREEN_PID_SETUP,
+     {{WID_PAGE_DOWN, nullptr}, {ITEM_PID_ROW_1, u"Relay PF"}},
+     ITEM_PID_ROW_4,
+     u"p/m"},
+    {"PidGain",
+     kPidRow,
+     kNoMenuRow,
+     SCREEN_PID_SETUP,
+     {{WID_PAGE_DOWN, nullptr}},
+     ITEM_PID_ROW_5,
+     u""},
+    {"PidResetTime",
+     kPidRow,
+     kNoMenuRow,
+     SCREEN_PID_SETUP,
+     {{WID_PAGE_DOWN, nullptr}},
+     ITEM_PID_ROW_6,
+     u""},
+    {"PidRateTime",
+     kPidRow,
+     kNoMenuRow,
+     SCREEN_PID_SETUP,
+     {{WID_PAGE_DOWN, nullptr}},
+     ITEM_PID_TD,
+     u""},
+    // The pH parameter page: the solution temperature coefficient.
+    {"PhStc",
+     kMeasurementRow,
+     kParameterSettingRow,
+     SCREEN_PARAM_SETTING,
+     {},
+     WID_PH_STC,
+     u"pH/\u00B0C"},
 };
+
+#undef TO_RELAY_ROWS
 
 class KeyboardUnitE2e : public e2e::PhTwoPointE2e,
                         public ::testing::WithParamInterface<UnitCase> {};
@@ -91,6 +206,10 @@ TEST_P(KeyboardUnitE2e, KeyboardShowsTheUnitOfItsRow) {
     ASSERT_TRUE(FrontKey(kConfigKey));
     RunMs(100);
     ASSERT_NO_FATAL_FAILURE(TouchConfigRow(c.config_row));
+    if (c.menu_row != kNoMenuRow) {
+        ASSERT_TRUE(TouchAt(static_cast<std::uint16_t>(kFirstMenuRowArea + c.menu_row)));
+        RunMs(100);
+    }
     ASSERT_EQ(Top(), c.screen);
     for (const Step& step : c.steps) {
         if (step.item == 0) {

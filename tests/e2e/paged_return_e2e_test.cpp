@@ -1,9 +1,11 @@
 // Returns to a paged set-up page, by touch: a keyboard opened from the page after the first one
-// closes (a value taken, or Back) onto that page as it was left: its labels, values, pager and
-// touch areas, the frame what the page draws afresh, and its page keys page.
+// closes (a value taken, or Back) onto that page as it was left, and so do a row's list, the note
+// over the keyboard and the save question: its labels, values, pager and touch areas, the frame
+// what the page draws afresh, and its page keys page.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "e2e_system.h"
 #include "gui_display.h"
+#include "gui_element.h"
 #include "gui_touch.h"
 #include "gui_widget.h"
 #include "ph_two_point_s1.h"
@@ -51,6 +54,8 @@ struct PagedCase {
     std::uint32_t field;  // on the last page: opens a keyboard
     bool (PagedReturnE2e::*on_last_page)() const;  // what only the last page shows is shown
     const char16_t* typed;
+    Step list;                 // on the last page: a row's list and the entry chosen on it again
+    const char16_t* too_high;  // typed into the field's keyboard: a note says it is too high
 };
 
 class PagedReturnE2e : public e2e::PhTwoPointE2e, public ::testing::WithParamInterface<PagedCase> {
@@ -87,6 +92,13 @@ class PagedReturnE2e : public e2e::PhTwoPointE2e, public ::testing::WithParamInt
             ASSERT_TRUE(FrontKey(kFocusNextKey));
         }
         ASSERT_EQ(FocusedItem(), c.field);
+    }
+    static bool NoteShown() {
+        std::lock_guard lock(GUI_DisplayLock());
+        WidgetHeader* note = UiTopScreen != nullptr
+                                 ? UI_Widget_FindById(&UiTopScreen->header, WID_NOTE_POPUP)
+                                 : nullptr;
+        return note != nullptr && note->enabled != 0;
     }
     static std::uint32_t FocusedItem() {
         std::lock_guard lock(GUI_DisplayLock());
@@ -131,28 +143,36 @@ const PagedCase kCases[] = {
      {{WID_PAGE_DOWN, nullptr}},
      ITEM_AOUT_ROW3,
      &PagedReturnE2e::AoutTypePage,
-     u"11"},
+     u"11",
+     {ITEM_AOUT_TYPE, u"Normal"},
+     u"99999999"},
     {"SetPointsDelay",
      kSetPointsRow,
      SCREEN_SET_POINTS,
      {{ITEM_SP_TYPE, u"High"}, {WID_PAGE_DOWN, nullptr}, {ITEM_SP_RELAY, u"#2"}},
      ITEM_SP_DELAY,
      &PagedReturnE2e::RelayPage,
-     u"5"},
+     u"5",
+     {ITEM_SP_HOLD_MODE, u"Off"},
+     nullptr},
     {"SetPointsHysteresis",
      kSetPointsRow,
      SCREEN_SET_POINTS,
      {{ITEM_SP_TYPE, u"High"}, {WID_PAGE_DOWN, nullptr}, {ITEM_SP_RELAY, u"#2"}},
      ITEM_SP_HYSTERESIS,
      &PagedReturnE2e::RelayPage,
-     u"1"},
+     u"1",
+     {ITEM_SP_POLARITY, u"Normal"},
+     u"99"},
     {"PidPulseLength",
      kPidRow,
      SCREEN_PID_SETUP,
      {{WID_PAGE_DOWN, nullptr}},
      ITEM_PID_ROW_4,
      &PagedReturnE2e::PulseLengthPage,
-     u"30"},
+     u"30",
+     {ITEM_PID_ROW_1, u"Relay PL"},
+     u"999"},
 };
 
 // From the last page: Back on the keyboard, then its value typed again, each time the page as it
@@ -179,6 +199,65 @@ TEST_P(PagedReturnE2e, KeyboardClosesOntoTheLastPageAsItWas) {
     ASSERT_TRUE(Touch(WID_PAGE_DOWN));
     EXPECT_TRUE((this->*c.on_last_page)()) << "the page key did not page on";
     EXPECT_TRUE(Touchable(c.field));
+}
+
+// From the last page, each other popup a page offers closes onto it as it was: a row's list with
+// its entry chosen again, the note over the field's keyboard (a value too high) closed by its Exit
+// and the keyboard left, the save question of the back key cancelled. Each is done twice: the
+// second return shows the frame and touch areas of the first, which are the page drawn afresh,
+// and the last page's page keys still page.
+TEST_P(PagedReturnE2e, ListNoteAndQuestionCloseOntoTheLastPageAsItWas) {
+    constexpr std::uint32_t kNoteExit = 12352;
+    const PagedCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(OpenOnLastPage(c));
+    const auto list = [&] {
+        ASSERT_TRUE(Touch(c.list.item));
+        ASSERT_TRUE(Choose(c.list.choice));
+        RunMs(200);
+        ASSERT_EQ(Top(), c.screen);
+    };
+    const auto note = [&] {
+        ASSERT_TRUE(Touch(c.field));
+        ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+        ASSERT_TRUE(TypeNumber(std::u16string(12, u'\b') + c.too_high));
+        ASSERT_TRUE(NoteShown()) << "no note on a value too high";
+        ASSERT_TRUE(TouchKey(kNoteExit));
+        ASSERT_FALSE(NoteShown());
+        ASSERT_TRUE(TouchKey(UI_KEYBOARD_BACK_KEY));
+        RunMs(300);
+        ASSERT_EQ(Top(), c.screen);
+    };
+    const auto question = [&] {
+        ASSERT_TRUE(Touch(WID_BACK_KEY));
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_QUESTION; }, 50));
+        ASSERT_TRUE(Touch(ITEM_CANCEL));
+        ASSERT_TRUE(RunUntil([this, &c] { return Top() == c.screen; }, 50));
+        RunMs(200);
+    };
+    struct Path {
+        const char* name;
+        std::function<void()> close;
+        bool offered;
+    };
+    const Path paths[] = {{"list", list, c.list.item != 0},
+                          {"note", note, c.too_high != nullptr},
+                          {"question", question, true}};
+    for (const Path& path : paths) {
+        if (!path.offered) {
+            continue;
+        }
+        SCOPED_TRACE(path.name);
+        ASSERT_NO_FATAL_FAILURE(path.close());
+        ASSERT_TRUE((this->*c.on_last_page)()) << "not on the last page";
+        const Frame left = ShownFrame();
+        const std::vector<std::uint16_t> areas = Areas();
+        ASSERT_NO_FATAL_FAILURE(path.close());
+        ExpectPageAsLeft(std::string(c.what) + "_" + path.name, left, areas);
+    }
+    ASSERT_TRUE(Touch(WID_PAGE_UP));
+    EXPECT_FALSE((this->*c.on_last_page)()) << "the page key did not page back";
+    ASSERT_TRUE(Touch(WID_PAGE_DOWN));
+    EXPECT_TRUE((this->*c.on_last_page)()) << "the page key did not page on";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PagedReturnE2e, ::testing::ValuesIn(kCases),
