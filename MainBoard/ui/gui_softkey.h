@@ -93,9 +93,9 @@ const SoftKeyLayoutRow* UI_SoftKey_FindLayout(std::uint32_t owner);
 // The action row of code, none when it has none (code 0x0E).
 const SoftKeyActionRow* UI_SoftKey_FindAction(std::uint8_t code);
 
-// Takes a bar, binds it to the screen's layout row and appends it as the screen's last child
-// (depth 0); its label function runs once. A screen id without a row is a fault of the tables:
-// the program stops naming the id.
+// Takes a bar, binds it to the screen's layout row and links it in as the screen's first child
+// (depth 0), before any widget the screen's init callback added; its label function runs once. A
+// screen id without a row is a fault of the tables: the program stops naming the id.
 SoftKeyBarWidget* UI_SoftKeyBar_Create(ScreenWidget* screen);
 // The screen's bar (its first child with id WID_SOFTKEY_BAR), none without one.
 SoftKeyBarWidget* UI_SoftKeyBar_Of(ScreenWidget* screen);
