@@ -146,7 +146,9 @@ void UI_SoftKey_SelectLayoutNote(WidgetHeader* note);
 // Focus walks. Tree: after the focused item (list rows step through the list first), depth first
 // over the screen's widgets (at most GUI_WALK_LIMIT pending; more stops the program), the first
 // enabled shown item of the general table, 12354, the back key on a popup, or the paged list;
-// 12353 when none. List: the layout's candidate list, the id after the focused one, wrapping.
+// 12353 when none. List: the layout's candidate list (without the ids the screen does not hold,
+// except 12353 and 12354), the id after the focused one, wrapping. Focusing an item the page
+// cannot highlight removes the highlight shown.
 std::uint32_t UI_SoftKey_NextInTree(ScreenWidget* screen);
 std::uint32_t UI_SoftKey_NextInList(ScreenWidget* screen);
 
