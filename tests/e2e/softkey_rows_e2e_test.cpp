@@ -25,8 +25,11 @@
 #include "panel_e2e.h"
 #include "ui_codes.h"
 #include "ui_main.h"
+#include "ui_menus.h"
+#include "ui_screen_aout_cal.h"
 #include "ui_screen_cal_sensor.h"
 #include "ui_screen_cal_settings.h"
+#include "ui_screen_general_alarm.h"
 #include "ui_screen_service.h"
 #include "ui_screen_set_points.h"
 #include "ui_screen_system_setup.h"
@@ -40,7 +43,10 @@ constexpr int kConfigMenuKey = 4;
 constexpr std::uint16_t kFirstMenuRowArea = 6;
 constexpr std::uint16_t kFirstFrontKeyArea = 91;
 constexpr std::uint32_t kDoneButton = 12506;  // the popups' back key
+constexpr std::size_t kMenuRows = 5;          // rows a page of the paged menus
 constexpr std::size_t kSetPointsRow = 2;      // in ConfigMenuItems
+constexpr std::size_t kGeneralAlarmRow = 4;
+constexpr std::size_t kAoutCalRecord = 3;  // in CalMenuItems
 constexpr std::size_t kSystemRow = 9;
 constexpr std::size_t kServiceRow = 11;
 constexpr std::uint8_t kNoAction = GUI_SOFTKEY_NONE;
@@ -83,6 +89,17 @@ class SoftKeyRowsE2e : public PanelE2e, public ::testing::WithParamInterface<Row
         ASSERT_NO_FATAL_FAILURE(HomeMenu(kCalMenuKey, SCREEN_CAL_MENU));
         ASSERT_TRUE(TouchAt(area));
         ASSERT_TRUE(RunUntil([this, screen] { return Top() == screen; }, 100));
+    }
+    // The row of the CAL menu that holds record of CalMenuItems (five visible rows a page).
+    void CalRecord(std::size_t record, std::uint32_t screen) {
+        ASSERT_NE(CalMenuItems[record].visible & 0xFF, 0U) << "the row is hidden";
+        std::size_t shown = 0;
+        for (std::size_t k = 0; k < record; ++k) {
+            shown += (CalMenuItems[k].visible & 0xFF) != 0 ? 1 : 0;
+        }
+        ASSERT_LT(shown, kMenuRows);
+        ASSERT_NO_FATAL_FAILURE(
+            CalRow(static_cast<std::uint16_t>(kFirstMenuRowArea + shown), screen));
     }
     void Item(std::uint32_t item, std::uint32_t screen) {
         ASSERT_TRUE(Touch(item));
@@ -365,6 +382,21 @@ const RowCase kRows[] = {
          t.Item(WID_CAL_VERIFY_KEY, SCREEN_CAL_VERIFY);
      },
      0, 0, SCREEN_CAL_SENSOR},
+    {"CheckList", SCREEN_CHECK_LIST,
+     [](SoftKeyRowsE2e& t) {
+         ASSERT_NO_FATAL_FAILURE(t.ConfigRow(kGeneralAlarmRow, SCREEN_GENERAL_ALARM));
+         t.Item(WID_GENERAL_ALARM_EVENTS, SCREEN_CHECK_LIST);
+     },
+     kDoneButton, SCREEN_GENERAL_ALARM, 0},
+    {"AoutCal", SCREEN_AOUT_CAL,
+     [](SoftKeyRowsE2e& t) { t.CalRecord(kAoutCalRecord, SCREEN_AOUT_CAL); }, AoutCalRowIds[0],
+     SCREEN_AOUT_CAL_STEP, SCREEN_CAL_MENU},
+    {"AoutCalStep", SCREEN_AOUT_CAL_STEP,
+     [](SoftKeyRowsE2e& t) {
+         ASSERT_NO_FATAL_FAILURE(t.CalRecord(kAoutCalRecord, SCREEN_AOUT_CAL));
+         t.Item(AoutCalRowIds[0], SCREEN_AOUT_CAL_STEP);
+     },
+     WID_AOUT_CAL_EXIT, SCREEN_AOUT_CAL, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, SoftKeyRowsE2e, ::testing::ValuesIn(kRows),
