@@ -81,7 +81,10 @@ class SoftKeyRowsE2e : public PanelE2e, public ::testing::WithParamInterface<Row
     void ConfigRow(std::size_t row, std::uint32_t screen) { OpenConfigRow(row, screen); }
     // The menu key, then a front key of the menu screen.
     void HomeMenu(int key, std::uint32_t screen) {
-        ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
+        if (Top() == SCREEN_HOME) {
+            ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
+        }
+        ASSERT_EQ(Top(), SCREEN_HOME_MENU);
         ASSERT_TRUE(FrontKey(key));
         ASSERT_TRUE(RunUntil([this, screen] { return Top() == screen; }, 100));
     }
@@ -315,10 +318,13 @@ TEST_P(SoftKeyRowsE2e, KeysDoWhatTheirRowSays) {
         if (enter_key == 0) {
             return;
         }
-        // Again from the start for key 4.
-        TearDown();
-        SetUp();
-        ASSERT_NO_FATAL_FAILURE(Open(c));
+        // Home by the menus' home key, and the user's path again for key 4.
+        for (int n = 0; n < 4 && Top() != SCREEN_HOME && Top() != SCREEN_HOME_MENU; ++n) {
+            ASSERT_TRUE(TouchKey(WID_HOME_KEY));
+            RunMs(200);
+        }
+        ASSERT_NO_FATAL_FAILURE(c.open(*this));
+        ASSERT_EQ(Top(), c.screen);
     }
     if (enter_key != 0) {
         ASSERT_NO_FATAL_FAILURE(ExpectEnter(c, focus_key, enter_key));
@@ -348,6 +354,40 @@ const RowCase kRows[] = {
     {"SetPoints", SCREEN_SET_POINTS,
      [](SoftKeyRowsE2e& t) { t.ConfigRow(kSetPointsRow, SCREEN_SET_POINTS); }, WID_PATH_KEY,
      SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
+    {"AoutSetup", SCREEN_AOUT_SETUP, [](SoftKeyRowsE2e& t) { t.ConfigRow(1, SCREEN_AOUT_SETUP); },
+     WID_PATH_KEY, SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
+    {"GeneralAlarm", SCREEN_GENERAL_ALARM,
+     [](SoftKeyRowsE2e& t) { t.ConfigRow(4, SCREEN_GENERAL_ALARM); }, WID_PATH_KEY,
+     SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
+    {"SensorAlarm", SCREEN_SENSOR_ALARM,
+     [](SoftKeyRowsE2e& t) { t.ConfigRow(5, SCREEN_SENSOR_ALARM); }, WID_PATH_KEY,
+     SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
+    {"CleanSetup", SCREEN_CLEAN_SETUP,
+     [](SoftKeyRowsE2e& t) { t.ConfigRow(6, SCREEN_CLEAN_SETUP); }, WID_HOME_KEY, SCREEN_HOME_MENU,
+     SCREEN_CONFIG_MENU},
+    {"DisplaySetup", SCREEN_DISPLAY_SETUP,
+     [](SoftKeyRowsE2e& t) { t.ConfigRow(7, SCREEN_DISPLAY_SETUP); }, WID_PATH_KEY,
+     SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
+    {"DigitalInputs", SCREEN_DIGITAL_INPUTS,
+     [](SoftKeyRowsE2e& t) { t.ConfigRow(8, SCREEN_DIGITAL_INPUTS); }, WID_HOME_KEY,
+     SCREEN_HOME_MENU, SCREEN_CONFIG_MENU},
+    {"PidSetup", SCREEN_PID_SETUP, [](SoftKeyRowsE2e& t) { t.ConfigRow(10, SCREEN_PID_SETUP); },
+     WID_PATH_KEY, SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
+    {"UserManagement", SCREEN_USER_MANAGEMENT,
+     [](SoftKeyRowsE2e& t) { t.ConfigRow(13, SCREEN_USER_MANAGEMENT); }, WID_PATH_KEY,
+     SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
+    {"Reset", SCREEN_RESET, [](SoftKeyRowsE2e& t) { t.ConfigRow(14, SCREEN_RESET); }, WID_PATH_KEY,
+     SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
+    {"CustomKey", SCREEN_CUSTOM_KEY, [](SoftKeyRowsE2e& t) { t.ConfigRow(15, SCREEN_CUSTOM_KEY); },
+     WID_PATH_KEY, SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
+    {"Hart", SCREEN_HART, [](SoftKeyRowsE2e& t) { t.ConfigRow(16, SCREEN_HART); }, WID_PATH_KEY,
+     SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
+    {"UsbSetup", SCREEN_USB_SETUP, [](SoftKeyRowsE2e& t) { t.ConfigRow(17, SCREEN_USB_SETUP); },
+     WID_PATH_KEY, SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
+    {"DataLog", SCREEN_DATA_LOG, [](SoftKeyRowsE2e& t) { t.ConfigRow(18, SCREEN_DATA_LOG); },
+     WID_PATH_KEY, SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
+    {"ConfigUsb", SCREEN_CONFIG_USB, [](SoftKeyRowsE2e& t) { t.ConfigRow(19, SCREEN_CONFIG_USB); },
+     WID_PATH_KEY, SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
     {"SystemSetup", SCREEN_SYSTEM_SETUP,
      [](SoftKeyRowsE2e& t) { t.ConfigRow(kSystemRow, SCREEN_SYSTEM_SETUP); }, WID_HOME_KEY,
      SCREEN_HOME_MENU, SCREEN_CONFIG_MENU},
