@@ -40,7 +40,9 @@ using e2e::PanelE2e;
 
 constexpr int kCalMenuKey = 3;  // front keys of SCREEN_HOME_MENU
 constexpr int kConfigMenuKey = 4;
-constexpr std::uint16_t kFirstMenuRowArea = 6;
+constexpr int kInfoMenuKey = 1;
+constexpr std::uint16_t kFirstMenuRowArea = 6;  // the paged menus' first row, their next page
+constexpr std::uint16_t kPagerDownArea = 11;
 constexpr std::uint16_t kFirstFrontKeyArea = 91;
 constexpr std::uint32_t kDoneButton = 12506;  // the popups' back key
 constexpr std::size_t kMenuRows = 5;          // rows a page of the paged menus
@@ -93,16 +95,27 @@ class SoftKeyRowsE2e : public PanelE2e, public ::testing::WithParamInterface<Row
         ASSERT_TRUE(TouchAt(area));
         ASSERT_TRUE(RunUntil([this, screen] { return Top() == screen; }, 100));
     }
-    // The row of the CAL menu that holds record of CalMenuItems (five visible rows a page).
-    void CalRecord(std::size_t record, std::uint32_t screen) {
-        ASSERT_NE(CalMenuItems[record].visible & 0xFF, 0U) << "the row is hidden";
+    // The row of a menu opened by a front key of the menu screen that holds record of its table
+    // (five visible rows a page).
+    void MenuRecord(int key, std::uint32_t menu, const MenuItemRecord* table, std::size_t record,
+                    std::uint32_t screen) {
+        ASSERT_NE(table[record].visible & 0xFF, 0U) << "the row is hidden";
         std::size_t shown = 0;
         for (std::size_t k = 0; k < record; ++k) {
-            shown += (CalMenuItems[k].visible & 0xFF) != 0 ? 1 : 0;
+            shown += (table[k].visible & 0xFF) != 0 ? 1 : 0;
         }
-        ASSERT_LT(shown, kMenuRows);
-        ASSERT_NO_FATAL_FAILURE(
-            CalRow(static_cast<std::uint16_t>(kFirstMenuRowArea + shown), screen));
+        ASSERT_NO_FATAL_FAILURE(HomeMenu(key, menu));
+        for (std::size_t page = 0; page < shown / kMenuRows; ++page) {
+            ASSERT_TRUE(TouchAt(kPagerDownArea));
+        }
+        ASSERT_TRUE(TouchAt(static_cast<std::uint16_t>(kFirstMenuRowArea + shown % kMenuRows)));
+        ASSERT_TRUE(RunUntil([this, screen] { return Top() == screen; }, 100));
+    }
+    void CalRecord(std::size_t record, std::uint32_t screen) {
+        MenuRecord(kCalMenuKey, SCREEN_CAL_MENU, CalMenuItems, record, screen);
+    }
+    void InfoRecord(std::size_t record, std::uint32_t screen) {
+        MenuRecord(kInfoMenuKey, SCREEN_INFO_MENU, InfoMenuItems, record, screen);
     }
     void Item(std::uint32_t item, std::uint32_t screen) {
         ASSERT_TRUE(Touch(item));
@@ -437,6 +450,25 @@ const RowCase kRows[] = {
          t.Item(AoutCalRowIds[0], SCREEN_AOUT_CAL_STEP);
      },
      WID_AOUT_CAL_EXIT, SCREEN_AOUT_CAL, 0},
+    {"InfoMenu", SCREEN_INFO_MENU,
+     [](SoftKeyRowsE2e& t) { t.HomeMenu(kInfoMenuKey, SCREEN_INFO_MENU); }, WID_HOME_KEY,
+     SCREEN_HOME_MENU, SCREEN_HOME_MENU},
+    {"Messages", SCREEN_MESSAGES, [](SoftKeyRowsE2e& t) { t.InfoRecord(1, SCREEN_MESSAGES); },
+     WID_HOME_KEY, SCREEN_HOME_MENU, SCREEN_INFO_MENU},
+    {"CalData", SCREEN_CAL_DATA, [](SoftKeyRowsE2e& t) { t.InfoRecord(3, SCREEN_CAL_DATA); },
+     WID_HOME_KEY, SCREEN_HOME_MENU, SCREEN_INFO_MENU},
+    {"SensorInfo", SCREEN_SENSOR_INFO,
+     [](SoftKeyRowsE2e& t) { t.InfoRecord(4, SCREEN_SENSOR_INFO); }, WID_HOME_KEY, SCREEN_HOME_MENU,
+     SCREEN_INFO_MENU},
+    {"DeviceInfo", SCREEN_DEVICE_INFO,
+     [](SoftKeyRowsE2e& t) { t.InfoRecord(5, SCREEN_DEVICE_INFO); }, WID_HOME_KEY, SCREEN_HOME_MENU,
+     SCREEN_INFO_MENU},
+    {"Maintenance", SCREEN_MAINTENANCE,
+     [](SoftKeyRowsE2e& t) { t.CalRecord(5, SCREEN_MAINTENANCE); }, WID_HOME_KEY, SCREEN_HOME_MENU,
+     SCREEN_CAL_MENU},
+    {"MeasureMenu", SCREEN_MEASURE_MENU,
+     [](SoftKeyRowsE2e& t) { t.ConfigRow(0, SCREEN_MEASURE_MENU); }, WID_HOME_KEY, SCREEN_HOME_MENU,
+     SCREEN_CONFIG_MENU},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, SoftKeyRowsE2e, ::testing::ValuesIn(kRows),
