@@ -101,12 +101,12 @@ class SoftKeyRowsE2e : public PanelE2e, public ::testing::WithParamInterface<Row
     // (five visible rows a page).
     void MenuRecord(int key, std::uint32_t menu, const MenuItemRecord* table, std::size_t record,
                     std::uint32_t screen) {
+        ASSERT_NO_FATAL_FAILURE(HomeMenu(key, menu));  // which rows show is known once it is open
         ASSERT_NE(table[record].visible & 0xFF, 0U) << "the row is hidden";
         std::size_t shown = 0;
         for (std::size_t k = 0; k < record; ++k) {
             shown += (table[k].visible & 0xFF) != 0 ? 1 : 0;
         }
-        ASSERT_NO_FATAL_FAILURE(HomeMenu(key, menu));
         for (std::size_t page = 0; page < shown / kMenuRows; ++page) {
             ASSERT_TRUE(TouchAt(kPagerDownArea));
         }
