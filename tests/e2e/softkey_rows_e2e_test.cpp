@@ -29,6 +29,7 @@
 #include "ui_screen_aout_cal.h"
 #include "ui_screen_cal_sensor.h"
 #include "ui_screen_cal_settings.h"
+#include "ui_screen_channel_setup.h"
 #include "ui_screen_custom_key.h"
 #include "ui_screen_general_alarm.h"
 #include "ui_screen_service.h"
@@ -47,7 +48,8 @@ constexpr std::uint16_t kPagerDownArea = 11;
 constexpr std::uint16_t kFirstFrontKeyArea = 91;
 constexpr std::uint32_t kDoneButton = 12506;  // the popups' back key
 constexpr std::size_t kMenuRows = 5;          // rows a page of the paged menus
-constexpr std::size_t kSetPointsRow = 2;      // in ConfigMenuItems
+constexpr std::size_t kMeasurementRow = 0;    // in ConfigMenuItems
+constexpr std::size_t kSetPointsRow = 2;
 constexpr std::size_t kGeneralAlarmRow = 4;
 constexpr std::size_t kAoutCalRecord = 3;  // in CalMenuItems
 constexpr std::size_t kSystemRow = 9;
@@ -130,6 +132,12 @@ class SoftKeyRowsE2e : public PanelE2e, public ::testing::WithParamInterface<Row
         ASSERT_TRUE(Touch(ITEM_YES));
         ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_MESSAGE_BOX; }, 3000));
         FailCommits(false);
+    }
+    // CONFIG > Measurement > Channel Setup.
+    void ChannelSetup() {
+        ASSERT_NO_FATAL_FAILURE(ConfigRow(kMeasurementRow, SCREEN_MEASURE_MENU));
+        ASSERT_TRUE(TouchAt(kFirstMenuRowArea));
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CHANNEL_SETUP; }, 100));
     }
     void Item(std::uint32_t item, std::uint32_t screen) {
         ASSERT_TRUE(Touch(item));
@@ -496,12 +504,20 @@ const RowCase kRows[] = {
     {"DeviceInfo", SCREEN_DEVICE_INFO,
      [](SoftKeyRowsE2e& t) { t.InfoRecord(5, SCREEN_DEVICE_INFO); }, WID_HOME_KEY, SCREEN_HOME_MENU,
      SCREEN_INFO_MENU},
+    {"ChannelSetup", SCREEN_CHANNEL_SETUP, [](SoftKeyRowsE2e& t) { t.ChannelSetup(); },
+     WID_HOME_KEY, SCREEN_HOME_MENU, SCREEN_MEASURE_MENU},
+    {"MeasureSetup", SCREEN_MEASURE_SETUP,
+     [](SoftKeyRowsE2e& t) {
+         ASSERT_NO_FATAL_FAILURE(t.ChannelSetup());
+         t.Item(WID_CHS_LINES[0], SCREEN_MEASURE_SETUP);
+     },
+     kDoneButton, SCREEN_CHANNEL_SETUP, 0},
     {"Maintenance", SCREEN_MAINTENANCE,
      [](SoftKeyRowsE2e& t) { t.CalRecord(5, SCREEN_MAINTENANCE); }, WID_HOME_KEY, SCREEN_HOME_MENU,
      SCREEN_CAL_MENU},
     {"MeasureMenu", SCREEN_MEASURE_MENU,
-     [](SoftKeyRowsE2e& t) { t.ConfigRow(0, SCREEN_MEASURE_MENU); }, WID_HOME_KEY, SCREEN_HOME_MENU,
-     SCREEN_CONFIG_MENU},
+     [](SoftKeyRowsE2e& t) { t.ConfigRow(kMeasurementRow, SCREEN_MEASURE_MENU); }, WID_HOME_KEY,
+     SCREEN_HOME_MENU, SCREEN_CONFIG_MENU},
     {"MessageBox", SCREEN_MESSAGE_BOX, [](SoftKeyRowsE2e& t) { t.FailedSaveBox(); }, 0,
      SCREEN_CONFIG_MENU, 0},
 };
