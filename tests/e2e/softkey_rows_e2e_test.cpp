@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app_settings_users.h"
 #include "e2e_system.h"
 #include "gui_display.h"
 #include "gui_draw.h"
@@ -24,8 +25,10 @@
 #include "gui_widget.h"
 #include "panel_e2e.h"
 #include "ui_codes.h"
+#include "ui_login.h"
 #include "ui_main.h"
 #include "ui_menus.h"
+#include "ui_screen_access.h"
 #include "ui_screen_aout_cal.h"
 #include "ui_screen_cal_sensor.h"
 #include "ui_screen_cal_settings.h"
@@ -35,6 +38,7 @@
 #include "ui_screen_service.h"
 #include "ui_screen_set_points.h"
 #include "ui_screen_system_setup.h"
+#include "ui_screen_trend.h"
 
 namespace {
 
@@ -46,9 +50,10 @@ constexpr int kInfoMenuKey = 1;
 constexpr std::uint16_t kFirstMenuRowArea = 6;  // the paged menus' first row, their next page
 constexpr std::uint16_t kPagerDownArea = 11;
 constexpr std::uint16_t kFirstFrontKeyArea = 91;
-constexpr std::uint32_t kDoneButton = 12506;  // the popups' back key
-constexpr std::size_t kMenuRows = 5;          // rows a page of the paged menus
-constexpr std::size_t kMeasurementRow = 0;    // in ConfigMenuItems
+constexpr std::uint32_t kDoneButton = 12506;     // the popups' back key
+constexpr std::size_t kMenuRows = 5;             // rows a page of the paged menus
+constexpr std::uint8_t kProtectionPassword = 2;  // the user table's header
+constexpr std::size_t kMeasurementRow = 0;       // in ConfigMenuItems
 constexpr std::size_t kSetPointsRow = 2;
 constexpr std::size_t kGeneralAlarmRow = 4;
 constexpr std::size_t kAoutCalRecord = 3;  // in CalMenuItems
@@ -139,6 +144,11 @@ class SoftKeyRowsE2e : public PanelE2e, public ::testing::WithParamInterface<Row
         ASSERT_TRUE(TouchAt(kFirstMenuRowArea));
         ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CHANNEL_SETUP; }, 100));
     }
+    // The menu key with the menus protected by password: the login.
+    void Login() {
+        APP_SETTINGS_GetUserTable()->header = kProtectionPassword;
+        ASSERT_EQ(MenuKey(), SCREEN_LOGIN);
+    }
     void Item(std::uint32_t item, std::uint32_t screen) {
         ASSERT_TRUE(Touch(item));
         ASSERT_TRUE(RunUntil([this, screen] { return Top() == screen; }, 300));
@@ -152,6 +162,12 @@ class SoftKeyRowsE2e : public PanelE2e, public ::testing::WithParamInterface<Row
     }
 
   protected:
+    void TearDown() override {
+        UiLogin = {0, UI_USER_ANONYMOUS};
+        UI_LoginThrottle_Succeeded();
+        PanelE2e::TearDown();
+    }
+
     void Open(const RowCase& c) {
         ASSERT_NO_FATAL_FAILURE(StartMeasuring());
         ASSERT_NO_FATAL_FAILURE(c.open(*this));
@@ -518,6 +534,7 @@ const RowCase kRows[] = {
     {"MeasureMenu", SCREEN_MEASURE_MENU,
      [](SoftKeyRowsE2e& t) { t.ConfigRow(kMeasurementRow, SCREEN_MEASURE_MENU); }, WID_HOME_KEY,
      SCREEN_HOME_MENU, SCREEN_CONFIG_MENU},
+    {"Login", SCREEN_LOGIN, [](SoftKeyRowsE2e& t) { t.Login(); }, WID_LOGIN_CANCEL, SCREEN_HOME, 0},
     {"MessageBox", SCREEN_MESSAGE_BOX, [](SoftKeyRowsE2e& t) { t.FailedSaveBox(); }, 0,
      SCREEN_CONFIG_MENU, 0},
 };
