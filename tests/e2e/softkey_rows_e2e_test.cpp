@@ -39,6 +39,7 @@
 #include "ui_screen_set_points.h"
 #include "ui_screen_system_setup.h"
 #include "ui_screen_trend.h"
+#include "ui_screen_user_management.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ constexpr std::size_t kGeneralAlarmRow = 4;
 constexpr std::size_t kAoutCalRecord = 3;  // in CalMenuItems
 constexpr std::size_t kSystemRow = 9;
 constexpr std::size_t kServiceRow = 11;
+constexpr std::size_t kUserManagementRow = 13;
 constexpr std::size_t kCustomKeyRow = 15;
 constexpr std::uint8_t kNoAction = GUI_SOFTKEY_NONE;
 // The face of key k: x from 80 k, below the lowest point a popup's dialog reaches into the band.
@@ -444,8 +446,8 @@ const RowCase kRows[] = {
     {"PidSetup", SCREEN_PID_SETUP, [](SoftKeyRowsE2e& t) { t.ConfigRow(10, SCREEN_PID_SETUP); },
      WID_PATH_KEY, SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
     {"UserManagement", SCREEN_USER_MANAGEMENT,
-     [](SoftKeyRowsE2e& t) { t.ConfigRow(13, SCREEN_USER_MANAGEMENT); }, WID_PATH_KEY,
-     SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
+     [](SoftKeyRowsE2e& t) { t.ConfigRow(kUserManagementRow, SCREEN_USER_MANAGEMENT); },
+     WID_PATH_KEY, SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
     {"Reset", SCREEN_RESET, [](SoftKeyRowsE2e& t) { t.ConfigRow(14, SCREEN_RESET); }, WID_PATH_KEY,
      SCREEN_CONFIG_MENU, SCREEN_CONFIG_MENU},
     {"CustomKey", SCREEN_CUSTOM_KEY, [](SoftKeyRowsE2e& t) { t.ConfigRow(15, SCREEN_CUSTOM_KEY); },
@@ -535,6 +537,12 @@ const RowCase kRows[] = {
      [](SoftKeyRowsE2e& t) { t.ConfigRow(kMeasurementRow, SCREEN_MEASURE_MENU); }, WID_HOME_KEY,
      SCREEN_HOME_MENU, SCREEN_CONFIG_MENU},
     {"Login", SCREEN_LOGIN, [](SoftKeyRowsE2e& t) { t.Login(); }, WID_LOGIN_CANCEL, SCREEN_HOME, 0},
+    {"PasswordChange", SCREEN_PASSWORD_CHANGE,
+     [](SoftKeyRowsE2e& t) {
+         ASSERT_NO_FATAL_FAILURE(t.ConfigRow(kUserManagementRow, SCREEN_USER_MANAGEMENT));
+         t.Item(WID_USERS_PASSWORD, SCREEN_PASSWORD_CHANGE);
+     },
+     WID_PASSWORD_CANCEL, SCREEN_USER_MANAGEMENT, 0},
     {"MessageBox", SCREEN_MESSAGE_BOX, [](SoftKeyRowsE2e& t) { t.FailedSaveBox(); }, 0,
      SCREEN_CONFIG_MENU, 0},
 };
