@@ -73,8 +73,8 @@ class SoftKeyRowsE2e;
 using OpenPath = void (*)(SoftKeyRowsE2e& test);
 
 // A row's screen, the path that opens it from the measurement screen, what key 4 is tried on
-// (the item the focus keys step to; 0: the item focused when the screen opens) and the screen it
-// then leaves on top, and the screen the back key returns to.
+// (the item the focus key steps to; 0: where the focus key's round left the focus) and the screen
+// it then leaves on top, and the screen the back key returns to (0: the row has no back key).
 struct RowCase {
     const char* name;
     std::uint32_t screen;
