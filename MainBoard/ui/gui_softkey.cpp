@@ -371,7 +371,11 @@ SoftKeyBarWidget* UI_SoftKeyBar_Create(ScreenWidget* screen) {
     bar->actions = SoftKeyActionTable;
     bar->row = row;
     bar->tables = &SoftKeyTables;
-    GUI_AppendChild(&screen->header, &bar->header);
+    // The bar is the screen's first child whatever the screen's init callback added before it:
+    // UI_SoftKeyBar_Of and GUI_DestroyChildren find it there.
+    bar->header.parent = &screen->header;
+    bar->header.next = screen->header.child;
+    screen->header.child = &bar->header;
     bar->header.depth = 0;
     UI_SoftKeyBar_RunLabels(bar);
     return bar;

@@ -93,9 +93,9 @@ const SoftKeyLayoutRow* UI_SoftKey_FindLayout(std::uint32_t owner);
 // The action row of code, none when it has none (code 0x0E).
 const SoftKeyActionRow* UI_SoftKey_FindAction(std::uint8_t code);
 
-// Takes a bar, binds it to the screen's layout row and appends it as the screen's last child
-// (depth 0); its label function runs once. A screen id without a row is a fault of the tables:
-// the program stops naming the id.
+// Takes a bar, binds it to the screen's layout row and links it in as the screen's first child
+// (depth 0), before any widget the screen's init callback added; its label function runs once. A
+// screen id without a row is a fault of the tables: the program stops naming the id.
 SoftKeyBarWidget* UI_SoftKeyBar_Create(ScreenWidget* screen);
 // The screen's bar (its first child with id WID_SOFTKEY_BAR), none without one.
 SoftKeyBarWidget* UI_SoftKeyBar_Of(ScreenWidget* screen);
@@ -146,7 +146,9 @@ void UI_SoftKey_SelectLayoutNote(WidgetHeader* note);
 // Focus walks. Tree: after the focused item (list rows step through the list first), depth first
 // over the screen's widgets (at most GUI_WALK_LIMIT pending; more stops the program), the first
 // enabled shown item of the general table, 12354, the back key on a popup, or the paged list;
-// 12353 when none. List: the layout's candidate list, the id after the focused one, wrapping.
+// 12353 when none. List: the layout's candidate list (without the ids the screen does not hold,
+// except 12353 and 12354), the id after the focused one, wrapping. Focusing an item the page
+// cannot highlight removes the highlight shown.
 std::uint32_t UI_SoftKey_NextInTree(ScreenWidget* screen);
 std::uint32_t UI_SoftKey_NextInList(ScreenWidget* screen);
 

@@ -57,10 +57,19 @@ std::uint16_t HighlightOf(ScreenWidget* screen, std::uint32_t item) {
     return row != nullptr ? static_cast<std::uint16_t>(row->highlight) : GUI_ELEMENT_NONE;
 }
 
+// The highlight follows the focus; where the page has nothing to highlight for the focused
+// element (the home key's place on some set-up pages), the old highlight goes, so the frame never
+// shows another item as the one key 4 presses.
+void ShowFocus(std::uint16_t element) {
+    if (!GUI_HighlightElement(static_cast<std::int16_t>(element))) {
+        GUI_HighlightElement(-1);
+    }
+}
+
 void Focus(ScreenWidget* screen, std::uint32_t item) {
     screen->focused_item = item;
     screen->focused_element = HighlightOf(screen, item);
-    GUI_HighlightElement(static_cast<std::int16_t>(screen->focused_element));
+    ShowFocus(screen->focused_element);
 }
 
 // The state byte of a general item; none when it has no row or no state variable.
@@ -263,7 +272,12 @@ std::uint8_t LayoutList(ScreenWidget* screen, std::uint32_t* out) {
         default:
             break;
     }
-    return n;
+    // An id the screen does not hold can take no focus: it is neither drawn nor pressed. The
+    // navigation keys stay, as the screen answers them itself.
+    const auto absent = [screen](std::uint32_t id) {
+        return id != kNavFirst && id != kNavSecond && !Present(screen, id);
+    };
+    return static_cast<std::uint8_t>(std::remove_if(out, out + n, absent) - out);
 }
 
 bool UsesList(std::uint32_t layout, bool buttons) {

@@ -29,13 +29,15 @@ inline constexpr std::uint32_t WID_AOUT_TEST_MINUS_1 = 12344;  // their minus an
 inline constexpr std::uint32_t WID_AOUT_TEST_PLUS_1 = 12345;
 inline constexpr std::uint32_t WID_AOUT_TEST_MINUS_2 = 12346;
 inline constexpr std::uint32_t WID_AOUT_TEST_PLUS_2 = 12347;
-inline constexpr std::uint32_t WID_OUTPUT_TEST_LABEL = 12476;    // + row: "#1" ..
-inline constexpr std::uint32_t WID_OUTPUT_TEST_UNIT = 12480;     // + row (Set Aout: "mA")
-inline constexpr std::uint32_t WID_OUTPUT_TEST_VALUE = 12482;    // + row: the value shown
-inline constexpr std::uint32_t WID_IO_READ_UNIT = 12486;         // + row (Read pages: "mA")
-inline constexpr std::uint32_t WID_RELAY_TEST_CHOICE = 12360;    // + row: off/on selectors
-inline constexpr std::uint32_t WID_RELAY_TEST_PREVIOUS = 12344;  // + 2 x row
-inline constexpr std::uint32_t WID_RELAY_TEST_NEXT = 12345;      // + 2 x row
+inline constexpr std::uint32_t WID_OUTPUT_TEST_LABEL = 12476;  // + row: "#1" ..
+inline constexpr std::uint32_t WID_OUTPUT_TEST_UNIT = 12480;   // + row (Set Aout: "mA")
+inline constexpr std::uint32_t WID_OUTPUT_TEST_VALUE = 12482;  // + row: the value shown
+inline constexpr std::uint32_t WID_IO_READ_UNIT = 12486;       // + row (Read pages: "mA")
+inline constexpr std::uint32_t WID_RELAY_TEST_CHOICE = 12360;  // + row: off/on selectors
+// The selectors' keys are the push buttons 12336-12343, the ones the front keys step through
+// on this layout.
+inline constexpr std::uint32_t WID_RELAY_TEST_PREVIOUS = 12336;  // + 2 x row
+inline constexpr std::uint32_t WID_RELAY_TEST_NEXT = 12337;      // + 2 x row
 
 inline constexpr std::uint8_t UI_AOUT_TEST_ROWS = 4;
 inline constexpr std::uint8_t UI_AOUT_TEST_PAGE = 2;

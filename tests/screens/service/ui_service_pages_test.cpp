@@ -9,6 +9,7 @@
 #include "gui_touch.h"
 #include "screen_test.h"
 #include "service_screen_test_support.h"
+#include "ui_screen_output_test.h"
 #include "ui_screen_panel_test.h"
 #include "ui_screen_service.h"
 
@@ -74,7 +75,7 @@ TEST_F(ServicePages, KeysOfEveryTestPageAreTouchable) {
         std::vector<std::uint32_t> keys;
     };
     const Case cases[] = {
-        {SCREEN_RELAY_TEST, 0, {12344, 12351, ITEM_POPUP_BACK}},
+        {SCREEN_RELAY_TEST, 0, {WID_RELAY_TEST_PREVIOUS, WID_RELAY_TEST_NEXT + 6, ITEM_POPUP_BACK}},
         {SCREEN_IO_READ, 3, {ITEM_POPUP_BACK, ITEM_PAGE_DOWN}},
         {SCREEN_TOUCH_PAD_TEST, 0, {WID_PANEL_TOUCH}},
         {SCREEN_DISPLAY_TEST, 0, {WID_PANEL_TOUCH}},
