@@ -22,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -62,6 +63,8 @@ constexpr std::int32_t kNoteExitY = 165;
 constexpr char16_t kTooHigh[] = u"99999999";
 // A slow store: the save after Yes waits this long for its commit.
 constexpr int kSlowSavePasses = 50;
+// After the save: the screens it closes are gone.
+constexpr int kAfterSavePasses = 100;
 // Ways back tried before a screen is reached again from a restart.
 constexpr int kWaysBack = 2;
 // Ways home tried before the route is replayed from a restart, and the passes each may take.
@@ -397,16 +400,44 @@ class SweepE2e : public PanelWalkE2e {
         HoldCommits(true);
         const bool yes = Touch(ITEM_YES);
         path_.push_back(Step{SCREEN_QUESTION, 't', 0, 0, 0, 0, kHold, yes});
+        const bool saving = Top() == SCREEN_QUESTION;
+        // No first (a touch of another key may take the page's keys away), then every key.
+        if (ItemShown(ITEM_NO)) {
+            const bool no = Touch(ITEM_NO);
+            path_.push_back(Step{Top(), 't', 0, 0, 0, 0, kHold, no});
+        }
         for (const std::uint16_t area : PageAreas()) {
             Press(area);
         }
         PressFrontKey(kQuestionNo);
         PressFrontKey(kQuestionCancel);
         Pass(kSlowSavePasses);
+        // A question that waits for its save takes no second answer meanwhile.
+        if (saving && Top() != SCREEN_QUESTION) {
+            FailWithPath(Where(), path_,
+                         "a second answer while the save of Yes ran closed the question");
+        }
         HoldCommits(false);
         RunUntil([this] { return Top() != SCREEN_QUESTION; }, 500);
-        RestartWhenAsked(path_);
+        Pass(kAfterSavePasses);
+        if (RestartWhenAsked(path_)) {
+            return;
+        }
+        const std::uint32_t landed = Top();
         ExpectAnswers("the panel after Yes with a second answer while the save ran");
+        // The answer is taken once: the panel is where the opener leads with nothing to save.
+        if (!HasFailure() && Back(node)) {
+            Press(opener);
+            Pass(kAfterSavePasses);
+            if (Top() != SCREEN_QUESTION && Top() != landed) {
+                char what[160];
+                std::snprintf(what, sizeof what,
+                              "Yes with a second answer while the save ran left screen 0x%04X "
+                              "on top, the opener with nothing to save leads to 0x%04X",
+                              static_cast<unsigned>(landed), static_cast<unsigned>(Top()));
+                FailWithPath(Where(), path_, what);
+            }
+        }
     }
 
     void WorkNote(const Node& node, std::uint16_t opener) {
@@ -522,6 +553,11 @@ class SweepE2e : public PanelWalkE2e {
     std::vector<TouchArea> arrived_;  // the page of the node as reached
     std::set<std::pair<std::uint32_t, int>> seen_;
 };
+
+// A branch's name for the test's listing.
+void PrintTo(const Branch& branch, std::ostream* out) {
+    *out << branch.name;
+}
 
 class SweepBranch : public SweepE2e, public ::testing::WithParamInterface<Branch> {};
 
