@@ -1,0 +1,127 @@
+// The window program as a process on a private X server, closed by its user as a window manager's
+// close button closes it (the test is that user: an X client of the display, x11_user.h): the
+// firmware stops in order and writes its settings, and the next start loads them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "firmware_process.h"
+#include "private_display.h"
+#include "time_scale.h"
+#include "x11_user.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::X11User;
+
+constexpr const char* kFirstStart = "Start state 2: parameter store newly initialised";
+constexpr const char* kLoaded = "Start state 1: parameter store loaded";
+
+// The image's page states (one byte a page, 'F' when both banks hold the page complete).
+constexpr std::size_t kPageStates = 0xD000;
+constexpr std::size_t kPageStateCount = 0xD0;
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// The program's window once it is mapped and takes WM_DELETE_WINDOW.
+std::optional<xcb_window_t> WaitForWindow(X11User& user,
+                                          const test_support::FirmwareProcess& program) {
+    std::optional<xcb_window_t> window;
+    WaitUntil([&] { return (window = user.ClosableWindowOf(program.Pid())).has_value(); },
+              test_support::Scaled(60s));
+    return window;
+}
+
+void ExpectAnOrderlyStop(const std::string& output) {
+    for (const char* unwanted :
+         {"Exiting with error", "RTOS:", "has not ended within", "The X11 connection broke"}) {
+        EXPECT_EQ(output.find(unwanted), std::string::npos) << unwanted << "\n" << output;
+    }
+}
+
+// A private display with its user, and the window program's command line on it.
+class SimWindowClose : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(test_support::kXvfbPath)) {
+            GTEST_SKIP() << test_support::kXvfbPath << " is missing (Debian package xvfb)";
+        }
+        name_ = display_.Start(test_support::Scaled(20s));
+        ASSERT_TRUE(name_.has_value()) << "Xvfb did not start";
+        user_.emplace(*name_);
+        ASSERT_TRUE(user_->Connected());
+    }
+
+    std::vector<std::string> Arguments(const std::string& port) const {
+        return {"-platform", "xcb", "-display", *name_, "-sp:" + port};
+    }
+    X11User& User() { return *user_; }
+
+  private:
+    test_support::PrivateDisplay display_;
+    std::optional<std::string> name_;
+    std::optional<X11User> user_;
+};
+
+// A first start closed by its user once it has reported its start: the close stops the firmware
+// in order, its settings written (both banks of the image complete), and ends the program with
+// the firmware's code, as the console's close does. The next start loads that image; its window
+// is closed the same way.
+TEST_F(SimWindowClose, ClosingTheWindowStopsTheFirmwareInOrder) {
+    test_support::FirmwareProcess program(CORVANE_DEMO_PATH, "WindowClosed");
+    program.Start(Arguments("26424"));
+    std::optional<xcb_window_t> window = WaitForWindow(User(), program);
+    ASSERT_TRUE(window.has_value()) << program.Output();
+    ASSERT_TRUE(program.WaitForOutput(kFirstStart, test_support::Scaled(60s))) << program.Output();
+    ASSERT_TRUE(User().AskToClose(*window));
+    ASSERT_EQ(program.Wait(test_support::Scaled(30s)), 1) << program.Output();
+    ExpectAnOrderlyStop(program.Output());
+    const std::string image = FileBytes(program.Folder() / "MAIN.bin");
+    ASSERT_EQ(image.size(), 65536u);
+    EXPECT_EQ(image.substr(kPageStates, kPageStateCount), std::string(kPageStateCount, 'F'));
+
+    program.Start(Arguments("26424"));
+    window = WaitForWindow(User(), program);
+    ASSERT_TRUE(window.has_value()) << program.Output();
+    ASSERT_TRUE(program.WaitForOutput(kLoaded, test_support::Scaled(60s))) << program.Output();
+    ASSERT_TRUE(User().AskToClose(*window));
+    EXPECT_EQ(program.Wait(test_support::Scaled(30s)), 1) << program.Output();
+    ExpectAnOrderlyStop(program.Output());
+}
+
+// A close as soon as the window is shown, while the firmware may still be starting, is not lost:
+// the program ends as above.
+TEST_F(SimWindowClose, ACloseDuringTheStartEndsTheProgramInOrder) {
+    test_support::FirmwareProcess program(CORVANE_DEMO_PATH, "WindowClosedEarly");
+    program.Start(Arguments("26425"));
+    const std::optional<xcb_window_t> window = WaitForWindow(User(), program);
+    ASSERT_TRUE(window.has_value()) << program.Output();
+    ASSERT_TRUE(User().AskToClose(*window));
+    EXPECT_EQ(program.Wait(test_support::Scaled(30s)), 1) << program.Output();
+    ExpectAnOrderlyStop(program.Output());
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// A user of an X display, for the window program's process tests: finds the program's top-level
+// window and closes it as a window manager's close button does (the WM_DELETE_WINDOW message of
+// the window's WM_PROTOCOLS; no window manager runs on a private Xvfb). Plain xcb, so the tests
+// need nothing beyond libxcb.
+//
+// Every request is checked, that is answered by the server, before the call returns. This is not
+// only for the result: the X server can drop requests it has not read yet when their client
+// disconnects (it closes a connection whose peer has hung up), so a close sent and flushed just
+// before the client's end was lost in about half the runs on a loaded machine.
+//
+// Thread: the test's thread only; one connection per object.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+class X11User {
+  public:
+    // Connects to display (":N"); Connected() says whether that worked.
+    explicit X11User(const std::string& display)
+        : connection_(xcb_connect(display.c_str(), nullptr)) {
+        if (Connected()) {
+            root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+            protocols_ = Atom("WM_PROTOCOLS");
+            delete_window_ = Atom("WM_DELETE_WINDOW");
+            pid_ = Atom("_NET_WM_PID");
+        }
+    }
+    ~X11User() { xcb_disconnect(connection_); }
+    X11User(const X11User&) = delete;
+    X11User& operator=(const X11User&) = delete;
+
+    bool Connected() const { return xcb_connection_has_error(connection_) == 0; }
+
+    // The top-level window of process pid that a user can close: mapped (viewable) and taking
+    // WM_DELETE_WINDOW in its WM_PROTOCOLS. Nothing while there is none (not made yet, not
+    // mapped yet, or its protocols not set yet).
+    std::optional<xcb_window_t> ClosableWindowOf(int pid) {
+        if (!Connected()) {
+            return std::nullopt;
+        }
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr),
+            &std::free);
+        if (!tree) {
+            return std::nullopt;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const int count = xcb_query_tree_children_length(tree.get());
+        for (int i = 0; i < count; ++i) {
+            const xcb_window_t window = children[i];
+            if (Viewable(window) &&
+                Cardinals(window, pid_, XCB_ATOM_CARDINAL) ==
+                    std::vector<std::uint32_t>{static_cast<std::uint32_t>(pid)}) {
+                for (const std::uint32_t protocol : Cardinals(window, protocols_, XCB_ATOM_ATOM)) {
+                    if (protocol == delete_window_) {
+                        return window;
+                    }
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    // WM_DELETE_WINDOW to window, as a window manager sends it for its close button. True when
+    // the server took the message (the window still existed).
+    bool AskToClose(xcb_window_t window) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols_;
+        message.data.data32[0] = delete_window_;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        return Checked(xcb_send_event_checked(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                              reinterpret_cast<const char*>(&message)));
+    }
+
+  private:
+    template <typename T>
+    using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+    xcb_atom_t Atom(const char* name) {
+        Reply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(
+                connection_,
+                xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)),
+                                name),
+                nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+
+    bool Viewable(xcb_window_t window) {
+        Reply<xcb_get_window_attributes_reply_t> reply(
+            xcb_get_window_attributes_reply(
+                connection_, xcb_get_window_attributes(connection_, window), nullptr),
+            &std::free);
+        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    // A 32-bit property of window (empty when it has none of that type).
+    std::vector<std::uint32_t> Cardinals(xcb_window_t window, xcb_atom_t property,
+                                         xcb_atom_t type) {
+        Reply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(connection_,
+                                   xcb_get_property(connection_, 0, window, property, type, 0, 32),
+                                   nullptr),
+            &std::free);
+        if (!reply || reply->format != 32) {
+            return {};
+        }
+        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+    }
+
+    bool Checked(xcb_void_cookie_t cookie) {
+        xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+        std::free(error);
+        return error == nullptr && Connected();
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_atom_t protocols_ = XCB_ATOM_NONE;
+    xcb_atom_t delete_window_ = XCB_ATOM_NONE;
+    xcb_atom_t pid_ = XCB_ATOM_NONE;
+};
+
+}  // namespace test_support
