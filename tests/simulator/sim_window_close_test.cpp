@@ -15,6 +15,7 @@
 #include "firmware_process.h"
 #include "private_display.h"
 #include "time_scale.h"
+#include "vt2ui_front_end.h"
 #include "x11_user.h"
 
 namespace {
@@ -120,6 +121,31 @@ TEST_F(SimWindowClose, ACloseDuringTheStartEndsTheProgramInOrder) {
     const std::optional<xcb_window_t> window = WaitForWindow(User(), program);
     ASSERT_TRUE(window.has_value()) << program.Output();
     ASSERT_TRUE(User().AskToClose(*window));
+    EXPECT_EQ(program.Wait(test_support::Scaled(30s)), 1) << program.Output();
+    ExpectAnOrderlyStop(program.Output());
+}
+
+// The firmware's restart request (here the simulated reset from the front end) starts the
+// program again in its place: its window goes and a new one comes up on the same display, on the
+// same image, and closing that window ends the program in order as well.
+TEST_F(SimWindowClose, TheWindowOfTheProgramStartedAgainClosesAsTheFirst) {
+    test_support::FirmwareProcess program(CORVANE_DEMO_PATH, "WindowRestartClosed");
+    program.Start(Arguments("26426"));
+    const std::optional<xcb_window_t> first = WaitForWindow(User(), program);
+    ASSERT_TRUE(first.has_value()) << program.Output();
+    ASSERT_TRUE(program.WaitForOutput(kFirstStart, test_support::Scaled(60s))) << program.Output();
+    ASSERT_TRUE(User().WatchTopLevels());
+    test_support::Vt2UiFrontEnd front_end;
+    ASSERT_TRUE(front_end.Connect(26426, test_support::Scaled(20s))) << program.Output();
+    front_end.Send(0x4F0001, "");  // the simulated reset
+
+    EXPECT_TRUE(WaitUntil([&] { return User().Destroyed(*first); }, test_support::Scaled(60s)))
+        << "the first window stays\n"
+        << program.Output();
+    ASSERT_TRUE(program.WaitForOutput(kLoaded, test_support::Scaled(60s))) << program.Output();
+    const std::optional<xcb_window_t> again = WaitForWindow(User(), program);
+    ASSERT_TRUE(again.has_value()) << program.Output();
+    ASSERT_TRUE(User().AskToClose(*again));
     EXPECT_EQ(program.Wait(test_support::Scaled(30s)), 1) << program.Output();
     ExpectAnOrderlyStop(program.Output());
 }

@@ -1,7 +1,7 @@
 // A user of an X display, for the window program's process tests: finds the program's top-level
-// window and closes it as a window manager's close button does (the WM_DELETE_WINDOW message of
-// the window's WM_PROTOCOLS; no window manager runs on a private Xvfb). Plain xcb, so the tests
-// need nothing beyond libxcb.
+// window, closes it as a window manager's close button does (the WM_DELETE_WINDOW message of the
+// window's WM_PROTOCOLS; no window manager runs on a private Xvfb) and sees it go. Plain xcb, so
+// the tests need nothing beyond libxcb.
 //
 // Every request is checked, that is answered by the server, before the call returns. This is not
 // only for the result: the X server can drop requests it has not read yet when their client
@@ -13,6 +13,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,25 @@ class X11User {
                                               reinterpret_cast<const char*>(&message)));
     }
 
+    // From now on the user notes every top-level window that is destroyed (a window of a program
+    // that ends goes with its connection). True when that worked.
+    bool WatchTopLevels() {
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        return Checked(
+            xcb_change_window_attributes_checked(connection_, root_, XCB_CW_EVENT_MASK, &mask));
+    }
+    // True once window was destroyed after WatchTopLevels (the server may give its number to a
+    // later window again).
+    bool Destroyed(xcb_window_t window) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY) {
+                destroyed_.push_back(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+            }
+            std::free(event);
+        }
+        return std::find(destroyed_.begin(), destroyed_.end(), window) != destroyed_.end();
+    }
+
   private:
     template <typename T>
     using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -134,6 +154,7 @@ class X11User {
     xcb_atom_t protocols_ = XCB_ATOM_NONE;
     xcb_atom_t delete_window_ = XCB_ATOM_NONE;
     xcb_atom_t pid_ = XCB_ATOM_NONE;
+    std::vector<xcb_window_t> destroyed_;
 };
 
 }  // namespace test_support
