@@ -1,6 +1,6 @@
 // The window program as a process on a private X server, closed by its user as a window manager's
 // close button closes it (the test is that user: an X client of the display, x11_user.h): the
-// firmware stops in order and writes its settings, and the next start loads them.
+// firmware stops in order, the image is whole and the next start loads it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -88,9 +88,9 @@ class SimWindowClose : public ::testing::Test {
 };
 
 // A first start closed by its user once it has reported its start: the close stops the firmware
-// in order, its settings written (both banks of the image complete), and ends the program with
-// the firmware's code, as the console's close does. The next start loads that image; its window
-// is closed the same way.
+// in order, leaves the image whole (both banks complete) and ends the program with the firmware's
+// code, as the console's close does. The next start loads that image; its window is closed the
+// same way.
 TEST_F(SimWindowClose, ClosingTheWindowStopsTheFirmwareInOrder) {
     test_support::FirmwareProcess program(CORVANE_DEMO_PATH, "WindowClosed");
     program.Start(Arguments("26424"));
