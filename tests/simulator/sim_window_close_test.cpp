@@ -3,7 +3,9 @@
 // firmware stops in order, the image is whole and the next start loads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +35,60 @@ constexpr std::size_t kPageStateCount = 0xD0;
 std::string FileBytes(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// What the display shows, read from the window's pixels. The display's left top pixel in the
+// window, and its size.
+constexpr int kDisplayX = 154;
+constexpr int kDisplayY = 172;
+constexpr int kDisplayWidth = 320;
+constexpr int kDisplayHeight = 240;
+// Brightest component of a pixel drawn dark (grey levels 0-2 of the display's ramp).
+constexpr int kDark = 60;
+
+struct Point {
+    int x;
+    int y;
+};
+// Display points of the screens the settings test goes through.
+constexpr Point kQuestionYes{100, 190};      // the first start's sensor question: Yes
+constexpr Point kMeasuredValue{160, 120};    // measurement screen: its values (shows the keys)
+constexpr Point kNextMenuPage{289, 176};     // CONFIG: ">"
+constexpr Point kDisplaySetupRow{130, 114};  // CONFIG page 2: "Display Setup"
+constexpr Point kBrightnessDown{75, 147};    // Display Setup: "Max -"
+constexpr Point kBack{289, 17};              // Display Setup: "Back"
+// Front keys under the display, in the window (key 1 at the left).
+constexpr Point FrontKey(int key) {
+    return {157 + 82 * (key - 1) + 34, 457};
+}
+
+std::vector<std::uint8_t> Display(X11User& user, xcb_window_t window) {
+    return user.Pixels(window, kDisplayX, kDisplayY, kDisplayWidth, kDisplayHeight)
+        .value_or(std::vector<std::uint8_t>{});
+}
+
+// True when every pixel of display row y from x0 to x1 is dark.
+bool DarkRow(const std::vector<std::uint8_t>& display, int x0, int x1, int y) {
+    if (display.empty()) {
+        return false;
+    }
+    const auto row = display.begin() + y * kDisplayWidth;
+    return *std::max_element(row + x0, row + x1 + 1) <= kDark;
+}
+
+// The first start's question "Change Ch1 to New Sensor ... ?": its title bar, and its "No" key
+// dark as the chosen one.
+bool QuestionShown(const std::vector<std::uint8_t>& display) {
+    return DarkRow(display, 56, 256, 31) && DarkRow(display, 181, 196, 190);
+}
+
+// The measurement screen: its dark title bar, no question over it.
+bool MeasurementShown(const std::vector<std::uint8_t>& display) {
+    return DarkRow(display, 6, 256, 8) && !QuestionShown(display);
+}
+
+int Brightest(const std::vector<std::uint8_t>& display) {
+    return display.empty() ? -1 : *std::max_element(display.begin(), display.end());
 }
 
 template <typename Condition>
@@ -80,6 +136,30 @@ class SimWindowClose : public ::testing::Test {
         return {"-platform", "xcb", "-display", *name_, "-sp:" + port};
     }
     X11User& User() { return *user_; }
+
+    // A click at a display point (held as a finger holds a touch), then the wait until the display
+    // has changed and shows the same for 500 ms: the firmware has taken the touch and drawn its
+    // answer. False when nothing changes.
+    bool TouchAndWait(xcb_window_t window, Point point, bool on_display = true) {
+        const std::vector<std::uint8_t> before = Display(User(), window);
+        const int x = on_display ? kDisplayX + point.x : point.x;
+        const int y = on_display ? kDisplayY + point.y : point.y;
+        if (!User().Click(window, x, y, 150ms)) {
+            return false;
+        }
+        std::vector<std::uint8_t> shown = before;
+        auto steady_since = std::chrono::steady_clock::now();
+        return WaitUntil(
+            [&] {
+                std::vector<std::uint8_t> now = Display(User(), window);
+                if (now != shown) {
+                    shown = std::move(now);
+                    steady_since = std::chrono::steady_clock::now();
+                }
+                return shown != before && std::chrono::steady_clock::now() - steady_since >= 500ms;
+            },
+            test_support::Scaled(20s));
+    }
 
   private:
     test_support::PrivateDisplay display_;
@@ -148,6 +228,56 @@ TEST_F(SimWindowClose, TheWindowOfTheProgramStartedAgainClosesAsTheFirst) {
     ASSERT_TRUE(User().AskToClose(*again));
     EXPECT_EQ(program.Wait(test_support::Scaled(30s)), 1) << program.Output();
     ExpectAnOrderlyStop(program.Output());
+}
+
+// The user changes a setting and closes the window at once: the first start's sensor question
+// answered Yes, then CONFIG, Display Setup, the maximum brightness one step down (the display
+// dims), Back and "Save Changes" Yes; the window closed as soon as the display has settled after
+// that answer. The change survives the close: the next start shows its display as dim.
+TEST_F(SimWindowClose, ASettingSavedJustBeforeTheCloseIsKept) {
+    test_support::FirmwareProcess program(CORVANE_DEMO_PATH, "WindowClosedSaved");
+    program.Start(Arguments("26427"));
+    std::optional<xcb_window_t> window = WaitForWindow(User(), program);
+    ASSERT_TRUE(window.has_value()) << program.Output();
+    // The question may be drawn before the firmware takes touches, and it is asked again after a
+    // while without an answer: the user touches Yes whenever it is up, until the measurement
+    // screen shows.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<std::uint8_t> shown = Display(User(), *window);
+            if (QuestionShown(shown)) {
+                User().Click(*window, kDisplayX + kQuestionYes.x, kDisplayY + kQuestionYes.y,
+                             200ms);
+                WaitUntil([&] { return !QuestionShown(Display(User(), *window)); }, 2s);
+            }
+            return MeasurementShown(shown);
+        },
+        test_support::Scaled(90s)))
+        << program.Output();
+    const int full = Brightest(Display(User(), *window));
+    ASSERT_TRUE(TouchAndWait(*window, kMeasuredValue));
+    ASSERT_TRUE(TouchAndWait(*window, FrontKey(4), false));  // Config
+    ASSERT_TRUE(TouchAndWait(*window, kNextMenuPage));
+    ASSERT_TRUE(TouchAndWait(*window, kDisplaySetupRow));
+    ASSERT_TRUE(TouchAndWait(*window, kBrightnessDown));
+    const int dimmed = Brightest(Display(User(), *window));
+    ASSERT_LT(dimmed, full);
+    ASSERT_TRUE(TouchAndWait(*window, kBack));
+    ASSERT_TRUE(TouchAndWait(*window, FrontKey(1), false));  // "Save Changes": Yes
+    ASSERT_TRUE(User().AskToClose(*window));
+    ASSERT_EQ(program.Wait(test_support::Scaled(30s)), 1) << program.Output();
+    ExpectAnOrderlyStop(program.Output());
+
+    program.Start(Arguments("26427"));
+    window = WaitForWindow(User(), program);
+    ASSERT_TRUE(window.has_value()) << program.Output();
+    ASSERT_TRUE(program.WaitForOutput(kLoaded, test_support::Scaled(60s))) << program.Output();
+    ASSERT_TRUE(WaitUntil([&] { return MeasurementShown(Display(User(), *window)); },
+                          test_support::Scaled(60s)))
+        << program.Output();
+    EXPECT_EQ(Brightest(Display(User(), *window)), dimmed) << "the brightness was not kept";
+    ASSERT_TRUE(User().AskToClose(*window));
+    EXPECT_EQ(program.Wait(test_support::Scaled(30s)), 1) << program.Output();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A user of an X display, for the window program's process tests: finds the program's top-level
-// window, closes it as a window manager's close button does (the WM_DELETE_WINDOW message of the
-// window's WM_PROTOCOLS; no window manager runs on a private Xvfb) and sees it go. Plain xcb, so
-// the tests need nothing beyond libxcb.
+// window, clicks on it, reads its pixels, closes it as a window manager's close button does (the
+// WM_DELETE_WINDOW message of the window's WM_PROTOCOLS; no window manager runs on a private Xvfb)
+// and sees it go. Plain xcb, so the tests need nothing beyond libxcb.
 //
 // Every request is checked, that is answered by the server, before the call returns. This is not
 // only for the result: the X server can drop requests it has not read yet when their client
@@ -14,12 +14,14 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test_support {
@@ -86,6 +88,41 @@ class X11User {
                                               reinterpret_cast<const char*>(&message)));
     }
 
+    // A left-button press, held for hold, and its release at window point (x, y), as the pointer
+    // makes them. True when the server took both.
+    bool Click(xcb_window_t window, int x, int y, std::chrono::milliseconds hold) {
+        const bool pressed = Button(window, x, y, true);
+        std::this_thread::sleep_for(hold);
+        return Button(window, x, y, false) && pressed;
+    }
+
+    // The pixels of a rectangle of window, row by row, each as its brightest component (0..255);
+    // nothing when the window cannot be read (not mapped, gone) or is not a 24-bit one.
+    std::optional<std::vector<std::uint8_t>> Pixels(xcb_window_t window, int x, int y, int width,
+                                                    int height) {
+        Reply<xcb_get_image_reply_t> image(
+            xcb_get_image_reply(
+                connection_,
+                xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window,
+                              static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                              static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                              ~0U),
+                nullptr),
+            &std::free);
+        const int count = width * height;
+        // A 24-bit window: four bytes a pixel, the fourth unused.
+        if (!image || image->depth != 24 || xcb_get_image_data_length(image.get()) < 4 * count) {
+            return std::nullopt;
+        }
+        const std::uint8_t* data = xcb_get_image_data(image.get());
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(count));
+        for (int pixel = 0; pixel < count; ++pixel) {
+            pixels[static_cast<std::size_t>(pixel)] =
+                std::max({data[4 * pixel], data[4 * pixel + 1], data[4 * pixel + 2]});
+        }
+        return pixels;
+    }
+
     // From now on the user notes every top-level window that is destroyed (a window of a program
     // that ends goes with its connection). True when that worked.
     bool WatchTopLevels() {
@@ -108,6 +145,26 @@ class X11User {
   private:
     template <typename T>
     using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+    bool Button(xcb_window_t window, int x, int y, bool press) {
+        xcb_button_press_event_t event{};
+        event.response_type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
+        event.detail = 1;
+        event.time = XCB_CURRENT_TIME;
+        event.root = root_;
+        event.event = window;
+        event.child = XCB_NONE;
+        event.event_x = static_cast<std::int16_t>(x);
+        event.event_y = static_cast<std::int16_t>(y);
+        event.root_x = event.event_x;
+        event.root_y = event.event_y;
+        event.state = press ? 0 : XCB_BUTTON_MASK_1;
+        event.same_screen = 1;
+        return Checked(xcb_send_event_checked(
+            connection_, 0, window,
+            press ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
+            reinterpret_cast<const char*>(&event)));
+    }
 
     xcb_atom_t Atom(const char* name) {
         Reply<xcb_intern_atom_reply_t> reply(
