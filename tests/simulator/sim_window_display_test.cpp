@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "firmware_process.h"
-#include "plat_file.h"
 #include "plat_process.h"
+#include "private_display.h"
 #include "sim_display_watch.h"
 #include "time_scale.h"
 
@@ -21,7 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
 constexpr const char* kFirstStart = "Start state 2: parameter store newly initialised";
 constexpr const char* kLoaded = "Start state 1: parameter store loaded";
 
@@ -39,53 +38,6 @@ std::string FileBytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// A virtual X server of the test's own; it picks a free display number and says which.
-class PrivateDisplay {
-  public:
-    PrivateDisplay()
-        : log_(std::filesystem::path(plat::MakeUniqueTempFolder("xvfb_")) / "xvfb.txt") {}
-    ~PrivateDisplay() {
-        End();
-        std::error_code ignored;
-        std::filesystem::remove_all(log_.parent_path(), ignored);
-    }
-
-    // The display's name (":N") once the server listens, or nothing.
-    std::optional<std::string> Start(std::chrono::milliseconds limit) {
-        server_ = plat::Spawn(
-            kXvfb, {kXvfb, "-displayfd", "1", "-screen", "0", "1280x720x24", "-nolisten", "tcp"},
-            false, log_.string());
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (server_.started && std::chrono::steady_clock::now() < end) {
-            const std::string text = FileBytes(log_);
-            std::size_t line_start = 0;
-            for (std::size_t at = text.find('\n'); at != std::string::npos;
-                 line_start = at + 1, at = text.find('\n', line_start)) {
-                const std::string line = text.substr(line_start, at - line_start);
-                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
-                    return ":" + line;
-                }
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return std::nullopt;
-    }
-
-    // The server killed: every client's connection breaks at once.
-    void End() {
-        if (server_.started && !ended_) {
-            plat::SendSignal(server_.pid, plat::ChildSignal::kKill);
-            plat::WaitForChild(server_, -1);
-            ended_ = true;
-        }
-    }
-
-  private:
-    std::filesystem::path log_;
-    plat::SpawnResult server_;
-    bool ended_ = false;
-};
-
 // One first start of the window on its own display and front-end port, up to the parameter
 // store's start.
 void StartOnDisplay(test_support::FirmwareProcess& program, const std::string& display,
@@ -98,13 +50,14 @@ void StartOnDisplay(test_support::FirmwareProcess& program, const std::string& d
 // (here the console's, which makes the firmware's same stop): no runtime error, no record of a
 // lost board, the same image, free for the next start.
 TEST(SimWindowDisplay, LostDisplayStopsTheProgramAsACloseDoes) {
-    if (!std::filesystem::exists(kXvfb)) {
-        GTEST_SKIP() << kXvfb << " is missing (Debian package xvfb): no private display to end";
+    if (!std::filesystem::exists(test_support::kXvfbPath)) {
+        GTEST_SKIP() << test_support::kXvfbPath
+                     << " is missing (Debian package xvfb): no private display to end";
     }
-    PrivateDisplay lost_display;
+    test_support::PrivateDisplay lost_display;
     const std::optional<std::string> lost_name = lost_display.Start(test_support::Scaled(20s));
     ASSERT_TRUE(lost_name.has_value()) << "Xvfb did not start";
-    PrivateDisplay kept_display;
+    test_support::PrivateDisplay kept_display;
     const std::optional<std::string> kept_name = kept_display.Start(test_support::Scaled(20s));
     ASSERT_TRUE(kept_name.has_value()) << "Xvfb did not start";
 
