@@ -60,6 +60,10 @@ struct SlaveAnswerSlot {
 struct SlaveRs485Table {
     bool loaded = false;
     std::uint32_t sensor_type = SLAVE_RS_TYPE_NONE;  // the type of the host's last push
+    // The conductivity sensor's raw resistance (ohm) as the host last pushed it; its reading in
+    // "G159" is that value through the sensor's curve ("G142"), so a written curve moves it.
+    float raw_resistance = 0.0f;
+    bool raw_pushed = false;
     std::array<SlaveRs485Entry, SLAVE_RS_ENTRIES> entries{};
 };
 
@@ -109,7 +113,12 @@ std::uint32_t SLAVE_RS_SensorType(SlaveRs485& rs);
 // SLAVE_INPUT_UpdatePages: the sensor type becomes input_type, then the host's eight floats
 // (values: 8 x float32, 4 bytes apart, native order) are written big-endian into the replies of
 // the type's pages (G159 for 5 and 6; G100, G133 for 12; G100, G112 for 17; G100, G101 for 21).
-// A page that is not recorded is skipped. A null values changes nothing.
+// A page that is not recorded is skipped. A null values changes nothing. The conductivity
+// sensor's first float is its raw resistance: "G159" carries it through the sensor's curve,
+// reading = square x^2 + linear x + offset with the first three floats of its "G142" answer; a
+// table without "G142", or with a curve of square and linear 0, carries it unchanged. "S142"
+// (the transmitter's electronics calibration) writes its six floats over that answer, so they
+// are read back and the reading follows them from then on.
 void SLAVE_INPUT_UpdatePages(SlaveRs485& rs, int input_type, const void* values);
 
 // Slave_TransRS485: answers the request of *length bytes in buffer (at least 256 bytes). Result 1

@@ -944,6 +944,20 @@ void PutConductivityHistory(std::vector<std::uint8_t>& data, bool periodic) {
     }
 }
 
+// "G142": the sensor's resistance curve, reading = square x^2 + linear x + offset over its raw
+// value x, and the reference resistors (ohm) its electronics calibration proposes. The sensor
+// keeps one curve: the answer is the same for every set the request names, so the line that the
+// set of argument 20 reads (bytes 4-19: slope, offset, two references) is this curve too. The
+// factory curve passes the raw resistance through unchanged; the references span the Pt1000
+// temperature element's range as well as the cell's (1000 ohm is 0 degC, 1500 ohm 130 degC).
+constexpr float kCondCurve[6] = {0.0f, 1.0f, 0.0f, 1000.0f, 1500.0f, 2000.0f};
+
+void PutConductivityCurve(std::vector<std::uint8_t>& data) {
+    for (std::size_t i = 0; i < std::size(kCondCurve); ++i) {
+        PutFloat(data, 4 * i, kCondCurve[i]);
+    }
+}
+
 void PutConductivityMaterials(std::vector<std::uint8_t>& data) {
     for (std::size_t k = 0; k < std::size(kCondMaterials); ++k) {
         PutText(data, 1 + 8 * k, 8, kCondMaterials[k]);
@@ -979,6 +993,9 @@ std::vector<std::uint8_t> AnswerData(const SensorReplyTag& tag, const ReplyRoleR
         PutFloat(data, 6, kCondLimits.temperature);
         PutFloat(data, 10, kCondLimits.conductivity);
         PutBigEndian(data, 14, kCondLimits.calibration_interval_days, 2);
+    }
+    if (conductivity && code == "G142") {
+        PutConductivityCurve(data);
     }
     if (conductivity && code == "G135") {
         PutConductivityMaterials(data);
