@@ -231,13 +231,22 @@ void UpdateReading(SlaveRs485Table& table) {
     }
 }
 
-// S142 of the conductivity sensor: the written coefficients become its curve.
-void WriteCurve(SlaveRs485Table& table, std::span<const std::uint8_t> request) {
-    if (request.size() < kCurveWriteAt + kCurveWriteBytes) {
+// S142 of the conductivity sensor: the written coefficients become its curve, kept for its text.
+void WriteCurve(SlaveRs485& rs, std::span<const std::uint8_t> request) {
+    const std::span<std::uint8_t> curve = DataOf(rs.table, "G142", 0);
+    if (request.size() < kCurveWriteAt + kCurveWriteBytes || curve.empty()) {
         return;
     }
-    CopyData(request.subspan(kCurveWriteAt, kCurveWriteBytes), DataOf(table, "G142", 0));
-    UpdateReading(table);
+    CopyData(request.subspan(kCurveWriteAt, kCurveWriteBytes), curve);
+    rs.written_curves[rs.text_name].assign(curve.begin(), curve.end());
+    UpdateReading(rs.table);
+}
+
+// S141 of the conductivity sensor: the recorded curve again.
+void ResetCurve(SlaveRs485& rs) {
+    CopyData(rs.factory_curve, DataOf(rs.table, "G142", 0));
+    rs.written_curves.erase(rs.text_name);
+    UpdateReading(rs.table);
 }
 
 // A diagnostic-file reply rebuilt from its recorded data part.
@@ -253,7 +262,8 @@ void Rebuild(SlaveRs485Table& table, std::string_view tag, Build build) {
 }
 
 // SLAVE_RS_AdaptAnswer. request: the request's data bytes (behind the code, before the check).
-void Adapt(SlaveRs485Table& table, std::string_view key, std::span<const std::uint8_t> request) {
+void Adapt(SlaveRs485& rs, std::string_view key, std::span<const std::uint8_t> request) {
+    SlaveRs485Table& table = rs.table;
     const std::uint32_t type = table.sensor_type;
     if (type == SENSOR_TYPE_COND_DIG_2E || type == SENSOR_TYPE_COND_DIG_4E) {
         if (key == "S112") {
@@ -261,7 +271,9 @@ void Adapt(SlaveRs485Table& table, std::string_view key, std::span<const std::ui
         } else if (key == "S133") {
             ResetSets(table);
         } else if (key == "S142") {
-            WriteCurve(table, request);
+            WriteCurve(rs, request);
+        } else if (key == "S141") {
+            ResetCurve(rs);
         }
         return;
     }
@@ -382,6 +394,12 @@ std::uint8_t SLAVE_RS_LoadTable(SlaveRs485& rs, const char* name, bool from_host
     }
     SLAVE_RS_ParseTable(text, table);
     table.loaded = true;
+    rs.text_name = name;
+    const std::span<const std::uint8_t> recorded = DataOf(table, "G142", 0);
+    rs.factory_curve.assign(recorded.begin(), recorded.end());
+    if (const auto kept = rs.written_curves.find(rs.text_name); kept != rs.written_curves.end()) {
+        CopyData(kept->second, DataOf(table, "G142", 0));
+    }
     return 1;
 }
 
@@ -416,7 +434,7 @@ void SLAVE_RS_Answer(SlaveRs485& rs, std::uint16_t length, std::uint8_t* buffer,
         }
         // The key is copied: the reply overwrites the request in buffer.
         const std::string code(key);
-        Adapt(table, code,
+        Adapt(rs, code,
               request.subspan(kRequestDataAt, request.size() - kRequestDataAt - kCheckSize));
         std::copy_n(entry.reply.begin(), entry.reply_length, buffer);
         slot.length = entry.reply_length;

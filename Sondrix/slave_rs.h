@@ -18,9 +18,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct SlaveJobSlot;
 
@@ -68,10 +72,16 @@ struct SlaveRs485Table {
 };
 
 // One channel: its table under its mutex, and the answer slot of the worker's command-300 job.
+// A conductivity sensor keeps the curve written into it ("S142") while it is unplugged, as a real
+// sensor keeps its electronics calibration: by the name of its text, for the life of the library;
+// "S141" (the electronics calibration back to factory) puts the recorded curve back and forgets it.
 struct SlaveRs485 {
     std::mutex mutex;
     SlaveRs485Table table;
     SlaveAnswerSlot job_answer;  // worker only
+    std::string text_name;       // of the loaded table
+    std::map<std::string, std::vector<std::uint8_t>, std::less<>> written_curves;
+    std::vector<std::uint8_t> factory_curve;  // "G142" as the text recorded it
 };
 
 // SLAVE_RS_ParseTable: clears the table's entries and fills them from a reply text (at most its
@@ -118,7 +128,8 @@ std::uint32_t SLAVE_RS_SensorType(SlaveRs485& rs);
 // reading = square x^2 + linear x + offset with the first three floats of its "G142" answer; a
 // table without "G142", or with a curve of square and linear 0, carries it unchanged. "S142"
 // (the transmitter's electronics calibration) writes its six floats over that answer, so they
-// are read back and the reading follows them from then on.
+// are read back and the reading follows them from then on, also after a re-plug; "S141" puts the
+// recorded answer back.
 void SLAVE_INPUT_UpdatePages(SlaveRs485& rs, int input_type, const void* values);
 
 // Slave_TransRS485: answers the request of *length bytes in buffer (at least 256 bytes). Result 1

@@ -48,6 +48,9 @@ class ElecCalE2e : public e2e::SensorCatalogueE2e {
     // Kondrix attached as the window attaches it, answered Yes, running.
     void Attach() {
         ASSERT_NO_FATAL_FAILURE(StartDigital());
+        ASSERT_NO_FATAL_FAILURE(Plug());
+    }
+    void Plug() {
         Choose("Kondrix");
         ASSERT_TRUE(RunTicking(
             [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
@@ -55,6 +58,30 @@ class ElecCalE2e : public e2e::SensorCatalogueE2e {
         ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
         ASSERT_TRUE(
             RunTicking([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; }, 3000));
+    }
+    // Disconnected on the sensor page (the sensor-change popup closed) and Kondrix chosen again;
+    // the known sensor may start without the identity prompt.
+    void Replug() {
+        Choose(SIM_DISCONNECT_ITEM);
+        RunTicking([this] { return Top() == SCREEN_SENSOR_IDENT || Top() == SCREEN_HOME; }, 500);
+        if (Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_POPUP_BACK)) {
+            ASSERT_TRUE(Touch(ITEM_POPUP_BACK));
+        }
+        RunTicking([] { return false; }, 300);
+        ASSERT_NE(CHANNEL_STATE[kChannel], CHANNEL_STATE_RUNNING);
+        Choose("Kondrix");
+        const auto prompted = [this] {
+            return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES);
+        };
+        RunTicking([&] { return prompted() || CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; },
+                   3000);
+        if (prompted()) {
+            ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+        }
+        ASSERT_TRUE(
+            RunTicking([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; }, 3000))
+            << Message();
+        RunTicking([] { return false; }, 300);
     }
     // Calibrate Electronics with the resistance kind, Cal: the step screen's start page.
     void OpenStartPage() {
@@ -201,7 +228,7 @@ TEST_F(ElecCalE2e, ResistanceNotPerformedKeepsTheSensorsFiguresAndBackRedoesTheP
 // into the sensor ("S142" with the two figures), "Calibration Saved Successfully!" follows, the
 // instrument keeps the figures as the sensor's curve, and the sensor measures through them from
 // then on: the home screen's conductivity (cell 0.1001 per cm) is 0.1001 / 2150 ohm, no longer
-// 0.1001 / 2000 ohm.
+// 0.1001 / 2000 ohm, also after the sensor is unplugged and plugged again.
 TEST_F(ElecCalE2e, StraightLineIsComputedSavedIntoTheSensorAndMeasuredWith) {
     constexpr float kSlope = 1.1f;
     constexpr float kOffset = -50.0f;
@@ -262,6 +289,22 @@ TEST_F(ElecCalE2e, StraightLineIsComputedSavedIntoTheSensorAndMeasuredWith) {
         },
         3000))
         << "the sensor measures without its new curve:" << Lines() << " expected " << expected;
+
+    // Unplugged and plugged again through the sensor page, the sensor still measures through the
+    // curve written into it, and the instrument reads that curve back from it.
+    ASSERT_NO_FATAL_FAILURE(Replug());
+    ASSERT_NO_FATAL_FAILURE(TypeRawResistance("2000"));
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(RunTicking(
+        [expected] {
+            const std::optional<float> value = LineValue(e2e::kUnitSiemensPerCm);
+            return value && std::fabs(*value - expected) < 0.05e-6f;
+        },
+        3000))
+        << "after a re-plug:" << Lines() << " expected " << expected;
+    const std::vector<float> read_back = ElecInfo();
+    EXPECT_NEAR(read_back[144 - kFirstElecInfo], kSlope, 1e-5f);
+    EXPECT_NEAR(read_back[147 - kFirstElecInfo], kOffset, 1e-3f);
 }
 
 // Cancel on a point page ends the run on the start page (the next Next starts point 1 afresh);

@@ -908,6 +908,10 @@ void PutConductivityRecord(std::vector<std::uint8_t>& data, std::size_t k) {
 // counters (above the temperature and conductivity limits), the highest temperature (degC) and
 // conductivity (uS/cm) it measured and its CIP and SIP cycle counts; "G135" its three materials.
 constexpr float kOpticalTemperatureLimit = 40.0f;  // degC, the instrument's default limit too
+constexpr std::size_t kOpticalCalPressureAt = 50;
+constexpr std::uint16_t kOpticalCalPressureHpa = 1013;
+constexpr std::size_t kOpticalCalHumidityAt = 52;
+constexpr std::uint8_t kOpticalCalHumidityPercent = 50;
 
 struct CondHistory {
     std::uint16_t high_temperature_excursions;
@@ -979,6 +983,14 @@ std::vector<std::uint8_t> AnswerData(const SensorReplyTag& tag, const ReplyRoleR
         if (field.sensor_type == row.sensor_type && field.code == code) {
             PutFloat(data, field.offset, kRoomTemperature);
         }
+    }
+    // The optical O2 sensor's calibration pressure (hPa, 16-bit at byte 50 of "G113") and the
+    // relative humidity of its calibration air (%, byte 52): the instrument copies both into the
+    // user's calibration settings at every start, so they are the instrument's own defaults, the
+    // standard atmosphere and half-saturated air.
+    if (row.sensor_type == SENSOR_TYPE_O2_OPT && code == "G113") {
+        PutBigEndian(data, kOpticalCalPressureAt, kOpticalCalPressureHpa, 2);
+        data[kOpticalCalHumidityAt] = kOpticalCalHumidityPercent;
     }
     // The optical O2 sensor holds its measurement back (values -1) while its temperature is above
     // the limit "G540" reports: a zero limit held it back at room temperature.
