@@ -183,6 +183,72 @@ void ResetSets(SlaveRs485Table& table) {
     }
 }
 
+// The conductivity sensor's curve: three floats at the start of its "G142" answer, and the six
+// floats of "S142" (request data bytes 1-24, behind the set byte) that replace them.
+constexpr std::size_t kCurveFloats = 3;
+constexpr std::size_t kCurveWriteAt = 1;
+constexpr std::size_t kCurveWriteBytes = 24;
+constexpr std::size_t kReadingAt = 0;  // of "G159"
+
+float ReadFloat(std::span<const std::uint8_t> data, std::size_t offset) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < 4 && offset + i < data.size(); ++i) {
+        bits = bits << 8 | data[offset + i];
+    }
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+void WriteFloat(std::span<std::uint8_t> data, std::size_t offset, float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    for (std::size_t i = 0; i < 4 && offset + i < data.size(); ++i) {
+        data[offset + i] = static_cast<std::uint8_t>(bits >> (24 - 8 * i));
+    }
+}
+
+// The reading of raw through the curve of "G142"; raw itself without a usable curve.
+float CurveReading(SlaveRs485Table& table, float raw) {
+    const std::span<const std::uint8_t> curve = DataOf(table, "G142", 0);
+    if (curve.size() < 4 * kCurveFloats) {
+        return raw;
+    }
+    const double square = ReadFloat(curve, 0);
+    const double linear = ReadFloat(curve, 4);
+    const double offset = ReadFloat(curve, 8);
+    if (square == 0.0 && linear == 0.0) {
+        return raw;
+    }
+    const double x = raw;
+    return static_cast<float>((square * x + linear) * x + offset);
+}
+
+// "G159" carries the last pushed raw resistance through the current curve.
+void UpdateReading(SlaveRs485Table& table) {
+    if (table.raw_pushed) {
+        WriteFloat(DataOf(table, "G159", 0), kReadingAt, CurveReading(table, table.raw_resistance));
+    }
+}
+
+// S142 of the conductivity sensor: the written coefficients become its curve, kept for its text.
+void WriteCurve(SlaveRs485& rs, std::span<const std::uint8_t> request) {
+    const std::span<std::uint8_t> curve = DataOf(rs.table, "G142", 0);
+    if (request.size() < kCurveWriteAt + kCurveWriteBytes || curve.empty()) {
+        return;
+    }
+    CopyData(request.subspan(kCurveWriteAt, kCurveWriteBytes), curve);
+    rs.written_curves[rs.text_name].assign(curve.begin(), curve.end());
+    UpdateReading(rs.table);
+}
+
+// S141 of the conductivity sensor: the recorded curve again.
+void ResetCurve(SlaveRs485& rs) {
+    CopyData(rs.factory_curve, DataOf(rs.table, "G142", 0));
+    rs.written_curves.erase(rs.text_name);
+    UpdateReading(rs.table);
+}
+
 // A diagnostic-file reply rebuilt from its recorded data part.
 template <typename Build>
 void Rebuild(SlaveRs485Table& table, std::string_view tag, Build build) {
@@ -196,13 +262,18 @@ void Rebuild(SlaveRs485Table& table, std::string_view tag, Build build) {
 }
 
 // SLAVE_RS_AdaptAnswer. request: the request's data bytes (behind the code, before the check).
-void Adapt(SlaveRs485Table& table, std::string_view key, std::span<const std::uint8_t> request) {
+void Adapt(SlaveRs485& rs, std::string_view key, std::span<const std::uint8_t> request) {
+    SlaveRs485Table& table = rs.table;
     const std::uint32_t type = table.sensor_type;
     if (type == SENSOR_TYPE_COND_DIG_2E || type == SENSOR_TYPE_COND_DIG_4E) {
         if (key == "S112") {
             WriteSelectedSet(table, request);
         } else if (key == "S133") {
             ResetSets(table);
+        } else if (key == "S142") {
+            WriteCurve(rs, request);
+        } else if (key == "S141") {
+            ResetCurve(rs);
         }
         return;
     }
@@ -241,14 +312,6 @@ bool Matches(const SlaveRs485Entry& entry, std::string_view key,
     const std::size_t compared = request.size() - kCodeAt - kCheckSize;
     return std::equal(request.begin() + kCodeAt, request.begin() + kCodeAt + compared,
                       entry.request.begin() + kCodeAt);
-}
-
-void WriteFloat(std::span<std::uint8_t> data, std::size_t offset, float value) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    for (std::size_t i = 0; i < 4 && offset + i < data.size(); ++i) {
-        data[offset + i] = static_cast<std::uint8_t>(bits >> (24 - 8 * i));
-    }
 }
 
 void PushFields(std::span<std::uint8_t> data, std::span<const PushField> fields,
@@ -331,6 +394,12 @@ std::uint8_t SLAVE_RS_LoadTable(SlaveRs485& rs, const char* name, bool from_host
     }
     SLAVE_RS_ParseTable(text, table);
     table.loaded = true;
+    rs.text_name = name;
+    const std::span<const std::uint8_t> recorded = DataOf(table, "G142", 0);
+    rs.factory_curve.assign(recorded.begin(), recorded.end());
+    if (const auto kept = rs.written_curves.find(rs.text_name); kept != rs.written_curves.end()) {
+        CopyData(kept->second, DataOf(table, "G142", 0));
+    }
     return 1;
 }
 
@@ -365,7 +434,7 @@ void SLAVE_RS_Answer(SlaveRs485& rs, std::uint16_t length, std::uint8_t* buffer,
         }
         // The key is copied: the reply overwrites the request in buffer.
         const std::string code(key);
-        Adapt(table, code,
+        Adapt(rs, code,
               request.subspan(kRequestDataAt, request.size() - kRequestDataAt - kCheckSize));
         std::copy_n(entry.reply.begin(), entry.reply_length, buffer);
         slot.length = entry.reply_length;
@@ -409,6 +478,11 @@ void SLAVE_INPUT_UpdatePages(SlaveRs485& rs, int input_type, const void* values)
         if (page.type == input_type) {
             PushFields(DataOf(rs.table, page.tag, 0), page.fields, floats);
         }
+    }
+    if (input_type == SENSOR_TYPE_COND_DIG_2E || input_type == SENSOR_TYPE_COND_DIG_4E) {
+        rs.table.raw_resistance = floats[0];
+        rs.table.raw_pushed = true;
+        UpdateReading(rs.table);
     }
 }
 

@@ -18,9 +18,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct SlaveJobSlot;
 
@@ -60,14 +64,24 @@ struct SlaveAnswerSlot {
 struct SlaveRs485Table {
     bool loaded = false;
     std::uint32_t sensor_type = SLAVE_RS_TYPE_NONE;  // the type of the host's last push
+    // The conductivity sensor's raw resistance (ohm) as the host last pushed it; its reading in
+    // "G159" is that value through the sensor's curve ("G142"), so a written curve moves it.
+    float raw_resistance = 0.0f;
+    bool raw_pushed = false;
     std::array<SlaveRs485Entry, SLAVE_RS_ENTRIES> entries{};
 };
 
 // One channel: its table under its mutex, and the answer slot of the worker's command-300 job.
+// A conductivity sensor keeps the curve written into it ("S142") while it is unplugged, as a real
+// sensor keeps its electronics calibration: by the name of its text, for the life of the library;
+// "S141" (the electronics calibration back to factory) puts the recorded curve back and forgets it.
 struct SlaveRs485 {
     std::mutex mutex;
     SlaveRs485Table table;
     SlaveAnswerSlot job_answer;  // worker only
+    std::string text_name;       // of the loaded table
+    std::map<std::string, std::vector<std::uint8_t>, std::less<>> written_curves;
+    std::vector<std::uint8_t> factory_curve;  // "G142" as the text recorded it
 };
 
 // SLAVE_RS_ParseTable: clears the table's entries and fills them from a reply text (at most its
@@ -109,7 +123,13 @@ std::uint32_t SLAVE_RS_SensorType(SlaveRs485& rs);
 // SLAVE_INPUT_UpdatePages: the sensor type becomes input_type, then the host's eight floats
 // (values: 8 x float32, 4 bytes apart, native order) are written big-endian into the replies of
 // the type's pages (G159 for 5 and 6; G100, G133 for 12; G100, G112 for 17; G100, G101 for 21).
-// A page that is not recorded is skipped. A null values changes nothing.
+// A page that is not recorded is skipped. A null values changes nothing. The conductivity
+// sensor's first float is its raw resistance: "G159" carries it through the sensor's curve,
+// reading = square x^2 + linear x + offset with the first three floats of its "G142" answer; a
+// table without "G142", or with a curve of square and linear 0, carries it unchanged. "S142"
+// (the transmitter's electronics calibration) writes its six floats over that answer, so they
+// are read back and the reading follows them from then on, also after a re-plug; "S141" puts the
+// recorded answer back.
 void SLAVE_INPUT_UpdatePages(SlaveRs485& rs, int input_type, const void* values);
 
 // Slave_TransRS485: answers the request of *length bytes in buffer (at least 256 bytes). Result 1

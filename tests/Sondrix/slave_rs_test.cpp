@@ -407,6 +407,54 @@ TEST_F(SlaveRs485Test, WrittenCoefficientsReadBackAfterThePush) {
     EXPECT_EQ(DataPart(g159), (Bytes{0x41, 0x48, 0, 0, 0, 0x41, 0xC8, 0, 0, 0}));
 }
 
+// The conductivity sensor's resistance curve: "G159" carries the pushed raw resistance through
+// the curve of "G142"; "S142" writes a new curve (read back by "G142", kept across a re-plug of
+// the same text, not given to another text) and "S141" puts the recorded one back.
+TEST_F(SlaveRs485Test, WrittenCurveMovesTheReadingIsKeptAcrossAPlugAndResetToFactory) {
+    const auto floats = [](std::initializer_list<float> values) {
+        Bytes bytes;
+        for (const float value : values) {
+            const Bytes one = FloatBytes(value);
+            bytes.insert(bytes.end(), one.begin(), one.end());
+        }
+        return bytes;
+    };
+    Bytes factory = floats({0.0f, 1.0f, 0.0f, 1000.0f, 1500.0f, 2000.0f});
+    factory.resize(46);
+    const std::string text = ConductivityText() + Plain("G142", Reply("G142", factory)) +
+                             Plain("S142", Reply("S142", {})) + Plain("S141", Reply("S141", {}));
+    const auto first_24 = [](const Bytes& data) { return Bytes(data.begin(), data.begin() + 24); };
+    const auto reading = [this] {
+        const Bytes data = Data("G159");
+        return Bytes(data.begin(), data.begin() + 4);
+    };
+    ASSERT_EQ(Connect(text), 1);
+    Push(5, {2000.0f, 1100.0f});
+    EXPECT_EQ(reading(), FloatBytes(2000.0f)) << "the factory curve passes the raw value";
+
+    const Bytes curve = floats({0.0f, 1.1f, -50.0f, 1050.0f, 2150.0f, 0.0f});
+    Bytes write = {2};
+    write.insert(write.end(), curve.begin(), curve.end());
+    write.resize(47);
+    EXPECT_EQ(Answered(Request("S142", write)), Reply("S142", {}));
+    EXPECT_EQ(first_24(DataPart(Answered(Request("G142", {})))), curve) << "read back";
+    EXPECT_EQ(reading(), FloatBytes(2150.0f));
+
+    ASSERT_EQ(Connect(text), 1);
+    EXPECT_EQ(first_24(Data("G142")), curve) << "re-plugged";
+    ASSERT_EQ(Connect(text, "COND_RXLII_3.txt"), 1);
+    EXPECT_EQ(Data("G142"), factory) << "another sensor";
+    ASSERT_EQ(Connect(text), 1);
+    Push(5, {2000.0f, 1100.0f});
+    EXPECT_EQ(reading(), FloatBytes(2150.0f));
+
+    EXPECT_EQ(Answered(Request("S141", {})), Reply("S141", {}));
+    EXPECT_EQ(Data("G142"), factory);
+    EXPECT_EQ(reading(), FloatBytes(2000.0f));
+    ASSERT_EQ(Connect(text), 1);
+    EXPECT_EQ(Data("G142"), factory) << "the reset is kept too";
+}
+
 TEST_F(SlaveRs485Test, PushesWriteTheirFieldsIntoDataPartsOnly) {
     const std::string text = Plain("G100", Reply("G100", Bytes(52, 0xEE))) +
                              Plain("G101", Reply("G101", Bytes(36, 0xEE))) +

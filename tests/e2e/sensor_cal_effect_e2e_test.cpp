@@ -167,7 +167,9 @@ class SensorCalEffectE2e : public e2e::SensorCatalogueE2e {
 // reading 100.00 % air, the reference typed as 98.0 % air), Next, Adjust, Done. The sensor
 // calculates the calibration itself: the instrument sends it the point ("S112" with order 3:
 // one-point kind 2, the reference 98.0 in % air, sensor unit 0, point 1 at the page's 25 degC,
-// point 2 cleared) and reads its answer, which reports no fault, so the procedure ends "Saved";
+// point 2 cleared, and the calibration pressure and humidity the instrument took over from the
+// sensor at its start, 1013 hPa and 50 %) and reads its answer, which reports no fault, so the
+// procedure ends "Saved";
 // Adjust then sends the same calibration again to be kept (an order other than 3). The simulated
 // sensor reports the values its page pushes whatever it was told, so the value afterwards stays
 // 8.26 mg/l (100 % air at 25 degC and 1013 hPa).
@@ -203,6 +205,8 @@ TEST_F(SensorCalEffectE2e, OpticalOxygenOnePointInAirIsSavedAndReadsOn) {
         for (const std::size_t n : kPointTwo) {
             EXPECT_EQ(write.points[n], 0.0F) << "point 2, float " << n;
         }
+        EXPECT_EQ(write.pressure_hpa, 1013);
+        EXPECT_EQ(write.humidity_percent, 50);
     }
     EXPECT_EQ(writes[0].order, kOrderCalculate);
     EXPECT_NE(writes[1].order, kOrderCalculate) << "the save asked for a calculation again";

@@ -908,6 +908,10 @@ void PutConductivityRecord(std::vector<std::uint8_t>& data, std::size_t k) {
 // counters (above the temperature and conductivity limits), the highest temperature (degC) and
 // conductivity (uS/cm) it measured and its CIP and SIP cycle counts; "G135" its three materials.
 constexpr float kOpticalTemperatureLimit = 40.0f;  // degC, the instrument's default limit too
+constexpr std::size_t kOpticalCalPressureAt = 50;
+constexpr std::uint16_t kOpticalCalPressureHpa = 1013;
+constexpr std::size_t kOpticalCalHumidityAt = 52;
+constexpr std::uint8_t kOpticalCalHumidityPercent = 50;
 
 struct CondHistory {
     std::uint16_t high_temperature_excursions;
@@ -944,6 +948,20 @@ void PutConductivityHistory(std::vector<std::uint8_t>& data, bool periodic) {
     }
 }
 
+// "G142": the sensor's resistance curve, reading = square x^2 + linear x + offset over its raw
+// value x, and the reference resistors (ohm) its electronics calibration proposes. The sensor
+// keeps one curve: the answer is the same for every set the request names, so the line that the
+// set of argument 20 reads (bytes 4-19: slope, offset, two references) is this curve too. The
+// factory curve passes the raw resistance through unchanged; the references span the Pt1000
+// temperature element's range as well as the cell's (1000 ohm is 0 degC, 1500 ohm 130 degC).
+constexpr float kCondCurve[6] = {0.0f, 1.0f, 0.0f, 1000.0f, 1500.0f, 2000.0f};
+
+void PutConductivityCurve(std::vector<std::uint8_t>& data) {
+    for (std::size_t i = 0; i < std::size(kCondCurve); ++i) {
+        PutFloat(data, 4 * i, kCondCurve[i]);
+    }
+}
+
 void PutConductivityMaterials(std::vector<std::uint8_t>& data) {
     for (std::size_t k = 0; k < std::size(kCondMaterials); ++k) {
         PutText(data, 1 + 8 * k, 8, kCondMaterials[k]);
@@ -966,6 +984,14 @@ std::vector<std::uint8_t> AnswerData(const SensorReplyTag& tag, const ReplyRoleR
             PutFloat(data, field.offset, kRoomTemperature);
         }
     }
+    // The optical O2 sensor's calibration pressure (hPa, 16-bit at byte 50 of "G113") and the
+    // relative humidity of its calibration air (%, byte 52): the instrument copies both into the
+    // user's calibration settings at every start, so they are the instrument's own defaults, the
+    // standard atmosphere and half-saturated air.
+    if (row.sensor_type == SENSOR_TYPE_O2_OPT && code == "G113") {
+        PutBigEndian(data, kOpticalCalPressureAt, kOpticalCalPressureHpa, 2);
+        data[kOpticalCalHumidityAt] = kOpticalCalHumidityPercent;
+    }
     // The optical O2 sensor holds its measurement back (values -1) while its temperature is above
     // the limit "G540" reports: a zero limit held it back at room temperature.
     if (row.sensor_type == SENSOR_TYPE_O2_OPT && code == "G540") {
@@ -979,6 +1005,9 @@ std::vector<std::uint8_t> AnswerData(const SensorReplyTag& tag, const ReplyRoleR
         PutFloat(data, 6, kCondLimits.temperature);
         PutFloat(data, 10, kCondLimits.conductivity);
         PutBigEndian(data, 14, kCondLimits.calibration_interval_days, 2);
+    }
+    if (conductivity && code == "G142") {
+        PutConductivityCurve(data);
     }
     if (conductivity && code == "G135") {
         PutConductivityMaterials(data);
