@@ -1,6 +1,7 @@
 // The unit a keyboard shows beside its boxes, by touch: each set-up row that opens a number
 // keyboard shows its own unit ("sec" for the relay delays and times, the measurement's unit for
-// the limits and spans), with no prefix where its value has none.
+// the limits and spans), with no prefix where its value has none; the relay delay takes no
+// number longer than its three digits.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -231,6 +232,39 @@ TEST_P(KeyboardUnitE2e, KeyboardShowsTheUnitOfItsRow) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, KeyboardUnitE2e, ::testing::ValuesIn(kCases),
                          [](const auto& case_info) { return std::string(case_info.param.what); });
+
+// The general alarm's relay delay takes at most three digits (0-999 s): the cursor stops on the
+// third box and each further digit replaces the one there, so no number above 999 can be typed
+// and what stands in the boxes is stored without a note ("1234" gives 124).
+class GeneralAlarmDelayE2e : public e2e::PhTwoPointE2e {};
+
+TEST_F(GeneralAlarmDelayE2e, NoNumberAboveThreeDigitsCanBeTyped) {
+    struct Typed {
+        const char16_t* keys;
+        const char16_t* shown;
+    };
+    const Typed kTyped[] = {{u"99999999", u"999"}, {u"1234", u"124"}, {u"45", u"45"}};
+    ASSERT_NO_FATAL_FAILURE(StartDigitalPh(e2e::PlainPhImage(250.0F, 10.0F)));
+    RunMs(2000);
+    ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
+    ASSERT_TRUE(FrontKey(kConfigKey));
+    RunMs(100);
+    ASSERT_NO_FATAL_FAILURE(TouchConfigRow(kGeneralAlarmRow));
+    ASSERT_EQ(Top(), SCREEN_GENERAL_ALARM);
+    ASSERT_TRUE(Touch(WID_GENERAL_ALARM_RELAY));
+    ASSERT_TRUE(Choose(u"#2"));
+    for (const Typed& typed : kTyped) {
+        SCOPED_TRACE(
+            std::string(typed.keys, typed.keys + std::char_traits<char16_t>::length(typed.keys)));
+        ASSERT_TRUE(Touch(WID_GENERAL_ALARM_DELAY));
+        ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+        // The shown delay is deleted first, then the number typed.
+        ASSERT_TRUE(TypeOnKeyboard(std::u16string(u"\b\b\b\b") + typed.keys));
+        ASSERT_TRUE(KeyboardEnter(200));
+        EXPECT_EQ(Top(), SCREEN_GENERAL_ALARM) << "a note or the keyboard is still open";
+        EXPECT_EQ(ItemText(WID_GENERAL_ALARM_DELAY), typed.shown);
+    }
+}
 
 }  // namespace
 }  // namespace keyboard_unit_e2e
