@@ -21,12 +21,12 @@
 #include "app_channel_sensor.h"
 #include "app_confdata.h"
 #include "app_data.h"
-#include "sensor_map.h"
-#include "sensor_value.h"
 #include "app_settings_sensor.h"
 #include "gui_element.h"
 #include "gui_widget.h"
 #include "sensor_catalogue_e2e.h"
+#include "sensor_map.h"
+#include "sensor_value.h"
 #include "ui_codes.h"
 #include "ui_screen_qdx_setup.h"
 #include "ui_screen_qdx_setup_page.h"
@@ -179,8 +179,7 @@ class QdxMemoryCondPagesE2e : public QdxCondE2e {
         SCOPED_TRACE(page.what);
         ASSERT_TRUE(Touch(page.list_row));
         ASSERT_EQ(Top(), SCREEN_QDX_SETUP_PAGE);
-        const std::vector<std::u16string> labels = {u"Max Cycles", u"Temp", u"Duration",
-                                                    u"Reset"};
+        const std::vector<std::u16string> labels = {u"Max Cycles", u"Temp", u"Duration", u"Reset"};
         for (std::size_t k = 0; k < labels.size(); ++k) {
             SCOPED_TRACE(k);
             EXPECT_EQ(ElementText(static_cast<std::uint32_t>(WID_QDX_PAGE_LABEL_FIRST + k)),

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app_channel.h"
-#include "sensor_catalogue_e2e.h"
 #include "gui_draw.h"
+#include "sensor_catalogue_e2e.h"
 #include "ui_codes.h"
 #include "ui_menus.h"
 #include "ui_screen_sensor_ident.h"
