@@ -6,6 +6,7 @@
 // leaves for the screen it came from; key 4 presses the item the focus is on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -62,6 +63,7 @@ constexpr std::size_t kSystemRow = 9;
 constexpr std::size_t kServiceRow = 11;
 constexpr std::size_t kUserManagementRow = 13;
 constexpr std::size_t kCustomKeyRow = 15;
+constexpr std::size_t kConcCurveRecord = 3;  // in MeasureMenuItems
 constexpr std::uint8_t kNoAction = GUI_SOFTKEY_NONE;
 // The face of key k: x from 80 k, below the lowest point a popup's dialog reaches into the band.
 constexpr int kFaceWidth = 78;
@@ -127,6 +129,17 @@ class SoftKeyRowsE2e : public PanelE2e, public ::testing::WithParamInterface<Row
     }
     void InfoRecord(std::size_t record, std::uint32_t screen) {
         MenuRecord(kInfoMenuKey, SCREEN_INFO_MENU, InfoMenuItems, record, screen);
+    }
+    // CONFIG > Measurement > the row that holds record of MeasureMenuItems.
+    void MeasureRecord(std::size_t record, std::uint32_t screen) {
+        ASSERT_NO_FATAL_FAILURE(ConfigRow(kMeasurementRow, SCREEN_MEASURE_MENU));
+        ASSERT_NE(MeasureMenuItems[record].visible & 0xFF, 0U) << "the row is hidden";
+        std::size_t shown = 0;
+        for (std::size_t k = 0; k < record; ++k) {
+            shown += (MeasureMenuItems[k].visible & 0xFF) != 0 ? 1 : 0;
+        }
+        ASSERT_TRUE(TouchAt(static_cast<std::uint16_t>(kFirstMenuRowArea + shown)));
+        ASSERT_TRUE(RunUntil([this, screen] { return Top() == screen; }, 100));
     }
     // Custom Key > another function, Back, "Save Changes" Yes while the store fails: the message
     // box that says so.
@@ -551,5 +564,53 @@ INSTANTIATE_TEST_SUITE_P(Rows, SoftKeyRowsE2e, ::testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<RowCase>& row) {
                              return std::string(row.param.name);
                          });
+
+}  // namespace
+
+namespace {
+
+// The concentration curve table (CONFIG > Measurement > Concentration Curve): key 2 turns to the
+// table's next page, which puts the focus on its first cell there; key 1 is then the table's own
+// focus key (code 0x21): cell by cell through the cells the page shows (the hidden ones passed
+// by), each highlighted on the frame, after the last to the home key and the path key, from there
+// into the table's first cell, and on round to where it started.
+TEST_F(SoftKeyRowsE2e, ConcentrationCurveFocusKeyWalksTheTableCells) {
+    constexpr std::uint32_t kFirstCell = 12389;
+    constexpr std::uint32_t kLastCell = 12423;
+    constexpr std::uint32_t kPageStart = 12395;  // the next page's first cell
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    ASSERT_NO_FATAL_FAILURE(MeasureRecord(kConcCurveRecord, SCREEN_CONC_CURVE));
+    RunMs(200);
+    ASSERT_EQ(KeyCodes()[1], 0x22);
+    ASSERT_TRUE(FrontKey(2));
+    RunMs(200);
+    ASSERT_EQ(Top(), SCREEN_CONC_CURVE);
+    ASSERT_EQ(KeyCodes()[0], 0x21) << "key 1 is not the table's focus key on its next page";
+    ASSERT_EQ(FocusedItem(), kPageStart);
+    ExpectHighlightOnFocus();
+
+    std::vector<std::uint32_t> walk;
+    for (int n = 0; n < kMaxSteps && (walk.empty() || walk.back() != kPageStart); ++n) {
+        const std::vector<std::uint8_t> before = ShownFrame();
+        ASSERT_TRUE(FrontKey(1));
+        ASSERT_EQ(Top(), SCREEN_CONC_CURVE);
+        const std::uint32_t item = FocusedItem();
+        walk.push_back(item);
+        if (item >= kFirstCell && item <= kLastCell) {
+            SCOPED_TRACE(testing::Message() << "cell " << item);
+            EXPECT_TRUE(ItemShown(item)) << "the focus is on a hidden cell";
+            EXPECT_EQ(HighlightedElement(), FocusedElement());
+            EXPECT_NE(ShownFrame(), before) << "the highlight moved, the frame does not change";
+        }
+    }
+    ASSERT_EQ(walk.back(), kPageStart) << "the focus does not come round";
+    const auto home = std::find(walk.begin(), walk.end(), std::uint32_t{WID_HOME_KEY});
+    ASSERT_NE(home, walk.end()) << "the home key is not reached";
+    ASSERT_GE(walk.end() - home, 3);
+    EXPECT_EQ(home[1], std::uint32_t{WID_PATH_KEY});
+    EXPECT_EQ(home[2], kFirstCell) << "from the path key the focus goes into the first cell";
+    EXPECT_TRUE(std::is_sorted(walk.begin(), home)) << "the cells after the start out of order";
+    EXPECT_TRUE(std::is_sorted(home + 2, walk.end())) << "the cells from the first out of order";
+}
 
 }  // namespace
