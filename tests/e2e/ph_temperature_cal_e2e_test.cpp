@@ -4,7 +4,8 @@
 // one sample a second, 60 samples) and moves on by itself once it is stable; the next page takes
 // the reference. The sensor reads 25.0 degC; the reference typed is 30.0 degC, so the new offset
 // is the stored 0.0 + 30.0 - 25.0 = 5.0 degC (by hand). Adjust saves it into the sensor's user
-// data (the reference and the offset on page 33, information floats 147 and 148).
+// data (the reference and the offset on page 33, information floats 147 and 148); the sensor adds
+// that offset to the temperature it measures, so 25.0 + 5.0 then reads 30.0 degC.
 //
 // Threads: the test's thread; the library's worker behind the board (sondrix_e2e_board.h).
 #include <gtest/gtest.h>
@@ -139,6 +140,16 @@ TEST_F(PhTemperatureCalE2e, ReferenceTypedByTouchIsSavedIntoTheSensorsUserData) 
     EXPECT_EQ(PagesWrittenSince(first).count(kUserDataPage), 1U) << "user data not written";
     EXPECT_NEAR(InfoFloat(147), 30.0F, 0.01F) << "the reference in the user data";
     EXPECT_NEAR(InfoFloat(148), 5.0F, 0.01F) << "the offset in the user data";
+    // The sensor measures with its new offset: the same 25.0 degC in the solution reads the
+    // reference on the measurement screen.
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(RunTicking(
+        [] {
+            const std::optional<float> celsius = LineValue(kUnitCelsius);
+            return celsius && std::fabs(*celsius - 30.0F) < 0.05F;
+        },
+        2000))
+        << "value after:" << Lines();
 }
 
 }  // namespace
