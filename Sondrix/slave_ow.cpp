@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "sensor_value.h"
@@ -51,6 +52,10 @@ constexpr CalibrationPointFields kCalibrationPoints[2] = {
      {SENSOR_KIND_SCALED, 23 * 8 + 6, 14, 0.1f, -819.1f},
      {SENSOR_KIND_SCALED, 25 * 8 + 4, 12, 0.1f, -50.0f}},
 };
+// The user data of an extended pH sensor (page 33): the temperature offset of its latest
+// temperature calibration, which it adds to the temperature it measures.
+constexpr std::uint8_t kUserDataPage = 33;
+constexpr SensorBitField kUserTemperatureOffset{SENSOR_KIND_SCALED, 13 * 8, 12, 0.01f, -20.48f};
 constexpr SensorBitField kLivePotential{SENSOR_KIND_PATTERN, 0, 32, 1.0f, 0.0f};
 constexpr SensorBitField kLivePh{SENSOR_KIND_PATTERN, 8 * 8, 32, 1.0f, 0.0f};
 constexpr SensorBitField kLiveTemperature{SENSOR_KIND_PATTERN, 16 * 8, 32, 1.0f, 0.0f};
@@ -126,6 +131,52 @@ bool ComputeOwnPh(SlaveOneWireSensor& sensor) {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(result);
     return SENSOR_VALUE_Encode(kLivePh, sensor.image.data() + kLivePage * SLAVE_OW_PAGE_SIZE,
                                SLAVE_OW_PAGE_SIZE, &bits, sizeof bits) != 0;
+}
+
+// The live page's temperature: what the sensor measures (the host's last push) with its user
+// temperature offset added. False with nothing written when nothing was measured yet or the offset
+// reads no value. Lock held.
+bool OffsetOwnTemperature(SlaveOneWireSensor& sensor) {
+    float offset = 0.0f;
+    if (!std::isfinite(sensor.measured_celsius) ||
+        !DecodeAt(sensor, kUserDataPage, kUserTemperatureOffset, &offset)) {
+        return false;
+    }
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(sensor.measured_celsius + offset);
+    return SENSOR_VALUE_Encode(kLiveTemperature,
+                               sensor.image.data() + kLivePage * SLAVE_OW_PAGE_SIZE,
+                               SLAVE_OW_PAGE_SIZE, &bits, sizeof bits) != 0;
+}
+
+// Bytes into the connected sensor's image at offset (see SLAVE_OW_WriteMemory); measured: the
+// sensor's own values (the host's push), not the master's write. Takes the lock.
+std::uint8_t WriteImage(SlaveOneWire& ow, std::size_t offset, std::span<const std::uint8_t> bytes,
+                        bool measured) {
+    const std::lock_guard lock(ow.mutex);
+    SlaveOneWireSensor& sensor = ow.sensor;
+    if (!Connected(sensor) || offset > SLAVE_OW_MEMORY_SIZE ||
+        bytes.size() > SLAVE_OW_MEMORY_SIZE - offset) {
+        return 0;
+    }
+    std::copy(bytes.begin(), bytes.end(),
+              sensor.image.begin() + static_cast<std::ptrdiff_t>(offset));
+    // A text may hold fewer bytes than the sensor has pages: a write past its end grows the image
+    // (zeros between) so that the save keeps what was written.
+    sensor.length = std::max(sensor.length, static_cast<std::uint32_t>(offset + bytes.size()));
+    const std::size_t live_at = kLivePage * SLAVE_OW_PAGE_SIZE;
+    if (offset < live_at + SLAVE_OW_PAGE_SIZE && offset + bytes.size() > live_at) {
+        float celsius = 0.0f;
+        if (measured && DecodeAt(sensor, kLivePage, kLiveTemperature, &celsius)) {
+            sensor.measured_celsius = celsius;
+        }
+        if (sensor.offsets_temperature) {
+            OffsetOwnTemperature(sensor);
+        }
+        if (sensor.computes_ph) {
+            ComputeOwnPh(sensor);
+        }
+    }
+    return slave_ow::SaveImage(sensor) ? 1 : 0;
 }
 
 // The connected sensor's image, when it is a host text's, goes to the unplugged ones. Lock held.
@@ -229,6 +280,8 @@ std::uint8_t SLAVE_OW_Connect(SlaveOneWire& ow, bool connect, const char* name, 
             sensor.name.clear();
             sensor.from_host = false;
             sensor.computes_ph = false;
+            sensor.offsets_temperature = false;
+            sensor.measured_celsius = std::numeric_limits<float>::quiet_NaN();
         }
         ClearResponses(sensor);
         return 1;
@@ -252,6 +305,8 @@ std::uint8_t SLAVE_OW_Connect(SlaveOneWire& ow, bool connect, const char* name, 
     sensor.name = name;
     sensor.from_host = from_host;
     sensor.computes_ph = false;
+    sensor.offsets_temperature = false;
+    sensor.measured_celsius = std::numeric_limits<float>::quiet_NaN();
     const std::string own = SLAVE_OW_CmdFileName(sensor.name);
     if ((own.empty() || slave_ow::LoadCmdFile(sensor, own, from_host) == 0) &&
         slave_ow::LoadCmdFile(sensor, SLAVE_OW_COMMON_CMD_FILE, from_host) == 0) {
@@ -262,29 +317,27 @@ std::uint8_t SLAVE_OW_Connect(SlaveOneWire& ow, bool connect, const char* name, 
 
 std::uint8_t SLAVE_OW_WriteMemory(SlaveOneWire& ow, std::size_t offset,
                                   std::span<const std::uint8_t> bytes) {
-    const std::lock_guard lock(ow.mutex);
-    SlaveOneWireSensor& sensor = ow.sensor;
-    if (!Connected(sensor) || offset > SLAVE_OW_MEMORY_SIZE ||
-        bytes.size() > SLAVE_OW_MEMORY_SIZE - offset) {
-        return 0;
-    }
-    std::copy(bytes.begin(), bytes.end(),
-              sensor.image.begin() + static_cast<std::ptrdiff_t>(offset));
-    // A text may hold fewer bytes than the sensor has pages: a write past its end grows the image
-    // (zeros between) so that the save keeps what was written.
-    sensor.length = std::max(sensor.length, static_cast<std::uint32_t>(offset + bytes.size()));
-    const std::size_t live_at = kLivePage * SLAVE_OW_PAGE_SIZE;
-    if (sensor.computes_ph && offset < live_at + SLAVE_OW_PAGE_SIZE &&
-        offset + bytes.size() > live_at) {
-        ComputeOwnPh(sensor);
-    }
-    return slave_ow::SaveImage(sensor) ? 1 : 0;
+    return WriteImage(ow, offset, bytes, true);
 }
 
 std::uint8_t SLAVE_OW_WritePageFromLink(SlaveOneWire& ow, std::uint8_t page,
                                         std::span<const std::uint8_t> bytes) {
-    if (SLAVE_OW_WriteMemory(ow, page * SLAVE_OW_PAGE_SIZE, bytes) == 0) {
+    if (WriteImage(ow, page * SLAVE_OW_PAGE_SIZE, bytes, false) == 0) {
         return 0;
+    }
+    if (page == kUserDataPage) {
+        // An extended sensor offsets the temperature it measures by its new user data from now on.
+        const std::lock_guard lock(ow.mutex);
+        SlaveOneWireSensor& sensor = ow.sensor;
+        if (sensor.length < kLivePagesEnd) {
+            return 1;
+        }
+        sensor.offsets_temperature = true;
+        OffsetOwnTemperature(sensor);
+        if (sensor.computes_ph) {
+            ComputeOwnPh(sensor);
+        }
+        return slave_ow::SaveImage(sensor) ? 1 : 0;
     }
     if (page == kNewestCalibrationPage) {
         // An extended sensor applies the calibration written into it from now on.

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,13 @@ struct SlaveOneWireSensor {
     // from its potential with that calibration, whatever pH the host pushes with its live pages.
     // Set by the link's write of its newest calibration record; cleared by every connection.
     bool computes_ph = false;
+    // An extended pH sensor whose user data (page 33) the transmitter has written in a temperature
+    // calibration: it reports the temperature it measures (the host's pushes) with the user
+    // temperature offset of that data added. Set by the link's write of page 33; cleared by every
+    // connection.
+    bool offsets_temperature = false;
+    // The temperature the host pushed last (degC, page 64), NaN before the first push.
+    float measured_celsius = std::numeric_limits<float>::quiet_NaN();
     std::array<SlaveCmdResponse, SLAVE_OW_RESPONSES> responses{};
 };
 
@@ -86,9 +94,12 @@ std::uint8_t SLAVE_OW_Connect(SlaveOneWire& ow, bool connect, const char* name, 
 std::string SLAVE_OW_CmdFileName(const std::string& image_name);
 
 // SLAVE_OW_WriteMemory: copies bytes into the image at offset and saves the image, grown to the
-// end of the bytes when they reach past the text's image. Result 1; 0 when not connected or the
-// bytes reach past the sensor's memory (SLAVE_OW_MEMORY_SIZE; nothing written), or when the save
-// failed (the image in memory holds the bytes, the file its previous text).
+// end of the bytes when they reach past the text's image. These are the sensor's own measured
+// values (the host's pushes): a temperature on page 64 gets the sensor's user temperature offset
+// added while offsets_temperature holds (measured_celsius keeps the pushed one). Result 1; 0 when
+// not connected or the bytes reach past the sensor's memory (SLAVE_OW_MEMORY_SIZE; nothing
+// written), or when the save failed (the image in memory holds the bytes, the file its previous
+// text).
 std::uint8_t SLAVE_OW_WriteMemory(SlaveOneWire& ow, std::size_t offset,
                                   std::span<const std::uint8_t> bytes);
 // A page written by the transmitter over the board link (message 201): as SLAVE_OW_WriteMemory
@@ -98,7 +109,11 @@ std::uint8_t SLAVE_OW_WriteMemory(SlaveOneWire& ow, std::size_t offset,
 // whose record gives a line makes the sensor compute its pH from then on (computes_ph): the pH
 // on page 64 becomes 7 + (E - E7) / S(T), E7 and S the line's potential at pH 7 and slope, S
 // scaled by the absolute temperature from the record's, after this write and after every later
-// write that reaches page 64 (the host's pushes included). Same results.
+// write that reaches page 64 (the host's pushes included). Page 33 (the user data) written into
+// an extended pH sensor's image makes it add the user temperature offset (page 33, 12 bits from
+// byte 13, 0.01 degC steps from -20.48) to every temperature pushed from then on
+// (offsets_temperature), at once to the last one pushed and again after every write that reaches
+// page 64 (the master's own included). Same results.
 std::uint8_t SLAVE_OW_WritePageFromLink(SlaveOneWire& ow, std::uint8_t page,
                                         std::span<const std::uint8_t> bytes);
 // The 32 image bytes of page into out. Result 1; 0 (out untouched) when not connected.

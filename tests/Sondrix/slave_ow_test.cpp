@@ -251,6 +251,59 @@ TEST_F(SlaveOneWireTest, ACalibratedExtendedPhSensorComputesItsPh) {
     EXPECT_FLOAT_EQ(ph_reported(), 9.99F);
 }
 
+// The user data written into an extended pH sensor (page 33, as a temperature calibration saves
+// it) makes the sensor report what it measures plus the user temperature offset: at once for the
+// last push, then for every push, and over the master's own write of page 64. A sensor without
+// the live pages, and a new connection, report the pushed temperature.
+TEST_F(SlaveOneWireTest, UserDataOffsetsTheMeasuredTemperature) {
+    const auto user_data_page = [](float offset) {
+        std::vector<std::uint8_t> image(SENSOR_IMAGE_BYTES, 0);
+        SENSOR_IMAGE_PutFloat(image.data(), image.size(), SensorMapPhUserData[4], offset);
+        SENSOR_IMAGE_Seal(image.data(), image.size());
+        return Bytes(image.begin() + 33 * 32, image.begin() + 34 * 32);
+    };
+    const auto live_page = [](float celsius) {
+        Bytes live(64, 0);
+        std::memcpy(live.data() + 16, &celsius, 4);
+        return live;
+    };
+    const auto reported = [this] {
+        const Bytes image = SLAVE_OW_ImageCopy(data_->onewire);
+        float celsius = 0.0F;
+        std::memcpy(&celsius, image.data() + 64 * 32 + 16, 4);
+        return celsius;
+    };
+    const std::string path = WriteFile("PH_QDX97_1.txt", PatternImage(2112));
+    ASSERT_EQ(Connect(path), 1);
+    ASSERT_EQ(SLAVE_OW_WriteMemory(data_->onewire, 64 * 32, live_page(25.0F)), 1);
+    EXPECT_FLOAT_EQ(reported(), 25.0F) << "before the user data the pushed temperature stands";
+    EXPECT_EQ(Command(kOneWire, 201, Concat({0, 33}, user_data_page(5.0F))).data,
+              (Bytes{0, 1, 33}));
+    EXPECT_NEAR(reported(), 30.0F, 0.001F);
+    ASSERT_EQ(SLAVE_OW_WriteMemory(data_->onewire, 64 * 32, live_page(20.0F)), 1);
+    EXPECT_NEAR(reported(), 25.0F, 0.001F) << "a new measurement with the offset";
+    // The master writes page 64 from its copy (here a stale 20.0): the sensor's reading stands.
+    const Bytes stale = live_page(20.0F);
+    EXPECT_EQ(
+        Command(kOneWire, 201, Concat({0, 64}, Bytes(stale.begin(), stale.begin() + 32))).data,
+        (Bytes{0, 1, 64}));
+    EXPECT_NEAR(reported(), 25.0F, 0.001F);
+    // A negative offset, the next calibration's.
+    EXPECT_EQ(Command(kOneWire, 201, Concat({0, 33}, user_data_page(-1.5F))).data,
+              (Bytes{0, 1, 33}));
+    EXPECT_NEAR(reported(), 18.5F, 0.001F);
+    // A new connection is a sensor whose user data was not written here.
+    ASSERT_EQ(Connect(path), 1);
+    ASSERT_EQ(SLAVE_OW_WriteMemory(data_->onewire, 64 * 32, live_page(25.0F)), 1);
+    EXPECT_FLOAT_EQ(reported(), 25.0F);
+    // A plain pH sensor (its text ends before page 64) has no live temperature to offset.
+    ASSERT_EQ(Connect(WriteFile("PH_PLAIN_1.txt", PatternImage(1027))), 1);
+    EXPECT_EQ(Command(kOneWire, 201, Concat({0, 33}, user_data_page(5.0F))).data,
+              (Bytes{0, 1, 33}));
+    ASSERT_EQ(SLAVE_OW_WriteMemory(data_->onewire, 64 * 32, live_page(25.0F)), 1);
+    EXPECT_FLOAT_EQ(reported(), 25.0F);
+}
+
 // What gives no line leaves the pushed pH: a record whose points share their pH, and a sensor
 // without the live pages (a text that ends before page 64).
 TEST_F(SlaveOneWireTest, WithoutALineThePushedPhStands) {

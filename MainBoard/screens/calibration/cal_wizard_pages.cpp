@@ -338,11 +338,14 @@ void ShowReference(ScreenWidget* screen, std::uint8_t q, const CalWizardQuantity
     ShowText(FindElement(screen, WID_WIZ_E77), wizard::PrefixText(kNoPrefix));
 }
 
-// The live temperature step of a temperature calibration: only the live value.
+// The live temperature step of a temperature calibration: only the live value. The step takes no
+// reference (the next step does): its page draws no reference field, so the field is hidden too,
+// or the focus key would reach a field nobody sees and open a keyboard nothing is prepared for.
 void FillLiveTemperature(ScreenWidget* screen, std::uint8_t q, std::uint8_t stable) {
     for (std::uint32_t id = kWidLabelFirst; id <= WID_WIZ_E79; ++id) {
         Hide(FindElement(screen, id));
     }
+    Hide(FindItem(screen, kWidField));
     ShowText(FindElement(screen, WID_WIZ_E81), UnitText(q));
     ShowText(FindItem(screen, WID_CAL_WIZARD_CANCEL), WIZ_TEXT_CANCEL);
     ShowText(FindItem(screen, WID_CAL_WIZARD_BACK), WIZ_TEXT_BACK);

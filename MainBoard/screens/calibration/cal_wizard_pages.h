@@ -104,7 +104,9 @@ void CAL_WizardPages_ShowValue(ScreenWidget* screen);
 // variant 10 (the typed temperature reference).
 void CAL_WizardPages_ShowMeasuringStatus(ScreenWidget* screen, std::uint8_t buffer,
                                          std::uint8_t stable);
-// The fill of the measuring page and the reference-entry screen. Returns 1.
+// The fill of the measuring page and the reference-entry screen. On the live-temperature step of
+// a temperature calibration (argument 11) the reference field 12463 is hidden: that step takes no
+// reference and its page draws none. Returns 1.
 std::uint32_t CAL_WizardPages_FillMeasure(ScreenWidget* screen);
 // Item handler of field 12463: EVT_SET_VALUE stores the typed reference and fills the page again;
 // every other event goes to GUI_ItemHandler.
