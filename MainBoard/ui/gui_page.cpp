@@ -613,18 +613,10 @@ bool AreaUnderItem(std::int16_t (&area)[4]) {
             area[3] = box.bottom;
             return true;
         }
-        if (s.box_drawn == 0) {
-            return false;
-        }
-        std::copy(std::begin(s.drawn_box), std::end(s.drawn_box), std::begin(area));
-        return true;
+        return DrawnBox(s, area);
     }
     if (Has(kIncludes, type)) {
-        if (s.box_drawn == 0) {
-            return false;
-        }
-        std::copy(std::begin(s.drawn_box), std::end(s.drawn_box), std::begin(area));
-        return true;
+        return DrawnBox(s, area);
     }
     if (Has(kFieldArea, type) && (s.format[0].flags & ITEM_FLAG_C3_TRANSPARENT) != 0) {
         const std::uint8_t style = s.format[0].style;

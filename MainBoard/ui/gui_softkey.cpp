@@ -373,9 +373,7 @@ SoftKeyBarWidget* UI_SoftKeyBar_Create(ScreenWidget* screen) {
     bar->tables = &SoftKeyTables;
     // The bar is the screen's first child whatever the screen's init callback added before it:
     // UI_SoftKeyBar_Of and GUI_DestroyChildren find it there.
-    bar->header.parent = &screen->header;
-    bar->header.next = screen->header.child;
-    screen->header.child = &bar->header;
+    GUI_PrependChild(&screen->header, &bar->header);
     bar->header.depth = 0;
     UI_SoftKeyBar_RunLabels(bar);
     return bar;

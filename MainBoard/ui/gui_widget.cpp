@@ -178,6 +178,13 @@ void GUI_AppendChild(WidgetHeader* parent, WidgetHeader* child) {
     *link = child;
 }
 
+void GUI_PrependChild(WidgetHeader* parent, WidgetHeader* child) {
+    child->parent = parent;
+    child->depth = static_cast<std::uint8_t>(parent->depth + 1);
+    child->next = parent->child;
+    parent->child = child;
+}
+
 WidgetHeader* GUI_FindWidget(WidgetHeader* root, std::uint32_t key, WidgetPredicateFn predicate) {
     if (root == nullptr || predicate == nullptr) {
         return nullptr;

@@ -108,6 +108,8 @@ T* GUI_TakeWidget(GuiPool pool) {
 std::uint32_t GUI_ReleasePooled(WidgetHeader* widget);
 // Links child at the end of parent's child list; child's parent = parent, depth = parent's + 1.
 void GUI_AppendChild(WidgetHeader* parent, WidgetHeader* child);
+// Links child at the start of parent's child list; otherwise as GUI_AppendChild.
+void GUI_PrependChild(WidgetHeader* parent, WidgetHeader* child);
 
 // Breadth first from root (entry 0): each entry's children are queued, then predicate(entry,
 // key) runs; 1 ends the walk with that entry. Result: that widget, or none when no entry gave 1.
