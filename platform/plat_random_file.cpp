@@ -64,6 +64,14 @@ bool RandomAccessFile::IsRegularFile() const {
     return descriptor_ >= 0 && ::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool RandomAccessFile::IsNamedBy(const std::string& path) const {
+    struct stat open_file {};
+    struct stat named {};
+    return descriptor_ >= 0 && ::fstat(descriptor_, &open_file) == 0 &&
+           ::lstat(path.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
+           open_file.st_ino == named.st_ino;
+}
+
 std::int64_t RandomAccessFile::Size() const {
     struct stat status {};
     if (descriptor_ < 0 || ::fstat(descriptor_, &status) != 0) {

@@ -37,6 +37,10 @@ class RandomAccessFile {
     bool TryLockExclusive();
     // True when the open file is a regular file (not a FIFO, device or socket).
     bool IsRegularFile() const;
+    // True when path names the open file itself (not a link to it, not a file that has taken its
+    // name since it was opened): a lock taken on a file whose name another process has removed
+    // guards nothing. False when it does not or on an error.
+    bool IsNamedBy(const std::string& path) const;
 
     // Size in bytes, or -1 when it cannot be read.
     std::int64_t Size() const;

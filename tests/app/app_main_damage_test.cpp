@@ -302,6 +302,30 @@ TEST_F(AppMainDamage, AShortImageOnAFullDiskLeavesNoCopyAndSaysSo) {
                                       image + ".damaged;"));
 }
 
+// A first start on a full disk: the new image cannot be filled, so its staging file goes again
+// (the next start would otherwise begin with a partial file) and the line names that file. With
+// room again the next start makes the image.
+TEST_F(AppMainDamage, AFirstStartOnAFullDiskLeavesNoStagingFileAndNamesIt) {
+    const std::string image = ImagePath().string();
+    std::filesystem::remove(ImagePath());
+    {
+        test_support::FileSizeLimit full(1024);
+        APP_MAIN_InitApplication();
+    }
+    APP_EEPROM_CloseImage();
+    EXPECT_EQ(APP_MAIN_GetMemoryError(), AppMemoryError::kImageUnusable);
+    EXPECT_EQ(APP_MAIN_GetMemoryErrorText(),
+              "Memory error: parameter image " + image + " cannot be created: staging file " +
+                  image + ".new cannot be written: File too large; settings will not be kept");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(image + ".new")));
+    EXPECT_FALSE(std::filesystem::exists(ImagePath()));
+
+    APP_MAIN_InitApplication();
+    APP_EEPROM_CloseImage();
+    EXPECT_EQ(APP_MAIN_GetMemoryError(), AppMemoryError::kNone);
+    EXPECT_EQ(std::filesystem::file_size(ImagePath()), 65536u);
+}
+
 // A path that cannot hold the image: the start-up says which file and why, that settings will not
 // be kept, loads the memory error page, and never replaces what is there.
 TEST_F(AppMainDamage, AnUnusableImagePathIsSaidAndLeftAsItIs) {

@@ -49,7 +49,7 @@ std::atomic<std::uint64_t> g_disk_flushes{0};  // flushes that reached the disk
 
 bool WriteAllowed();
 AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::string& failure,
-                                 AppEepromShortImage& short_image);
+                                 AppEepromShortImage& short_image, bool allow_reopen = true);
 AppEepromOpenResult OpenImage(bool staged);
 std::uint8_t Fail(std::uint8_t code, std::uint8_t* error);
 bool InImage(std::uint32_t offset, std::size_t size);
@@ -306,29 +306,115 @@ AppEepromOpenResult LockOpenedFile(std::string& failure) {
     return AppEepromOpenResult::kOpened;
 }
 
-// Builds a new image under the staging name. A staging file that another program holds belongs to
-// a start under way there and is refused; anything else left under the name (a cut start's file, a
-// link) is removed and the file created anew, never through a link. Needs g_file_mutex.
-AppEepromOpenResult CreateStaged(const std::string& path, std::string& failure) {
-    const std::string staging = path + ".new";
-    if (g_file.OpenWithoutFollowing(staging) && g_file.IsRegularFile() &&
-        !g_file.TryLockExclusive() && plat::LastErrorCode() == EWOULDBLOCK) {
-        failure = "is in use by another program";
-        return AppEepromOpenResult::kLocked;
+// What became of a try at the staging name.
+enum class Staging : std::uint8_t {
+    kCreated,   // a new file of this start's, locked and named
+    kLocked,    // another start holds the name's file: it builds the image
+    kFailed,    // the name cannot hold a file (failure says why)
+    kLeftover,  // a leftover was removed: the name is free for another try
+};
+
+// Removes what a stopped start left under the staging name, once this start holds its lock: a
+// file another start holds, or has just created and is about to lock, is never removed. A link
+// cannot be locked and is removed as a name (never followed); no start makes one. Needs
+// g_file_mutex.
+Staging RemoveLeftover(const std::string& staging, std::string& failure) {
+    std::error_code removed;
+    if (!g_file.OpenWithoutFollowing(staging)) {
+        const int code = plat::LastErrorCode();
+        if (code == ENOENT || (code == ELOOP && std::filesystem::remove(staging, removed))) {
+            return Staging::kLeftover;  // gone meanwhile, or a link now gone
+        }
+        failure = "cannot be created: staging file " + staging + " " +
+                  (code == ELOOP ? "cannot be removed: " + plat::ErrorText(removed.value())
+                                 : DescribeOpenError(staging, code));
+        return Staging::kFailed;
+    }
+    if (!g_file.TryLockExclusive()) {
+        const int code = plat::LastErrorCode();
+        failure = code == EWOULDBLOCK ? "is in use by another program"
+                                      : "cannot be created: staging file " + staging +
+                                            " cannot be locked: " + plat::ErrorText(code);
+        return code == EWOULDBLOCK ? Staging::kLocked : Staging::kFailed;
+    }
+    // Locked: unless another start removed it first, no other start may remove it now.
+    if (g_file.IsNamedBy(staging) && !std::filesystem::remove(staging, removed) && removed) {
+        failure = "cannot be created: staging file " + staging +
+                  " cannot be removed: " + plat::ErrorText(removed.value());
+        return Staging::kFailed;
     }
     g_file.Close();
-    if (!g_file.CreateFresh(staging)) {
-        failure = "cannot be created: " + plat::ErrorText(plat::LastErrorCode());
-        return AppEepromOpenResult::kFailed;
+    return Staging::kLeftover;
+}
+
+// Creates the staging file exclusively (never through a link) and keeps the lock on the file it
+// created. Another start that opened the new file before the lock was taken holds it as a leftover
+// and removes it: the name then no longer refers to it, and that start builds the image. Needs
+// g_file_mutex.
+Staging CreateStagingFile(const std::string& staging, std::string& failure) {
+    constexpr int kTries = 8;  // each failed try removed a leftover another start did not hold
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (!g_file.Create(staging)) {
+            const int code = plat::LastErrorCode();
+            if (code != EEXIST) {
+                failure = "cannot be created: staging file " + staging +
+                          " cannot be made: " + plat::ErrorText(code);
+                return Staging::kFailed;
+            }
+            if (Staging removed = RemoveLeftover(staging, failure); removed != Staging::kLeftover) {
+                return removed;
+            }
+            continue;
+        }
+        const bool locked = g_file.TryLockExclusive();
+        const int code = plat::LastErrorCode();
+        if (locked && g_file.IsNamedBy(staging)) {
+            return Staging::kCreated;
+        }
+        if (!locked && code != EWOULDBLOCK) {
+            failure = "cannot be created: staging file " + staging +
+                      " cannot be locked: " + plat::ErrorText(code);
+            return Staging::kFailed;
+        }
+        // Taken as a leftover by another start, which builds the image.
+        failure = "is in use by another program";
+        return Staging::kLocked;
     }
-    if (AppEepromOpenResult locked = LockOpenedFile(failure);
-        locked != AppEepromOpenResult::kOpened) {
-        return locked;
+    failure = "is in use by another program";  // the name changes hands all the time
+    return Staging::kLocked;
+}
+
+// Builds a new image in the staging file (CreateStagingFile). A start that published its image
+// meanwhile holds it: this start's staging file goes again and the image is opened as it stands,
+// which refuses it as in use. When the new file cannot be filled it goes again too, and the failure
+// names it. Needs g_file_mutex.
+AppEepromOpenResult CreateStaged(const std::string& path, std::string& failure,
+                                 bool& image_appeared) {
+    const std::string staging = path + ".new";
+    switch (CreateStagingFile(staging, failure)) {
+        case Staging::kCreated:
+            break;
+        case Staging::kLocked:
+            return AppEepromOpenResult::kLocked;
+        case Staging::kFailed:
+        case Staging::kLeftover:
+            return AppEepromOpenResult::kFailed;
+    }
+    std::error_code ignored;
+    if (std::filesystem::symlink_status(path, ignored).type() !=
+        std::filesystem::file_type::not_found) {
+        std::filesystem::remove(staging, ignored);  // still locked: this start's own file
+        g_file.Close();
+        image_appeared = true;
+        return AppEepromOpenResult::kFailed;
     }
     g_staged = true;
     g_staged_path = staging;
     if (!FillToImageSize(0)) {
-        failure = "cannot be written: " + plat::ErrorText(plat::LastErrorCode());
+        const int code = plat::LastErrorCode();
+        std::filesystem::remove(staging, ignored);  // still locked: this start's own file
+        failure = "cannot be created: staging file " + staging +
+                  " cannot be written: " + plat::ErrorText(code);
         return AppEepromOpenResult::kFailed;
     }
     return AppEepromOpenResult::kCreated;
@@ -368,7 +454,7 @@ AppEepromOpenResult ExtendShortImage(const std::string& path, std::int64_t size,
 
 // Needs g_file_mutex.
 AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::string& failure,
-                                 AppEepromShortImage& short_image) {
+                                 AppEepromShortImage& short_image, bool allow_reopen) {
     if (g_file.Open(path)) {
         // Locked before anything is read or written: a second program never touches the image.
         if (AppEepromOpenResult locked = LockOpenedFile(failure);
@@ -400,7 +486,11 @@ AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::stri
             failure = DescribeOpenError(path, code);
             return AppEepromOpenResult::kFailed;
         }
-        return CreateStaged(path, failure);
+        bool image_appeared = false;
+        const AppEepromOpenResult created = CreateStaged(path, failure, image_appeared);
+        // Published by another start meanwhile: opened as it stands (and so refused as in use).
+        return image_appeared && allow_reopen ? OpenOrCreate(path, staged, failure, short_image, false)
+                                              : created;
     }
     if (!g_file.Create(path)) {
         const int create_code = plat::LastErrorCode();

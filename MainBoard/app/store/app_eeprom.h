@@ -73,9 +73,14 @@ AppEepromOpenResult APP_EEPROM_OpenImage();
 // As APP_EEPROM_OpenImage, except that a new image is built under its staging name (the image
 // path followed by ".new") instead: filled with 0xFF, read and written there, and not flushed, as
 // nothing refers to it yet. APP_EEPROM_PublishImage then makes it the image in one durable step,
-// so a first start cut at any moment leaves either no image or the whole one it wrote. A staging
-// file left by a cut start is taken over and filled anew; one that another program holds gives
-// kLocked. An existing image is opened as by APP_EEPROM_OpenImage. Task or start-up thread.
+// so a first start cut at any moment leaves either no image or the whole one it wrote. The staging
+// file is created exclusively (never through a link) and locked as it is created: of starts that
+// meet in one folder exactly one builds the image, every other gets kLocked ("is in use by another
+// program"), also when the first has published its image meanwhile. A staging file left by a cut
+// start is removed once this start holds its lock (a link there is removed, never followed), and
+// the file created anew. When the new file cannot be filled (a full disk) it is removed again and
+// the failure names it. An existing image is opened as by APP_EEPROM_OpenImage. Task or start-up
+// thread.
 AppEepromOpenResult APP_EEPROM_OpenImageStaged();
 // Gives a staged image its name: flushes it, renames it to the image path and flushes the folder;
 // the image stays open and locked, and later writes and flushes go to it as usual. Returns 1 when
