@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -70,6 +71,98 @@ bool WriteTemporary(const std::string& temporary, const std::uint8_t* bytes, std
         errno = error;
         return Abandon(temporary);
     }
+    return true;
+}
+
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+  public:
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    ~Descriptor() {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return descriptor_; }
+    // Closes it now; false when the close reports an error (errno tells it).
+    bool Close() {
+        const int descriptor = descriptor_;
+        descriptor_ = -1;
+        return descriptor < 0 || close(descriptor) == 0;
+    }
+
+  private:
+    int descriptor_;
+};
+
+int OpenAt(int folder, const std::string& name, int flags, mode_t mode = 0) {
+    int descriptor = -1;
+    do {
+        descriptor = openat(folder, name.c_str(), flags | O_CLOEXEC, mode);
+    } while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
+// The folder name below folder, made when missing and opened without following a link.
+int OpenSubfolder(int folder, const std::string& name) {
+    if (mkdirat(folder, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        return -1;
+    }
+    return OpenAt(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+}
+
+bool AppendBelow(int folder, const std::string& name, const std::uint8_t* bytes, std::size_t size) {
+    Descriptor file(OpenAt(folder, name, O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW, 0666));
+    if (file.get() < 0) {
+        return false;
+    }
+    const bool written = WriteAll(file.get(), bytes, size);
+    const int error = errno;
+    if (!file.Close() || !written) {
+        errno = written ? errno : error;
+        return false;
+    }
+    return true;
+}
+
+bool ReplaceBelow(int folder, const std::string& name, const std::uint8_t* bytes,
+                  std::size_t size) {
+    struct stat status {};
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(status.st_mode)) {
+            errno = ELOOP;  // a link is never written through, nor replaced
+            return false;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;  // a device is not replaced
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    const std::string temporary = ReplacementPathOf(name);
+    if (unlinkat(folder, temporary.c_str(), 0) != 0 && errno != ENOENT) {
+        return false;
+    }
+    Descriptor file(OpenAt(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+    if (file.get() < 0) {
+        return false;
+    }
+    bool written = WriteAll(file.get(), bytes, size) && fsync(file.get()) == 0;
+    int error = errno;
+    if (!file.Close() && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written || renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+        error = written ? errno : error;
+        unlinkat(folder, temporary.c_str(), 0);
+        errno = error;
+        return false;
+    }
+    fsync(folder);
     return true;
 }
 
@@ -140,6 +233,27 @@ bool CreateFileWhole(const std::string& path, const std::uint8_t* bytes, std::si
     }
     SyncFolderOf(path);
     return true;
+}
+
+bool WriteFileBelow(const std::string& root, const std::vector<std::string>& parts,
+                    const std::uint8_t* bytes, std::size_t size, BelowWrite mode) {
+    if (parts.empty() || (bytes == nullptr && size > 0)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (mkdir(root.c_str(), 0777) != 0 && errno != EEXIST) {
+        return false;
+    }
+    auto folder = std::make_unique<Descriptor>(
+        OpenAt(AT_FDCWD, root, O_RDONLY | O_DIRECTORY));  // the root may be a link
+    for (std::size_t k = 0; folder->get() >= 0 && k + 1 < parts.size(); ++k) {
+        folder = std::make_unique<Descriptor>(OpenSubfolder(folder->get(), parts[k]));
+    }
+    if (folder->get() < 0) {
+        return false;
+    }
+    return mode == BelowWrite::kAppend ? AppendBelow(folder->get(), parts.back(), bytes, size)
+                                       : ReplaceBelow(folder->get(), parts.back(), bytes, size);
 }
 
 std::string KeepDamagedCopy(const std::string& path, const std::uint8_t* bytes, std::size_t size) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -37,6 +38,26 @@ bool CreateFileWhole(const std::string& path, const std::uint8_t* bytes, std::si
 // both in one folder. False on an error (LastErrorCode tells why); from is then unchanged. Any
 // thread.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);
+
+// How WriteFileBelow writes its file.
+enum class BelowWrite : std::uint8_t {
+    kAppend,   // adds the bytes at the end, creating a missing file
+    kReplace,  // the file anew: written aside under its name followed by ".tmp" in its folder
+               // (whatever a stopped write left there removed first, a link as a name), flushed,
+               // then renamed over the file and the folder flushed, so that a write that fails
+               // leaves the file as it was; a name that holds no regular file (a folder, a
+               // device) is left alone and the write fails
+};
+
+// Writes size bytes into the file named by parts (its folders, then its name) below the folder
+// root, making root, the missing folders (mode 0777 less the umask) and a missing file (0666 less
+// the umask). Nothing below root is followed when it is a link: a folder or a file that is a link
+// fails with ELOOP, so no byte reaches outside root (root itself is the caller's choice and may be
+// one). parts must not be empty nor hold "", "." or "..". False when a step fails or not every
+// byte was written (errno tells why); a replaced file is then unchanged and the temporary file
+// removed. Blocks on the disk. Any thread; two threads must not write one file at once.
+bool WriteFileBelow(const std::string& root, const std::vector<std::string>& parts,
+                    const std::uint8_t* bytes, std::size_t size, BelowWrite mode);
 
 // Keeps size bytes (a damaged file's content) beside path, before the file is written anew: under
 // the first free name of path followed by ".damaged", ".damaged.2" .. ".damaged.99", so that a

@@ -351,6 +351,42 @@ TEST_F(AppLog, StickMessagesFollowTheResults) {
               std::string(kHeader) + "05/Mar/2024,10:17:00,7.0   , pH,****  ,pH,\r\n");
 }
 
+// A link on the stick at the log's folder or at its file: the hand-over cannot be written, the
+// log says so as for any file that cannot be written (the stick is not recognised), and the files
+// outside keep their bytes. With the link gone the log goes on.
+TEST_F(AppLog, ALinkAtTheLogFolderOrFileIsAFileThatCannotBeWritten) {
+    const LoggerState& state = *APP_LOG_GetState();
+    const fs::path outside = folder_ / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "00000001.csv") << "kept";
+    fs::create_directories(folder_ / "USBStick");
+    fs::create_symlink(outside, folder_ / "USBStick" / "HV_2024");
+    const auto hand_over = [](int minute) {
+        SetClock(2024, 3, 5, 10, minute, 0);
+        APP_LOG_CsvHeader();
+        UsbSeconds(60);
+        const std::uint8_t result = Serve();
+        UsbSeconds(1);
+        return result;
+    };
+    EXPECT_EQ(hand_over(15), APP_USBFS_RESULT_DAMAGED);
+    EXPECT_TRUE(Active(ALARM_RECORD_USB_UNRECOGNIZED));
+    EXPECT_EQ(state.handover_state, APP_LOG_USB_ERROR);
+
+    fs::remove(folder_ / "USBStick" / "HV_2024");
+    EXPECT_EQ(hand_over(16), APP_USBFS_RESULT_DONE);
+    EXPECT_FALSE(Active(ALARM_RECORD_USB_UNRECOGNIZED));
+    ASSERT_EQ(state.file_open, 1);
+
+    fs::remove(File("00000001.csv"));
+    fs::create_symlink(outside / "00000001.csv", File("00000001.csv"));
+    EXPECT_EQ(hand_over(17), APP_USBFS_RESULT_DAMAGED);
+    EXPECT_TRUE(Active(ALARM_RECORD_USB_UNRECOGNIZED));
+    EXPECT_EQ(state.handover_state, APP_LOG_USB_ERROR);
+    EXPECT_EQ(ReadText(outside / "00000001.csv"), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+}
+
 TEST_F(AppLog, AFullMailboxIsReportedAndTheBufferKept) {
     APP_LOG_CsvHeader();
     g_mailbox_full = true;

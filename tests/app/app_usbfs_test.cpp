@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "confdata_test_support.h"
+#include "file_size_limit.h"
 #include "kernel_harness.h"
 #include "rtos_osal_win32.h"
 
@@ -172,6 +173,68 @@ TEST_F(AppUsbfs, AStickFolderThatCannotBeWrittenAnswers3) {
         EXPECT_EQ(Run(USBFS_OP_CREATE, ".\\USBStick\\full"), APP_USBFS_RESULT_DAMAGED);
         EXPECT_EQ(Run(USBFS_OP_APPEND, ".\\USBStick\\full"), APP_USBFS_RESULT_DAMAGED);
     }
+}
+
+// Links planted on the stick, at a file or at a folder on its path, lead outside it: a file
+// reached through one cannot be written (3), and nothing outside changes or appears.
+TEST_F(AppUsbfs, NothingIsWrittenThroughALink) {
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* link;    // below the stick folder
+        const char* target;  // below the outside folder
+    };
+    const Case cases[] = {
+        {"file", ".\\USBStick\\HV_CFG-1.cfg", "HV_CFG-1.cfg", "kept.cfg"},
+        {"file to nowhere", ".\\USBStick\\HV_CFG-2.cfg", "HV_CFG-2.cfg", "missing.cfg"},
+        {"folder", ".\\USBStick\\HV_2024\\00000001.csv", "HV_2024", "."},
+        {"inner folder", ".\\USBStick\\a\\b\\00000001.csv", "a/b", "."},
+    };
+    const fs::path outside = folder_ / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "kept.cfg") << "kept";
+    std::ofstream(outside / "00000001.csv") << "kept";
+    fs::create_directories(Stick() / "a");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_symlink(outside / c.target, Stick() / c.link);
+        for (const std::uint32_t operation : {USBFS_OP_CREATE, USBFS_OP_APPEND}) {
+            EXPECT_EQ(Run(operation, c.path), APP_USBFS_RESULT_DAMAGED) << operation;
+        }
+        EXPECT_TRUE(fs::is_symlink(Stick() / c.link));
+        EXPECT_EQ(ReadText(outside / "kept.cfg"), "kept");
+        EXPECT_EQ(ReadText(outside / "00000001.csv"), "kept");
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 2);
+    }
+}
+
+// A file written anew is written aside and renamed only when whole: a save the stick cannot take
+// keeps the earlier file byte for byte and leaves no temporary file; one that can replaces it. A
+// link left under the temporary name is removed as a name, never written through.
+TEST_F(AppUsbfs, AFileWrittenAnewReplacesTheEarlierOnlyWhenWhole) {
+    const char* path = ".\\USBStick\\HV_CFG-3.cfg";
+    const fs::path file = Stick() / "HV_CFG-3.cfg";
+    const fs::path temporary = Stick() / "HV_CFG-3.cfg.tmp";
+    const std::string earlier(300, 'e');
+    const std::string later(3000, 'l');
+    const auto bytes = [](const std::string& text) {
+        return reinterpret_cast<const std::uint8_t*>(text.data());
+    };
+    ASSERT_EQ(Run(USBFS_OP_CREATE, path, bytes(earlier), earlier.size()), APP_USBFS_RESULT_DONE);
+    {
+        test_support::FileSizeLimit full(1024);
+        EXPECT_EQ(Run(USBFS_OP_CREATE, path, bytes(later), later.size()),
+                  APP_USBFS_RESULT_DAMAGED);
+    }
+    EXPECT_EQ(ReadText(file), earlier);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+
+    std::ofstream(folder_ / "outside.txt") << "kept";
+    fs::create_symlink(folder_ / "outside.txt", temporary);
+    EXPECT_EQ(Run(USBFS_OP_CREATE, path, bytes(later), later.size()), APP_USBFS_RESULT_DONE);
+    EXPECT_EQ(ReadText(file), later);
+    EXPECT_EQ(ReadText(folder_ / "outside.txt"), "kept");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
 }
 
 TEST_F(AppUsbfs, HostPathsStayInTheStickFolder) {

@@ -3,6 +3,10 @@
 // and the heartbeat of the main task on port 4 pin 7 as a front end sees it over the VT2UI link.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "../support/firmware_process.h"
+#include "../support/port_lease.h"
 #include "../support/time_scale.h"
 #include "../support/vt2ui_front_end.h"
 
@@ -91,6 +96,106 @@ TEST(AppMainProgram, ASecondProgramOnAnImageInUseEndsWithAMessageAndLeavesItAlon
 
     first.Signal(plat::ChildSignal::kInterrupt);
     EXPECT_EQ(first.Wait(20s), 1) << first.Output();
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// A program started by the test, ended with SIGKILL should the test stop early.
+struct StartedProgram {
+    plat::SpawnResult spawned;
+    std::filesystem::path output;
+    bool ended = false;
+
+    StartedProgram() = default;
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+    ~StartedProgram() {
+        if (spawned.started && !ended) {
+            plat::SendSignal(spawned.pid, plat::ChildSignal::kKill);
+            plat::WaitForChild(spawned, -1);
+        }
+    }
+    bool Ended(int timeout_ms) {
+        ended = ended || plat::WaitForChild(spawned, timeout_ms);
+        return ended;
+    }
+    std::string Output() const { return ReadText(output); }
+};
+
+// Two programs started together in one empty folder, the start synchronised: each waits in a
+// shell for a line on a FIFO that the test writes once both wait, then becomes the program. Exactly
+// one of them runs; the other ends with -3 and says that the image is in use. The one that runs
+// makes the whole image, and no staging file stays.
+TEST(AppMainProgram, TwoProgramsStartedTogetherInOneFolderNeverBothRun) {
+    constexpr int kRounds = 100;
+    const std::string kInUse = " is in use by another program: this program does not start";
+    const test_support::PortLease leases[] = {test_support::PortLease(26507),
+                                              test_support::PortLease(26508)};
+    const auto started = std::chrono::steady_clock::now();
+    for (int round = 0; round < kRounds && !::testing::Test::HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        FirmwareProcess folder(FIRMWARE_PATH, "AppMainTwoTogether");
+        const std::filesystem::path program = folder.Folder() / "Corvane_Firmware";
+        const std::filesystem::path gate = folder.Folder() / "gate";
+        ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+        // Held open for the round: no shell waits for a writer, however late it comes.
+        const int gate_writer = ::open(gate.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(gate_writer, 0);
+        const std::string script = "printf 'waits\\n'; read -r _ < \"$0\"; exec \"$1\" \"$2\"";
+        StartedProgram runs[2];
+        for (int k = 0; k < 2; ++k) {
+            runs[k].output = folder.Folder() / ("output" + std::to_string(k) + ".txt");
+            runs[k].spawned = plat::Spawn("/bin/bash",
+                                          {"/bin/bash", "-c", script, gate.string(),
+                                           program.string(), "-sp:" + std::to_string(26507 + k)},
+                                          false, runs[k].output.string());
+            ASSERT_TRUE(runs[k].spawned.started);
+        }
+        for (int wait = 0; wait < 2000 && (runs[0].Output().empty() || runs[1].Output().empty());
+             ++wait) {
+            std::this_thread::sleep_for(5ms);
+        }
+        std::this_thread::sleep_for(20ms);  // from the line to the read
+        ASSERT_EQ(::write(gate_writer, "go\ngo\n", 6), 6);
+
+        // The refused one ends by itself; the other runs until it is stopped.
+        int refused = -1;
+        for (int wait = 0; wait < 2000 && refused < 0; ++wait) {
+            refused = runs[0].Ended(0) ? 0 : runs[1].Ended(0) ? 1 : -1;
+            if (refused < 0) {
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+        ::close(gate_writer);
+        ASSERT_GE(refused, 0) << "both run\n" << runs[0].Output() << runs[1].Output();
+        StartedProgram& loser = runs[refused];
+        StartedProgram& runner = runs[1 - refused];
+        EXPECT_EQ(loser.spawned.status, -3) << loser.Output();
+        EXPECT_NE(loser.Output().find((folder.Folder() / "MAIN.bin").string() + kInUse),
+                  std::string::npos)
+            << loser.Output();
+        bool initialised = false;
+        for (int wait = 0; wait < 2000 && !initialised && !runner.Ended(0); ++wait) {
+            initialised = runner.Output().find(kStateInitialised) != std::string::npos;
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(initialised) << runner.Output();
+        EXPECT_EQ(runner.Output().find("Memory error"), std::string::npos) << runner.Output();
+        // Ctrl+C ends it at once (an orderly stop waits a second more, a hundred times over):
+        // the image was published whole before the start state was reported.
+        plat::SendSignal(runner.spawned.pid, plat::ChildSignal::kInterrupt);
+        ASSERT_TRUE(runner.Ended(20000)) << "the running program did not stop";
+        EXPECT_EQ(runner.spawned.status, 1) << runner.Output();
+        EXPECT_EQ(ReadImage(folder.Folder()).size(), 65536u);
+        EXPECT_FALSE(std::filesystem::exists(
+            std::filesystem::symlink_status(folder.Folder() / "MAIN.bin.new")));
+    }
+    RecordProperty("seconds", static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                   std::chrono::steady_clock::now() - started)
+                                                   .count()));
 }
 
 // A parameter image path that is a directory: the console names it, says why, and that settings

@@ -1,12 +1,11 @@
 #include "app_usbfs.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "app_log.h"
+#include "plat_file.h"
 #include "rtos_osal_win32.h"
 
 namespace {
@@ -19,7 +18,6 @@ std::uint8_t Refusal(const UsbFsRequest& request);
 std::uint8_t CarryOut(const UsbFsRequest& request);
 std::uint8_t Write(const std::vector<std::string>& parts, const UsbFsRequest& request);
 std::uint8_t Read(const UsbFsRequest& request);
-bool MakeFolder(const std::string& folder);
 
 RtosTaskControlBlock g_task;
 RtosMailbox g_mailbox;
@@ -192,36 +190,17 @@ std::uint8_t CarryOut(const UsbFsRequest& request) {
     });
 }
 
-// Creates the stick folder and each folder of the path, then creates or appends the file. A short
-// write or a failed close counts as a file that could not be written.
+// Creates the stick folder and each folder of the path, then appends to the file or writes it
+// anew. Nothing under the stick folder is written through a link: a folder or file that is one
+// counts as a file that cannot be written. A new file is written aside and takes the name only
+// when whole, so a save that fails (a full stick) keeps the file saved before. A short write or a
+// failed close counts as a file that could not be written.
 std::uint8_t Write(const std::vector<std::string>& parts, const UsbFsRequest& request) {
-    std::string host = g_stick_folder;
-    if (!MakeFolder(host)) {
-        return APP_USBFS_RESULT_DAMAGED;
-    }
-    for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
-        host += '/';
-        host += parts[k];
-        if (!MakeFolder(host)) {
-            return APP_USBFS_RESULT_DAMAGED;
-        }
-    }
-    host += '/';
-    host += parts.back();
-    std::FILE* file = nullptr;
-    if (request.operation == USBFS_OP_APPEND) {
-        file = std::fopen(host.c_str(), "ab+");
-    }
-    if (file == nullptr) {
-        file = std::fopen(host.c_str(), "wb+");
-    }
-    if (file == nullptr) {
-        return APP_USBFS_RESULT_DAMAGED;
-    }
-    const std::size_t written = std::fwrite(request.data, 1, request.length, file);
-    const int closed = std::fclose(file);
-    return written == request.length && closed == 0 ? APP_USBFS_RESULT_DONE
-                                                    : APP_USBFS_RESULT_DAMAGED;
+    const plat::BelowWrite mode = request.operation == USBFS_OP_APPEND ? plat::BelowWrite::kAppend
+                                                                       : plat::BelowWrite::kReplace;
+    return plat::WriteFileBelow(g_stick_folder, parts, request.data, request.length, mode)
+               ? APP_USBFS_RESULT_DONE
+               : APP_USBFS_RESULT_DAMAGED;
 }
 
 // The whole file into the producer's buffer; a file larger than the room is not read at all.
@@ -248,13 +227,6 @@ std::uint8_t Read(const UsbFsRequest& request) {
     }
     std::fclose(file);
     return result;
-}
-
-// True when folder exists as a folder afterwards.
-bool MakeFolder(const std::string& folder) {
-    std::error_code error;
-    std::filesystem::create_directory(folder, error);
-    return !error && std::filesystem::is_directory(folder, error);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app_settings.h"
 #include "app_usbfs.h"
 #include "confdata_test_support.h"
+#include "file_size_limit.h"
 #include "gui_display.h"
 #include "screen_test.h"
 #include "ui_config_file.h"
@@ -365,6 +366,48 @@ TEST_F(ConfigUsbTest, NoStickGivesTheFailurePageOfItsDirection) {
         Back();
     }
     EXPECT_EQ(confdata_test::ReadFile(File(1)).size(), 1u) << "nothing written";
+}
+
+// A save that cannot be written says so, and the file saved before stays as it was: a link at
+// the set's file (the file it leads to outside the stick keeps its bytes), a stick that takes no
+// more bytes (the earlier set stays loadable, byte for byte).
+TEST_F(ConfigUsbTest, ASaveThatCannotBeWrittenFailsAndKeepsWhatWasThere) {
+    const fs::path outside = folder_ / "outside.cfg";
+    std::ofstream(outside) << "kept";
+    fs::create_directories(folder_ / "USBStick");
+    fs::create_symlink(outside, File(1));
+    Write(kSaved);
+    RunTo(CONFIG_USB_SAVE, 0);
+    Tick();
+    ASSERT_EQ(UiConfigUsbRun.step, 3u);
+    EXPECT_EQ(Message().rfind("Saving Config Data to USB Failed!", 0), 0u) << Message();
+    EXPECT_TRUE(fs::is_symlink(File(1)));
+    EXPECT_EQ(confdata_test::ReadFile(outside), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
+    Tap(WID_CONFIG_USB_LEFT);
+    Back();
+
+    RunTo(CONFIG_USB_SAVE, 1);
+    Tick();
+    ASSERT_EQ(Message(), "Config Data saved to USB.");
+    Tap(WID_CONFIG_USB_LEFT);
+    Back();
+    const std::vector<std::uint8_t> earlier = confdata_test::ReadFile(File(2));
+    Write(Values{3, 30, 25, 3.5f});
+    {
+        test_support::FileSizeLimit full(1024);
+        RunTo(CONFIG_USB_SAVE, 1);
+        Tick();
+    }
+    ASSERT_EQ(UiConfigUsbRun.step, 3u);
+    EXPECT_EQ(Message().rfind("Saving Config Data to USB Failed!", 0), 0u) << Message();
+    EXPECT_TRUE(confdata_test::ReadFile(File(2)) == earlier) << "the earlier set was written over";
+    Tap(WID_CONFIG_USB_LEFT);
+    Back();
+
+    APP_SETTINGS_ResetGroups(0);
+    APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_REQUESTED, 1);
+    RunTo(CONFIG_USB_LOAD, 1);
+    EXPECT_EQ(Read(), kSaved) << "the earlier set no longer loads";
 }
 
 TEST_F(ConfigUsbTest, AStickThatNeverAnswersEndsTheWaitOnTheSeventiethTick) {
