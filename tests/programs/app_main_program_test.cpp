@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,73 +126,109 @@ struct StartedProgram {
     std::string Output() const { return ReadText(output); }
 };
 
-// Two programs started together in one empty folder, the start synchronised: each waits in a
-// shell for a line on a FIFO that the test writes once both wait, then becomes the program. Exactly
-// one of them runs; the other ends with -3 and says that the image is in use. The one that runs
-// makes the whole image, and no staging file stays.
-TEST(AppMainProgram, TwoProgramsStartedTogetherInOneFolderNeverBothRun) {
-    constexpr int kRounds = 100;
-    const std::string kInUse = " is in use by another program: this program does not start";
-    const test_support::PortLease leases[] = {test_support::PortLease(26507),
-                                              test_support::PortLease(26508)};
-    const auto started = std::chrono::steady_clock::now();
-    for (int round = 0; round < kRounds && !::testing::Test::HasFailure(); ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        FirmwareProcess folder(FIRMWARE_PATH, "AppMainTwoTogether");
-        const std::filesystem::path program = folder.Folder() / "Corvane_Firmware";
-        const std::filesystem::path gate = folder.Folder() / "gate";
-        ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+// One round: two programs in one new folder, each waiting in a shell for a line on a FIFO there,
+// then becoming the program; the test writes the lines once both wait.
+class StartTogether {
+  public:
+    StartTogether(int round, std::uint16_t first_port)
+        : folder_(FIRMWARE_PATH, "AppMainTwoTogether" + std::to_string(round)) {
+        const std::filesystem::path program = folder_.Folder() / "Corvane_Firmware";
+        const std::filesystem::path gate = folder_.Folder() / "gate";
+        EXPECT_EQ(::mkfifo(gate.c_str(), 0600), 0);
         // Held open for the round: no shell waits for a writer, however late it comes.
-        const int gate_writer = ::open(gate.c_str(), O_RDWR | O_CLOEXEC);
-        ASSERT_GE(gate_writer, 0);
+        gate_ = ::open(gate.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(gate_, 0);
         const std::string script = "printf 'waits\\n'; read -r _ < \"$0\"; exec \"$1\" \"$2\"";
-        StartedProgram runs[2];
         for (int k = 0; k < 2; ++k) {
-            runs[k].output = folder.Folder() / ("output" + std::to_string(k) + ".txt");
-            runs[k].spawned = plat::Spawn("/bin/bash",
-                                          {"/bin/bash", "-c", script, gate.string(),
-                                           program.string(), "-sp:" + std::to_string(26507 + k)},
-                                          false, runs[k].output.string());
-            ASSERT_TRUE(runs[k].spawned.started);
+            runs_[k].output = folder_.Folder() / ("output" + std::to_string(k) + ".txt");
+            runs_[k].spawned = plat::Spawn(
+                "/bin/bash",
+                {"/bin/bash", "-c", script, gate.string(), program.string(),
+                 "-sp:" + std::to_string(first_port + k)},
+                false, runs_[k].output.string());
+            EXPECT_TRUE(runs_[k].spawned.started);
         }
-        for (int wait = 0; wait < 2000 && (runs[0].Output().empty() || runs[1].Output().empty());
-             ++wait) {
-            std::this_thread::sleep_for(5ms);
+    }
+    ~StartTogether() {
+        if (gate_ >= 0) {
+            ::close(gate_);
         }
-        std::this_thread::sleep_for(20ms);  // from the line to the read
-        ASSERT_EQ(::write(gate_writer, "go\ngo\n", 6), 6);
+    }
+    StartTogether(const StartTogether&) = delete;
+    StartTogether& operator=(const StartTogether&) = delete;
 
-        // The refused one ends by itself; the other runs until it is stopped.
+    bool Waiting() const { return !runs_[0].Output().empty() && !runs_[1].Output().empty(); }
+    void Go() { EXPECT_EQ(::write(gate_, "go\ngo\n", 6), 6); }
+
+    // Exactly one ends, refused; the other makes the image and is ended by Ctrl+C (at once: an
+    // orderly stop would wait a second more in every round). Its image was published whole
+    // before it reported its start state.
+    void Check(const std::string& refusal) {
+        const std::string image = (folder_.Folder() / "MAIN.bin").string();
         int refused = -1;
-        for (int wait = 0; wait < 2000 && refused < 0; ++wait) {
-            refused = runs[0].Ended(0) ? 0 : runs[1].Ended(0) ? 1 : -1;
+        for (int wait = 0; wait < 3000 && refused < 0; ++wait) {
+            refused = runs_[0].Ended(0) ? 0 : runs_[1].Ended(0) ? 1 : -1;
             if (refused < 0) {
                 std::this_thread::sleep_for(10ms);
             }
         }
-        ::close(gate_writer);
-        ASSERT_GE(refused, 0) << "both run\n" << runs[0].Output() << runs[1].Output();
-        StartedProgram& loser = runs[refused];
-        StartedProgram& runner = runs[1 - refused];
+        ASSERT_GE(refused, 0) << "both run\n" << runs_[0].Output() << runs_[1].Output();
+        StartedProgram& loser = runs_[refused];
+        StartedProgram& runner = runs_[1 - refused];
         EXPECT_EQ(loser.spawned.status, -3) << loser.Output();
-        EXPECT_NE(loser.Output().find((folder.Folder() / "MAIN.bin").string() + kInUse),
-                  std::string::npos)
-            << loser.Output();
+        EXPECT_NE(loser.Output().find(image + refusal), std::string::npos) << loser.Output();
         bool initialised = false;
-        for (int wait = 0; wait < 2000 && !initialised && !runner.Ended(0); ++wait) {
+        for (int wait = 0; wait < 3000 && !initialised && !runner.Ended(0); ++wait) {
             initialised = runner.Output().find(kStateInitialised) != std::string::npos;
             std::this_thread::sleep_for(10ms);
         }
         ASSERT_TRUE(initialised) << runner.Output();
         EXPECT_EQ(runner.Output().find("Memory error"), std::string::npos) << runner.Output();
-        // Ctrl+C ends it at once (an orderly stop waits a second more, a hundred times over):
-        // the image was published whole before the start state was reported.
         plat::SendSignal(runner.spawned.pid, plat::ChildSignal::kInterrupt);
-        ASSERT_TRUE(runner.Ended(20000)) << "the running program did not stop";
+        ASSERT_TRUE(runner.Ended(30000)) << "the running program did not stop";
         EXPECT_EQ(runner.spawned.status, 1) << runner.Output();
-        EXPECT_EQ(ReadImage(folder.Folder()).size(), 65536u);
-        EXPECT_FALSE(std::filesystem::exists(
-            std::filesystem::symlink_status(folder.Folder() / "MAIN.bin.new")));
+        EXPECT_EQ(ReadImage(folder_.Folder()).size(), 65536u);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(image + ".new")));
+    }
+
+  private:
+    FirmwareProcess folder_;  // ends last: its folder goes once both programs have ended
+    int gate_ = -1;
+    StartedProgram runs_[2];
+};
+
+// Two programs started together in one empty folder, a hundred times: exactly one of them runs;
+// the other ends with -3 and says that the image is in use. The one that runs makes the whole
+// image, and no staging file stays. Four folders at a time, each with its own pair.
+TEST(AppMainProgram, TwoProgramsStartedTogetherInOneFolderNeverBothRun) {
+    constexpr int kRounds = 100;
+    constexpr int kTogether = 4;
+    constexpr std::uint16_t kFirstPort = 26507;  // .. 26514
+    const std::string kInUse = " is in use by another program: this program does not start";
+    std::vector<test_support::PortLease> leases;
+    for (int k = 0; k < 2 * kTogether; ++k) {
+        leases.emplace_back(static_cast<std::uint16_t>(kFirstPort + k));
+    }
+    const auto started = std::chrono::steady_clock::now();
+    for (int batch = 0; batch < kRounds / kTogether && !::testing::Test::HasFailure(); ++batch) {
+        std::vector<std::unique_ptr<StartTogether>> rounds;
+        for (int k = 0; k < kTogether; ++k) {
+            rounds.push_back(std::make_unique<StartTogether>(
+                batch * kTogether + k, static_cast<std::uint16_t>(kFirstPort + 2 * k)));
+        }
+        for (const auto& round : rounds) {
+            for (int wait = 0; wait < 2000 && !round->Waiting(); ++wait) {
+                std::this_thread::sleep_for(5ms);
+            }
+        }
+        std::this_thread::sleep_for(20ms);  // from the line to the read
+        for (const auto& round : rounds) {
+            round->Go();
+        }
+        for (int k = 0; k < kTogether; ++k) {
+            SCOPED_TRACE("round " + std::to_string(batch * kTogether + k));
+            rounds[static_cast<std::size_t>(k)]->Check(kInUse);
+        }
     }
     RecordProperty("seconds", static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
                                                    std::chrono::steady_clock::now() - started)
