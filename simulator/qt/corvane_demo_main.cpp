@@ -83,11 +83,16 @@ bool StopFirmware() {
     plat::ExitProcess(StopFirmware() ? SimFirmwareExitCode() : VT_SYSTEM_EXIT);
 }
 
-// The window's display went: one line, the stop a close makes, and a status that says why.
+// The window's display went: one line, the stop a close makes, and a status that says why. A
+// firmware that did not stop in time is said in a second line: its last settings may not be
+// written.
 [[noreturn]] void EndForLostDisplay() {
     std::fprintf(stderr, "Corvane_Demo: %s\n", SIM_TEXT_DISPLAY_LOST);
     std::fflush(stderr);
-    StopFirmware();
+    if (!StopFirmware()) {
+        std::fprintf(stderr, "Corvane_Demo: %s\n", SIM_TEXT_DISPLAY_LOST_STOP_LATE);
+        std::fflush(stderr);
+    }
     plat::ExitProcess(SIM_EXIT_DISPLAY_LOST);
 }
 

@@ -13,19 +13,16 @@ std::atomic<SimDisplayLostHandler> g_lost{nullptr};
 std::atomic<xcb_connection_t*> g_connection{nullptr};
 QtMessageHandler g_earlier = nullptr;  // set before the handler is installed, then only read
 std::atomic<bool> g_stopping{false};
-std::atomic<std::thread::id> g_stopping_thread{};
 
 void WatchMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (!SimDisplayConnectionLost()) {
         g_earlier(type, context, text);
         return;
     }
+    // Qt calls no handler from inside a handler on the same thread (it prints such a message
+    // itself), so the thread that stops the program never comes back here: lost ends the process.
     if (!g_stopping.exchange(true)) {
-        g_stopping_thread.store(std::this_thread::get_id());
         g_lost.load()();
-    }
-    if (g_stopping_thread.load() == std::this_thread::get_id()) {
-        return;
     }
     // Another thread stops the program: returning could reach Qt's exit.
     for (;;) {

@@ -223,8 +223,7 @@ TEST_F(AppUsbfs, AFileWrittenAnewReplacesTheEarlierOnlyWhenWhole) {
     ASSERT_EQ(Run(USBFS_OP_CREATE, path, bytes(earlier), earlier.size()), APP_USBFS_RESULT_DONE);
     {
         test_support::FileSizeLimit full(1024);
-        EXPECT_EQ(Run(USBFS_OP_CREATE, path, bytes(later), later.size()),
-                  APP_USBFS_RESULT_DAMAGED);
+        EXPECT_EQ(Run(USBFS_OP_CREATE, path, bytes(later), later.size()), APP_USBFS_RESULT_DAMAGED);
     }
     EXPECT_EQ(ReadText(file), earlier);
     EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));

@@ -141,11 +141,11 @@ class StartTogether {
         const std::string script = "printf 'waits\\n'; read -r _ < \"$0\"; exec \"$1\" \"$2\"";
         for (int k = 0; k < 2; ++k) {
             runs_[k].output = folder_.Folder() / ("output" + std::to_string(k) + ".txt");
-            runs_[k].spawned = plat::Spawn(
-                "/bin/bash",
-                {"/bin/bash", "-c", script, gate.string(), program.string(),
-                 "-sp:" + std::to_string(first_port + k)},
-                false, runs_[k].output.string());
+            runs_[k].spawned =
+                plat::Spawn("/bin/bash",
+                            {"/bin/bash", "-c", script, gate.string(), program.string(),
+                             "-sp:" + std::to_string(first_port + k)},
+                            false, runs_[k].output.string());
             EXPECT_TRUE(runs_[k].spawned.started);
         }
     }

@@ -489,8 +489,9 @@ AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::stri
         bool image_appeared = false;
         const AppEepromOpenResult created = CreateStaged(path, failure, image_appeared);
         // Published by another start meanwhile: opened as it stands (and so refused as in use).
-        return image_appeared && allow_reopen ? OpenOrCreate(path, staged, failure, short_image, false)
-                                              : created;
+        return image_appeared && allow_reopen
+                   ? OpenOrCreate(path, staged, failure, short_image, false)
+                   : created;
     }
     if (!g_file.Create(path)) {
         const int create_code = plat::LastErrorCode();
