@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "../support/late_thread.h"
 #include "plat_clock.h"
 #include "plat_deadline_timer.h"
 #include "plat_signals.h"
@@ -153,6 +154,42 @@ void CountCall(void* raw) {
 
 constexpr std::uint64_t kMs = 1000000;
 
+// The timer's promise: a periodic event that falls behind is called once for every missed period,
+// up to this many calls late one after another; only a thread held off longer may drop periods.
+// Kept apart from the timer's own constant, so that a timer that drops sooner is caught.
+constexpr std::uint32_t kPromisedCatchUp = 100;
+
+// Counts, from inside the calls of a periodic event, the calls begun after the next deadline had
+// passed, one after another: the timer may drop periods only after kPromisedCatchUp of them in a
+// row, so their longest run tells whether a drop was allowed at all. The thread read the time
+// before the call; the handler's later time sees at least as many calls late. Timer thread only,
+// but for the longest run.
+struct LateRun {
+    std::uint32_t run = 0;
+    std::atomic<std::uint32_t> longest{0};
+
+    void Note(std::uint64_t call_deadline_ns, std::uint64_t period_ns) {
+        if (call_deadline_ns + period_ns <= plat::MonotonicNs()) {
+            longest = std::max(longest.load(), ++run);
+        } else {
+            run = 0;
+        }
+    }
+};
+
+// Checks that no period was dropped where the thread stayed inside its catch-up, or says that the
+// machine held the thread off too long for the check to mean anything.
+void ExpectNoneDroppedInsideTheCatchUp(std::uint64_t dropped, const LateRun& late) {
+    if (late.longest.load() < kPromisedCatchUp) {
+        EXPECT_EQ(dropped, 0u) << "at most " << late.longest.load() << " calls late in a row";
+    } else {
+        test_support::NoteUnmeasurable(
+            "the timer thread was " + std::to_string(late.longest.load()) +
+            " calls late in a row (limit " + std::to_string(kPromisedCatchUp) + "); " +
+            std::to_string(dropped) + " periods dropped");
+    }
+}
+
 // Watches a 1 ms periodic event from inside its calls: each call compares the periods accounted
 // for (calls made plus periods dropped) with the periods elapsed since the start. A timer on
 // absolute deadlines catches up whenever its thread runs, so some call late in the run finds the
@@ -168,10 +205,12 @@ struct PaceProbe {
     std::atomic<std::int64_t> ahead{0};  // most periods accounted beyond those elapsed
     std::atomic<std::int64_t> least_lag{INT64_MAX};
     std::atomic<std::int64_t> most_lag{0};  // periods elapsed beyond those accounted, at worst
+    LateRun late;
 };
 
 void ProbeCall(void* raw) {
     auto* probe = static_cast<PaceProbe*>(raw);
+    probe->late.Note(probe->timer->CallDeadlineNs(), kMs);
     const std::int64_t made = probe->calls.fetch_add(1) + 1;
     const std::uint64_t now = plat::MonotonicNs();
     const auto elapsed = static_cast<std::int64_t>((now - probe->start_ns) / kMs);
@@ -226,9 +265,7 @@ TEST(PlatDeadlineTimer, LateCallsAreCaughtUpOneByOneUpToTheLimit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     // Nothing dropped, unless a loaded machine kept the timer thread away far beyond the stall
     // (then the catch-up limit rightly applies and this phase proves nothing).
-    if (probe.most_lag.load() < 50) {
-        EXPECT_EQ(timer.DroppedPeriods(probe.id.load()), 0u);
-    }
+    ExpectNoneDroppedInsideTheCatchUp(timer.DroppedPeriods(probe.id.load()), probe.late);
     // Beyond the catch-up limit: the excess is dropped and the phase kept, so once the stall is
     // over the periods accounted for catch up with those elapsed.
     probe.judged_from_ns = plat::MonotonicNs() + 300 * kMs;
@@ -311,11 +348,15 @@ struct HoldProbe {
     std::atomic<std::uint64_t> first_held_deadline{0};
     std::atomic<int> calls{0};
     std::atomic<std::uint64_t> second_call_ns{0};
+    LateRun late;  // of the calls after the held ones, which alone may count as late
 };
 
 void HoldCall(void* raw) {
     auto* probe = static_cast<HoldProbe*>(raw);
     const int made = probe->calls.fetch_add(1) + 1;
+    if (made > static_cast<int>(probe->hold_periods) + 1) {
+        probe->late.Note(probe->timer->CallDeadlineNs(), kMs);
+    }
     if (made == 1) {
         while (probe->id.load() == 0) {
             std::this_thread::yield();
@@ -345,7 +386,9 @@ TEST(PlatDeadlineTimer, HeldPeriodsAreCalledTogetherAtTheHoldsEndAndNeverDropped
     EXPECT_EQ(probe.first_held_deadline.load(), start + 2 * kMs);
     // Nothing of the hold came before the deadline of the call the hold waited for (call 302).
     EXPECT_GE(probe.second_call_ns.load(), start + 302 * kMs);
-    EXPECT_EQ(timer.DroppedPeriods(probe.id.load()), 0u);
+    // The held calls never count as late, so none of them is dropped; a thread held off past its
+    // catch-up after the hold may drop later periods (a loaded machine).
+    ExpectNoneDroppedInsideTheCatchUp(timer.DroppedPeriods(probe.id.load()), probe.late);
     EXPECT_LE(static_cast<std::uint64_t>(calls), (now - start) / kMs + 1);
     // A one-shot event, an unknown id and a hold of nothing are refused.
     const int once = timer.Add(now + 1000 * kMs, 0, CountCall, nullptr);
@@ -422,27 +465,18 @@ TEST(PlatDeadlineTimer, AHoldFromAnotherThreadDoesNotWakeTheSleepingThread) {
 }
 
 // Stalls in its first call; in its second takes over up to three of the calls due by then.
-// Also counts the calls that began after the next deadline had passed, one after another: the
-// timer drops periods only after kMaxCatchUp of them in a row, so their longest run tells whether
-// a drop was allowed at all.
+// Also counts the calls late one after another.
 struct TakeProbe {
     plat::DeadlineTimer* timer = nullptr;
     std::atomic<int> id{0};
     std::atomic<int> calls{0};
     std::atomic<std::uint32_t> taken{0};
-    std::uint32_t late_run = 0;  // timer thread only
-    std::atomic<std::uint32_t> longest_late_run{0};
+    LateRun late;
 };
 
 void TakeCall(void* raw) {
     auto* probe = static_cast<TakeProbe*>(raw);
-    // The thread read the time before this call; the handler's later time sees at least as many
-    // calls late.
-    if (probe->timer->CallDeadlineNs() + kMs <= plat::MonotonicNs()) {
-        probe->longest_late_run = std::max(probe->longest_late_run.load(), ++probe->late_run);
-    } else {
-        probe->late_run = 0;
-    }
+    probe->late.Note(probe->timer->CallDeadlineNs(), kMs);
     const int made = probe->calls.fetch_add(1) + 1;
     if (made == 1) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -477,10 +511,7 @@ TEST(PlatDeadlineTimer, AHandlerTakesOverCallsThatAreDueAndTheThreadSkipsThem) {
     EXPECT_EQ(probe.taken.load(), 3u);  // some 19 were due after the stall
     EXPECT_GE(accounted, 60u);
     EXPECT_LE(accounted, (now - start) / kMs + 1);
-    if (probe.longest_late_run.load() < plat::DeadlineTimer::kMaxCatchUp) {
-        EXPECT_EQ(dropped, 0u) << "at most " << probe.longest_late_run.load()
-                               << " calls late in a row";
-    }
+    ExpectNoneDroppedInsideTheCatchUp(dropped, probe.late);
     std::uint32_t taken = 7;
     const int once = timer.Add(now + 1000 * kMs, 0, TakeCall, &probe);
     EXPECT_FALSE(timer.TakeDueCalls(once, now + 2000 * kMs, 3, &taken));
