@@ -73,6 +73,7 @@ TEST(PlatThread, LongNamesAreShortenedTheSameWayEveryTime) {
 
 TEST(PlatThread, JoinWithTimeOutTellsWhetherTheThreadEnded) {
     static std::atomic<bool> release{false};
+    release = false;  // a repeated run starts its thread held again
     plat::Thread thread;
     ASSERT_TRUE(thread.Start(
         "Worker", 0,

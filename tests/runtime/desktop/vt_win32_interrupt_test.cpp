@@ -87,12 +87,12 @@ struct CallTimes {
     }
 };
 
-// The period is judged twice. The times the calls fell due lie exactly one period apart, however
-// late the interrupt thread got to them, and no call comes before its time. The intervals
-// between calls the thread made on time (within a fifth of the period of their due times) must be
-// the period too; a loaded machine makes calls late and the late thread catches up with short
-// intervals, so the intervals are judged only where enough calls were on time, else the test says
-// that this machine left the case unmeasured.
+// The period is judged twice. The times the calls fell due lie exactly one period apart from one
+// period after the start on, however late the interrupt thread got to them, and no call comes
+// before its time. The intervals between calls the thread made on time (within a fifth of the
+// period of their due times) must be the period too; a loaded machine makes calls late and the
+// late thread catches up with short intervals, so the intervals are judged only where enough calls
+// were on time, else the test says that this machine left the case unmeasured.
 TEST_F(VtWin32Interrupt, PeriodicInterruptKeepsItsPeriodUntilStopped) {
     constexpr std::uint64_t kPeriodNs = 5000000;
     constexpr std::uint64_t kOnTimeNs = kPeriodNs / 5;
@@ -100,7 +100,9 @@ TEST_F(VtWin32Interrupt, PeriodicInterruptKeepsItsPeriodUntilStopped) {
     CallTimes::count = 0;
     CallTimes::noted = 0;
     std::uint32_t slot = 0;
+    const std::uint64_t before_start = plat::MonotonicNs();
     ASSERT_TRUE(VT_WIN32_INTERRUPT_Start(&slot, 5, CallTimes::Note, true, "periodic"));
+    const std::uint64_t after_start = plat::MonotonicNs();
     const auto give_up = std::chrono::steady_clock::now() + 20s;
     while (CallTimes::noted.load() < CallTimes::kMax &&
            std::chrono::steady_clock::now() < give_up) {
@@ -108,8 +110,12 @@ TEST_F(VtWin32Interrupt, PeriodicInterruptKeepsItsPeriodUntilStopped) {
     }
     VT_WIN32_INTERRUPT_Stop(slot);
     ASSERT_EQ(CallTimes::noted.load(), CallTimes::kMax);
+    // The grid starts one period after the start, by this test's own clock.
+    EXPECT_GE(CallTimes::due_ns[0], before_start + kPeriodNs);
+    EXPECT_LE(CallTimes::due_ns[0], after_start + kPeriodNs);
     std::vector<std::uint64_t> on_time_intervals;
     std::uint64_t latest_ns = 0;
+    std::size_t wrong_spacing = 0;  // the first call not one period after the one before
     for (std::size_t n = 0; n < CallTimes::kMax; ++n) {
         const std::uint64_t due = CallTimes::due_ns[n];
         const std::uint64_t made = CallTimes::ns[n];
@@ -118,7 +124,11 @@ TEST_F(VtWin32Interrupt, PeriodicInterruptKeepsItsPeriodUntilStopped) {
         if (n == 0) {
             continue;
         }
-        EXPECT_EQ(due - CallTimes::due_ns[n - 1], kPeriodNs) << "call " << n;
+        if (due - CallTimes::due_ns[n - 1] != kPeriodNs && wrong_spacing == 0) {
+            wrong_spacing = n;
+            ADD_FAILURE() << "call " << n << " fell due " << due - CallTimes::due_ns[n - 1]
+                          << " ns after the one before, not " << kPeriodNs;
+        }
         if (made - due < kOnTimeNs && CallTimes::ns[n - 1] - CallTimes::due_ns[n - 1] < kOnTimeNs) {
             on_time_intervals.push_back(made - CallTimes::ns[n - 1]);
         }
