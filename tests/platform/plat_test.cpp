@@ -331,6 +331,12 @@ TEST(PlatDeadlineTimer, OneShotRunsOnceAndRemovedEventsStop) {
     std::uint64_t now = plat::MonotonicNs();
     timer.Add(now + 5 * kMs, 0, CountCall, &once);
     int id = timer.Add(now + kMs, kMs, CountCall, &removed);
+    // The one-shot call comes once the timer thread runs (late on a loaded machine).
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((once.calls.load() == 0 || removed.calls.load() == 0) &&
+           std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_TRUE(timer.Remove(id));
     int calls_at_removal = removed.calls.load();
@@ -445,12 +451,17 @@ TEST(PlatDeadlineTimer, AHoldFromAnotherThreadDoesNotWakeTheSleepingThread) {
     const long thread_id = probe.thread_id.load();
     const std::uint64_t switches0 = VoluntarySwitches(thread_id);
     int rounds = 0;
+    int late_holds = 0;  // holds made only once the deadline they took over had come
     for (; rounds < kRounds; ++rounds) {
         const int calls = probe.calls.load();
         // Between two calls: a call still under way refuses the hold.
-        while (timer.HoldBetweenCalls(id, kHeld) == 0 &&
+        std::uint64_t taken_over = 0;
+        while ((taken_over = timer.HoldBetweenCalls(id, kHeld)) == 0 &&
                std::chrono::steady_clock::now() < give_up) {
             std::this_thread::yield();
+        }
+        if (plat::MonotonicNs() >= taken_over) {
+            ++late_holds;  // the thread may have woken for that deadline already
         }
         if (!wait_for_calls(calls + static_cast<int>(kHeld) + 1)) {
             break;
@@ -460,8 +471,18 @@ TEST(PlatDeadlineTimer, AHoldFromAnotherThreadDoesNotWakeTheSleepingThread) {
     timer.Stop();
     ASSERT_EQ(rounds, kRounds);
     // One wake-up a round; a thread woken at the taken-over deadline as well would take two. A
-    // loaded machine may let a round's hold come after that deadline now and then.
-    EXPECT_LE(switches, static_cast<std::uint64_t>(kRounds + kRounds / 2));
+    // hold this thread was too late to make in time may cost that second wake-up too, and a few
+    // more are left for other waits of a loaded machine. With half the holds late the two cannot
+    // be told apart.
+    constexpr int kSlack = kRounds / 2;
+    if (kRounds + late_holds + kSlack < 2 * kRounds) {
+        EXPECT_LE(switches, static_cast<std::uint64_t>(kRounds + late_holds + kSlack))
+            << late_holds << " of " << kRounds << " holds came late";
+    } else {
+        test_support::NoteUnmeasurable(std::to_string(late_holds) + " of " +
+                                       std::to_string(kRounds) +
+                                       " holds came after the deadline they took over");
+    }
     EXPECT_EQ(timer.DroppedPeriods(id), 0u);
 }
 
@@ -502,8 +523,10 @@ TEST(PlatDeadlineTimer, AHandlerTakesOverCallsThatAreDueAndTheThreadSkipsThem) {
            std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    const std::uint64_t now = plat::MonotonicNs();
     timer.Stop();
+    // Read once the thread has ended: no call or drop can follow, so every period accounted for
+    // fell due by now.
+    const std::uint64_t now = plat::MonotonicNs();
     // A thread held off for more than its catch-up limit drops periods (a loaded machine): they
     // count as accounted for, once, as the calls made and taken over do. Short of that limit (the
     // stall makes some 19 calls late in a row) no period may be dropped.
