@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -429,6 +431,18 @@ std::uint64_t VoluntarySwitches(long thread_id) {
     return 0;
 }
 
+// Page faults of a thread of this process that had to wait for a read (each one a wait of its own
+// accord too).
+std::uint64_t MajorFaults(long thread_id) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread_id) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 1));
+    std::string field;
+    for (int i = 0; i < 10 && fields >> field; ++i) {  // the state, then majflt tenth
+    }
+    return field.empty() ? 0 : std::stoull(field);
+}
+
 // Holds planned by another thread between two calls, as a task planning a quiet spell does: the
 // sleeping timer thread is not woken at the deadline the hold took over, only at the hold's end,
 // where it makes the held calls and the one after them.
@@ -450,38 +464,47 @@ TEST(PlatDeadlineTimer, AHoldFromAnotherThreadDoesNotWakeTheSleepingThread) {
     ASSERT_TRUE(wait_for_calls(1));
     const long thread_id = probe.thread_id.load();
     const std::uint64_t switches0 = VoluntarySwitches(thread_id);
+    const std::uint64_t faults0 = MajorFaults(thread_id);
     int rounds = 0;
-    int late_holds = 0;  // holds made only once the deadline they took over had come
+    // Holds made only once the deadline they took over had come (the thread may have woken for
+    // it already), or tried while a call was still under way (the thread may have waited for the
+    // queue's lock on its way out of the call).
+    int late_holds = 0;
     for (; rounds < kRounds; ++rounds) {
         const int calls = probe.calls.load();
         // Between two calls: a call still under way refuses the hold.
         std::uint64_t taken_over = 0;
+        bool refused = false;
         while ((taken_over = timer.HoldBetweenCalls(id, kHeld)) == 0 &&
                std::chrono::steady_clock::now() < give_up) {
+            refused = true;
             std::this_thread::yield();
         }
-        if (plat::MonotonicNs() >= taken_over) {
-            ++late_holds;  // the thread may have woken for that deadline already
+        if (refused || plat::MonotonicNs() >= taken_over) {
+            ++late_holds;
         }
         if (!wait_for_calls(calls + static_cast<int>(kHeld) + 1)) {
             break;
         }
+        // Let the call that was counted return before the next hold is tried.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    const std::uint64_t switches = VoluntarySwitches(thread_id) - switches0;
+    // Waits for a page to be read back in (a loaded machine) are no wake-ups of the timer.
+    const std::uint64_t waits = VoluntarySwitches(thread_id) - switches0;
+    const std::uint64_t switches = waits - std::min(waits, MajorFaults(thread_id) - faults0);
     timer.Stop();
     ASSERT_EQ(rounds, kRounds);
     // One wake-up a round; a thread woken at the taken-over deadline as well would take two. A
-    // hold this thread was too late to make in time may cost that second wake-up too, and a few
-    // more are left for other waits of a loaded machine. With half the holds late the two cannot
-    // be told apart.
+    // hold made late may cost that second wake-up too, and a few more are left for other waits
+    // of a loaded machine. With half the holds late the two cannot be told apart.
     constexpr int kSlack = kRounds / 2;
     if (kRounds + late_holds + kSlack < 2 * kRounds) {
         EXPECT_LE(switches, static_cast<std::uint64_t>(kRounds + late_holds + kSlack))
-            << late_holds << " of " << kRounds << " holds came late";
+            << late_holds << " of " << kRounds << " holds came late or during a call";
     } else {
         test_support::NoteUnmeasurable(std::to_string(late_holds) + " of " +
                                        std::to_string(kRounds) +
-                                       " holds came after the deadline they took over");
+                                       " holds came late or during a call");
     }
     EXPECT_EQ(timer.DroppedPeriods(id), 0u);
 }
