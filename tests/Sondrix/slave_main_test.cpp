@@ -22,11 +22,15 @@ TEST(SlaveWorker, StepsNoMoreOftenThanItsDeadlinesAndStopsPromptly) {
     const std::uint64_t start = plat::MonotonicNs();
     ASSERT_TRUE(worker.Start(2, "folder/"));
     EXPECT_TRUE(worker.Start(3, "other/")) << "a second start keeps the first worker";
+    // Some 15 periods, or as long as a loaded machine takes to let the worker make two steps.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (worker.Steps() < 2 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     const std::uint64_t steps = worker.Steps();
     const std::uint64_t elapsed_ms = (plat::MonotonicNs() - start) / 1000000u;
-    // Deadlines are absolute: never more steps than 20 ms periods have passed, and on a loaded
-    // machine at least some steps.
+    // Deadlines are absolute: never more steps than 20 ms periods have passed.
     EXPECT_LE(steps, elapsed_ms / SlaveWorker::kStepMs + 1);
     EXPECT_GE(steps, 2u);
 

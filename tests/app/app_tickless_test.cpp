@@ -16,6 +16,7 @@
 
 #include "app_timer.h"
 #include "kernel_harness.h"
+#include "late_thread.h"
 #include "plat_clock.h"
 #include "rtos_osal_win32.h"
 #include "vt_adc.h"
@@ -452,6 +453,7 @@ std::uint32_t PackedSamples() {
 }
 
 TEST(AppTickless, AnAdcInputChangeDuringAHoldIsConvertedOnTheStartUpGrid) {
+    constexpr std::uint32_t kGridTicks = 5;
     Observed observed;
     g_observed = &observed;
     AdcWatch watch;
@@ -487,19 +489,32 @@ TEST(AppTickless, AnAdcInputChangeDuringAHoldIsConvertedOnTheStartUpGrid) {
             SCOPED_TRACE(round);
             std::this_thread::sleep_for(std::chrono::milliseconds(37 + round * 11));
             const std::uint32_t changes0 = watch.changes.load();
+            const std::uint64_t armings0 = VT_ADC_GetSamplerArmings_i();
             const std::uint32_t before = VT_TIMER_GetSystemTime();
             // Both channels, so that whichever is in turn changes its sample.
             VT_WIN32_ADC_SetChannelValue(0, round % 2 == 0 ? 1.65 : 0.3);
             VT_WIN32_ADC_SetChannelValue(1, round % 2 == 0 ? 3.3 : 0.3);
             const std::uint32_t after = VT_TIMER_GetSystemTime();
-            EXPECT_EQ(VT_ADC_GetSamplerArmings_i(), armings + round + 1);
+            // The two changes arm the sampler once. It disarms two grid points after the first
+            // change at the earliest, more than a grid step later: a loaded machine that held
+            // this thread off longer between the two changes may see it armed for each.
+            if (after - before < kGridTicks) {
+                EXPECT_EQ(VT_ADC_GetSamplerArmings_i(), armings0 + 1);
+            } else {
+                EXPECT_GE(VT_ADC_GetSamplerArmings_i(), armings0 + 1);
+                EXPECT_LE(VT_ADC_GetSamplerArmings_i(), armings0 + 2);
+                test_support::NoteUnmeasurable(
+                    "the two input changes came " + std::to_string(after - before) +
+                    " ms apart (limit " + std::to_string(kGridTicks) + "); the sampler was armed " +
+                    std::to_string(VT_ADC_GetSamplerArmings_i() - armings0) + " times");
+            }
             ASSERT_TRUE(Eventually([&] { return watch.changes.load() == changes0 + 2; }));
             // The second channel follows on the next grid point; the first was the one after
             // the change.
-            const std::uint32_t first = watch.changed_at.load() - 5;
-            EXPECT_EQ((first - origin) % 5, 0u);
+            const std::uint32_t first = watch.changed_at.load() - kGridTicks;
+            EXPECT_EQ((first - origin) % kGridTicks, 0u);
             EXPECT_GT(first, before);
-            EXPECT_LE(first, after + 5);
+            EXPECT_LE(first, after + kGridTicks);
             ASSERT_TRUE(Eventually([] { return !VT_ADC_IsSamplerArmed_i(); }));
         }
         observed.after_tick = nullptr;

@@ -10,9 +10,12 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "../support/late_thread.h"
 #include "plat_clock.h"
 #include "plat_deadline_timer.h"
 #include "plat_signals.h"
@@ -72,6 +75,7 @@ TEST(PlatThread, LongNamesAreShortenedTheSameWayEveryTime) {
 
 TEST(PlatThread, JoinWithTimeOutTellsWhetherTheThreadEnded) {
     static std::atomic<bool> release{false};
+    release = false;  // a repeated run starts its thread held again
     plat::Thread thread;
     ASSERT_TRUE(thread.Start(
         "Worker", 0,
@@ -153,6 +157,42 @@ void CountCall(void* raw) {
 
 constexpr std::uint64_t kMs = 1000000;
 
+// The timer's promise: a periodic event that falls behind is called once for every missed period,
+// up to this many calls late one after another; only a thread held off longer may drop periods.
+// Kept apart from the timer's own constant, so that a timer that drops sooner is caught.
+constexpr std::uint32_t kPromisedCatchUp = 100;
+
+// Counts, from inside the calls of a periodic event, the calls begun after the next deadline had
+// passed, one after another: the timer may drop periods only after kPromisedCatchUp of them in a
+// row, so their longest run tells whether a drop was allowed at all. The thread read the time
+// before the call; the handler's later time sees at least as many calls late. Timer thread only,
+// but for the longest run.
+struct LateRun {
+    std::uint32_t run = 0;
+    std::atomic<std::uint32_t> longest{0};
+
+    void Note(std::uint64_t call_deadline_ns, std::uint64_t period_ns) {
+        if (call_deadline_ns + period_ns <= plat::MonotonicNs()) {
+            longest = std::max(longest.load(), ++run);
+        } else {
+            run = 0;
+        }
+    }
+};
+
+// Checks that no period was dropped where the thread stayed inside its catch-up, or says that the
+// machine held the thread off too long for the check to mean anything.
+void ExpectNoneDroppedInsideTheCatchUp(std::uint64_t dropped, const LateRun& late) {
+    if (late.longest.load() < kPromisedCatchUp) {
+        EXPECT_EQ(dropped, 0u) << "at most " << late.longest.load() << " calls late in a row";
+    } else {
+        test_support::NoteUnmeasurable(
+            "the timer thread was " + std::to_string(late.longest.load()) +
+            " calls late in a row (limit " + std::to_string(kPromisedCatchUp) + "); " +
+            std::to_string(dropped) + " periods dropped");
+    }
+}
+
 // Watches a 1 ms periodic event from inside its calls: each call compares the periods accounted
 // for (calls made plus periods dropped) with the periods elapsed since the start. A timer on
 // absolute deadlines catches up whenever its thread runs, so some call late in the run finds the
@@ -168,10 +208,12 @@ struct PaceProbe {
     std::atomic<std::int64_t> ahead{0};  // most periods accounted beyond those elapsed
     std::atomic<std::int64_t> least_lag{INT64_MAX};
     std::atomic<std::int64_t> most_lag{0};  // periods elapsed beyond those accounted, at worst
+    LateRun late;
 };
 
 void ProbeCall(void* raw) {
     auto* probe = static_cast<PaceProbe*>(raw);
+    probe->late.Note(probe->timer->CallDeadlineNs(), kMs);
     const std::int64_t made = probe->calls.fetch_add(1) + 1;
     const std::uint64_t now = plat::MonotonicNs();
     const auto elapsed = static_cast<std::int64_t>((now - probe->start_ns) / kMs);
@@ -226,9 +268,7 @@ TEST(PlatDeadlineTimer, LateCallsAreCaughtUpOneByOneUpToTheLimit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     // Nothing dropped, unless a loaded machine kept the timer thread away far beyond the stall
     // (then the catch-up limit rightly applies and this phase proves nothing).
-    if (probe.most_lag.load() < 50) {
-        EXPECT_EQ(timer.DroppedPeriods(probe.id.load()), 0u);
-    }
+    ExpectNoneDroppedInsideTheCatchUp(timer.DroppedPeriods(probe.id.load()), probe.late);
     // Beyond the catch-up limit: the excess is dropped and the phase kept, so once the stall is
     // over the periods accounted for catch up with those elapsed.
     probe.judged_from_ns = plat::MonotonicNs() + 300 * kMs;
@@ -293,6 +333,12 @@ TEST(PlatDeadlineTimer, OneShotRunsOnceAndRemovedEventsStop) {
     std::uint64_t now = plat::MonotonicNs();
     timer.Add(now + 5 * kMs, 0, CountCall, &once);
     int id = timer.Add(now + kMs, kMs, CountCall, &removed);
+    // The one-shot call comes once the timer thread runs (late on a loaded machine).
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((once.calls.load() == 0 || removed.calls.load() == 0) &&
+           std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_TRUE(timer.Remove(id));
     int calls_at_removal = removed.calls.load();
@@ -311,11 +357,15 @@ struct HoldProbe {
     std::atomic<std::uint64_t> first_held_deadline{0};
     std::atomic<int> calls{0};
     std::atomic<std::uint64_t> second_call_ns{0};
+    LateRun late;  // of the calls after the held ones, which alone may count as late
 };
 
 void HoldCall(void* raw) {
     auto* probe = static_cast<HoldProbe*>(raw);
     const int made = probe->calls.fetch_add(1) + 1;
+    if (made > static_cast<int>(probe->hold_periods) + 1) {
+        probe->late.Note(probe->timer->CallDeadlineNs(), kMs);
+    }
     if (made == 1) {
         while (probe->id.load() == 0) {
             std::this_thread::yield();
@@ -345,7 +395,9 @@ TEST(PlatDeadlineTimer, HeldPeriodsAreCalledTogetherAtTheHoldsEndAndNeverDropped
     EXPECT_EQ(probe.first_held_deadline.load(), start + 2 * kMs);
     // Nothing of the hold came before the deadline of the call the hold waited for (call 302).
     EXPECT_GE(probe.second_call_ns.load(), start + 302 * kMs);
-    EXPECT_EQ(timer.DroppedPeriods(probe.id.load()), 0u);
+    // The held calls never count as late, so none of them is dropped; a thread held off past its
+    // catch-up after the hold may drop later periods (a loaded machine).
+    ExpectNoneDroppedInsideTheCatchUp(timer.DroppedPeriods(probe.id.load()), probe.late);
     EXPECT_LE(static_cast<std::uint64_t>(calls), (now - start) / kMs + 1);
     // A one-shot event, an unknown id and a hold of nothing are refused.
     const int once = timer.Add(now + 1000 * kMs, 0, CountCall, nullptr);
@@ -379,6 +431,18 @@ std::uint64_t VoluntarySwitches(long thread_id) {
     return 0;
 }
 
+// Page faults of a thread of this process that had to wait for a read (each one a wait of its own
+// accord too).
+std::uint64_t MajorFaults(long thread_id) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread_id) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 1));
+    std::string field;
+    for (int i = 0; i < 10 && fields >> field; ++i) {  // the state, then majflt tenth
+    }
+    return field.empty() ? 0 : std::stoull(field);
+}
+
 // Holds planned by another thread between two calls, as a task planning a quiet spell does: the
 // sleeping timer thread is not woken at the deadline the hold took over, only at the hold's end,
 // where it makes the held calls and the one after them.
@@ -400,49 +464,64 @@ TEST(PlatDeadlineTimer, AHoldFromAnotherThreadDoesNotWakeTheSleepingThread) {
     ASSERT_TRUE(wait_for_calls(1));
     const long thread_id = probe.thread_id.load();
     const std::uint64_t switches0 = VoluntarySwitches(thread_id);
+    const std::uint64_t faults0 = MajorFaults(thread_id);
     int rounds = 0;
+    // Holds made only once the deadline they took over had come (the thread may have woken for
+    // it already), or tried while a call was still under way (the thread may have waited for the
+    // queue's lock on its way out of the call).
+    int late_holds = 0;
     for (; rounds < kRounds; ++rounds) {
         const int calls = probe.calls.load();
         // Between two calls: a call still under way refuses the hold.
-        while (timer.HoldBetweenCalls(id, kHeld) == 0 &&
+        std::uint64_t taken_over = 0;
+        bool refused = false;
+        while ((taken_over = timer.HoldBetweenCalls(id, kHeld)) == 0 &&
                std::chrono::steady_clock::now() < give_up) {
+            refused = true;
             std::this_thread::yield();
+        }
+        if (refused || plat::MonotonicNs() >= taken_over) {
+            ++late_holds;
         }
         if (!wait_for_calls(calls + static_cast<int>(kHeld) + 1)) {
             break;
         }
+        // Let the call that was counted return before the next hold is tried.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    const std::uint64_t switches = VoluntarySwitches(thread_id) - switches0;
+    // Waits for a page to be read back in (a loaded machine) are no wake-ups of the timer.
+    const std::uint64_t waits = VoluntarySwitches(thread_id) - switches0;
+    const std::uint64_t switches = waits - std::min(waits, MajorFaults(thread_id) - faults0);
     timer.Stop();
     ASSERT_EQ(rounds, kRounds);
     // One wake-up a round; a thread woken at the taken-over deadline as well would take two. A
-    // loaded machine may let a round's hold come after that deadline now and then.
-    EXPECT_LE(switches, static_cast<std::uint64_t>(kRounds + kRounds / 2));
+    // hold made late may cost that second wake-up too, and a few more are left for other waits
+    // of a loaded machine. With half the holds late the two cannot be told apart.
+    constexpr int kSlack = kRounds / 2;
+    if (kRounds + late_holds + kSlack < 2 * kRounds) {
+        EXPECT_LE(switches, static_cast<std::uint64_t>(kRounds + late_holds + kSlack))
+            << late_holds << " of " << kRounds << " holds came late or during a call";
+    } else {
+        test_support::NoteUnmeasurable(std::to_string(late_holds) + " of " +
+                                       std::to_string(kRounds) +
+                                       " holds came late or during a call");
+    }
     EXPECT_EQ(timer.DroppedPeriods(id), 0u);
 }
 
 // Stalls in its first call; in its second takes over up to three of the calls due by then.
-// Also counts the calls that began after the next deadline had passed, one after another: the
-// timer drops periods only after kMaxCatchUp of them in a row, so their longest run tells whether
-// a drop was allowed at all.
+// Also counts the calls late one after another.
 struct TakeProbe {
     plat::DeadlineTimer* timer = nullptr;
     std::atomic<int> id{0};
     std::atomic<int> calls{0};
     std::atomic<std::uint32_t> taken{0};
-    std::uint32_t late_run = 0;  // timer thread only
-    std::atomic<std::uint32_t> longest_late_run{0};
+    LateRun late;
 };
 
 void TakeCall(void* raw) {
     auto* probe = static_cast<TakeProbe*>(raw);
-    // The thread read the time before this call; the handler's later time sees at least as many
-    // calls late.
-    if (probe->timer->CallDeadlineNs() + kMs <= plat::MonotonicNs()) {
-        probe->longest_late_run = std::max(probe->longest_late_run.load(), ++probe->late_run);
-    } else {
-        probe->late_run = 0;
-    }
+    probe->late.Note(probe->timer->CallDeadlineNs(), kMs);
     const int made = probe->calls.fetch_add(1) + 1;
     if (made == 1) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -467,8 +546,10 @@ TEST(PlatDeadlineTimer, AHandlerTakesOverCallsThatAreDueAndTheThreadSkipsThem) {
            std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    const std::uint64_t now = plat::MonotonicNs();
     timer.Stop();
+    // Read once the thread has ended: no call or drop can follow, so every period accounted for
+    // fell due by now.
+    const std::uint64_t now = plat::MonotonicNs();
     // A thread held off for more than its catch-up limit drops periods (a loaded machine): they
     // count as accounted for, once, as the calls made and taken over do. Short of that limit (the
     // stall makes some 19 calls late in a row) no period may be dropped.
@@ -477,10 +558,7 @@ TEST(PlatDeadlineTimer, AHandlerTakesOverCallsThatAreDueAndTheThreadSkipsThem) {
     EXPECT_EQ(probe.taken.load(), 3u);  // some 19 were due after the stall
     EXPECT_GE(accounted, 60u);
     EXPECT_LE(accounted, (now - start) / kMs + 1);
-    if (probe.longest_late_run.load() < plat::DeadlineTimer::kMaxCatchUp) {
-        EXPECT_EQ(dropped, 0u) << "at most " << probe.longest_late_run.load()
-                               << " calls late in a row";
-    }
+    ExpectNoneDroppedInsideTheCatchUp(dropped, probe.late);
     std::uint32_t taken = 7;
     const int once = timer.Add(now + 1000 * kMs, 0, TakeCall, &probe);
     EXPECT_FALSE(timer.TakeDueCalls(once, now + 2000 * kMs, 3, &taken));

@@ -216,6 +216,10 @@ bool VT_WIN32_INTERRUPT_Stop(std::uint32_t slot) {
     return true;
 }
 
+std::uint64_t VT_WIN32_INTERRUPT_CallDueNs_i() {
+    return g_module.timer.CallDeadlineNs();
+}
+
 bool VT_WIN32_INTERRUPT_ProhibitCallbacks_i() {
     std::lock_guard<std::mutex> lock(g_module.mutex);
     for (const InterruptRecord& record : g_module.table) {

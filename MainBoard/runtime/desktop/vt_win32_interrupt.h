@@ -30,6 +30,9 @@ bool VT_WIN32_INTERRUPT_Restart(std::uint32_t slot);
 bool VT_WIN32_INTERRUPT_Stop(std::uint32_t slot);
 // True, prohibiting timers from now on, when no interrupt exists yet; false otherwise.
 bool VT_WIN32_INTERRUPT_ProhibitCallbacks_i();
+// From a handler on the interrupt thread: when its call fell due (monotonic ns), however late
+// the thread makes it. Lets a check tell a late thread from a wrong period.
+std::uint64_t VT_WIN32_INTERRUPT_CallDueNs_i();
 
 // Tickless idle of a periodic interrupt. Hold: its next periods calls are not made as each falls
 // due but all at once, in order, with the call after them; none counts as late. Returns the

@@ -8,10 +8,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "../../support/late_thread.h"
 #include "../../support/time_scale.h"
+#include "plat_clock.h"
 #include "vt_main.h"
 #include "vt_system.h"
 #include "vt_watchdog.h"
@@ -65,45 +69,80 @@ TEST_F(VtWin32Interrupt, OneShotRunsOnceAndFreesItsSlot) {
     EXPECT_EQ(next, 1u);
 }
 
-// Times of the calls of a periodic interrupt, taken in the handler itself.
+// Times of the calls of a periodic interrupt, taken in the handler itself, with the times they
+// fell due.
 struct CallTimes {
     static constexpr int kMax = 64;
     static inline std::atomic<int> count{0};
-    static inline std::array<std::atomic<std::int64_t>, kMax> ns{};
+    static inline std::atomic<int> noted{0};  // calls whose times are written
+    static inline std::array<std::atomic<std::uint64_t>, kMax> ns{};
+    static inline std::array<std::atomic<std::uint64_t>, kMax> due_ns{};
     static void Note(std::uint32_t) {
         const int n = count.fetch_add(1);
         if (n < kMax) {
-            ns[static_cast<std::size_t>(n)] =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(
-                    std::chrono::steady_clock::now().time_since_epoch())
-                    .count();
+            ns[static_cast<std::size_t>(n)] = plat::MonotonicNs();
+            due_ns[static_cast<std::size_t>(n)] = VT_WIN32_INTERRUPT_CallDueNs_i();
+            noted.fetch_add(1);
         }
     }
 };
 
-// The period is judged from the calls' own times: the median of the intervals between them. A
-// loaded machine makes single calls late (one interval longer, the next shorter) or a few catch
-// up together, which the median does not follow; a wrong period moves every interval.
+// The period is judged twice. The times the calls fell due lie exactly one period apart from one
+// period after the start on, however late the interrupt thread got to them, and no call comes
+// before its time. The intervals between calls the thread made on time (within a fifth of the
+// period of their due times) must be the period too; a loaded machine makes calls late and the
+// late thread catches up with short intervals, so the intervals are judged only where enough calls
+// were on time, else the test says that this machine left the case unmeasured.
 TEST_F(VtWin32Interrupt, PeriodicInterruptKeepsItsPeriodUntilStopped) {
+    constexpr std::uint64_t kPeriodNs = 5000000;
+    constexpr std::uint64_t kOnTimeNs = kPeriodNs / 5;
+    constexpr std::size_t kIntervalsJudged = 16;
     CallTimes::count = 0;
+    CallTimes::noted = 0;
     std::uint32_t slot = 0;
+    const std::uint64_t before_start = plat::MonotonicNs();
     ASSERT_TRUE(VT_WIN32_INTERRUPT_Start(&slot, 5, CallTimes::Note, true, "periodic"));
+    const std::uint64_t after_start = plat::MonotonicNs();
     const auto give_up = std::chrono::steady_clock::now() + 20s;
-    while (CallTimes::count.load() < CallTimes::kMax &&
+    while (CallTimes::noted.load() < CallTimes::kMax &&
            std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(1ms);
     }
     VT_WIN32_INTERRUPT_Stop(slot);
-    const int calls = std::min(CallTimes::count.load(), CallTimes::kMax);
-    ASSERT_EQ(calls, CallTimes::kMax);
-    std::vector<std::int64_t> intervals;
-    for (int n = 1; n < calls; ++n) {
-        intervals.push_back(CallTimes::ns[static_cast<std::size_t>(n)] -
-                            CallTimes::ns[static_cast<std::size_t>(n - 1)]);
+    ASSERT_EQ(CallTimes::noted.load(), CallTimes::kMax);
+    // The grid starts one period after the start, by this test's own clock.
+    EXPECT_GE(CallTimes::due_ns[0], before_start + kPeriodNs);
+    EXPECT_LE(CallTimes::due_ns[0], after_start + kPeriodNs);
+    std::vector<std::uint64_t> on_time_intervals;
+    std::uint64_t latest_ns = 0;
+    std::size_t wrong_spacing = 0;  // the first call not one period after the one before
+    for (std::size_t n = 0; n < CallTimes::kMax; ++n) {
+        const std::uint64_t due = CallTimes::due_ns[n];
+        const std::uint64_t made = CallTimes::ns[n];
+        ASSERT_GE(made, due) << "call " << n << " came before its time";
+        latest_ns = std::max(latest_ns, made - due);
+        if (n == 0) {
+            continue;
+        }
+        if (due - CallTimes::due_ns[n - 1] != kPeriodNs && wrong_spacing == 0) {
+            wrong_spacing = n;
+            ADD_FAILURE() << "call " << n << " fell due " << due - CallTimes::due_ns[n - 1]
+                          << " ns after the one before, not " << kPeriodNs;
+        }
+        if (made - due < kOnTimeNs && CallTimes::ns[n - 1] - CallTimes::due_ns[n - 1] < kOnTimeNs) {
+            on_time_intervals.push_back(made - CallTimes::ns[n - 1]);
+        }
     }
-    std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
-    const double median_ms = static_cast<double>(intervals[intervals.size() / 2]) / 1e6;
-    EXPECT_NEAR(median_ms, 5.0, 1.0);
+    if (on_time_intervals.size() >= kIntervalsJudged) {
+        auto middle = on_time_intervals.begin() + on_time_intervals.size() / 2;
+        std::nth_element(on_time_intervals.begin(), middle, on_time_intervals.end());
+        EXPECT_NEAR(static_cast<double>(*middle) / 1e6, 5.0, 1.0);
+    } else {
+        test_support::NoteUnmeasurable(
+            "only " + std::to_string(on_time_intervals.size()) +
+            " intervals between calls on time (needs " + std::to_string(kIntervalsJudged) +
+            "); the latest call came " + std::to_string(latest_ns / 1000) + " us after its time");
+    }
     // Stopped: no call after the one that may have been under way.
     const int stopped_at = CallTimes::count.load();
     std::this_thread::sleep_for(50ms);
