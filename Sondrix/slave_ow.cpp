@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "sensor_value.h"
 #include "slave_main.h"
@@ -133,13 +135,33 @@ bool ComputeOwnPh(SlaveOneWireSensor& sensor) {
                                SLAVE_OW_PAGE_SIZE, &bits, sizeof bits) != 0;
 }
 
-// The live page's temperature: what the sensor measures (the host's last push) with its user
-// temperature offset added. False with nothing written when nothing was measured yet or the offset
-// reads no value. Lock held.
-bool OffsetOwnTemperature(SlaveOneWireSensor& sensor) {
+// An extended pH sensor whose memory holds user data (page 33 not empty and passing its check, a
+// temperature offset that reads a value) adds that offset to the temperature it measures: the
+// memory decides, whoever wrote it and whenever, so the effect stays with the sensor across a
+// re-plug. Lock held.
+bool CarriesUserOffset(const SlaveOneWireSensor& sensor) {
+    if (sensor.length < kLivePagesEnd) {
+        return false;
+    }
+    std::uint8_t page[SENSOR_MEM_PAGE_SIZE];
+    std::copy_n(sensor.image.begin() + kUserDataPage * SLAVE_OW_PAGE_SIZE, SENSOR_MEM_PAGE_SIZE,
+                page);
+    // An empty page (all zero, as a sensor holds it before its first temperature calibration)
+    // passes its check but holds no user data.
+    float offset = 0.0f;
+    return std::any_of(std::begin(page), std::end(page), [](std::uint8_t b) { return b != 0; }) &&
+           SENSOR_VALUE_PageIsValid(kUserDataPage, page) &&
+           DecodeAt(sensor, kUserDataPage, kUserTemperatureOffset, &offset);
+}
+
+// The live page's temperature: what the sensor measures (the host's last push), with its user
+// temperature offset added while it carries one. False with nothing written when nothing was
+// measured yet or the offset reads no value. Lock held.
+bool ReportOwnTemperature(SlaveOneWireSensor& sensor) {
     float offset = 0.0f;
     if (!std::isfinite(sensor.measured_celsius) ||
-        !DecodeAt(sensor, kUserDataPage, kUserTemperatureOffset, &offset)) {
+        (sensor.offsets_temperature &&
+         !DecodeAt(sensor, kUserDataPage, kUserTemperatureOffset, &offset))) {
         return false;
     }
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(sensor.measured_celsius + offset);
@@ -163,18 +185,26 @@ std::uint8_t WriteImage(SlaveOneWire& ow, std::size_t offset, std::span<const st
     // A text may hold fewer bytes than the sensor has pages: a write past its end grows the image
     // (zeros between) so that the save keeps what was written.
     sensor.length = std::max(sensor.length, static_cast<std::uint32_t>(offset + bytes.size()));
-    const std::size_t live_at = kLivePage * SLAVE_OW_PAGE_SIZE;
-    if (offset < live_at + SLAVE_OW_PAGE_SIZE && offset + bytes.size() > live_at) {
-        float celsius = 0.0f;
-        if (measured && DecodeAt(sensor, kLivePage, kLiveTemperature, &celsius)) {
-            sensor.measured_celsius = celsius;
-        }
-        if (sensor.offsets_temperature) {
-            OffsetOwnTemperature(sensor);
-        }
-        if (sensor.computes_ph) {
-            ComputeOwnPh(sensor);
-        }
+    const auto reaches = [&](std::uint8_t page) {
+        const std::size_t at = page * SLAVE_OW_PAGE_SIZE;
+        return offset < at + SLAVE_OW_PAGE_SIZE && offset + bytes.size() > at;
+    };
+    const bool live = reaches(kLivePage);
+    const bool user_data = reaches(kUserDataPage);
+    float celsius = 0.0f;
+    if (live && measured && DecodeAt(sensor, kLivePage, kLiveTemperature, &celsius)) {
+        sensor.measured_celsius = celsius;
+    }
+    // User data written away (a page failing its check) takes its offset away again.
+    const bool had_offset = sensor.offsets_temperature;
+    if (user_data) {
+        sensor.offsets_temperature = CarriesUserOffset(sensor);
+    }
+    if ((live || user_data) && (sensor.offsets_temperature || had_offset)) {
+        ReportOwnTemperature(sensor);
+    }
+    if ((live || user_data) && sensor.computes_ph) {
+        ComputeOwnPh(sensor);
     }
     return slave_ow::SaveImage(sensor) ? 1 : 0;
 }
@@ -305,8 +335,15 @@ std::uint8_t SLAVE_OW_Connect(SlaveOneWire& ow, bool connect, const char* name, 
     sensor.name = name;
     sensor.from_host = from_host;
     sensor.computes_ph = false;
-    sensor.offsets_temperature = false;
     sensor.measured_celsius = std::numeric_limits<float>::quiet_NaN();
+    // Its memory's user data: the saved live temperature is what it measured, reported with the
+    // offset added.
+    sensor.offsets_temperature = CarriesUserOffset(sensor);
+    float celsius = 0.0f;
+    if (sensor.offsets_temperature && DecodeAt(sensor, kLivePage, kLiveTemperature, &celsius)) {
+        sensor.measured_celsius = celsius;
+        ReportOwnTemperature(sensor);
+    }
     const std::string own = SLAVE_OW_CmdFileName(sensor.name);
     if ((own.empty() || slave_ow::LoadCmdFile(sensor, own, from_host) == 0) &&
         slave_ow::LoadCmdFile(sensor, SLAVE_OW_COMMON_CMD_FILE, from_host) == 0) {
@@ -324,20 +361,6 @@ std::uint8_t SLAVE_OW_WritePageFromLink(SlaveOneWire& ow, std::uint8_t page,
                                         std::span<const std::uint8_t> bytes) {
     if (WriteImage(ow, page * SLAVE_OW_PAGE_SIZE, bytes, false) == 0) {
         return 0;
-    }
-    if (page == kUserDataPage) {
-        // An extended sensor offsets the temperature it measures by its new user data from now on.
-        const std::lock_guard lock(ow.mutex);
-        SlaveOneWireSensor& sensor = ow.sensor;
-        if (sensor.length < kLivePagesEnd) {
-            return 1;
-        }
-        sensor.offsets_temperature = true;
-        OffsetOwnTemperature(sensor);
-        if (sensor.computes_ph) {
-            ComputeOwnPh(sensor);
-        }
-        return slave_ow::SaveImage(sensor) ? 1 : 0;
     }
     if (page == kNewestCalibrationPage) {
         // An extended sensor applies the calibration written into it from now on.
@@ -487,12 +510,22 @@ std::uint8_t LoadCmdFile(SlaveOneWireSensor& sensor, const std::string& name, bo
     return 1;
 }
 
+// The live page saved holds the temperature the sensor measures, not its report with the user
+// offset: the host takes the saved live values as the sensor's inputs when it connects again, and
+// the sensor adds its offset to them afresh then.
 bool SaveImage(SlaveOneWireSensor& sensor) {
     if (sensor.file == nullptr) {
         return false;
     }
-    std::string text(3 * static_cast<std::size_t>(sensor.length), ' ');
-    SLAVE_TEXT_WriteImage(std::span(sensor.image).first(sensor.length), text);
+    std::vector<std::uint8_t> saved(sensor.image.begin(), sensor.image.begin() + sensor.length);
+    if (sensor.offsets_temperature && std::isfinite(sensor.measured_celsius) &&
+        sensor.length >= kLivePagesEnd) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(sensor.measured_celsius);
+        SENSOR_VALUE_Encode(kLiveTemperature, saved.data() + kLivePage * SLAVE_OW_PAGE_SIZE,
+                            SLAVE_OW_PAGE_SIZE, &bits, sizeof bits);
+    }
+    std::string text(3 * saved.size(), ' ');
+    SLAVE_TEXT_WriteImage(saved, text);
     return sensor.file->Replace(text);
 }
 

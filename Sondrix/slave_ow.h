@@ -59,10 +59,11 @@ struct SlaveOneWireSensor {
     // from its potential with that calibration, whatever pH the host pushes with its live pages.
     // Set by the link's write of its newest calibration record; cleared by every connection.
     bool computes_ph = false;
-    // An extended pH sensor whose user data (page 33) the transmitter has written in a temperature
-    // calibration: it reports the temperature it measures (the host's pushes) with the user
-    // temperature offset of that data added. Set by the link's write of page 33; cleared by every
-    // connection.
+    // An extended pH sensor whose memory holds user data (page 33, not empty and passing its
+    // check), as a temperature calibration writes it: it reports the temperature it measures (the
+    // host's pushes) with the user temperature offset of that data added. Read from the image at
+    // every connection and again after every write that reaches page 33, so it follows the memory
+    // across a re-plug.
     bool offsets_temperature = false;
     // The temperature the host pushed last (degC, page 64), NaN before the first push.
     float measured_celsius = std::numeric_limits<float>::quiet_NaN();
@@ -85,7 +86,8 @@ struct SlaveOneWire {
 // "OneWire_Common_cmd.txt", else none. Result 1; 0 with the sensor unchanged when the image cannot
 // be opened or is too long (or name is null).
 // A host text's sensor that was connected before (by the same base name) comes back with the memory
-// it had when it was unplugged or replaced, not the host's text as it was.
+// it had when it was unplugged or replaced, not the host's text as it was. An extended pH sensor
+// whose memory holds user data reports its saved live temperature with the user offset at once.
 // Disconnecting: drops the file (a host text's image is kept for its next connection), clears
 // image, length, name and responses. Result 1.
 std::uint8_t SLAVE_OW_Connect(SlaveOneWire& ow, bool connect, const char* name, bool from_host);
@@ -94,10 +96,11 @@ std::uint8_t SLAVE_OW_Connect(SlaveOneWire& ow, bool connect, const char* name, 
 std::string SLAVE_OW_CmdFileName(const std::string& image_name);
 
 // SLAVE_OW_WriteMemory: copies bytes into the image at offset and saves the image, grown to the
-// end of the bytes when they reach past the text's image. These are the sensor's own measured
-// values (the host's pushes): a temperature on page 64 gets the sensor's user temperature offset
-// added while offsets_temperature holds (measured_celsius keeps the pushed one). Result 1; 0 when
-// not connected or the bytes reach past the sensor's memory (SLAVE_OW_MEMORY_SIZE; nothing
+// end of the bytes when they reach past the text's image (a sensor adding a user temperature
+// offset saves the temperature it measured on page 64, not its report). These are the sensor's own
+// measured values (the host's pushes): a temperature on page 64 gets the sensor's user temperature
+// offset added while offsets_temperature holds (measured_celsius keeps the pushed one). Result 1; 0
+// when not connected or the bytes reach past the sensor's memory (SLAVE_OW_MEMORY_SIZE; nothing
 // written), or when the save failed (the image in memory holds the bytes, the file its previous
 // text).
 std::uint8_t SLAVE_OW_WriteMemory(SlaveOneWire& ow, std::size_t offset,
@@ -109,11 +112,11 @@ std::uint8_t SLAVE_OW_WriteMemory(SlaveOneWire& ow, std::size_t offset,
 // whose record gives a line makes the sensor compute its pH from then on (computes_ph): the pH
 // on page 64 becomes 7 + (E - E7) / S(T), E7 and S the line's potential at pH 7 and slope, S
 // scaled by the absolute temperature from the record's, after this write and after every later
-// write that reaches page 64 (the host's pushes included). Page 33 (the user data) written into
-// an extended pH sensor's image makes it add the user temperature offset (page 33, 12 bits from
-// byte 13, 0.01 degC steps from -20.48) to every temperature pushed from then on
-// (offsets_temperature), at once to the last one pushed and again after every write that reaches
-// page 64 (the master's own included). Same results.
+// write that reaches page 64 (the host's pushes included). User data (page 33, passing its
+// check) in an extended pH sensor's image, written here or already in its memory when it
+// connected, makes it add the user temperature offset (12 bits from byte 13, 0.01 degC steps from
+// -20.48) to every temperature pushed (offsets_temperature), at once to the last one pushed and
+// again after every write that reaches page 33 or 64 (the master's own included). Same results.
 std::uint8_t SLAVE_OW_WritePageFromLink(SlaveOneWire& ow, std::uint8_t page,
                                         std::span<const std::uint8_t> bytes);
 // The 32 image bytes of page into out. Result 1; 0 (out untouched) when not connected.

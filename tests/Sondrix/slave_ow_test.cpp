@@ -12,6 +12,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "sensor_image.h"
 #include "sensor_map.h"
@@ -253,8 +254,10 @@ TEST_F(SlaveOneWireTest, ACalibratedExtendedPhSensorComputesItsPh) {
 
 // The user data written into an extended pH sensor (page 33, as a temperature calibration saves
 // it) makes the sensor report what it measures plus the user temperature offset: at once for the
-// last push, then for every push, and over the master's own write of page 64. A sensor without
-// the live pages, and a new connection, report the pushed temperature.
+// last push, then for every push, and over the master's own write of page 64. The memory keeps
+// the user data, so a re-plugged sensor (from its file or from a host text) still adds it; a
+// sensor whose page 33 fails its check (the pattern image's) or is empty, or that lacks the live
+// pages, reports the pushed temperature.
 TEST_F(SlaveOneWireTest, UserDataOffsetsTheMeasuredTemperature) {
     const auto user_data_page = [](float offset) {
         std::vector<std::uint8_t> image(SENSOR_IMAGE_BYTES, 0);
@@ -292,10 +295,39 @@ TEST_F(SlaveOneWireTest, UserDataOffsetsTheMeasuredTemperature) {
     EXPECT_EQ(Command(kOneWire, 201, Concat({0, 33}, user_data_page(-1.5F))).data,
               (Bytes{0, 1, 33}));
     EXPECT_NEAR(reported(), 18.5F, 0.001F);
-    // A new connection is a sensor whose user data was not written here.
+    // The saved memory holds the measured 20.0, not the report, on its live page.
+    std::vector<std::uint8_t> saved(2112);
+    ASSERT_EQ(SLAVE_TEXT_ReadImage(ReadFile(path), saved), 2112U);
+    float saved_celsius = 0.0F;
+    std::memcpy(&saved_celsius, saved.data() + 64 * 32 + 16, 4);
+    EXPECT_FLOAT_EQ(saved_celsius, 20.0F);
+    // Unplugged and plugged again: its memory holds -1.5 degC; it reports 20.0 - 1.5 at once and
+    // 25.0 - 1.5 after the next push.
+    ASSERT_EQ(Disconnect(), 1);
     ASSERT_EQ(Connect(path), 1);
+    EXPECT_NEAR(reported(), 18.5F, 0.001F) << "the re-plugged sensor forgot its offset";
     ASSERT_EQ(SLAVE_OW_WriteMemory(data_->onewire, 64 * 32, live_page(25.0F)), 1);
+    EXPECT_NEAR(reported(), 23.5F, 0.001F) << "the re-plugged sensor forgot its offset";
+    // The same for a host text's sensor, whose memory waits unplugged for its next plug.
+    sondrix_test::SetTextResource(kImageResource, PatternImage(2112));
+    ASSERT_EQ(Connect("PH_Selvane3_1.txt", true), 1);
+    ASSERT_EQ(SLAVE_OW_WriteMemory(data_->onewire, 64 * 32, live_page(25.0F)), 1);
+    EXPECT_FLOAT_EQ(reported(), 25.0F) << "the host text's page 33 fails its check";
+    EXPECT_EQ(Command(kOneWire, 201, Concat({0, 33}, user_data_page(2.0F))).data,
+              (Bytes{0, 1, 33}));
+    ASSERT_EQ(Disconnect(), 1);
+    ASSERT_EQ(Connect("PH_Selvane3_1.txt", true), 1);
+    ASSERT_EQ(SLAVE_OW_WriteMemory(data_->onewire, 64 * 32, live_page(25.0F)), 1);
+    EXPECT_NEAR(reported(), 27.0F, 0.001F);
+    // Written over with a page failing its check, or with an empty page (all zero, which passes
+    // its check and would read -20.48 degC): no user data any more.
+    EXPECT_EQ(Command(kOneWire, 201, Concat({0, 33}, Bytes(32, 1))).data, (Bytes{0, 1, 33}));
     EXPECT_FLOAT_EQ(reported(), 25.0F);
+    EXPECT_EQ(Command(kOneWire, 201, Concat({0, 33}, user_data_page(2.0F))).data,
+              (Bytes{0, 1, 33}));
+    EXPECT_NEAR(reported(), 27.0F, 0.001F);
+    EXPECT_EQ(Command(kOneWire, 201, Concat({0, 33}, Bytes(32, 0))).data, (Bytes{0, 1, 33}));
+    EXPECT_FLOAT_EQ(reported(), 25.0F) << "an empty user data page";
     // A plain pH sensor (its text ends before page 64) has no live temperature to offset.
     ASSERT_EQ(Connect(WriteFile("PH_PLAIN_1.txt", PatternImage(1027))), 1);
     EXPECT_EQ(Command(kOneWire, 201, Concat({0, 33}, user_data_page(5.0F))).data,

@@ -307,6 +307,49 @@ TEST_F(ElecCalE2e, StraightLineIsComputedSavedIntoTheSensorAndMeasuredWith) {
     EXPECT_NEAR(read_back[147 - kFirstElecInfo], kOffset, 1e-3f);
 }
 
+// Back on the result page of "Resistance3" takes the user to its last point, R2, to measure it
+// again: the sensor's live reading shows, a new reference typed (2250 ohm instead of 2150) and
+// Next compute the line afresh (slope (2250 - 1050) / (2000 - 1000) = 1.2, offset
+// 1050 - 1.2 x 1000 = -150 ohm), and nothing was written into the sensor on the way.
+TEST_F(ElecCalE2e, BackOnTheResultPageRedoesTheLastPoint) {
+    ASSERT_NO_FATAL_FAILURE(Attach());
+    const std::size_t writes_before = ElecCalWrites();
+    ASSERT_NO_FATAL_FAILURE(OpenStartPage());
+    ASSERT_TRUE(Touch(WID_ELEC_CAL_RANGE_DOWN));
+    RunTicking([] { return false; }, 20);
+    ASSERT_EQ(ElementText(WID_ELEC_CAL_E76), u"Resistance3");
+    ASSERT_TRUE(KeyTo(WID_ELEC_CAL_NEXT, u"R1"));
+    ASSERT_TRUE(ReadingShows(u"1.0000"));
+    ASSERT_TRUE(Touch(WID_ELEC_CAL_REFERENCE));
+    ASSERT_TRUE(TypeNumber(u"1.05"));
+    RunTicking([] { return false; }, 30);
+    ASSERT_TRUE(KeyTo(WID_ELEC_CAL_NEXT, u"R2"));
+    ASSERT_NO_FATAL_FAILURE(TypeRawResistance("2000"));
+    ASSERT_TRUE(ReadingShows(u"2.0000"));
+    ASSERT_TRUE(Touch(WID_ELEC_CAL_REFERENCE));
+    ASSERT_TRUE(TypeNumber(u"2.15"));
+    RunTicking([] { return false; }, 30);
+    ASSERT_TRUE(Touch(WID_ELEC_CAL_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_ELEC_CAL_SAVE); }, 300))
+        << Narrow(ElementText(WID_ELEC_CAL_MESSAGE));
+    ASSERT_NEAR(Number(ElementText(WID_ELEC_CAL_E77)), 1.1f, 1e-3f);
+    ASSERT_TRUE(Touchable(WID_ELEC_CAL_BACK));
+
+    ASSERT_TRUE(KeyTo(WID_ELEC_CAL_BACK, u"R2"));
+    EXPECT_FALSE(ItemShown(WID_ELEC_CAL_SAVE));
+    EXPECT_TRUE(ReadingShows(u"2.0000")) << "R2 reads " << Narrow(ElementText(WID_ELEC_CAL_E82));
+    ASSERT_TRUE(Touch(WID_ELEC_CAL_REFERENCE));
+    ASSERT_TRUE(TypeNumber(u"\b\b\b\b\b\b2.25"));
+    RunTicking([] { return false; }, 30);
+    EXPECT_EQ(ItemText(WID_ELEC_CAL_REFERENCE), u"2.2500");
+    ASSERT_TRUE(Touch(WID_ELEC_CAL_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_ELEC_CAL_SAVE); }, 300))
+        << Narrow(ElementText(WID_ELEC_CAL_MESSAGE));
+    EXPECT_NEAR(Number(ElementText(WID_ELEC_CAL_E77)), 1.2f, 1e-3f);
+    EXPECT_NEAR(Number(ElementText(WID_ELEC_CAL_E80)), -150.0f, 0.01f);
+    EXPECT_EQ(ElecCalWrites(), writes_before) << "Back wrote into the sensor";
+}
+
 // Cancel on a point page ends the run on the start page (the next Next starts point 1 afresh);
 // the kind field of a sensor that does not offer the temperature calibration opens no list:
 // "Resistance" is the only kind.

@@ -5,7 +5,8 @@
 // the reference. The sensor reads 25.0 degC; the reference typed is 30.0 degC, so the new offset
 // is the stored 0.0 + 30.0 - 25.0 = 5.0 degC (by hand). Adjust saves it into the sensor's user
 // data (the reference and the offset on page 33, information floats 147 and 148); the sensor adds
-// that offset to the temperature it measures, so 25.0 + 5.0 then reads 30.0 degC.
+// that offset to the temperature it measures, so 25.0 + 5.0 then reads 30.0 degC, and still does
+// after it is unplugged and plugged again (its memory keeps the user data).
 //
 // Threads: the test's thread; the library's worker behind the board (sondrix_e2e_board.h).
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "cal_wizard.h"
 #include "gui_display.h"
 #include "sensor_catalogue_e2e.h"
+#include "sim_editors.h"
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
@@ -53,13 +55,7 @@ class PhTemperatureCalE2e : public e2e::SensorCatalogueE2e {
             [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
             << Message();
         ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
-        ASSERT_TRUE(RunTicking(
-            [] {
-                const std::optional<float> celsius = LineValue(kUnitCelsius);
-                return celsius && std::fabs(*celsius - 25.0F) < 0.05F;
-            },
-            3000))
-            << "value before:" << Lines();
+        ASSERT_TRUE(ReadsCelsius(25.0F)) << "value before:" << Lines();
         Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
         RunTicking([] { return false; }, 10);
         ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
@@ -74,6 +70,38 @@ class PhTemperatureCalE2e : public e2e::SensorCatalogueE2e {
         ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
         ASSERT_TRUE(RunTicking([] { return CalStepIndex == kLiveStep; }, 100));
         ASSERT_TRUE(RunTicking([this] { return ElementText(WID_WIZ_E82) == u"25.0"; }, 300));
+    }
+    // The measurement screen's temperature line reaches celsius (within 0.05) in time.
+    bool ReadsCelsius(float celsius) {
+        return RunTicking(
+            [celsius] {
+                const std::optional<float> shown = LineValue(kUnitCelsius);
+                return shown && std::fabs(*shown - celsius) < 0.05F;
+            },
+            3000);
+    }
+    // Disconnected on the sensor page (a sensor-change popup closed) and zOZOR97 chosen again,
+    // the identity prompt answered Yes if it comes: the channel runs again.
+    void Replug() {
+        Choose(SIM_DISCONNECT_ITEM);
+        RunTicking([this] { return Top() == SCREEN_SENSOR_IDENT || Top() == SCREEN_HOME; }, 500);
+        if (Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_POPUP_BACK)) {
+            ASSERT_TRUE(Touch(ITEM_POPUP_BACK));
+        }
+        RunTicking([] { return false; }, 300);
+        ASSERT_NE(CHANNEL_STATE[kChannel], CHANNEL_STATE_RUNNING);
+        Choose("zOZOR97");
+        const auto prompted = [this] {
+            return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES);
+        };
+        RunTicking([&] { return prompted() || CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; },
+                   3000);
+        if (prompted()) {
+            ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+        }
+        ASSERT_TRUE(
+            RunTicking([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; }, 3000))
+            << Message();
     }
     static std::uint32_t FocusedItem() {
         std::lock_guard lock(GUI_DisplayLock());
@@ -143,13 +171,12 @@ TEST_F(PhTemperatureCalE2e, ReferenceTypedByTouchIsSavedIntoTheSensorsUserData) 
     // The sensor measures with its new offset: the same 25.0 degC in the solution reads the
     // reference on the measurement screen.
     Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
-    EXPECT_TRUE(RunTicking(
-        [] {
-            const std::optional<float> celsius = LineValue(kUnitCelsius);
-            return celsius && std::fabs(*celsius - 30.0F) < 0.05F;
-        },
-        2000))
-        << "value after:" << Lines();
+    EXPECT_TRUE(ReadsCelsius(30.0F)) << "value after:" << Lines();
+    // "Re-install sensor": unplugged and plugged again, it still measures with its offset.
+    ASSERT_NO_FATAL_FAILURE(Replug());
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(ReadsCelsius(30.0F)) << "value after the re-plug:" << Lines();
+    EXPECT_NEAR(InfoFloat(148), 5.0F, 0.01F) << "the offset read back from the sensor";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "app_channel.h"
@@ -11,9 +12,12 @@
 #include "app_settings_channel.h"
 #include "app_temp.h"
 #include "e2e_system.h"
+#include "gui_display.h"
 #include "gui_element.h"
 #include "gui_widget.h"
 #include "ui_codes.h"
+#include "ui_main.h"
+#include "ui_screen_channel_setup.h"
 #include "ui_screen_digital_inputs.h"
 #include "ui_screen_temp_source.h"
 
@@ -111,5 +115,67 @@ TEST_P(SetupRowsE2e, TemperatureSourceIsStoredOrDiscarded) {
 
 INSTANTIATE_TEST_SUITE_P(SaveOrDiscard, SetupRowsE2e, ::testing::Bool(),
                          [](const auto& save) { return save.param ? "Saved" : "Discarded"; });
+
+class ChannelRowE2e : public SetupRowsE2e {
+  protected:
+    static bool ListOpen() {
+        std::lock_guard lock(GUI_DisplayLock());
+        const auto* list = UiTopScreen != nullptr
+                               ? reinterpret_cast<const DropDownWidget*>(
+                                     UI_Widget_FindById(&UiTopScreen->header, WID_DROPDOWN))
+                               : nullptr;
+        return list != nullptr && list->target != 0;
+    }
+};
+
+// The channel row of Channel Setup and of Temperature Source on the one-channel instrument: it
+// shows the channel ("#1"; its label "CHAN_1" on Temperature Source), and touched it opens nothing
+// (no list, no other screen) and changes nothing: the rows keep their texts, and the screen left
+// with "Save Changes ?" Yes stores the channel's settings as they were. Temperature Source offers
+// its rows for an analog channel, so the channel is switched to Analog on Channel Setup first.
+TEST_F(ChannelRowE2e, TouchedOnOneChannelItOpensAndChangesNothing) {
+    const auto touch_channel_row = [this](std::uint32_t screen, std::uint32_t channel_row,
+                                          const std::u16string& channel, std::uint32_t other_row) {
+        ASSERT_NO_FATAL_FAILURE(Open(screen));
+        const std::u16string other = ItemText(other_row);
+        EXPECT_EQ(ItemText(channel_row), channel);
+        ASSERT_TRUE(Touch(channel_row));
+        RunMs(100);
+        EXPECT_EQ(Top(), screen);
+        EXPECT_FALSE(ListOpen()) << "a list of one channel opened";
+        EXPECT_EQ(ItemText(channel_row), channel);
+        EXPECT_EQ(ItemText(other_row), other);
+    };
+    const auto mode = [] {
+        ChannelConfig config{};
+        EXPECT_EQ(APP_CHANNEL_GetConfig(0, &config), 1);
+        return config.sensor_mode;
+    };
+    ASSERT_NO_FATAL_FAILURE(StartAtHome());
+    ASSERT_EQ(mode(), 1) << "the factory channel is digital";
+    {
+        SCOPED_TRACE("ChannelSetup");
+        ASSERT_NO_FATAL_FAILURE(
+            touch_channel_row(SCREEN_CHANNEL_SETUP, WID_CHS_CHANNEL, u"#1", WID_CHS_INTERFACE));
+        ASSERT_NO_FATAL_FAILURE(Leave(true));
+        EXPECT_EQ(mode(), 1);
+    }
+    ASSERT_NO_FATAL_FAILURE(Open(SCREEN_CHANNEL_SETUP));
+    ASSERT_TRUE(Touch(WID_CHS_INTERFACE));
+    ASSERT_TRUE(Choose(u"Analog"));
+    ASSERT_NO_FATAL_FAILURE(Leave(true));
+    ASSERT_EQ(mode(), 0);
+    {
+        SCOPED_TRACE("TemperatureSource");
+        const TempSourceTable before = *APP_SETTINGS_GetTempSources();
+        ASSERT_NO_FATAL_FAILURE(
+            touch_channel_row(SCREEN_TEMP_SOURCE, WID_TEMP_CHANNEL, u"CHAN_1", WID_TEMP_SOURCE));
+        ASSERT_NO_FATAL_FAILURE(Leave(true));
+        EXPECT_EQ(APP_SETTINGS_GetTempSources()->source[0], before.source[0]);
+        EXPECT_FLOAT_EQ(APP_SETTINGS_GetTempSources()->fixed_temperature[0],
+                        before.fixed_temperature[0]);
+        EXPECT_EQ(mode(), 0);
+    }
+}
 
 }  // namespace
