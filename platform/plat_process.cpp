@@ -16,8 +16,10 @@
 extern char** environ;
 
 #ifdef CORVANE_COVERAGE_FLUSH
-// gcc's coverage writer (libgcov); _exit skips the one that runs at exit.
+// gcc's coverage writer (libgcov); _exit and exec skip the one that runs at exit. After a reset
+// the counts gathered from then on are written again by the next dump, added to the file's.
 extern "C" void __gcov_dump(void);
+extern "C" void __gcov_reset(void);
 #endif
 
 namespace plat {
@@ -28,6 +30,25 @@ void ExitProcess(int status) {
     __gcov_dump();
 #endif
     _exit(status);
+}
+
+int ReplaceProcess(const std::string& path, const std::vector<std::string>& argv) {
+    std::vector<char*> pointers;
+    for (const std::string& argument : argv) {
+        pointers.push_back(const_cast<char*>(argument.c_str()));
+    }
+    pointers.push_back(nullptr);
+    std::fflush(nullptr);
+#ifdef CORVANE_COVERAGE_FLUSH
+    __gcov_dump();
+#endif
+    ::execv(path.c_str(), pointers.data());
+    const int error = errno;
+#ifdef CORVANE_COVERAGE_FLUSH
+    // still this process: what it runs next counts once, at its own end
+    __gcov_reset();
+#endif
+    return error;
 }
 
 bool StdinIsTerminal() {

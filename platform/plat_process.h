@@ -12,6 +12,12 @@ namespace plat {
 // writes its counts first, which the skipped exit handlers would have written.
 [[noreturn]] void ExitProcess(int status);
 
+// Runs path with argv (argv[0] included, no terminating null needed) and the current
+// environment in this process's place (exec), after flushing the standard streams and, in the
+// coverage build, writing the counts as ExitProcess does. Returns only when that fails, with the
+// reason (errno). Any thread; the others end with the process image.
+int ReplaceProcess(const std::string& path, const std::vector<std::string>& argv);
+
 // True when standard input is a terminal.
 bool StdinIsTerminal();
 

@@ -12,7 +12,10 @@ them ran. Writes into the build folder:
   coverage-summary.txt     functions and functions never run per top folder (MainBoard's by its
                            sub-folders too)
   coverage-named-never-run.txt  with --named: the never-run functions whose names the given
-                           documents write in backticks, and how many named ones the code has
+                           documents write in backticks (qualified, or by their last components:
+                           a method by class and name or by name, functions in anonymous
+                           namespaces too), and how many named ones the code has; lambdas
+                           inside named functions on lines of their own
 
 Usage: coverage_report.py BUILD_DIR SOURCE_DIR [--named DOC ...] [--jobs N]
 Prints the summary. Not a check: it counts nothing against a threshold.
@@ -58,20 +61,97 @@ def in_tree(path, source_dir, build_dir):
     return path.startswith(source_dir + os.sep) and not path.startswith(build_dir + os.sep)
 
 
+# An operator's own name, which may hold the brackets that otherwise open parameters or template
+# arguments (operator(), operator<<, operator[] ...).
+OPERATOR = re.compile(r'operator\s*(?:\(\)|\[\]|<=>|<<=|>>=|<<|>>|->\*|->|&&|\|\||\+\+|--|'
+                      r'(?:new|delete)(?:\[\])?|""\s*\w+|[-+*/%^&|~!=<>,]=?)')
+ANONYMOUS = '(anonymous namespace)'
+
+
+def name_parts(demangled):
+    """The demangled name split at its scope operators: a list of (component, has_parameters),
+    each component without parameters, template arguments, ABI tags and qualifiers, the return
+    type of a template instance left out. A lambda reads '{lambda#N}', an anonymous namespace
+    '(anonymous namespace)'. has_parameters tells a function from a namespace or class, so that
+    'Run()::{lambda()#1}::operator()() const' reads as a lambda inside the function Run."""
+    text = re.sub(r'\[abi:[^\]]*\]', '', demangled).replace(ANONYMOUS, '{anonymous}')
+    parts = []
+    name, fixed, called, depth, group = '', False, False, 0, ''
+    at = 0
+    while at < len(text):
+        c = text[at]
+        if depth == 0 and not fixed and text.startswith('operator', at) and \
+                (at == 0 or not (text[at - 1].isalnum() or text[at - 1] == '_')):
+            match = OPERATOR.match(text, at)
+            if not match:
+                # a conversion ('operator bool() const'): always the last component
+                parts.append(('operator cast', True))
+                return [(part.strip(), has) for part, has in parts if part.strip()]
+            symbol = match.group(0)[len('operator'):].strip()
+            name += 'operator' + (' ' if symbol[:1].isalpha() else '') + symbol
+            at = match.end()
+            continue
+        if depth == 0 and text.startswith('::', at):
+            parts.append((name, called))
+            name, fixed, called = '', False, False
+            at += 2
+            continue
+        if c in '<([{':
+            if depth == 0 and c == '{' and not fixed:
+                group = ''
+            elif depth == 0:
+                fixed = True
+                called = called or c == '('
+            depth += 1
+        elif c in '>)]}':
+            depth -= 1
+            if depth == 0 and c == '}' and not fixed:
+                # '{lambda(int)#1}' -> '{lambda#1}', '{anonymous}' -> the namespace's name
+                label = re.sub(r'\(.*\)', '', group)
+                name = ANONYMOUS if label == 'anonymous' else '{' + label + '}'
+                fixed = True
+        elif depth == 0 and c == ' ':
+            if not called:
+                # what came before is a template instance's return type (after the parameters
+                # a space starts a qualifier: const, &&)
+                parts, name, fixed = [], '', False
+        elif depth == 0 and not fixed:
+            name += c
+        if depth >= 1 and not fixed:
+            group += c if depth > 1 or c not in '{' else ''
+        at += 1
+    parts.append((name, called))
+    return [(part.strip(), has) for part, has in parts if part.strip()]
+
+
 def bare_name(demangled):
     """Qualified name without parameters, template arguments and qualifiers after them."""
-    depth = 0
-    out = []
-    for c in demangled:
-        if c in '<(':
-            if c == '(' and depth == 0:
-                break
-            depth += 1
-        elif c in '>)':
-            depth -= 1
-        elif depth == 0:
-            out.append(c)
-    return ''.join(out).strip()
+    return '::'.join(part for part, _ in name_parts(demangled))
+
+
+def named_entity(demangled):
+    """What --named looks the name of a function up by: (scope, local).
+    scope: the function's own components, anonymous namespaces left out; for a lambda or a
+    member of a local class, those of the function it stands in. local: the lambda's (or local
+    class member's) own components after that function, empty for a function itself."""
+    parts = name_parts(demangled)
+    components = [part for part, _ in parts]
+    for at, (_, has) in enumerate(parts[:-1]):
+        if has:
+            return ([c for c in components[:at + 1] if c != ANONYMOUS],
+                    components[at + 1:])
+    return [c for c in components if c != ANONYMOUS], []
+
+
+def lookup_names(scope):
+    """The names a document may write for a function of these components: its qualified name
+    and every shorter one down to the last component alone (a method by its class and name or by
+    its name, a function without its namespaces). A constructor is named with its class only
+    ('Cls::Cls'): the class's name alone names the class."""
+    names = ['::'.join(scope[at:]) for at in range(len(scope))]
+    if len(scope) >= 2 and scope[-1] == scope[-2]:
+        names.pop()
+    return names
 
 
 def folder_of(relative):
@@ -139,34 +219,46 @@ def backticked_names(documents):
 
 
 def named_report(functions, documents):
-    """Never-run functions whose name (qualified, without parameters) a document writes in
-    backticks."""
+    """The functions whose name a document writes in backticks, by their qualified name or any
+    shorter one down to the last component (lookup_names), in anonymous namespaces too, and the
+    never-run ones among them. A lambda (or a member of a local class) is no function of its own
+    to a document: it is counted apart, on its own line under its function's name
+    ('Run::{lambda#1}'), so that a lambda never called does not make the function around it look
+    never run, nor the reverse. Returns the text and its counts in one line."""
     names = backticked_names(documents)
-    named = {}
+    named, local = {}, {}
     for key, f in functions.items():
-        qualified = bare_name(f['name'])
-        if qualified in names:
-            named[key] = f
-    never = sorted((key for key, f in named.items() if f['count'] == 0))
+        scope, inner = named_entity(f['name'])
+        if not any(name in names for name in lookup_names(scope)):
+            continue
+        if inner and inner[-1] == 'operator()':
+            inner = inner[:-1]
+        entry = {'count': f['count'], 'name': '::'.join(scope + inner)}
+        (local if inner else named)[key] = entry
+    never = sorted(key for key, f in named.items() if f['count'] == 0)
+    never_local = sorted(key for key, f in local.items() if f['count'] == 0)
     lines = [f'# {len(named)} functions of the code are named in the documents; '
-             f'{len(never)} never ran', '']
+             f'{len(never)} never ran',
+             f'# and {len(local)} lambdas or local class members inside them, '
+             f'{len(never_local)} never ran (each on its own line, under its function\'s name)',
+             '']
     by_folder = collections.defaultdict(list)
-    for key in never:
+    for key in never + never_local:
         by_folder[os.path.dirname(key[0])].append(key)
     for folder in sorted(by_folder):
         lines.append(f'{folder}/')
-        for key in by_folder[folder]:
+        for key in sorted(by_folder[folder]):
             relative, line, _ = key
-            name = bare_name(functions[key]['name'])
+            name = (named.get(key) or local[key])['name']
             lines.append(f'    {name}  ({os.path.basename(relative)}:{line})')
-    return '\n'.join(lines) + '\n', len(named), len(never)
+    return '\n'.join(lines) + '\n', lines[0][2:] + ' ' + lines[1][2:]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('build_dir')
     parser.add_argument('source_dir')
-    parser.add_argument('--named', nargs='*', default=[])
+    parser.add_argument('--named', nargs='+', default=[], metavar='DOC')
     parser.add_argument('--jobs', type=int, default=os.cpu_count() or 4)
     args = parser.parse_args()
     build_dir = os.path.realpath(args.build_dir)
@@ -197,11 +289,11 @@ def main():
     print(f'{objects} objects read')
     print(summary, end='')
     if args.named:
-        text, named, never = named_report(functions, args.named)
+        text, counts = named_report(functions, args.named)
         path = os.path.join(build_dir, 'coverage-named-never-run.txt')
         with open(path, 'w', encoding='utf-8') as f:
             f.write(text)
-        print(f'named in the documents: {named} functions, {never} never ran ({path})')
+        print(f'{counts} ({path})')
     print(f'written: {build_dir}/coverage-summary.txt, coverage-never-run.txt, '
           'coverage-functions.tsv')
     return 0

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::uint8_t kPrefixNone = 3;
+constexpr std::uint8_t kPrefixNone = UI_KEYBOARD_NO_PREFIX;  // as kNone: short for the rows
 constexpr std::uint8_t kPrefixMilli = 4;
 constexpr std::uint8_t kPrefixMbar = 11;
 constexpr std::uint8_t kPressureGroup = 2;  // mbar, mmHg, kPa, hPa, psi

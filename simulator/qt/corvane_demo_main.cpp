@@ -4,13 +4,13 @@
 // firmware's code. Closing the window stops the firmware the way the console's close does, so
 // the last settings are written; so does the loss of the window's display, which ends the
 // program with SIM_EXIT_DISPLAY_LOST.
-#include <unistd.h>
 
 #include <QApplication>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -47,14 +47,8 @@ void RestartProgram(int code) {
     for (const std::string& option : SimRestartOptions(g_given_options, code)) {
         arguments.push_back(option);
     }
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    ::execv(g_options.program_path.c_str(), argv.data());
-    std::perror("Corvane_Demo: restart");
+    const int error = plat::ReplaceProcess(g_options.program_path, arguments);
+    std::fprintf(stderr, "Corvane_Demo: restart: %s\n", std::strerror(error));
 }
 
 // The firmware has returned: start again or end with its code.

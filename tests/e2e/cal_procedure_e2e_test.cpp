@@ -112,7 +112,7 @@ class CalProcedureE2e : public E2eSystem {
         ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
         EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"pH");
         EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
-        CalSetupRecord.stability = 0;  // Manual, as the calibration settings leave it
+        ASSERT_NO_FATAL_FAILURE(UseManualStability());
         ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
         ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
         EXPECT_EQ(ElementText(WID_CAL_PROC_MESSAGE), u"Press 'Next' when sensor is in buffer 1.");

@@ -134,6 +134,9 @@ TEST_P(CalReferenceE2e, TypedReferenceIsUsedWhateverTheDelayBeforeNext) {
     const auto& [kind, delay] = GetParam();
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+    // The factory board's Channel Setup (variant 0) lists the pH and conductivity analog types
+    // only; the oxygen kind cannot be chosen there, so the type is applied as Channel Setup
+    // applies a choice.
     ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, kind.type, 1, 0), 1);
     SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
     pages_.Make(sheet_);
@@ -154,7 +157,7 @@ TEST_P(CalReferenceE2e, TypedReferenceIsUsedWhateverTheDelayBeforeNext) {
         RunTicking([] { return false; }, 10);
     }
     EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
-    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_NO_FATAL_FAILURE(UseManualStability());
     if (kind.no_buffer_table) {
         CalSetupRecord.bufferTable = 0;  // None
     }
@@ -206,11 +209,7 @@ class CalReferenceProposalE2e : public e2e::SensorCatalogueE2e {};
 
 TEST_F(CalReferenceProposalE2e, ConductivityPointShowsTheStandardWithItsPrefixFromTheFirstDraw) {
     ASSERT_NO_FATAL_FAILURE(StartDigital());
-    Choose("Vexon3477i");
-    ASSERT_TRUE(RunTicking(
-        [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
-        << Message();
-    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    ASSERT_NO_FATAL_FAILURE(PlugAndAccept("Vexon3477i"));
     for (int page = 0; page < SIM_PAGE_MAX; ++page) {
         if (SimEditorCount(page, EDITOR_KIND_EDIT) > 0) {
             ASSERT_TRUE(SimSetEditorText(page, 1, "100.00"));
@@ -226,7 +225,7 @@ TEST_F(CalReferenceProposalE2e, ConductivityPointShowsTheStandardWithItsPrefixFr
     Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
     RunTicking([] { return false; }, 10);
     ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
-    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_NO_FATAL_FAILURE(UseManualStability());
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
     RunTicking([] { return false; }, 20);
     ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);

@@ -44,6 +44,9 @@ class CalSettingsE2e : public e2e::SensorCatalogueE2e {
     void StartAnalog(std::uint8_t type) {
         ASSERT_NO_FATAL_FAILURE(Start());
         ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+        // The factory board's Channel Setup (variant 0) lists the pH and conductivity analog
+        // types only; the oxygen rows cannot be chosen there, so the type is applied as Channel
+        // Setup applies a choice.
         ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, type, 1, 0), 1);
         SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
         pages_.Make(sheet_);

@@ -17,6 +17,7 @@
 #include "app_timer.h"
 #include "app_touch.h"
 #include "app_usbfs.h"
+#include "cal_state.h"
 #include "confdata_test_support.h"
 #include "gui_display.h"
 #include "gui_draw.h"
@@ -30,6 +31,8 @@
 #include "ui_keyboard.h"
 #include "ui_main.h"
 #include "ui_menus.h"
+#include "ui_screen_cal_sensor.h"
+#include "ui_screen_cal_settings.h"
 #include "ui_screen_startup.h"
 #include "ui_screens_calibration.h"
 #include "ui_screens_home.h"
@@ -44,6 +47,7 @@ constexpr std::uint32_t kMenuKey = 4120;      // the value area of SCREEN_HOME
 constexpr std::uint16_t kFirstRowArea = 6;    // touch area of a paged menu's first row
 constexpr std::uint16_t kPagerDownArea = 11;  // touch area of its next page
 constexpr std::size_t kMenuRows = 5;
+constexpr std::uint32_t kCalOptionRows = 4;  // rows of the calibration Options popup
 
 constexpr std::uint8_t kTouchPressed = 2;
 constexpr std::uint8_t kTouchReleased = 0;
@@ -318,6 +322,51 @@ bool E2eSystem::Choose(const std::u16string& text) {
     }
     ADD_FAILURE() << "the drop-down list shows no such entry; it shows: " << shown;
     return false;
+}
+
+void E2eSystem::SetCalOption(const std::u16string& label, const std::u16string& entry) {
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    ASSERT_TRUE(Touch(WID_CAL_OPTIONS_ROW));
+    Pass(10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SETTINGS);
+    std::string labels;
+    for (std::uint32_t row = 0; row < kCalOptionRows; ++row) {
+        const std::u16string shown = ElementText(WID_CALSET_LABEL0 + row);
+        if (ItemShown(WID_CALSET_ITEM0 + row) && shown == label) {
+            ASSERT_TRUE(Touch(WID_CALSET_ITEM0 + row));
+            ASSERT_TRUE(Choose(entry));
+            ASSERT_TRUE(Touch(WID_CALSET_ACCEPT));
+            Pass(10);
+            ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+            return;
+        }
+        labels += " '" + std::string(shown.begin(), shown.end()) + "'";
+    }
+    FAIL() << "the Options popup has no such row; its labels:" << labels;
+}
+
+void E2eSystem::UseManualStability() {
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    if (!Touchable(WID_CAL_OPTIONS_ROW)) {
+        CalSetupRecord.stability = 0;
+        return;
+    }
+    ASSERT_TRUE(Touch(WID_CAL_OPTIONS_ROW));
+    Pass(10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SETTINGS);
+    bool shown = false;
+    for (std::uint32_t row = 0; row < kCalOptionRows; ++row) {
+        shown = shown || (ItemShown(WID_CALSET_ITEM0 + row) &&
+                          ElementText(WID_CALSET_LABEL0 + row) == u"Stability");
+    }
+    ASSERT_TRUE(Touch(WID_CALSET_ACCEPT));
+    Pass(10);
+    ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+    if (shown) {
+        ASSERT_NO_FATAL_FAILURE(SetCalOption(u"Stability", u"Manual"));
+    } else {
+        CalSetupRecord.stability = 0;
+    }
 }
 
 std::uint32_t E2eSystem::MenuKey() {

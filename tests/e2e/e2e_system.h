@@ -95,6 +95,16 @@ class E2eSystem : public ::testing::Test {
     // An event into the UI ring, as another part of the firmware posts it.
     void Post(const AppEvent& event);
 
+    // On Calibrate Sensor, as a user sets a calibration option: Options touched, on the popup the
+    // row labelled label touched and entry chosen from its list, Done touched; back on Calibrate
+    // Sensor. Fails the test when the popup shows no such row or entry.
+    void SetCalOption(const std::u16string& label, const std::u16string& entry);
+    // Manual stability for the next calibration, through SetCalOption where the type's Options
+    // popup has a Stability row. Where it has none (conductivity, gas analyser) or Calibrate
+    // Sensor has no Options row (temperature), no user path sets it for that type: the record
+    // is written in memory instead, the popup closed by Done.
+    void UseManualStability();
+
     // ---- Menus --------------------------------------------------------------------------------
     // The menu key of the measurement screen (its value area); returns the screen it leaves on
     // top after 100 ms.

@@ -50,15 +50,7 @@ class ElecCalE2e : public e2e::SensorCatalogueE2e {
         ASSERT_NO_FATAL_FAILURE(StartDigital());
         ASSERT_NO_FATAL_FAILURE(Plug());
     }
-    void Plug() {
-        Choose("Kondrix");
-        ASSERT_TRUE(RunTicking(
-            [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
-            << Message();
-        ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
-        ASSERT_TRUE(
-            RunTicking([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; }, 3000));
-    }
+    void Plug() { ASSERT_NO_FATAL_FAILURE(AttachSensor("Kondrix", 0)); }
     // Disconnected on the sensor page (the sensor-change popup closed) and Kondrix chosen again;
     // the known sensor may start without the identity prompt.
     void Replug() {

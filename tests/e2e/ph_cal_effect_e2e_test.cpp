@@ -250,7 +250,7 @@ class PlainPhCalEffectE2e : public e2e::PhTwoPointWizardE2e {
         ASSERT_TRUE(Touch(WID_CAL_METHOD_ROW));
         ASSERT_TRUE(Choose(method));
         CalSetupRecord.bufferTable = 1;
-        CalSetupRecord.stability = 0;
+        ASSERT_NO_FATAL_FAILURE(UseManualStability());
         ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
         RunMs(200);
         ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);

@@ -50,11 +50,7 @@ class PhTemperatureCalE2e : public e2e::SensorCatalogueE2e {
     // prompt: the live-temperature step is up.
     void OpenLiveStep() {
         ASSERT_NO_FATAL_FAILURE(StartDigital());
-        Choose("zOZOR97");
-        ASSERT_TRUE(RunTicking(
-            [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
-            << Message();
-        ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+        ASSERT_NO_FATAL_FAILURE(PlugAndAccept("zOZOR97"));
         ASSERT_TRUE(ReadsCelsius(25.0F)) << "value before:" << Lines();
         Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
         RunTicking([] { return false; }, 10);

@@ -35,7 +35,7 @@ TEST_F(PhTwoPointE2e, CalibrateSensorPreparesTheTwoPointCalibration) {
     ASSERT_TRUE(Choose(u"2-Point"));
     EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"2-Point");
     CalSetupRecord.bufferTable = 1;
-    CalSetupRecord.stability = 0;
+    ASSERT_NO_FATAL_FAILURE(UseManualStability());
 
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
     EXPECT_EQ(ContextByte(3), 1) << "method 2-Point";
@@ -58,7 +58,7 @@ TEST_F(PhTwoPointE2e, WizardCancelledOnTheFirstPointLeavesTheSensorAsItWas) {
     ASSERT_TRUE(Touch(WID_CAL_METHOD_ROW));
     ASSERT_TRUE(Choose(u"2-Point"));
     CalSetupRecord.bufferTable = 0;
-    CalSetupRecord.stability = 0;
+    ASSERT_NO_FATAL_FAILURE(UseManualStability());
     const ScriptedSensorBoard::Image before = Board().GetImage();
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
     RunMs(200);

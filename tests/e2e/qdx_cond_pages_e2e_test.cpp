@@ -63,14 +63,7 @@ class QdxCondE2e : public e2e::SensorCatalogueE2e {
     // The sensor model identified, accepted and running on channel 0.
     void StartSensor(std::string_view model) {
         ASSERT_NO_FATAL_FAILURE(StartDigital());
-        Choose(model);
-        ASSERT_TRUE(RunTicking(
-            [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
-            << Message();
-        ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
-        ASSERT_TRUE(
-            RunTicking([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; }, 3000));
-        RunTicking([] { return false; }, 300);
+        ASSERT_NO_FATAL_FAILURE(AttachSensor(model));
     }
     void StartKondrix() { StartSensor("Kondrix"); }
     // From the measurement screen: CONFIG, the sensor set-up, the page's list row.

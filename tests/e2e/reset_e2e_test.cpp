@@ -140,7 +140,7 @@ class ResetE2e : public e2e::SensorCatalogueE2e {
         Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
         RunTicking([] { return false; }, 10);
         ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
-        CalSetupRecord.stability = 0;  // Manual
+        ASSERT_NO_FATAL_FAILURE(UseManualStability());
         ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
         RunTicking([] { return false; }, 20);
         ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
@@ -191,13 +191,7 @@ TEST_F(ResetE2e, SensorCalOfTheAnalogChannelBringsTheUncalibratedValueBack) {
 // back ("G132") after it; nothing of the kind went out before.
 TEST_F(ResetE2e, SensorCalToFactorySendsTheDigitalSensorItsReset) {
     ASSERT_NO_FATAL_FAILURE(StartDigital());
-    Choose("Kondrix");
-    ASSERT_TRUE(RunTicking(
-        [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
-        << Message();
-    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
-    ASSERT_TRUE(RunTicking([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; }, 3000));
-    RunTicking([] { return false; }, 300);
+    ASSERT_NO_FATAL_FAILURE(AttachSensor("Kondrix"));
     const auto sent = [this](std::string_view command, std::size_t from) {
         const std::vector<e2e::E2eSensorBoard::Bytes> requests = board_->Requests();
         for (std::size_t k = from; k < requests.size(); ++k) {
@@ -266,14 +260,7 @@ TEST_P(ResetTargetE2e, TargetChoiceFollowsTheChannelsSensor) {
         ASSERT_TRUE(ShowsSiemens(1000e-6F, 1500)) << Lines();
     } else {
         ASSERT_NO_FATAL_FAILURE(StartDigital());
-        Choose(c.model);
-        ASSERT_TRUE(RunTicking(
-            [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
-            << Message();
-        ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
-        ASSERT_TRUE(
-            RunTicking([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; }, 3000));
-        RunTicking([] { return false; }, 300);
+        ASSERT_NO_FATAL_FAILURE(AttachSensor(c.model));
     }
     ASSERT_NO_FATAL_FAILURE(OpenReset());
     EXPECT_EQ(CheckListShown(), c.system_items);

@@ -89,14 +89,10 @@ class SensorCalEffectE2e : public e2e::SensorCatalogueE2e {
     // The model attached on a board of variant, answered Yes, running.
     void Attach(std::string_view model, std::uint8_t variant, int passes = 3000) {
         ASSERT_NO_FATAL_FAILURE(StartDigital());
+        // The factory board (variant 0, set again at every start) cannot present the ozone and
+        // optical oxygen sensors and no user setting changes the variant: it is written in memory.
         ASSERT_EQ(APP_CHANNEL_SetBoardType(1, variant), 1);
-        Choose(model);
-        ASSERT_TRUE(RunTicking(
-            [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
-            << Message();
-        ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
-        ASSERT_TRUE(
-            RunTicking([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; }, passes));
+        ASSERT_NO_FATAL_FAILURE(AttachSensor(model, 0, passes));
     }
     // The sensor page's first editor (the raw current of an ozone sensor) as the user types it.
     static void TypeRaw(std::string_view text) {
@@ -146,7 +142,7 @@ class SensorCalEffectE2e : public e2e::SensorCatalogueE2e {
             ASSERT_TRUE(E2eSystem::Choose(method));
         }
         ASSERT_EQ(ItemText(WID_CAL_METHOD_ROW), method);
-        CalSetupRecord.stability = 0;  // Manual
+        ASSERT_NO_FATAL_FAILURE(UseManualStability());
         ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
         RunTicking([] { return false; }, 20);
         ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);

@@ -35,6 +35,7 @@
 #include "ui_codes.h"
 #include "ui_display_line.h"
 #include "ui_screen_cal_procedure.h"
+#include "ui_screen_sensor_ident.h"
 
 namespace e2e {
 
@@ -127,6 +128,25 @@ class SensorCatalogueE2e : public E2eSystem {
             }
         }
         ADD_FAILURE() << "no item " << text;
+    }
+
+    // The user's plug of a sensor: model chosen on the sensor page, then Yes touched on the
+    // new-sensor prompt (waited for up to 3000 passes).
+    void PlugAndAccept(std::string_view model) {
+        Choose(model);
+        ASSERT_TRUE(RunTicking(
+            [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
+            << Message();
+        ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    }
+    // PlugAndAccept, then passes until the channel runs with the sensor (up to running_passes)
+    // and settle_passes more for its first values.
+    void AttachSensor(std::string_view model, int settle_passes = 300, int running_passes = 3000) {
+        ASSERT_NO_FATAL_FAILURE(PlugAndAccept(model));
+        ASSERT_TRUE(RunTicking([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; },
+                               running_passes))
+            << Message();
+        RunTicking([] { return false; }, settle_passes);
     }
 
     // On the calibration procedure: Next touched, then passes (with the sensor tick) until the

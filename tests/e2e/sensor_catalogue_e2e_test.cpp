@@ -236,6 +236,9 @@ TEST_F(SensorCatalogueE2e, EveryModelIsIdentifiedMeasuresItsRawValuesAndCanBeSwa
     for (const ModelRow& row : kRows) {
         SCOPED_TRACE(std::string(row.model) + " on variant " + std::to_string(row.variant) + ": " +
                      row.formula);
+        // The factory board (variant 0, set again at every start) cannot present the rows of the
+        // other types and no user setting changes the variant: the board variant is written in
+        // memory.
         ASSERT_EQ(APP_CHANNEL_SetBoardType(1, row.variant), 1);
         Choose(row.model);
         if (row.shown.empty()) {
@@ -392,6 +395,9 @@ TEST_P(SensorCatalogueAnalogE2e, MeasuresThePageValues) {
     SCOPED_TRACE(row.formula);
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+    // The factory board's Channel Setup (variant 0) lists the pH and conductivity analog types
+    // only; the oxygen, ozone and CO2 rows cannot be chosen there, so every row's type is applied
+    // as Channel Setup applies a choice.
     ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, row.type, 1, 0), 1);
     SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
     pages_.Make(sheet_);
@@ -508,6 +514,9 @@ TEST_P(SensorCatalogueAnalogCalibrationE2e, IsUsedAfterwards) {
     SCOPED_TRACE(row.formula);
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+    // The factory board's Channel Setup (variant 0) lists the pH and conductivity analog types
+    // only; the oxygen, ozone and CO2 rows cannot be chosen there, so every row's type is applied
+    // as Channel Setup applies a choice.
     ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, row.type, 1, 0), 1);
     SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
     pages_.Make(sheet_);
@@ -524,7 +533,7 @@ TEST_P(SensorCatalogueAnalogCalibrationE2e, IsUsedAfterwards) {
     RunTicking([] { return false; }, 10);
     ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
     EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
-    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_NO_FATAL_FAILURE(UseManualStability());
     if (row.no_buffer_table) {
         CalSetupRecord.bufferTable = 0;  // None
     }
@@ -589,6 +598,8 @@ namespace {
 // "Disconnect". Type 15 (the oxygen gas sensor) is in no variant's accepted list: "Unknown Sensor".
 TEST_F(SensorCatalogueE2e, EveryModelOfThePageIsAcceptedOnAFullBoard) {
     ASSERT_NO_FATAL_FAILURE(StartDigital());
+    // The factory board (variant 0, set again at every start) cannot present this sensor type and
+    // no user setting changes the variant: the board variant is written in memory instead.
     ASSERT_EQ(APP_CHANNEL_SetBoardType(1, kFullVariant), 1);
     std::vector<std::string> models;
     for (int index = 0; index < digital_->list().GetCount(); ++index) {
@@ -666,11 +677,7 @@ TEST_F(SensorCatalogueE2e, DigitalConductivityCellConstantCalibrationIsUsedAfter
         return RunTicking(done, passes);
     };
     ASSERT_NO_FATAL_FAILURE(StartDigital());
-    Choose("Kondrix");
-    ASSERT_TRUE(
-        run([this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
-        << Message();
-    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    ASSERT_NO_FATAL_FAILURE(PlugAndAccept("Kondrix"));
     ASSERT_TRUE(run(
         [] {
             const std::optional<float> value = LineValue(kUnitSiemensPerCm);
@@ -684,7 +691,7 @@ TEST_F(SensorCatalogueE2e, DigitalConductivityCellConstantCalibrationIsUsedAfter
     ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
     EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"S/cm");
     EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
-    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_NO_FATAL_FAILURE(UseManualStability());
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
     run([] { return false; }, 20);
     ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
@@ -737,11 +744,7 @@ TEST_F(SensorCatalogueE2e, DigitalConductivityCellConstantCalibrationIsUsedAfter
 TEST_F(SensorCatalogueE2e, MemoryConductivityCellConstantCalibrationIsUsedAfterwards) {
     constexpr std::uint8_t kPrefixMicro = 5;  // option list 0
     ASSERT_NO_FATAL_FAILURE(StartDigital());
-    Choose("Vexon3477i");
-    ASSERT_TRUE(RunTicking(
-        [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
-        << Message();
-    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    ASSERT_NO_FATAL_FAILURE(PlugAndAccept("Vexon3477i"));
     for (int page = 0; page < SIM_PAGE_MAX; ++page) {
         if (SimEditorCount(page, EDITOR_KIND_EDIT) > 0) {
             ASSERT_EQ(SimEditorCell(page, EDITOR_KIND_EDIT, 1)->name, "Res(ohm)");
@@ -761,7 +764,7 @@ TEST_F(SensorCatalogueE2e, MemoryConductivityCellConstantCalibrationIsUsedAfterw
     ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
     EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"S/cm");
     EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
-    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_NO_FATAL_FAILURE(UseManualStability());
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
     RunTicking([] { return false; }, 20);
     ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
@@ -818,7 +821,7 @@ TEST_F(SensorCatalogueE2e, AnalogPhOnePointCalibrationIsUsedAfterwards) {
     ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
     EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"pH");
     EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
-    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_NO_FATAL_FAILURE(UseManualStability());
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
     RunTicking([] { return false; }, 20);
     ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
@@ -868,12 +871,10 @@ namespace {
 TEST_F(SensorCatalogueE2e, OxygenAirCalibrationIsUsedAfterwards) {
     constexpr int kPolarizationPasses = 12000 + 1000;  // 120 s and the first reading (10 ms passes)
     ASSERT_NO_FATAL_FAILURE(StartDigital());
+    // The factory board (variant 0, set again at every start) cannot present this sensor type and
+    // no user setting changes the variant: the board variant is written in memory instead.
     ASSERT_EQ(APP_CHANNEL_SetBoardType(1, kFullVariant), 1);
-    Choose("Vexon8527i");
-    ASSERT_TRUE(RunTicking(
-        [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
-        << Message();
-    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    ASSERT_NO_FATAL_FAILURE(PlugAndAccept("Vexon8527i"));
     ASSERT_TRUE(RunTicking(
         [] {
             const std::optional<float> air = LineValue(kUnitAirPercent);
@@ -887,7 +888,7 @@ TEST_F(SensorCatalogueE2e, OxygenAirCalibrationIsUsedAfterwards) {
     ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
     EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"% air");
     EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
-    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_NO_FATAL_FAILURE(UseManualStability());
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
     RunTicking([] { return false; }, 20);
     ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
@@ -979,6 +980,8 @@ const ProcedureRow kProcedureRows[] = {
 
 TEST_F(SensorCatalogueE2e, ProcedureCalibrationsAreUsedAfterwards) {
     ASSERT_NO_FATAL_FAILURE(StartDigital());
+    // The factory board (variant 0, set again at every start) cannot present this sensor type and
+    // no user setting changes the variant: the board variant is written in memory instead.
     ASSERT_EQ(APP_CHANNEL_SetBoardType(1, kFullVariant), 1);
     const auto type_raw = [](std::string_view text) {
         for (int page = 0; page < SIM_PAGE_MAX; ++page) {
@@ -995,11 +998,7 @@ TEST_F(SensorCatalogueE2e, ProcedureCalibrationsAreUsedAfterwards) {
     };
     for (const ProcedureRow& row : kProcedureRows) {
         SCOPED_TRACE(row.formula);
-        Choose(row.model);
-        ASSERT_TRUE(RunTicking(
-            [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
-            << Message();
-        ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+        ASSERT_NO_FATAL_FAILURE(PlugAndAccept(row.model));
         if (!row.raw_before.empty()) {
             type_raw(row.raw_before);
         }
@@ -1010,7 +1009,7 @@ TEST_F(SensorCatalogueE2e, ProcedureCalibrationsAreUsedAfterwards) {
         ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
         EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), row.unit);
         EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
-        CalSetupRecord.stability = 0;  // Manual
+        ASSERT_NO_FATAL_FAILURE(UseManualStability());
         ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
         RunTicking([] { return false; }, 20);
         ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);
@@ -1083,23 +1082,18 @@ const SelfCalibratingRow kSelfCalibratingRows[] = {
 
 TEST_F(SensorCatalogueE2e, SelfCalibratingSensorsConfirmTheirCalibration) {
     ASSERT_NO_FATAL_FAILURE(StartDigital());
+    // The factory board (variant 0, set again at every start) cannot present this sensor type and
+    // no user setting changes the variant: the board variant is written in memory instead.
     ASSERT_EQ(APP_CHANNEL_SetBoardType(1, kFullVariant), 1);
     for (const SelfCalibratingRow& row : kSelfCalibratingRows) {
         SCOPED_TRACE(std::string(row.model));
-        Choose(row.model);
-        ASSERT_TRUE(RunTicking(
-            [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
-            << Message();
-        ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
-        ASSERT_TRUE(
-            RunTicking([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; }, 3000));
-        RunTicking([] { return false; }, 200);
+        ASSERT_NO_FATAL_FAILURE(AttachSensor(row.model, 200));
 
         Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
         RunTicking([] { return false; }, 10);
         ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
         EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
-        CalSetupRecord.stability = 0;  // Manual
+        ASSERT_NO_FATAL_FAILURE(UseManualStability());
         ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
         RunTicking([] { return false; }, 20);
         ASSERT_EQ(Top(), row.screen);
@@ -1151,11 +1145,7 @@ TEST_F(SensorCatalogueE2e, DigitalPhOnePointCalibrationIsUsedAfterwards) {
         return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, n, kChannel);
     };
     ASSERT_NO_FATAL_FAILURE(StartDigital());
-    Choose("Vexon1927i");
-    ASSERT_TRUE(RunTicking(
-        [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
-        << Message();
-    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    ASSERT_NO_FATAL_FAILURE(PlugAndAccept("Vexon1927i"));
     ASSERT_TRUE(RunTicking(
         [] {
             const std::optional<float> ph = LineValue(kUnitPh);
@@ -1171,7 +1161,7 @@ TEST_F(SensorCatalogueE2e, DigitalPhOnePointCalibrationIsUsedAfterwards) {
     ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
     EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"pH");
     EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
-    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_NO_FATAL_FAILURE(UseManualStability());
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
     RunTicking([] { return false; }, 20);
     ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);
@@ -1219,11 +1209,7 @@ TEST_F(SensorCatalogueE2e, ExtendedPhOnePointCalibrationKeepsLiveValuesAndIsSave
         return APP_DATA_GetItem<float>(DD_BLOCK_SENSOR, DD_TYPE_FLOAT, n, kChannel);
     };
     ASSERT_NO_FATAL_FAILURE(StartDigital());
-    Choose("zOVOVIDI97");
-    ASSERT_TRUE(RunTicking(
-        [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
-        << Message();
-    ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
+    ASSERT_NO_FATAL_FAILURE(PlugAndAccept("zOVOVIDI97"));
     ASSERT_TRUE(RunTicking(
         [] {
             const std::optional<float> ph = LineValue(kUnitPh);
@@ -1241,7 +1227,7 @@ TEST_F(SensorCatalogueE2e, ExtendedPhOnePointCalibrationKeepsLiveValuesAndIsSave
     ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
     EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"pH");
     EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
-    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_NO_FATAL_FAILURE(UseManualStability());
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
     RunTicking([] { return false; }, 20);
     ASSERT_EQ(Top(), SCREEN_CAL_WIZARD);
@@ -1323,7 +1309,7 @@ TEST_F(SensorCatalogueE2e, AnalogTemperatureOffsetCalibrationIsUsedAfterwards) {
     ASSERT_TRUE(E2eSystem::Choose(u"Offset"));
     RunTicking([] { return false; }, 10);
     EXPECT_EQ(ItemText(WID_CAL_ADJUST_ROW), u"Offset");
-    CalSetupRecord.stability = 0;  // Manual
+    ASSERT_NO_FATAL_FAILURE(UseManualStability());
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
     RunTicking([] { return false; }, 20);
     ASSERT_EQ(Top(), SCREEN_CAL_PROCEDURE);

@@ -46,14 +46,7 @@ class SensorInfoE2e : public e2e::SensorCatalogueE2e {
   protected:
     void StartKondrix() {
         ASSERT_NO_FATAL_FAILURE(StartDigital());
-        Choose("Kondrix");
-        ASSERT_TRUE(RunTicking(
-            [this] { return Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES); }, 3000))
-            << Message();
-        ASSERT_TRUE(Touch(ITEM_PROMPT_YES));
-        ASSERT_TRUE(
-            RunTicking([] { return CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING; }, 3000));
-        RunTicking([] { return false; }, 300);
+        ASSERT_NO_FATAL_FAILURE(AttachSensor("Kondrix"));
     }
     // From the measurement screen: the menu key, INFO, the Sensor Info row.
     void OpenSensorInfo() {

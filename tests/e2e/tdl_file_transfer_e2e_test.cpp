@@ -84,6 +84,8 @@ class TdlFileTransferE2e : public E2eSystem {
         analyser.SetNewFile({kNewFile, "26/02/01", PatternFile(kNewFileSize)}, 3);
         UseStick();
         Start();
+        // The factory board (variant 0, set again at every start) cannot present this sensor type
+        // and no user setting changes the variant: the board variant is written in memory instead.
         ASSERT_EQ(APP_CHANNEL_SetBoardType(APP_CHANNEL_GetBoardType(), kFullVariant), 1);
         ChannelConfig config{};
         ASSERT_EQ(APP_CHANNEL_GetConfig(0, &config), 1);

@@ -1,9 +1,10 @@
-// Signals to started children.
+// Signals to started children; a program run in the process's place.
 #include "plat_process.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -22,6 +23,15 @@ TEST(PlatProcess, ASignalToTheIdOfAFailedStartGoesNowhere) {
             std::exit(sent ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The program runs in the test's place with the arguments given (the shell ends with 40 plus
+// their count); a program that cannot run leaves the caller running with the reason.
+TEST(PlatProcess, ReplaceProcessRunsTheProgramInPlaceOrReturnsTheReason) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(plat::ReplaceProcess("/bin/sh", {"sh", "-c", "exit $(($# + 40))", "sh", "a", "b"}),
+                ::testing::ExitedWithCode(42), "");
+    EXPECT_EQ(plat::ReplaceProcess("/nonexistent/program", {"program"}), ENOENT);
 }
 
 }  // namespace

@@ -25,7 +25,6 @@ constexpr std::uint32_t kLayoutMessage = 381;
 
 constexpr std::uint8_t kOptionListInputs = 15;
 constexpr std::uint8_t kUnitMilliamp = 133;  // option list 1 and the keyboard's unit
-constexpr std::uint8_t kPrefixNone = 3;
 constexpr std::uint8_t kCalKind = 1;
 constexpr std::uint8_t kCalMethodAin = 7;
 constexpr std::uint8_t kReferenceDecimals = 2;
@@ -363,7 +362,7 @@ void UI_ScreenAinCal_FillPage(ScreenWidget* screen) {
                  page == AIN_CAL_PAGE_POINT1 ? TEXT_ID_CAL_POINT1 : TEXT_ID_CAL_POINT2);
         ShowText(FindElement(screen, WID_WIZ_E79), TEXT_ID_EMPTY);
         for (std::uint32_t id : {WID_WIZ_E77, WID_WIZ_E80}) {
-            ShowText(FindElement(screen, id), wizard::PrefixText(kPrefixNone));
+            ShowText(FindElement(screen, id), wizard::PrefixText(UI_KEYBOARD_NO_PREFIX));
         }
         const std::uint16_t unit = UI_OptionList_TextOf(UI_OPTION_LIST_UNITS, kUnitMilliamp);
         for (std::uint32_t id : {WID_WIZ_E78, WID_WIZ_E81}) {
@@ -418,7 +417,7 @@ void UI_ScreenAinCal_ShowReference(ScreenWidget* screen) {
 std::uint32_t UI_ScreenAinCal_EditReference(MenuItemWidget* item) {
     return WIZARD_OpenReferenceKeyboard(item, {.unit = kUnitMilliamp,
                                                .selector = UI_KEYBOARD_NO_PREFIX_LAYOUT,
-                                               .prefix = kPrefixNone,
+                                               .prefix = UI_KEYBOARD_NO_PREFIX,
                                                .minimum = 0.0,
                                                .maximum = kReferenceMax});
 }

@@ -29,6 +29,7 @@
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_key_links.h"
+#include "ui_keyboard.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_screen_parts.h"
@@ -753,7 +754,6 @@ std::uint32_t UI_ScreenCalProcedure_FillPrompt(ScreenWidget* screen) {
 namespace {
 
 constexpr std::uint8_t kOptionListPoints = 4;
-constexpr std::uint8_t kPrefixNone = 3;
 constexpr std::size_t kReferenceChars = 8;
 // Page variable that keeps the prefix chosen with the last reference entry.
 constexpr std::uint16_t kReferencePrefixVariable = 133;
@@ -855,7 +855,7 @@ void ReferenceMode(ScreenWidget* screen, std::uint8_t unit, std::uint32_t point)
         if (unit == 1 && Get<std::uint8_t>(kCtxBufferTable) != 0) {
             SetText(key, TEXT_ID_EMPTY);
             SetState(extra, kExtraActive);
-            ShowPrefix(screen, WID_CAL_PROC_REFERENCE_PREFIX, kPrefixNone);
+            ShowPrefix(screen, WID_CAL_PROC_REFERENCE_PREFIX, UI_KEYBOARD_NO_PREFIX);
         }
     }
     if (CalSensorType == SENSOR_TYPE_O3) {
@@ -873,7 +873,7 @@ void ReferenceMode(ScreenWidget* screen, std::uint8_t unit, std::uint32_t point)
 // prefix it is shown in.
 std::uint8_t ShowReference(ScreenWidget* screen, std::uint8_t unit) {
     char text[24];
-    std::uint8_t prefix = kPrefixNone;
+    std::uint8_t prefix = UI_KEYBOARD_NO_PREFIX;
     CalReferenceText(unit, Get<float>(ReferenceItem(unit)), text, sizeof text, &prefix);
     MenuItemWidget* key = FindItem(screen, WID_CAL_PROC_REFERENCE);
     ElementWidget* plain = FindElement(screen, WID_CAL_PROC_REFERENCE_TEXT);
@@ -891,8 +891,8 @@ std::uint8_t ShowReference(ScreenWidget* screen, std::uint8_t unit) {
         WriteText(key, text);
         Hide(plain);
     }
-    ShowPrefix(screen, WID_CAL_PROC_REFERENCE_PREFIX, kPrefixNone);
-    return kPrefixNone;
+    ShowPrefix(screen, WID_CAL_PROC_REFERENCE_PREFIX, UI_KEYBOARD_NO_PREFIX);
+    return UI_KEYBOARD_NO_PREFIX;
 }
 
 // Step 8: what the keyboard offers and accepts for the reference.
@@ -1051,7 +1051,7 @@ std::uint32_t UI_ScreenCalProcedure_ShowMeasured(ScreenWidget* screen) {
     const std::uint8_t status =
         Get<std::uint8_t>(orp_point ? kCtxOrpMeasuredStatus : kCtxMeasuredStatus);
     const float value = Get<float>(orp_point ? kCtxOrpMeasured : kCtxMeasured);
-    std::uint8_t prefix = kPrefixNone;
+    std::uint8_t prefix = UI_KEYBOARD_NO_PREFIX;
     ElementWidget* measured = FindElement(screen, WID_CAL_PROC_MEASURED);
     if (measured != nullptr && measured->text != nullptr) {
         CalMeasuredText(unit, status, value, measured->text, ITEM_TEXT_UNITS, &prefix);

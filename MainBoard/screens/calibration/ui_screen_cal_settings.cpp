@@ -17,6 +17,7 @@
 #include "ui_codes.h"
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
+#include "ui_keyboard.h"
 #include "ui_keyboard_requests.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
@@ -71,7 +72,6 @@ constexpr std::uint8_t kKbFixedTemp = 168;
 constexpr std::uint8_t kKbPathLength = 173;
 constexpr std::uint8_t kKbTdlPressure = 177;
 constexpr std::uint8_t kKbTdlTemperature = 178;
-constexpr std::uint8_t kPrefixNone = 3;
 constexpr std::uint8_t kUnitNumberPercent = 37;
 constexpr std::uint8_t kUnitNumberPercentPerDegC = 136;
 constexpr std::uint8_t kUnitNumberGPerKg = 132;
@@ -640,7 +640,8 @@ std::uint32_t UI_ScreenCalSettings_ShowProcPressure(MenuItemWidget* item) {
 }
 
 std::uint32_t UI_ScreenCalSettings_EditHumidity(MenuItemWidget* item) {
-    SetPlainUnitFields(KeyboardRequestTable[kKbHumidity], kUnitNumberPercent, kPrefixNone);
+    SetPlainUnitFields(KeyboardRequestTable[kKbHumidity], kUnitNumberPercent,
+                       UI_KEYBOARD_NO_PREFIX);
     OpenTableRow(item, kKbHumidity);
     return 1;
 }
@@ -660,7 +661,7 @@ std::uint32_t UI_ScreenCalSettings_ShowHumidity(MenuItemWidget* item) {
 }
 
 std::uint32_t UI_ScreenCalSettings_EditSalinity(MenuItemWidget* item) {
-    SetPlainUnitFields(KeyboardRequestTable[kKbSalinity], kUnitNumberGPerKg, kPrefixNone);
+    SetPlainUnitFields(KeyboardRequestTable[kKbSalinity], kUnitNumberGPerKg, UI_KEYBOARD_NO_PREFIX);
     OpenTableRow(item, kKbSalinity);
     return 1;
 }
@@ -758,12 +759,12 @@ std::uint32_t UI_ScreenCalSettings_EditTdlValue(MenuItemWidget* item) {
             break;
         case kKbTdlTemperature:
             SetPlainUnitFields(KeyboardRequestTable[kKbTdlTemperature], kUnitNumberDegC,
-                               kPrefixNone);
+                               UI_KEYBOARD_NO_PREFIX);
             OpenTableRow(item, kKbTdlTemperature);
             break;
         case kKbPathLength:
             g_path_length_request = KeyboardRequestTable[kKbPathLength];
-            SetPlainUnitFields(g_path_length_request, kUnitNumberMm, kPrefixNone);
+            SetPlainUnitFields(g_path_length_request, kUnitNumberMm, UI_KEYBOARD_NO_PREFIX);
             OpenKeyboard(item, g_path_length_request, g_handles[1]);
             break;
         default:

@@ -37,7 +37,6 @@ namespace {
 constexpr std::uint16_t kTitleText = 0xFFFE;
 constexpr std::uint8_t kOptionListSensorTypes = 3;
 constexpr std::uint8_t kOptionListMethods = 9;
-constexpr std::uint8_t kPrefixNone = 3;
 
 // Message-box icon states.
 constexpr std::uint8_t kIconMessage = 5;
@@ -665,7 +664,7 @@ std::uint32_t UI_ScreenTdlCal_FillMeasure(ScreenWidget* screen) {
         UiRedrawRequest = 1;
     }
     // 8: the keyboard offers no prefix for the gas units.
-    request.prefix = kPrefixNone;
+    request.prefix = UI_KEYBOARD_NO_PREFIX;
     request.selector = UI_KEYBOARD_NO_PREFIX_LAYOUT;
     request.unit = CalAutoRangeKinds(unit);
     // 9.
@@ -813,7 +812,7 @@ std::uint32_t UI_ScreenTdlCal_FillCapture(ScreenWidget* screen) {
     Label(screen, WID_CAL_PROC_CANCEL, TEXT_ID_WIZARD_CANCEL);
     ShowText(FindElement(screen, WID_CAL_PROC_MESSAGE), TEXT_ID_CAL_PROC_CAPTURE);
     ShowText(FindElement(screen, WID_CAL_PROC_MEASURED_PREFIX),
-             OrEmpty(UI_OptionList_TextOf(UI_OPTION_LIST_PREFIXES, kPrefixNone)));
+             OrEmpty(UI_OptionList_TextOf(UI_OPTION_LIST_PREFIXES, UI_KEYBOARD_NO_PREFIX)));
     ShowText(FindElement(screen, WID_CAL_PROC_MEASURED_UNIT),
              OrEmpty(UI_OptionList_TextOf(UI_OPTION_LIST_CAL_UNIT_SYMBOLS, Unit())));
     return 1;

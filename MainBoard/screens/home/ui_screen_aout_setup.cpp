@@ -20,6 +20,7 @@
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
+#include "ui_keyboard.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_relay_field.h"
@@ -53,7 +54,6 @@ constexpr std::uint8_t kTypeChoices = 4;
 constexpr std::uint8_t kSlots = 4;  // measurements per channel
 constexpr std::uint8_t kNoChannel = 0xFF;
 constexpr std::uint8_t kUnitMa = 133;
-constexpr std::uint8_t kPrefixNone = 3;
 constexpr std::uint8_t kValueChars = 8;
 constexpr std::uint8_t kValueDecimals = 3;
 constexpr float kShownMax = 9999999.0f;
@@ -556,7 +556,7 @@ std::uint32_t RefreshFixed(MenuItemWidget* item) {
                         kValueChars,
                         item->text,
                         kUnitMa,
-                        kPrefixNone,
+                        UI_KEYBOARD_NO_PREFIX,
                         UI_KEYBOARD_NO_PREFIX_LAYOUT,
                         kFixedMax,
                         FixedMinimum(),
@@ -582,7 +582,7 @@ std::uint32_t OnFixedEntered(WidgetHeader* widget, const AppEvent* event) {
         return GUI_ItemHandler(widget, event);
     }
     auto* item = reinterpret_cast<MenuItemWidget*>(widget);
-    Current().hold_current = ReadNumber(item->text, kUnitMa, kPrefixNone);
+    Current().hold_current = ReadNumber(item->text, kUnitMa, UI_KEYBOARD_NO_PREFIX);
     RefreshFixed(item);
     Redraw(widget);
     return 1;
@@ -697,7 +697,7 @@ std::uint32_t RefreshValueRow(MenuItemWidget* item) {
     }
     const std::uint32_t unit = CurrentUnit();
     float shown = *value;
-    std::uint8_t prefix = kPrefixNone;
+    std::uint8_t prefix = UI_KEYBOARD_NO_PREFIX;
     FMT_AutoRangeUnit(static_cast<UnitCode>(unit), &shown, *value, &prefix);
     FMT_ValueText(item->text, ITEM_TEXT_UNITS, shown,
                   FMT_DecimalsForSignedValue(kValueDecimals, shown), kShownMax, kShownMin);

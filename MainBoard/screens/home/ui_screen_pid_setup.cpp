@@ -17,6 +17,7 @@
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
+#include "ui_keyboard.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_pid_characteristic.h"
@@ -46,7 +47,6 @@ constexpr std::uint8_t kListSides = 234;       // "1-sided", "2-sided"
 constexpr std::uint8_t kUnitSeconds = 135;
 constexpr std::uint8_t kUnitPulsesPerMinute = 127;
 constexpr std::uint8_t kUnitPercent = 37;
-constexpr std::uint8_t kPrefixNone = 3;
 constexpr std::uint8_t kNoneAssigned = 0xFF;
 constexpr std::uint8_t kSlots = APP_SETTINGS_SLOTS;
 constexpr std::uint8_t kOutputs = APP_PID_OUTPUTS;
@@ -480,8 +480,17 @@ void StoreCharacteristic(MenuItemWidget* item, std::uint8_t row) {
 
 constexpr KeyboardRequest NumberRequest(std::uint32_t item, std::uint16_t title, std::uint8_t chars,
                                         std::uint8_t unit, double minimum, double maximum) {
-    return {item,        UI_KEYBOARD_NUMBER,           title,   chars,   nullptr, unit,
-            kPrefixNone, UI_KEYBOARD_NO_PREFIX_LAYOUT, maximum, minimum, nullptr};
+    return {item,
+            UI_KEYBOARD_NUMBER,
+            title,
+            chars,
+            nullptr,
+            unit,
+            UI_KEYBOARD_NO_PREFIX,
+            UI_KEYBOARD_NO_PREFIX_LAYOUT,
+            maximum,
+            minimum,
+            nullptr};
 }
 
 }  // namespace
@@ -989,7 +998,7 @@ std::uint32_t UI_ScreenPidSetup_RefreshNumber(MenuItemWidget* item) {
         default:
             if (IsCharacteristicValue(row)) {
                 float shown = *NumberField(row);
-                std::uint8_t prefix = kPrefixNone;
+                std::uint8_t prefix = UI_KEYBOARD_NO_PREFIX;
                 FMT_AutoRangeUnit(UiEditCopies.pid_unit, &shown, *NumberField(row), &prefix);
                 UiPidSetupPage.prefix[row - pid_setup::kRowSetPoint] = prefix;
                 ShowNumberText(item, shown, pid_setup::CharacteristicDecimals(shown));

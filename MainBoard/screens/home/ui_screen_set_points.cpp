@@ -241,7 +241,7 @@ float ReadNumber(const char16_t* text, std::uint32_t unit, std::uint8_t prefix) 
 float RoundWhole(float value) {
     char16_t text[24];
     FMT_ValueText(text, std::size(text), value, 0, kShownMax, kShownMin);
-    return ReadNumber(text, kUnitPercent, kPrefixNone);
+    return ReadNumber(text, kUnitPercent, UI_KEYBOARD_NO_PREFIX);
 }
 void SetTextVar(char16_t* var, std::size_t units, std::uint16_t text_id) {
     if (text_id == 0) {
@@ -479,7 +479,7 @@ std::uint32_t OnRow4Entered(WidgetHeader* widget, const AppEvent* event) {
     SetpointConfig& setpoint = Current();
     const std::uint32_t unit = CurrentUnit();
     if (IsPercentType(setpoint.type)) {
-        setpoint.margin_percent = ReadNumber(item->text, kUnitPercent, kPrefixNone);
+        setpoint.margin_percent = ReadNumber(item->text, kUnitPercent, UI_KEYBOARD_NO_PREFIX);
     } else {
         const float value = ReadNumber(item->text, unit, UiVar_keyboard_prefix);
         switch (setpoint.type) {
@@ -726,8 +726,9 @@ std::uint32_t UI_ScreenSetPoints_RefreshValue(MenuItemWidget* item) {
             RoundWhole(ClampNumber(setpoint.margin_percent, 0.0f, kPercentMax));
         ShowPercent(item->text, setpoint.margin_percent, UiVar_row4_prefix_text,
                     UiVar_row4_unit_symbol);
-        request = NumberRequest(ITEM_SP_ROW4, label, kRowChars, item->text, kUnitPercent,
-                                kPrefixNone, UI_KEYBOARD_NO_PREFIX_LAYOUT, kPercentMax, 0.0f);
+        request =
+            NumberRequest(ITEM_SP_ROW4, label, kRowChars, item->text, kUnitPercent,
+                          UI_KEYBOARD_NO_PREFIX, UI_KEYBOARD_NO_PREFIX_LAYOUT, kPercentMax, 0.0f);
     } else if (setpoint.type == SETPOINT_TYPE_RESET_UVIV) {
         setpoint.margin_percent = ClampNumber(setpoint.margin_percent, SETPOINT_RESET_AMOUNT_MIN,
                                               SETPOINT_RESET_AMOUNT_MAX);

@@ -20,7 +20,6 @@
 namespace set_points {
 
 inline constexpr std::uint8_t kUnitPercent = 37;
-inline constexpr std::uint8_t kPrefixNone = 3;
 inline constexpr std::uint8_t kRowChars = 7;
 inline constexpr float kPercentMax = 100.0f;
 inline constexpr std::uint8_t kShown = 0;
@@ -79,7 +78,7 @@ template <std::size_t P, std::size_t U>
 std::uint8_t ShowScaled(char16_t* text, float value, std::uint32_t unit, char16_t (&prefix_var)[P],
                         char16_t (&unit_var)[U]) {
     float shown = value;
-    std::uint8_t prefix = kPrefixNone;
+    std::uint8_t prefix = UI_KEYBOARD_NO_PREFIX;
     FMT_AutoRangeUnit(unit, &shown, value, &prefix);
     ValueText(text, shown);
     SetTextVar(prefix_var, P, UI_OptionList_TextOf(UI_OPTION_LIST_PREFIX_LETTERS, prefix));

@@ -101,7 +101,7 @@ std::uint32_t RefreshDelay(MenuItemWidget* item) {
     if (const UiRelayRecord* record = CurrentRelayRecord()) {
         WholeText(item->text, static_cast<float>(record->settings.delay_s));
         SetPointDelayRequest = NumberRequest(ITEM_SP_DELAY, TEXT_ID_RELAY_DELAY, kDelayChars,
-                                             item->text, UNIT_CODE_SECONDS, kPrefixNone,
+                                             item->text, UNIT_CODE_SECONDS, UI_KEYBOARD_NO_PREFIX,
                                              UI_KEYBOARD_NO_PREFIX_LAYOUT, kDelayMax, 0.0f);
         UiRedrawRequest = 1;
     }
@@ -147,8 +147,9 @@ std::uint32_t OnHysteresisEntered(WidgetHeader* widget, const AppEvent* event) {
     const std::uint32_t unit = CurrentUnit();
     const bool absolute =
         HysteresisRuleOf(unit) == HysteresisRule::kAbsolute && !IsPercentType(Current().type);
-    Current().hysteresis = absolute ? ReadNumber(item->text, unit, UiVar_keyboard_prefix)
-                                    : RoundWhole(ReadNumber(item->text, kUnitPercent, kPrefixNone));
+    Current().hysteresis =
+        absolute ? ReadNumber(item->text, unit, UiVar_keyboard_prefix)
+                 : RoundWhole(ReadNumber(item->text, kUnitPercent, UI_KEYBOARD_NO_PREFIX));
     UI_ScreenSetPoints_RefreshHysteresis(item);
     Redraw(widget);
     return 1;
@@ -231,7 +232,7 @@ std::uint32_t UI_ScreenSetPoints_RefreshHysteresis(MenuItemWidget* item) {
         ShowPercent(item->text, setpoint.hysteresis, UiVar_row4_prefix_text,
                     UiVar_row4_unit_symbol);
         request = NumberRequest(ITEM_SP_HYSTERESIS, TEXT_ID_HYSTERESIS, kRowChars, item->text,
-                                kUnitPercent, kPrefixNone, UI_KEYBOARD_NO_PREFIX_LAYOUT,
+                                kUnitPercent, UI_KEYBOARD_NO_PREFIX, UI_KEYBOARD_NO_PREFIX_LAYOUT,
                                 kPercentMax, 0.0f);
     }
     UiRedrawRequest = 1;

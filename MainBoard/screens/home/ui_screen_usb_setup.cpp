@@ -16,6 +16,7 @@
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
+#include "ui_keyboard.h"
 #include "ui_main.h"
 #include "ui_option_list.h"
 #include "ui_screen_channel_setup.h"
@@ -32,7 +33,6 @@ constexpr std::uint16_t kModeTexts[] = {TEXT_ID_HOLD_MODE_OFF, TEXT_ID_USB_MODE_
                                         TEXT_ID_USB_MODE_DATA_LOG};
 constexpr std::uint8_t kListMeasurementNames = 16;
 constexpr std::uint8_t kUnitMinutes = 137;
-constexpr std::uint8_t kPrefixNone = 3;
 
 // Row values: the popup's line rows are 0-7, the set-up's number rows 0 and 1, its mode row 8.
 constexpr std::uintptr_t kValueLineCount = 0;
@@ -260,7 +260,7 @@ void FillRequest(KeyboardRequest& r, MenuItemWidget* item, std::uint16_t title, 
     r.max_length = chars;
     r.value = text;
     r.unit = UI_KEYBOARD_NO_UNIT;
-    r.prefix = kPrefixNone;
+    r.prefix = UI_KEYBOARD_NO_PREFIX;
     r.selector = UI_KEYBOARD_NO_PREFIX_LAYOUT;
     r.minimum = 1.0;
 }

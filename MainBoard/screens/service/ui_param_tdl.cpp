@@ -15,6 +15,7 @@
 #include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_edit_copy.h"
+#include "ui_keyboard.h"
 #include "ui_keyboard_requests.h"
 #include "ui_option_list.h"
 #include "ui_param_page_rows.h"
@@ -41,7 +42,6 @@ constexpr std::uint8_t kPrefixList = 0;  // option list 0: unit prefixes and pre
 constexpr std::uint8_t kUnitList = 1;
 constexpr std::uint8_t kUnitMillimetre = 164;
 constexpr std::uint8_t kUnitDegC = 7;
-constexpr std::uint8_t kPrefixNone = 3;
 constexpr std::uint8_t kGroupPressures = 2;
 constexpr std::uint8_t kGroupSiPressures = 4;
 constexpr std::uint8_t kDecimals = 1;
@@ -363,7 +363,7 @@ std::uint32_t UI_ScreenParamSetting_EditTdlValue(MenuItemWidget* item) {
     KeyboardRequest& request = KeyboardRequestTable[code];
     if (code == TDL_VALUE_PATH_LENGTH) {
         request.unit = kUnitMillimetre;
-        request.prefix = kPrefixNone;
+        request.prefix = UI_KEYBOARD_NO_PREFIX;
         request.selector = UI_KEYBOARD_NO_UNIT;
     } else if (IsPressure(code)) {
         std::uint8_t si = 0;
@@ -373,7 +373,7 @@ std::uint32_t UI_ScreenParamSetting_EditTdlValue(MenuItemWidget* item) {
         request.selector = si != 0 ? kGroupSiPressures : kGroupPressures;
     } else {
         request.unit = kUnitDegC;
-        request.prefix = kPrefixNone;
+        request.prefix = UI_KEYBOARD_NO_PREFIX;
         request.selector = UI_KEYBOARD_NO_UNIT;
     }
     return UI_ParamKeyboard_Open(item, code);

@@ -65,7 +65,6 @@ constexpr float kCondMin = 0.0f;
 constexpr float kCondMax = 999999.0f;
 constexpr std::uint8_t kUnitDegC = 7;
 constexpr std::uint8_t kUnitSiemensCm = 3;
-constexpr std::uint8_t kPrefixNone = 3;
 constexpr std::uint8_t kPrefixMicro = 5;
 constexpr std::size_t kTextBytes = 40;
 constexpr char kNoDate[] = "-----";
@@ -104,10 +103,10 @@ char16_t g_field_text[kFields][16] = {};
 std::uint32_t g_field_handles[kFields] = {};
 KeyboardRequest g_field_requests[kFields] = {
     {WID_TECH_FIELD_1, UI_KEYBOARD_NUMBER, TEXT_ID_KEYBOARD_TITLE_NUMBER, 3,
-     g_field_text[kFieldInput], UI_KEYBOARD_NO_UNIT, kPrefixNone, UI_KEYBOARD_NO_PREFIX_LAYOUT,
-     255.0, 0.0, nullptr},
+     g_field_text[kFieldInput], UI_KEYBOARD_NO_UNIT, UI_KEYBOARD_NO_PREFIX,
+     UI_KEYBOARD_NO_PREFIX_LAYOUT, 255.0, 0.0, nullptr},
     {WID_TECH_FIELD_1, UI_KEYBOARD_NUMBER, TEXT_ID_TECH_HIGH_TEMP_EXC, 6, g_field_text[kFieldTemp],
-     kUnitDegC, kPrefixNone, UI_KEYBOARD_NO_PREFIX_LAYOUT, kTempMax, kTempMin, nullptr},
+     kUnitDegC, UI_KEYBOARD_NO_PREFIX, UI_KEYBOARD_NO_PREFIX_LAYOUT, kTempMax, kTempMin, nullptr},
     {WID_TECH_FIELD_2, UI_KEYBOARD_NUMBER, TEXT_ID_TECH_HIGH_COND_EXC, 9, g_field_text[kFieldCond],
      kUnitSiemensCm, kPrefixMicro, UI_KEYBOARD_NO_PREFIX_LAYOUT, 0.999999, 0.0, nullptr},
 };
