@@ -37,6 +37,7 @@ void TakeSnapshot(ScreenWidget* keyboard);
 void ShadeSpan(int y, int x1, int x2);
 void Post(const AppEvent& event);
 std::uint32_t IsFocusable(WidgetHeader* widget, std::uint32_t key);
+std::uint32_t HighlightsElement(WidgetHeader* widget, std::uint32_t element);
 
 }  // namespace
 
@@ -147,6 +148,7 @@ std::uint32_t GUI_DrawScreen(WidgetHeader* widget) {
                 }
                 UI_Screen_RestoreSnapshot(screen);
                 GUI_LoadPage(static_cast<std::uint16_t>(screen->layout), screen->focused_element);
+                GUI_FocusFollowsHighlight(screen);
             } else {
                 --UiSnapshot.count;  // the snapshot shows this screen
             }
@@ -163,7 +165,48 @@ std::uint32_t GUI_DrawScreen(WidgetHeader* widget) {
     GUI_ShadeAroundRect(screen->window);
     UiShadeRect = {screen->window[0], screen->window[1]};
     GUI_LoadPage(static_cast<std::uint16_t>(screen->layout), screen->focused_element);
+    GUI_FocusFollowsHighlight(screen);
     return 1;
+}
+
+void GUI_FocusFollowsHighlight(ScreenWidget* screen) {
+    const PageInterpreter& page = UiPageState;
+    if (page.highlight_enabled == 0 || page.highlighted < 0 ||
+        page.highlighted == screen->focused_element) {
+        return;
+    }
+    // The screen's own choice of a first focus, where the page draws it.
+    const std::uint32_t kept_item = screen->focused_item;
+    const std::uint16_t kept_element = screen->focused_element;
+    GUI_SelectDefaultItem(screen);
+    if (screen->focused_element != kept_element &&
+        GUI_HighlightElement(static_cast<std::int16_t>(screen->focused_element))) {
+        return;
+    }
+    screen->focused_item = kept_item;
+    screen->focused_element = kept_element;
+    // Else the item of what the page highlighted in its place.
+    const auto element = static_cast<std::uint32_t>(page.highlighted);
+    g_default_screen = screen;
+    std::uint32_t item = 0;
+    if (WidgetHeader* found = GUI_FindWidget(&screen->header, element, HighlightsElement)) {
+        item = found->id;
+    } else {
+        // An item the page draws without a widget of its own (a list's row, a selector's key):
+        // the screen's table first, then the general one.
+        for (const ItemDescriptor& row : UI_Item_ScreenTable(screen->header.id)) {
+            item = item == 0 && row.highlight == element ? row.id : item;
+        }
+        for (const ItemDescriptor& row : ItemDescriptorTable) {
+            item = item == 0 && row.highlight == element ? row.id : item;
+        }
+    }
+    if (item == 0) {
+        GUI_HighlightElement(-1);  // nothing the keys could press is shown as focused
+        return;
+    }
+    screen->focused_item = item;
+    screen->focused_element = static_cast<std::uint16_t>(element);
 }
 
 std::uint32_t GUI_DrawScreenItself(WidgetHeader* screen) {
@@ -324,6 +367,20 @@ std::uint32_t IsFocusable(WidgetHeader* widget, std::uint32_t) {
         return *item->state == ITEM_STATE_SHOWN ? 1 : 0;
     }
     return widget->id == WID_BACK_KEY && g_default_screen->full_screen != 0 ? 1 : 0;
+}
+
+// An enabled item of the screen (not hidden) whose highlight is element.
+std::uint32_t HighlightsElement(WidgetHeader* widget, std::uint32_t element) {
+    if (widget == &g_default_screen->header || widget->enabled == 0) {
+        return 0;
+    }
+    const ItemDescriptor* row =
+        UI_Item_FindScreenDescriptor(g_default_screen->header.id, widget->id);
+    if (row == nullptr || row->highlight != element) {
+        return 0;
+    }
+    const auto* item = reinterpret_cast<const MenuItemWidget*>(widget);
+    return item->state == nullptr || *item->state != ITEM_STATE_HIDDEN ? 1 : 0;
 }
 
 }  // namespace

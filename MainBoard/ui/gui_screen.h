@@ -86,6 +86,14 @@ std::uint32_t GUI_ReleaseScreen(WidgetHeader* screen);
 // without a state byte on a full screen, or the paged list (row 12289; 12353 on SCREEN_MESSAGES
 // with an empty list). Nothing found: 12353 on a full screen, no change on a popup.
 void GUI_SelectDefaultItem(ScreenWidget* screen);
+// The keys act on the item drawn highlighted: after the screen's page is drawn, where the page
+// highlighted another element than the focused one (it did not draw the focused element, or the
+// screen had no focus, and took its first selectable element), the focus goes to the screen's
+// default item (GUI_SelectDefaultItem) when the page draws it, highlighted; else to the screen's
+// shown item of the element the page highlighted, else the item of the screen's or the general
+// descriptor table drawn there (a list row, a selector's key); when none stands for it, the
+// highlight goes. Nothing while highlighting is off.
+void GUI_FocusFollowsHighlight(ScreenWidget* screen);
 // Copies the snapshot back outside the screen's window (window within 321 x 240) and clears the
 // snapshot count in every case. Result 1.
 std::uint32_t UI_Screen_RestoreSnapshot(ScreenWidget* screen);

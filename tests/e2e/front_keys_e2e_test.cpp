@@ -513,10 +513,15 @@ TEST_F(FrontKeysE2e, CalibrationPopupsAnswerTheirKeys) {
         RunMs(100);
         ASSERT_EQ(Top(), c.screen);
         ExpectBar(c.screen);
+        // The first focus is drawn: the keys act on the highlighted button from the start.
+        EXPECT_TRUE(IsButton(FocusedItem())) << FocusedItem();
+        EXPECT_EQ(HighlightedElement(), FocusedElement());
         const std::uint32_t before = FocusedItem();
         ASSERT_TRUE(FrontKey(kNext));
         const std::uint32_t focused = FocusedItem();
-        EXPECT_NE(focused, before) << "key 1 does not move the focus";
+        if (c.accept != 0) {
+            EXPECT_NE(focused, before) << "key 1 does not move the focus";
+        }
         EXPECT_TRUE(IsButton(focused)) << focused;
         EXPECT_EQ(HighlightedElement(), FocusedElement());
         if (c.accept != 0) {
@@ -634,6 +639,9 @@ TEST_F(WizardFrontKeysE2e, OrpOnePointByTheFrontKeys) {
         return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done";
     }));
     EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Calibration Saved Successfully! Re-install sensor.");
+    // "Done" is drawn focused: the keys act on it at once, key 4 closes without key 1 first.
+    EXPECT_EQ(FocusedItem(), WID_CAL_WIZARD_CANCEL) << "the focus is not on the Done drawn";
+    EXPECT_EQ(HighlightedElement(), FocusedElement());
     ASSERT_NO_FATAL_FAILURE(
         PressByKeys("saved", WID_CAL_WIZARD_CANCEL, [this] { return Top() == SCREEN_CAL_SENSOR; }));
     ExpectBar(SCREEN_CAL_SENSOR);

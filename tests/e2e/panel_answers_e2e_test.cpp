@@ -15,6 +15,7 @@
 #include "e2e_system.h"
 #include "gui_display.h"
 #include "gui_element.h"
+#include "gui_page.h"
 #include "gui_touch.h"
 #include "gui_widget.h"
 #include "panel_e2e.h"
@@ -203,8 +204,9 @@ TEST_F(PanelAnswersE2e, QuestionTakesOneAnswerWhileItsSaveRuns) {
 
 // Found by the random walk under AddressSanitizer: the highlight on the fifth row of the CAL
 // menu, the next page (which shows two rows) by its pager, and Enter (front key 4) activated
-// row slot 5 of that page, reading the record past the end of the menu's rows. A slot the page
-// does not fill activates nothing; the menu answers as before.
+// row slot 5 of that page, reading the record past the end of the menu's rows. The focus does
+// not stay on a slot the page does not draw: it goes to the row the page highlights, the first
+// of the page, and key 4 opens that row.
 TEST_F(PanelAnswersE2e, EnterOnARowSlotTheNextPageLeavesEmptyDoesNothing) {
     ASSERT_NO_FATAL_FAILURE(StartMeasuring());
     ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
@@ -216,12 +218,14 @@ TEST_F(PanelAnswersE2e, EnterOnARowSlotTheNextPageLeavesEmptyDoesNothing) {
     }
     ASSERT_TRUE(TouchAt(kPagerDownArea));
     ASSERT_FALSE(PageHasArea(kFifthRowArea)) << "the second page is full";
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        EXPECT_EQ(UiTopScreen->focused_item, 12289U) << "the focus is not on the first row";
+        EXPECT_EQ(UiPageState.highlighted, UiTopScreen->focused_element);
+    }
     ASSERT_TRUE(FrontKey(kEnterFrontKey));
     RunMs(500);
-    EXPECT_EQ(Top(), SCREEN_CAL_MENU);
-    ASSERT_TRUE(TouchAt(kFirstMenuRowArea));
-    RunMs(100);
-    EXPECT_NE(Top(), SCREEN_CAL_MENU) << "the first row of the page does not answer";
+    EXPECT_NE(Top(), SCREEN_CAL_MENU) << "key 4 does not open the highlighted row";
 }
 
 }  // namespace

@@ -342,22 +342,6 @@ class SoftKeyRowsE2e : public PanelE2e, public ::testing::WithParamInterface<Row
     }
 };
 
-// The message box inside a screen, the calibration result and the sensor prompt get their bar
-// with another change; until then their case is skipped.
-bool BarComesWithAnotherChange(std::uint32_t screen) {
-    return screen == SCREEN_MESSAGE_BOX || screen == SCREEN_CAL_RESULT ||
-           screen == SCREEN_SENSOR_IDENT;
-}
-bool BarDrawn() {
-    std::lock_guard lock(GUI_DisplayLock());
-    for (std::uint32_t a = 0; a < GUI_TouchAreaCount(); ++a) {
-        if (GUI_TouchAreas()[a].touch_id == kFirstFrontKeyArea) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool IsFocusCode(std::uint8_t code) {
     return code == 0x02 || code == 0x13;
 }
@@ -368,9 +352,6 @@ bool IsPageCode(std::uint8_t code) {
 TEST_P(SoftKeyRowsE2e, KeysDoWhatTheirRowSays) {
     const RowCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(Open(c));
-    if (BarComesWithAnotherChange(c.screen) && !BarDrawn()) {
-        GTEST_SKIP() << "bar not drawn yet";
-    }
     ASSERT_NO_FATAL_FAILURE(ExpectBar(c));
     const std::vector<std::uint8_t> codes = KeyCodes();
     int focus_key = 0;

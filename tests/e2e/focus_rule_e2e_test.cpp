@@ -1,0 +1,210 @@
+// The key acts where the highlight is, by the four front keys alone (touches at the bar's faces,
+// touch areas 91-94, as the window's buttons press them): a screen or popup opens with its first
+// focus drawn, every focus stop on the way round is drawn highlighted and visible on the frame,
+// and key 4 presses the highlighted item. The calibration data popup and the DLI pop-up draw
+// their own bars and leave by key 4 on their Back.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "cal_data_screens.h"
+#include "e2e_system.h"
+#include "gui_display.h"
+#include "gui_element.h"
+#include "gui_page.h"
+#include "gui_softkey.h"
+#include "gui_touch.h"
+#include "gui_widget.h"
+#include "panel_e2e.h"
+#include "ui_codes.h"
+#include "ui_main.h"
+#include "ui_menus.h"
+
+namespace {
+
+using e2e::PanelE2e;
+
+constexpr int kInfoMenuKey = 1;  // front keys of SCREEN_HOME_MENU
+constexpr int kCalMenuKey = 3;
+constexpr int kFocusKey = 1;  // the rows' focus key and enter key
+constexpr int kEnterKey = 4;
+constexpr std::size_t kCalDataRecord = 3;  // in InfoMenuItems
+constexpr std::uint32_t kFirstListRow = 12289;
+constexpr std::uint16_t kFirstFrontKeyArea = 91;
+constexpr std::size_t kUserManagementRow = 13;  // in ConfigMenuItems
+constexpr int kMaxSteps = 40;
+
+struct Focus {
+    std::uint32_t item;
+    std::uint16_t element;
+    std::int16_t highlighted;
+};
+
+Focus Now() {
+    std::lock_guard lock(GUI_DisplayLock());
+    if (UiTopScreen == nullptr) {
+        return {0, GUI_ELEMENT_NONE, -1};
+    }
+    return {UiTopScreen->focused_item, UiTopScreen->focused_element, UiPageState.highlighted};
+}
+
+// The focused item is the one drawn highlighted.
+void ExpectFocusDrawn(const char* where) {
+    const Focus f = Now();
+    EXPECT_NE(f.element, GUI_ELEMENT_NONE) << where << ": focus on " << f.item << ", not drawn";
+    EXPECT_EQ(f.highlighted, static_cast<std::int16_t>(f.element))
+        << where << ": focus on " << f.item << " (element " << f.element << "), highlight on "
+        << f.highlighted;
+}
+
+// The top screen's bar: the keys' action codes, and the page draws the four keys' touch areas.
+void ExpectOwnBar(const std::vector<std::uint8_t>& codes) {
+    std::lock_guard lock(GUI_DisplayLock());
+    for (std::uint8_t k = 0; k < GUI_SOFTKEY_COUNT; ++k) {
+        EXPECT_EQ(SoftKeyCells[k].action, codes[k]) << "action of key " << k + 1;
+        bool area = false;
+        for (std::uint32_t a = 0; a < GUI_TouchAreaCount(); ++a) {
+            area = area || GUI_TouchAreas()[a].touch_id == kFirstFrontKeyArea + k;
+        }
+        EXPECT_TRUE(area) << "the page draws no key " << k + 1;
+    }
+}
+
+class FocusRuleE2e : public PanelE2e {
+  protected:
+    // Key 1 until the focus is on item (at most a round).
+    void FocusOn(std::uint32_t item) {
+        for (int n = 0; n < kMaxSteps && Now().item != item; ++n) {
+            ASSERT_TRUE(FrontKey(kFocusKey));
+        }
+        ASSERT_EQ(Now().item, item) << "key 1 does not reach " << item;
+    }
+    // INFO > Calibration Data > Cal Data by the keys alone: the detail popup on top.
+    void OpenCalDataDetail() {
+        if (Top() == SCREEN_HOME) {
+            ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
+        }
+        ASSERT_TRUE(FrontKey(kInfoMenuKey));
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_INFO_MENU; }, 100));
+        std::uint32_t shown = 0;
+        for (std::size_t k = 0; k < kCalDataRecord; ++k) {
+            shown += (InfoMenuItems[k].visible & 0xFF) != 0 ? 1 : 0;
+        }
+        ASSERT_NO_FATAL_FAILURE(FocusOn(kFirstListRow + shown));
+        ASSERT_TRUE(FrontKey(kEnterKey));
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CAL_DATA; }, 100));
+        ASSERT_NO_FATAL_FAILURE(FocusOn(WID_CAL_DATA_OPEN_KEY));
+        ASSERT_TRUE(FrontKey(kEnterKey));
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CAL_DATA_DETAIL; }, 100));
+        RunMs(100);
+    }
+};
+
+// "Ch1 pH/ORP Actual" (one page): its own bar (the focus key and enter), Back focused and drawn
+// so from the start; key 4 leaves for Calibration Data at once, and again after key 1 (which
+// has no other stop and stays on Back).
+TEST_F(FocusRuleE2e, CalDataDetailLeavesByKey4OnItsBack) {
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    for (const int focus_presses : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << focus_presses << " presses of key 1 first");
+        ASSERT_NO_FATAL_FAILURE(OpenCalDataDetail());
+        ExpectOwnBar({0x13, GUI_SOFTKEY_NONE, GUI_SOFTKEY_NONE, 0x04});
+        EXPECT_EQ(Now().item, WID_CAL_DATA_DETAIL_BACK);
+        ExpectFocusDrawn("opened");
+        for (int n = 0; n < focus_presses; ++n) {
+            ASSERT_TRUE(FrontKey(kFocusKey));
+            EXPECT_EQ(Top(), SCREEN_CAL_DATA_DETAIL);
+            EXPECT_EQ(Now().item, WID_CAL_DATA_DETAIL_BACK);
+            ExpectFocusDrawn("after key 1");
+        }
+        ASSERT_TRUE(FrontKey(kEnterKey));
+        EXPECT_TRUE(RunUntil([this] { return Top() == SCREEN_CAL_DATA; }, 100))
+            << "key 4 does not leave; top 0x" << std::hex << Top();
+        ExpectFocusDrawn("back on Calibration Data");
+        ASSERT_NO_FATAL_FAILURE(ExpectOwnBar({0x02, GUI_SOFTKEY_NONE, 0x05, 0x04}));
+        ASSERT_TRUE(FrontKey(3));  // back to the INFO menu
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_INFO_MENU; }, 100));
+        ASSERT_TRUE(FrontKey(3));
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME_MENU; }, 100));
+    }
+}
+
+// The DLI pop-up over DLI / ACT Info: its own row (key 4 alone), not the dimmed keys of the
+// screen under it; its init gives no focus, the page draws its Back highlighted, so key 4
+// presses Back and the pop-up closes.
+TEST_F(FocusRuleE2e, DliPopupDrawsItsOwnKeyAndLeavesByIt) {
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    Post({EVT_OPEN_SCREEN, SCREEN_DLI_ACT_INFO, 0, 1});
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_DLI_ACT_INFO; }, 100));
+    ASSERT_NO_FATAL_FAILURE(FocusOn(12382));  // the DLI's Info key
+    ASSERT_TRUE(FrontKey(kEnterKey));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_DLI_ACT; }, 100));
+    RunMs(100);
+    ExpectOwnBar({GUI_SOFTKEY_NONE, GUI_SOFTKEY_NONE, GUI_SOFTKEY_NONE, 0x04});
+    EXPECT_TRUE(ShownFrame() == DrawnFrame()) << "the band is not what the pop-up draws";
+    EXPECT_EQ(Now().item, ITEM_POPUP_BACK);
+    ExpectFocusDrawn("opened");
+    for (const int hidden : {1, 2, 3}) {
+        ASSERT_TRUE(FrontKey(hidden));
+        EXPECT_EQ(Top(), SCREEN_DLI_ACT) << "hidden key " << hidden;
+    }
+    ASSERT_TRUE(FrontKey(kEnterKey));
+    EXPECT_TRUE(RunUntil([this] { return Top() == SCREEN_DLI_ACT_INFO; }, 100))
+        << "key 4 does not close it; top 0x" << std::hex << Top();
+}
+
+// Calibrate Sensor and User Management: the first focus is drawn, and key 1 on round the
+// screen stops only where the frame shows the highlight move (the title's house and path key
+// included); key 4 on the highlighted house goes to the menu screen.
+TEST_F(FocusRuleE2e, FirstFocusAndEveryStopAreDrawn) {
+    struct Case {
+        const char* name;
+        std::uint32_t screen;
+    };
+    constexpr Case kCases[] = {
+        {"Calibrate Sensor", SCREEN_CAL_SENSOR},
+        {"User Management", SCREEN_USER_MANAGEMENT},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.screen == SCREEN_CAL_SENSOR) {
+            ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
+            ASSERT_TRUE(FrontKey(kCalMenuKey));
+            ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CAL_MENU; }, 100));
+            ASSERT_EQ(Now().item, kFirstListRow);  // Calibrate Sensor
+            ASSERT_TRUE(FrontKey(kEnterKey));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(OpenConfigRow(kUserManagementRow, SCREEN_USER_MANAGEMENT));
+        }
+        ASSERT_TRUE(RunUntil([this, &c] { return Top() == c.screen; }, 100));
+        RunMs(100);
+        ExpectFocusDrawn("opened");
+        std::set<std::uint32_t> seen{Now().item};
+        bool home_seen = false;
+        for (int n = 0; n < kMaxSteps; ++n) {
+            const std::vector<std::uint8_t> before = ShownFrame();
+            ASSERT_TRUE(FrontKey(kFocusKey));
+            ASSERT_EQ(Top(), c.screen);
+            const std::uint32_t item = Now().item;
+            ExpectFocusDrawn("after key 1");
+            EXPECT_NE(ShownFrame(), before) << "the focus went to " << item << ", nothing shows";
+            home_seen = home_seen || item == WID_HOME_KEY;
+            if (!seen.insert(item).second) {
+                break;  // round: every stop on it was drawn
+            }
+        }
+        ASSERT_LT(seen.size(), static_cast<std::size_t>(kMaxSteps)) << "no round";
+        ASSERT_TRUE(home_seen) << "the house is not a stop";
+        ASSERT_NO_FATAL_FAILURE(FocusOn(WID_HOME_KEY));
+        ASSERT_TRUE(FrontKey(kEnterKey));
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME_MENU; }, 100))
+            << "top 0x" << std::hex << Top();
+    }
+}
+
+}  // namespace
