@@ -1,7 +1,7 @@
 // A systematic sweep over the panel beside the random walk: breadth-first over the screens the
 // menus reach from the measurement screen (the touch areas and the front keys of each screen; the
 // pages of a paged menu, reached with the focus stepped down to the last row of the page before),
-// bounded in depth and count and cut into branches that run as tests of their own. On each screen
+// every screen below each branch's root, the branches run as tests of their own. On each screen
 // reached it presses every key once and works what opens as a user does; each popup closed must
 // leave the display showing the screen under it as that screen draws itself (nothing of the
 // popup left), and the panel must answer the walk's probe (panel_walk_e2e.h):
@@ -12,15 +12,28 @@
 //   - a question: Cancel by its front key; Yes by touch while the save is slow, with a second
 //     answer (every key of the question, No and Cancel by front key) while it runs;
 //   - a note: closed by a touch at its drawn Exit key, again by front key 4.
+// The four front keys on every screen, as reached, and on every popup opened over it:
+//   - the drawn bar is the one of the top screen's (or the open popup's) soft-key row: the keys'
+//     touch areas, the row's icons, a face for each key with an action and none for the others;
+//   - a key with an icon changes the display or the top screen (a focus key on a screen of one
+//     stop excepted), a key without one changes nothing;
+//   - the focus key pressed round the screen: after each press the frame draws the focused
+//     item's boxes in the focused look (they differ from the page drawn without a highlight);
+//   - on every stop of that round, the enter key leads where a touch of the highlighted item
+//     leads (the top screen and the popups it opens).
+// What these checks find is kept once (screen, page, key, what, route) and reported when the
+// branch ends, so one fault does not hide the screens after it.
 // A screen is reached again by the ways back a user takes, else by the ways home and its route
 // of keys, else from a restart. A failure prints the route and the last steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <random>
@@ -31,7 +44,11 @@
 
 #include "app_channel.h"
 #include "gui_display.h"
+#include "gui_draw.h"
 #include "gui_element.h"
+#include "gui_menu_item.h"
+#include "gui_page.h"
+#include "gui_softkey.h"
 #include "gui_touch.h"
 #include "gui_widget.h"
 #include "panel_walk_e2e.h"
@@ -44,7 +61,6 @@ namespace {
 
 using e2e::PanelWalkE2e;
 
-constexpr std::size_t kMaxScreens = 30;     // of a branch
 constexpr int kMaxPages = 4;                // of a paged menu
 constexpr std::uint16_t kFirstRowArea = 6;  // a paged menu's rows (6-10) and its pager
 constexpr std::uint16_t kLastRowArea = 10;
@@ -70,6 +86,21 @@ constexpr int kWaysBack = 2;
 // Ways home tried before the route is replayed from a restart, and the passes each may take.
 constexpr int kWaysHome = 4;
 constexpr int kWayPasses = 50;
+// A branch's depth without a bound: every screen below its root.
+constexpr int kAnyDepth = 1000;
+// The soft keys' action codes the key checks tell apart.
+constexpr std::uint8_t kNoAction = GUI_SOFTKEY_NONE;
+constexpr std::uint8_t kEnterCode = 0x04;
+constexpr std::uint8_t kFocusCodes[] = {0x02, 0x13, 0x21};
+// Presses of a focus key that go round any screen.
+constexpr int kMaxStops = 40;
+// The icon variable of a key without an icon.
+constexpr std::uint8_t kNoIcon = 0xFF;
+// The face of key k as the bar draws it: x from 80 k, lines 214-238 (below the lowest point a
+// popup's dialog reaches into the band).
+constexpr int kFaceWidth = 78;
+constexpr int kFaceTop = 214;
+constexpr int kFaceBottom = 238;
 
 // A part of the sweep, run as a test of its own: a root screen reached from the measurement
 // screen by its route of touch areas, and the screens below it down to a depth (the measurement
@@ -113,7 +144,7 @@ class SweepE2e : public PanelWalkE2e {
         ASSERT_EQ(Top(), branch.screen) << Where();
         seen_.insert({root.screen, root.page});
         std::deque<Node> queue{root};
-        while (!queue.empty() && screens_ < kMaxScreens && !HasFailure()) {
+        while (!queue.empty() && !HasFailure()) {
             const Node node = queue.front();
             queue.pop_front();
             if (!Arrive(node)) {
@@ -121,15 +152,20 @@ class SweepE2e : public PanelWalkE2e {
                 continue;
             }
             ++screens_;
+            reached_.insert(node.screen);
             Visit(node, queue);
         }
     }
 
     std::size_t screens_ = 0;
     std::size_t lost_ = 0;  // routes that no longer led to their screen
+    std::size_t cut_ = 0;   // screens left before their last key: not reached again
     std::size_t presses_ = 0;
     std::size_t restarts_ = 0;
-    std::set<std::uint32_t> popups_;  // screens and popups worked: lists, keyboards, questions
+    std::set<std::uint32_t> popups_;     // screens and popups worked: lists, keyboards, questions
+    std::size_t stops_ = 0;              // focus stops walked
+    std::set<std::uint32_t> reached_;    // screens visited
+    std::vector<std::string> findings_;  // of the keys' checks, in the order found
 
   private:
     // ---- Reaching a screen ----------------------------------------------------------------------
@@ -258,15 +294,37 @@ class SweepE2e : public PanelWalkE2e {
         for (const std::uint16_t area : PageAreas()) {
             keys.push_back(area);
         }
+        // The screen as reached: its bar, the focus it opens with, the pixels that change by
+        // themselves (none of the keys' checks counts them).
+        ExpectBar(node, "as reached");
+        ExpectFocusShown(node, 0, "as reached");
+        std::vector<bool> live;
+        const bool quiet = Quiet(live);
+        outcomes_.clear();
         ExpectAnswers("the screen reached");
         for (const std::uint16_t area : keys) {
-            if (HasFailure() || !Back(node)) {
+            if (HasFailure()) {
+                return;
+            }
+            if (!Back(node)) {
+                ++cut_;
                 return;
             }
             const std::vector<std::uint8_t> frame = ShownFrame();
+            const std::vector<TouchArea> page = PageTable();
+            const std::uint32_t focus = FocusedItem();
+            const std::vector<std::uint8_t> codes = KeyCodes();
+            const std::vector<std::uint8_t> icons = KeyIcons();
             const Step step = Press(area);
             if (step.key == 0) {
                 continue;
+            }
+            const Outcome outcome{Top(), NoteOpen(), ListOpen()};
+            outcomes_.insert({area, outcome});
+            if (quiet && IsFrontKey(area)) {
+                ExpectKeyAnswers(
+                    node, area - kFirstFrontKeyArea + 1, codes, icons, focus,
+                    Answered(node.screen, page, frame, live) || outcome.note || outcome.list);
             }
             if (RestartWhenAsked(path_)) {
                 continue;
@@ -281,6 +339,9 @@ class SweepE2e : public PanelWalkE2e {
                        (node.depth > branch_->depth || branch_->root_pages)) {
                 Queue(queue, NextPage(node));
             }
+        }
+        if (!HasFailure()) {
+            WalkFocus(node);
         }
     }
     void Queue(std::deque<Node>& queue, Node&& node) {
@@ -318,6 +379,15 @@ class SweepE2e : public PanelWalkE2e {
 
     // What the press opened, worked; false when it opened none of the popups.
     bool Worked(const Node& node, std::uint16_t opener) {
+        if (NoteOpen() || ListOpen() || Top() == SCREEN_KEYBOARD || Top() == SCREEN_QUESTION) {
+            char on[48];
+            std::snprintf(on, sizeof on, "with popup 0x%04X open",
+                          static_cast<unsigned>(RowOwner()));
+            ExpectBar(node, on);
+            if (!NoteOpen() && !ListOpen()) {
+                ExpectFocusShown(node, 0, on);
+            }
+        }
         if (NoteOpen()) {
             popups_.insert(WID_NOTE_POPUP);
             WorkNote(node, opener);
@@ -334,6 +404,344 @@ class SweepE2e : public PanelWalkE2e {
             return false;
         }
         return true;
+    }
+
+    // ---- The keys of a screen ------------------------------------------------------------------
+    // What a press left: the top screen and the popups open over it.
+    struct Outcome {
+        std::uint32_t top;
+        bool note;
+        bool list;
+        bool operator==(const Outcome&) const = default;
+    };
+    static std::string Text(const Outcome& o) {
+        char text[64];
+        std::snprintf(text, sizeof text, "screen 0x%04X%s%s", static_cast<unsigned>(o.top),
+                      o.note ? " with a note" : "", o.list ? " with a list" : "");
+        return text;
+    }
+
+    // A finding of the keys' checks, kept once (screen, key, what) and reported when the branch
+    // ends, so the sweep goes on past it: the screen and page, the key (0: the bar) and the route.
+    void Finding(const Node& node, int key, const std::string& what) {
+        char head[64];
+        std::snprintf(head, sizeof head,
+                      "screen 0x%04X page %d, %s%d: ", static_cast<unsigned>(node.screen),
+                      node.page + 1, key == 0 ? "the bar" : "key ", key);
+        std::string text = std::string(head) + what;
+        if (key == 0) {
+            text.erase(text.find("0: "), 1);
+        }
+        if (!found_.insert(text).second) {
+            return;
+        }
+        std::string route = "; route from the measurement screen:";
+        for (const std::uint16_t area : node.route) {
+            route += " " + std::to_string(area);
+        }
+        findings_.push_back(text + route);
+    }
+
+    // The row the bar must be on: an open note's or list's, else the top screen's.
+    std::uint32_t RowOwner() const {
+        if (NoteOpen()) {
+            return WID_NOTE_POPUP;
+        }
+        return ListOpen() ? WID_DROPDOWN : Top();
+    }
+    // The action codes the bar's keys carry now (a label function may change the row's); none
+    // without a bar.
+    static std::vector<std::uint8_t> KeyCodes() {
+        std::lock_guard lock(GUI_DisplayLock());
+        const SoftKeyBarWidget* bar = UI_SoftKeyBar_Of(UiTopScreen);
+        std::vector<std::uint8_t> codes(GUI_SOFTKEY_COUNT, kNoAction);
+        for (std::uint8_t k = 0; bar != nullptr && k < GUI_SOFTKEY_COUNT; ++k) {
+            codes[k] = bar->cells[k].action;
+        }
+        return codes;
+    }
+    // The icons the bar's keys show (kNoIcon: none).
+    static std::vector<std::uint8_t> KeyIcons() {
+        std::lock_guard lock(GUI_DisplayLock());
+        std::vector<std::uint8_t> icons;
+        for (std::uint8_t k = 0; k < GUI_SOFTKEY_COUNT; ++k) {
+            icons.push_back(GUI_GetByteVariable(GUI_SOFTKEY_ICON_VARIABLE + k));
+        }
+        return icons;
+    }
+    static std::uint32_t FocusedItem() {
+        std::lock_guard lock(GUI_DisplayLock());
+        return UiTopScreen != nullptr ? UiTopScreen->focused_item : 0;
+    }
+    static bool IsFrontKey(std::uint16_t area) {
+        return area >= kFirstFrontKeyArea && area < kFirstFrontKeyArea + kFrontKeys;
+    }
+    static bool IsFocusCode(std::uint8_t code) {
+        return std::find(std::begin(kFocusCodes), std::end(kFocusCodes), code) !=
+               std::end(kFocusCodes);
+    }
+    // Pixels of key k's face (0-3) on the frame that differ from its first one: none for a
+    // blank face.
+    static int FaceInk(const std::vector<std::uint8_t>& frame, int k) {
+        const auto pixel = [&frame](int x, int y) {
+            const std::uint8_t byte = frame[static_cast<std::size_t>(y) * GUI_STRIDE + x / 2];
+            return (x % 2 == 0) ? byte >> 4 : byte & 0x0F;
+        };
+        const int x0 = 80 * k + 1;
+        const int first = pixel(x0, kFaceTop);
+        int ink = 0;
+        for (int y = kFaceTop; y <= kFaceBottom; ++y) {
+            for (int x = x0; x < x0 + kFaceWidth - 1; ++x) {
+                ink += pixel(x, y) != first ? 1 : 0;
+            }
+        }
+        return ink;
+    }
+
+    // The drawn bar is the one of the row of the top screen (or of the popup open over it): the
+    // bar bound to that row, the page with the four keys' touch areas, each key's icon the one of
+    // its code where the row's labels are the default ones, a face drawn for every key with an
+    // icon and none for a key without.
+    void ExpectBar(const Node& node, const char* on) {
+        const std::uint32_t owner = RowOwner();
+        std::vector<std::uint8_t> icons;
+        bool default_labels = false;
+        {
+            std::lock_guard lock(GUI_DisplayLock());
+            const SoftKeyBarWidget* bar = UI_SoftKeyBar_Of(UiTopScreen);
+            const SoftKeyLayoutRow* row = UI_SoftKey_FindLayout(owner);
+            if (bar == nullptr || row == nullptr) {
+                Finding(node, 0, std::string(on) + (bar == nullptr ? ": no bar" : ": no row"));
+                return;
+            }
+            if (bar->row != row) {
+                char what[96];
+                std::snprintf(what, sizeof what, "%s: on the row of 0x%04X, not of 0x%04X", on,
+                              static_cast<unsigned>(bar->row != nullptr ? bar->row->owner : 0),
+                              static_cast<unsigned>(owner));
+                Finding(node, 0, what);
+                return;
+            }
+            default_labels = bar->labels == UI_SoftKeyBar_DefaultLabels || owner != Top();
+            for (std::uint8_t k = 0; k < GUI_SOFTKEY_COUNT; ++k) {
+                bool area = false;
+                for (std::uint32_t a = 0; a < GUI_TouchAreaCount(); ++a) {
+                    area = area || GUI_TouchAreas()[a].touch_id == kFirstFrontKeyArea + k;
+                }
+                if (!area) {
+                    Finding(node, 0,
+                            std::string(on) +
+                                ": not drawn (the page has no touch areas of the "
+                                "keys), the keys shown are another screen's");
+                    return;
+                }
+                const SoftKeyActionRow* action = UI_SoftKey_FindAction(row->codes[k]);
+                const std::uint8_t icon = GUI_GetByteVariable(GUI_SOFTKEY_ICON_VARIABLE + k);
+                if (default_labels && icon != (action != nullptr ? action->icon : 0)) {
+                    Finding(node, k + 1,
+                            std::string(on) + ": icon " + std::to_string(icon) + ", its row's " +
+                                std::to_string(action != nullptr ? action->icon : 0));
+                }
+                icons.push_back(icon);
+            }
+        }
+        const std::vector<std::uint8_t> frame = ShownFrame();
+        for (int k = 0; k < GUI_SOFTKEY_COUNT; ++k) {
+            const int ink = FaceInk(frame, k);
+            if (!default_labels) {
+                continue;  // the row's label function draws its own faces (captions)
+            } else if (icons[k] == kNoIcon && ink != 0) {
+                Finding(node, k + 1, std::string(on) + ": without an icon, a face is drawn");
+            } else if (icons[k] != kNoIcon && ink == 0) {
+                Finding(node, k + 1,
+                        std::string(on) + ": icon " + std::to_string(icons[k]) + " not drawn");
+            }
+        }
+    }
+
+    // A front key pressed on the screen as reached: with an icon it changes the display or the
+    // top screen (a focus key on a screen of one stop excepted: the focus stays where it is);
+    // without an icon and without an action it changes nothing. A key whose row gives it an
+    // action without an icon (the measurement screen's keys) is free to act.
+    void ExpectKeyAnswers(const Node& node, int key, const std::vector<std::uint8_t>& codes,
+                          const std::vector<std::uint8_t>& icons, std::uint32_t focus,
+                          bool answered) {
+        const std::uint8_t code = codes[key - 1];
+        const SoftKeyActionRow* action = UI_SoftKey_FindAction(code);
+        const bool acts = action != nullptr && action->action != nullptr;
+        char what[96];
+        if (icons[key - 1] == kNoIcon && !acts && answered) {
+            std::snprintf(what, sizeof what, "without an icon, its press changed %s",
+                          Top() != node.screen ? "the top screen" : "the display");
+            Finding(node, key, what);
+        } else if (icons[key - 1] != kNoIcon && !answered &&
+                   !(IsFocusCode(code) && FocusedItem() == focus)) {
+            std::snprintf(what, sizeof what,
+                          "shows an icon (code 0x%02X), its press changes nothing",
+                          static_cast<unsigned>(code));
+            Finding(node, key, what);
+        }
+    }
+
+    // Where the focus is, the frame shows the focused look: the boxes the page drew for the
+    // focused item's element differ from the same page with nothing highlighted. The page is
+    // drawn without the highlight and back again under the display lock, and the frame put back
+    // as it was. Empty when it holds, else what the frame shows.
+    static std::string FocusOffHighlight() {
+        std::lock_guard lock(GUI_DisplayLock());
+        const ScreenWidget* screen = UiTopScreen;
+        if (screen == nullptr || screen->focused_item == 0) {
+            return {};
+        }
+        const std::string item = "the focus on item " + std::to_string(screen->focused_item);
+        const std::uint16_t element = screen->focused_element;
+        if (element == GUI_ELEMENT_NONE || element > 0xFF) {
+            return item + ", which the page draws no highlight for";
+        }
+        const auto id = static_cast<std::uint8_t>(element);
+        std::vector<const std::int16_t*> boxes;
+        for (std::int16_t o = GUI_FindSelectable(id, -1); o >= 0; o = GUI_FindSelectable(id, o)) {
+            if (UiDisplayObjects[o].item.box_drawn != 0) {
+                boxes.push_back(UiDisplayObjects[o].item.drawn_box);
+            }
+        }
+        if (boxes.empty()) {
+            return item + " (element " + std::to_string(element) +
+                   "), which the page does not draw";
+        }
+        std::uint8_t* frame = GUI_GetFrameBuffer();
+        const std::vector<std::uint8_t> shown(frame, frame + GUI_FRAME_BYTES);
+        const std::int16_t highlighted = UiPageState.highlighted;
+        GUI_HighlightElement(-1);
+        const std::vector<std::uint8_t> plain(frame, frame + GUI_FRAME_BYTES);
+        if (highlighted >= 0) {
+            GUI_HighlightElement(highlighted);
+        }
+        std::copy(shown.begin(), shown.end(), frame);
+        for (const std::int16_t* box : boxes) {
+            const int left = std::max<int>(box[0], 0) / 2;
+            const int right = std::min<int>(box[2], GUI_STRIDE * 2 - 1) / 2;
+            for (int y = std::max<int>(box[1], 0); y <= box[3] && y < GUI_HEIGHT; ++y) {
+                for (int x = left; x <= right; ++x) {
+                    const std::size_t at = static_cast<std::size_t>(y) * GUI_STRIDE + x;
+                    if (shown[at] != plain[at]) {
+                        return {};
+                    }
+                }
+            }
+        }
+        return item + " (element " + std::to_string(element) +
+               "), drawn without the focused look; the highlight is on element " +
+               std::to_string(highlighted);
+    }
+    void ExpectFocusShown(const Node& node, int key, const std::string& when) {
+        const std::string wrong = FocusOffHighlight();
+        if (!wrong.empty()) {
+            Finding(node, key, when + ": " + wrong);
+        }
+    }
+
+    // The focus key pressed round the screen from where it opens, the focused look drawn on the
+    // focused item after each press; then on each stop (the screen reached afresh and the focus
+    // key pressed as often) the enter key presses the highlighted item: it leads where a touch
+    // at the centre of the highlight's boxes led from the screen as reached.
+    void WalkFocus(const Node& node) {
+        if (!Back(node)) {
+            return;
+        }
+        const std::vector<std::uint8_t> codes = KeyCodes();
+        int focus_key = 0;
+        int enter_key = 0;
+        for (int k = GUI_SOFTKEY_COUNT; k >= 1; --k) {
+            focus_key = IsFocusCode(codes[k - 1]) ? k : focus_key;
+            enter_key = codes[k - 1] == kEnterCode ? k : enter_key;
+        }
+        std::vector<std::uint32_t> stops{FocusedItem()};
+        for (int n = 1; focus_key != 0 && n <= kMaxStops; ++n) {
+            PressFrontKey(focus_key);
+            if (Top() != node.screen || NoteOpen() || ListOpen()) {
+                break;
+            }
+            ExpectFocusShown(node, focus_key, "after " + std::to_string(n) + " presses");
+            const std::uint32_t item = FocusedItem();
+            if (item == stops.front()) {
+                break;
+            }
+            if (std::find(stops.begin(), stops.end(), item) != stops.end()) {
+                if (stops.front() != 0 && stops.front() != WID_PAGE_UP &&
+                    stops.front() != WID_PAGE_DOWN) {
+                    Finding(node, focus_key,
+                            "the screen opens with the focus on item " +
+                                std::to_string(stops.front()) +
+                                ", which the round of the focus key does not pass");
+                }
+                break;
+            }
+            stops.push_back(item);
+        }
+        stops_ += stops.size();
+        for (std::size_t n = 0; enter_key != 0 && n < stops.size() && !HasFailure(); ++n) {
+            ExpectEnterOnStop(node, focus_key, enter_key, n, stops[n]);
+        }
+    }
+    void ExpectEnterOnStop(const Node& node, int focus_key, int enter_key, std::size_t presses,
+                           std::uint32_t stop) {
+        if (!Afresh(node)) {
+            return;
+        }
+        for (std::size_t k = 0; k < presses; ++k) {
+            PressFrontKey(focus_key);
+        }
+        const std::uint16_t area = HighlightArea();
+        const auto touched = outcomes_.find(area);
+        if (FocusedItem() != stop || touched == outcomes_.end()) {
+            return;  // not reached again so, or no touch of it to compare with
+        }
+        PressFrontKey(enter_key);
+        const Outcome entered{Top(), NoteOpen(), ListOpen()};
+        if (RestartWhenAsked(path_) || entered == touched->second) {
+            return;
+        }
+        Finding(node, enter_key,
+                "on item " + std::to_string(stop) + " highlighted after " +
+                    std::to_string(presses) + " presses of key " + std::to_string(focus_key) +
+                    " leads to " + Text(entered) + ", a touch of the highlight (area " +
+                    std::to_string(area) + ") to " + Text(touched->second));
+    }
+    // The screen reached again from the ways home, the focus as it opens.
+    bool Afresh(const Node& node) {
+        if (Home() && FromHome(node) && AtNode(node)) {
+            return true;
+        }
+        return Restarted() && Replay(node, 0) && AtNode(node);
+    }
+    // The touch area at the centre of the boxes the page drew for the focused element; 0xFFFF
+    // none.
+    static std::uint16_t HighlightArea() {
+        int box[4] = {GUI_WIDTH, GUI_HEIGHT, -1, -1};
+        {
+            std::lock_guard lock(GUI_DisplayLock());
+            const std::uint16_t element =
+                UiTopScreen != nullptr ? UiTopScreen->focused_element : GUI_ELEMENT_NONE;
+            if (element > 0xFF) {
+                return 0xFFFF;
+            }
+            const auto id = static_cast<std::uint8_t>(element);
+            for (std::int16_t o = GUI_FindSelectable(id, -1); o >= 0;
+                 o = GUI_FindSelectable(id, o)) {
+                const ItemState& item = UiDisplayObjects[o].item;
+                if (item.box_drawn != 0) {
+                    box[0] = std::min<int>(box[0], item.drawn_box[0]);
+                    box[1] = std::min<int>(box[1], item.drawn_box[1]);
+                    box[2] = std::max<int>(box[2], item.drawn_box[2]);
+                    box[3] = std::max<int>(box[3], item.drawn_box[3]);
+                }
+            }
+        }
+        if (box[2] < box[0]) {
+            return 0xFFFF;
+        }
+        return AreaAt((box[0] + box[2]) / 2, (box[1] + box[3]) / 2);
     }
 
     // ---- The popups ---------------------------------------------------------------------------
@@ -483,12 +891,35 @@ class SweepE2e : public PanelWalkE2e {
         const std::vector<std::uint8_t> shown = ShownFrame();
         const std::vector<TouchArea> page = PageTable();
         const bool same_frame = shown == DrawnFrame();
-        if (!same_frame || !SamePage(page, PageTable())) {
+        const std::vector<TouchArea> drawn = PageTable();
+        if (!same_frame || !SamePage(page, drawn)) {
             FailWithPath(Where(), path_,
-                         (std::string(what) + (same_frame ? ": the popup's touch areas are left"
-                                                          : ": the popup is still drawn"))
+                         (std::string(what) +
+                          (same_frame ? ": the popup's touch areas are left" + Differ(page, drawn)
+                                      : std::string(": the popup is still drawn")))
                              .c_str());
         }
+    }
+    // The touch areas one table has and the other lacks.
+    static std::string Differ(const std::vector<TouchArea>& shown,
+                              const std::vector<TouchArea>& drawn) {
+        const auto text = [](const std::vector<TouchArea>& a, const std::vector<TouchArea>& b) {
+            std::string out;
+            for (const TouchArea& area : a) {
+                if (std::none_of(b.begin(), b.end(), [&area](const TouchArea& other) {
+                        return SamePage({area}, {other});
+                    })) {
+                    char one[48];
+                    std::snprintf(one, sizeof one, " %u (%d,%d)-(%d,%d)",
+                                  static_cast<unsigned>(area.touch_id), area.x0, area.y0, area.x1,
+                                  area.y1);
+                    out += one;
+                }
+            }
+            return out;
+        };
+        return " (shown, not drawn afresh:" + text(shown, drawn) +
+               "; drawn afresh, not shown:" + text(drawn, shown) + ")";
     }
     void ExpectAnswers(const char* what) {
         if (!HasFailure() && !Probe(random_, path_)) {
@@ -552,6 +983,8 @@ class SweepE2e : public PanelWalkE2e {
     std::vector<std::uint16_t> route_;
     std::vector<TouchArea> arrived_;  // the page of the node as reached
     std::set<std::pair<std::uint32_t, int>> seen_;
+    std::set<std::string> found_;
+    std::map<std::uint16_t, Outcome> outcomes_;  // of the screen's areas pressed as reached
 };
 
 // A branch's name for the test's listing.
@@ -566,13 +999,23 @@ TEST_P(SweepBranch, EveryScreenAnswersAfterEachPopup) {
     ASSERT_NO_FATAL_FAILURE(FirstStart());
     ASSERT_NO_FATAL_FAILURE(Sweep(GetParam()));
     std::string popups;
+    for (const std::uint32_t id : reached_) {
+        char text[16];
+        std::snprintf(text, sizeof text, " 0x%04X", static_cast<unsigned>(id));
+        popups += text;
+    }
+    popups += ";";
     for (const std::uint32_t id : popups_) {
         popups += " " + std::to_string(id);
     }
+    for (const std::string& finding : findings_) {
+        ADD_FAILURE() << finding;
+    }
     std::printf(
-        "sweep %s: %zu screens, %zu routes lost, %zu presses, %zu restarts, popups worked:%s, "
-        "%.1f s\n",
-        GetParam().name, screens_, lost_, presses_, restarts_, popups.c_str(),
+        "sweep %s: %zu screens, %zu focus stops, %zu routes lost, %zu screens cut short, %zu "
+        "presses, %zu restarts, screens and popups worked:%s, %zu findings, %.1f s\n",
+        GetParam().name, screens_, stops_, lost_, cut_, presses_, restarts_, popups.c_str(),
+        findings_.size(),
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
@@ -587,24 +1030,24 @@ constexpr std::uint16_t kDown = 91;
 constexpr std::uint16_t kPager = 11;
 
 const Branch kBranches[] = {
-    {"MeasurementScreen", {}, SCREEN_HOME, 0, 0, 2, true, {SCREEN_HOME_MENU}},
+    {"MeasurementScreen", {}, SCREEN_HOME, 0, 0, kAnyDepth, true, {SCREEN_HOME_MENU}},
     {"HomeMenu",
      {kMenuOf},
      SCREEN_HOME_MENU,
      1,
      0,
-     3,
+     kAnyDepth,
      true,
      {SCREEN_CAL_MENU, SCREEN_CONFIG_MENU, SCREEN_INFO_MENU}},
-    {"CalMenu", {kMenuOf, kCal}, SCREEN_CAL_MENU, 2, 0, 3, true, {}},
-    {"InfoMenu", {kMenuOf, kInfo}, SCREEN_INFO_MENU, 2, 0, 3, true, {}},
-    {"ConfigPage1", {kMenuOf, kConfig}, SCREEN_CONFIG_MENU, 2, 0, 3, false, {}},
+    {"CalMenu", {kMenuOf, kCal}, SCREEN_CAL_MENU, 2, 0, kAnyDepth, true, {}},
+    {"InfoMenu", {kMenuOf, kInfo}, SCREEN_INFO_MENU, 2, 0, kAnyDepth, true, {}},
+    {"ConfigPage1", {kMenuOf, kConfig}, SCREEN_CONFIG_MENU, 2, 0, kAnyDepth, false, {}},
     {"ConfigPage2",
      {kMenuOf, kConfig, kDown, kDown, kDown, kDown, kPager},
      SCREEN_CONFIG_MENU,
      2,
      1,
-     3,
+     kAnyDepth,
      false,
      {}},
     {"ConfigPage3",
@@ -612,7 +1055,7 @@ const Branch kBranches[] = {
      SCREEN_CONFIG_MENU,
      2,
      2,
-     3,
+     kAnyDepth,
      false,
      {}},
     {"ConfigPage4",
@@ -621,7 +1064,7 @@ const Branch kBranches[] = {
      SCREEN_CONFIG_MENU,
      2,
      3,
-     3,
+     kAnyDepth,
      false,
      {}},
 };
@@ -630,5 +1073,95 @@ INSTANTIATE_TEST_SUITE_P(Panel, SweepBranch, ::testing::ValuesIn(kBranches),
                          [](const ::testing::TestParamInfo<Branch>& param) {
                              return std::string(param.param.name);
                          });
+
+// The soft-key rows no branch reaches, each with why. The sweep starts from the plain pH sensor on
+// the scripted board and presses every key once from each screen as reached, so it misses the
+// screens behind a sensor family the factory board refuses, behind a state it does not set up
+// (a choice made before a key, a conflict, a password, a message) and the steps of a procedure;
+// the soft-key row scenarios (softkey_rows_e2e_test.cpp) open several of them by their paths.
+struct OutOfReach {
+    std::uint32_t owner;
+    const char* why;
+};
+constexpr char kRefused[] = "a sensor family the factory board refuses (oxygen, CO2, gas analyser)";
+constexpr char kConductivity[] = "a conductivity or pH/pNa sensor: not on the scripted board";
+constexpr char kChoice[] = "a choice made in a list before the key that opens it";
+constexpr char kSteps[] = "a step of a procedure run through its earlier steps";
+constexpr char kConflict[] = "a conflict between two settings made first";
+constexpr char kAccess[] = "a password or the service access";
+constexpr char kState[] = "a state the sweep does not set up";
+const OutOfReach kOutOfReach[] = {
+    {SCREEN_DIAG_OPT_O2, kRefused},
+    {SCREEN_DIAG_CO2, kRefused},
+    {SCREEN_DIAG_TDL, kRefused},
+    {SCREEN_TDL_TEMPERATURE, kRefused},
+    {SCREEN_TDL_PRESSURE, kRefused},
+    {SCREEN_TDL_SIGNAL, kRefused},
+    {SCREEN_TDL_CAL, kRefused},
+    {SCREEN_TDL_QUICK_SETUP, kRefused},
+    {SCREEN_TDL_FILE_TRANSFER, kRefused},
+    {SCREEN_TDL_FILE_TRANSFER_RUN, kRefused},
+    {SCREEN_PROC_PRESSURE, kRefused},
+    {SCREEN_PROC_CAL_PRESSURE, kRefused},
+    {SCREEN_CAP_CHANGE_QUESTION, kRefused},
+    {SCREEN_ELEC_CAL, kConductivity},
+    {SCREEN_ELEC_CAL_STEP, kConductivity},
+    {SCREEN_PHARMA_VERIFY, kConductivity},
+    {SCREEN_PHARMA_VERIFY_STEP, kConductivity},
+    {SCREEN_METER_CAL, kState},
+    {SCREEN_METER_CAL_STEP, kSteps},
+    {SCREEN_METER_VERIFY, kSteps},
+    {SCREEN_AIN_CAL, kState},
+    {SCREEN_AIN_CAL_STEP, kSteps},
+    {SCREEN_CAL_PROCEDURE, kSteps},
+    {SCREEN_CAL_RESULT, kSteps},
+    {SCREEN_CAL_DATA_EDIT, kSteps},
+    {SCREEN_RELAY_TEST, kChoice},
+    {SCREEN_IO_READ, kChoice},
+    {SCREEN_MEMORY_TEST, kChoice},
+    {SCREEN_TOUCH_PAD_TEST, kChoice},
+    {SCREEN_TOUCH_PAD_RESULT, kSteps},
+    {SCREEN_DISPLAY_TEST, kChoice},
+    {SCREEN_KEY_PAD_TEST, kChoice},
+    {SCREEN_KEY_PAD_RESULT, kSteps},
+    {SCREEN_RESET_CONFIRM, kChoice},
+    {SCREEN_USB_OUTPUT_CONFIG, kChoice},
+    {SCREEN_PID_SETUP_PAGE, kChoice},
+    {SCREEN_TEMP_SOURCE, kChoice},
+    {SCREEN_DISPLAY_MODE, kChoice},
+    {SCREEN_TREND_CHOICE, kChoice},
+    {SCREEN_UNIT_INFO, kChoice},
+    {SCREEN_RELAY_CONFLICT, kConflict},
+    {SCREEN_RELAY_CONFLICT_DETAILS, kConflict},
+    {SCREEN_AOUT_CONFLICT, kConflict},
+    {SCREEN_DIG_IN_CONFLICT, kConflict},
+    {SCREEN_LOGIN, kAccess},
+    {SCREEN_PASSWORD_RECOVERY, kAccess},
+    {SCREEN_ACCESS_QUESTION, kAccess},
+    {SCREEN_SERVICE_LOGIN, kAccess},
+    {SCREEN_SERVICE_INFO, kAccess},
+    {SCREEN_SERIAL_CHANGE, kAccess},
+    {SCREEN_TECH_SERVICE, kAccess},
+    {SCREEN_TECH_SERVICE_PAGE, kAccess},
+    {SCREEN_CLEAR_MESSAGE, kState},
+    {SCREEN_FAVORITES_CAL, kState},
+    {SCREEN_FAVORITES_CONFIG, kState},
+    {SCREEN_FAVORITES_CONFIRM, kState},
+    {SCREEN_STARTUP, "the start, before the sweep's first screen"},
+    {SCREEN_SENSOR_IDENT, "the start's sensor question, answered before the sweep begins"},
+};
+
+// The list names rows of the table, each once, and none the sweep reaches.
+TEST(SweepRows, TheRowsOutOfReachAreRowsTheSweepDoesNotReach) {
+    std::set<std::uint32_t> listed;
+    for (const OutOfReach& row : kOutOfReach) {
+        SCOPED_TRACE(testing::Message() << "0x" << std::hex << row.owner);
+        EXPECT_NE(UI_SoftKey_FindLayout(row.owner), nullptr) << "no row";
+        EXPECT_TRUE(listed.insert(row.owner).second) << "listed twice";
+    }
+    for (const Branch& branch : kBranches) {
+        EXPECT_EQ(listed.count(branch.screen), 0U) << branch.name << "'s root is listed";
+    }
+}
 
 }  // namespace
