@@ -422,16 +422,19 @@ class SweepE2e : public PanelWalkE2e {
     }
 
     // A finding of the keys' checks, kept once (screen, key, what) and reported when the branch
-    // ends, so the sweep goes on past it: the screen and page, the key (0: the bar) and the route.
+    // ends, so the sweep goes on past it: the screen and page, the key (0: none, the screen
+    // itself) and the route.
     void Finding(const Node& node, int key, const std::string& what) {
         char head[64];
-        std::snprintf(head, sizeof head,
-                      "screen 0x%04X page %d, %s%d: ", static_cast<unsigned>(node.screen),
-                      node.page + 1, key == 0 ? "the bar" : "key ", key);
-        std::string text = std::string(head) + what;
         if (key == 0) {
-            text.erase(text.find("0: "), 1);
+            std::snprintf(head, sizeof head, "screen 0x%04X page %d, ",
+                          static_cast<unsigned>(node.screen), node.page + 1);
+        } else {
+            std::snprintf(head, sizeof head,
+                          "screen 0x%04X page %d, key %d: ", static_cast<unsigned>(node.screen),
+                          node.page + 1, key);
         }
+        const std::string text = std::string(head) + what;
         if (!found_.insert(text).second) {
             return;
         }
@@ -511,13 +514,14 @@ class SweepE2e : public PanelWalkE2e {
             const SoftKeyBarWidget* bar = UI_SoftKeyBar_Of(UiTopScreen);
             const SoftKeyLayoutRow* row = UI_SoftKey_FindLayout(owner);
             if (bar == nullptr || row == nullptr) {
-                Finding(node, 0, std::string(on) + (bar == nullptr ? ": no bar" : ": no row"));
+                Finding(node, 0,
+                        std::string(on) + (bar == nullptr ? ": no bar" : ": no row of the bar"));
                 return;
             }
             if (bar->row != row) {
                 char what[96];
-                std::snprintf(what, sizeof what, "%s: on the row of 0x%04X, not of 0x%04X", on,
-                              static_cast<unsigned>(bar->row != nullptr ? bar->row->owner : 0),
+                std::snprintf(what, sizeof what, "%s: the bar on the row of 0x%04X, not of 0x%04X",
+                              on, static_cast<unsigned>(bar->row != nullptr ? bar->row->owner : 0),
                               static_cast<unsigned>(owner));
                 Finding(node, 0, what);
                 return;
@@ -531,7 +535,7 @@ class SweepE2e : public PanelWalkE2e {
                 if (!area) {
                     Finding(node, 0,
                             std::string(on) +
-                                ": not drawn (the page has no touch areas of the "
+                                ": the bar not drawn (the page has no touch areas of the "
                                 "keys), the keys shown are another screen's");
                     return;
                 }
@@ -584,14 +588,22 @@ class SweepE2e : public PanelWalkE2e {
     }
 
     // Where the focus is, the frame shows the focused look: the boxes the page drew for the
-    // focused item's element differ from the same page with nothing highlighted. The page is
+    // focused item's element differ from the same page with nothing highlighted; without a
+    // focused item nothing is highlighted. The page is
     // drawn without the highlight and back again under the display lock, and the frame put back
     // as it was. Empty when it holds, else what the frame shows.
     static std::string FocusOffHighlight() {
         std::lock_guard lock(GUI_DisplayLock());
         const ScreenWidget* screen = UiTopScreen;
-        if (screen == nullptr || screen->focused_item == 0) {
+        if (screen == nullptr) {
             return {};
+        }
+        if (screen->focused_item == 0) {
+            // Nothing to press: nothing may look focused either.
+            return UiPageState.highlight_enabled != 0 && UiPageState.highlighted >= 0
+                       ? "the focus on no item, the highlight drawn on element " +
+                             std::to_string(UiPageState.highlighted)
+                       : std::string();
         }
         const std::string item = "the focus on item " + std::to_string(screen->focused_item);
         const std::uint16_t element = screen->focused_element;
