@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -57,6 +58,11 @@ const SensorModel kSensors[] = {
     {"PhPna", "Vexon6527i", 0},
     {"AnalogConductivity", nullptr, kTypeCond4e},
 };
+
+// A sensor's name for the test's listing.
+void PrintTo(const SensorModel& sensor, std::ostream* out) {
+    *out << sensor.name;
+}
 
 // The default instrument's branches whose screens depend on the sensor.
 const char* const kSensorBranches[] = {"CalMenu", "InfoMenu", "ConfigPage1"};
