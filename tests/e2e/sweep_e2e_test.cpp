@@ -80,7 +80,6 @@ const OutOfReach kOutOfReach[] = {
     {SCREEN_RESET_CONFIRM, kChoice},
     {SCREEN_USB_OUTPUT_CONFIG, kChoice},
     {SCREEN_PID_SETUP_PAGE, kChoice},
-    {SCREEN_TEMP_SOURCE, kChoice},
     {SCREEN_DISPLAY_MODE, kChoice},
     {SCREEN_TREND_CHOICE, kChoice},
     {SCREEN_UNIT_INFO, kChoice},
