@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <tuple>
 
 #include "app_channel.h"
 #include "gui_display.h"
@@ -140,12 +141,17 @@ std::vector<TouchArea> PanelWalkE2e::PageTable() {
     return {GUI_TouchAreas(), GUI_TouchAreas() + GUI_TouchAreaCount()};
 }
 
-bool PanelWalkE2e::SamePage(const std::vector<TouchArea>& a, const std::vector<TouchArea>& b) {
+// In any order: a touch takes the smallest id whose area holds the point, wherever it stands in
+// the table.
+bool PanelWalkE2e::SamePage(std::vector<TouchArea> a, std::vector<TouchArea> b) {
+    const auto key = [](const TouchArea& area) {
+        return std::tuple(area.touch_id, area.x0, area.y0, area.x1, area.y1);
+    };
+    const auto before = [&key](const TouchArea& p, const TouchArea& q) { return key(p) < key(q); };
+    std::sort(a.begin(), a.end(), before);
+    std::sort(b.begin(), b.end(), before);
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const TouchArea& p, const TouchArea& q) {
-                          return p.touch_id == q.touch_id && p.x0 == q.x0 && p.y0 == q.y0 &&
-                                 p.x1 == q.x1 && p.y1 == q.y1;
-                      });
+                      [&key](const TouchArea& p, const TouchArea& q) { return key(p) == key(q); });
 }
 
 void PanelWalkE2e::FailWithPath(const std::string& where, const std::vector<Step>& path,

@@ -65,17 +65,23 @@ class PanelWalkE2e : public PhTwoPointE2e {
     // The touch areas of the drawn page, without the front keys.
     static std::vector<std::uint16_t> PageAreas();
     static std::vector<TouchArea> PageTable();
-    static bool SamePage(const std::vector<TouchArea>& a, const std::vector<TouchArea>& b);
+    // The same touch areas (id and box), in any order.
+    static bool SamePage(std::vector<TouchArea> a, std::vector<TouchArea> b);
 
     // A failure that names what failed, where (the seed, the sweep's route) and the last steps
     // of path.
     void FailWithPath(const std::string& where, const std::vector<Step>& path, const char* what);
     static std::string Describe(const Step& step);
 
-  private:
+    // The pixels of the drawn page that change by themselves, watched for a second (live: one
+    // flag a byte of the frame); false when the top screen or its page changed meanwhile.
     bool Quiet(std::vector<bool>& live);
+    // Since top, page and frame were taken: another top screen or page, or a change of the frame
+    // outside the live pixels.
     bool Answered(std::uint32_t top, const std::vector<TouchArea>& page,
                   const std::vector<std::uint8_t>& frame, const std::vector<bool>& live) const;
+
+  private:
     bool AnyAnswers(std::mt19937& random, std::vector<Step>& path, std::vector<std::uint16_t> areas,
                     char kind);
 };

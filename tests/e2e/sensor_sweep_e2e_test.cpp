@@ -1,0 +1,226 @@
+// The sweep over the panel (sweep_e2e.h) from each further sensor family the factory board
+// accepts, on the branches whose screens differ by sensor (the calibration, information and
+// set-up menus): the sensor carried by the sensor-board library and attached the window's way
+// (its sensor page, the model chosen, Yes to the new-sensor prompt), the window's sensor tick
+// every 500 ms as the window ticks it.
+//
+// Threads: the test's thread; the library's worker behind the board.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+#include "app_channel.h"
+#include "app_channel_setup.h"
+#include "sim_catalogue.h"
+#include "sim_connect.h"
+#include "sim_editors.h"
+#include "sim_images.h"
+#include "sim_library.h"
+#include "sim_page_set.h"
+#include "sim_pages.h"
+#include "sondrix_e2e_board.h"
+#include "sweep_e2e.h"
+#include "ui_codes.h"
+#include "ui_screen_sensor_ident.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using e2e::Branch;
+
+constexpr std::uint8_t kChannel = 0;
+constexpr int kPassesPerTick = 50;  // the window's 500 ms sensor tick in 10 ms passes
+// The factory board (configuration "11"): variant 0 of board 1.
+constexpr std::uint8_t kFactoryBoard = 1;
+constexpr std::uint8_t kFactoryVariant = 0;
+
+// The analog conductivity sensor (four-electrode cell) set through the channel's set-up.
+constexpr std::uint8_t kTypeCond4e = 8;
+
+// A sensor the factory board accepts: a digital one by the model its sensor page lists, else an
+// analog one by its sensor type.
+struct SensorModel {
+    const char* name;   // for the test's listing
+    const char* model;  // as the sensor page lists it; nothing for an analog sensor
+    std::uint8_t analog_type;
+};
+
+const SensorModel kSensors[] = {
+    {"Conductivity", "Kondrix", 0},
+    {"PhPna", "Vexon6527i", 0},
+    {"AnalogConductivity", nullptr, kTypeCond4e},
+};
+
+// A sensor's name for the test's listing.
+void PrintTo(const SensorModel& sensor, std::ostream* out) {
+    *out << sensor.name;
+}
+
+// The default instrument's branches whose screens depend on the sensor.
+const char* const kSensorBranches[] = {"CalMenu", "InfoMenu", "ConfigPage1"};
+
+using Param = std::tuple<SensorModel, const char*>;
+
+const Branch& BranchNamed(std::string_view name) {
+    for (const Branch& branch : e2e::kBranches) {
+        if (name == branch.name) {
+            return branch;
+        }
+    }
+    ADD_FAILURE() << "no branch " << name;
+    return e2e::kBranches[0];
+}
+
+class SensorSweep : public e2e::SweepE2e, public ::testing::WithParamInterface<Param> {
+  protected:
+    void SetUp() override {
+        SweepE2e::SetUp();
+        board_ = std::make_unique<e2e::SondrixE2eBoard>();
+        ASSERT_TRUE(board_->Started()) << board_->Error();
+        for (const fs::directory_entry& entry : fs::directory_iterator(SENSOR_TEXTS_DIR)) {
+            if (entry.path().extension() == ".txt") {
+                fs::copy_file(entry.path(), board_->Folder() / entry.path().filename(),
+                              fs::copy_options::overwrite_existing);
+            }
+        }
+        // The board's exchange and, every 500 ms, the window's sensor tick: on every pass the
+        // sweep runs, its restarts included.
+        SetLinkStep([this] {
+            if (pages_made_ && passes_++ % kPassesPerTick == 0) {
+                pages_.Tick(sheet_);
+            }
+            board_->Step();
+        });
+        // The front end reads the sensor texts from its working folder.
+        previous_folder_ = fs::current_path();
+        fs::current_path(board_->Folder());
+        SimLibraryEntries entries{};
+        entries.start_handle = board_->Api().start;
+        entries.connect_sensor = board_->Api().connect_sensor;
+        entries.set_input_data = board_->Api().set_input;
+        SimSetLibraryEntries(&entries);
+        SimResetEditorsForTest();
+        SimResetConnectionForTest();
+        for (std::uint32_t page = 0; page < SIM_PAGE_MAX; ++page) {
+            SimSetPageSelection(page, "");
+        }
+        SimRegisterImageSlots();
+        SimRegisterSensorConnection();
+        board_->Api().set_edit_ctrl(&SimOnLibraryEditCtrl);
+    }
+    void TearDown() override {
+        SimSetLibraryEntries(nullptr);
+        SimSetEditCtrlHandler(nullptr);
+        if (!previous_folder_.empty()) {
+            fs::current_path(previous_folder_);
+        }
+        SetLinkStep(nullptr);
+        board_.reset();
+        SimResetEditorsForTest();
+        SweepE2e::TearDown();
+    }
+    e2e::E2eSensorBoard& Sensor() override { return *board_; }
+
+    // The firmware started on the factory board with channel 0 digital, the window's sensor
+    // pages made, the model chosen on the channel's page and Yes to every prompt until the
+    // channel measures and the measurement screen is up.
+    void StartWith(const SensorModel& sensor) {
+        Start();
+        ASSERT_EQ(APP_CHANNEL_SetBoardType(kFactoryBoard, kFactoryVariant), 1);
+        if (sensor.model == nullptr) {
+            ASSERT_NO_FATAL_FAILURE(StartAnalog(sensor.analog_type));
+            return;
+        }
+        const std::string_view model = sensor.model;
+        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 1), 1);
+        SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+        pages_.Make(sheet_);
+        for (int page = 0; page < sheet_.count(); ++page) {
+            if (pages_.Digital(page) != nullptr) {
+                digital_ = pages_.Digital(page);
+            }
+        }
+        ASSERT_NE(digital_, nullptr);
+        pages_made_ = true;
+        // The window's start: the blank item proposes the channel's model, the user disconnects
+        // it, then chooses the model.
+        digital_->OnSensorSeriesChange();
+        Choose(SIM_DISCONNECT_ITEM);
+        RunUntil([] { return false; }, 300);
+        Choose(model);
+        ASSERT_TRUE(RunUntil(
+            [this] {
+                if (Top() == SCREEN_SENSOR_IDENT && ItemShown(ITEM_PROMPT_YES)) {
+                    Touch(ITEM_PROMPT_YES);
+                }
+                return Top() == SCREEN_HOME && CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING;
+            },
+            6000))
+            << model << ": top 0x" << std::hex << Top() << ", channel state "
+            << static_cast<int>(CHANNEL_STATE[kChannel]);
+    }
+
+  private:
+    // Channel 0 analog with the sensor type, the window's pages made and all their values
+    // selected, until the channel measures on the measurement screen.
+    void StartAnalog(std::uint8_t type) {
+        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+        ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, type, 1, 0), 1);
+        SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+        pages_.Make(sheet_);
+        pages_.SelectAll();
+        pages_made_ = true;
+        ASSERT_TRUE(RunUntil(
+            [this] {
+                return Top() == SCREEN_HOME && CHANNEL_STATE[kChannel] == CHANNEL_STATE_RUNNING;
+            },
+            1500))
+            << "analog type " << static_cast<int>(type) << ": top 0x" << std::hex << Top()
+            << ", channel state " << static_cast<int>(CHANNEL_STATE[kChannel]);
+    }
+    void Choose(std::string_view text) {
+        CColorPickerCB& list = digital_->list();
+        for (int index = 0; index < list.GetCount(); ++index) {
+            if (list.GetText(index) == text) {
+                digital_->Choose(index);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no item " << text;
+    }
+
+    std::unique_ptr<e2e::SondrixE2eBoard> board_;
+    fs::path previous_folder_;
+    CTabSheet sheet_;
+    SimSensorPageSet pages_;
+    CCDlg_SensorQDX* digital_ = nullptr;
+    bool pages_made_ = false;
+    long passes_ = 0;
+};
+
+TEST_P(SensorSweep, EveryScreenAnswersAfterEachPopup) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto& [sensor, branch_name] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartWith(sensor));
+    const Branch& branch = BranchNamed(branch_name);
+    ASSERT_NO_FATAL_FAILURE(Sweep(branch));
+    Report((std::string(sensor.name) + "/" + branch.name).c_str(), started);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panel, SensorSweep,
+                         ::testing::Combine(::testing::ValuesIn(kSensors),
+                                            ::testing::ValuesIn(kSensorBranches)),
+                         [](const ::testing::TestParamInfo<Param>& param) {
+                             return std::string(std::get<0>(param.param).name) + "_" +
+                                    std::get<1>(param.param);
+                         });
+
+}  // namespace
