@@ -612,6 +612,43 @@ TEST_F(AppChannelMachine, AnAnalogChannelAsksOnlyItsAnalogPositionAndTakesItAsPr
     EXPECT_EQ(State(), CHANNEL_STATE_RUNNING);
 }
 
+// A set-up save switching a scanning digital channel to an analog conductivity sensor: the save
+// posts the type change at once (the old mode still active, its type unchanged) and the mode
+// change a second later. The analog sensor must start as the analog mode's type.
+TEST_F(AppChannelMachine, AModeChangeWhileIdentifyingStartsTheSensorAsTheNewModesType) {
+    Start(0, {.sensor_type_analog = 8, .sensor_type_digital = 0, .sensor_mode = 1});
+    ChannelSequenceTable table{};
+    table.handlers[CHANNEL_SEQ_STEP0_PH_ANALOG] = [](std::uint8_t) { g_steps.push_back("pH"); };
+    table.handlers[CHANNEL_SEQ_STEP0_COND_ANALOG] = [](std::uint8_t) { g_steps.push_back("cond"); };
+    APP_CHANNEL_SetSequenceHandlers(&table);
+    Pass();
+    Answer(1);  // nothing at the memory-page position: the scan goes on
+    ASSERT_EQ(State(), CHANNEL_STATE_IDENTIFYING);
+    ASSERT_EQ(Runtime().configured_type, 0);
+
+    ASSERT_EQ(
+        APP_CHANNEL_SetConfig(
+            kChannel,
+            {.label = "CH1", .sensor_type_analog = 8, .sensor_type_digital = 0, .sensor_mode = 0}),
+        1);
+    Post(CHANNEL_EVENT_TYPE_CHANGED);
+    Pass();
+    APP_CHANNEL_PostModeChanged();
+    Pass();
+    EXPECT_EQ(Machine().active_mode, 0);
+    EXPECT_EQ(Runtime().configured_type, 8);
+
+    // The scan reaches the analog position, which counts as present: started as Cond4e.
+    APP_LINK_Initialize();
+    for (int answer = 0; answer < 4 && State() == CHANNEL_STATE_IDENTIFYING; ++answer) {
+        Answer(3);
+        Settle();
+    }
+    EXPECT_EQ(State(), CHANNEL_STATE_STARTING);
+    EXPECT_EQ(Runtime().detected_type, 8);
+    EXPECT_EQ(g_steps, std::vector<std::string>{"cond"});
+}
+
 TEST_F(AppChannelMachine, StepListsRunTheirRowsOnceAndTypesWithoutAListRunAtOnce) {
     ChannelSequenceTable table{};
     table.handlers[CHANNEL_SEQ_STEP0_PH_MEMORY] = [](std::uint8_t) { g_steps.push_back("0"); };

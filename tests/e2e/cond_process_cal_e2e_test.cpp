@@ -85,6 +85,17 @@ class CondProcessCalE2e : public e2e::SensorCatalogueE2e {
         ASSERT_EQ(config.sensor_type_analog, SENSOR_TYPE_COND_4E);
         ASSERT_NO_FATAL_FAILURE(BackHome());
     }
+    // The window as it starts on a digital channel: every page made and given its selection
+    // change, so the analog page has connected the channel's analog input (as the kind the
+    // channel had then); the digital page's sensor disconnected by the user.
+    void StartAnalogPageConnected() {
+        ASSERT_NO_FATAL_FAILURE(StartDigital());
+        for (int page = 0; page < sheet_.count(); ++page) {
+            if (pages_.Analog(page) != nullptr) {
+                pages_.Analog(page)->OnSensorSeriesChange();
+            }
+        }
+    }
     // CAL, Calibrate Sensor: the method row's list, entry chosen.
     void OpenCalibrateSensorWith(const std::u16string& method) {
         ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
@@ -106,16 +117,10 @@ class CondProcessCalE2e : public e2e::SensorCatalogueE2e {
 // saves it. The new cell constant is 0.1 x 1500 / 987.18, so the same input then reads
 // 1000 x 1500 / 987.18 = 1519.48 uS/cm on the measurement screen.
 TEST_F(CondProcessCalE2e, CapturedValueAndLaterReferenceSetTheCellConstant) {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME; }, 3000));
-    ASSERT_NO_FATAL_FAILURE(SwitchToAnalogCond4e());
-    // The window's pages made for the stored set-up, the instrument started again: switched while
-    // running, the analog input goes on being read as the type it had until a start.
-    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
-    pages_.Make(sheet_);
-    pages_.SelectAll();
-    Restart();
+    ASSERT_NO_FATAL_FAILURE(StartAnalogPageConnected());
     ASSERT_TRUE(RunTicking([this] { return Top() == SCREEN_HOME; }, 3000));
+    // Switched in the running instrument, without a restart.
+    ASSERT_NO_FATAL_FAILURE(SwitchToAnalogCond4e());
     ASSERT_TRUE(ShowsSiemens(1000e-6F, 3000)) << "value before:" << Lines();
 
     ASSERT_NO_FATAL_FAILURE(OpenCalibrateSensorWith(u"Process"));

@@ -545,8 +545,13 @@ void StartIdentification(std::uint8_t channel, const AppEvent&) {
     CHANNEL_STATE[channel] = CHANNEL_STATE_IDENTIFYING;
 }
 
+// A new mode brings the configured type of that mode. The type-changed event of the same set-up
+// save comes first, while the old mode is still active, and finds nothing to take; without this
+// the scan would start the new mode's sensor as the old mode's type.
 void AdoptMode(std::uint8_t channel, const AppEvent&) {
-    APP_CHANNEL_AdoptMode(channel);
+    if (APP_CHANNEL_AdoptMode(channel) != 0) {
+        APP_CHANNEL_AdoptSensorType(channel);
+    }
 }
 
 void AdoptType(std::uint8_t channel, const AppEvent&) {
