@@ -710,10 +710,15 @@ class SweepE2e : public PanelWalkE2e {
             if (std::find(stops.begin(), stops.end(), item) != stops.end()) {
                 if (stops.front() != 0 && stops.front() != WID_PAGE_UP &&
                     stops.front() != WID_PAGE_DOWN) {
+                    std::string round;
+                    for (const std::uint32_t stop : stops) {
+                        round += " " + std::to_string(stop);
+                    }
                     Finding(node, focus_key,
                             "the screen opens with the focus on item " +
                                 std::to_string(stops.front()) +
-                                ", which the round of the focus key does not pass");
+                                ", which the round of the focus key does not pass (round:" + round +
+                                ", then " + std::to_string(item) + ")");
                 }
                 break;
             }
