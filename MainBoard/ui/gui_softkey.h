@@ -152,7 +152,9 @@ void UI_SoftKey_SelectLayoutNote(WidgetHeader* note);
 std::uint32_t UI_SoftKey_NextInTree(ScreenWidget* screen);
 std::uint32_t UI_SoftKey_NextInList(ScreenWidget* screen);
 
-// The actions of SoftKeyActionTable.
+// The actions of SoftKeyActionTable. UI_SoftKey_FocusNext passes over the stops the loaded page
+// draws no highlight box for (the focus stays when it draws no other; the walk's first answer is
+// taken when it draws none).
 void UI_SoftKey_FocusNext(SoftKeyBarWidget* bar);
 void UI_SoftKey_FocusNextButton(SoftKeyBarWidget* bar);
 void UI_SoftKey_Enter(SoftKeyBarWidget* bar);

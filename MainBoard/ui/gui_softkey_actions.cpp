@@ -72,6 +72,25 @@ void Focus(ScreenWidget* screen, std::uint32_t item) {
     ShowFocus(screen->focused_element);
 }
 
+// Stops passed over at most by one press of the focus key.
+constexpr int kMaxSkippedStops = 40;
+
+// True when the page drew a box for the item's highlight element, so that the focused look shows
+// on it.
+bool DrawsHighlight(ScreenWidget* screen, std::uint32_t item) {
+    const std::uint16_t element = HighlightOf(screen, item);
+    if (UiPageState.highlight_enabled == 0 || element > 0xFF) {
+        return false;
+    }
+    const auto id = static_cast<std::uint8_t>(element);
+    for (std::int16_t o = GUI_FindSelectable(id, -1); o >= 0; o = GUI_FindSelectable(id, o)) {
+        if (UiDisplayObjects[o].item.box_drawn != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The state byte of a general item; none when it has no row or no state variable.
 const std::uint8_t* StateOf(std::uint32_t id) {
     const ItemDescriptor* row = UI_Item_FindDescriptor(id);
@@ -519,8 +538,36 @@ void UI_SoftKey_FocusNext(SoftKeyBarWidget* bar) {
     if (screen == nullptr) {
         return;
     }
-    const std::uint32_t next = UsesList(screen->layout, false) ? UI_SoftKey_NextInList(screen)
-                                                               : UI_SoftKey_NextInTree(screen);
+    const auto next_of = [screen] {
+        return UsesList(screen->layout, false) ? UI_SoftKey_NextInList(screen)
+                                               : UI_SoftKey_NextInTree(screen);
+    };
+    // A stop the page draws no highlight for is passed over: key 4 would press an item nothing
+    // shows. Where the page draws no other stop the focus stays; where it draws none at all (or
+    // highlights nothing), the first is taken.
+    const std::uint32_t kept_item = screen->focused_item;
+    const std::uint16_t kept_element = screen->focused_element;
+    const std::uint32_t first = next_of();
+    std::uint32_t next = first;
+    for (int n = 0; n < kMaxSkippedStops && !DrawsHighlight(screen, next); ++n) {
+        screen->focused_item = next;
+        screen->focused_element = HighlightOf(screen, next);
+        next = next_of();
+        if (next == screen->focused_item) {
+            // The walk does not lead on from an item the screen does not hold: from the start.
+            screen->focused_item = 0;
+            screen->focused_element = GUI_ELEMENT_NONE;
+            next = next_of();
+        }
+        if (next == first || next == kept_item) {
+            break;
+        }
+    }
+    screen->focused_item = kept_item;
+    screen->focused_element = kept_element;
+    if (!DrawsHighlight(screen, next)) {
+        next = DrawsHighlight(screen, kept_item) ? kept_item : first;
+    }
     Focus(screen, next);
 }
 

@@ -207,4 +207,34 @@ TEST_F(FocusRuleE2e, FirstFocusAndEveryStopAreDrawn) {
     }
 }
 
+// The concentration curve's table: the page does not draw the title's house and path key, so
+// key 1 passes them over and every stop it gives, round the screen, is one the page draws
+// highlighted.
+TEST_F(FocusRuleE2e, FocusKeyPassesOverStopsThePageDoesNotDraw) {
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    Post({EVT_OPEN_SCREEN, SCREEN_CONC_CURVE, 0, 1});
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CONC_CURVE; }, 100));
+    RunMs(100);
+    const auto drawn = [] {
+        std::lock_guard lock(GUI_DisplayLock());
+        const std::uint16_t element = UiTopScreen->focused_element;
+        for (std::int16_t o =
+                 element <= 0xFF ? GUI_FindSelectable(static_cast<std::uint8_t>(element), -1) : -1;
+             o >= 0; o = GUI_FindSelectable(static_cast<std::uint8_t>(element), o)) {
+            if (UiDisplayObjects[o].item.box_drawn != 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::set<std::uint32_t> seen;
+    for (int n = 0; n < kMaxSteps && seen.insert(Now().item).second; ++n) {
+        ASSERT_TRUE(FrontKey(kFocusKey));
+        ASSERT_EQ(Top(), SCREEN_CONC_CURVE);
+        EXPECT_TRUE(drawn()) << "after " << n + 1 << " presses the focus is on " << Now().item
+                             << " (element " << Now().element << "), which the page does not draw";
+    }
+    EXPECT_GT(seen.size(), 1U) << "key 1 does not move the focus";
+}
+
 }  // namespace

@@ -500,6 +500,10 @@ class SweepE2e : public PanelWalkE2e {
         }
         return icons;
     }
+    static bool FullScreen() {
+        std::lock_guard lock(GUI_DisplayLock());
+        return UiTopScreen != nullptr && UiTopScreen->full_screen != 0;
+    }
     static std::uint32_t FocusedItem() {
         std::lock_guard lock(GUI_DisplayLock());
         return UiTopScreen != nullptr ? UiTopScreen->focused_item : 0;
@@ -708,12 +712,20 @@ class SweepE2e : public PanelWalkE2e {
                 break;
             }
             if (std::find(stops.begin(), stops.end(), item) != stops.end()) {
+                // A full screen may open on its Back key, which the focus key's round passes
+                // only on a popup; key 4 presses it where it is drawn.
                 if (stops.front() != 0 && stops.front() != WID_PAGE_UP &&
-                    stops.front() != WID_PAGE_DOWN) {
+                    stops.front() != WID_PAGE_DOWN &&
+                    !(stops.front() == WID_BACK_KEY && FullScreen())) {
+                    std::string round;
+                    for (const std::uint32_t stop : stops) {
+                        round += " " + std::to_string(stop);
+                    }
                     Finding(node, focus_key,
                             "the screen opens with the focus on item " +
                                 std::to_string(stops.front()) +
-                                ", which the round of the focus key does not pass");
+                                ", which the round of the focus key does not pass (round:" + round +
+                                ", then " + std::to_string(item) + ")");
                 }
                 break;
             }
