@@ -20,6 +20,7 @@ constexpr std::uint8_t kIconWarning = 0;
 constexpr std::uint8_t kIconResult = 5;
 constexpr std::uint8_t kIconWait = 7;
 constexpr std::uint8_t kMessageBoxModeWait = 2;
+constexpr std::uint8_t kAnswersBackAlone = 2;  // message_box_answers: the back key alone
 constexpr std::uint16_t kSavedMessages[] = {249, 254, 343, 346};
 constexpr std::uint32_t kCheckRowFirst = 12382;
 constexpr std::uint8_t kCheckLabelNone = 255;
@@ -88,6 +89,12 @@ ScreenWidget* UI_ScreenMessageBox_Build(ScreenWidget* opener, std::uint32_t argu
     UI_Handle_Release(argument);
     ScreenWidget* screen = GUI_CreateScreen(SCREEN_MESSAGE_BOX, PAGE_MESSAGE_BOX, nullptr, opener,
                                             0, nullptr, nullptr);
+    // The page shows this box's back key alone, and drawn: the button items the layout's other
+    // users show there are not on this screen (their state bytes may still say shown, and the
+    // button's touch area would take the back key's touches), and a box before it may have hidden
+    // the back key.
+    UiVar_message_box_answers = kAnswersBackAlone;
+    UiVar_message_box_back_state = ITEM_STATE_SHOWN;
     GUI_CreateItem(&screen->header, 0, UI_Item_FindDescriptor(ITEM_POPUP_BACK), UI_Item_OnBack,
                    nullptr, nullptr);
     UI_Widget_AddElement(&screen->header, 0, WID_MSG_ICON, nullptr, nullptr);

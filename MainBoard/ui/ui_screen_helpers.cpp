@@ -317,6 +317,9 @@ std::uint32_t UI_ScreenDialog_Init(ScreenWidget* screen) {
     // A box that hid the message box's back key for its own pages (the USB configuration's wait,
     // the TDL file transfer) leaves the variable behind; a new dialog starts with it drawn.
     UiVar_message_box_back_state = ITEM_STATE_SHOWN;
+    // Likewise the keys a message box screen left drawn (its back key alone): the dialog's own
+    // buttons and back key; a question on the layout sets its answers after this.
+    UiVar_message_box_answers = 0;
     return 1;
 }
 

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <mutex>
 #include <ostream>
 #include <string>
 
 #include "e2e_system.h"
+#include "gui_display.h"
+#include "gui_element.h"
 #include "gui_widget.h"
 #include "ph_two_point_s1.h"
 #include "ui_codes.h"
@@ -236,7 +239,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, KeyboardUnitE2e, ::testing::ValuesIn(kCases),
 // The general alarm's relay delay takes at most three digits (0-999 s): the cursor stops on the
 // third box and each further digit replaces the one there, so no number above 999 can be typed
 // and what stands in the boxes is stored without a note ("1234" gives 124).
-class GeneralAlarmDelayE2e : public e2e::PhTwoPointE2e {};
+class GeneralAlarmDelayE2e : public e2e::PhTwoPointE2e {
+  protected:
+    static constexpr int kNoteExitKey = 4;  // front key of the keyboard's note
+    static bool NoteShown() {
+        std::lock_guard lock(GUI_DisplayLock());
+        WidgetHeader* note = UiTopScreen != nullptr
+                                 ? UI_Widget_FindById(&UiTopScreen->header, WID_NOTE_POPUP)
+                                 : nullptr;
+        return note != nullptr && note->enabled != 0;
+    }
+};
 
 TEST_F(GeneralAlarmDelayE2e, NoNumberAboveThreeDigitsCanBeTyped) {
     struct Typed {
@@ -263,6 +276,52 @@ TEST_F(GeneralAlarmDelayE2e, NoNumberAboveThreeDigitsCanBeTyped) {
         ASSERT_TRUE(KeyboardEnter(200));
         EXPECT_EQ(Top(), SCREEN_GENERAL_ALARM) << "a note or the keyboard is still open";
         EXPECT_EQ(ItemText(WID_GENERAL_ALARM_DELAY), typed.shown);
+    }
+}
+
+// A sign or a point without a digit is no blank entry and reads as 0: the keyboard takes it where
+// 0 lies in the range and the delay becomes 0; with a digit after them the number is checked
+// against the range ("-.5": too low, the keyboard stays with its note).
+TEST_F(GeneralAlarmDelayE2e, SignOrPointAloneGivesZero) {
+    struct Typed {
+        const char16_t* keys;
+        const char16_t* shown;  // nothing: the note of a value too low, the keyboard stays
+    };
+    const Typed kTyped[] = {{u"-", u"0"}, {u".", u"0"}, {u"-.", u"0"}, {u"-.5", nullptr}};
+    ASSERT_NO_FATAL_FAILURE(StartDigitalPh(e2e::PlainPhImage(250.0F, 10.0F)));
+    RunMs(2000);
+    ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
+    ASSERT_TRUE(FrontKey(kConfigKey));
+    RunMs(100);
+    ASSERT_NO_FATAL_FAILURE(TouchConfigRow(kGeneralAlarmRow));
+    ASSERT_EQ(Top(), SCREEN_GENERAL_ALARM);
+    ASSERT_TRUE(Touch(WID_GENERAL_ALARM_RELAY));
+    ASSERT_TRUE(Choose(u"#2"));
+    for (const Typed& typed : kTyped) {
+        SCOPED_TRACE(
+            std::string(typed.keys, typed.keys + std::char_traits<char16_t>::length(typed.keys)));
+        // A delay of 45 s first, so that a value not taken shows.
+        ASSERT_TRUE(Touch(WID_GENERAL_ALARM_DELAY));
+        ASSERT_TRUE(TypeOnKeyboard(u"\b\b\b45"));
+        ASSERT_TRUE(KeyboardEnter(200));
+        ASSERT_EQ(ItemText(WID_GENERAL_ALARM_DELAY), u"45");
+        ASSERT_TRUE(Touch(WID_GENERAL_ALARM_DELAY));
+        ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+        ASSERT_TRUE(TypeOnKeyboard(typed.keys));
+        ASSERT_TRUE(KeyboardEnter(200));
+        if (typed.shown == nullptr) {
+            EXPECT_EQ(Top(), SCREEN_KEYBOARD);
+            EXPECT_TRUE(NoteShown());
+            ASSERT_TRUE(FrontKey(kNoteExitKey));
+            RunMs(100);
+            ASSERT_TRUE(TouchKey(UI_KEYBOARD_BACK_KEY));
+            RunMs(200);
+            ASSERT_EQ(Top(), SCREEN_GENERAL_ALARM);
+            EXPECT_EQ(ItemText(WID_GENERAL_ALARM_DELAY), u"45");
+        } else {
+            EXPECT_EQ(Top(), SCREEN_GENERAL_ALARM) << "a note or the keyboard is still open";
+            EXPECT_EQ(ItemText(WID_GENERAL_ALARM_DELAY), typed.shown);
+        }
     }
 }
 

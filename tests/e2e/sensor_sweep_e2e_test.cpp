@@ -18,6 +18,7 @@
 
 #include "app_channel.h"
 #include "app_channel_setup.h"
+#include "gui_element.h"
 #include "sim_catalogue.h"
 #include "sim_connect.h"
 #include "sim_editors.h"
@@ -213,6 +214,37 @@ TEST_P(SensorSweep, EveryScreenAnswersAfterEachPopup) {
     const Branch& branch = BranchNamed(branch_name);
     ASSERT_NO_FATAL_FAILURE(Sweep(branch));
     Report((std::string(sensor.name) + "/" + branch.name).c_str(), started);
+}
+
+// With the analog conductivity cell the INFO menu's first row (the sensor monitor of a digital
+// sensor) has nothing to show: key 4 on it opens a message box saying so, which a user closes by
+// its front key 4 or by a touch of its Back (the touch reaches the Back drawn there, no other
+// button of the layout), back onto the INFO menu.
+class AnalogCellInfoNote : public SensorSweep {};
+
+TEST_F(AnalogCellInfoNote, ClosesByKeyAndByTouch) {
+    constexpr int kMenuKey = 4;  // measurement screen: its menu; home menu: CONFIG
+    constexpr int kInfoKey = 1;  // home menu
+    constexpr int kEnter = 4;
+    constexpr int kBack = 3;  // INFO menu
+    ASSERT_NO_FATAL_FAILURE(StartWith(kSensors[2]));
+    ASSERT_TRUE(FrontKey(kMenuKey));
+    for (const bool by_touch : {false, true}) {
+        SCOPED_TRACE(by_touch ? "Back touched" : "front key 4");
+        ASSERT_EQ(Top(), SCREEN_HOME_MENU);
+        ASSERT_TRUE(FrontKey(kInfoKey));
+        ASSERT_EQ(Top(), SCREEN_INFO_MENU);
+        ASSERT_TRUE(FrontKey(kEnter));
+        ASSERT_EQ(Top(), SCREEN_MESSAGE_BOX);
+        if (by_touch) {
+            ASSERT_TRUE(Touch(ITEM_POPUP_BACK));
+        } else {
+            ASSERT_TRUE(FrontKey(kEnter));
+        }
+        EXPECT_TRUE(RunUntil([this] { return Top() == SCREEN_INFO_MENU; }, 100))
+            << "top 0x" << std::hex << Top();
+        ASSERT_TRUE(FrontKey(kBack));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Panel, SensorSweep,

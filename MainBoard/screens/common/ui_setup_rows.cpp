@@ -53,6 +53,19 @@ void ShowWithText(W* widget, std::uint16_t text_id) {
     SetState(widget->state, ITEM_STATE_SHOWN);
 }
 
+// A text of a sign, a point or both and nothing else (what the number keyboard's sign and point
+// keys leave without a digit).
+bool NoDigits(const char* text) {
+    const char* c = text;
+    if (*c == '-' || *c == '+') {
+        ++c;
+    }
+    if (*c == '.') {
+        ++c;
+    }
+    return c != text && *c == '\0';
+}
+
 }  // namespace
 
 void ShowText(MenuItemWidget* item, std::uint16_t text_id) {
@@ -145,11 +158,17 @@ bool ParseNumber(const char16_t* text, float* out) {
     const char* first = narrow[0] == '+' ? narrow + 1 : narrow;
     float value = 0.0F;
     const auto [end, error] = std::from_chars(first, narrow + n, value);
-    if (error != std::errc{} || end == first) {
-        return false;
+    if (error == std::errc{} && end != first) {
+        *out = value;
+        return true;
     }
-    *out = value;
-    return true;
+    // A sign and a point without a digit: the number keyboard's check read it as 0 and accepted
+    // it where 0 lies in the range, so the field takes 0 as well.
+    if (NoDigits(narrow)) {
+        *out = 0.0F;
+        return true;
+    }
+    return false;
 }
 
 std::uint32_t AskSave(ScreenWidget** top, const AppEvent* event, ItemFn yes, ItemFn no) {

@@ -50,7 +50,8 @@ void RefreshScreen(WidgetHeader* from);
 // released).
 std::uint32_t RequestHandle(KeyboardRequest* request, std::uint32_t* handle);
 // Reads a decimal number (optional blanks and sign, digits, a point) from a UTF-16 text, locale
-// independent. False, with out untouched, when the text holds no number.
+// independent. A sign or a point without a digit reads as 0, as the number keyboard reads it.
+// False, with out untouched, when the text holds no number.
 bool ParseNumber(const char16_t* text, float* out);
 // Posts into GuiEventQueue (dropped when the ring is full).
 using screen_parts::Post;
