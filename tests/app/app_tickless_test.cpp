@@ -360,9 +360,12 @@ TEST(AppTickless, AnOutsideInterruptDuringAHoldSeesTheCurrentTick) {
         run.Harness().Start();
         // The interrupt leaves the kernel idle, so its exit may already begin the hold.
         const std::uint64_t holds0 = VT_TICKER_GetHoldCount_i();
+        // The entry lies between before_a and at_a: this thread may be held off between the two.
         std::uint64_t tick_a = 0;
+        std::uint64_t before_a = 0;
         std::uint64_t at_a = 0;
         {
+            before_a = plat::MonotonicNs();
             vantor::InterruptContext irq;
             tick_a = Delivered();
             at_a = plat::MonotonicNs();
@@ -372,8 +375,18 @@ TEST(AppTickless, AnOutsideInterruptDuringAHoldSeesTheCurrentTick) {
         // A reader on this thread, outside interrupt context, counts the held ticks in.
         const std::uint64_t read_before = plat::MonotonicNs();
         const std::uint32_t read = RTOS_OSAL_WIN32_OSGetTickValue();
+        const std::uint64_t delivered = Delivered();
+        const std::uint64_t read_after = plat::MonotonicNs();
         const std::uint32_t system_time = VT_TIMER_GetSystemTime();
-        EXPECT_LE(Delivered() + 100, static_cast<std::uint64_t>(read)) << "the ticks were held";
+        // A hold lasts at most VT_TICKER_MAX_HELD_TICKS ms: a reader held off until 100 ms before
+        // its end may find the ticks delivered, as they should be by then.
+        const std::uint64_t held_ms = (read_after - before_a) / 1000000;
+        if (held_ms + 100 < VT_TICKER_MAX_HELD_TICKS) {
+            EXPECT_LE(delivered + 100, static_cast<std::uint64_t>(read)) << "the ticks were held";
+        } else {
+            test_support::NoteUnmeasurable("the reader came " + std::to_string(held_ms) +
+                                           " ms after the hold began, past its end less 100 ms");
+        }
         EXPECT_GE(read - tick_a, (read_before - at_a) / 1000000 - 2);
         EXPECT_GE(system_time, (read_before - at_a) / 1000000 - 2);
         std::uint64_t tick_b = 0;
@@ -388,7 +401,7 @@ TEST(AppTickless, AnOutsideInterruptDuringAHoldSeesTheCurrentTick) {
         // Tick n falls due at start + n ms: every tick due at the entry was delivered first, and
         // none that was not due yet.
         EXPECT_GE(tick_b - tick_a, (before_b - at_a) / 1000000 - 2);
-        EXPECT_LE(tick_b - tick_a, (after_b - at_a) / 1000000 + 2);
+        EXPECT_LE(tick_b - tick_a, (after_b - before_a) / 1000000 + 2);
         EXPECT_GE(tick_b, read);
     }
     EXPECT_EQ(observed.out_of_order.load(), 0);

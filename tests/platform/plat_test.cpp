@@ -465,13 +465,13 @@ TEST(PlatDeadlineTimer, AHoldFromAnotherThreadDoesNotWakeTheSleepingThread) {
     const long thread_id = probe.thread_id.load();
     const std::uint64_t switches0 = VoluntarySwitches(thread_id);
     const std::uint64_t faults0 = MajorFaults(thread_id);
+    const int calls0 = probe.calls.load();
     int rounds = 0;
     // Holds made only once the deadline they took over had come (the thread may have woken for
     // it already), or tried while a call was still under way (the thread may have waited for the
     // queue's lock on its way out of the call).
     int late_holds = 0;
     for (; rounds < kRounds; ++rounds) {
-        const int calls = probe.calls.load();
         // Between two calls: a call still under way refuses the hold.
         std::uint64_t taken_over = 0;
         bool refused = false;
@@ -483,7 +483,10 @@ TEST(PlatDeadlineTimer, AHoldFromAnotherThreadDoesNotWakeTheSleepingThread) {
         if (refused || plat::MonotonicNs() >= taken_over) {
             ++late_holds;
         }
-        if (!wait_for_calls(calls + static_cast<int>(kHeld) + 1)) {
+        // No call is made from here to the hold's end, where the held calls and the one after
+        // them are made together.
+        const int held_from = probe.calls.load();
+        if (!wait_for_calls(held_from + static_cast<int>(kHeld) + 1)) {
             break;
         }
         // Let the call that was counted return before the next hold is tried.
@@ -492,15 +495,20 @@ TEST(PlatDeadlineTimer, AHoldFromAnotherThreadDoesNotWakeTheSleepingThread) {
     // Waits for a page to be read back in (a loaded machine) are no wake-ups of the timer.
     const std::uint64_t waits = VoluntarySwitches(thread_id) - switches0;
     const std::uint64_t switches = waits - std::min(waits, MajorFaults(thread_id) - faults0);
+    // Calls no hold covered: the one each hold's end is for, and those this thread, held off by a
+    // loaded machine, let fall due before it came to a round's hold.
+    const int unheld = probe.calls.load() - calls0 - rounds * static_cast<int>(kHeld);
     timer.Stop();
     ASSERT_EQ(rounds, kRounds);
-    // One wake-up a round; a thread woken at the taken-over deadline as well would take two. A
-    // hold made late may cost that second wake-up too, and a few more are left for other waits
-    // of a loaded machine. With half the holds late the two cannot be told apart.
+    // One wake-up for each call no hold covered; the held calls are made with the call at their
+    // hold's end. A thread woken at the taken-over deadline as well would take one more a round. A
+    // hold made late may cost that wake-up too, and a few more are left for other waits of a
+    // loaded machine. With half the holds late the two cannot be told apart.
     constexpr int kSlack = kRounds / 2;
-    if (kRounds + late_holds + kSlack < 2 * kRounds) {
-        EXPECT_LE(switches, static_cast<std::uint64_t>(kRounds + late_holds + kSlack))
-            << late_holds << " of " << kRounds << " holds came late or during a call";
+    if (late_holds + kSlack < kRounds) {
+        EXPECT_LE(switches, static_cast<std::uint64_t>(unheld + late_holds + kSlack))
+            << late_holds << " of " << kRounds << " holds came late or during a call, " << unheld
+            << " calls no hold covered";
     } else {
         test_support::NoteUnmeasurable(std::to_string(late_holds) + " of " +
                                        std::to_string(kRounds) +
