@@ -122,7 +122,7 @@ class PhTemperatureCalE2e : public e2e::SensorCatalogueE2e {
 
 // The whole calibration by touch. The live step draws no reference field, and neither a touch nor
 // the front keys reach one there: key 1 (walking the keys the page shows) moves the focus from
-// Next to Cancel, not to a field nobody sees whose keyboard (key 4) would refuse any reference.
+// Cancel to Back, not to a field nobody sees whose keyboard (key 4) would refuse any reference.
 // After the live step the reference page shows the field with the live 25.0, the keyboard it opens
 // reads "°C", 30.0 typed and Enter put 30.0 in the field, Next gives the offset 5.0 degC, Adjust
 // saves it into the sensor (page 33 written, the reference and offset in its user data), Done
@@ -131,10 +131,11 @@ TEST_F(PhTemperatureCalE2e, ReferenceTypedByTouchIsSavedIntoTheSensorsUserData) 
     ASSERT_NO_FATAL_FAILURE(OpenLiveStep());
     EXPECT_FALSE(Touchable(WID_CAL_PROC_REFERENCE));
     EXPECT_FALSE(ItemShown(WID_CAL_PROC_REFERENCE));
-    ASSERT_EQ(FocusedItem(), WID_CAL_WIZARD_NEXT);
+    // The focus is where the page draws its highlight (Cancel); key 1 walks the keys it shows.
+    ASSERT_EQ(FocusedItem(), WID_CAL_WIZARD_CANCEL);
     ASSERT_TRUE(FrontKey(1));
     RunTicking([] { return false; }, 10);
-    EXPECT_EQ(FocusedItem(), WID_CAL_WIZARD_CANCEL);
+    EXPECT_EQ(FocusedItem(), WID_CAL_WIZARD_BACK);
 
     ASSERT_TRUE(RunTicking([] { return CalStepIndex != kLiveStep; }, kStabilityPasses))
         << "the live step never moved on";

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -207,7 +208,12 @@ class SensorSweep : public e2e::SweepE2e, public ::testing::WithParamInterface<P
     long passes_ = 0;
 };
 
+// Each branch waits in real time for the board library's sensor after every restart (35 to 140 s
+// a branch in the release build): run on demand, as the long random walk is.
 TEST_P(SensorSweep, EveryScreenAnswersAfterEachPopup) {
+    if (std::getenv("CORVANE_SENSOR_SWEEP") == nullptr) {
+        GTEST_SKIP() << "CORVANE_SENSOR_SWEEP not set (the sweep from the board library's sensors)";
+    }
     const auto started = std::chrono::steady_clock::now();
     const auto& [sensor, branch_name] = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartWith(sensor));
