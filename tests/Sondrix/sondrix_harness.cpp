@@ -246,8 +246,8 @@ std::optional<Answer> BoardHarness::Transact(std::uint8_t device_class, std::uin
     payload.insert(payload.end(), data.begin(), data.end());
     Bytes storage;
     auto frame = Answered(Exchange(Request(LINK_FRAME_DATA, payload)), storage);
-    // A guard against a board that never finishes, not a speed figure: the worker answers busy until
-    // its next 20 ms step, and a loaded machine may hold its thread off for a second or more.
+    // A guard against a board that never finishes, not a speed figure: the worker answers busy
+    // until its next 20 ms step, and a loaded machine may hold its thread off for a second or more.
     const auto deadline = Clock::now() + test_support::Scaled(std::chrono::milliseconds(10000));
     Bytes message;
     while (frame) {
