@@ -54,26 +54,6 @@ bool Abandon(const std::string& temporary) {
     return false;
 }
 
-// Writes bytes into a fresh file at temporary and puts them on the disk; on a failure the file is
-// removed and errno says why.
-bool WriteTemporary(const std::string& temporary, const std::uint8_t* bytes, std::size_t size) {
-    const int descriptor = CreateFreshFile(temporary);
-    if (descriptor < 0) {
-        return false;
-    }
-    bool written = WriteAll(descriptor, bytes, size) && fsync(descriptor) == 0;
-    int error = errno;
-    if (close(descriptor) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        errno = error;
-        return Abandon(temporary);
-    }
-    return true;
-}
-
 // A descriptor closed when it goes out of scope.
 class Descriptor {
   public:
@@ -103,6 +83,36 @@ int OpenAt(int folder, const std::string& name, int flags, mode_t mode = 0) {
         descriptor = openat(folder, name.c_str(), flags | O_CLOEXEC, mode);
     } while (descriptor < 0 && errno == EINTR);
     return descriptor;
+}
+
+// Writes bytes into a fresh file name below folder (AT_FDCWD: name is a path) and puts them on the
+// disk. Whatever was under the name goes first: a link is removed, never followed; a folder stays
+// and fails the write. On a failure the file is removed and errno says why.
+bool WriteFreshAt(int folder, const std::string& name, const std::uint8_t* bytes,
+                  std::size_t size) {
+    if (unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+        return false;
+    }
+    Descriptor file(OpenAt(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+    if (file.get() < 0) {
+        return false;
+    }
+    bool written = WriteAll(file.get(), bytes, size) && fsync(file.get()) == 0;
+    int error = errno;
+    if (!file.Close() && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        unlinkat(folder, name.c_str(), 0);
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+bool WriteTemporary(const std::string& temporary, const std::uint8_t* bytes, std::size_t size) {
+    return WriteFreshAt(AT_FDCWD, temporary, bytes, size);
 }
 
 // The folder name below folder, made when missing and opened without following a link.
@@ -143,21 +153,11 @@ bool ReplaceBelow(int folder, const std::string& name, const std::uint8_t* bytes
         return false;
     }
     const std::string temporary = ReplacementPathOf(name);
-    if (unlinkat(folder, temporary.c_str(), 0) != 0 && errno != ENOENT) {
+    if (!WriteFreshAt(folder, temporary, bytes, size)) {
         return false;
     }
-    Descriptor file(OpenAt(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
-    if (file.get() < 0) {
-        return false;
-    }
-    bool written = WriteAll(file.get(), bytes, size) && fsync(file.get()) == 0;
-    int error = errno;
-    if (!file.Close() && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written || renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
-        error = written ? errno : error;
+    if (renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+        const int error = errno;
         unlinkat(folder, temporary.c_str(), 0);
         errno = error;
         return false;
