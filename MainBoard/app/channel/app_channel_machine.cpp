@@ -236,6 +236,9 @@ using namespace channel_machine;
 
 void APP_CHANNEL_InitMachine() {
     static constexpr ChannelEventHandler kHandler = {.ready = Ready, .handle = Handle};
+    for (ChannelMachineState& machine : g_machines) {
+        machine = ChannelMachineState{};  // a start: no prompt shown or open yet on any channel
+    }
     APP_CHANNEL_SetEventHandler(&kHandler);
 }
 

@@ -25,7 +25,8 @@ inline constexpr std::uint8_t APP_CHANNEL_RECORD_KEY_NONE = 255;  // the empty s
 
 // ---- Start-up, reset ----------------------------------------------------------------------------
 
-// Installs the machine into the dispatcher's handler slot. Start-up; tests.
+// Installs the machine into the dispatcher's handler slot, every channel's machine state at its
+// power-on values (no prompt shown or open). Start-up; tests.
 void APP_CHANNEL_InitMachine();
 // The start screen's call once the board check has passed: the running calibration's record of
 // the data dictionary is cleared, every sensor channel's ring emptied and each channel reset.
