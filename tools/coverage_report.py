@@ -15,9 +15,17 @@ them ran. Writes into the build folder:
                            documents write in backticks (qualified, or by their last components:
                            a method by class and name or by name, functions in anonymous
                            namespaces too), and how many named ones the code has; lambdas
-                           inside named functions on lines of their own
+                           inside named functions on lines of their own. With --reasons FILE
+                           the ones the file gives a reason for (no user of this product can
+                           reach them, say) are listed apart under their reasons, those without
+                           one first, and a name the file lists that ran or no longer exists
+                           is named too, so the file stays true.
 
-Usage: coverage_report.py BUILD_DIR SOURCE_DIR [--named DOC ...] [--jobs N]
+Reasons file: a line "[reason]" starts a reason; each further line names a function under it as
+the report writes it, or by its last components ("Cls::Method", a lambda as "Fn::{lambda#1}");
+"#" starts a comment, blank lines are skipped.
+
+Usage: coverage_report.py BUILD_DIR SOURCE_DIR [--named DOC ...] [--reasons FILE] [--jobs N]
 Prints the summary. Not a check: it counts nothing against a threshold.
 """
 
@@ -218,7 +226,40 @@ def backticked_names(documents):
     return names
 
 
-def named_report(functions, documents):
+def read_reasons(path):
+    """The reasons file as {name: reason}, in its order. A name before any reason, or a reason
+    with no names, is refused (ValueError with the line)."""
+    reasons, reason, named = {}, None, 0
+    with open(path, encoding='utf-8') as f:
+        for number, raw in enumerate(f, 1):
+            line = raw.split('#', 1)[0].strip()
+            if not line:
+                continue
+            if line.startswith('[') and line.endswith(']'):
+                if reason is not None and named == 0:
+                    raise ValueError(f'{path}:{number}: reason before it names no function')
+                reason, named = line[1:-1].strip(), 0
+            elif reason is None:
+                raise ValueError(f'{path}:{number}: "{line}" has no reason above it')
+            else:
+                reasons[line] = reason
+                named += 1
+    if reason is not None and named == 0:
+        raise ValueError(f'{path}: the last reason names no function')
+    return reasons
+
+
+def reason_of(name, reasons):
+    """The reason given for a reported name: by the whole name or by its last components."""
+    parts = name.split('::')
+    for at in range(len(parts)):
+        reason = reasons.get('::'.join(parts[at:]))
+        if reason is not None:
+            return '::'.join(parts[at:]), reason
+    return None, None
+
+
+def named_report(functions, documents, reasons=None):
     """The functions whose name a document writes in backticks, by their qualified name or any
     shorter one down to the last component (lookup_names), in anonymous namespaces too, and the
     never-run ones among them. A lambda (or a member of a local class) is no function of its own
@@ -242,16 +283,42 @@ def named_report(functions, documents):
              f'# and {len(local)} lambdas or local class members inside them, '
              f'{len(never_local)} never ran (each on its own line, under its function\'s name)',
              '']
+    reasons = reasons or {}
+    entries = {**named, **local}
+    explained = collections.defaultdict(list)
+    used = set()
     by_folder = collections.defaultdict(list)
     for key in never + never_local:
-        by_folder[os.path.dirname(key[0])].append(key)
+        listed, reason = reason_of(entries[key]['name'], reasons)
+        if reason is None:
+            by_folder[os.path.dirname(key[0])].append(key)
+        else:
+            explained[reason].append(key)
+            used.add(listed)
+
+    def place(key):
+        relative, line, _ = key
+        return f'    {entries[key]["name"]}  ({os.path.basename(relative)}:{line})'
+
+    if reasons:
+        unexplained = sum(len(keys) for keys in by_folder.values())
+        lines.append(f'# never run with no reason given: {unexplained}')
     for folder in sorted(by_folder):
         lines.append(f'{folder}/')
-        for key in sorted(by_folder[folder]):
-            relative, line, _ = key
-            name = (named.get(key) or local[key])['name']
-            lines.append(f'    {name}  ({os.path.basename(relative)}:{line})')
-    return '\n'.join(lines) + '\n', lines[0][2:] + ' ' + lines[1][2:]
+        lines.extend(place(key) for key in sorted(by_folder[folder]))
+    if reasons:
+        lines += ['', f'# never run for a reason given: {len(never) + len(never_local) - unexplained}']
+        for reason in dict.fromkeys(reasons.values()):
+            if explained[reason]:
+                lines.append(f'[{reason}]')
+                lines.extend(place(key) for key in sorted(explained[reason]))
+        stale = [name for name in reasons if name not in used]
+        lines += ['', f'# given a reason but ran, or no such named function: {len(stale)}']
+        lines.extend(f'    {name}' for name in stale)
+    counts = lines[0][2:] + ' ' + lines[1][2:]
+    if reasons:
+        counts += f'; {unexplained} of them with no reason given, {len(stale)} reasons stale'
+    return '\n'.join(lines) + '\n', counts
 
 
 def main():
@@ -259,11 +326,21 @@ def main():
     parser.add_argument('build_dir')
     parser.add_argument('source_dir')
     parser.add_argument('--named', nargs='+', default=[], metavar='DOC')
+    parser.add_argument('--reasons', metavar='FILE')
     parser.add_argument('--jobs', type=int, default=os.cpu_count() or 4)
     args = parser.parse_args()
     build_dir = os.path.realpath(args.build_dir)
     source_dir = os.path.realpath(args.source_dir)
 
+    reasons = None
+    if args.reasons:
+        if not args.named:
+            parser.error('--reasons needs --named')
+        try:
+            reasons = read_reasons(args.reasons)
+        except (OSError, ValueError) as error:
+            print(f'coverage_report: {error}', file=sys.stderr)
+            return 2
     functions, objects = collect(build_dir, source_dir, args.jobs)
     if not functions:
         print('coverage_report: no coverage notes found (was the build made with coverage?)',
@@ -289,7 +366,7 @@ def main():
     print(f'{objects} objects read')
     print(summary, end='')
     if args.named:
-        text, counts = named_report(functions, args.named)
+        text, counts = named_report(functions, args.named, reasons)
         path = os.path.join(build_dir, 'coverage-named-never-run.txt')
         with open(path, 'w', encoding='utf-8') as f:
             f.write(text)

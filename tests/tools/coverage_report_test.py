@@ -129,6 +129,42 @@ class NamedViewOfARun(unittest.TestCase):
         self.assertIn("    UI_Hidden_Never  (view.cpp:3)", text)
         self.assertIn("    UI_Run::{lambda#1}  (view.cpp:15)", text)
 
+    def test_reasons_set_the_explained_apart_and_name_the_stale(self):
+        reasons = {"UI_Never": "no caller", "Meter::RequestPoint": "no caller",
+                   "UI_Run": "a reason for a function that ran", "UI_Gone": "none such"}
+        text, counts = report.named_report(self.functions, [str(self.document)], reasons)
+        sections = text.split("\n\n")
+        unexplained = [line.split("  (")[0].strip() for line in sections[1].splitlines()
+                       if line.startswith("    ")]
+        # a lambda's own line is not explained by its function's reason
+        self.assertEqual(set(unexplained), {"UI_Hidden_Never", "UI_Never::{lambda#1}",
+                                            "UI_Run::{lambda#1}"})
+        self.assertIn("[no caller]\n    ns::Meter::RequestPoint  (view.cpp:12)\n"
+                      "    UI_Never  (view.cpp:19)", sections[2])
+        self.assertIn("with no reason given: 3", text)
+        self.assertIn("given a reason but ran, or no such named function: 2\n    UI_Run\n"
+                      "    UI_Gone", text)
+        self.assertIn("3 of them with no reason given, 2 reasons stale", counts)
+
+    def test_reasons_file_is_read_and_refused_when_malformed(self):
+        cases = [("[no caller]\nUI_Never  # comment\n\n[other]\nA::B\n",
+                  {"UI_Never": "no caller", "A::B": "other"}),
+                 ("UI_Never\n", "has no reason above it"),
+                 ("[empty]\n[no caller]\nUI_Never\n", "names no function"),
+                 ("[no caller]\nUI_Never\n[last]\n", "names no function")]
+        for content, expected in cases:
+            with self.subTest(content):
+                path = self.build / "reasons.txt"
+                path.write_text(content)
+                if isinstance(expected, dict):
+                    self.assertEqual(report.read_reasons(str(path)), expected)
+                    continue
+                done = subprocess.run([sys.executable, report.__file__, str(self.build),
+                                       str(self.source), "--named", str(self.document),
+                                       "--reasons", str(path)], capture_output=True, text=True)
+                self.assertEqual(done.returncode, 2)
+                self.assertIn(expected, done.stderr)
+
     def test_named_without_a_document_is_refused(self):
         done = subprocess.run([sys.executable, report.__file__, str(self.build), str(self.source),
                                "--named"], capture_output=True, text=True)
