@@ -341,10 +341,10 @@ void PhTwoPointWizardE2e::RunCancelledOnTheSecondPoint() {
                                           ShownFrame().data()));
 }
 
-void PhTwoPointWizardE2e::StartInBuffer7() {
+void PhTwoPointWizardE2e::StartInBuffer7(const Image& image) {
     ASSERT_NO_FATAL_FAILURE(PutSensorInBuffer(Sensor(), kMvAtPh700, 7.0F, kCelsius));
     Sensor().SetProcessedBits(kCalStateAt, kCalStateWriting);
-    ASSERT_NO_FATAL_FAILURE(StartDigitalPh(S1Image()));
+    ASSERT_NO_FATAL_FAILURE(StartDigitalPh(image));
     ASSERT_TRUE(
         RunUntil([] { return SensorFloat(32) == kMvAtPh700 && SensorFloat(11) > 24.9F; }, 1000));
 }

@@ -77,8 +77,9 @@ class PhTwoPointWizardE2e : public PhTwoPointE2e {
     // manual stability; Cal opens the wizard on the prompt of buffer 1.
     void OpenWizardInBuffer7();
     // Its two halves: the sensor in the pH 7.00 buffer and the channel running on the measurement
-    // screen; then Calibrate Sensor and Cal, up to the wizard's prompt of buffer 1.
-    void StartInBuffer7();
+    // screen (S1's sensor unless another memory is given); then Calibrate Sensor and Cal, up to
+    // the wizard's prompt of buffer 1.
+    void StartInBuffer7(const Image& image = S1Image());
     void OpenWizardOnTheRunningSensor();
     // The sensor moved into another buffer at 25 degC (its potential in mV and pH), and rested
     // there until the calibration's ten-sample average follows it.
