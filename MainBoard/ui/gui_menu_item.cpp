@@ -79,12 +79,27 @@ MenuItemWidget* GUI_CreateItem(WidgetHeader* parent, std::uintptr_t value,
     item->flag = descriptor->flag;
     item->descriptor = descriptor;
     item->on_activate = on_activate;
+    item->choices = UI_ITEM_NOT_A_CHOICE;
     EmptyText(item->text);
     if (item->state != nullptr) {
         *item->state = ITEM_STATE_SHOWN;
     }
     GUI_AppendChild(parent, &item->header);
     return item;
+}
+
+void UI_Item_SetChoices(MenuItemWidget* item, std::uint8_t count) {
+    if (item != nullptr) {
+        item->choices = count;
+    }
+}
+
+bool UI_Item_CanFocus(const WidgetHeader* widget) {
+    if (widget == nullptr || widget->release != ReleaseItem) {
+        return true;
+    }
+    const std::uint8_t choices = reinterpret_cast<const MenuItemWidget*>(widget)->choices;
+    return choices == UI_ITEM_NOT_A_CHOICE || choices >= 2;
 }
 
 std::uint32_t GUI_ItemHandler(WidgetHeader* widget, const AppEvent* event) {
@@ -102,10 +117,22 @@ std::uint32_t GUI_ItemHandler(WidgetHeader* widget, const AppEvent* event) {
             const std::uint32_t id = item->descriptor->id;
             const auto highlight = static_cast<std::uint16_t>(item->descriptor->highlight);
             item->on_activate(item);
-            // on_activate may have closed the screen and released the item with it.
-            if ((id < kSoftKeyFirst || id > kSoftKeyLast) && screen != nullptr &&
-                UI_Widget_FindById(&screen->header, id) != nullptr) {
+            // on_activate may have closed the screen and released the item with it. A touched
+            // item takes the focus, unless it is no stop of it (a choice that offers nothing to
+            // choose).
+            const WidgetHeader* still =
+                screen != nullptr && (id < kSoftKeyFirst || id > kSoftKeyLast)
+                    ? UI_Widget_FindById(&screen->header, id)
+                    : nullptr;
+            if (still != nullptr && UI_Item_CanFocus(still)) {
                 UI_Screen_SetFocus(screen, id, highlight);
+            } else if (still != nullptr && screen->focused_element != highlight) {
+                // The key look highlighted the item; the highlight goes back to the focus, which
+                // is what the front keys act on.
+                const std::uint16_t focused = screen->focused_element;
+                if (focused > 0xFF || !GUI_HighlightElement(static_cast<std::int16_t>(focused))) {
+                    GUI_HighlightElement(-1);
+                }
             }
             break;
         }

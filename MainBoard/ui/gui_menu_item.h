@@ -76,7 +76,12 @@ struct MenuItemWidget {
     std::uint8_t* flag;
     const ItemDescriptor* descriptor;
     ItemFn on_activate;  // short release; none: nothing
+    // A choice field's count of entries its list offers (UI_Item_SetChoices); UI_ITEM_NOT_A_CHOICE
+    // for every other item.
+    std::uint8_t choices;
 };
+
+inline constexpr std::uint8_t UI_ITEM_NOT_A_CHOICE = 0xFF;
 
 // Takes an item from the menu-item pool, fills it from the descriptor (handler none:
 // GUI_ItemHandler), empties its text buffer, sets its state byte to 0 and appends it as parent's
@@ -84,6 +89,14 @@ struct MenuItemWidget {
 MenuItemWidget* GUI_CreateItem(WidgetHeader* parent, std::uintptr_t value,
                                const ItemDescriptor* descriptor, ItemFn on_activate,
                                WidgetHandlerFn handler, ItemFn on_refresh);
+// A choice field tells how many entries its list offers now (the screen, where it fills or
+// refreshes the field). A field offering fewer than two opens nothing when activated (a list of
+// one entry is never shown), so it is no stop of the focus: neither the first focus nor a stop of
+// the focus key's round (UI_Item_CanFocus).
+void UI_Item_SetChoices(MenuItemWidget* item, std::uint8_t count);
+// False for an item that cannot act when the focus is on it: a choice field offering fewer than
+// two entries. True for every other widget (items not made by GUI_CreateItem included).
+bool UI_Item_CanFocus(const WidgetHeader* widget);
 // The item behaviour: EVT_KEY on the item (key look; short release: on_activate, then the focus
 // unless a soft key or the item has gone), EVT_SET_VALUE {b text id} (items with a text buffer),
 // EVT_ENABLE, EVT_DISABLE, EVT_DESTROY, EVT_REFRESH. Result 1.

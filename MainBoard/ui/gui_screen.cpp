@@ -359,7 +359,7 @@ std::uint32_t IsFocusable(WidgetHeader* widget, std::uint32_t) {
         return 0;
     }
     const ItemDescriptor* row = UI_Item_FindDescriptor(widget->id);
-    if (row == nullptr || widget == &g_default_screen->header) {
+    if (row == nullptr || widget == &g_default_screen->header || !UI_Item_CanFocus(widget)) {
         return 0;
     }
     const auto* item = reinterpret_cast<const MenuItemWidget*>(widget);
@@ -376,7 +376,7 @@ std::uint32_t HighlightsElement(WidgetHeader* widget, std::uint32_t element) {
     }
     const ItemDescriptor* row =
         UI_Item_FindScreenDescriptor(g_default_screen->header.id, widget->id);
-    if (row == nullptr || row->highlight != element) {
+    if (row == nullptr || row->highlight != element || !UI_Item_CanFocus(widget)) {
         return 0;
     }
     const auto* item = reinterpret_cast<const MenuItemWidget*>(widget);

@@ -115,7 +115,7 @@ std::uint32_t Qualifies(ScreenWidget* screen, WidgetHeader* widget) {
         return UI_PagedList_Total(widget) > 0 ? kListRowFirst : kNavFirst;
     }
     const ItemDescriptor* row = UI_Item_FindDescriptor(widget->id);
-    if (row == nullptr) {
+    if (row == nullptr || !UI_Item_CanFocus(widget)) {
         return 0;
     }
     if (row->state != nullptr) {
@@ -519,7 +519,14 @@ std::uint32_t UI_SoftKey_NextInTree(ScreenWidget* screen) {
 
 std::uint32_t UI_SoftKey_NextInList(ScreenWidget* screen) {
     std::uint32_t list[16];
-    const std::uint8_t n = LayoutList(screen, list);
+    const std::uint8_t listed = LayoutList(screen, list);
+    // A field of the list that cannot act (a choice of one entry) is no stop.
+    std::uint8_t n = 0;
+    for (std::uint8_t i = 0; i < listed; ++i) {
+        if (UI_Item_CanFocus(UI_Widget_FindById(&screen->header, list[i]))) {
+            list[n++] = list[i];
+        }
+    }
     if (n == 0) {
         return screen->focused_item;  // nothing to move to
     }

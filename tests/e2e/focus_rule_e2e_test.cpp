@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "cal_data_screens.h"
@@ -23,6 +24,10 @@
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_menus.h"
+#include "ui_screen_channel_setup.h"
+#include "ui_screen_digital_inputs.h"
+#include "ui_screen_maintenance.h"
+#include "ui_screen_qdx_diag.h"
 
 namespace {
 
@@ -37,6 +42,10 @@ constexpr std::uint32_t kFirstListRow = 12289;
 constexpr std::uint16_t kFirstFrontKeyArea = 91;
 constexpr std::size_t kUserManagementRow = 13;  // in ConfigMenuItems
 constexpr int kMaxSteps = 40;
+constexpr std::size_t kSensorInfoRecord = 4;  // in InfoMenuItems
+constexpr std::uint16_t kFirstMenuRowArea = 6;
+constexpr std::uint16_t kHouseArea = 0;  // the title's house and path key
+constexpr std::uint16_t kPathKeyArea = 1;
 
 struct Focus {
     std::uint32_t item;
@@ -235,6 +244,121 @@ TEST_F(FocusRuleE2e, FocusKeyPassesOverStopsThePageDoesNotDraw) {
                              << " (element " << Now().element << "), which the page does not draw";
     }
     EXPECT_GT(seen.size(), 1U) << "key 1 does not move the focus";
+}
+
+// On the one-channel instrument a channel field offers a list of one entry, which never opens (a
+// touch of the field changes nothing), so it is no stop of the focus: the screen opens with the
+// focus elsewhere and drawn, key 1 round the screen never rests on the field, a touch of the field
+// leaves the focus where it was, and key 4 then acts where the focus is (a list, a note or another
+// screen opens, or the frame changes).
+struct OneEntryCase {
+    const char* name;
+    std::uint32_t screen;
+    std::uint32_t field;
+};
+
+class OneEntryFieldE2e : public FocusRuleE2e, public ::testing::WithParamInterface<OneEntryCase> {};
+
+TEST_P(OneEntryFieldE2e, ChannelFieldOfOneEntryIsNoFocusStop) {
+    const OneEntryCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    // Opened over the CONFIG menu, whose title keys it takes over.
+    ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
+    ASSERT_TRUE(FrontKey(kConfigKey));
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CONFIG_MENU; }, 100));
+    Post({EVT_OPEN_SCREEN, c.screen, 0, 0});
+    ASSERT_TRUE(RunUntil([this, &c] { return Top() == c.screen; }, 100));
+    RunMs(100);
+    ASSERT_TRUE(ItemShown(c.field)) << "the channel field is not shown";
+    const std::uint32_t first = Now().item;
+    EXPECT_NE(first, c.field) << "the screen opens with the focus on the channel field";
+    ExpectFocusDrawn("opened");
+
+    std::set<std::uint32_t> seen{first};
+    for (int n = 0; n < kMaxSteps; ++n) {
+        ASSERT_TRUE(FrontKey(kFocusKey));
+        ASSERT_EQ(Top(), c.screen);
+        EXPECT_NE(Now().item, c.field) << "key 1 rests on the channel field after " << n + 1;
+        ExpectFocusDrawn("after key 1");
+        if (!seen.insert(Now().item).second) {
+            break;
+        }
+    }
+    ASSERT_LT(seen.size(), static_cast<std::size_t>(kMaxSteps)) << "no round";
+
+    const std::uint32_t focused = Now().item;
+    ASSERT_TRUE(Touch(c.field));
+    EXPECT_EQ(Top(), c.screen);
+    EXPECT_FALSE(ListOpen()) << "a list of one channel opened";
+    EXPECT_EQ(Now().item, focused) << "the touch took the focus to the channel field";
+    ExpectFocusDrawn("after the touch");
+
+    const std::vector<std::uint8_t> before = ShownFrame();
+    ASSERT_TRUE(FrontKey(kEnterKey));
+    RunMs(100);
+    EXPECT_TRUE(Top() != c.screen || ListOpen() || NoteOpen() || ShownFrame() != before)
+        << "key 4 on item " << focused << " changes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneChannel, OneEntryFieldE2e,
+    ::testing::Values(OneEntryCase{"ChannelSetup", SCREEN_CHANNEL_SETUP, WID_CHS_CHANNEL},
+                      OneEntryCase{"Maintenance", SCREEN_MAINTENANCE, ITEM_MAINT_CHANNEL},
+                      OneEntryCase{"DigitalInputs", SCREEN_DIGITAL_INPUTS, WID_DIGIN_CHANNEL},
+                      OneEntryCase{"QdxDiagnostics", SCREEN_QDX_DIAG, WID_QDX_DIAG_CHANNEL},
+                      OneEntryCase{"CalibrationData", SCREEN_CAL_DATA, WID_CAL_DATA_CHANNEL_FIELD}),
+    [](const ::testing::TestParamInfo<OneEntryCase>& param) {
+        return std::string(param.param.name);
+    });
+
+// Sensor Info, opened from the INFO menu: the title's house is the home key and the path key
+// beside it goes one level up. Key 4 with the highlight on the house and a touch of the house
+// both go to the measurement screen's menu; a touch of the path key goes back to the INFO menu.
+TEST_F(FocusRuleE2e, SensorInfoHouseAnswersKey4AndTouchAlike) {
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    const auto open_sensor_info = [this] {
+        if (Top() != SCREEN_HOME_MENU) {
+            ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
+        }
+        ASSERT_TRUE(FrontKey(kInfoMenuKey));
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_INFO_MENU; }, 100));
+        ASSERT_NE(InfoMenuItems[kSensorInfoRecord].visible & 0xFF, 0U) << "the row is hidden";
+        std::uint16_t shown = 0;
+        for (std::size_t k = 0; k < kSensorInfoRecord; ++k) {
+            shown += (InfoMenuItems[k].visible & 0xFF) != 0 ? 1 : 0;
+        }
+        ASSERT_TRUE(TouchAt(static_cast<std::uint16_t>(kFirstMenuRowArea + shown)));
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_SENSOR_INFO; }, 100));
+        RunMs(100);
+    };
+    struct Case {
+        const char* name;
+        std::uint16_t area;  // touched; none: key 4 with the focus on the house
+        std::uint32_t leads_to;
+    };
+    constexpr std::uint16_t kKey4 = 0xFFFF;
+    constexpr Case kCases[] = {
+        {"key 4 on the house", kKey4, SCREEN_HOME_MENU},
+        {"house touched", kHouseArea, SCREEN_HOME_MENU},
+        {"path key touched", kPathKeyArea, SCREEN_INFO_MENU},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(open_sensor_info());
+        if (c.area == kKey4) {
+            ASSERT_NO_FATAL_FAILURE(FocusOn(WID_HOME_KEY));
+            ExpectFocusDrawn("on the house");
+            ASSERT_TRUE(FrontKey(kEnterKey));
+        } else {
+            ASSERT_TRUE(TouchAt(c.area));
+        }
+        EXPECT_TRUE(RunUntil([this, &c] { return Top() == c.leads_to; }, 100))
+            << "top 0x" << std::hex << Top();
+        if (Top() == SCREEN_INFO_MENU) {
+            ASSERT_TRUE(FrontKey(3));
+            ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME_MENU; }, 100));
+        }
+    }
 }
 
 }  // namespace

@@ -268,6 +268,7 @@ std::uint32_t UI_ScreenCalData_RefreshChannel(MenuItemWidget* field) {
     }
     ChoiceList = {0, g_channel_count, 0, g_channel_texts};
     CalDataChannel = g_channel_count > 0 ? UiChannelChoices[0].channel : 0;
+    UI_Item_SetChoices(field, g_channel_count);
     if (g_channel_count > 0) {
         setup_rows::ShowText(field, g_channel_texts[0], 1);
     }

@@ -407,6 +407,7 @@ std::uint32_t UI_ScreenCalSensor_RefreshChannel(MenuItemWidget* item) {
         }
     }
     ChannelChoices = {0, offered, 0, g_channel_texts};
+    UI_Item_SetChoices(item, offered);
     if (offered == 0) {
         // Nothing to calibrate: the rows below and the keys hide themselves in their refresh.
         ShowText(item, TEXT_ID_EMPTY);

@@ -269,6 +269,7 @@ std::uint32_t UI_ScreenChannelSetup_Init(ScreenWidget* screen) {
 // -------------------------------------------------------------------------------------------
 
 std::uint32_t UI_ScreenChannelSetup_RefreshChannel(MenuItemWidget* item) {
+    UI_Item_SetChoices(item, g_channel_block.count);
     setup_rows::ShowText(
         item, static_cast<std::uint16_t>(TEXT_CHS_CHANNEL_FIRST + ChannelSetupCursor.channel), 1);
     return 1;

@@ -390,6 +390,7 @@ std::uint32_t UI_ScreenDigitalInputs_StoreState(WidgetHeader* widget, const AppE
 // ---- Refresh ------------------------------------------------------------------------------------
 
 std::uint32_t UI_ScreenDigitalInputs_RefreshChannel(MenuItemWidget* item) {
+    UI_Item_SetChoices(item, S().channel_count);
     ShowText(item, UI_OptionList_TextOf(kListChannels, S().channel), 1);
     return 1;
 }
@@ -405,6 +406,7 @@ std::uint32_t UI_ScreenDigitalInputs_RefreshMode(MenuItemWidget* item) {
         s.mode_texts[k] = UI_OptionList_TextOf(kListActions, row->codes[k]);
     }
     s.action = DIGIN_CODE_HOLD;
+    UI_Item_SetChoices(item, s.mode_count);
     ShowText(item, UI_OptionList_TextOf(kListActions, DIGIN_CODE_HOLD), 1);
     return 1;
 }
@@ -413,6 +415,7 @@ std::uint32_t UI_ScreenDigitalInputs_RefreshInput(MenuItemWidget* item) {
     const std::uint8_t* field = CurrentField();
     const std::uint8_t input = field != nullptr && *field < kInputs ? *field : 0;
     S().input_count = field != nullptr ? kInputs : 1;
+    UI_Item_SetChoices(item, S().input_count);
     ShowText(item, UI_OptionList_TextOf(kListInputs, input), 1);
     return 1;
 }

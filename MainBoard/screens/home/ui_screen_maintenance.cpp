@@ -172,6 +172,7 @@ std::uint32_t UI_ScreenMaintenance_ChannelHandler(WidgetHeader* widget, const Ap
 }
 
 std::uint32_t UI_ScreenMaintenance_RefreshChannel(MenuItemWidget* item) {
+    UI_Item_SetChoices(item, ChannelCount());
     SetText(item, ChannelText(UiMaintenanceChannel));
     return 1;
 }

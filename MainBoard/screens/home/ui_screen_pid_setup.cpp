@@ -856,6 +856,8 @@ std::uint32_t UI_ScreenPidSetup_RefreshChoice(MenuItemWidget* item) {
     switch (row) {
         case kChoiceController:
             text = kTextHash1;
+            // One controller: its list never opens.
+            UI_Item_SetChoices(item, PidChoiceListTable[ListRowOf(row)].count);
             break;
         case kChoiceChannel:
             text = ChannelText(UiPidSetup.channel);

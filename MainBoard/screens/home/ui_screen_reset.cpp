@@ -170,6 +170,7 @@ void ShowBoardError(WidgetHeader* widget) {
 }
 
 std::uint32_t RefreshTarget(MenuItemWidget* item) {
+    UI_Item_SetChoices(item, g_choice.count);
     ShowText(item, TargetText(UiResetContext.target));
     if (item->flag != nullptr) {
         *item->flag = 1;

@@ -139,6 +139,7 @@ std::uint32_t UI_ScreenTempSource_Discard(MenuItemWidget* item) {
 
 std::uint32_t UI_ScreenTempSource_RefreshChannel(MenuItemWidget* item) {
     const TempSourceScreenState& s = UiTempSource;
+    UI_Item_SetChoices(item, s.count);
     ShowText(item, s.position < s.count ? s.texts[s.position] : 0);
     return 1;
 }

@@ -308,6 +308,7 @@ MenuItemWidget* UI_ScreenParamSetting_AddChannelRow(WidgetHeader* parent) {
 std::uint32_t UI_ScreenParamSetting_RefreshChannel(MenuItemWidget* item) {
     const bool none = UiParamSetting.choice_count == 0;
     const auto channel = static_cast<std::uint8_t>(item->value);
+    UI_Item_SetChoices(item, UiParamSetting.choice_count);
     setup_rows::ShowText(
         item, none ? TEXT_ID_EMPTY : UI_OptionList_TextOf(UI_OPTION_LIST_CHANNEL_LABELS, channel),
         1);

@@ -392,6 +392,7 @@ std::uint32_t UI_ScreenQdxDiag_Init(ScreenWidget* screen) {
 }
 
 std::uint32_t UI_ScreenQdxDiag_RefreshChannel(MenuItemWidget* item) {
+    UI_Item_SetChoices(item, QdxDiagChoices.count);
     // With no channel on offer the row shows no name and channel 0 stands in: the screen only
     // reads, so any channel will do.
     std::uint16_t text = TEXT_ID_EMPTY;

@@ -302,6 +302,9 @@ void UI_ScreenQdxSetup_ListTdl(ScreenWidget* screen) {
 
 std::uint32_t UI_ScreenQdxSetup_RefreshChannel(MenuItemWidget* item) {
     const std::uint8_t channel = QdxSetupChannel;
+    if (item->header.id == WID_QDX_CHANNEL) {
+        UI_Item_SetChoices(item, QdxChannelChoices.count);
+    }
     setup_rows::ShowText(item, UI_OptionList_TextOf(UI_OPTION_LIST_CHANNEL_LABELS, channel), 1);
     auto* type_element = item->header.id == WID_QDX_SENSOR_TYPE
                              ? reinterpret_cast<ElementWidget*>(item)

@@ -381,6 +381,7 @@ std::uint32_t UI_ScreenSensorInfo_Handle(WidgetHeader* screen, const AppEvent* e
 std::uint32_t UI_ScreenSensorInfo_RefreshChannel(MenuItemWidget* item) {
     const bool none = UiSensorInfoChoice.count == 0;
     const auto channel = static_cast<std::uint8_t>(item->value);
+    UI_Item_SetChoices(item, UiSensorInfoChoice.count);
     setup_rows::ShowText(
         item, none ? TEXT_ID_EMPTY : UI_OptionList_TextOf(UI_OPTION_LIST_CHANNEL_LABELS, channel),
         1);

@@ -215,8 +215,10 @@ ScreenWidget* UI_ScreenService_Build(ScreenWidget* opener, std::uint32_t /*argum
     if (channels > 0) {
         ShowLabel(UI_Widget_AddElement(root, 0, WID_SERVICE_LABEL_CHANNEL, nullptr, nullptr),
                   TEXT_ID_CAL_LABEL_CHAN);
-        ShowText(AddRow(root, WID_SERVICE_CHANNEL, OpenChannelChoices, OnChannelChosen, nullptr),
-                 UiServiceMenu.channels.text_ids[0], channels > 1 ? 1 : 0);
+        MenuItemWidget* channel_row =
+            AddRow(root, WID_SERVICE_CHANNEL, OpenChannelChoices, OnChannelChosen, nullptr);
+        UI_Item_SetChoices(channel_row, channels);
+        ShowText(channel_row, UiServiceMenu.channels.text_ids[0], channels > 1 ? 1 : 0);
         ShowText(
             AddRow(root, WID_SERVICE_RUN_DIAG, UI_ScreenService_OpenDiagnostic, nullptr, nullptr),
             TEXT_DIAGNOSTIC);

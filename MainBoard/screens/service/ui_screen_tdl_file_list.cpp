@@ -53,6 +53,7 @@ std::uint32_t TransferInit(ScreenWidget* screen) {
 }
 
 std::uint32_t RefreshChannel(MenuItemWidget* item) {
+    UI_Item_SetChoices(item, TdlChannels.count);
     ShowText(item, TdlChannels.count > 0 ? TdlChannels.text_ids[0] : TEXT_ID_EMPTY,
              TdlChannels.count > 1 ? 1 : 0);
     for (std::uint8_t k = 0; k < TdlChannels.count; ++k) {
