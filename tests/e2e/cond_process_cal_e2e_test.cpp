@@ -29,10 +29,9 @@ using e2e::kUnitSiemensPerCm;
 
 constexpr int kCalKey = 3;  // front keys of SCREEN_HOME_MENU
 constexpr int kConfigKey = 4;
-constexpr std::uint32_t kHomeMenuExit = 4115;   // the home menu's Exit key
-constexpr std::size_t kMeasurementRow = 0;      // in ConfigMenuItems
-constexpr std::uint16_t kFirstMenuRowArea = 6;  // the first row of a menu: Channel Setup, and
-                                                // Calibrate Sensor in the CAL menu
+constexpr std::uint32_t kHomeMenuExit = 4115;  // the home menu's Exit key
+constexpr std::size_t kMeasurementRow = 0;     // in ConfigMenuItems
+using e2e::kFirstMenuRowArea;
 constexpr std::uint32_t kSetupBackKey = 12332;  // back key of the set-up screens
 
 class CondProcessCalE2e : public e2e::SensorCatalogueE2e {

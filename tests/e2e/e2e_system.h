@@ -32,6 +32,10 @@
 
 namespace e2e {
 
+// The touch area of a menu's first row (Channel Setup in the measurement menu, Calibrate Sensor in
+// the CAL menu); a paged menu's next page has its first row there too.
+inline constexpr std::uint16_t kFirstMenuRowArea = 6;
+
 class E2eSystem : public ::testing::Test {
   protected:
     void SetUp() override;

@@ -43,7 +43,7 @@ constexpr std::uint16_t kFirstFrontKeyArea = 91;
 constexpr std::size_t kUserManagementRow = 13;  // in ConfigMenuItems
 constexpr int kMaxSteps = 40;
 constexpr std::size_t kSensorInfoRecord = 4;  // in InfoMenuItems
-constexpr std::uint16_t kFirstMenuRowArea = 6;
+using e2e::kFirstMenuRowArea;
 constexpr std::uint16_t kHouseArea = 0;  // the title's house and path key
 constexpr std::uint16_t kPathKeyArea = 1;
 

@@ -50,8 +50,8 @@ namespace {
 
 using e2e::PanelE2e;
 
-constexpr int kCalMenuKey = 3;                  // front key of SCREEN_HOME_MENU
-constexpr std::uint16_t kFirstMenuRowArea = 6;  // Calibrate Sensor in the CAL menu
+constexpr int kCalMenuKey = 3;  // front key of SCREEN_HOME_MENU
+using e2e::kFirstMenuRowArea;
 constexpr std::uint32_t kHomeKey = 12353;
 constexpr std::size_t kSetPointsRow = 2;  // in ConfigMenuItems
 constexpr std::size_t kServiceRow = 11;

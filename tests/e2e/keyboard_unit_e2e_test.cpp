@@ -47,7 +47,7 @@ struct Step {
 // The screen of a case: a row of the CONFIG menu, then (kNoMenuRow: none) a row of the menu it
 // opens, touched at the row's touch area.
 constexpr int kNoMenuRow = -1;
-constexpr std::uint16_t kFirstMenuRowArea = 6;
+using e2e::kFirstMenuRowArea;
 constexpr std::size_t kMeasurementRow = 0;  // in ConfigMenuItems: opens the measurement menu
 constexpr int kParameterSettingRow = 1;     // in MeasureMenuItems
 

@@ -34,8 +34,8 @@
 namespace measure_line_e2e {
 namespace {
 
-constexpr std::size_t kMeasurementRow = 0;      // in ConfigMenuItems
-constexpr std::uint16_t kFirstMenuRowArea = 6;  // Channel Setup, the measurement menu's first row
+constexpr std::size_t kMeasurementRow = 0;  // in ConfigMenuItems
+using e2e::kFirstMenuRowArea;
 constexpr std::uint32_t kPopupBackKey = 12506;
 constexpr std::uint32_t kHomeKey = 12353;
 constexpr int kConfigKey = 4;  // front key of SCREEN_HOME_MENU

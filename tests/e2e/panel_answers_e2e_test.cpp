@@ -41,8 +41,8 @@ constexpr int kBackFrontKey = 3;
 constexpr int kEnterFrontKey = 4;
 constexpr std::uint16_t kFifthRowArea = 10;  // of a paged menu's rows (6-10)
 constexpr std::uint16_t kPagerDownArea = 11;
-constexpr std::uint16_t kFirstMenuRowArea = 6;  // Calibrate Sensor in the CAL menu
-constexpr std::size_t kSetPointsRow = 2;        // in ConfigMenuItems
+using e2e::kFirstMenuRowArea;
+constexpr std::size_t kSetPointsRow = 2;  // in ConfigMenuItems
 constexpr std::size_t kServiceRow = 11;
 constexpr std::size_t kCustomKeyRow = 15;
 constexpr std::uint16_t kParamCustomKey = 369;

@@ -25,7 +25,7 @@ using e2e::kChannel;
 
 constexpr int kInfoKey = 1;                   // front key of the home menu's INFO
 constexpr std::size_t kSensorInfoRecord = 4;  // InfoMenuItems
-constexpr std::uint16_t kFirstMenuRowArea = 6;
+using e2e::kFirstMenuRowArea;
 constexpr std::size_t kMenuRows = 5;
 
 // The page's body, the information rows left of the page keys (pixels 0-239 of lines 64-205):

@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr int kConfigKey = 4;                   // front key of SCREEN_HOME_MENU's CONFIG
-constexpr std::size_t kMeasurementRow = 0;      // in ConfigMenuItems
-constexpr std::uint16_t kFirstMenuRowArea = 6;  // Channel Setup, the measurement menu's first row
-constexpr std::uint32_t kBackKey = 12332;       // back key of the set-up screens
+constexpr int kConfigKey = 4;               // front key of SCREEN_HOME_MENU's CONFIG
+constexpr std::size_t kMeasurementRow = 0;  // in ConfigMenuItems
+using e2e::kFirstMenuRowArea;
+constexpr std::uint32_t kBackKey = 12332;  // back key of the set-up screens
 
 class SetupSaveE2e : public e2e::PhTwoPointE2e {
   protected:

@@ -49,7 +49,7 @@ using e2e::PanelE2e;
 constexpr int kCalMenuKey = 3;  // front keys of SCREEN_HOME_MENU
 constexpr int kConfigMenuKey = 4;
 constexpr int kInfoMenuKey = 1;
-constexpr std::uint16_t kFirstMenuRowArea = 6;  // the paged menus' first row, their next page
+using e2e::kFirstMenuRowArea;
 constexpr std::uint16_t kPagerDownArea = 11;
 constexpr std::uint16_t kFirstFrontKeyArea = 91;
 constexpr std::uint32_t kDoneButton = 12506;     // the popups' back key

@@ -24,7 +24,7 @@
 namespace {
 
 constexpr std::size_t kConfigRowMeasurement = 0;
-constexpr std::uint16_t kFirstMenuRowArea = 6;  // Channel Setup, the measurement menu's first row
+using e2e::kFirstMenuRowArea;
 
 class TdlReachE2e : public e2e::PanelE2e {
   protected:

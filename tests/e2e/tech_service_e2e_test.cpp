@@ -37,8 +37,8 @@ constexpr std::size_t kConfigRowTechService = 12;  // ConfigMenuItems
 constexpr std::size_t kConfigRowUsers = 13;
 constexpr std::uint8_t kUserService = 5;
 constexpr std::size_t kConfigRowMeasurement = 0;
-constexpr int kFrontBack = 3;                   // the measurement menu's front key 3: Back
-constexpr std::uint16_t kFirstMenuRowArea = 6;  // Channel Setup, the measurement menu's first row
+constexpr int kFrontBack = 3;  // the measurement menu's front key 3: Back
+using e2e::kFirstMenuRowArea;
 
 class TechServiceE2e : public e2e::PanelE2e {
   protected:
