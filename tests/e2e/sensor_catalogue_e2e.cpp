@@ -106,7 +106,7 @@ void SensorCatalogueE2e::BackHome() {
         if (Top() == SCREEN_HOME_MENU) {
             Post({EVT_KEY, kHomeMenuExit, UI_PHASE_SHORT_RELEASE, 0});
         } else {
-            ASSERT_TRUE(Touch(WID_BACK_KEY));
+            ASSERT_TRUE(Touch(WID_BACK_KEY)) << "top screen 0x" << std::hex << Top();
         }
         RunTicking([] { return false; }, 10);
     }
