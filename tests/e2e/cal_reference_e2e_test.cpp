@@ -273,13 +273,14 @@ class CalNoBufferTableE2e : public CalReferenceTyping,
                             public ::testing::WithParamInterface<NoTableCase> {
   protected:
     // The window's start: the digital channel with its proposed sensor accepted, or the analog
-    // pH input.
+    // pH input chosen on Channel Setup.
     void StartAsTheWindow(bool digital) {
-        ASSERT_NO_FATAL_FAILURE(Start());
-        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, digital ? 1 : 0), 1);
         if (!digital) {
-            ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, 0, 1, 0), 1);
+            ASSERT_NO_FATAL_FAILURE(StartAnalogByTouch(u"pH/ORP", 0));
+            return;
         }
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 1), 1);
         SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
         pages_.Make(sheet_);
         pages_.SelectAll();

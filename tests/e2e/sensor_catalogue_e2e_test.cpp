@@ -1300,12 +1300,8 @@ namespace {
 // u = 100.0 gives 25.69 degC; after u = 97.3336 gives 25.00 degC, the measured 25.69 plus the
 // offset of -0.69 degC (by hand), once the ten-second average has taken in the new readings.
 TEST_F(SensorCatalogueE2e, AnalogTemperatureOffsetCalibrationIsUsedAfterwards) {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
-    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, 0, 1, 0), 1);
-    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
-    pages_.Make(sheet_);
-    pages_.SelectAll();
+    ASSERT_NO_FATAL_FAILURE(StartAnalogPageConnected());
+    ASSERT_NO_FATAL_FAILURE(ChooseAnalogSensor(u"pH/ORP", SENSOR_TYPE_PH_ORP));
     ASSERT_TRUE(RunTicking(
         [] {
             const std::optional<float> celsius = LineValue(kUnitCelsius);
