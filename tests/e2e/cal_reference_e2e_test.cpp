@@ -57,6 +57,7 @@ void PrintTo(const ReferenceKind& kind, std::ostream* out);
 struct ReferenceKind {
     const char* name;
     std::uint8_t type;        // the analog type (Channel Setup's analog types)
+    std::u16string sensor;    // its name on the factory board's Channel Setup; empty: not listed
     std::u16string unit;      // chosen on Calibrate Sensor; empty: the one it proposes
     std::u16string adjust;    // chosen on Calibrate Sensor; empty: the one it proposes
     bool no_buffer_table;     // pH: the user enters the buffer
@@ -69,6 +70,7 @@ struct ReferenceKind {
 const ReferenceKind kKinds[] = {
     {"PhBuffer",
      0,
+     u"pH/ORP",
      u"",
      u"",
      true,
@@ -78,6 +80,7 @@ const ReferenceKind kKinds[] = {
      {kUnitPh, 4.50F, 0.005F}},
     {"Conductivity",
      7,
+     u"Cond2e",
      u"",
      u"",
      false,
@@ -89,6 +92,7 @@ const ReferenceKind kKinds[] = {
      1,
      u"",
      u"",
+     u"",
      false,
      u"100.0",
      "95.0",
@@ -96,6 +100,7 @@ const ReferenceKind kKinds[] = {
      {kUnitAirPercent, 96.60F, 0.02F}},
     {"Temperature",
      0,
+     u"pH/ORP",
      u"\u00B0C",
      u"Offset",
      false,
@@ -132,16 +137,20 @@ class CalReferenceE2e
 
 TEST_P(CalReferenceE2e, TypedReferenceIsUsedWhateverTheDelayBeforeNext) {
     const auto& [kind, delay] = GetParam();
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
-    // The factory board's Channel Setup (variant 0) lists the pH and conductivity analog types
-    // only; the oxygen kind cannot be chosen there, so the type is applied as Channel Setup
-    // applies a choice.
-    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, kind.type, 1, 0), 1);
-    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
-    pages_.Make(sheet_);
-    pages_.SelectAll();
-    RunTicking([] { return false; }, 1500);
+    if (!kind.sensor.empty()) {
+        ASSERT_NO_FATAL_FAILURE(StartAnalogByTouch(kind.sensor, kind.type));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+        // The factory board's Channel Setup (variant 0) lists the pH and conductivity analog
+        // types only; the oxygen kind cannot be chosen there, so the type is applied as Channel
+        // Setup applies a choice.
+        ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, kind.type, 1, 0), 1);
+        SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+        pages_.Make(sheet_);
+        pages_.SelectAll();
+        RunTicking([] { return false; }, 1500);
+    }
 
     Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
     RunTicking([] { return false; }, 10);
@@ -159,7 +168,7 @@ TEST_P(CalReferenceE2e, TypedReferenceIsUsedWhateverTheDelayBeforeNext) {
     EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
     ASSERT_NO_FATAL_FAILURE(UseManualStability());
     if (kind.no_buffer_table) {
-        CalSetupRecord.bufferTable = 0;  // None
+        ASSERT_NO_FATAL_FAILURE(ChooseBufferTable(u"None"));
     }
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
     RunTicking([] { return false; }, 20);
@@ -264,13 +273,14 @@ class CalNoBufferTableE2e : public CalReferenceTyping,
                             public ::testing::WithParamInterface<NoTableCase> {
   protected:
     // The window's start: the digital channel with its proposed sensor accepted, or the analog
-    // pH input.
+    // pH input chosen on Channel Setup.
     void StartAsTheWindow(bool digital) {
-        ASSERT_NO_FATAL_FAILURE(Start());
-        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, digital ? 1 : 0), 1);
         if (!digital) {
-            ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, 0, 1, 0), 1);
+            ASSERT_NO_FATAL_FAILURE(StartAnalogByTouch(u"pH/ORP", 0));
+            return;
         }
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 1), 1);
         SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
         pages_.Make(sheet_);
         pages_.SelectAll();

@@ -40,8 +40,14 @@ constexpr std::uint32_t kRow3 = WID_CALSET_ITEM0 + 2;
 
 class CalSettingsE2e : public e2e::SensorCatalogueE2e {
   protected:
-    // The firmware with channel 0 analog of type, measuring the analog page's start values.
+    // The firmware with channel 0 analog of type, measuring the analog page's start values. The
+    // pH and conductivity types are chosen on Channel Setup by touch.
     void StartAnalog(std::uint8_t type) {
+        if (type == kTypePh || type == kTypeCond4e) {
+            ASSERT_NO_FATAL_FAILURE(
+                StartAnalogByTouch(type == kTypePh ? u"pH/ORP" : u"Cond4e", type));
+            return;
+        }
         ASSERT_NO_FATAL_FAILURE(Start());
         ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
         // The factory board's Channel Setup (variant 0) lists the pH and conductivity analog

@@ -13,26 +13,20 @@
 #include <string>
 
 #include "app_channel.h"
-#include "app_confdata.h"
 #include "sensor_catalogue_e2e.h"
 #include "sensor_type.h"
 #include "ui_codes.h"
 #include "ui_main.h"
 #include "ui_screen_cal_procedure.h"
 #include "ui_screen_cal_sensor.h"
-#include "ui_screen_channel_setup.h"
 
 namespace {
 
 using e2e::kChannel;
 using e2e::kUnitSiemensPerCm;
 
-constexpr int kCalKey = 3;  // front keys of SCREEN_HOME_MENU
-constexpr int kConfigKey = 4;
-constexpr std::uint32_t kHomeMenuExit = 4115;  // the home menu's Exit key
-constexpr std::size_t kMeasurementRow = 0;     // in ConfigMenuItems
+constexpr int kCalKey = 3;  // front key of SCREEN_HOME_MENU
 using e2e::kFirstMenuRowArea;
-constexpr std::uint32_t kSetupBackKey = 12332;  // back key of the set-up screens
 
 class CondProcessCalE2e : public e2e::SensorCatalogueE2e {
   protected:
@@ -43,57 +37,6 @@ class CondProcessCalE2e : public e2e::SensorCatalogueE2e {
                 return value && std::fabs(*value - siemens) < 0.5e-6F;
             },
             passes);
-    }
-    // Back keys up to the home menu, then its Exit key (its key event as the UI step delivers
-    // it): the measurement screen.
-    void BackHome() {
-        for (int k = 0; k < 4 && Top() != SCREEN_HOME; ++k) {
-            if (Top() == SCREEN_HOME_MENU) {
-                Post({EVT_KEY, kHomeMenuExit, UI_PHASE_SHORT_RELEASE, 0});
-            } else {
-                ASSERT_TRUE(Touch(WID_BACK_KEY));
-            }
-            RunTicking([] { return false; }, 10);
-        }
-        ASSERT_EQ(Top(), SCREEN_HOME);
-    }
-    // CONFIG, Measurement, Channel Setup: interface Analog, sensor Cond4e; Back, "Save Changes"
-    // Yes. The window's analog page follows the stored type.
-    void SwitchToAnalogCond4e() {
-        ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
-        ASSERT_TRUE(FrontKey(kConfigKey));
-        RunTicking([] { return false; }, 10);
-        ASSERT_EQ(Top(), SCREEN_CONFIG_MENU);
-        ASSERT_NO_FATAL_FAILURE(TouchConfigRow(kMeasurementRow));
-        ASSERT_EQ(Top(), SCREEN_MEASURE_MENU);
-        ASSERT_TRUE(TouchAt(kFirstMenuRowArea));
-        RunTicking([] { return false; }, 10);
-        ASSERT_EQ(Top(), SCREEN_CHANNEL_SETUP);
-        ASSERT_TRUE(Touch(WID_CHS_INTERFACE));
-        ASSERT_TRUE(E2eSystem::Choose(u"Analog"));
-        ASSERT_TRUE(Touch(WID_CHS_SENSOR_TYPE));
-        ASSERT_TRUE(E2eSystem::Choose(u"Cond4e"));
-        ASSERT_TRUE(Touch(kSetupBackKey));
-        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_QUESTION; }, 50));
-        ASSERT_TRUE(Touch(ITEM_YES));
-        ASSERT_TRUE(RunUntil([this] { return Top() != SCREEN_QUESTION; }, 4000));
-        ASSERT_TRUE(RunUntil([] { return APP_CONFDATA_GetSettingsDirty() == 0; }, 300));
-        ChannelConfig config{};
-        ASSERT_EQ(APP_CHANNEL_GetConfig(kChannel, &config), 1);
-        ASSERT_EQ(config.sensor_mode, 0);
-        ASSERT_EQ(config.sensor_type_analog, SENSOR_TYPE_COND_4E);
-        ASSERT_NO_FATAL_FAILURE(BackHome());
-    }
-    // The window as it starts on a digital channel: every page made and given its selection
-    // change, so the analog page has connected the channel's analog input (as the kind the
-    // channel had then); the digital page's sensor disconnected by the user.
-    void StartAnalogPageConnected() {
-        ASSERT_NO_FATAL_FAILURE(StartDigital());
-        for (int page = 0; page < sheet_.count(); ++page) {
-            if (pages_.Analog(page) != nullptr) {
-                pages_.Analog(page)->OnSensorSeriesChange();
-            }
-        }
     }
     // CAL, Calibrate Sensor: the method row's list, entry chosen.
     void OpenCalibrateSensorWith(const std::u16string& method) {
@@ -117,9 +60,8 @@ class CondProcessCalE2e : public e2e::SensorCatalogueE2e {
 // 1000 x 1500 / 987.18 = 1519.48 uS/cm on the measurement screen.
 TEST_F(CondProcessCalE2e, CapturedValueAndLaterReferenceSetTheCellConstant) {
     ASSERT_NO_FATAL_FAILURE(StartAnalogPageConnected());
-    ASSERT_TRUE(RunTicking([this] { return Top() == SCREEN_HOME; }, 3000));
     // Switched in the running instrument, without a restart.
-    ASSERT_NO_FATAL_FAILURE(SwitchToAnalogCond4e());
+    ASSERT_NO_FATAL_FAILURE(ChooseAnalogSensor(u"Cond4e", SENSOR_TYPE_COND_4E));
     ASSERT_TRUE(ShowsSiemens(1000e-6F, 3000)) << "value before:" << Lines();
 
     ASSERT_NO_FATAL_FAILURE(OpenCalibrateSensorWith(u"Process"));

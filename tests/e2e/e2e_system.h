@@ -103,6 +103,11 @@ class E2eSystem : public ::testing::Test {
     // row labelled label touched and entry chosen from its list, Done touched; back on Calibrate
     // Sensor. Fails the test when the popup shows no such row or entry.
     void SetCalOption(const std::u16string& label, const std::u16string& entry);
+    // The buffer table of a pH-class calibration as a user chooses it: SetCalOption on the
+    // "Buffer Tab" row, entry "None" (the buffer typed by hand), "HV-9" (table 1) ...
+    void ChooseBufferTable(const std::u16string& entry) {
+        ASSERT_NO_FATAL_FAILURE(SetCalOption(u"Buffer Tab", entry));
+    }
     // Manual stability for the next calibration, through SetCalOption where the type's Options
     // popup has a Stability row. Where it has none (conductivity, gas analyser) or Calibrate
     // Sensor has no Options row (temperature), no user path sets it for that type: the record

@@ -33,16 +33,9 @@ constexpr int kOhmsEditor = 2;
 
 class MeterCalE2e : public e2e::SensorCatalogueE2e {
   protected:
-    // The firmware with channel 0 analog pH, measuring the analog page's start values.
-    void StartAnalogPh() {
-        ASSERT_NO_FATAL_FAILURE(Start());
-        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
-        ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, kTypePh, 1, 0), 1);
-        SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
-        pages_.Make(sheet_);
-        pages_.SelectAll();
-        RunTicking([] { return false; }, 1500);
-    }
+    // The firmware with channel 0 switched to analog pH on Channel Setup, measuring the analog
+    // page's start values.
+    void StartAnalogPh() { ASSERT_NO_FATAL_FAILURE(StartAnalogByTouch(u"pH/ORP", kTypePh)); }
     // The source on the input: the analog page's editor as the user types it.
     void Connect(std::string_view value, int editor = kMillivoltsEditor) {
         for (int page = 0; page < SIM_PAGE_MAX; ++page) {

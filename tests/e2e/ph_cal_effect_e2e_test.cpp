@@ -241,7 +241,7 @@ class PlainPhCalEffectE2e : public e2e::PhTwoPointWizardE2e {
         ASSERT_NO_FATAL_FAILURE(StartDigitalPh(image));
         RunMs(3000);
     }
-    // Calibrate Sensor by touch, Method chosen, buffer table 1 and manual stability, Cal: the
+    // Calibrate Sensor by touch, Method chosen, Buffer Tab "HV-9" and manual stability, Cal: the
     // wizard on the prompt of buffer 1.
     void OpenWizard(const char16_t* method) {
         Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
@@ -249,7 +249,7 @@ class PlainPhCalEffectE2e : public e2e::PhTwoPointWizardE2e {
         ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
         ASSERT_TRUE(Touch(WID_CAL_METHOD_ROW));
         ASSERT_TRUE(Choose(method));
-        CalSetupRecord.bufferTable = 1;
+        ASSERT_NO_FATAL_FAILURE(ChooseBufferTable(u"HV-9"));
         ASSERT_NO_FATAL_FAILURE(UseManualStability());
         ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
         RunMs(200);

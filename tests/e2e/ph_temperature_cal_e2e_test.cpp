@@ -46,9 +46,10 @@ constexpr int kStabilityPasses = 9000;  // 90 s: the 60 one-second samples with 
 
 class PhTemperatureCalE2e : public e2e::SensorCatalogueE2e {
   protected:
-    // zOZOR97 attached and measuring 25.0 degC; Calibrate Sensor with Unit degC, Cal, Next at the
-    // prompt: the live-temperature step is up.
-    void OpenLiveStep() {
+    // zOZOR97 attached and measuring 25.0 degC; Calibrate Sensor with Unit unit, Cal, Next at the
+    // prompt: the live-temperature step is up, showing live (25.0 degC in that unit).
+    void OpenLiveStep(const std::u16string& unit = u"\u00B0C",
+                      const std::u16string& live = u"25.0") {
         ASSERT_NO_FATAL_FAILURE(StartDigital());
         ASSERT_NO_FATAL_FAILURE(PlugAndAccept("zOZOR97"));
         ASSERT_TRUE(ReadsCelsius(25.0F)) << "value before:" << Lines();
@@ -56,7 +57,7 @@ class PhTemperatureCalE2e : public e2e::SensorCatalogueE2e {
         RunTicking([] { return false; }, 10);
         ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
         ASSERT_TRUE(Touch(WID_CAL_UNIT_ROW));
-        ASSERT_TRUE(E2eSystem::Choose(u"\u00B0C"));
+        ASSERT_TRUE(E2eSystem::Choose(unit));
         RunTicking([] { return false; }, 10);
         EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
         ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
@@ -65,7 +66,8 @@ class PhTemperatureCalE2e : public e2e::SensorCatalogueE2e {
         EXPECT_EQ(ElementText(WID_WIZ_TITLE), u"Ch1 Temperature 1-Point");
         ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
         ASSERT_TRUE(RunTicking([] { return CalStepIndex == kLiveStep; }, 100));
-        ASSERT_TRUE(RunTicking([this] { return ElementText(WID_WIZ_E82) == u"25.0"; }, 300));
+        ASSERT_TRUE(RunTicking([this, &live] { return ElementText(WID_WIZ_E82) == live; }, 300))
+            << "live: " << Narrow(ElementText(WID_WIZ_E82));
     }
     // The measurement screen's temperature line reaches celsius (within 0.05) in time.
     bool ReadsCelsius(float celsius) {
@@ -174,6 +176,40 @@ TEST_F(PhTemperatureCalE2e, ReferenceTypedByTouchIsSavedIntoTheSensorsUserData) 
     Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
     EXPECT_TRUE(ReadsCelsius(30.0F)) << "value after the re-plug:" << Lines();
     EXPECT_NEAR(InfoFloat(148), 5.0F, 0.01F) << "the offset read back from the sensor";
+}
+
+// The same calibration in degrees Fahrenheit: the live 25.0 degC reads 77.0, the reference is
+// typed as 86.0 degF (30.0 degC) and the offset is 9.0 degF. The sensor keeps its user data in
+// degC whatever unit the user calibrated in: the reference 30.0 degC and the offset 5.0 degC, so
+// the same 25.0 degC then reads 30.0 degC on the measurement screen (by hand: (86 - 32) / 1.8 =
+// 30, 9 / 1.8 = 5).
+TEST_F(PhTemperatureCalE2e, FahrenheitReferenceIsSavedInCelsius) {
+    ASSERT_NO_FATAL_FAILURE(OpenLiveStep(u"\u00B0F", u"77.0"));
+    ASSERT_TRUE(RunTicking([] { return CalStepIndex != kLiveStep; }, kStabilityPasses))
+        << "the live step never moved on";
+    ASSERT_TRUE(RunTicking([this] { return Touchable(WID_CAL_PROC_REFERENCE); }, 100));
+    EXPECT_EQ(ItemText(WID_CAL_PROC_REFERENCE), u"77.0");
+    ASSERT_TRUE(Touch(WID_CAL_PROC_REFERENCE));
+    ASSERT_EQ(Top(), SCREEN_KEYBOARD);
+    EXPECT_EQ(std::u16string(UiVar_keyboard_unit_text), u"\u00B0F");
+    ASSERT_TRUE(TypeNumber(u"86.0"));
+    RunTicking([] { return false; }, 30);
+    ASSERT_EQ(Top(), SCREEN_CAL_WIZARD) << "the keyboard refused 86.0";
+
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_NEXT));
+    ASSERT_TRUE(RunTicking([this] { return ItemShown(WID_CAL_WIZARD_ADJUST); }, 500));
+    EXPECT_EQ(ElementText(WID_WIZ_E80), u"9.0") << "offset, degF";
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_ADJUST));
+    ASSERT_TRUE(RunTicking([this] { return ItemText(WID_CAL_WIZARD_CANCEL) == u"Done"; }, 3000))
+        << Narrow(ElementText(WID_WIZ_MESSAGE));
+    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE), u"Calibration Saved Successfully! Re-install sensor.");
+    ASSERT_TRUE(Touch(WID_CAL_WIZARD_CANCEL));
+    ASSERT_TRUE(RunTicking([this] { return Top() == SCREEN_CAL_SENSOR; }, 100));
+
+    EXPECT_NEAR(InfoFloat(147), 30.0F, 0.01F) << "the reference in the user data, degC";
+    EXPECT_NEAR(InfoFloat(148), 5.0F, 0.01F) << "the offset in the user data, degC";
+    Post({EVT_OPEN_SCREEN, SCREEN_HOME, 0, 0});
+    EXPECT_TRUE(ReadsCelsius(30.0F)) << "value after:" << Lines();
 }
 
 }  // namespace

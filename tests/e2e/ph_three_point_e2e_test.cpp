@@ -33,7 +33,7 @@ TEST_F(PhThreePointE2e, ThirdBufferIsMeasuredAndUsed) {
     ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
     ASSERT_TRUE(Touch(WID_CAL_METHOD_ROW));
     ASSERT_TRUE(Choose(u"3-Point"));
-    CalSetupRecord.bufferTable = 1;
+    ASSERT_NO_FATAL_FAILURE(ChooseBufferTable(u"HV-9"));
     ASSERT_NO_FATAL_FAILURE(UseManualStability());
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
     RunMs(200);

@@ -22,7 +22,7 @@ using e2e::PhTwoPointE2e;
 using e2e::PhTwoPointWizardE2e;
 using test_support::ScriptedSensorBoard;
 
-// Unit pH and Method 2-Point by touch, buffer table 1 and manual stability as set up: Cal writes
+// Unit pH and Method 2-Point by touch, Buffer Tab "HV-9" (table 1) and manual stability: Cal writes
 // the calibration context and the sensor's calibration bytes and opens the wizard of a connected
 // digital pH sensor.
 TEST_F(PhTwoPointE2e, CalibrateSensorPreparesTheTwoPointCalibration) {
@@ -34,7 +34,7 @@ TEST_F(PhTwoPointE2e, CalibrateSensorPreparesTheTwoPointCalibration) {
     ASSERT_TRUE(Touch(WID_CAL_METHOD_ROW));
     ASSERT_TRUE(Choose(u"2-Point"));
     EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"2-Point");
-    CalSetupRecord.bufferTable = 1;
+    ASSERT_NO_FATAL_FAILURE(ChooseBufferTable(u"HV-9"));
     ASSERT_NO_FATAL_FAILURE(UseManualStability());
 
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
@@ -57,7 +57,7 @@ TEST_F(PhTwoPointE2e, WizardCancelledOnTheFirstPointLeavesTheSensorAsItWas) {
     ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
     ASSERT_TRUE(Touch(WID_CAL_METHOD_ROW));
     ASSERT_TRUE(Choose(u"2-Point"));
-    CalSetupRecord.bufferTable = 0;
+    ASSERT_NO_FATAL_FAILURE(ChooseBufferTable(u"None"));
     ASSERT_NO_FATAL_FAILURE(UseManualStability());
     const ScriptedSensorBoard::Image before = Board().GetImage();
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));

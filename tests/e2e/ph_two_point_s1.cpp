@@ -363,7 +363,7 @@ void PhTwoPointWizardE2e::OpenWizardOnTheRunningSensor() {
     EXPECT_EQ(ItemText(WID_CAL_UNIT_ROW), u"pH");
     ASSERT_TRUE(Touch(WID_CAL_METHOD_ROW));
     ASSERT_TRUE(Choose(u"2-Point"));
-    CalSetupRecord.bufferTable = 1;
+    ASSERT_NO_FATAL_FAILURE(ChooseBufferTable(u"HV-9"));
     ASSERT_NO_FATAL_FAILURE(UseManualStability());
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
     RunMs(200);

@@ -73,7 +73,7 @@ class PhTwoPointWizardE2e : public PhTwoPointE2e {
     void RunCancelledOnTheSecondPoint();
 
     // S1's start: the sensor with its limits in the pH 7.00 buffer at 25 degC, the channel
-    // running, Calibrate Sensor by touch with Unit pH and Method 2-Point, buffer table 1 and
+    // running, Calibrate Sensor by touch with Unit pH and Method 2-Point, Buffer Tab "HV-9" and
     // manual stability; Cal opens the wizard on the prompt of buffer 1.
     void OpenWizardInBuffer7();
     // Its two halves: the sensor in the pH 7.00 buffer and the channel running on the measurement

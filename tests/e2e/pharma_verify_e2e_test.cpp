@@ -79,12 +79,8 @@ class PharmaVerifyE2e : public e2e::SensorCatalogueE2e,
 
 TEST_P(PharmaVerifyE2e, ChosenKindIsTheInputChecked) {
     const PharmaCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
-    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, kTypeCond4e, 1, 0), 1);
-    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
-    pages_.Make(sheet_);
-    pages_.SelectAll();
+    ASSERT_NO_FATAL_FAILURE(StartAnalogPageConnected());
+    ASSERT_NO_FATAL_FAILURE(ChooseAnalogSensor(u"Cond4e", kTypeCond4e));
     ASSERT_TRUE(RunTicking(
         [this] {
             const std::optional<float> value = LineValue(e2e::kUnitSiemensPerCm);

@@ -169,12 +169,8 @@ class ResetE2e : public e2e::SensorCatalogueE2e {
 // "SensorCal" of the channel brings the instrument's default calibration back: 1000 uS/cm again,
 // and so after a restart.
 TEST_F(ResetE2e, SensorCalOfTheAnalogChannelBringsTheUncalibratedValueBack) {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
-    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, kTypeCond4e, 1, 0), 1);
-    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
-    pages_.Make(sheet_);
-    pages_.SelectAll();
+    ASSERT_NO_FATAL_FAILURE(StartAnalogPageConnected());
+    ASSERT_NO_FATAL_FAILURE(ChooseAnalogSensor(u"Cond4e", kTypeCond4e));
     ASSERT_TRUE(ShowsSiemens(1000e-6F, 1500)) << "value before:" << Lines();
     ASSERT_NO_FATAL_FAILURE(CalibrateOnePoint(u"1.413"));
     ASSERT_TRUE(ShowsSiemens(1431.3e-6F, 2000)) << "value calibrated:" << Lines();
@@ -251,12 +247,8 @@ const TargetCase kTargetCases[] = {
 TEST_P(ResetTargetE2e, TargetChoiceFollowsTheChannelsSensor) {
     const TargetCase& c = GetParam();
     if (c.model == nullptr) {
-        ASSERT_NO_FATAL_FAILURE(Start());
-        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
-        ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, kTypeCond4e, 1, 0), 1);
-        SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
-        pages_.Make(sheet_);
-        pages_.SelectAll();
+        ASSERT_NO_FATAL_FAILURE(StartAnalogPageConnected());
+        ASSERT_NO_FATAL_FAILURE(ChooseAnalogSensor(u"Cond4e", kTypeCond4e));
         ASSERT_TRUE(ShowsSiemens(1000e-6F, 1500)) << Lines();
     } else {
         ASSERT_NO_FATAL_FAILURE(StartDigital());

@@ -105,6 +105,21 @@ class SensorCatalogueE2e : public E2eSystem {
         RunTicking([] { return false; }, 300);
     }
 
+    // The window as it starts on a digital channel (StartDigital), every analog page then given
+    // its selection change, so that it has connected the channel's analog input; passes until the
+    // measurement screen is up.
+    void StartAnalogPageConnected();
+    // Channel Setup by touch as a user switches the channel to an analog sensor: CONFIG,
+    // Measurement, Channel Setup, interface "Analog", sensor chosen by its name in the list
+    // (the factory board lists "pH/ORP", "Cond2e" and "Cond4e"), Back, "Save Changes" Yes; the
+    // stored type checked against type; then back on the measurement screen.
+    void ChooseAnalogSensor(const std::u16string& sensor, std::uint8_t type);
+    // StartAnalogPageConnected, ChooseAnalogSensor, then 15 s for the analog page's values to be
+    // measured.
+    void StartAnalogByTouch(const std::u16string& sensor, std::uint8_t type);
+    // Back keys up to the home menu, then its Exit key: the measurement screen.
+    void BackHome();
+
     // Passes with the window's sensor tick every 500 ms.
     bool RunTicking(const std::function<bool()>& done, int max_passes) {
         for (int pass = 0; pass < max_passes; ++pass) {

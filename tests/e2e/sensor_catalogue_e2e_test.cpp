@@ -33,6 +33,7 @@
 #include "gui_text.h"
 #include "sensor_catalogue_e2e.h"
 #include "sensor_mem_identity.h"
+#include "sensor_type.h"
 #include "sim_catalogue.h"
 #include "sim_connect.h"
 #include "sim_editors.h"
@@ -304,13 +305,8 @@ namespace {
 // (zero point pH 7.00, -59.16 mV/pH at 25 degC, scaled by the absolute temperature):
 // 7 - 200 / (59.16 x 298.84 / 298.15) = 3.627.
 TEST_F(SensorCatalogueE2e, AnalogPhMeasuresWithTheStoredCalibration) {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    // Channel Setup's way: the mode, then the analog type (applied as the menu applies it).
-    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
-    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, 0, 1, 0), 1);
-    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
-    pages_.Make(sheet_);
-    pages_.SelectAll();
+    ASSERT_NO_FATAL_FAILURE(StartAnalogPageConnected());
+    ASSERT_NO_FATAL_FAILURE(ChooseAnalogSensor(u"pH/ORP", SENSOR_TYPE_PH_ORP));
     const bool shown = RunTicking(
         [] {
             const std::optional<float> ph = LineValue(kUnitPh);
@@ -344,6 +340,7 @@ namespace {
 //   the unit shows: over range; the potential and temperature as measured.
 struct AnalogRow {
     std::uint8_t type;
+    std::u16string sensor;  // its name on the factory board's Channel Setup; empty: not listed
     const char* formula;
     std::vector<Shown> shown;
     std::uint8_t over_range_unit = 0;  // a line that must read "over range", 0 for none
@@ -358,34 +355,42 @@ constexpr float kAnalogCelsius = 25.69F;
 
 const AnalogRow kAnalogRows[] = {
     {1,
+     u"",
      "O2 Hi: -98.30 / -70 x 205.59 / (0.2095 x 980.01) x 100 = 140.62 % air",
      {{kUnitAirPercent, 140.62F, 0.02F}, {kUnitCelsius, kAnalogCelsius, 0.01F}}},
     {2,
+     u"",
      "O2 Low: 8.1418 x -98.30 / -350 x 205.59 / (0.2095 x 980.01) = 2.290 mg/l",
      {{kUnitO2, 2.290F, 0.002F}, {kUnitCelsius, kAnalogCelsius, 0.01F}}},
     {3,
+     u"",
      "O2 Trace: 8.1418 x -98.30 / -4000 x 205.59 / (0.2095 x 980.01) = 0.2004 mg/l",
      {{kUnitO2, 0.2004F, 0.0002F}, {kUnitCelsius, kAnalogCelsius, 0.01F}}},
     {7,
+     u"Cond2e",
      "Cond2e: 0.1 / 100 = 1000 uS/cm",
      {{kUnitSiemensPerCm, 1000e-6F, 0.1e-6F},
       {kUnitOhmCm, 1000.0F, 0.1F},
       {kUnitCelsius, kAnalogCelsius, 0.01F}}},
     {8,
+     u"Cond4e",
      "Cond4e: 0.1 / 100 = 1000 uS/cm",
      {{kUnitSiemensPerCm, 1000e-6F, 0.1e-6F},
       {kUnitOhmCm, 1000.0F, 0.1F},
       {kUnitCelsius, kAnalogCelsius, 0.01F}}},
     {13,
+     u"",
      "O3: 0.98146 x (-100 / 0.99790) / -0.1 x 0.001 = 0.9835 mg/l",
      {{kUnitO3, 0.9835F, 0.0005F}, {kUnitCelsius, kAnalogCelsius, 0.01F}}},
     {16,
+     u"",
      "CO2: pH 3.627 is about 400 bar CO2: over range",
      {{kUnitVolts, 0.200F, 0.00002F}, {kUnitCelsius, kAnalogCelsius, 0.01F}},
      kUnitHpa},
 };
 
-// One firmware per row: the analog type is set before the channel first measures, as after
+// One firmware per row. A type the factory board's Channel Setup lists is chosen there by touch
+// on the running instrument; any other is set before the channel first measures, as after
 // Channel Setup's restart of the channel.
 class SensorCatalogueAnalogE2e : public SensorCatalogueE2e,
                                  public ::testing::WithParamInterface<AnalogRow> {};
@@ -393,15 +398,20 @@ class SensorCatalogueAnalogE2e : public SensorCatalogueE2e,
 TEST_P(SensorCatalogueAnalogE2e, MeasuresThePageValues) {
     const AnalogRow& row = GetParam();
     SCOPED_TRACE(row.formula);
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
-    // The factory board's Channel Setup (variant 0) lists the pH and conductivity analog types
-    // only; the oxygen, ozone and CO2 rows cannot be chosen there, so every row's type is applied
-    // as Channel Setup applies a choice.
-    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, row.type, 1, 0), 1);
-    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
-    pages_.Make(sheet_);
-    pages_.SelectAll();
+    if (!row.sensor.empty()) {
+        ASSERT_NO_FATAL_FAILURE(StartAnalogPageConnected());
+        ASSERT_NO_FATAL_FAILURE(ChooseAnalogSensor(row.sensor, row.type));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+        // The factory board's Channel Setup (variant 0) lists the pH and conductivity analog
+        // types only; the oxygen, ozone and CO2 rows cannot be chosen there, so their type is
+        // applied as Channel Setup applies a choice.
+        ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, row.type, 1, 0), 1);
+        SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+        pages_.Make(sheet_);
+        pages_.SelectAll();
+    }
     const bool shown = RunTicking(
         [&row] {
             for (const Shown& value : row.shown) {
@@ -450,6 +460,7 @@ namespace {
 //   calibration; an independent script).
 struct AnalogCalibrationRow {
     std::uint8_t type;
+    std::u16string sensor;  // its name on the factory board's Channel Setup; empty: not listed
     const char* formula;
     std::string_view raw_before;  // the Amps(nA) editor's text, empty: the page's default
     std::u16string first_message;
@@ -467,18 +478,21 @@ void PrintTo(const AnalogCalibrationRow& row, std::ostream* out) {
 
 const AnalogCalibrationRow kAnalogCalibrationRows[] = {
     {1,
+     u"",
      "O2 Hi air: 101.68 % air",
      "",
      u"Remove sensor from process, put sensor in air or cal gas",
      "",
      {kUnitAirPercent, 101.68F, 0.01F}},
     {13,
+     u"",
      "O3 zero at -1.00 nA, then -100.00 nA: 0.9737 mg/l",
      "-1.00",
      u"Place sensor in zero ozone concentration.",
      "-100.00",
      {kUnitO3, 0.9737F, 0.0005F}},
     {7,
+     u"Cond2e",
      "Cond2e against 1413 uS/cm: K' = 0.1431 per cm, 1431.3 uS/cm",
      "",
      u"Press \"Next\" when sensor is in solution 1",
@@ -486,6 +500,7 @@ const AnalogCalibrationRow kAnalogCalibrationRows[] = {
      {kUnitSiemensPerCm, 1431.3e-6F, 0.5e-6F},
      u"1413"},
     {8,
+     u"Cond4e",
      "Cond4e against 1413 uS/cm: K' = 0.1431 per cm, 1431.3 uS/cm, kept after a restart",
      "",
      u"Press \"Next\" when sensor is in solution 1",
@@ -494,6 +509,7 @@ const AnalogCalibrationRow kAnalogCalibrationRows[] = {
      u"1413",
      true},
     {16,
+     u"",
      "CO2 in buffer 6.90 at 0 mV, then -50 mV: 30.92 hPa",
      "0.00",
      u"Press 'Next' when sensor is in buffer 1.",
@@ -512,15 +528,20 @@ class SensorCatalogueAnalogCalibrationE2e
 TEST_P(SensorCatalogueAnalogCalibrationE2e, IsUsedAfterwards) {
     const AnalogCalibrationRow& row = GetParam();
     SCOPED_TRACE(row.formula);
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
-    // The factory board's Channel Setup (variant 0) lists the pH and conductivity analog types
-    // only; the oxygen, ozone and CO2 rows cannot be chosen there, so every row's type is applied
-    // as Channel Setup applies a choice.
-    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, row.type, 1, 0), 1);
-    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
-    pages_.Make(sheet_);
-    pages_.SelectAll();
+    if (!row.sensor.empty()) {
+        ASSERT_NO_FATAL_FAILURE(StartAnalogPageConnected());
+        ASSERT_NO_FATAL_FAILURE(ChooseAnalogSensor(row.sensor, row.type));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
+        // The factory board's Channel Setup (variant 0) lists the pH and conductivity analog
+        // types only; the oxygen, ozone and CO2 rows cannot be chosen there, so their type is
+        // applied as Channel Setup applies a choice.
+        ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, row.type, 1, 0), 1);
+        SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
+        pages_.Make(sheet_);
+        pages_.SelectAll();
+    }
     const auto type_amps = [&row](std::string_view text) {
         ASSERT_TRUE(SimSetEditorText(0, row.raw_editor, text));
     };
@@ -535,7 +556,7 @@ TEST_P(SensorCatalogueAnalogCalibrationE2e, IsUsedAfterwards) {
     EXPECT_EQ(ItemText(WID_CAL_METHOD_ROW), u"1-Point");
     ASSERT_NO_FATAL_FAILURE(UseManualStability());
     if (row.no_buffer_table) {
-        CalSetupRecord.bufferTable = 0;  // None
+        ASSERT_NO_FATAL_FAILURE(ChooseBufferTable(u"None"));
     }
     ASSERT_TRUE(Touch(WID_CAL_CAL_KEY));
     RunTicking([] { return false; }, 20);
@@ -802,12 +823,8 @@ namespace {
 TEST_F(SensorCatalogueE2e, AnalogPhOnePointCalibrationIsUsedAfterwards) {
     constexpr std::uint16_t kSlopeInUse = 57;   // sensor float, mV/pH
     constexpr std::uint16_t kOffsetInUse = 55;  // sensor float, mV
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
-    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, 0, 1, 0), 1);
-    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
-    pages_.Make(sheet_);
-    pages_.SelectAll();
+    ASSERT_NO_FATAL_FAILURE(StartAnalogPageConnected());
+    ASSERT_NO_FATAL_FAILURE(ChooseAnalogSensor(u"pH/ORP", SENSOR_TYPE_PH_ORP));
     ASSERT_TRUE(RunTicking(
         [] {
             const std::optional<float> ph = LineValue(kUnitPh);
@@ -1283,12 +1300,8 @@ namespace {
 // u = 100.0 gives 25.69 degC; after u = 97.3336 gives 25.00 degC, the measured 25.69 plus the
 // offset of -0.69 degC (by hand), once the ten-second average has taken in the new readings.
 TEST_F(SensorCatalogueE2e, AnalogTemperatureOffsetCalibrationIsUsedAfterwards) {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_EQ(APP_CHANNEL_SetMode(kChannel, 0), 1);
-    ASSERT_EQ(APP_CHANNEL_SetSensorType(kChannel, 0, 1, 0), 1);
-    SimAddPlannedPages(SimPlanFirmwarePages(), sheet_);
-    pages_.Make(sheet_);
-    pages_.SelectAll();
+    ASSERT_NO_FATAL_FAILURE(StartAnalogPageConnected());
+    ASSERT_NO_FATAL_FAILURE(ChooseAnalogSensor(u"pH/ORP", SENSOR_TYPE_PH_ORP));
     ASSERT_TRUE(RunTicking(
         [] {
             const std::optional<float> celsius = LineValue(kUnitCelsius);
