@@ -330,6 +330,7 @@ TEST_F(FocusRuleE2e, SensorInfoHouseAnswersKey4AndTouchAlike) {
         ASSERT_TRUE(TouchAt(static_cast<std::uint16_t>(kFirstMenuRowArea + shown)));
         ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_SENSOR_INFO; }, 100));
         RunMs(100);
+        ExpectFocusDrawn("Sensor Info opened");
     };
     struct Case {
         const char* name;
