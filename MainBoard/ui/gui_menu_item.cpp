@@ -102,10 +102,14 @@ std::uint32_t GUI_ItemHandler(WidgetHeader* widget, const AppEvent* event) {
             const std::uint32_t id = item->descriptor->id;
             const auto highlight = static_cast<std::uint16_t>(item->descriptor->highlight);
             item->on_activate(item);
-            // on_activate may have closed the screen and released the item with it.
-            if ((id < kSoftKeyFirst || id > kSoftKeyLast) && screen != nullptr &&
-                UI_Widget_FindById(&screen->header, id) != nullptr) {
-                UI_Screen_SetFocus(screen, id, highlight);
+            // on_activate may have closed the screen and released the item with it; an item its
+            // own press disabled (a page key on the last page) takes no focus: the focus stays
+            // where the press left it.
+            if ((id < kSoftKeyFirst || id > kSoftKeyLast) && screen != nullptr) {
+                const WidgetHeader* kept = UI_Widget_FindById(&screen->header, id);
+                if (kept != nullptr && kept->enabled != 0) {
+                    UI_Screen_SetFocus(screen, id, highlight);
+                }
             }
             break;
         }

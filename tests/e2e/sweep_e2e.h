@@ -141,12 +141,6 @@ struct OpenFinding {
 // Why the open findings are open.
 inline constexpr const char* kOneEntryField =
     "the focus on a choice field whose list has one entry (one channel): key 4 opens nothing";
-inline constexpr const char* kPathKeyLook =
-    "the page draws the title's path key in the bar's colour, with no frame while focused";
-inline constexpr const char* kFirstFocusOffRound =
-    "the popup's first focus is not on the list its focus key walks";
-inline constexpr const char* kTableWalk =
-    "the table's own focus key (0x21) walks onto the title keys the second page does not draw";
 inline constexpr const char* kHouseKey =
     "key 4 on the house goes to the home menu, a touch of the house to the parent menu";
 
@@ -162,14 +156,6 @@ inline const OpenFinding kOpenFindings[] = {
     {0xA061, "key 4: shows an icon (code 0x04), its press changes nothing", kOneEntryField},
     {0xA072, "key 4: shows an icon (code 0x04), its press changes nothing", kOneEntryField},
     {0xA081, "key 4: shows an icon (code 0x04), its press changes nothing", kOneEntryField},
-    {0xA010, "(element 1), drawn without the focused look", kPathKeyLook},
-    {0xA019, "(element 1), drawn without the focused look", kPathKeyLook},
-    {0xA03A, "(element 1), drawn without the focused look", kPathKeyLook},
-    {0xA041, "which the round of the focus key does not pass", kFirstFocusOffRound},
-    {0xA042, "which the round of the focus key does not pass", kFirstFocusOffRound},
-    {0xA052, "which the round of the focus key does not pass", kFirstFocusOffRound},
-    {0xA081, "which the round of the focus key does not pass", kFirstFocusOffRound},
-    {0xA074, "which the page does not draw", kTableWalk},
     {0xA00B, "leads to screen 0xA001, a touch of the highlight", kHouseKey},
 };
 

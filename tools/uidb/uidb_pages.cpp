@@ -611,6 +611,36 @@ void CheckName(const std::string& file, const SourceNode& node, const std::strin
     }
 }
 
+// A box whose focused colour is its plain colour (a title key drawn in the bar's colours) shows
+// no focus by itself: another item of the same selection id must change with the highlight (the
+// title_key_mark template's frame), else the front keys' focus lands on a key that looks the same
+// focused and not.
+void CheckFocusShows(const std::string& file, const std::vector<ItemSource>& items) {
+    const auto same = [](const ColourSpec& a, const ColourSpec& b) {
+        return a.code == b.code && a.value == b.value && a.load == b.load;
+    };
+    const auto fixed = [](const ColourSpec& c) { return c.code == 6 && c.load == 0; };
+    for (const ItemSource& box : items) {
+        const ItemSpec& spec = box.spec;
+        if (spec.type != 4 || !spec.selection || !fixed(spec.colour[0]) ||
+            !same(spec.colour[0], spec.colour[1])) {
+            continue;
+        }
+        const bool marked = std::any_of(items.begin(), items.end(), [&](const ItemSource& other) {
+            const ItemSpec& o = other.spec;
+            return o.selection == spec.selection && o.colour[1].code != 0 &&
+                   !same(o.colour[0], o.colour[1]);
+        });
+        if (!marked) {
+            throw SourceError(
+                file, box.line,
+                "the box of selection " + std::to_string(*spec.selection) +
+                    " looks the same focused and plain, and no item of that selection changes "
+                    "with the focus (a title key needs its mark: use: title_key_mark)");
+        }
+    }
+}
+
 Record ReadRecord(const std::string& file, const SourceNode& node, Sources& sources) {
     Record record;
     record.file = file;
@@ -635,6 +665,7 @@ Record ReadRecord(const std::string& file, const SourceNode& node, Sources& sour
         }
     }
     ExpandItems(file, node["items"], sources, record.items, 0);
+    CheckFocusShows(file, record.items);
     if (record.items.size() > static_cast<std::size_t>(kMaxItems)) {
         throw SourceError(file, record.line,
                           "record has " + std::to_string(record.items.size()) +
@@ -697,6 +728,7 @@ void ReadFamilies(const std::string& file, const SourceNode& list, Sources& sour
                 record.file = file;
                 record.line = member.line;
                 ExpandItems(file, m["items"], sources, record.items, 0);
+                CheckFocusShows(file, record.items);
                 if (record.items.size() > static_cast<std::size_t>(kMaxItems)) {
                     throw SourceError(file, member.line, "record has more than 255 items");
                 }

@@ -565,6 +565,62 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
     }
 }
 
+// A key drawn in the title bar's colour (its box the same focused and plain) shows the focus only
+// by another item of its selection that changes with the highlight (the white frame of the title
+// key's mark); a page or a family member without one stops the build at the box's line.
+TEST_F(UidbCompiler, KeyInTheBarsColourNeedsAFocusMark) {
+    constexpr const char* kBarKey = "{type: box, x: 2, x2: 40, colour1: 2, colour2: 2, select: 0}";
+    constexpr const char* kMark =
+        "{type: frame, x: 3, x2: 39, colour1: 2, colour2: white, line_width: 2, select: 0}";
+    struct Case {
+        const char* name;
+        std::string page;
+        int error_line;  // of pages/a.yaml; 0: compiles
+    };
+    const Case cases[] = {
+        {"bar-coloured key without a mark", "pages:\n" + Page("main", Items(1, kBarKey)), 4},
+        {"bar-coloured key with its mark",
+         "pages:\n" + Page("main", Items(1, kBarKey) + Items(1, kMark)), 0},
+        {"mark of another selection",
+         "pages:\n" + Page("main", Items(1, kBarKey) +
+                                       Items(1,
+                                             "{type: frame, x: 3, colour1: 2, colour2: white, "
+                                             "line_width: 2, select: 1}")),
+         4},
+        {"mark that looks the same focused",
+         "pages:\n" +
+             Page("main", Items(1, kBarKey) + Items(1,
+                                                    "{type: frame, x: 3, colour1: white, colour2: "
+                                                    "white, line_width: 2, select: 0}")),
+         4},
+        {"key whose box changes with the focus",
+         "pages:\n" +
+             Page("main", Items(1, "{type: box, x: 2, colour1: 13, colour2: 2, select: 0}")),
+         0},
+        {"bar-coloured key in a family member without a mark",
+         "pages:\n" + Page("main", Items(1, "{type: include_by_key, family: f, var: level}")) +
+             "families:\n  - name: f\n    members:\n      - key: 1\n        items:\n" +
+             Items(1, kBarKey, "          "),
+         10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "mark" + std::to_string(&c - cases);
+        const fs::path sources = Sources(name, {{"pages/a.yaml", c.page}});
+        std::string output;
+        const int status = Run(sources, root_ / (name + "_out"), output);
+        if (c.error_line == 0) {
+            EXPECT_EQ(status, 0) << output;
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        const std::string where =
+            (sources / "pages/a.yaml").string() + ":" + std::to_string(c.error_line) + ": error: ";
+        EXPECT_NE(output.find(where), std::string::npos) << output;
+        EXPECT_NE(output.find("looks the same focused and plain"), std::string::npos) << output;
+    }
+}
+
 // The item and element tables come out as definitions with their row counts, bound variables by
 // storage name, the highlight defaulting to the element and none as 99.
 TEST_F(UidbCompiler, ItemTablesAreWrittenWithTheirBindings) {
