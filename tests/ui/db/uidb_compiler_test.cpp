@@ -621,6 +621,62 @@ TEST_F(UidbCompiler, KeyInTheBarsColourNeedsAFocusMark) {
     }
 }
 
+// A page that draws a screen's window (a box over the whole display, or a dialog's box and frame)
+// is some screen's layout, and every screen has a soft-key row: without the bar (or the bar's
+// touch areas) the front keys are dead on it, so the build stops at the page, unless the page
+// says why under no_bar. Pages that draw no window (a row, an icon) need none.
+TEST_F(UidbCompiler, WindowPageNeedsASoftKeyBar) {
+    const std::string bars = Page("softkey_popup_bar", Items(1, "{type: point, x: 1}")) +
+                             Page("softkey_touch_areas", Items(1,
+                                                               "{type: touch_area, x: 0, "
+                                                               "touch: 91}"));
+    constexpr const char* kScreen = "{type: box, x: 0, y: 0, x2: 319, y2: 239, colour1: white}";
+    const std::string dialog =
+        Items(1, "{type: box, x: 47, y: 27, x2: 268, y2: 212, colour1: white}") +
+        Items(1, "{type: frame, x: 47, y: 27, x2: 268, y2: 212, line_width: 2}");
+    struct Case {
+        const char* name;
+        std::string main;  // the page's items
+        bool compiles;
+    };
+    const Case cases[] = {
+        {"screen without a bar", Items(1, kScreen), false},
+        {"dialog without a bar", dialog, false},
+        {"screen with the popup bar",
+         Items(1, "{type: include, record: softkey_popup_bar}") + Items(1, kScreen), true},
+        {"dialog with the bar's touch areas",
+         dialog + Items(1, "{type: include, record: softkey_touch_areas}"), true},
+        {"row that draws no window",
+         Items(1, "{type: box, x: 4, y: 38, x2: 256, y2: 65, colour1: 13}"), true},
+        {"box and frame of other rectangles",
+         Items(1, "{type: box, x: 47, y: 27, x2: 268, y2: 212}") +
+             Items(1, "{type: frame, x: 49, y: 29, x2: 266, y2: 52, line_width: 2}"),
+         true},
+    };
+    for (const bool says_why : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (says_why ? ", no_bar given" : ""));
+            const std::string name = "bar" + std::to_string(&c - cases) + (says_why ? "w" : "");
+            const std::string main =
+                "  - name: main\n" +
+                std::string(says_why ? "    no_bar: \"the screen has no keys\"\n" : "") +
+                "    items:\n" + c.main;
+            const fs::path sources = Sources(name, {{"pages/a.yaml", "pages:\n" + main + bars}});
+            std::string output;
+            const int status = Run(sources, root_ / (name + "_out"), output);
+            if (c.compiles || says_why) {
+                EXPECT_EQ(status, 0) << output;
+                continue;
+            }
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(output.find((sources / "pages/a.yaml").string() + ":2: error: page \"main\""),
+                      std::string::npos)
+                << output;
+            EXPECT_NE(output.find("no soft-key bar"), std::string::npos) << output;
+        }
+    }
+}
+
 // The item and element tables come out as definitions with their row counts, bound variables by
 // storage name, the highlight defaulting to the element and none as 99.
 TEST_F(UidbCompiler, ItemTablesAreWrittenWithTheirBindings) {
