@@ -64,6 +64,24 @@ ElementWidget* FindElement(ScreenWidget* screen, std::uint32_t id);
 MenuItemWidget* FindItem(WidgetHeader* from, std::uint32_t id);
 void FillCheckList(CheckListWidget* list);
 
+// A page key that goes inactive on the first or last page hands the focus to the other page key,
+// which its press has just made active: the focus stays on a key that acts and that the focus
+// key's round passes.
+void HandOverPageFocus(ScreenWidget* screen, const MenuItemWidget* key,
+                       const MenuItemWidget* other) {
+    if (screen == nullptr || screen->focused_item != key->header.id || other == nullptr ||
+        other->header.enabled == 0) {
+        return;
+    }
+    const ItemDescriptor* row = UI_Item_FindDescriptor(other->header.id);
+    if (row == nullptr) {
+        return;
+    }
+    screen->focused_item = other->header.id;
+    screen->focused_element = static_cast<std::uint16_t>(row->highlight);
+    GUI_HighlightElement(static_cast<std::int16_t>(row->highlight));
+}
+
 }  // namespace
 
 char16_t UiMessageBuffer[GUI_MESSAGE_BUFFER_UNITS];
@@ -204,16 +222,17 @@ std::uint32_t UI_MessageBox_FillNotSaved(ScreenWidget* screen) {
 std::uint32_t UI_MessageBox_OnPageDown(MenuItemWidget* item) {
     APP_QUEUE_TryPut(&GuiEventQueue, {EVT_PAGE_DOWN, 0, 0, 0});
     ++UiVar_page_number;
-    if (MenuItemWidget* up = FindItem(&UI_Widget_ScreenOf(&item->header)->header, ITEM_PAGE_UP)) {
-        if (up->header.enabled == 0) {
-            up->header.enabled = 1;
-            *up->state = ITEM_STATE_SHOWN;
-        }
+    ScreenWidget* screen = UI_Widget_ScreenOf(&item->header);
+    MenuItemWidget* up = FindItem(&screen->header, ITEM_PAGE_UP);
+    if (up != nullptr && up->header.enabled == 0) {
+        up->header.enabled = 1;
+        *up->state = ITEM_STATE_SHOWN;
     }
     UiRedrawRequest = 1;
     if (UiVar_page_number == UiVar_page_count) {
         item->header.enabled = 0;
         *item->state = kPageKeyInactive;
+        HandOverPageFocus(screen, item, up);
     }
     return 1;
 }
@@ -221,17 +240,17 @@ std::uint32_t UI_MessageBox_OnPageDown(MenuItemWidget* item) {
 std::uint32_t UI_MessageBox_OnPageUp(MenuItemWidget* item) {
     APP_QUEUE_TryPut(&GuiEventQueue, {EVT_PAGE_UP, 0, 0, 0});
     --UiVar_page_number;
-    if (MenuItemWidget* down =
-            FindItem(&UI_Widget_ScreenOf(&item->header)->header, ITEM_PAGE_DOWN)) {
-        if (down->header.enabled == 0) {
-            down->header.enabled = 1;
-            *down->state = ITEM_STATE_SHOWN;
-        }
+    ScreenWidget* screen = UI_Widget_ScreenOf(&item->header);
+    MenuItemWidget* down = FindItem(&screen->header, ITEM_PAGE_DOWN);
+    if (down != nullptr && down->header.enabled == 0) {
+        down->header.enabled = 1;
+        *down->state = ITEM_STATE_SHOWN;
     }
     UiRedrawRequest = 1;
     if (UiVar_page_number <= 1) {
         item->header.enabled = 0;
         *item->state = kPageKeyInactive;
+        HandOverPageFocus(screen, item, down);
     }
     return 1;
 }

@@ -25,6 +25,7 @@ namespace {
 
 constexpr std::uint32_t kListRowFirst = 12289;
 constexpr std::uint32_t kListRowLast = 12293;
+constexpr std::uint32_t kCheckRowFirst = 12382;
 constexpr std::uint32_t kNavFirst = WID_HOME_KEY;
 constexpr std::uint32_t kNavSecond = WID_PATH_KEY;
 constexpr std::uint32_t kNavThird = 12355;
@@ -99,6 +100,41 @@ const std::uint8_t* StateOf(std::uint32_t id) {
 
 bool Present(ScreenWidget* screen, std::uint32_t id) {
     return UI_Widget_FindById(&screen->header, id) != nullptr;
+}
+
+// True when a widget of the screen answers item `id` as one of its own keys: an option selector's
+// previous and next keys, a number editor's minus and plus keys, a check list's rows. These keys
+// are drawn and pressed without a widget of their own.
+std::uint32_t AnswersAsKey(WidgetHeader* widget, std::uint32_t id) {
+    const auto is = [id](const ItemDescriptor* key) { return key != nullptr && key->id == id; };
+    if (widget->handler == UI_OptionSelector_Handler) {
+        const auto* selector = reinterpret_cast<const OptionSelectorWidget*>(widget);
+        return is(selector->layout->previous_key) || is(selector->layout->next_key) ? 1 : 0;
+    }
+    if (widget->handler == UI_NumberEdit_Handler) {
+        const auto* editor = reinterpret_cast<const NumberEditWidget*>(widget);
+        return is(editor->minus_key) || is(editor->plus_key) ? 1 : 0;
+    }
+    if (widget->handler == UI_CheckList_Handler) {
+        return id >= kCheckRowFirst && id < kCheckRowFirst + GUI_CHECK_ROWS ? 1 : 0;
+    }
+    return 0;
+}
+
+// The screen holds the item: as a widget, or as a key a widget of its answers.
+bool Holds(ScreenWidget* screen, std::uint32_t id) {
+    if (Present(screen, id)) {
+        return true;
+    }
+    WidgetHeader* found = GUI_FindWidget(&screen->header, id, AnswersAsKey);
+    return found != nullptr && UI_Widget_ScreenOf(found) == screen;
+}
+
+// A button of the screen that is enabled and drawn as active (state byte 0).
+bool ShownButton(ScreenWidget* screen, std::uint32_t id) {
+    const WidgetHeader* widget = UI_Widget_FindById(&screen->header, id);
+    const std::uint8_t* state = StateOf(id);
+    return widget != nullptr && widget->enabled != 0 && state != nullptr && *state == 0;
 }
 
 bool ShownInTree(ScreenWidget* screen, std::uint32_t id) {
@@ -192,6 +228,15 @@ std::uint8_t LayoutList(ScreenWidget* screen, std::uint32_t* out) {
             }
             if (IsByteZero(848)) {
                 add(12505);
+            }
+        } else if (!Present(screen, kWizardButtons)) {
+            // A popup of pages outside the wizard (the check list of more than four rows, Set
+            // Aout): its page keys while shown, else no front key could reach its later pages,
+            // and the first focus the screen gives its page key would be off the round.
+            for (const std::uint32_t id : {ITEM_PAGE_UP, ITEM_PAGE_DOWN}) {
+                if (ShownButton(screen, id)) {
+                    add(id);
+                }
             }
         }
         add(kDoneButton);
@@ -294,7 +339,7 @@ std::uint8_t LayoutList(ScreenWidget* screen, std::uint32_t* out) {
     // An id the screen does not hold can take no focus: it is neither drawn nor pressed. The
     // navigation keys stay, as the screen answers them itself.
     const auto absent = [screen](std::uint32_t id) {
-        return id != kNavFirst && id != kNavSecond && !Present(screen, id);
+        return id != kNavFirst && id != kNavSecond && !Holds(screen, id);
     };
     return static_cast<std::uint8_t>(std::remove_if(out, out + n, absent) - out);
 }
@@ -540,18 +585,15 @@ std::uint32_t UI_SoftKey_NextInList(ScreenWidget* screen) {
     return list[0];
 }
 
-void UI_SoftKey_FocusNext(SoftKeyBarWidget* bar) {
-    ScreenWidget* screen = ScreenOfBar(bar);
-    if (screen == nullptr) {
-        return;
-    }
-    const auto next_of = [screen] {
-        return UsesList(screen->layout, false) ? UI_SoftKey_NextInList(screen)
-                                               : UI_SoftKey_NextInTree(screen);
-    };
-    // A stop the page draws no highlight for is passed over: key 4 would press an item nothing
-    // shows. Where the page draws no other stop the focus stays; where it draws none at all (or
-    // highlights nothing), the first is taken.
+namespace {
+
+// The stop a focus key goes to from the screen's focused item, next_of giving the walk's next
+// stop from the focused one. A stop the page draws no highlight for is passed over: key 4 would
+// press an item nothing shows. Where the page draws no other stop the focus stays; where it draws
+// none at all (or highlights nothing), the walk's first is taken. The screen's focus is left as
+// it was.
+template <typename NextOf>
+std::uint32_t NextDrawnStop(ScreenWidget* screen, NextOf next_of) {
     const std::uint32_t kept_item = screen->focused_item;
     const std::uint16_t kept_element = screen->focused_element;
     const std::uint32_t first = next_of();
@@ -575,7 +617,20 @@ void UI_SoftKey_FocusNext(SoftKeyBarWidget* bar) {
     if (!DrawsHighlight(screen, next)) {
         next = DrawsHighlight(screen, kept_item) ? kept_item : first;
     }
-    Focus(screen, next);
+    return next;
+}
+
+}  // namespace
+
+void UI_SoftKey_FocusNext(SoftKeyBarWidget* bar) {
+    ScreenWidget* screen = ScreenOfBar(bar);
+    if (screen == nullptr) {
+        return;
+    }
+    Focus(screen, NextDrawnStop(screen, [screen] {
+              return UsesList(screen->layout, false) ? UI_SoftKey_NextInList(screen)
+                                                     : UI_SoftKey_NextInTree(screen);
+          }));
 }
 
 void UI_SoftKey_FocusNextButton(SoftKeyBarWidget* bar) {
@@ -777,27 +832,20 @@ void UI_SoftKey_KeyboardPrevious(SoftKeyBarWidget* bar) {
     KeyboardStep(bar, -1);
 }
 
-void UI_SoftKey_ConcCurveNext(SoftKeyBarWidget* bar) {
-    ScreenWidget* screen = ScreenOfBar(bar);
-    if (screen == nullptr) {
-        return;
-    }
+namespace {
+
+// The table's walk: from the house to the third title key where the screen has one, else to the
+// path key; from either to the first cell; then the cells shown, in table order; after the last
+// back to the house.
+std::uint32_t ConcCurveNextOf(ScreenWidget* screen) {
     constexpr std::uint32_t kCellEntry = 12389;
-    constexpr std::uint16_t kCellEntryElement = 50;
     const std::uint32_t cur = screen->focused_item;
     if (cur == kNavFirst) {
-        if (Present(screen, kNavThird)) {
-            Focus(screen, kNavThird);
-        } else if (Present(screen, kNavSecond)) {
-            Focus(screen, kNavSecond);
-        }
-        return;
+        return Present(screen, kNavThird) ? kNavThird
+                                          : (Present(screen, kNavSecond) ? kNavSecond : cur);
     }
     if (cur == kNavSecond || cur == kNavThird) {
-        screen->focused_item = kCellEntry;
-        screen->focused_element = kCellEntryElement;
-        GUI_HighlightElement(kCellEntryElement);
-        return;
+        return kCellEntry;
     }
     constexpr std::size_t kCells = 35;
     std::size_t start = 0;
@@ -809,13 +857,22 @@ void UI_SoftKey_ConcCurveNext(SoftKeyBarWidget* bar) {
     for (std::size_t i = start; i < kCells; ++i) {
         const ItemDescriptor& row = ConcCurveItemTable[i];
         if (row.state == nullptr || *row.state != ITEM_STATE_HIDDEN) {
-            screen->focused_item = row.id;
-            screen->focused_element = static_cast<std::uint16_t>(row.highlight);
-            GUI_HighlightElement(static_cast<std::int16_t>(row.highlight));
-            return;
+            return row.id;
         }
     }
-    Focus(screen, kNavFirst);
+    return kNavFirst;
+}
+
+}  // namespace
+
+// The table's own focus key: its walk, passing over the stops the page does not draw (the title
+// keys on the pages after the first) as the ordinary focus key does.
+void UI_SoftKey_ConcCurveNext(SoftKeyBarWidget* bar) {
+    ScreenWidget* screen = ScreenOfBar(bar);
+    if (screen == nullptr) {
+        return;
+    }
+    Focus(screen, NextDrawnStop(screen, [screen] { return ConcCurveNextOf(screen); }));
 }
 
 // ---- Cells ------------------------------------------------------------------------------------

@@ -217,13 +217,22 @@ TEST_F(FocusRuleE2e, FirstFocusAndEveryStopAreDrawn) {
 }
 
 // The concentration curve's table: the page does not draw the title's house and path key, so
-// key 1 passes them over and every stop it gives, round the screen, is one the page draws
-// highlighted.
+// the focus key passes them over and every stop it gives, round the screen, is one the page draws
+// highlighted: on the first page (key 1 the ordinary focus key) and on the second (key 2 pages
+// on, key 1 becomes the table's own focus key, whose walk passes the title keys too).
 TEST_F(FocusRuleE2e, FocusKeyPassesOverStopsThePageDoesNotDraw) {
+    constexpr int kMorePageKey = 2;
+    constexpr int kBackKey = 3;
+    struct Case {
+        const char* name;
+        int pages_on;  // presses of key 2
+        std::uint8_t focus_code;
+    };
+    constexpr Case kCases[] = {
+        {"first page", 0, 0x02},
+        {"second page", 1, 0x21},
+    };
     ASSERT_NO_FATAL_FAILURE(StartMeasuring());
-    Post({EVT_OPEN_SCREEN, SCREEN_CONC_CURVE, 0, 1});
-    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CONC_CURVE; }, 100));
-    RunMs(100);
     const auto drawn = [] {
         std::lock_guard lock(GUI_DisplayLock());
         const std::uint16_t element = UiTopScreen->focused_element;
@@ -236,14 +245,31 @@ TEST_F(FocusRuleE2e, FocusKeyPassesOverStopsThePageDoesNotDraw) {
         }
         return false;
     };
-    std::set<std::uint32_t> seen;
-    for (int n = 0; n < kMaxSteps && seen.insert(Now().item).second; ++n) {
-        ASSERT_TRUE(FrontKey(kFocusKey));
-        ASSERT_EQ(Top(), SCREEN_CONC_CURVE);
-        EXPECT_TRUE(drawn()) << "after " << n + 1 << " presses the focus is on " << Now().item
-                             << " (element " << Now().element << "), which the page does not draw";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Post({EVT_OPEN_SCREEN, SCREEN_CONC_CURVE, 0, 1});
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CONC_CURVE; }, 100));
+        RunMs(100);
+        for (int n = 0; n < c.pages_on; ++n) {
+            ASSERT_TRUE(FrontKey(kMorePageKey));
+            RunMs(100);
+        }
+        {
+            std::lock_guard lock(GUI_DisplayLock());
+            ASSERT_EQ(SoftKeyCells[kFocusKey - 1].action, c.focus_code);
+        }
+        std::set<std::uint32_t> seen;
+        for (int n = 0; n < kMaxSteps && seen.insert(Now().item).second; ++n) {
+            ASSERT_TRUE(FrontKey(kFocusKey));
+            ASSERT_EQ(Top(), SCREEN_CONC_CURVE);
+            EXPECT_TRUE(drawn()) << "after " << n + 1 << " presses the focus is on " << Now().item
+                                 << " (element " << Now().element
+                                 << "), which the page does not draw";
+        }
+        EXPECT_GT(seen.size(), 1U) << "key 1 does not move the focus";
+        ASSERT_TRUE(FrontKey(kBackKey));
+        ASSERT_TRUE(RunUntil([this] { return Top() != SCREEN_CONC_CURVE; }, 100));
     }
-    EXPECT_GT(seen.size(), 1U) << "key 1 does not move the focus";
 }
 
 // On the one-channel instrument a channel field offers a list of one entry, which never opens (a

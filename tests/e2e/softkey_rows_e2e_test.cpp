@@ -36,6 +36,7 @@
 #include "ui_screen_channel_setup.h"
 #include "ui_screen_custom_key.h"
 #include "ui_screen_general_alarm.h"
+#include "ui_screen_output_test.h"
 #include "ui_screen_service.h"
 #include "ui_screen_set_points.h"
 #include "ui_screen_system_setup.h"
@@ -289,10 +290,20 @@ class SoftKeyRowsE2e : public PanelE2e, public ::testing::WithParamInterface<Row
     }
 
     // A focus key: the highlight moves to the focused item and is drawn; pressed on, the focus
-    // comes back round to where it started, every item on the way once.
+    // comes back round to where it started, every item on the way once; the item focused before
+    // the first press is on that round (else the key never returns to it), unless it is a menu's
+    // page key or the Back key of a full screen, which key 4 presses where it is drawn.
     void ExpectFocusSteps(int key) {
         SCOPED_TRACE(testing::Message() << "focus key " << key);
         const std::uint32_t top = Top();
+        const std::uint32_t before_round = FocusedItem();
+        const bool full_screen = [] {
+            std::lock_guard lock(GUI_DisplayLock());
+            return UiTopScreen != nullptr && UiTopScreen->full_screen != 0;
+        }();
+        const bool off_round_allowed = before_round == 0 || before_round == WID_PAGE_UP ||
+                                       before_round == WID_PAGE_DOWN ||
+                                       (before_round == WID_BACK_KEY && full_screen);
         const std::int16_t start = HighlightedElement();
         const std::vector<std::uint8_t> before = ShownFrame();
         ASSERT_TRUE(FrontKey(key));
@@ -309,6 +320,9 @@ class SoftKeyRowsE2e : public PanelE2e, public ::testing::WithParamInterface<Row
             const std::uint32_t item = FocusedItem();
             ExpectHighlightOnFocus();
             if (item == first) {
+                EXPECT_TRUE(off_round_allowed || seen.count(before_round) != 0)
+                    << "the focus was on " << before_round
+                    << ", which the round of the focus key does not pass";
                 return;
             }
             EXPECT_TRUE(seen.insert(item).second) << "focus on " << item << " twice in a round";
@@ -550,11 +564,44 @@ INSTANTIATE_TEST_SUITE_P(Rows, SoftKeyRowsE2e, ::testing::ValuesIn(kRows),
 
 namespace {
 
+// Set Aout (two pages of two outputs) by the front keys: it opens on its page-down key, which key
+// 1's round passes; key 4 turns the page and, as the key goes inactive on the last page, the focus
+// goes to the page-up key, drawn there, whose key 4 turns back; the focus never rests on a key
+// that no longer acts.
+TEST_F(SoftKeyRowsE2e, AoutTestPageKeysKeepTheFocusOnAKeyThatActs) {
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    ASSERT_NO_FATAL_FAILURE(ServiceTest(u"Set Aout", SCREEN_AOUT_TEST));
+    RunMs(200);
+    ASSERT_EQ(FocusedItem(), ITEM_PAGE_DOWN);
+    struct Step {
+        std::uint8_t offset;  // of the rows after key 4
+        std::uint32_t focus;
+    };
+    constexpr Step kSteps[] = {{2, ITEM_PAGE_UP}, {0, ITEM_PAGE_DOWN}};
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(testing::Message() << "key 4 to offset " << int{step.offset});
+        ASSERT_TRUE(FrontKey(4));
+        RunMs(200);
+        ASSERT_EQ(Top(), SCREEN_AOUT_TEST);
+        EXPECT_EQ(UiOutputTest.aout_offset, step.offset);
+        EXPECT_EQ(FocusedItem(), step.focus);
+        ExpectHighlightOnFocus();
+    }
+    std::set<std::uint32_t> round;
+    for (int n = 0; n < kMaxSteps && round.insert(FocusedItem()).second; ++n) {
+        ASSERT_TRUE(FrontKey(1));
+        ExpectHighlightOnFocus();
+    }
+    EXPECT_EQ(FocusedItem(), ITEM_PAGE_DOWN) << "key 1 does not come round to the page key";
+    EXPECT_EQ(round.count(WID_AOUT_TEST_MINUS_1), 1U) << "the editors' keys are not on the round";
+}
+
 // The concentration curve table (CONFIG > Measurement > Concentration Curve): key 2 turns to the
 // table's next page, which puts the focus on its first cell there; key 1 is then the table's own
 // focus key (code 0x21): cell by cell through the cells the page shows (the hidden ones passed
-// by), each highlighted on the frame, after the last to the home key and the path key, from there
-// into the table's first cell, and on round to where it started.
+// by), each highlighted on the frame; the page draws no title keys, so after the last cell the walk
+// passes the home key and the path key over into the table's first cell, and on round to where it
+// started: every stop is a cell the frame shows highlighted.
 TEST_F(SoftKeyRowsE2e, ConcentrationCurveFocusKeyWalksTheTableCells) {
     constexpr std::uint32_t kFirstCell = 12389;
     constexpr std::uint32_t kLastCell = 12423;
@@ -577,21 +624,18 @@ TEST_F(SoftKeyRowsE2e, ConcentrationCurveFocusKeyWalksTheTableCells) {
         ASSERT_EQ(Top(), SCREEN_CONC_CURVE);
         const std::uint32_t item = FocusedItem();
         walk.push_back(item);
-        if (item >= kFirstCell && item <= kLastCell) {
-            SCOPED_TRACE(testing::Message() << "cell " << item);
-            EXPECT_TRUE(ItemShown(item)) << "the focus is on a hidden cell";
-            EXPECT_EQ(HighlightedElement(), FocusedElement());
-            EXPECT_NE(ShownFrame(), before) << "the highlight moved, the frame does not change";
-        }
+        SCOPED_TRACE(testing::Message() << "stop " << item);
+        ASSERT_TRUE(item >= kFirstCell && item <= kLastCell)
+            << "the focus is on a title key the page does not draw";
+        EXPECT_TRUE(ItemShown(item)) << "the focus is on a hidden cell";
+        EXPECT_EQ(HighlightedElement(), FocusedElement());
+        EXPECT_NE(ShownFrame(), before) << "the highlight moved, the frame does not change";
     }
     ASSERT_EQ(walk.back(), kPageStart) << "the focus does not come round";
-    const auto home = std::find(walk.begin(), walk.end(), std::uint32_t{WID_HOME_KEY});
-    ASSERT_NE(home, walk.end()) << "the home key is not reached";
-    ASSERT_GE(walk.end() - home, 3);
-    EXPECT_EQ(home[1], std::uint32_t{WID_PATH_KEY});
-    EXPECT_EQ(home[2], kFirstCell) << "from the path key the focus goes into the first cell";
-    EXPECT_TRUE(std::is_sorted(walk.begin(), home)) << "the cells after the start out of order";
-    EXPECT_TRUE(std::is_sorted(home + 2, walk.end())) << "the cells from the first out of order";
+    const auto first = std::find(walk.begin(), walk.end(), kFirstCell);
+    ASSERT_NE(first, walk.end()) << "after the last cell the focus does not go to the first";
+    EXPECT_TRUE(std::is_sorted(walk.begin(), first)) << "the cells after the start out of order";
+    EXPECT_TRUE(std::is_sorted(first, walk.end())) << "the cells from the first out of order";
 }
 
 }  // namespace

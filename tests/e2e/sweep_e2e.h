@@ -142,25 +142,11 @@ struct OpenFinding {
 inline constexpr const char* kKeyFourUntraced =
     "key 4 on the screen's first focus as the sweep reaches it changes nothing; not a choice of "
     "one entry (those are no focus stops): not traced yet";
-inline constexpr const char* kPathKeyLook =
-    "the page draws the title's path key in the bar's colour, with no frame while focused";
-inline constexpr const char* kFirstFocusOffRound =
-    "the popup's first focus is not on the list its focus key walks";
-inline constexpr const char* kTableWalk =
-    "the table's own focus key (0x21) walks onto the title keys the second page does not draw";
 
 inline const OpenFinding kOpenFindings[] = {
     {0xA05C, "key 4: shows an icon (code 0x04), its press changes nothing", kKeyFourUntraced},
     {0xA061, "key 4: shows an icon (code 0x04), its press changes nothing", kKeyFourUntraced},
     {0xA081, "key 4: shows an icon (code 0x04), its press changes nothing", kKeyFourUntraced},
-    {0xA010, "(element 1), drawn without the focused look", kPathKeyLook},
-    {0xA019, "(element 1), drawn without the focused look", kPathKeyLook},
-    {0xA03A, "(element 1), drawn without the focused look", kPathKeyLook},
-    {0xA041, "which the round of the focus key does not pass", kFirstFocusOffRound},
-    {0xA042, "which the round of the focus key does not pass", kFirstFocusOffRound},
-    {0xA052, "which the round of the focus key does not pass", kFirstFocusOffRound},
-    {0xA081, "which the round of the focus key does not pass", kFirstFocusOffRound},
-    {0xA074, "which the page does not draw", kTableWalk},
 };
 
 class SweepE2e : public PanelWalkE2e {

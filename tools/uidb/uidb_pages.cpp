@@ -1,5 +1,6 @@
 // Page files: templates, pages and keyed families, and the items in readable names.
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "uidb_sources.h"
@@ -611,6 +612,81 @@ void CheckName(const std::string& file, const SourceNode& node, const std::strin
     }
 }
 
+// A box whose focused colour is its plain colour (a title key drawn in the bar's colours) shows
+// no focus by itself: another item of the same selection id must change with the highlight (the
+// title_key_mark template's frame), else the front keys' focus lands on a key that looks the same
+// focused and not.
+void CheckFocusShows(const std::string& file, const std::vector<ItemSource>& items) {
+    const auto same = [](const ColourSpec& a, const ColourSpec& b) {
+        return a.code == b.code && a.value == b.value && a.load == b.load;
+    };
+    const auto fixed = [](const ColourSpec& c) { return c.code == 6 && c.load == 0; };
+    for (const ItemSource& box : items) {
+        const ItemSpec& spec = box.spec;
+        if (spec.type != 4 || !spec.selection || !fixed(spec.colour[0]) ||
+            !same(spec.colour[0], spec.colour[1])) {
+            continue;
+        }
+        const bool marked = std::any_of(items.begin(), items.end(), [&](const ItemSource& other) {
+            const ItemSpec& o = other.spec;
+            return o.selection == spec.selection && o.colour[1].code != 0 &&
+                   !same(o.colour[0], o.colour[1]);
+        });
+        if (!marked) {
+            throw SourceError(
+                file, box.line,
+                "the box of selection " + std::to_string(*spec.selection) +
+                    " looks the same focused and plain, and no item of that selection changes "
+                    "with the focus (a title key needs its mark: use: title_key_mark)");
+        }
+    }
+}
+
+// A page that draws a screen's window (a box over the whole display, or a dialog: a box and a
+// frame of line width 2 round the same rectangle) is a screen's or a popup's layout: every screen
+// has a soft-key row, so the page draws a bar (softkey_bar, softkey_popup_bar, or the bar's touch
+// areas with faces of its own), else the front keys, which press the bar's touch areas, are dead
+// on it. A page whose screen has no keys says why under no_bar.
+bool DrawsWindow(const std::vector<ItemSource>& items) {
+    constexpr std::uint8_t kFrame = 3;
+    constexpr std::uint8_t kBox = 4;
+    const auto rect = [](const ItemSpec& spec) {
+        return std::array<int, 4>{
+            spec.coord[0].value.value_or(-1), spec.coord[1].value.value_or(-1),
+            spec.coord[2].value.value_or(-1), spec.coord[3].value.value_or(-1)};
+    };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const ItemSpec& spec = items[i].spec;
+        if (spec.type != kBox) {
+            continue;
+        }
+        const std::array<int, 4> r = rect(spec);
+        if (r == std::array<int, 4>{0, 0, 319, 239}) {
+            return true;
+        }
+        if (i + 1 < items.size() && items[i + 1].spec.type == kFrame &&
+            items[i + 1].spec.line_width == 2 && rect(items[i + 1].spec) == r) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CheckBar(const Record& record, const std::string& no_bar) {
+    constexpr std::uint8_t kInclude = 5;
+    const bool bar = std::any_of(record.items.begin(), record.items.end(), [](const ItemSource& i) {
+        return i.spec.type == kInclude &&
+               (i.record == "softkey_bar" || i.record == "softkey_popup_bar" ||
+                i.record == "softkey_touch_areas");
+    });
+    if (!bar && no_bar.empty() && DrawsWindow(record.items)) {
+        throw SourceError(record.file, record.line,
+                          "page \"" + record.name +
+                              "\" draws a screen's window and no soft-key bar (include "
+                              "softkey_bar or softkey_popup_bar, or say why under no_bar)");
+    }
+}
+
 Record ReadRecord(const std::string& file, const SourceNode& node, Sources& sources) {
     Record record;
     record.file = file;
@@ -618,6 +694,7 @@ Record ReadRecord(const std::string& file, const SourceNode& node, Sources& sour
     if (!node.IsMap() || !node["items"]) {
         throw SourceError(file, record.line, "a page has a name and items");
     }
+    std::string no_bar;  // why a page that draws a window has no bar
     for (const auto& entry : node) {
         const std::string key = entry.first.Scalar();
         if (key == "name") {
@@ -630,11 +707,15 @@ Record ReadRecord(const std::string& file, const SourceNode& node, Sources& sour
                                   "record id " + std::to_string(record.id) + " outside 0.." +
                                       std::to_string(kRecordCount - 1));
             }
+        } else if (key == "no_bar") {
+            no_bar = Scalar<std::string>(file, entry.second, key);
         } else if (key != "items") {
             throw SourceError(file, Line(entry.first), "unknown field \"" + key + "\"");
         }
     }
     ExpandItems(file, node["items"], sources, record.items, 0);
+    CheckFocusShows(file, record.items);
+    CheckBar(record, no_bar);
     if (record.items.size() > static_cast<std::size_t>(kMaxItems)) {
         throw SourceError(file, record.line,
                           "record has " + std::to_string(record.items.size()) +
@@ -697,6 +778,7 @@ void ReadFamilies(const std::string& file, const SourceNode& list, Sources& sour
                 record.file = file;
                 record.line = member.line;
                 ExpandItems(file, m["items"], sources, record.items, 0);
+                CheckFocusShows(file, record.items);
                 if (record.items.size() > static_cast<std::size_t>(kMaxItems)) {
                     throw SourceError(file, member.line, "record has more than 255 items");
                 }

@@ -565,6 +565,118 @@ TEST_F(UidbCompiler, EachBadSourceFailsAtItsLineAndWritesNothing) {
     }
 }
 
+// A key drawn in the title bar's colour (its box the same focused and plain) shows the focus only
+// by another item of its selection that changes with the highlight (the white frame of the title
+// key's mark); a page or a family member without one stops the build at the box's line.
+TEST_F(UidbCompiler, KeyInTheBarsColourNeedsAFocusMark) {
+    constexpr const char* kBarKey = "{type: box, x: 2, x2: 40, colour1: 2, colour2: 2, select: 0}";
+    constexpr const char* kMark =
+        "{type: frame, x: 3, x2: 39, colour1: 2, colour2: white, line_width: 2, select: 0}";
+    struct Case {
+        const char* name;
+        std::string page;
+        int error_line;  // of pages/a.yaml; 0: compiles
+    };
+    const Case cases[] = {
+        {"bar-coloured key without a mark", "pages:\n" + Page("main", Items(1, kBarKey)), 4},
+        {"bar-coloured key with its mark",
+         "pages:\n" + Page("main", Items(1, kBarKey) + Items(1, kMark)), 0},
+        {"mark of another selection",
+         "pages:\n" + Page("main", Items(1, kBarKey) +
+                                       Items(1,
+                                             "{type: frame, x: 3, colour1: 2, colour2: white, "
+                                             "line_width: 2, select: 1}")),
+         4},
+        {"mark that looks the same focused",
+         "pages:\n" +
+             Page("main", Items(1, kBarKey) + Items(1,
+                                                    "{type: frame, x: 3, colour1: white, colour2: "
+                                                    "white, line_width: 2, select: 0}")),
+         4},
+        {"key whose box changes with the focus",
+         "pages:\n" +
+             Page("main", Items(1, "{type: box, x: 2, colour1: 13, colour2: 2, select: 0}")),
+         0},
+        {"bar-coloured key in a family member without a mark",
+         "pages:\n" + Page("main", Items(1, "{type: include_by_key, family: f, var: level}")) +
+             "families:\n  - name: f\n    members:\n      - key: 1\n        items:\n" +
+             Items(1, kBarKey, "          "),
+         10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "mark" + std::to_string(&c - cases);
+        const fs::path sources = Sources(name, {{"pages/a.yaml", c.page}});
+        std::string output;
+        const int status = Run(sources, root_ / (name + "_out"), output);
+        if (c.error_line == 0) {
+            EXPECT_EQ(status, 0) << output;
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        const std::string where =
+            (sources / "pages/a.yaml").string() + ":" + std::to_string(c.error_line) + ": error: ";
+        EXPECT_NE(output.find(where), std::string::npos) << output;
+        EXPECT_NE(output.find("looks the same focused and plain"), std::string::npos) << output;
+    }
+}
+
+// A page that draws a screen's window (a box over the whole display, or a dialog's box and frame)
+// is some screen's layout, and every screen has a soft-key row: without the bar (or the bar's
+// touch areas) the front keys are dead on it, so the build stops at the page, unless the page
+// says why under no_bar. Pages that draw no window (a row, an icon) need none.
+TEST_F(UidbCompiler, WindowPageNeedsASoftKeyBar) {
+    const std::string bars = Page("softkey_popup_bar", Items(1, "{type: point, x: 1}")) +
+                             Page("softkey_touch_areas", Items(1,
+                                                               "{type: touch_area, x: 0, "
+                                                               "touch: 91}"));
+    constexpr const char* kScreen = "{type: box, x: 0, y: 0, x2: 319, y2: 239, colour1: white}";
+    const std::string dialog =
+        Items(1, "{type: box, x: 47, y: 27, x2: 268, y2: 212, colour1: white}") +
+        Items(1, "{type: frame, x: 47, y: 27, x2: 268, y2: 212, line_width: 2}");
+    struct Case {
+        const char* name;
+        std::string main;  // the page's items
+        bool compiles;
+    };
+    const Case cases[] = {
+        {"screen without a bar", Items(1, kScreen), false},
+        {"dialog without a bar", dialog, false},
+        {"screen with the popup bar",
+         Items(1, "{type: include, record: softkey_popup_bar}") + Items(1, kScreen), true},
+        {"dialog with the bar's touch areas",
+         dialog + Items(1, "{type: include, record: softkey_touch_areas}"), true},
+        {"row that draws no window",
+         Items(1, "{type: box, x: 4, y: 38, x2: 256, y2: 65, colour1: 13}"), true},
+        {"box and frame of other rectangles",
+         Items(1, "{type: box, x: 47, y: 27, x2: 268, y2: 212}") +
+             Items(1, "{type: frame, x: 49, y: 29, x2: 266, y2: 52, line_width: 2}"),
+         true},
+    };
+    for (const bool says_why : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (says_why ? ", no_bar given" : ""));
+            const std::string name = "bar" + std::to_string(&c - cases) + (says_why ? "w" : "");
+            const std::string main =
+                "  - name: main\n" +
+                std::string(says_why ? "    no_bar: \"the screen has no keys\"\n" : "") +
+                "    items:\n" + c.main;
+            const fs::path sources = Sources(name, {{"pages/a.yaml", "pages:\n" + main + bars}});
+            std::string output;
+            const int status = Run(sources, root_ / (name + "_out"), output);
+            if (c.compiles || says_why) {
+                EXPECT_EQ(status, 0) << output;
+                continue;
+            }
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(output.find((sources / "pages/a.yaml").string() + ":2: error: page \"main\""),
+                      std::string::npos)
+                << output;
+            EXPECT_NE(output.find("no soft-key bar"), std::string::npos) << output;
+        }
+    }
+}
+
 // The item and element tables come out as definitions with their row counts, bound variables by
 // storage name, the highlight defaulting to the element and none as 99.
 TEST_F(UidbCompiler, ItemTablesAreWrittenWithTheirBindings) {
