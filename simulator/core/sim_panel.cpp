@@ -194,6 +194,7 @@ SimPanel::SimPanel(const FrontPanelFirmware& firmware)
       image_(static_cast<std::size_t>(SIM_DISPLAY_WIDTH * SIM_DISPLAY_HEIGHT), 0xFF000000u) {}
 
 SimRepaintRule::Decision SimPanel::Tick(bool window_active) {
+    PassHeldKeys();
     // While the firmware draws the copy fails and the last one stands: a half-drawn frame is
     // never painted.
     firmware_.copy_frame(latest_.data());
@@ -235,30 +236,84 @@ void SimPanel::FilterPress(int x, int y) {
 }
 
 void SimPanel::Press(int x, int y) {
-    if (!started_) {
-        return;
+    if (started_) {
+        Hold({KeyEventKind::kPress, x, y});
     }
+}
+
+void SimPanel::Record(int x, int y) {
+    if (started_) {
+        Hold({KeyEventKind::kRecord, x, y});
+    }
+}
+
+void SimPanel::Release(int x, int y) {
+    Hold({KeyEventKind::kRelease, x, y});
+}
+
+void SimPanel::Hold(KeyEvent event) {
+    if (event.kind == KeyEventKind::kRelease) {
+        // The button cannot go up twice: a second release waiting only moves the point.
+        if (!held_keys_.empty() && held_keys_.back().kind == KeyEventKind::kRelease) {
+            held_keys_.back() = event;
+        } else {
+            held_keys_.push_back(event);
+        }
+    } else if (held_keys_.size() < SIM_HELD_KEY_EVENTS) {
+        held_keys_.push_back(event);
+    }
+    PassHeldKeys();
+}
+
+bool SimPanel::ScannerCanTake(KeyEventKind kind) const {
+    const TouchKeyState* state = firmware_.key_state();
+    if (state->press_latch.load(std::memory_order_acquire) != 0) {
+        return false;
+    }
+    // The scanner turns the released key code into 0 once it has handled the release.
+    return kind == KeyEventKind::kRelease ||
+           state->key_code.load(std::memory_order_acquire) != APP_KEY_NONE;
+}
+
+void SimPanel::PassHeldKeys() {
+    while (!held_keys_.empty() && ScannerCanTake(held_keys_.front().kind)) {
+        const KeyEvent event = held_keys_.front();
+        held_keys_.pop_front();
+        switch (event.kind) {
+            case KeyEventKind::kPress:
+                WritePress(event.x, event.y);
+                break;
+            case KeyEventKind::kRecord:
+                WriteRecord(event.x, event.y);
+                break;
+            case KeyEventKind::kRelease:
+                WriteRelease(event.x, event.y);
+                break;
+        }
+    }
+}
+
+void SimPanel::WritePress(int x, int y) {
     TouchKeyState* state = firmware_.key_state();
     const std::uint32_t code = firmware_.point_to_key(To16(x), To16(y));
     WritePoint(x, y);
     state->touch_flag.store(kTouchFlagPressed, std::memory_order_relaxed);
     state->hold_counter.store(kPressHoldCount, std::memory_order_relaxed);
     state->key_state.store(KEY_STATE_HELD, std::memory_order_release);
-    // The scanner reads the key code first (acquire): with the new code it sees the state and
-    // the hold count of this press, never an old count.
+    // Only a key has a press for the scanner to take.
+    state->press_latch.store(code != APP_KEY_NONE && code != 0 ? 1 : 0, std::memory_order_relaxed);
+    // The scanner reads the key code first (acquire): with the new code it sees the state, the
+    // hold count and the latch of this press, never old ones.
     state->key_code.store(code, std::memory_order_release);
 }
 
-void SimPanel::Record(int x, int y) {
-    if (!started_) {
-        return;
-    }
+void SimPanel::WriteRecord(int x, int y) {
     const std::uint32_t code = firmware_.point_to_key(To16(x), To16(y));
     WritePoint(x, y);
     firmware_.key_state()->key_code.store(code, std::memory_order_release);
 }
 
-void SimPanel::Release(int x, int y) {
+void SimPanel::WriteRelease(int x, int y) {
     TouchKeyState* state = firmware_.key_state();
     WritePoint(x, y);
     state->release_x.store(To16(x), std::memory_order_relaxed);

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,8 @@ inline constexpr int SIM_RELAYS = 4;
 inline constexpr int SIM_AOUTS = 4;
 inline constexpr int SIM_DIGITAL_INPUTS = 6;
 inline constexpr float SIM_AIN_MAX_MA = 22.0f;
+// Presses and records of the window that may wait for the firmware's key scanner.
+inline constexpr std::size_t SIM_HELD_KEY_EVENTS = 16;
 // Unchanged display ticks after which the display is painted all the same.
 inline constexpr std::uint32_t SIM_IDLE_TICKS_MAX = 5;
 
@@ -139,26 +143,42 @@ class SimPanel {
     void SetStarted() { started_ = true; }
     bool started() const { return started_; }
 
-    // The display timer: takes the firmware's frame (the last copy when the firmware is drawing),
-    // applies the repaint rule and, when it says so, paints the copy into image(): only the rows
-    // that differ from what image() shows (all of them after a backlight change), so the 6th
-    // unchanged tick's paint costs nothing. PaintedRows() names them for the window's update.
+    // The display timer: hands over the key events that wait (PassHeldKeys), takes the firmware's
+    // frame (the last copy when the firmware is drawing), applies the repaint rule and, when it
+    // says so, paints the copy into image(): only the rows that differ from what image() shows
+    // (all of them after a backlight change), so the 6th unchanged tick's paint costs nothing.
+    // PaintedRows() names them for the window's update.
     SimRepaintRule::Decision Tick(bool window_active);
     SimRowSpan PaintedRows() const { return painted_rows_; }
     void NoteTimer(bool window_active) { rule_.NoteTimer(window_active); }
     // The painted display, 320 x 240, 0xFFRRGGBB.
     const std::uint32_t* image() const { return image_.data(); }
 
+    // Presses, records and releases reach the firmware's shared key state in their order, each
+    // once the key scanner can take it: a release waits until the scanner has taken the press
+    // before it (the press latch is 0), a press or record until the scanner has seen the release
+    // before it (the key code is no longer APP_KEY_NONE). So a click is one press and one
+    // release for the firmware however short it was and however late the firmware's task ran;
+    // the scanner's own two-step debounce is unchanged. What waits is handed over by each later
+    // event and by PassHeldKeys (every display timer, Tick). At most SIM_HELD_KEY_EVENTS presses
+    // and records wait (more are dropped while the firmware takes none); a release always waits
+    // (two in a row are one, at the later point).
+    //
     // A left-button press anywhere in the window, before it reaches its control: on a key a press
     // at the key's point, else the point and its key code are recorded. Nothing before start-up.
     void FilterPress(int x, int y);
     // A press of the window's surface (background, panel picture, display): point, key code,
-    // touch flag 2, hold counter 30, key state 2. Nothing before start-up.
+    // touch flag 2, hold counter 30, key state 2, and the press latch 1 when the point gives a
+    // key. Nothing before start-up.
     void Press(int x, int y);
     // Point and key code only. Nothing before start-up.
     void Record(int x, int y);
     // The button is up: point and release point, key code none, touch flag 0.
     void Release(int x, int y);
+    // Hands over the events that wait, in order, as far as the scanner can take them.
+    void PassHeldKeys();
+    // Events not yet handed over.
+    std::size_t HeldKeyEvents() const { return held_keys_.size(); }
 
     std::array<std::string, SIM_AOUTS> OutputTexts() const;
     std::array<std::uint32_t, SIM_RELAYS> RelayWords() const;
@@ -178,7 +198,18 @@ class SimPanel {
     void SetUsbSwitch(SimUsbSwitch which, bool on);
 
   private:
+    enum class KeyEventKind : std::uint8_t { kPress, kRecord, kRelease };
+    struct KeyEvent {
+        KeyEventKind kind;
+        int x;
+        int y;
+    };
+    void Hold(KeyEvent event);
+    bool ScannerCanTake(KeyEventKind kind) const;
     void WritePoint(int x, int y);
+    void WritePress(int x, int y);
+    void WriteRecord(int x, int y);
+    void WriteRelease(int x, int y);
 
     const FrontPanelFirmware& firmware_;
     bool started_ = false;
@@ -190,6 +221,7 @@ class SimPanel {
     SimRowSpan painted_rows_;
     float analog_input_ = 0.0f;
     std::array<std::uint8_t, SIM_DIGITAL_INPUTS> digital_inputs_{};
+    std::deque<KeyEvent> held_keys_;
 };
 
 // Relay word n (0-3) of the firmware; 0 for another n. Exported for outside tools.

@@ -70,8 +70,10 @@ class SimPanelTest : public ::testing::Test {
         EXPECT_EQ(fake_.keys.touch_flag.load(), 2);
         EXPECT_EQ(fake_.keys.hold_counter.load(), 30);
         EXPECT_EQ(fake_.keys.key_state.load(), KEY_STATE_HELD);
+        EXPECT_EQ(fake_.keys.press_latch.load(), 1) << "a key: the scanner is to take it";
     }
     void ClearKeys() {
+        fake_.keys.press_latch = 0;
         fake_.keys.touch_x = 0;
         fake_.keys.touch_y = 0;
         fake_.keys.key_code = 0;
@@ -207,7 +209,15 @@ TEST_F(SimPanelTest, TouchesAndKeys) {
     panel_.Press(194, 202);
     ExpectPress(194, 202);
 
+    // The release waits until the scanner has taken the press.
     panel_.Release(200, 210);
+    panel_.Tick(true);
+    EXPECT_EQ(fake_.keys.key_code.load(), FakeKeyOf(194, 202));
+    EXPECT_EQ(fake_.keys.touch_flag.load(), 2);
+    EXPECT_EQ(panel_.HeldKeyEvents(), 1u);
+    fake_.keys.press_latch = 0;
+    panel_.Tick(true);
+    EXPECT_EQ(panel_.HeldKeyEvents(), 0u);
     EXPECT_EQ(fake_.keys.key_code.load(), APP_KEY_NONE);
     EXPECT_EQ(fake_.keys.touch_flag.load(), 0);
     EXPECT_EQ(fake_.keys.release_x.load(), 200);
@@ -246,6 +256,122 @@ TEST_F(SimPanelTest, TouchesAndKeys) {
     panel_.Release(-5, 70000);
     EXPECT_EQ(fake_.keys.release_x.load(), 0);
     EXPECT_EQ(fake_.keys.release_y.load(), 0xFFFF);
+}
+
+// The window's clicks through the panel into the firmware's own key scanner, one 20 ms scanner
+// step at a time (each followed by the UI step's take of the key word). The steps script:
+// p/r the window's press/release of a key, n/N a press/release on no key, s a scanner step,
+// t the window's display timer, x a scanner reset. However short the click and however late the
+// scanner runs, a click is one press word and one release word.
+std::string Repeat(const std::string& part, int times) {
+    std::string whole;
+    for (int k = 0; k < times; ++k) {
+        whole += part;
+    }
+    return whole;
+}
+std::uint32_t ScannerKeyOf(std::int32_t x, std::int32_t y) {
+    return x == 0 ? APP_KEY_NONE : FakeKeyOf(x, y);
+}
+const FrontPanelFirmware kWithScanner = [] {
+    FrontPanelFirmware firmware = kFake;
+    firmware.point_to_key = ScannerKeyOf;
+    firmware.key_state = [] { return APP_TOUCH_GetKeyState(); };
+    return firmware;
+}();
+
+class SimPanelScanner : public ::testing::Test {
+  protected:
+    SimPanelScanner() { g_fake = &fake_; }
+    ~SimPanelScanner() override {
+        APP_KEY_Reset();
+        g_fake = nullptr;
+    }
+
+    // The scanner and the shared key state as after the firmware's start.
+    static void ResetKeys() {
+        TouchKeyState& keys = *APP_TOUCH_GetKeyState();
+        keys.key_code = 0;
+        keys.touch_flag = 0;
+        APP_KEY_Reset();
+        APP_KEY_TakeWord(nullptr);
+    }
+
+    // The key words the UI takes while script runs.
+    std::vector<std::uint32_t> Run(const std::string& script) {
+        std::vector<std::uint32_t> words;
+        for (const char step : script) {
+            switch (step) {
+                case 'p':
+                    panel_.Press(kKeyX, kKeyY);
+                    break;
+                case 'r':
+                    panel_.Release(kKeyX, kKeyY);
+                    break;
+                case 'n':
+                    panel_.Press(0, kKeyY);
+                    break;
+                case 'N':
+                    panel_.Release(0, kKeyY);
+                    break;
+                case 't':
+                    panel_.Tick(true);
+                    break;
+                case 'x':
+                    APP_KEY_Reset();
+                    break;
+                case 's': {
+                    APP_KEY_ScanTick();
+                    std::uint32_t word = 0;
+                    if (APP_KEY_TakeWord(&word) == 1) {
+                        words.push_back(word);
+                    }
+                    break;
+                }
+                default:
+                    ADD_FAILURE() << "script step " << step;
+            }
+        }
+        return words;
+    }
+
+    static constexpr int kKeyX = 190;
+    static constexpr int kKeyY = 397;
+    static constexpr std::uint32_t kKey = 190397;  // ScannerKeyOf(kKeyX, kKeyY)
+    FakeFirmware fake_;
+    SimPanel panel_{kWithScanner};
+};
+
+TEST_F(SimPanelScanner, AClickIsOnePressAndOneReleaseHoweverShort) {
+    panel_.SetStarted();
+    const std::uint32_t press = kKey;
+    const std::uint32_t release = kKey | APP_KEY_RELEASED;
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<std::uint32_t> words;
+    };
+    const Case cases[] = {
+        {"held over several steps", "psssrtstst", {press, release}},
+        {"press and release between two steps", "prststststst", {press, release}},
+        {"released after one step", "psrtststst", {press, release}},
+        {"two clicks between two steps",
+         "prpr" + Repeat("st", 8),
+         {press, release, press, release}},
+        // The press is taken on the second step; the rest of the hold is the user's.
+        {"held into the repeat state",
+         "p" + std::string(41, 's') + "rts",
+         {press, kKey | APP_KEY_REPEAT, kKey | APP_KEY_RELEASED_REPEATING}},
+        {"a click on no key", "nNsts", {}},
+        {"a scanner reset drops the press it has not taken", "psxrtsts", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetKeys();
+        EXPECT_EQ(Run(c.script), c.words);
+        EXPECT_EQ(panel_.HeldKeyEvents(), 0u) << "everything handed over";
+        EXPECT_EQ(APP_TOUCH_GetKeyState()->touch_flag.load(), 0) << "the key is up";
+    }
 }
 
 TEST_F(SimPanelTest, OutputsAndRelays) {

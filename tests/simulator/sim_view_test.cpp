@@ -143,12 +143,21 @@ TEST(SimView, WindowDrivesTheFirmwareOffScreen) {
     window.tabs()->bar()->setCurrentIndex(0);
 
     TouchKeyState* keys = APP_TOUCH_GetKeyState();
+    // The window's presses and releases reach the firmware as its key scanner can take them: a
+    // release once the scanner has taken the press, a press once it has seen the key code
+    // before it let go.
+    const auto handed_over = [&] {
+        return ProcessEventsUntil([&] { return window.panel().HeldKeyEvents() == 0; },
+                                  test_support::Scaled(std::chrono::milliseconds(10s)));
+    };
     // A touch on the display: the raw point is the client point.
     QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(194, 202));
+    ASSERT_TRUE(handed_over());
     EXPECT_EQ(keys->touch_x.load(), 194);
     EXPECT_EQ(keys->touch_y.load(), 202);
     EXPECT_EQ(keys->touch_flag.load(), 2);
     QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(194, 202));
+    ASSERT_TRUE(handed_over());
     EXPECT_EQ(keys->touch_flag.load(), 0);
     EXPECT_EQ(keys->release_x.load(), 194);
     EXPECT_EQ(keys->release_y.load(), 202);
@@ -157,15 +166,18 @@ TEST(SimView, WindowDrivesTheFirmwareOffScreen) {
     QTest::mousePress(window.tabs()->Page(0), Qt::LeftButton, {}, QPoint(5, 150));
     EXPECT_EQ(keys->touch_flag.load(), 0);
     QTest::mouseRelease(window.tabs()->Page(0), Qt::LeftButton, {}, QPoint(5, 150));
+    ASSERT_TRUE(handed_over());
 
     // A press on key 1 stands for its soft key's point.
     QWidget* key = window.childAt(160, 440);
     ASSERT_NE(qobject_cast<QPushButton*>(key), nullptr);
     QTest::mousePress(key, Qt::LeftButton, {}, key->mapFrom(&window, QPoint(160, 440)));
+    ASSERT_TRUE(handed_over());
     EXPECT_EQ(keys->touch_x.load(), 190);
     EXPECT_EQ(keys->touch_y.load(), 397);
     EXPECT_EQ(keys->touch_flag.load(), 2);
     QTest::mouseRelease(key, Qt::LeftButton, {}, key->mapFrom(&window, QPoint(160, 440)));
+    ASSERT_TRUE(handed_over());
     EXPECT_EQ(keys->touch_flag.load(), 0);
 
     // The analog input as its user sets it: what is typed, read as a number and clamped to

@@ -1,6 +1,7 @@
 // The window program as a process on a private X server, closed by its user as a window manager's
 // close button closes it (the test is that user: an X client of the display, x11_user.h): the
-// firmware stops in order, the image is whole and the next start loads it.
+// firmware stops in order, the image is whole and the next start loads it. And the window's keys
+// tapped by that user.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,6 +88,17 @@ bool MeasurementShown(const std::vector<std::uint8_t>& display) {
     return DarkRow(display, 6, 256, 8) && !QuestionShown(display);
 }
 
+// The measurement screen's soft keys (Info, Custom, CAL, Config): the dark top edges of the first
+// and the last.
+bool SoftKeysShown(const std::vector<std::uint8_t>& display) {
+    return DarkRow(display, 2, 78, 198) && DarkRow(display, 240, 318, 198);
+}
+
+// The CONFIG menu: its first row drawn dark as the focused one.
+bool ConfigMenuShown(const std::vector<std::uint8_t>& display) {
+    return DarkRow(display, 10, 250, 40) && DarkRow(display, 10, 250, 60);
+}
+
 int Brightest(const std::vector<std::uint8_t>& display) {
     return display.empty() ? -1 : *std::max_element(display.begin(), display.end());
 }
@@ -159,6 +171,23 @@ class SimWindowClose : public ::testing::Test {
                 return shown != before && std::chrono::steady_clock::now() - steady_since >= 500ms;
             },
             test_support::Scaled(20s));
+    }
+
+    // The first start's sensor question answered Yes, until the measurement screen shows. The
+    // question may be drawn before the firmware takes touches, and it is asked again after a while
+    // without an answer: the user touches Yes whenever it is up.
+    bool AnswerTheFirstQuestion(xcb_window_t window) {
+        return WaitUntil(
+            [&] {
+                const std::vector<std::uint8_t> shown = Display(User(), window);
+                if (QuestionShown(shown)) {
+                    User().Click(window, kDisplayX + kQuestionYes.x, kDisplayY + kQuestionYes.y,
+                                 200ms);
+                    WaitUntil([&] { return !QuestionShown(Display(User(), window)); }, 2s);
+                }
+                return MeasurementShown(shown);
+            },
+            test_support::Scaled(90s));
     }
 
   private:
@@ -239,31 +268,22 @@ TEST_F(SimWindowClose, ASettingSavedJustBeforeTheCloseIsKept) {
     program.Start(Arguments("26427"));
     std::optional<xcb_window_t> window = WaitForWindow(User(), program);
     ASSERT_TRUE(window.has_value()) << program.Output();
-    // The question may be drawn before the firmware takes touches, and it is asked again after a
-    // while without an answer: the user touches Yes whenever it is up, until the measurement
-    // screen shows.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const std::vector<std::uint8_t> shown = Display(User(), *window);
-            if (QuestionShown(shown)) {
-                User().Click(*window, kDisplayX + kQuestionYes.x, kDisplayY + kQuestionYes.y,
-                             200ms);
-                WaitUntil([&] { return !QuestionShown(Display(User(), *window)); }, 2s);
-            }
-            return MeasurementShown(shown);
-        },
-        test_support::Scaled(90s)))
-        << program.Output();
+    ASSERT_TRUE(AnswerTheFirstQuestion(*window)) << program.Output();
     const int full = Brightest(Display(User(), *window));
-    ASSERT_TRUE(TouchAndWait(*window, kMeasuredValue));
-    ASSERT_TRUE(TouchAndWait(*window, FrontKey(4), false));  // Config
-    ASSERT_TRUE(TouchAndWait(*window, kNextMenuPage));
-    ASSERT_TRUE(TouchAndWait(*window, kDisplaySetupRow));
-    ASSERT_TRUE(TouchAndWait(*window, kBrightnessDown));
+    // The measured value shows the soft keys; the display may change by itself meanwhile, so
+    // what it shows is checked.
+    ASSERT_TRUE(TouchAndWait(*window, kMeasuredValue)) << program.Output();
+    ASSERT_TRUE(SoftKeysShown(Display(User(), *window))) << program.Output();
+    ASSERT_TRUE(TouchAndWait(*window, FrontKey(4), false)) << program.Output();  // Config
+    ASSERT_TRUE(ConfigMenuShown(Display(User(), *window))) << program.Output();
+    ASSERT_TRUE(TouchAndWait(*window, kNextMenuPage)) << program.Output();
+    ASSERT_TRUE(TouchAndWait(*window, kDisplaySetupRow)) << program.Output();
+    ASSERT_TRUE(TouchAndWait(*window, kBrightnessDown)) << program.Output();
     const int dimmed = Brightest(Display(User(), *window));
-    ASSERT_LT(dimmed, full);
-    ASSERT_TRUE(TouchAndWait(*window, kBack));
-    ASSERT_TRUE(TouchAndWait(*window, FrontKey(1), false));  // "Save Changes": Yes
+    ASSERT_LT(dimmed, full) << program.Output();
+    ASSERT_TRUE(TouchAndWait(*window, kBack)) << program.Output();
+    ASSERT_TRUE(TouchAndWait(*window, FrontKey(1), false))
+        << program.Output();  // "Save Changes": Yes
     ASSERT_TRUE(User().AskToClose(*window));
     ASSERT_EQ(program.Wait(test_support::Scaled(30s)), 1) << program.Output();
     ExpectAnOrderlyStop(program.Output());
@@ -275,9 +295,41 @@ TEST_F(SimWindowClose, ASettingSavedJustBeforeTheCloseIsKept) {
     ASSERT_TRUE(WaitUntil([&] { return MeasurementShown(Display(User(), *window)); },
                           test_support::Scaled(60s)))
         << program.Output();
-    EXPECT_EQ(Brightest(Display(User(), *window)), dimmed) << "the brightness was not kept";
+    EXPECT_EQ(Brightest(Display(User(), *window)), dimmed)
+        << "the brightness was not kept" << program.Output();
     ASSERT_TRUE(User().AskToClose(*window));
     EXPECT_EQ(program.Wait(test_support::Scaled(30s)), 1) << program.Output();
+}
+
+// The window's keys as its user works them.
+class SimWindowKeys : public SimWindowClose {};
+
+// Taps far shorter than the firmware's key scanner needs to see a key down (two 20 ms steps),
+// as a touchpad's tap makes them, press and release reaching the window together: each is one
+// press. A tap on the measured value shows the soft keys, a tap on front key 4 (Config) then
+// opens the CONFIG menu.
+TEST_F(SimWindowKeys, ATapShorterThanTheKeyScannersStepsIsAPress) {
+    test_support::FirmwareProcess program(CORVANE_DEMO_PATH, "WindowTapped");
+    program.Start(Arguments("26428"));
+    const std::optional<xcb_window_t> window = WaitForWindow(User(), program);
+    ASSERT_TRUE(window.has_value()) << program.Output();
+    ASSERT_TRUE(AnswerTheFirstQuestion(*window)) << program.Output();
+    const auto tap_shows = [&](int x, int y, bool (*shown)(const std::vector<std::uint8_t>&)) {
+        return User().Click(*window, x, y, 0ms) &&
+               WaitUntil([&] { return shown(Display(User(), *window)); },
+                         test_support::Scaled(10s));
+    };
+    ASSERT_FALSE(SoftKeysShown(Display(User(), *window)));
+    ASSERT_TRUE(
+        tap_shows(kDisplayX + kMeasuredValue.x, kDisplayY + kMeasuredValue.y, SoftKeysShown))
+        << "the tap on the measured value was lost\n"
+        << program.Output();
+    ASSERT_TRUE(tap_shows(FrontKey(4).x, FrontKey(4).y, ConfigMenuShown))
+        << "the tap on front key 4 was lost\n"
+        << program.Output();
+    ASSERT_TRUE(User().AskToClose(*window));
+    EXPECT_EQ(program.Wait(test_support::Scaled(30s)), 1) << program.Output();
+    ExpectAnOrderlyStop(program.Output());
 }
 
 }  // namespace

@@ -210,6 +210,8 @@ std::uint32_t APP_TOUCH_PointToKey(std::int32_t x, std::int32_t y) {
 void APP_KEY_Reset() {
     g_scanner = KeyScanner{};
     g_key_state.key_state.store(KEY_STATE_IDLE, std::memory_order_relaxed);
+    // A press the scanner has not taken is dropped: the front end may release it.
+    g_key_state.press_latch.store(0, std::memory_order_release);
     APP_TIMER_Start(APP_TIMER_SLOT_KEY_SCAN, kScanPeriod, 1, APP_KEY_ScanTick, 0);
 }
 
@@ -312,6 +314,8 @@ void StepHeldKey(std::uint32_t code) {
             const std::uint8_t hold = g_key_state.hold_counter.load(std::memory_order_relaxed);
             if (hold == kHoldSteps) {
                 Post(code);
+                // Taken: the front end may now let the key up.
+                g_key_state.press_latch.store(0, std::memory_order_release);
             }
             g_key_state.hold_counter.store(static_cast<std::uint8_t>(hold - 1),
                                            std::memory_order_relaxed);

@@ -46,7 +46,11 @@ inline constexpr std::uint32_t APP_KEY_RELEASED = 0x10000000;
 // - key_code: the key under the finger (APP_KEY_NONE after release; the scanner sets 0 once it
 //   has seen the release); key_state (KeyScanState), hold and repeat counters of the scanner;
 // - touch point: the raw point of the last press; release point: the raw point of the last
-//   release (the touch pad check reads it).
+//   release (the touch pad check reads it);
+// - press_latch: 1 from a front end's press on a key until the scanner has taken that press (the
+//   step that posts the press word clears it, as does a scanner reset). The front end keeps the
+//   key down while it is 1, so a click shorter than the scanner's two steps (its debounce), or
+//   one made while the application task was held off, is still one press and one release.
 struct TouchKeyState {
     std::atomic<std::uint8_t> touch_flag;
     std::atomic<std::uint8_t> keys[APP_TOUCH_KEYS];
@@ -58,6 +62,7 @@ struct TouchKeyState {
     std::atomic<std::uint16_t> touch_y;
     std::atomic<std::uint16_t> release_x;
     std::atomic<std::uint16_t> release_y;
+    std::atomic<std::uint8_t> press_latch;
 };
 
 // The shared key state; the record lives for the program. Any thread.
@@ -70,7 +75,8 @@ TouchKeyState* APP_TOUCH_GetKeyState();
 // row for it. Reads only constant maps and the current screen id. The front end's thread.
 std::uint32_t APP_TOUCH_PointToKey(std::int32_t x, std::int32_t y);
 
-// Resets the scanner (previous key APP_KEY_NONE, shared key state 0, no word pending) and arms
+// Resets the scanner (previous key APP_KEY_NONE, shared key state 0, press latch 0, no word
+// pending) and arms
 // soft-timer slot 1: periodic, 20 ms, callback APP_KEY_ScanTick run by the main loop's UI step.
 // Application task.
 void APP_KEY_Reset();
@@ -78,7 +84,8 @@ void APP_KEY_Reset();
 // front end's press, the press word comes on the second step, the repeat state 29 steps later and
 // a repeat word (code | APP_KEY_REPEAT) every 10 steps in it; a release posts code |
 // APP_KEY_RELEASED_REPEATING from the repeat state, code | APP_KEY_RELEASED before it, and sets
-// the shared key code to 0. A posted word replaces one not yet taken. Application task.
+// the shared key code to 0. The step that posts the press clears the press latch. A posted word
+// replaces one not yet taken. Application task.
 void APP_KEY_ScanTick();
 // Takes the posted key word: result 1 and *word (may be none) when one was pending, else 0.
 // Application task (the UI step).
