@@ -121,12 +121,20 @@ struct Branch {
     std::vector<std::uint32_t> skip;  // screens other branches sweep
 };
 
+// A cut of a branch's sweep in parts (SweepE2e::Sweep): of the new screens one generation of
+// screens reaches, the part kept.
+struct Split {
+    int part;
+    int parts;
+};
+
 struct Node {
     std::vector<std::uint16_t> route;  // touch areas pressed from the measurement screen
     std::vector<std::uint32_t> tops;   // the top screen before each of them
     std::uint32_t screen;
     int depth;
-    int page;  // of a paged menu, 0 the first
+    int page;            // of a paged menu, 0 the first
+    int generation = 0;  // below the branch's root: a screen (or further page) its keys reach
 };
 
 // Findings the sweep still makes that are known and not mended yet, each with why: printed, not
@@ -215,13 +223,21 @@ class SweepE2e : public PanelWalkE2e {
             findings_.size(),
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
-    // Sweeps the branch: its root reached by its route, then breadth-first below it.
-    void Sweep(const Branch& branch) {
+    // Sweeps the branch: its root reached by its route, then breadth-first below it. A branch
+    // may be swept in parts, split by generation below the root: split[g] keeps, of the new
+    // screens that the screens of generation g reach (the root generation 0, a further page of a
+    // screen one generation below it), the n-th where n % parts is the part. Every part works the
+    // screens above its cut whole, as a single sweep does, so the screens each generation reaches
+    // come in the same order in every part; the parts together reach every screen the whole
+    // branch reaches.
+    void Sweep(const Branch& branch, std::vector<Split> split = {}) {
         branch_ = &branch;
+        split_ = std::move(split);
+        found_in_.assign(split_.size(), 0);
         for (const std::uint32_t screen : branch.skip) {
             seen_.insert({screen, 0});
         }
-        Node root{{}, {}, branch.screen, branch.depth, branch.page};
+        Node root{{}, {}, branch.screen, branch.depth, branch.page, 0};
         for (const std::uint16_t area : branch.route) {
             // The screens on the way are not the branch's (a way home reaches them).
             seen_.insert({Top(), 0});
@@ -313,6 +329,8 @@ class SweepE2e : public PanelWalkE2e {
             Press(ChosenListRow());
         } else if (Top() == SCREEN_KEYBOARD) {
             PressFrontKey(kBackKey);
+        } else if (Top() == SCREEN_MESSAGE_BOX) {
+            PressFrontKey(kEnterKey);  // the box's one item, its Back, has the focus
         } else if (OnPage(way)) {
             Press(way);
         } else if (OnPage(kBackArea)) {
@@ -422,7 +440,8 @@ class SweepE2e : public PanelWalkE2e {
                 continue;
             }
             if (Top() != node.screen && node.depth < branch_->max_depth) {
-                Queue(queue, Node{Route(node, area), Tops(node), Top(), node.depth + 1, 0});
+                Queue(queue, Node{Route(node, area), Tops(node), Top(), node.depth + 1, 0,
+                                  node.generation + 1});
             } else if (Top() == node.screen && area == kPagerDownArea &&
                        node.page + 1 < kMaxPages && ShownFrame() != frame &&
                        (node.depth > branch_->depth || branch_->root_pages)) {
@@ -433,10 +452,17 @@ class SweepE2e : public PanelWalkE2e {
             WalkFocus(node);
         }
     }
+    // A new screen queued, where it falls in the sweep's part (the others are marked seen:
+    // another part sweeps them).
     void Queue(std::deque<Node>& queue, Node&& node) {
-        if (seen_.insert({node.screen, node.page}).second) {
-            queue.push_back(std::move(node));
+        if (!seen_.insert({node.screen, node.page}).second) {
+            return;
         }
+        const std::size_t from = static_cast<std::size_t>(node.generation - 1);
+        if (from < split_.size() && found_in_[from]++ % split_[from].parts != split_[from].part) {
+            return;
+        }
+        queue.push_back(std::move(node));
     }
     static std::vector<std::uint32_t> Tops(const Node& node) {
         std::vector<std::uint32_t> tops = node.tops;
@@ -463,7 +489,7 @@ class SweepE2e : public PanelWalkE2e {
         }
         route.push_back(kPagerDownArea);
         tops.push_back(node.screen);
-        return Node{route, tops, node.screen, node.depth, node.page + 1};
+        return Node{route, tops, node.screen, node.depth, node.page + 1, node.generation + 1};
     }
 
     // What the press opened, worked; false when it opened none of the popups.
@@ -1091,7 +1117,9 @@ class SweepE2e : public PanelWalkE2e {
     static constexpr int kSettle = 10;           // passes after a release
 
     const Branch* branch_ = nullptr;
-    std::mt19937 random_{123};  // the probe's order of touches
+    std::vector<Split> split_;
+    std::vector<int> found_in_;  // new screens each generation's screens reached so far
+    std::mt19937 random_{123};   // the probe's order of touches
     std::vector<Step> path_;
     std::vector<std::uint16_t> route_;
     std::vector<TouchArea> arrived_;  // the page of the node as reached
