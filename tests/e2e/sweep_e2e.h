@@ -158,6 +158,15 @@ inline constexpr const char* kTableWalk =
 inline constexpr const char* kHouseKey =
     "key 4 on the house goes to the home menu, a touch of the house to the parent menu";
 
+inline constexpr const char* kOneBufferTable =
+    "the focus on a choice field whose list has one entry (the pH/pNa sensor's one buffer "
+    "table): key 4 opens nothing";
+inline constexpr const char* kStaleHighlight =
+    "the highlight stays on the step's button (element 74) where the focus is elsewhere or nowhere";
+inline constexpr const char* kInfoBoxesLost =
+    "with a conductivity sensor the page keeps no drawn boxes for its title keys, channel field "
+    "and pager: the focus walks over items it does not show (cause not found yet)";
+
 inline const OpenFinding kOpenFindings[] = {
     {0xA008, "key 4: shows an icon (code 0x04), its press changes nothing", kOneEntryField},
     {0xA00B, "key 4: shows an icon (code 0x04), its press changes nothing", kOneEntryField},
@@ -170,6 +179,19 @@ inline const OpenFinding kOpenFindings[] = {
     {0xA061, "key 4: shows an icon (code 0x04), its press changes nothing", kOneEntryField},
     {0xA072, "key 4: shows an icon (code 0x04), its press changes nothing", kOneEntryField},
     {0xA081, "key 4: shows an icon (code 0x04), its press changes nothing", kOneEntryField},
+    {0xA02F, "key 4: shows an icon (code 0x04), its press changes nothing", kOneEntryField},
+    {0xA031, "key 4: shows an icon (code 0x04), its press changes nothing", kOneEntryField},
+    {0xA036, "key 4: shows an icon (code 0x04), its press changes nothing", kOneEntryField},
+    {0xA03E, "key 4: shows an icon (code 0x04), its press changes nothing", kOneEntryField},
+    {0xA084, "key 4: shows an icon (code 0x04), its press changes nothing", kOneEntryField},
+    {0xA021, "key 4: shows an icon (code 0x04), its press changes nothing", kOneBufferTable},
+    {0xA023, "the focus on no item, the highlight drawn on element 74", kStaleHighlight},
+    {0xA023, "a touch of the highlight (area 74)", kStaleHighlight},
+    {0xA030, "the highlight is on element 74", kStaleHighlight},
+    {0xA030, "key 1: shows an icon (code 0x13), its press changes nothing", kStaleHighlight},
+    {0xA032, "the highlight is on element 74", kStaleHighlight},
+    {0xA00B, "which the page does not draw", kInfoBoxesLost},
+    {0xA00B, "key 1: shows an icon (code 0x02), its press changes nothing", kInfoBoxesLost},
     {0xA010, "(element 1), drawn without the focused look", kPathKeyLook},
     {0xA019, "(element 1), drawn without the focused look", kPathKeyLook},
     {0xA03A, "(element 1), drawn without the focused look", kPathKeyLook},
@@ -841,11 +863,28 @@ class SweepE2e : public PanelWalkE2e {
         if (RestartWhenAsked(path_) || entered == touched->second) {
             return;
         }
+        // The touch was made as the screen was reached, before the other keys' popups were
+        // worked (a choice there may change what the item opens): touched again from the same
+        // stop, reached afresh, before it counts.
+        if (!Afresh(node)) {
+            return;
+        }
+        for (std::size_t k = 0; k < presses; ++k) {
+            PressFrontKey(focus_key);
+        }
+        if (FocusedItem() != stop || HighlightArea() != area) {
+            return;
+        }
+        Press(area);
+        const Outcome touched_again{Top(), NoteOpen(), ListOpen()};
+        if (RestartWhenAsked(path_) || entered == touched_again) {
+            return;
+        }
         Finding(node, enter_key,
                 "on item " + std::to_string(stop) + " highlighted after " +
                     std::to_string(presses) + " presses of key " + std::to_string(focus_key) +
                     " leads to " + Text(entered) + ", a touch of the highlight (area " +
-                    std::to_string(area) + ") to " + Text(touched->second));
+                    std::to_string(area) + ") to " + Text(touched_again));
     }
     // The screen reached again from the ways home, the focus as it opens.
     bool Afresh(const Node& node) {
