@@ -185,8 +185,6 @@ inline const OpenFinding kOpenFindings[] = {
     {0xA03E, "key 4: shows an icon (code 0x04), its press changes nothing", kOneEntryField},
     {0xA084, "key 4: shows an icon (code 0x04), its press changes nothing", kOneEntryField},
     {0xA021, "key 4: shows an icon (code 0x04), its press changes nothing", kOneBufferTable},
-    {0xA023, "the focus on no item, the highlight drawn on element 74", kStaleHighlight},
-    {0xA023, "a touch of the highlight (area 74)", kStaleHighlight},
     {0xA030, "the highlight is on element 74", kStaleHighlight},
     {0xA030, "key 1: shows an icon (code 0x13), its press changes nothing", kStaleHighlight},
     {0xA032, "the highlight is on element 74", kStaleHighlight},
