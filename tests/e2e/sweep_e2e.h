@@ -162,7 +162,8 @@ inline constexpr const char* kOneBufferTable =
     "the focus on a choice field whose list has one entry (the pH/pNa sensor's one buffer "
     "table): key 4 opens nothing";
 inline constexpr const char* kStaleHighlight =
-    "the highlight stays on the step's button (element 74) where the focus is elsewhere or nowhere";
+    "a calibration step's second page opens with the focus on its pager and the highlight left on "
+    "the step's button (element 74)";
 inline constexpr const char* kInfoBoxesLost =
     "with a conductivity sensor the page keeps no drawn boxes for its title keys, channel field "
     "and pager: the focus walks over items it does not show (cause not found yet)";
