@@ -171,20 +171,27 @@ std::uint32_t GUI_DrawScreen(WidgetHeader* widget) {
 
 void GUI_FocusFollowsHighlight(ScreenWidget* screen) {
     const PageInterpreter& page = UiPageState;
-    if (page.highlight_enabled == 0 || page.highlighted < 0 ||
-        page.highlighted == screen->focused_element) {
+    if (page.highlight_enabled == 0 || page.highlighted < 0) {
         return;
     }
-    // The screen's own choice of a first focus, where the page draws it.
-    const std::uint32_t kept_item = screen->focused_item;
-    const std::uint16_t kept_element = screen->focused_element;
-    GUI_SelectDefaultItem(screen);
-    if (screen->focused_element != kept_element &&
-        GUI_HighlightElement(static_cast<std::int16_t>(screen->focused_element))) {
-        return;
+    if (page.highlighted == screen->focused_element) {
+        if (screen->focused_item != 0) {
+            return;
+        }
+        // A screen that chose its first focus by the element alone (a popup opening on its
+        // Cancel): the item drawn there takes the focus, so the enter key presses what is shown.
+    } else {
+        // The screen's own choice of a first focus, where the page draws it.
+        const std::uint32_t kept_item = screen->focused_item;
+        const std::uint16_t kept_element = screen->focused_element;
+        GUI_SelectDefaultItem(screen);
+        if (screen->focused_element != kept_element &&
+            GUI_HighlightElement(static_cast<std::int16_t>(screen->focused_element))) {
+            return;
+        }
+        screen->focused_item = kept_item;
+        screen->focused_element = kept_element;
     }
-    screen->focused_item = kept_item;
-    screen->focused_element = kept_element;
     // Else the item of what the page highlighted in its place.
     const auto element = static_cast<std::uint32_t>(page.highlighted);
     g_default_screen = screen;

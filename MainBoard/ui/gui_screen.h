@@ -92,7 +92,8 @@ void GUI_SelectDefaultItem(ScreenWidget* screen);
 // default item (GUI_SelectDefaultItem) when the page draws it, highlighted; else to the screen's
 // shown item of the element the page highlighted, else the item of the screen's or the general
 // descriptor table drawn there (a list row, a selector's key); when none stands for it, the
-// highlight goes. Nothing while highlighting is off.
+// highlight goes. A screen that named its first focus by the element alone (no focused item) and
+// got it highlighted gets the item drawn there. Nothing while highlighting is off.
 void GUI_FocusFollowsHighlight(ScreenWidget* screen);
 // Copies the snapshot back outside the screen's window (window within 321 x 240) and clears the
 // snapshot count in every case. Result 1.

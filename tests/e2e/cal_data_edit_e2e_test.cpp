@@ -105,4 +105,31 @@ TEST_F(CalDataEditE2e, HandTypedPhConstantsReachMainBinAndSurviveARestart) {
     EXPECT_EQ(ParamB(kParamPhOffsetUnit), CAL_EDIT_UNIT_PH);
 }
 
+// The editor opens with the focus on its Cancel, drawn highlighted: the front keys act on it as a
+// touch does, each way back on Calibrate Sensor with nothing saved.
+TEST_F(CalDataEditE2e, OpensOnCancelWhichTheEnterKeyPressesAsATouchDoes) {
+    constexpr int kEnterKey = 4;
+    Start();
+    ASSERT_TRUE(RunUntil([] { return APP_BOARD_GetConnected(0) == 1; }));
+    AnalogPhChannel();
+    const float slope = ParamF(kParamPhSlope);
+    for (const bool by_touch : {true, false}) {
+        SCOPED_TRACE(by_touch ? "Cancel touched" : "front key 4");
+        Post({EVT_OPEN_SCREEN, SCREEN_CAL_SENSOR, 0, 0});
+        RunMs(100);
+        ASSERT_EQ(Top(), SCREEN_CAL_SENSOR);
+        ASSERT_TRUE(Touch(WID_CAL_EDIT_KEY));
+        ASSERT_EQ(Top(), SCREEN_CAL_DATA_EDIT);
+        EXPECT_EQ(UiTopScreen->focused_item, WID_CAL_EDIT_CANCEL);
+        if (by_touch) {
+            ASSERT_TRUE(Touch(WID_CAL_EDIT_CANCEL));
+        } else {
+            ASSERT_TRUE(FrontKey(kEnterKey));
+        }
+        RunMs(200);
+        EXPECT_EQ(Top(), SCREEN_CAL_SENSOR);
+        EXPECT_EQ(ParamF(kParamPhSlope), slope);
+    }
+}
+
 }  // namespace

@@ -9,13 +9,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "app_channel.h"
 #include "app_channel_setup.h"
@@ -66,10 +66,60 @@ void PrintTo(const SensorModel& sensor, std::ostream* out) {
     *out << sensor.name;
 }
 
-// The default instrument's branches whose screens depend on the sensor.
-const char* const kSensorBranches[] = {"CalMenu", "InfoMenu", "ConfigPage1"};
+// The default instrument's branches whose screens depend on the sensor, each swept in parts so
+// that each part stays short: every screen change talks to the board library, whose worker
+// answers on its own 20 ms steps in real time, and every restart waits for the sensor again. The
+// screens the root reaches are shared out among `parts`; those of the root's n-th share (0 the
+// first) whose screens reach many more again are split once more, into `sub[n]` parts.
+struct SensorBranch {
+    const char* name;
+    int parts;
+    std::vector<int> sub;  // by share; missing: 1
+};
+const SensorBranch kSensorBranches[] = {
+    {"CalMenu", 5, {3, 3, 2, 2, 2}},
+    {"InfoMenu", 3, {1, 1, 2}},
+    {"ConfigPage1", 5, {5, 1, 1, 2}},
+};
 
-using Param = std::tuple<SensorModel, const char*>;
+// One part of a branch's sweep.
+struct BranchPart {
+    const char* branch;
+    std::vector<e2e::Split> split;
+};
+
+std::vector<BranchPart> BranchParts() {
+    std::vector<BranchPart> parts;
+    for (const SensorBranch& branch : kSensorBranches) {
+        for (int part = 0; part < branch.parts; ++part) {
+            const std::size_t share = static_cast<std::size_t>(part);
+            const int sub = share < branch.sub.size() ? branch.sub[share] : 1;
+            for (int k = 0; k < sub; ++k) {
+                BranchPart one{branch.name, {{part, branch.parts}}};
+                if (sub > 1) {
+                    one.split.push_back({k, sub});
+                }
+                parts.push_back(std::move(one));
+            }
+        }
+    }
+    return parts;
+}
+
+// "Part" and the part's number at each cut, from 1: "Part2", "Part1_3".
+std::string PartName(const BranchPart& part) {
+    std::string name = "Part";
+    for (std::size_t k = 0; k < part.split.size(); ++k) {
+        name += (k == 0 ? "" : "_") + std::to_string(part.split[k].part + 1);
+    }
+    return name;
+}
+
+void PrintTo(const BranchPart& part, std::ostream* out) {
+    *out << part.branch << " " << PartName(part);
+}
+
+using Param = std::tuple<SensorModel, BranchPart>;
 
 const Branch& BranchNamed(std::string_view name) {
     for (const Branch& branch : e2e::kBranches) {
@@ -208,18 +258,13 @@ class SensorSweep : public e2e::SweepE2e, public ::testing::WithParamInterface<P
     long passes_ = 0;
 };
 
-// Each branch waits in real time for the board library's sensor after every restart (35 to 140 s
-// a branch in the release build): run on demand, as the long random walk is.
 TEST_P(SensorSweep, EveryScreenAnswersAfterEachPopup) {
-    if (std::getenv("CORVANE_SENSOR_SWEEP") == nullptr) {
-        GTEST_SKIP() << "CORVANE_SENSOR_SWEEP not set (the sweep from the board library's sensors)";
-    }
     const auto started = std::chrono::steady_clock::now();
-    const auto& [sensor, branch_name] = GetParam();
+    const auto& [sensor, part] = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartWith(sensor));
-    const Branch& branch = BranchNamed(branch_name);
-    ASSERT_NO_FATAL_FAILURE(Sweep(branch));
-    Report((std::string(sensor.name) + "/" + branch.name).c_str(), started);
+    const Branch& branch = BranchNamed(part.branch);
+    ASSERT_NO_FATAL_FAILURE(Sweep(branch, part.split));
+    Report((std::string(sensor.name) + "/" + branch.name + "/" + PartName(part)).c_str(), started);
 }
 
 // With the analog conductivity cell the INFO menu's first row (the sensor monitor of a digital
@@ -255,10 +300,11 @@ TEST_F(AnalogCellInfoNote, ClosesByKeyAndByTouch) {
 
 INSTANTIATE_TEST_SUITE_P(Panel, SensorSweep,
                          ::testing::Combine(::testing::ValuesIn(kSensors),
-                                            ::testing::ValuesIn(kSensorBranches)),
+                                            ::testing::ValuesIn(BranchParts())),
                          [](const ::testing::TestParamInfo<Param>& param) {
-                             return std::string(std::get<0>(param.param).name) + "_" +
-                                    std::get<1>(param.param);
+                             const BranchPart& part = std::get<1>(param.param);
+                             return std::string(std::get<0>(param.param).name) + "_" + part.branch +
+                                    "_" + PartName(part);
                          });
 
 }  // namespace

@@ -121,12 +121,20 @@ struct Branch {
     std::vector<std::uint32_t> skip;  // screens other branches sweep
 };
 
+// A cut of a branch's sweep in parts (SweepE2e::Sweep): of the new screens one generation of
+// screens reaches, the part kept.
+struct Split {
+    int part;
+    int parts;
+};
+
 struct Node {
     std::vector<std::uint16_t> route;  // touch areas pressed from the measurement screen
     std::vector<std::uint32_t> tops;   // the top screen before each of them
     std::uint32_t screen;
     int depth;
-    int page;  // of a paged menu, 0 the first
+    int page;            // of a paged menu, 0 the first
+    int generation = 0;  // below the branch's root: a screen (or further page) its keys reach
 };
 
 // Findings the sweep still makes that are known and not mended yet, each with why: printed, not
@@ -142,11 +150,26 @@ struct OpenFinding {
 inline constexpr const char* kKeyFourUntraced =
     "key 4 on the screen's first focus as the sweep reaches it changes nothing; not a choice of "
     "one entry (those are no focus stops): not traced yet";
+inline constexpr const char* kOneBufferTable =
+    "the focus on a choice field whose list has one entry (the pH/pNa sensor's one buffer "
+    "table): key 4 opens nothing";
+inline constexpr const char* kStaleHighlight =
+    "a calibration step's second page opens with the focus on its pager and the highlight left on "
+    "the step's button (element 74)";
+inline constexpr const char* kInfoBoxesLost =
+    "with a conductivity sensor the page keeps no drawn boxes for its title keys, channel field "
+    "and pager: the focus walks over items it does not show (cause not found yet)";
 
 inline const OpenFinding kOpenFindings[] = {
     {0xA05C, "key 4: shows an icon (code 0x04), its press changes nothing", kKeyFourUntraced},
     {0xA061, "key 4: shows an icon (code 0x04), its press changes nothing", kKeyFourUntraced},
     {0xA081, "key 4: shows an icon (code 0x04), its press changes nothing", kKeyFourUntraced},
+    {0xA021, "key 4: shows an icon (code 0x04), its press changes nothing", kOneBufferTable},
+    {0xA030, "the highlight is on element 74", kStaleHighlight},
+    {0xA030, "key 1: shows an icon (code 0x13), its press changes nothing", kStaleHighlight},
+    {0xA032, "the highlight is on element 74", kStaleHighlight},
+    {0xA00B, "which the page does not draw", kInfoBoxesLost},
+    {0xA00B, "key 1: shows an icon (code 0x02), its press changes nothing", kInfoBoxesLost},
 };
 
 class SweepE2e : public PanelWalkE2e {
@@ -191,13 +214,21 @@ class SweepE2e : public PanelWalkE2e {
             findings_.size(),
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
-    // Sweeps the branch: its root reached by its route, then breadth-first below it.
-    void Sweep(const Branch& branch) {
+    // Sweeps the branch: its root reached by its route, then breadth-first below it. A branch
+    // may be swept in parts, split by generation below the root: split[g] keeps, of the new
+    // screens that the screens of generation g reach (the root generation 0, a further page of a
+    // screen one generation below it), the n-th where n % parts is the part. Every part works the
+    // screens above its cut whole, as a single sweep does, so the screens each generation reaches
+    // come in the same order in every part; the parts together reach every screen the whole
+    // branch reaches.
+    void Sweep(const Branch& branch, std::vector<Split> split = {}) {
         branch_ = &branch;
+        split_ = std::move(split);
+        found_in_.assign(split_.size(), 0);
         for (const std::uint32_t screen : branch.skip) {
             seen_.insert({screen, 0});
         }
-        Node root{{}, {}, branch.screen, branch.depth, branch.page};
+        Node root{{}, {}, branch.screen, branch.depth, branch.page, 0};
         for (const std::uint16_t area : branch.route) {
             // The screens on the way are not the branch's (a way home reaches them).
             seen_.insert({Top(), 0});
@@ -289,6 +320,8 @@ class SweepE2e : public PanelWalkE2e {
             Press(ChosenListRow());
         } else if (Top() == SCREEN_KEYBOARD) {
             PressFrontKey(kBackKey);
+        } else if (Top() == SCREEN_MESSAGE_BOX) {
+            PressFrontKey(kEnterKey);  // the box's one item, its Back, has the focus
         } else if (OnPage(way)) {
             Press(way);
         } else if (OnPage(kBackArea)) {
@@ -398,7 +431,8 @@ class SweepE2e : public PanelWalkE2e {
                 continue;
             }
             if (Top() != node.screen && node.depth < branch_->max_depth) {
-                Queue(queue, Node{Route(node, area), Tops(node), Top(), node.depth + 1, 0});
+                Queue(queue, Node{Route(node, area), Tops(node), Top(), node.depth + 1, 0,
+                                  node.generation + 1});
             } else if (Top() == node.screen && area == kPagerDownArea &&
                        node.page + 1 < kMaxPages && ShownFrame() != frame &&
                        (node.depth > branch_->depth || branch_->root_pages)) {
@@ -409,10 +443,17 @@ class SweepE2e : public PanelWalkE2e {
             WalkFocus(node);
         }
     }
+    // A new screen queued, where it falls in the sweep's part (the others are marked seen:
+    // another part sweeps them).
     void Queue(std::deque<Node>& queue, Node&& node) {
-        if (seen_.insert({node.screen, node.page}).second) {
-            queue.push_back(std::move(node));
+        if (!seen_.insert({node.screen, node.page}).second) {
+            return;
         }
+        const std::size_t from = static_cast<std::size_t>(node.generation - 1);
+        if (from < split_.size() && found_in_[from]++ % split_[from].parts != split_[from].part) {
+            return;
+        }
+        queue.push_back(std::move(node));
     }
     static std::vector<std::uint32_t> Tops(const Node& node) {
         std::vector<std::uint32_t> tops = node.tops;
@@ -439,7 +480,7 @@ class SweepE2e : public PanelWalkE2e {
         }
         route.push_back(kPagerDownArea);
         tops.push_back(node.screen);
-        return Node{route, tops, node.screen, node.depth, node.page + 1};
+        return Node{route, tops, node.screen, node.depth, node.page + 1, node.generation + 1};
     }
 
     // What the press opened, worked; false when it opened none of the popups.
@@ -791,11 +832,28 @@ class SweepE2e : public PanelWalkE2e {
         if (RestartWhenAsked(path_) || entered == touched->second) {
             return;
         }
+        // The touch was made as the screen was reached, before the other keys' popups were
+        // worked (a choice there may change what the item opens): touched again from the same
+        // stop, reached afresh, before it counts.
+        if (!Afresh(node)) {
+            return;
+        }
+        for (std::size_t k = 0; k < presses; ++k) {
+            PressFrontKey(focus_key);
+        }
+        if (FocusedItem() != stop || HighlightArea() != area) {
+            return;
+        }
+        Press(area);
+        const Outcome touched_again{Top(), NoteOpen(), ListOpen()};
+        if (RestartWhenAsked(path_) || entered == touched_again) {
+            return;
+        }
         Finding(node, enter_key,
                 "on item " + std::to_string(stop) + " highlighted after " +
                     std::to_string(presses) + " presses of key " + std::to_string(focus_key) +
                     " leads to " + Text(entered) + ", a touch of the highlight (area " +
-                    std::to_string(area) + ") to " + Text(touched->second));
+                    std::to_string(area) + ") to " + Text(touched_again));
     }
     // The screen reached again from the ways home, the focus as it opens.
     bool Afresh(const Node& node) {
@@ -1067,7 +1125,9 @@ class SweepE2e : public PanelWalkE2e {
     static constexpr int kSettle = 10;           // passes after a release
 
     const Branch* branch_ = nullptr;
-    std::mt19937 random_{123};  // the probe's order of touches
+    std::vector<Split> split_;
+    std::vector<int> found_in_;  // new screens each generation's screens reached so far
+    std::mt19937 random_{123};   // the probe's order of touches
     std::vector<Step> path_;
     std::vector<std::uint16_t> route_;
     std::vector<TouchArea> arrived_;  // the page of the node as reached
