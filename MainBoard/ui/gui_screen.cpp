@@ -1,6 +1,8 @@
 #include "gui_screen.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "gui_cover.h"
 #include "gui_menu_item.h"
@@ -201,12 +203,14 @@ void GUI_FocusFollowsHighlight(ScreenWidget* screen) {
     } else {
         // An item the page draws without a widget of its own (a list's row, a selector's key):
         // the screen's table first, then the general one.
-        for (const ItemDescriptor& row : UI_Item_ScreenTable(screen->header.id)) {
-            item = item == 0 && row.highlight == element ? row.id : item;
-        }
-        for (const ItemDescriptor& row : ItemDescriptorTable) {
-            item = item == 0 && row.highlight == element ? row.id : item;
-        }
+        const auto first_at = [element](std::span<const ItemDescriptor> table) {
+            const auto row = std::find_if(table.begin(), table.end(), [element](const auto& r) {
+                return r.highlight == element;
+            });
+            return row != table.end() ? row->id : 0U;
+        };
+        item = first_at(UI_Item_ScreenTable(screen->header.id));
+        item = item != 0 ? item : first_at(ItemDescriptorTable);
     }
     if (item == 0) {
         GUI_HighlightElement(-1);  // nothing the keys could press is shown as focused
