@@ -23,7 +23,7 @@ them ran. Writes into the build folder:
 
 Reasons file: a line "[reason]" starts a reason; each further line names a function under it as
 the report writes it, or by its last components ("Cls::Method", a lambda as "Fn::{lambda#1}");
-"#" starts a comment, blank lines are skipped.
+a line starting with "#" is a comment, blank lines are skipped.
 
 Usage: coverage_report.py BUILD_DIR SOURCE_DIR [--named DOC ...] [--reasons FILE] [--jobs N]
 Prints the summary. Not a check: it counts nothing against a threshold.
@@ -232,8 +232,8 @@ def read_reasons(path):
     reasons, reason, named = {}, None, 0
     with open(path, encoding='utf-8') as f:
         for number, raw in enumerate(f, 1):
-            line = raw.split('#', 1)[0].strip()
-            if not line:
+            line = raw.strip()
+            if not line or line.startswith('#'):  # a lambda's name holds a '#' of its own
                 continue
             if line.startswith('[') and line.endswith(']'):
                 if reason is not None and named == 0:

@@ -131,24 +131,26 @@ class NamedViewOfARun(unittest.TestCase):
 
     def test_reasons_set_the_explained_apart_and_name_the_stale(self):
         reasons = {"UI_Never": "no caller", "Meter::RequestPoint": "no caller",
-                   "UI_Run": "a reason for a function that ran", "UI_Gone": "none such"}
+                   "UI_Run": "a reason for a function that ran", "UI_Gone": "none such",
+                   "UI_Run::{lambda#1}": "a lambda's own reason"}
         text, counts = report.named_report(self.functions, [str(self.document)], reasons)
         sections = text.split("\n\n")
         unexplained = [line.split("  (")[0].strip() for line in sections[1].splitlines()
                        if line.startswith("    ")]
-        # a lambda's own line is not explained by its function's reason
-        self.assertEqual(set(unexplained), {"UI_Hidden_Never", "UI_Never::{lambda#1}",
-                                            "UI_Run::{lambda#1}"})
+        # a lambda's own line is explained by its own reason, not by its function's
+        self.assertEqual(set(unexplained), {"UI_Hidden_Never", "UI_Never::{lambda#1}"})
+        self.assertIn("[a lambda's own reason]\n    UI_Run::{lambda#1}  (view.cpp:15)", text)
         self.assertIn("[no caller]\n    ns::Meter::RequestPoint  (view.cpp:12)\n"
                       "    UI_Never  (view.cpp:19)", sections[2])
-        self.assertIn("with no reason given: 3", text)
+        self.assertIn("with no reason given: 2", text)
         self.assertIn("given a reason but ran, or no such named function: 2\n    UI_Run\n"
                       "    UI_Gone", text)
-        self.assertIn("3 of them with no reason given, 2 reasons stale", counts)
+        self.assertIn("2 of them with no reason given, 2 reasons stale", counts)
 
     def test_reasons_file_is_read_and_refused_when_malformed(self):
-        cases = [("[no caller]\nUI_Never  # comment\n\n[other]\nA::B\n",
-                  {"UI_Never": "no caller", "A::B": "other"}),
+        cases = [("# comment\n[no caller]\nUI_Never\n\n[other]\nA::B\n  # indented\n"
+                  "UI_Run::{lambda#1}\n",
+                  {"UI_Never": "no caller", "A::B": "other", "UI_Run::{lambda#1}": "other"}),
                  ("UI_Never\n", "has no reason above it"),
                  ("[empty]\n[no caller]\nUI_Never\n", "names no function"),
                  ("[no caller]\nUI_Never\n[last]\n", "names no function")]
