@@ -150,7 +150,6 @@ inline constexpr const char* kTableWalk =
     "the table's own focus key (0x21) walks onto the title keys the second page does not draw";
 
 inline const OpenFinding kOpenFindings[] = {
-    {0xA05C, "key 4: shows an icon (code 0x04), its press changes nothing", kKeyFourUntraced},
     {0xA061, "key 4: shows an icon (code 0x04), its press changes nothing", kKeyFourUntraced},
     {0xA081, "key 4: shows an icon (code 0x04), its press changes nothing", kKeyFourUntraced},
     {0xA010, "(element 1), drawn without the focused look", kPathKeyLook},
@@ -805,11 +804,28 @@ class SweepE2e : public PanelWalkE2e {
         if (RestartWhenAsked(path_) || entered == touched->second) {
             return;
         }
+        // The touch seen while visiting may have come after a choice made on the screen (a test
+        // chosen in a list changes what the row below opens): the touch again, from the same
+        // fresh state as the key, is what key 4 must match.
+        if (!Afresh(node)) {
+            return;
+        }
+        for (std::size_t k = 0; k < presses; ++k) {
+            PressFrontKey(focus_key);
+        }
+        if (FocusedItem() != stop || HighlightArea() != area) {
+            return;
+        }
+        Press(area);
+        const Outcome touched_afresh{Top(), NoteOpen(), ListOpen()};
+        if (RestartWhenAsked(path_) || entered == touched_afresh) {
+            return;
+        }
         Finding(node, enter_key,
                 "on item " + std::to_string(stop) + " highlighted after " +
                     std::to_string(presses) + " presses of key " + std::to_string(focus_key) +
                     " leads to " + Text(entered) + ", a touch of the highlight (area " +
-                    std::to_string(area) + ") to " + Text(touched->second));
+                    std::to_string(area) + ") to " + Text(touched_afresh));
     }
     // The screen reached again from the ways home, the focus as it opens.
     bool Afresh(const Node& node) {
