@@ -364,37 +364,52 @@ TEST_F(FocusRuleE2e, SensorInfoHouseAnswersKey4AndTouchAlike) {
 
 }  // namespace
 
-// A paged set-up screen (the digital-sensor set-up of a pH sensor, two pages): its page keys are
-// no stops of the focus key, and a touch of one leaves the focus where it was, so that key 4 still
-// presses an item that acts. A touch of the key a page greys (back on the first page, on on the
-// last) used to move the focus onto it, and key 4 then pressed nothing.
+// The paged set-up screens (the digital-sensor set-up of a pH sensor, two pages; the PID
+// controller): their page keys are no stops of the focus key, and a touch of one leaves the focus
+// where it was, so that key 4 still presses an item that acts. A touch of the key a page greys
+// (back on the first page, on on the last) used to move the focus onto it, and key 4 then pressed
+// nothing.
 TEST_F(FocusRuleE2e, TouchedPageKeyLeavesKey4OnAnItemThatActs) {
     constexpr std::size_t kQdxSetupRow = 3;  // in ConfigMenuItems
+    constexpr std::size_t kPidSetupRow = 10;
     struct Case {
         const char* name;
+        std::size_t row;
+        std::uint32_t screen;
         std::vector<std::uint32_t> touched;  // page keys, in order
     };
     const Case kCases[] = {
-        {"back key greyed on the first page", {WID_PAGE_UP}},
-        {"on key greyed on the last page", {WID_PAGE_DOWN, WID_PAGE_DOWN}},
-        {"on key, then back", {WID_PAGE_DOWN, WID_PAGE_UP}},
+        {"sensor set-up: back greyed on the first page",
+         kQdxSetupRow,
+         SCREEN_QDX_SETUP,
+         {WID_PAGE_UP}},
+        {"sensor set-up: on greyed on the last page",
+         kQdxSetupRow,
+         SCREEN_QDX_SETUP,
+         {WID_PAGE_DOWN, WID_PAGE_DOWN}},
+        {"sensor set-up: on, then back",
+         kQdxSetupRow,
+         SCREEN_QDX_SETUP,
+         {WID_PAGE_DOWN, WID_PAGE_UP}},
+        {"PID: back greyed on the first page", kPidSetupRow, SCREEN_PID_SETUP, {WID_PAGE_UP}},
     };
     ASSERT_NO_FATAL_FAILURE(StartMeasuring());
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        ASSERT_NO_FATAL_FAILURE(OpenConfigRow(kQdxSetupRow, SCREEN_QDX_SETUP));
-        ASSERT_EQ(UI_ScreenQdxSetup_IsPaged(), 1U) << "a pH sensor's set-up has two pages";
+        ASSERT_NO_FATAL_FAILURE(OpenConfigRow(c.row, c.screen));
+        ASSERT_TRUE(c.screen != SCREEN_QDX_SETUP || UI_ScreenQdxSetup_IsPaged() == 1U)
+            << "a pH sensor's set-up has two pages";
         for (const std::uint32_t key : c.touched) {
             ASSERT_TRUE(Touch(key));
             RunMs(100);
-            ASSERT_EQ(Top(), SCREEN_QDX_SETUP);
+            ASSERT_EQ(Top(), c.screen);
             EXPECT_NE(Now().item, key) << "the touched page key took the focus";
         }
         ExpectFocusDrawn("after the page keys");
         const std::vector<std::uint8_t> before = ShownFrame();
         ASSERT_TRUE(FrontKey(kEnterKey));
         RunMs(100);
-        EXPECT_TRUE(Top() != SCREEN_QDX_SETUP || ShownFrame() != before)
+        EXPECT_TRUE(Top() != c.screen || ShownFrame() != before)
             << "key 4 on item " << Now().item << " changes nothing";
         // Back to the measurement screen's menu for the next case.
         for (int n = 0; n < 4 && Top() != SCREEN_HOME_MENU && Top() != SCREEN_HOME; ++n) {

@@ -150,7 +150,6 @@ inline constexpr const char* kTableWalk =
     "the table's own focus key (0x21) walks onto the title keys the second page does not draw";
 
 inline const OpenFinding kOpenFindings[] = {
-    {0xA061, "key 4: shows an icon (code 0x04), its press changes nothing", kKeyFourUntraced},
     {0xA081, "key 4: shows an icon (code 0x04), its press changes nothing", kKeyFourUntraced},
     {0xA010, "(element 1), drawn without the focused look", kPathKeyLook},
     {0xA019, "(element 1), drawn without the focused look", kPathKeyLook},
