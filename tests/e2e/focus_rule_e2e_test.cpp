@@ -418,3 +418,38 @@ TEST_F(FocusRuleE2e, TouchedPageKeyLeavesKey4OnAnItemThatActs) {
         }
     }
 }
+
+// A check list of one entry (the clean set-up's list): a touch of a row the page shows
+// empty below the entry leaves the focus on the entry, and key 4 then marks it. The empty row used
+// to take the focus, and key 4 then pressed nothing.
+TEST_F(FocusRuleE2e, EmptyCheckListRowLeavesKey4OnTheEntry) {
+    constexpr std::size_t kCleanSetupRow = 6;      // in ConfigMenuItems
+    constexpr std::uint16_t kEventsListArea = 37;  // opens the check list
+    constexpr std::uint32_t kFirstCheckRow = 12382;
+    constexpr std::uint16_t kEmptyRowAreas[] = {14, 15, 16};  // rows 2-4 of the popup
+    const auto first_mark = [] {
+        std::lock_guard lock(GUI_DisplayLock());
+        const auto* list = reinterpret_cast<const CheckListWidget*>(
+            UiTopScreen != nullptr ? UI_Widget_FindById(&UiTopScreen->header, WID_CHECK_LIST)
+                                   : nullptr);
+        return list != nullptr && list->count == 1 ? int{*list->marks[0]} : -1;
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    ASSERT_NO_FATAL_FAILURE(OpenConfigRow(kCleanSetupRow, SCREEN_CLEAN_SETUP));
+    for (const std::uint16_t area : kEmptyRowAreas) {
+        SCOPED_TRACE(area);
+        if (Top() != SCREEN_CHECK_LIST) {
+            ASSERT_TRUE(TouchAt(kEventsListArea));
+            ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CHECK_LIST; }, 100));
+        }
+        const int mark = first_mark();
+        ASSERT_NE(mark, -1) << "the list is a check list of one entry";
+        ASSERT_EQ(Now().item, kFirstCheckRow);
+        ASSERT_TRUE(TouchAt(area));
+        EXPECT_EQ(Now().item, kFirstCheckRow) << "the empty row took the focus";
+        ExpectFocusDrawn("after the empty row");
+        ASSERT_TRUE(FrontKey(kEnterKey));
+        RunMs(100);
+        EXPECT_EQ(first_mark(), mark ^ 1) << "key 4 did not mark the entry";
+    }
+}

@@ -139,9 +139,6 @@ struct OpenFinding {
 };
 
 // Why the open findings are open.
-inline constexpr const char* kKeyFourUntraced =
-    "key 4 on the screen's first focus as the sweep reaches it changes nothing; not a choice of "
-    "one entry (those are no focus stops): not traced yet";
 inline constexpr const char* kPathKeyLook =
     "the page draws the title's path key in the bar's colour, with no frame while focused";
 inline constexpr const char* kFirstFocusOffRound =
@@ -150,7 +147,6 @@ inline constexpr const char* kTableWalk =
     "the table's own focus key (0x21) walks onto the title keys the second page does not draw";
 
 inline const OpenFinding kOpenFindings[] = {
-    {0xA081, "key 4: shows an icon (code 0x04), its press changes nothing", kKeyFourUntraced},
     {0xA010, "(element 1), drawn without the focused look", kPathKeyLook},
     {0xA019, "(element 1), drawn without the focused look", kPathKeyLook},
     {0xA03A, "(element 1), drawn without the focused look", kPathKeyLook},
