@@ -379,6 +379,13 @@ std::uint32_t UI_CheckList_ScreenHandler(WidgetHeader* widget, const AppEvent* e
     if (event->code == EVT_KEY && event->argument2 == UI_PHASE_SHORT_RELEASE &&
         event->argument1 >= kCheckRowFirst && event->argument1 < kCheckRowFirst + GUI_CHECK_ROWS) {
         ScreenWidget* screen = GUI_AsScreen(widget);
+        // A row the page shows empty (past the list's last entry) holds nothing to mark: it
+        // neither takes the focus (key 4 would then press nothing) nor toggles.
+        const auto* list = reinterpret_cast<const CheckListWidget*>(
+            UI_Widget_FindById(&screen->header, WID_CHECK_LIST));
+        if (list != nullptr && list->top + (event->argument1 - kCheckRowFirst) >= list->count) {
+            return 1;
+        }
         const ItemDescriptor* row = UI_Item_FindDescriptor(event->argument1);
         screen->focused_item = event->argument1;
         screen->focused_element = static_cast<std::uint16_t>(row->highlight);

@@ -119,13 +119,15 @@ std::uint32_t GUI_ItemHandler(WidgetHeader* widget, const AppEvent* event) {
             item->on_activate(item);
             // on_activate may have closed the screen and released the item with it. A touched
             // item takes the focus, unless it is no stop of it (a choice that offers nothing to
-            // choose) or its own press disabled it (a page key on the last page): then the focus
-            // stays where the press left it.
+            // choose; a page key, which the focus key's round never passes either: left with the
+            // focus on the last page's greyed key, key 4 would press nothing) or its own press
+            // disabled it: then the focus stays where the press left it.
             const WidgetHeader* still =
                 screen != nullptr && (id < kSoftKeyFirst || id > kSoftKeyLast)
                     ? UI_Widget_FindById(&screen->header, id)
                     : nullptr;
-            if (still != nullptr && still->enabled != 0 && UI_Item_CanFocus(still)) {
+            const bool page_key = id == WID_PAGE_UP || id == WID_PAGE_DOWN;
+            if (still != nullptr && still->enabled != 0 && !page_key && UI_Item_CanFocus(still)) {
                 UI_Screen_SetFocus(screen, id, highlight);
             } else if (still != nullptr && screen->focused_element != highlight) {
                 // The key look highlighted the item; the highlight goes back to the focus, which

@@ -28,6 +28,7 @@
 #include "ui_screen_digital_inputs.h"
 #include "ui_screen_maintenance.h"
 #include "ui_screen_qdx_diag.h"
+#include "ui_screen_qdx_setup.h"
 
 namespace {
 
@@ -389,3 +390,93 @@ TEST_F(FocusRuleE2e, SensorInfoHouseAnswersKey4AndTouchAlike) {
 }
 
 }  // namespace
+
+// The paged set-up screens (the digital-sensor set-up of a pH sensor, two pages; the PID
+// controller): their page keys are no stops of the focus key, and a touch of one leaves the focus
+// where it was, so that key 4 still presses an item that acts. A touch of the key a page greys
+// (back on the first page, on on the last) used to move the focus onto it, and key 4 then pressed
+// nothing.
+TEST_F(FocusRuleE2e, TouchedPageKeyLeavesKey4OnAnItemThatActs) {
+    constexpr std::size_t kQdxSetupRow = 3;  // in ConfigMenuItems
+    constexpr std::size_t kPidSetupRow = 10;
+    struct Case {
+        const char* name;
+        std::size_t row;
+        std::uint32_t screen;
+        std::vector<std::uint32_t> touched;  // page keys, in order
+    };
+    const Case kCases[] = {
+        {"sensor set-up: back greyed on the first page",
+         kQdxSetupRow,
+         SCREEN_QDX_SETUP,
+         {WID_PAGE_UP}},
+        {"sensor set-up: on greyed on the last page",
+         kQdxSetupRow,
+         SCREEN_QDX_SETUP,
+         {WID_PAGE_DOWN, WID_PAGE_DOWN}},
+        {"sensor set-up: on, then back",
+         kQdxSetupRow,
+         SCREEN_QDX_SETUP,
+         {WID_PAGE_DOWN, WID_PAGE_UP}},
+        {"PID: back greyed on the first page", kPidSetupRow, SCREEN_PID_SETUP, {WID_PAGE_UP}},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(OpenConfigRow(c.row, c.screen));
+        ASSERT_TRUE(c.screen != SCREEN_QDX_SETUP || UI_ScreenQdxSetup_IsPaged() == 1U)
+            << "a pH sensor's set-up has two pages";
+        for (const std::uint32_t key : c.touched) {
+            ASSERT_TRUE(Touch(key));
+            RunMs(100);
+            ASSERT_EQ(Top(), c.screen);
+            EXPECT_NE(Now().item, key) << "the touched page key took the focus";
+        }
+        ExpectFocusDrawn("after the page keys");
+        const std::vector<std::uint8_t> before = ShownFrame();
+        ASSERT_TRUE(FrontKey(kEnterKey));
+        RunMs(100);
+        EXPECT_TRUE(Top() != c.screen || ShownFrame() != before)
+            << "key 4 on item " << Now().item << " changes nothing";
+        // Back to the measurement screen's menu for the next case.
+        for (int n = 0; n < 4 && Top() != SCREEN_HOME_MENU && Top() != SCREEN_HOME; ++n) {
+            ASSERT_TRUE(FrontKey(3));
+            RunMs(100);
+        }
+    }
+}
+
+// A check list of one entry (the clean set-up's list): a touch of a row the page shows
+// empty below the entry leaves the focus on the entry, and key 4 then marks it. The empty row used
+// to take the focus, and key 4 then pressed nothing.
+TEST_F(FocusRuleE2e, EmptyCheckListRowLeavesKey4OnTheEntry) {
+    constexpr std::size_t kCleanSetupRow = 6;      // in ConfigMenuItems
+    constexpr std::uint16_t kEventsListArea = 37;  // opens the check list
+    constexpr std::uint32_t kFirstCheckRow = 12382;
+    constexpr std::uint16_t kEmptyRowAreas[] = {14, 15, 16};  // rows 2-4 of the popup
+    const auto first_mark = [] {
+        std::lock_guard lock(GUI_DisplayLock());
+        const auto* list = reinterpret_cast<const CheckListWidget*>(
+            UiTopScreen != nullptr ? UI_Widget_FindById(&UiTopScreen->header, WID_CHECK_LIST)
+                                   : nullptr);
+        return list != nullptr && list->count == 1 ? int{*list->marks[0]} : -1;
+    };
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    ASSERT_NO_FATAL_FAILURE(OpenConfigRow(kCleanSetupRow, SCREEN_CLEAN_SETUP));
+    for (const std::uint16_t area : kEmptyRowAreas) {
+        SCOPED_TRACE(area);
+        if (Top() != SCREEN_CHECK_LIST) {
+            ASSERT_TRUE(TouchAt(kEventsListArea));
+            ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CHECK_LIST; }, 100));
+        }
+        const int mark = first_mark();
+        ASSERT_NE(mark, -1) << "the list is a check list of one entry";
+        ASSERT_EQ(Now().item, kFirstCheckRow);
+        ASSERT_TRUE(TouchAt(area));
+        EXPECT_EQ(Now().item, kFirstCheckRow) << "the empty row took the focus";
+        ExpectFocusDrawn("after the empty row");
+        ASSERT_TRUE(FrontKey(kEnterKey));
+        RunMs(100);
+        EXPECT_EQ(first_mark(), mark ^ 1) << "key 4 did not mark the entry";
+    }
+}
