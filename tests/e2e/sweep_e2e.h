@@ -150,9 +150,6 @@ struct OpenFinding {
 inline constexpr const char* kKeyFourUntraced =
     "key 4 on the screen's first focus as the sweep reaches it changes nothing; not a choice of "
     "one entry (those are no focus stops): not traced yet";
-inline constexpr const char* kOneBufferTable =
-    "the focus on a choice field whose list has one entry (the pH/pNa sensor's one buffer "
-    "table): key 4 opens nothing";
 inline constexpr const char* kStaleHighlight =
     "a calibration step's second page opens with the focus on its pager and the highlight left on "
     "the step's button (element 74)";
@@ -164,7 +161,6 @@ inline const OpenFinding kOpenFindings[] = {
     {0xA05C, "key 4: shows an icon (code 0x04), its press changes nothing", kKeyFourUntraced},
     {0xA061, "key 4: shows an icon (code 0x04), its press changes nothing", kKeyFourUntraced},
     {0xA081, "key 4: shows an icon (code 0x04), its press changes nothing", kKeyFourUntraced},
-    {0xA021, "key 4: shows an icon (code 0x04), its press changes nothing", kOneBufferTable},
     {0xA030, "the highlight is on element 74", kStaleHighlight},
     {0xA030, "key 1: shows an icon (code 0x13), its press changes nothing", kStaleHighlight},
     {0xA032, "the highlight is on element 74", kStaleHighlight},
