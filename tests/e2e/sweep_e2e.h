@@ -147,21 +147,11 @@ struct OpenFinding {
 };
 
 // Why the open findings are open.
-inline constexpr const char* kOneBufferTable =
-    "the focus on a choice field whose list has one entry (the pH/pNa sensor's one buffer "
-    "table): key 4 opens nothing";
-inline constexpr const char* kStaleHighlight =
-    "a calibration step's second page opens with the focus on its pager and the highlight left on "
-    "the step's button (element 74)";
 inline constexpr const char* kInfoBoxesLost =
     "with a conductivity sensor the page keeps no drawn boxes for its title keys, channel field "
     "and pager: the focus walks over items it does not show (cause not found yet)";
 
 inline const OpenFinding kOpenFindings[] = {
-    {0xA021, "key 4: shows an icon (code 0x04), its press changes nothing", kOneBufferTable},
-    {0xA030, "the highlight is on element 74", kStaleHighlight},
-    {0xA030, "key 1: shows an icon (code 0x13), its press changes nothing", kStaleHighlight},
-    {0xA032, "the highlight is on element 74", kStaleHighlight},
     {0xA00B, "which the page does not draw", kInfoBoxesLost},
     {0xA00B, "key 1: shows an icon (code 0x02), its press changes nothing", kInfoBoxesLost},
 };

@@ -454,6 +454,10 @@ std::uint32_t UI_ScreenCalSettings_Fill(ScreenWidget* screen) {
             continue;
         }
         if (field == Field::BufferTable) {
+            // The pH/pNa sensor's one fixed table: a choice of one entry, no focus stop.
+            UI_Item_SetChoices(item, type == SENSOR_TYPE_PH_PNA ? 1
+                                     : type == SENSOR_TYPE_CO2  ? kBufferCountType16
+                                                                : kBufferCount);
             ShowChoice(item, UI_OptionList_TextOf(kListBuffers, r.bufferTable));
         } else if (field == Field::PhStability) {
             ShowChoice(item, UI_OptionList_TextOf(kListPhStability, r.stability));

@@ -157,6 +157,7 @@ std::uint32_t UI_ScreenElecCal_Init(ScreenWidget* screen) {
 // ---- Fields -----------------------------------------------------------------------------------
 
 std::uint32_t UI_ScreenElecCal_RefreshChoice(MenuItemWidget* field) {
+    UI_Item_SetChoices(field, ElecCalChoiceLists[field->value == 0 ? 0 : 1].count);
     const ElecCalContext& context = ElecCalContextRecord;
     const std::uint8_t channel = ElecCal_ContextChannel(context);
     if (field->value == 0) {

@@ -658,6 +658,7 @@ std::uint32_t UI_ScreenMeterCal_Init(ScreenWidget* screen) {
 }
 
 std::uint32_t UI_ScreenMeterCal_ChoiceRefresh(MenuItemWidget* field) {
+    UI_Item_SetChoices(field, ChoiceLists[field->value == 0 ? 0 : 1].count);
     const MeterCalContext& context = MeterCalContextRecord;
     if (field->value == 0) {
         setup_rows::ShowText(

@@ -275,6 +275,7 @@ std::uint32_t UI_ScreenPharmaVerify_Init(ScreenWidget* screen) {
 }
 
 std::uint32_t UI_ScreenPharmaVerify_RefreshRow(MenuItemWidget* row) {
+    UI_Item_SetChoices(row, PharmaVerifyChoices[row->value == 0 ? 0 : 1].count);
     const PharmaVerifyRecord& s = PharmaVerifyState;
     if (row->value == 0) {
         setup_rows::ShowText(row, UI_OptionList_TextOf(UI_OPTION_LIST_CHANNEL_LABELS, s.channel),

@@ -143,6 +143,11 @@ std::uint32_t UI_ParamPh_BufferChosen(WidgetHeader* widget, const AppEvent* even
 }
 
 std::uint32_t UI_ParamPh_RefreshBuffer(MenuItemWidget* item) {
+    // The pH/pNa sensor's one fixed table: a choice of one entry, no focus stop.
+    UI_Item_SetChoices(item,
+                       APP_CHANNEL_GetConfiguredType(UiParamValueChannel) == SENSOR_TYPE_PH_PNA
+                           ? 1
+                           : PARAM_BUFFER_TABLES_OFFERED);
     ShowChoice(item, PARAM_LIST_BUFFER_TABLES, Record().buffer_table);
     return 1;
 }
