@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "app_channel.h"
+#include "gui_display.h"
 #include "gui_draw.h"
+#include "gui_page.h"
+#include "gui_screen.h"
 #include "sensor_catalogue_e2e.h"
 #include "ui_codes.h"
 #include "ui_menus.h"
@@ -89,6 +92,41 @@ TEST_F(SensorInfoE2e, ConductivitySensorPagesTurnDownAndUp) {
     EXPECT_EQ(Body(again), Body(first)) << "the first page is not drawn again";
     EXPECT_TRUE(ItemShown(WID_PAGE_DOWN));
     EXPECT_FALSE(ItemShown(WID_PAGE_UP));
+}
+
+// After a page turn the focus is drawn where the keys act, and the focus key walks it over the
+// turned page: the highlighted element is the focused item's, before and after key 1.
+TEST_F(SensorInfoE2e, TurnedPagesKeepTheFocusDrawnWhereTheKeysAct) {
+    ASSERT_NO_FATAL_FAILURE(StartKondrix());
+    ASSERT_NO_FATAL_FAILURE(OpenSensorInfo());
+    struct Focus {
+        std::uint32_t item;
+        std::int16_t element;
+        std::int16_t highlighted;
+    };
+    const auto now = [] {
+        std::lock_guard lock(GUI_DisplayLock());
+        return Focus{
+            UiTopScreen->focused_item, static_cast<std::int16_t>(UiTopScreen->focused_element),
+            UiPageState.highlight_enabled != 0 ? UiPageState.highlighted : std::int16_t{-1}};
+    };
+    const auto expect_drawn = [&now](const char* where) {
+        const Focus f = now();
+        EXPECT_GE(f.highlighted, 0) << where << ": nothing drawn highlighted";
+        EXPECT_EQ(f.highlighted, f.element) << where << ": focus on " << f.item;
+        return f.item;
+    };
+    expect_drawn("opened");
+    for (const std::uint32_t turn : {WID_PAGE_DOWN, WID_PAGE_UP}) {
+        SCOPED_TRACE(turn == WID_PAGE_DOWN ? "turned down" : "turned up");
+        ASSERT_TRUE(Touch(turn));
+        RunTicking([] { return false; }, 20);
+        ASSERT_EQ(Top(), SCREEN_SENSOR_INFO);
+        const std::uint32_t before = expect_drawn("after the turn");
+        ASSERT_TRUE(FrontKey(1));
+        RunTicking([] { return false; }, 20);
+        EXPECT_NE(expect_drawn("after key 1"), before) << "key 1 did not move the focus";
+    }
 }
 
 }  // namespace

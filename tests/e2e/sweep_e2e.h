@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -146,15 +147,8 @@ struct OpenFinding {
     const char* why;
 };
 
-// Why the open findings are open.
-inline constexpr const char* kInfoBoxesLost =
-    "with a conductivity sensor the page keeps no drawn boxes for its title keys, channel field "
-    "and pager: the focus walks over items it does not show (cause not found yet)";
-
-inline const OpenFinding kOpenFindings[] = {
-    {0xA00B, "which the page does not draw", kInfoBoxesLost},
-    {0xA00B, "key 1: shows an icon (code 0x02), its press changes nothing", kInfoBoxesLost},
-};
+// None is open now; a finding listed here (screen, fragment, why) is printed instead of failing.
+inline constexpr std::array<OpenFinding, 0> kOpenFindings{};
 
 class SweepE2e : public PanelWalkE2e {
   protected:

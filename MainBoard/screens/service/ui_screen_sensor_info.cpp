@@ -374,7 +374,11 @@ std::uint32_t UI_ScreenSensorInfo_Handle(WidgetHeader* screen, const AppEvent* e
         --s.page;
     }
     UiVar_sensor_info_variant = s.variants[s.page < 2 ? s.page : 0];
-    GUI_LoadPage(static_cast<std::uint16_t>(GUI_AsScreen(screen)->layout), GUI_FOCUS_NONE);
+    // The turned page keeps the focus drawn where the keys act (a page key its turn made inactive
+    // hands it on as the page draws it).
+    ScreenWidget* shown = GUI_AsScreen(screen);
+    GUI_LoadPage(static_cast<std::uint16_t>(shown->layout), shown->focused_element);
+    GUI_FocusFollowsHighlight(shown);
     return 1;
 }
 
