@@ -75,8 +75,10 @@ class PortLease {
             ADD_FAILURE() << "no lock file " << path;
             return nullptr;
         }
-        // A test holds its ports for seconds; a minute covers a queue of them.
-        const auto give_up = std::chrono::steady_clock::now() + Scaled(std::chrono::seconds(90));
+        // Most tests hold their ports for seconds, the longest (two programs started together, a
+        // hundred rounds) for over two minutes on a loaded machine: ten cover a queue of those
+        // from another run of the suite. A guard against a holder that hangs, not a time limit.
+        const auto give_up = std::chrono::steady_clock::now() + Scaled(std::chrono::minutes(10));
         while (!file->TryLockExclusive()) {
             if (HolderIs(*file, ::getppid())) {
                 return nullptr;  // the parent holds the port for this death-test child

@@ -14,9 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "../../support/port_lease.h"
 #include "desktop_test_support.h"
 #include "plat_clock.h"
 #include "plat_pty.h"
+#include "vt_win32_arg.h"
 #include "vt_win32_serdev.h"
 #include "vt_win32_system.h"
 #include "vt_win32_uart_private.h"
@@ -353,6 +355,13 @@ TEST_F(VtWin32Uart, RecreateClosesWaitsAndKeepsTheCallback) {
 }
 
 TEST_F(VtWin32Uart, EnvironmentStartEmptiesTheTableAndItsStopClosesEveryPort) {
+    // The whole environment starts, its front-end link too: on a leased port, not the default
+    // one a second run on this machine (or a window) would be listening on at the same time.
+    constexpr std::uint16_t kLinkPort = 26460;
+    const test_support::PortLease lease(kLinkPort);
+    const std::string link_option = "-sp:" + std::to_string(kLinkPort);
+    const char* const link_on_lease[] = {"firmware", link_option.c_str()};
+    ASSERT_TRUE(VT_WIN32_ARG_ParseCommandLine(2, link_on_lease));
     CreatePort(2);
     VT_WIN32_SYSTEM_InitializeModule();
     VT_WIN32_SYSTEM_InitializeEnvironment();
@@ -365,6 +374,8 @@ TEST_F(VtWin32Uart, EnvironmentStartEmptiesTheTableAndItsStopClosesEveryPort) {
     plat::SerialPort device;  // the device has been let go of
     EXPECT_EQ(device.Open(first_.Path(), {}, false), plat::SerialOpenResult::kOk);
     EXPECT_EQ(CreatePort(1), 1u);
+    const char* const no_options[] = {"firmware"};
+    VT_WIN32_ARG_ParseCommandLine(1, no_options);
 }
 
 std::vector<std::uint32_t> g_device_events;
