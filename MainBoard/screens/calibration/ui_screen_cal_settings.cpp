@@ -273,6 +273,14 @@ constexpr std::uint8_t kOtherStabilityCount = 2;
 constexpr std::uint8_t kCompensationCount = 10;
 constexpr std::uint8_t kCompensationCodes[kCompensationCount] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 11};
 std::uint16_t g_buffer_texts[kBufferCount];
+
+// The buffer tables a type's calibration offers: the CO2 sensor's two, the pH/pNa sensor's one
+// fixed table (its row opens nothing), the full list for the others.
+std::uint8_t BufferTablesOffered(std::uint8_t type) {
+    return type == SENSOR_TYPE_PH_PNA ? 1
+           : type == SENSOR_TYPE_CO2  ? kBufferCountType16
+                                      : kBufferCount;
+}
 std::uint16_t g_ph_stability_texts[kPhStabilityCount];
 std::uint16_t g_other_stability_texts[kOtherStabilityCount];
 std::uint16_t g_compensation_texts[kCompensationCount];
@@ -454,10 +462,7 @@ std::uint32_t UI_ScreenCalSettings_Fill(ScreenWidget* screen) {
             continue;
         }
         if (field == Field::BufferTable) {
-            // The pH/pNa sensor's one fixed table: a choice of one entry, no focus stop.
-            UI_Item_SetChoices(item, type == SENSOR_TYPE_PH_PNA ? 1
-                                     : type == SENSOR_TYPE_CO2  ? kBufferCountType16
-                                                                : kBufferCount);
+            UI_Item_SetChoices(item, BufferTablesOffered(type));
             ShowChoice(item, UI_OptionList_TextOf(kListBuffers, r.bufferTable));
         } else if (field == Field::PhStability) {
             ShowChoice(item, UI_OptionList_TextOf(kListPhStability, r.stability));
@@ -480,8 +485,8 @@ std::uint32_t UI_ScreenCalSettings_Accept(MenuItemWidget* item) {
     if (type == SENSOR_TYPE_PH_ORP && g_measurement == CAL_UnitCode(CalUnit::Orp)) {
         r.stability = StabilityFrom(from, WID_CALSET_ITEM0, true);
     } else if (type == SENSOR_TYPE_PH_ORP || type == SENSOR_TYPE_CO2) {
-        r.bufferTable = PositionIn(shown(WID_CALSET_ITEM0), g_buffer_texts,
-                                   type == SENSOR_TYPE_CO2 ? kBufferCountType16 : kBufferCount);
+        r.bufferTable =
+            PositionIn(shown(WID_CALSET_ITEM0), g_buffer_texts, BufferTablesOffered(type));
         r.stability = StabilityFrom(from, WID_CALSET_ITEM0 + 1, true);
     } else if (type == SENSOR_TYPE_PH_PNA) {
         r.bufferTable = kBufferNa39M;
@@ -503,8 +508,7 @@ std::uint32_t UI_ScreenCalSettings_OpenBufferList(MenuItemWidget* item) {
     if (type == SENSOR_TYPE_PH_PNA) {
         return 1;
     }
-    setup_rows::OpenChoices(item, g_buffer_texts,
-                            type == SENSOR_TYPE_CO2 ? kBufferCountType16 : kBufferCount);
+    setup_rows::OpenChoices(item, g_buffer_texts, BufferTablesOffered(type));
     return 1;
 }
 

@@ -125,9 +125,21 @@ bool UI_ParamPh_ShowsOrpRow(std::uint8_t channel) {
 
 // ---- Buffer table and stability ---------------------------------------------------------------
 
+namespace {
+
+// The buffer tables the channel's sensor offers: the pH/pNa sensor's table is fixed (one entry, its
+// row opens nothing).
+std::uint8_t BufferTablesOffered() {
+    return APP_CHANNEL_GetConfiguredType(UiParamValueChannel) == SENSOR_TYPE_PH_PNA
+               ? 1
+               : PARAM_BUFFER_TABLES_OFFERED;
+}
+
+}  // namespace
+
 std::uint32_t UI_ParamPh_OpenBufferList(MenuItemWidget* item) {
-    if (APP_CHANNEL_GetConfiguredType(UiParamValueChannel) == SENSOR_TYPE_PH_PNA) {
-        return 0;  // the pH/pNa sensor's table is fixed
+    if (BufferTablesOffered() < 2) {
+        return 0;
     }
     return UI_ParamChoice_Open(item, PARAM_LIST_BUFFER_TABLES, PARAM_BUFFER_TABLES_OFFERED);
 }
@@ -143,11 +155,7 @@ std::uint32_t UI_ParamPh_BufferChosen(WidgetHeader* widget, const AppEvent* even
 }
 
 std::uint32_t UI_ParamPh_RefreshBuffer(MenuItemWidget* item) {
-    // The pH/pNa sensor's one fixed table: a choice of one entry, no focus stop.
-    UI_Item_SetChoices(item,
-                       APP_CHANNEL_GetConfiguredType(UiParamValueChannel) == SENSOR_TYPE_PH_PNA
-                           ? 1
-                           : PARAM_BUFFER_TABLES_OFFERED);
+    UI_Item_SetChoices(item, BufferTablesOffered());
     ShowChoice(item, PARAM_LIST_BUFFER_TABLES, Record().buffer_table);
     return 1;
 }
