@@ -279,6 +279,111 @@ TEST(AppConfdataEeprom, AStagingNameThatHoldsALinkIsNeverFollowed) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(staging)));
 }
 
+// Another start that creates the image at the step of this start's open where it acts on a name
+// it found free (APP_EEPROM_SetOpenStepHook_i): what it does there, once, to the image's path.
+struct Interloper {
+    AppEepromOpenStep step = AppEepromOpenStep::kNoImage;
+    void (*act)(const std::filesystem::path& image) = nullptr;
+    bool done = false;
+    plat::RandomAccessFile holder;  // the image of a start that holds it
+};
+Interloper g_interloper;
+
+void InterloperStep(AppEepromOpenStep step) {
+    if (!g_interloper.done && step == g_interloper.step) {
+        g_interloper.done = true;
+        g_interloper.act(APP_EEPROM_GetImagePath());
+    }
+}
+
+// A whole image of 0x44 bytes, as another start publishes it.
+void PutWholeImage(const std::filesystem::path& image) {
+    const std::filesystem::path made = image.string() + ".other";
+    std::ofstream(made, std::ios::binary) << std::string(65536, '\x44');
+    std::filesystem::rename(made, image);
+}
+
+void PublishHeldImage(const std::filesystem::path& image) {
+    PutWholeImage(image);
+    ASSERT_TRUE(g_interloper.holder.Open(image.string()));
+    ASSERT_TRUE(g_interloper.holder.TryLockExclusive());
+}
+
+// ... and the staging name holds a folder: this start cannot stage.
+void PublishHeldImageBlockingTheStaging(const std::filesystem::path& image) {
+    const std::filesystem::path staging = image.string() + ".new";
+    std::filesystem::create_directory(staging);
+    std::ofstream(staging / "kept.txt") << "kept";
+    PublishHeldImage(image);
+}
+
+void PutLinkToNowhere(const std::filesystem::path& image) {
+    std::filesystem::create_symlink(image.parent_path() / "gone.bin", image);
+}
+
+// Two starts in one folder: this one finds no image, and the other creates one before this one
+// acts on that. Whatever step it had reached, this start opens the image as it then stands: one
+// that the other holds is refused as in use (never "cannot be read and written: No such file or
+// directory", never a start without settings), one copied in by hand is opened, a link to nowhere
+// is said as such. The other's image keeps its bytes and no staging file of this start stays.
+TEST(AppConfdataEeprom, AnImageCreatedWhileAStartFindsNoneIsOpenedAsItThenStands) {
+    struct Case {
+        const char* name;
+        bool staged;
+        AppEepromOpenStep step;
+        void (*act)(const std::filesystem::path& image);
+        AppEepromOpenResult result;
+        const char* failure;
+    };
+    constexpr const char* kInUse = "is in use by another program";
+    const Case kCases[] = {
+        {"staged, held, once the open found none", true, AppEepromOpenStep::kNoImage,
+         PublishHeldImage, AppEepromOpenResult::kLocked, kInUse},
+        {"staged, held, once the staging file is made", true, AppEepromOpenStep::kStaged,
+         PublishHeldImage, AppEepromOpenResult::kLocked, kInUse},
+        {"staged, held, and the staging name cannot hold a file", true,
+         AppEepromOpenStep::kCreating, PublishHeldImageBlockingTheStaging,
+         AppEepromOpenResult::kLocked, kInUse},
+        {"staged, copied in by hand, once the open found none", true, AppEepromOpenStep::kNoImage,
+         PutWholeImage, AppEepromOpenResult::kOpened, ""},
+        {"staged, a link to nowhere, once the open found none", true, AppEepromOpenStep::kNoImage,
+         PutLinkToNowhere, AppEepromOpenResult::kFailed, "is a link to a file that does not exist"},
+        {"in place, held, once the open found none", false, AppEepromOpenStep::kNoImage,
+         PublishHeldImage, AppEepromOpenResult::kLocked, kInUse},
+        {"in place, held, just before the creation", false, AppEepromOpenStep::kCreating,
+         PublishHeldImage, AppEepromOpenResult::kLocked, kInUse},
+    };
+    APP_EEPROM_SetOpenStepHook_i(InterloperStep);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = FreshFolder("meanwhile");
+        const std::filesystem::path image = folder / "MAIN.bin";
+        APP_EEPROM_SetFolder(folder.c_str());
+        g_interloper.step = c.step;
+        g_interloper.act = c.act;
+        g_interloper.done = false;
+        EXPECT_EQ(c.staged ? APP_EEPROM_OpenImageStaged() : APP_EEPROM_OpenImage(), c.result);
+        EXPECT_TRUE(g_interloper.done) << "the step was never reached";
+        EXPECT_EQ(APP_EEPROM_GetOpenFailure(), c.failure);
+        EXPECT_FALSE(APP_EEPROM_IsImageStaged());
+        if (c.result == AppEepromOpenResult::kOpened) {
+            std::array<std::uint8_t, APP_EEPROM_TRANSFER_SIZE> block{};
+            ASSERT_EQ(APP_EEPROM_ReadBlock(0, block, nullptr), 1);
+            EXPECT_EQ(block[0], 0x44);
+        } else {
+            EXPECT_FALSE(APP_EEPROM_IsImageReady());
+        }
+        APP_EEPROM_CloseImage();
+        g_interloper.holder.Close();
+        if (c.act != PutLinkToNowhere) {
+            EXPECT_TRUE(confdata_test::ReadFile(image) == std::vector<std::uint8_t>(65536, 0x44));
+        }
+        EXPECT_FALSE(std::filesystem::is_regular_file(
+            std::filesystem::symlink_status(image.string() + ".new")));
+    }
+    APP_EEPROM_SetOpenStepHook_i(nullptr);
+}
+
 // A second program on an image in use is refused before it reads or writes anything; once the
 // holder lets go, the image opens again.
 TEST(AppConfdataEeprom, AnImageInUseIsRefusedAndLeftUntouched) {

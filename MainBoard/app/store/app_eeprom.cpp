@@ -38,6 +38,7 @@ std::string g_staged_path;  // the staging file while a new image is staged, els
 std::atomic<bool> g_staged{false};
 std::atomic<std::int32_t> g_fail_after{-1};
 std::atomic<std::uint32_t> g_write_delay_us{0};
+std::atomic<AppEepromOpenStepHook> g_open_step_hook{nullptr};
 // True when a write since the last flush changed bytes of the file; under g_file_mutex.
 bool g_unflushed = false;
 // True while the file may still hold what an earlier program wrote and never flushed: the first
@@ -49,7 +50,7 @@ std::atomic<std::uint64_t> g_disk_flushes{0};  // flushes that reached the disk
 
 bool WriteAllowed();
 AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::string& failure,
-                                 AppEepromShortImage& short_image, bool allow_reopen = true);
+                                 AppEepromShortImage& short_image);
 AppEepromOpenResult OpenImage(bool staged);
 std::uint8_t Fail(std::uint8_t code, std::uint8_t* error);
 bool InImage(std::uint32_t offset, std::size_t size);
@@ -216,6 +217,10 @@ void APP_EEPROM_SetWriteDelay_i(std::uint32_t microseconds) {
     g_write_delay_us = microseconds;
 }
 
+void APP_EEPROM_SetOpenStepHook_i(AppEepromOpenStepHook hook) {
+    g_open_step_hook = hook;
+}
+
 AppEepromDiskAccesses APP_EEPROM_GetDiskAccesses_i() {
     return {g_disk_writes.load(), g_disk_flushes.load()};
 }
@@ -289,6 +294,32 @@ std::string DescribeOpenError(const std::string& path, int code) {
         return "is a directory";
     }
     return "cannot be read and written: " + plat::ErrorText(code);
+}
+
+// What stands under a name that an open found empty, looked at again (never following a link).
+enum class NameNow : std::uint8_t {
+    kFree,        // still nothing
+    kBrokenLink,  // a link to a file that does not exist: the open's ENOENT came from it
+    kTaken,       // something that the open may now find
+};
+
+NameNow LookAtName(const std::string& path) {
+    std::error_code ignored;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ignored);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return NameNow::kFree;
+    }
+    if (std::filesystem::is_symlink(status) && !std::filesystem::exists(path, ignored)) {
+        return NameNow::kBrokenLink;
+    }
+    return NameNow::kTaken;
+}
+
+// The test back door's call at a step of the open (APP_EEPROM_SetOpenStepHook_i).
+void ReachStep(AppEepromOpenStep step) {
+    if (AppEepromOpenStepHook hook = g_open_step_hook.load(); hook != nullptr) {
+        hook(step);
+    }
 }
 
 // Locks the open file and checks that it is a plain file. Needs g_file_mutex.
@@ -384,12 +415,11 @@ Staging CreateStagingFile(const std::string& staging, std::string& failure) {
     return Staging::kLocked;
 }
 
-// Builds a new image in the staging file (CreateStagingFile). A start that published its image
-// meanwhile holds it: this start's staging file goes again and the image is opened as it stands,
-// which refuses it as in use. When the new file cannot be filled it goes again too, and the failure
-// names it. Needs g_file_mutex.
-AppEepromOpenResult CreateStaged(const std::string& path, std::string& failure,
-                                 bool& image_appeared) {
+// Builds a new image in the staging file (CreateStagingFile). When an image has taken the name
+// meanwhile, this start's staging file goes again and gave_way is set: the caller opens the image
+// as it now stands. When the new file cannot be filled it goes again too, and the failure names
+// it. Needs g_file_mutex.
+AppEepromOpenResult CreateStaged(const std::string& path, std::string& failure, bool& gave_way) {
     const std::string staging = path + ".new";
     switch (CreateStagingFile(staging, failure)) {
         case Staging::kCreated:
@@ -400,12 +430,12 @@ AppEepromOpenResult CreateStaged(const std::string& path, std::string& failure,
         case Staging::kLeftover:
             return AppEepromOpenResult::kFailed;
     }
+    ReachStep(AppEepromOpenStep::kStaged);
     std::error_code ignored;
-    if (std::filesystem::symlink_status(path, ignored).type() !=
-        std::filesystem::file_type::not_found) {
+    if (LookAtName(path) != NameNow::kFree) {
         std::filesystem::remove(staging, ignored);  // still locked: this start's own file
         g_file.Close();
-        image_appeared = true;
+        gave_way = true;
         return AppEepromOpenResult::kFailed;
     }
     g_staged = true;
@@ -413,8 +443,31 @@ AppEepromOpenResult CreateStaged(const std::string& path, std::string& failure,
     if (!FillToImageSize(0)) {
         const int code = plat::LastErrorCode();
         std::filesystem::remove(staging, ignored);  // still locked: this start's own file
+        g_file.Close();
+        g_staged = false;
+        g_staged_path.clear();
         failure = "cannot be created: staging file " + staging +
                   " cannot be written: " + plat::ErrorText(code);
+        return AppEepromOpenResult::kFailed;
+    }
+    return AppEepromOpenResult::kCreated;
+}
+
+// Creates the image under its own name, filled and flushed. When a file has taken the name
+// meanwhile, gave_way is set: the caller opens it as it now stands. Needs g_file_mutex.
+AppEepromOpenResult CreateInPlace(const std::string& path, std::string& failure, bool& gave_way) {
+    if (!g_file.Create(path)) {
+        const int code = plat::LastErrorCode();
+        gave_way = code == EEXIST;
+        failure = "cannot be created: " + plat::ErrorText(code);
+        return AppEepromOpenResult::kFailed;
+    }
+    if (AppEepromOpenResult locked = LockOpenedFile(failure);
+        locked != AppEepromOpenResult::kOpened) {
+        return locked;
+    }
+    if (!FillToImageSize(0) || !plat::SyncFolderOf(path)) {
+        failure = "cannot be written: " + plat::ErrorText(plat::LastErrorCode());
         return AppEepromOpenResult::kFailed;
     }
     return AppEepromOpenResult::kCreated;
@@ -452,62 +505,70 @@ AppEepromOpenResult ExtendShortImage(const std::string& path, std::int64_t size,
     return AppEepromOpenResult::kExtended;
 }
 
-// Needs g_file_mutex.
-AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::string& failure,
-                                 AppEepromShortImage& short_image, bool allow_reopen) {
-    if (g_file.Open(path)) {
-        // Locked before anything is read or written: a second program never touches the image.
-        if (AppEepromOpenResult locked = LockOpenedFile(failure);
-            locked != AppEepromOpenResult::kOpened) {
-            return locked;
-        }
-        std::int64_t size = g_file.Size();
-        if (size < 0) {
-            failure = "cannot be read: " + plat::ErrorText(plat::LastErrorCode());
-            return AppEepromOpenResult::kFailed;
-        }
-        if (size >= APP_EEPROM_IMAGE_SIZE) {
-            g_inherited = true;
-            return AppEepromOpenResult::kOpened;
-        }
-        return ExtendShortImage(path, size, short_image, failure);
-    }
-    const int code = plat::LastErrorCode();
-    if (code != ENOENT) {
-        failure = DescribeOpenError(path, code);
-        return AppEepromOpenResult::kFailed;  // an image that exists is never replaced
-    }
-    if (staged) {
-        // Something that cannot be opened but has the name (a link to nowhere) would refuse the
-        // publication; it is refused now, as an unstaged creation would.
-        std::error_code ignored;
-        if (std::filesystem::symlink_status(path, ignored).type() !=
-            std::filesystem::file_type::not_found) {
-            failure = DescribeOpenError(path, code);
-            return AppEepromOpenResult::kFailed;
-        }
-        bool image_appeared = false;
-        const AppEepromOpenResult created = CreateStaged(path, failure, image_appeared);
-        // Published by another start meanwhile: opened as it stands (and so refused as in use).
-        return image_appeared && allow_reopen
-                   ? OpenOrCreate(path, staged, failure, short_image, false)
-                   : created;
-    }
-    if (!g_file.Create(path)) {
-        const int create_code = plat::LastErrorCode();
-        failure = create_code == EEXIST ? DescribeOpenError(path, code)
-                                        : "cannot be created: " + plat::ErrorText(create_code);
-        return AppEepromOpenResult::kFailed;
-    }
+// Opens the existing image and locks it, extending a short one. Needs g_file_mutex.
+AppEepromOpenResult OpenExisting(const std::string& path, std::string& failure,
+                                 AppEepromShortImage& short_image) {
+    // Locked before anything is read or written: a second program never touches the image.
     if (AppEepromOpenResult locked = LockOpenedFile(failure);
         locked != AppEepromOpenResult::kOpened) {
         return locked;
     }
-    if (!FillToImageSize(0) || !plat::SyncFolderOf(path)) {
-        failure = "cannot be written: " + plat::ErrorText(plat::LastErrorCode());
+    const std::int64_t size = g_file.Size();
+    if (size < 0) {
+        failure = "cannot be read: " + plat::ErrorText(plat::LastErrorCode());
         return AppEepromOpenResult::kFailed;
     }
-    return AppEepromOpenResult::kCreated;
+    if (size >= APP_EEPROM_IMAGE_SIZE) {
+        g_inherited = true;
+        return AppEepromOpenResult::kOpened;
+    }
+    return ExtendShortImage(path, size, short_image, failure);
+}
+
+// Every decision a start takes on a name it found free may be overtaken by another start that
+// creates the image at that moment. Whenever the name turns out to be taken meanwhile, the start
+// goes back to the open and takes the image as it now stands: one that another program holds is
+// refused as in use, so a start never runs without settings because another was quicker. The same
+// holds for a staged creation that fails while another start's image appears. Needs g_file_mutex.
+AppEepromOpenResult OpenOrCreate(const std::string& path, bool staged, std::string& failure,
+                                 AppEepromShortImage& short_image) {
+    constexpr int kTries = 8;  // each further try follows a name taken meanwhile
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        failure.clear();
+        if (g_file.Open(path)) {
+            return OpenExisting(path, failure, short_image);
+        }
+        const int code = plat::LastErrorCode();
+        if (code != ENOENT) {
+            failure = DescribeOpenError(path, code);
+            return AppEepromOpenResult::kFailed;  // an image that exists is never replaced
+        }
+        ReachStep(AppEepromOpenStep::kNoImage);
+        switch (LookAtName(path)) {
+            case NameNow::kFree:
+                break;
+            case NameNow::kBrokenLink:
+                // It refuses a creation under its name as it would refuse the publication.
+                failure = "is a link to a file that does not exist";
+                return AppEepromOpenResult::kFailed;
+            case NameNow::kTaken:
+                continue;
+        }
+        ReachStep(AppEepromOpenStep::kCreating);
+        bool gave_way = false;
+        const AppEepromOpenResult created =
+            staged ? CreateStaged(path, failure, gave_way) : CreateInPlace(path, failure, gave_way);
+        // A staged start that failed left nothing of its own under the image's name: an image
+        // there now is another start's.
+        if (gave_way || (staged && created == AppEepromOpenResult::kFailed &&
+                         LookAtName(path) == NameNow::kTaken)) {
+            continue;
+        }
+        return created;
+    }
+    g_file.Close();
+    failure = "is in use by another program";  // the name changes hands all the time
+    return AppEepromOpenResult::kLocked;
 }
 
 std::uint8_t Fail(std::uint8_t code, std::uint8_t* error) {

@@ -63,11 +63,13 @@ std::string APP_EEPROM_ImageFileName(std::size_t instance);
 std::string APP_EEPROM_GetImagePath();
 
 // Opens the image read-write (closing one held before) and locks it, or creates it filled with
-// 0xFF when it does not exist; an existing file that cannot be opened is never replaced. A short
-// image is extended to 65,536 bytes with 0xFF once a copy of its bytes is kept aside
+// 0xFF when it does not exist; an existing file that cannot be opened is never replaced. An image
+// that another start creates while this one finds none and goes on to create it is opened as it
+// then stands (and so refused with kLocked while that start holds it), never reported as missing.
+// A short image is extended to 65,536 bytes with 0xFF once a copy of its bytes is kept aside
 // (plat::KeepDamagedCopy: "MAIN.bin.damaged"); when no copy can be kept, the open fails and the
-// file stays as it was. A new or extended image is flushed to the disk
-// before this returns. Afterwards the image is ready unless the result is kFailed or kLocked; then
+// file stays as it was. A new or extended image is flushed to the disk before this returns.
+// Afterwards the image is ready unless the result is kFailed or kLocked; then
 // APP_EEPROM_GetOpenFailure tells why. Task or start-up thread.
 AppEepromOpenResult APP_EEPROM_OpenImage();
 // As APP_EEPROM_OpenImage, except that a new image is built under its staging name (the image
@@ -76,11 +78,12 @@ AppEepromOpenResult APP_EEPROM_OpenImage();
 // so a first start cut at any moment leaves either no image or the whole one it wrote. The staging
 // file is created exclusively (never through a link) and locked as it is created: of starts that
 // meet in one folder exactly one builds the image, every other gets kLocked ("is in use by another
-// program"), also when the first has published its image meanwhile. A staging file left by a cut
-// start is removed once this start holds its lock (a link there is removed, never followed), and
-// the file created anew. When the new file cannot be filled (a full disk) it is removed again and
-// the failure names it. An existing image is opened as by APP_EEPROM_OpenImage. Task or start-up
-// thread.
+// program"), also when the first has published its image meanwhile, whatever step this one had
+// reached (a staging file that could not be made or filled while another start's image appeared
+// included). A staging file left by a cut start is removed once this start holds its lock (a link
+// there is removed, never followed), and the file created anew. When the new file cannot be filled
+// (a full disk) it is removed again and the failure names it. An existing image is opened as by
+// APP_EEPROM_OpenImage. Task or start-up thread.
 AppEepromOpenResult APP_EEPROM_OpenImageStaged();
 // Gives a staged image its name: flushes it, renames it to the image path and flushes the folder;
 // the image stays open and locked, and later writes and flushes go to it as usual. Returns 1 when
@@ -134,6 +137,16 @@ void APP_EEPROM_FailWritesAfter_i(std::int32_t successes);
 // Test back door: every later write and flush first waits this many microseconds (0: none), so
 // that a test which kills the process at random moments hits every step of a commit as often.
 void APP_EEPROM_SetWriteDelay_i(std::uint32_t microseconds);
+// Test back door: the steps of an open at which a start acts on a name it found free, where another
+// start may create the image in between. The hook runs on the opening thread, inside the open; a
+// test creates an image there to meet that moment in every run. nullptr (the default) removes it.
+enum class AppEepromOpenStep : std::uint8_t {
+    kNoImage,   // the open found no image; next the name is looked at again
+    kCreating,  // the name was still free; next the image (or its staging file) is created
+    kStaged,    // the staging file is created and locked; next the image's name is checked again
+};
+using AppEepromOpenStepHook = void (*)(AppEepromOpenStep step);
+void APP_EEPROM_SetOpenStepHook_i(AppEepromOpenStepHook hook);
 // Test back door: writes and flushes that reached the file since the program started (a write of
 // unchanged bytes and a flush with nothing to flush do not). Any thread.
 struct AppEepromDiskAccesses {
