@@ -368,7 +368,7 @@ TEST(AppConfdataEeprom, AnImageCreatedWhileAStartFindsNoneIsOpenedAsItThenStands
         EXPECT_FALSE(APP_EEPROM_IsImageStaged());
         if (c.result == AppEepromOpenResult::kOpened) {
             std::array<std::uint8_t, APP_EEPROM_TRANSFER_SIZE> block{};
-            ASSERT_EQ(APP_EEPROM_ReadBlock(0, block, nullptr), 1);
+            EXPECT_EQ(APP_EEPROM_ReadBlock(0, block, nullptr), 1);
             EXPECT_EQ(block[0], 0x44);
         } else {
             EXPECT_FALSE(APP_EEPROM_IsImageReady());
