@@ -37,6 +37,24 @@ std::size_t StatesOffset(SlaveBank bank) {
 
 // The test back door's budget of writes (SLAVE_EE_StopWritesAfter_i); -1: no stop.
 std::atomic<std::int64_t> g_writes_left{-1};
+std::atomic<SlaveEeStepHook> g_step_hook{nullptr};
+
+// The test back door's call at a step of the start-up (SLAVE_EE_SetStepHook_i).
+void ReachStep(SlaveEeStep step, const std::string& image) {
+    if (SlaveEeStepHook hook = g_step_hook.load(); hook != nullptr) {
+        hook(step, image);
+    }
+}
+
+// True when something stands under a name that an open found empty, other than a link to a file
+// that does not exist (which is what the open found): another start's image, to be opened as it
+// now stands.
+bool NameTaken(const std::string& path) {
+    std::error_code ignored;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, ignored);
+    return status.type() != std::filesystem::file_type::not_found &&
+           !(std::filesystem::is_symlink(status) && !std::filesystem::exists(path, ignored));
+}
 
 std::uint8_t* BankStates(SlaveEeprom& ee, SlaveBank bank) {
     return &ee.State(bank, 0);
@@ -163,8 +181,15 @@ bool SLAVE_EE_SetUpFile(SlaveEeprom& ee, const std::string& folder, std::uint32_
         return false;
     }
     plat::RandomAccessFile file;
-    if (!file.Open(ee.file_name)) {
+    constexpr int kTries = 8;  // each further try follows a name taken meanwhile
+    for (int attempt = 1; !file.Open(ee.file_name); ++attempt) {
         const int code = plat::LastErrorCode();
+        if (code == ENOENT) {
+            ReachStep(SlaveEeStep::kNoImage, ee.file_name);
+            if (NameTaken(ee.file_name) && attempt < kTries) {
+                continue;  // created meanwhile: opened as it now stands
+            }
+        }
         const std::string reason = DescribeOpenError(ee.file_name, code);
         if (code != ENOENT || reason.rfind("is a link", 0) == 0) {
             ee.unusable = reason;
@@ -206,6 +231,9 @@ bool SLAVE_EE_StageImage(SlaveEeprom& ee) {
     if (ee.file_available != 1 || !ee.staged_for.empty()) {
         return false;
     }
+    if (ee.missing) {
+        ReachStep(SlaveEeStep::kCreating, ee.file_name);
+    }
     const std::string staging = ee.file_name + ".new";
     const std::vector<std::uint8_t> erased = ErasedImage();
     plat::RandomAccessFile file;
@@ -222,7 +250,9 @@ bool SLAVE_EE_StageImage(SlaveEeprom& ee) {
     // not at all.
     if (ee.missing &&
         !(WriteAllowed() && plat::CreateFileWhole(ee.file_name, erased.data(), erased.size()))) {
-        if (plat::LastErrorCode() != EEXIST) {  // a file that appeared meanwhile is used
+        if (plat::LastErrorCode() == EEXIST) {
+            ee.appeared = true;  // the start begins again on the file as it now stands
+        } else {
             ee.unusable = "cannot be created: " + plat::ErrorText(plat::LastErrorCode());
             ee.file_available = 0;
         }
@@ -239,19 +269,27 @@ bool SLAVE_EE_PublishImage(SlaveEeprom& ee) {
     ee.file_name = ee.staged_for;
     ee.staged_for.clear();
     const bool missing = std::exchange(ee.missing, false);
+    ReachStep(SlaveEeStep::kPublishing, ee.file_name);
     plat::RandomAccessFile file;
-    if (!WriteAllowed() || !file.Open(staging) || !file.Sync()) {
-        return false;
-    }
+    bool named = WriteAllowed() && file.Open(staging) && file.Sync();
     file.Close();
-    if (!WriteAllowed()) {
-        return false;
-    }
     // Over the erased image it stands for; where there was none, never over a file that
     // appeared meanwhile.
-    const bool named = missing ? plat::RenameWithoutReplacing(staging, ee.file_name)
-                               : std::rename(staging.c_str(), ee.file_name.c_str()) == 0;
+    named = named && WriteAllowed() &&
+            (missing ? plat::RenameWithoutReplacing(staging, ee.file_name)
+                     : std::rename(staging.c_str(), ee.file_name.c_str()) == 0);
+    if (!named && missing && NameTaken(ee.file_name)) {
+        // Another start's image took the name: this start's build goes, and it begins again on
+        // that image as it now stands.
+        std::error_code ignored;
+        std::filesystem::remove(staging, ignored);
+        ee.appeared = true;
+    }
     return named && plat::SyncFolderOf(ee.file_name);
+}
+
+void SLAVE_EE_SetStepHook_i(SlaveEeStepHook hook) {
+    g_step_hook.store(hook);
 }
 
 void SLAVE_EE_StopWritesAfter_i(std::int64_t writes) {

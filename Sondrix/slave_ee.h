@@ -75,6 +75,9 @@ struct SlaveEeprom {
     plat::ShortImage short_image;
     // While an image is staged: the image's own name (file_name then names the staging file).
     std::string staged_for;
+    // Another start's image took the name while this start built its first image (set by
+    // SLAVE_EE_StageImage and SLAVE_EE_PublishImage): the start-up begins again on that image.
+    bool appeared = false;
 
     SlaveEepromRecord Record(std::size_t r) {
         return SlaveEepromRecord(records.data() + r * SLAVE_EE_RECORD_SIZE, SLAVE_EE_RECORD_SIZE);
@@ -108,12 +111,15 @@ bool SLAVE_EE_SetUpFile(SlaveEeprom& ee, const std::string& folder, std::uint32_
 // plat::CreateFreshFile: a leftover of a stopped start, link or file, is removed first) and points
 // file_name at it, so that the writes that follow go there. False when it could not be written
 // (file_name unchanged) or an image is staged; a missing image is then created erased in place, or
-// the file made unusable when that fails too.
+// the file made unusable when that fails too, or `appeared` set when a file took the name
+// meanwhile. A missing file that another start creates while SLAVE_EE_SetUpFile finds none is set
+// up as it then stands.
 bool SLAVE_EE_StageImage(SlaveEeprom& ee);
 // Gives the staged image the image's name: flushes it, renames it over the erased image (never
 // over a file that appeared meanwhile when there was none) and flushes the folder; file_name
 // names the image again in any case. True when published or nothing was staged; false when a
-// step failed (the image is then as it was before the staging).
+// step failed (the image is then as it was before the staging). Where there was no image and
+// another start's took the name meanwhile, the staging file is removed and `appeared` set.
 bool SLAVE_EE_PublishImage(SlaveEeprom& ee);
 
 // Test back door: after `writes` more writes to board image files (records, states, a new image,
@@ -122,6 +128,16 @@ bool SLAVE_EE_PublishImage(SlaveEeprom& ee);
 void SLAVE_EE_StopWritesAfter_i(std::int64_t writes);
 // Test back door: the writes left before the stop (-1: no stop set). Any thread.
 std::int64_t SLAVE_EE_WritesLeft_i();
+// Test back door: the steps of a start-up at which another start may create the image under a
+// name this one found free. The hook runs on the starting thread with the image's path; a test
+// creates an image there to meet that moment in every run. nullptr (the default) removes it.
+enum class SlaveEeStep : std::uint8_t {
+    kNoImage,     // the open found no file; next the name is looked at again
+    kCreating,    // there was no file; next the first image is created (staged or in place)
+    kPublishing,  // a first image built under the staging name is about to take the image's name
+};
+using SlaveEeStepHook = void (*)(SlaveEeStep step, const std::string& image);
+void SLAVE_EE_SetStepHook_i(SlaveEeStepHook hook);
 
 // What the start-up found in the file before touching it: the records of each bank that fail (state
 // not 'F', or a check that does not hold) and whether every state byte is 'F'.

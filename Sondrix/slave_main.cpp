@@ -15,6 +15,7 @@ constexpr std::uint64_t kNsPerMs = 1000000u;
 constexpr std::uint16_t kBoardJobDone1 = 1;
 constexpr std::uint16_t kBoardJobDone2 = 2;
 constexpr int kIdentityTries = 3;
+constexpr int kImageStarts = 4;  // a start-up begins again when another start's image appears
 constexpr int kInitFlushFailures = 3;
 
 void WriteReportLine(const std::string& line) {
@@ -173,32 +174,47 @@ void SLAVE_MAIN_Init(SlaveBoard& board, SlaveData& data, std::uint8_t board_numb
     data.commands = SlaveBoardCommandState{};
     data.analog.commands = SlaveAnalogCommandState{};
     SlaveEeprom& ee = data.eeprom;
-    ee = SlaveEeprom{};
-    SLAVE_EE_SetUpFile(ee, folder, board.SlaveAddress());
     SlaveEeExamination found;
-    const bool examined = ee.file_available == 1 && SLAVE_EE_Examine(ee, found);
-    // A first image is written whole or not at all: from the identity's repair to the factory
-    // settings every write goes to a staging file, given the image's name at the end (over the
-    // erased image where there was one). A stop on the way (Ctrl+C just after a first start)
-    // leaves no image or the erased one, and the next start is a first start again rather than
-    // one that finds the identity damaged. Where no staging file can be written the image is
-    // written in place.
-    const bool staged = ee.fresh && SLAVE_EE_StageImage(ee);
-    SLAVE_CAL_Placeholders(data.calibration);
-    SLAVE_EE_ClearRecords(ee);
+    bool examined = false;
+    bool initialised = false;
+    // Another start may create the image while this one builds a first one: this start then
+    // begins again on that image as it stands, a few times at most.
+    for (int start = 1; start <= kImageStarts; ++start) {
+        const bool again = start < kImageStarts;
+        ee = SlaveEeprom{};
+        SLAVE_EE_SetUpFile(ee, folder, board.SlaveAddress());
+        found = SlaveEeExamination{};
+        examined = ee.file_available == 1 && SLAVE_EE_Examine(ee, found);
+        // A first image is written whole or not at all: from the identity's repair to the
+        // factory settings every write goes to a staging file, given the image's name at the end
+        // (over the erased image where there was one). A stop on the way (Ctrl+C just after a
+        // first start) leaves no image or the erased one, and the next start is a first start
+        // again rather than one that finds the identity damaged. Where no staging file can be
+        // written the image is written in place.
+        const bool staged = ee.fresh && SLAVE_EE_StageImage(ee);
+        if (ee.appeared && again) {
+            continue;
+        }
+        SLAVE_CAL_Placeholders(data.calibration);
+        SLAVE_EE_ClearRecords(ee);
 
-    std::uint8_t identity = 0;
-    for (int attempt = 0; attempt < kIdentityTries && identity == 0; ++attempt) {
-        identity = SLAVE_ID_Check(ee);
-    }
-    board.SetEepromOk(identity);
-    const bool initialised = !SLAVE_ID_HasMark(ee);
-    if (initialised) {
-        InitialiseImage(board, data);
-    }
-    if (staged && !SLAVE_EE_PublishImage(ee)) {
-        // The erased image stays: the verification below fails and says so.
-        board.SetEepromOk(0);
+        std::uint8_t identity = 0;
+        for (int attempt = 0; attempt < kIdentityTries && identity == 0; ++attempt) {
+            identity = SLAVE_ID_Check(ee);
+        }
+        board.SetEepromOk(identity);
+        initialised = !SLAVE_ID_HasMark(ee);
+        if (initialised) {
+            InitialiseImage(board, data);
+        }
+        if (staged && !SLAVE_EE_PublishImage(ee)) {
+            if (ee.appeared && again) {
+                continue;
+            }
+            // The erased image stays: the verification below fails and says so.
+            board.SetEepromOk(0);
+        }
+        break;
     }
     bool good =
         SLAVE_EE_VerifyImage(ee, SLAVE_BANK_A) == 1 || SLAVE_EE_VerifyImage(ee, SLAVE_BANK_B) == 1;

@@ -731,6 +731,96 @@ TEST_F(SlaveEepromReportTest, AFirstStartStoppedAtAnyWriteLeavesNoIdentityOrAWho
     EXPECT_GT(stop, 50) << "fewer writes than a first image takes: the stop did not count them";
 }
 
+// Another board start that publishes its image under the name this start found free, once, at a
+// step of this start-up (SLAVE_EE_SetStepHook_i); it may also have put a folder under the staging
+// name, so that this start builds its first image in place.
+struct ImageAppearing {
+    SlaveEeStep step = SlaveEeStep::kNoImage;
+    Bytes image;
+    bool block_staging = false;
+    bool done = false;
+};
+ImageAppearing g_appearing;
+
+void PublishAtStep(SlaveEeStep step, const std::string& image) {
+    if (g_appearing.done || step != g_appearing.step) {
+        return;
+    }
+    g_appearing.done = true;
+    if (g_appearing.block_staging) {
+        std::filesystem::create_directory(image + ".new");
+        std::ofstream(image + ".new/kept.txt") << "kept";
+    }
+    if (g_appearing.image.empty()) {  // a folder instead
+        std::filesystem::create_directory(image);
+        return;
+    }
+    {
+        std::ofstream file(image + ".other", std::ios::binary);
+        file.write(reinterpret_cast<const char*>(g_appearing.image.data()),
+                   static_cast<std::streamsize>(g_appearing.image.size()));
+    }
+    std::filesystem::rename(image + ".other", image);
+}
+
+// Two boards starting on one folder: this one finds no image, the other publishes its own before
+// this one is done with that. Whatever step this start had reached, it takes the other's image as
+// it then stands: its settings are loaded (not a first start's), nothing is said, the image keeps
+// its bytes and no staging file of this start stays behind. What appears is examined as any
+// image is: a folder is said as such.
+TEST_F(SlaveEepromReportTest, AnImagePublishedWhileAStartFindsNoneIsTakenAsItThenStands) {
+    struct Case {
+        const char* name;
+        SlaveEeStep step;
+        bool block_staging;
+        bool folder = false;  // a folder appears, not the other's image
+    };
+    constexpr Case kCases[] = {
+        {"once the open found none", SlaveEeStep::kNoImage, false},
+        {"before the staging file is made", SlaveEeStep::kCreating, false},
+        {"before the image is made in place", SlaveEeStep::kCreating, true},
+        {"before the staged image is named", SlaveEeStep::kPublishing, false},
+        {"a folder, before the image is made in place", SlaveEeStep::kCreating, true, true},
+    };
+    constexpr std::size_t kChanged = 12;  // a settings record, changed in both banks
+    Start();
+    Bytes other = File();
+    for (const SlaveBank bank : {SLAVE_BANK_A, SLAVE_BANK_B}) {
+        other[At(bank, kChanged)] ^= 0x5A;
+        Recheck(other, bank, kChanged);
+    }
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directory(folder_);
+        g_appearing = ImageAppearing{c.step, c.folder ? Bytes{} : other, c.block_staging, false};
+        SLAVE_EE_SetStepHook_i(PublishAtStep);
+        g_reports.clear();
+        Start();
+        SLAVE_EE_SetStepHook_i(nullptr);
+        EXPECT_TRUE(g_appearing.done) << "the step was never reached";
+        if (c.folder) {
+            EXPECT_EQ(g_reports,
+                      std::vector<std::string>{"Memory error: board image " + Image().string() +
+                                               " is a directory; board settings will "
+                                               "not be kept"});
+            EXPECT_EQ(board_->EepromOk(), 0);
+            EXPECT_TRUE(std::filesystem::is_directory(Image()));
+            continue;
+        }
+        EXPECT_TRUE(g_reports.empty()) << g_reports.front();
+        EXPECT_EQ(board_->EepromOk(), 1);
+        const auto changed =
+            other.begin() + static_cast<std::ptrdiff_t>(At(SLAVE_BANK_A, kChanged));
+        EXPECT_TRUE(
+            std::equal(changed, changed + SLAVE_EE_RECORD_SIZE, Ee().Record(kChanged).begin()))
+            << "the settings are not the other start's";
+        EXPECT_TRUE(File() == other) << "the other start's image was changed";
+        EXPECT_FALSE(std::filesystem::is_regular_file(
+            std::filesystem::symlink_status(Image().string() + ".new")));
+    }
+}
+
 TEST_F(SlaveEepromTest, AShortFileIsExtendedWithErasedBytes) {
     struct Case {
         std::size_t size;
