@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,6 +37,11 @@ std::size_t RecordOffset(std::size_t r, SlaveBank bank) {
 std::size_t StatesOffset(SlaveBank bank) {
     return bank == SLAVE_BANK_A ? SLAVE_EE_STATES_A : SLAVE_EE_STATES_B;
 }
+
+// A start that finds another start making the first image under the staging name waits for it so
+// many times so long, then takes the image as it stands (about 30 s in all).
+constexpr int kStagingWaits = 3000;
+constexpr int kStagingWaitMs = 10;
 
 // The test back door's budget of writes (SLAVE_EE_StopWritesAfter_i); -1: no stop.
 std::atomic<std::int64_t> g_writes_left{-1};
@@ -132,6 +140,56 @@ bool ExtendShortFile(SlaveEeprom& ee, plat::RandomAccessFile& file,
         return false;
     }
     return true;
+}
+
+// What became of a try at the staging name.
+enum class Staging : std::uint8_t {
+    kCreated,  // a new file of this start's, locked and named
+    kHeld,     // another start holds the name's file: it is making its first image
+    kFailed,   // the name cannot hold a file
+};
+
+// Creates the staging file exclusively (never through a link) into file and keeps its lock. A file
+// left under the name by a stopped start is removed once this start holds its lock, a link there
+// as a name (never followed); a file another start holds, or has just created and is about to
+// lock, is never removed. Another start that opened this start's new file before its lock was
+// taken holds it as a leftover and removes it: the name then no longer refers to it (kHeld).
+Staging CreateStagingFile(plat::RandomAccessFile& file, const std::string& staging) {
+    constexpr int kTries = 8;  // each failed try removed a leftover another start did not hold
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (file.Create(staging)) {
+            const bool locked = file.TryLockExclusive();
+            const int code = plat::LastErrorCode();
+            if (locked && file.IsNamedBy(staging)) {
+                return Staging::kCreated;
+            }
+            file.Close();
+            return locked || code == EWOULDBLOCK ? Staging::kHeld : Staging::kFailed;
+        }
+        if (plat::LastErrorCode() != EEXIST) {
+            return Staging::kFailed;
+        }
+        std::error_code removed;
+        if (!file.OpenWithoutFollowing(staging)) {
+            const int code = plat::LastErrorCode();
+            if (code == ENOENT || (code == ELOOP && std::filesystem::remove(staging, removed))) {
+                continue;  // gone meanwhile, or a link now gone
+            }
+            return Staging::kFailed;
+        }
+        if (!file.TryLockExclusive()) {
+            const int code = plat::LastErrorCode();
+            file.Close();
+            return code == EWOULDBLOCK ? Staging::kHeld : Staging::kFailed;
+        }
+        // Locked: unless another start removed it first, no other start may remove it now.
+        if (file.IsNamedBy(staging) && !std::filesystem::remove(staging, removed) && removed) {
+            file.Close();
+            return Staging::kFailed;
+        }
+        file.Close();
+    }
+    return Staging::kHeld;  // the name changes hands all the time
 }
 
 bool AnyDirty(const SlaveEeprom& ee) {
@@ -236,18 +294,35 @@ bool SLAVE_EE_StageImage(SlaveEeprom& ee) {
     }
     const std::string staging = ee.file_name + ".new";
     const std::vector<std::uint8_t> erased = ErasedImage();
-    plat::RandomAccessFile file;
-    if (WriteAllowed() && file.CreateFresh(staging) &&
-        file.WriteAt(0, erased.data(), erased.size())) {
-        ee.staged_for = ee.file_name;
-        ee.file_name = staging;
-        return true;
+    auto file = std::make_shared<plat::RandomAccessFile>();
+    Staging made = WriteAllowed() ? CreateStagingFile(*file, staging) : Staging::kFailed;
+    bool waited = false;
+    for (int wait = 0; made == Staging::kHeld && wait < kStagingWaits; ++wait) {
+        waited = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStagingWaitMs));
+        made = CreateStagingFile(*file, staging);
     }
-    file.Close();
     std::error_code ignored;
-    std::filesystem::remove(staging, ignored);
+    if (made == Staging::kCreated && waited) {
+        // Another start made its first image meanwhile (or stopped making it): this start
+        // begins again on the image as it now stands.
+        std::filesystem::remove(staging, ignored);  // still locked: this start's own file
+        ee.appeared = true;
+        return false;
+    }
+    if (made == Staging::kCreated) {
+        if (file->WriteAt(0, erased.data(), erased.size())) {
+            ee.staging_file = std::move(file);  // locked until the image is named
+            ee.staged_for = ee.file_name;
+            ee.file_name = staging;
+            return true;
+        }
+        std::filesystem::remove(staging, ignored);  // still locked: this start's own file
+    }
+    file->Close();
     // Where no staging file can be written a missing image is created erased in place, whole or
-    // not at all.
+    // not at all (also when another start kept its staging file past every wait: the image made
+    // here then refuses that start's, which begins again on it).
     if (ee.missing &&
         !(WriteAllowed() && plat::CreateFileWhole(ee.file_name, erased.data(), erased.size()))) {
         if (plat::LastErrorCode() == EEXIST) {
@@ -282,9 +357,10 @@ bool SLAVE_EE_PublishImage(SlaveEeprom& ee) {
         // Another start's image took the name: this start's build goes, and it begins again on
         // that image as it now stands.
         std::error_code ignored;
-        std::filesystem::remove(staging, ignored);
+        std::filesystem::remove(staging, ignored);  // still locked: this start's own file
         ee.appeared = true;
     }
+    ee.staging_file.reset();
     return named && plat::SyncFolderOf(ee.file_name);
 }
 

@@ -17,10 +17,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "plat_file.h"
+#include "plat_random_file.h"
 
 inline constexpr std::size_t SLAVE_EE_RECORD_COUNT = 29;
 inline constexpr std::size_t SLAVE_EE_RECORD_SIZE = 32;
@@ -75,6 +77,9 @@ struct SlaveEeprom {
     plat::ShortImage short_image;
     // While an image is staged: the image's own name (file_name then names the staging file).
     std::string staged_for;
+    // While an image is staged: the staging file, held open with its exclusive lock so that
+    // another start never takes it for a stopped start's leftover.
+    std::shared_ptr<plat::RandomAccessFile> staging_file;
     // Another start's image took the name while this start built its first image (set by
     // SLAVE_EE_StageImage and SLAVE_EE_PublishImage): the start-up begins again on that image.
     bool appeared = false;
@@ -107,13 +112,16 @@ const char* SLAVE_EE_FileName(std::uint32_t slave_address);
 // is to be built), else 0/false.
 bool SLAVE_EE_SetUpFile(SlaveEeprom& ee, const std::string& folder, std::uint32_t slave_address);
 
-// Builds a new erased image whole under the staging name (the file name followed by ".new",
-// plat::CreateFreshFile: a leftover of a stopped start, link or file, is removed first) and points
-// file_name at it, so that the writes that follow go there. False when it could not be written
-// (file_name unchanged) or an image is staged; a missing image is then created erased in place, or
-// the file made unusable when that fails too, or `appeared` set when a file took the name
-// meanwhile. A missing file that another start creates while SLAVE_EE_SetUpFile finds none is set
-// up as it then stands.
+// Builds a new erased image whole under the staging name (the file name followed by ".new"),
+// created exclusively (never through a link) and locked until it is named; a leftover of a stopped
+// start, link or file, is removed first once its lock is taken. It points file_name at it, so that
+// the writes that follow go there. False when it could not be written (file_name unchanged) or an
+// image is staged; a missing image is then created erased in place, or the file made unusable
+// when that fails too. Where another start holds the staging file (it is making its first image),
+// this one waits until it lets go (30 s at most), and where a file took the name while this one
+// made its image in place, `appeared` is set: the start-up begins again on the image as it then
+// stands. A missing file that another start creates while SLAVE_EE_SetUpFile finds none is set up
+// as it then stands.
 bool SLAVE_EE_StageImage(SlaveEeprom& ee);
 // Gives the staged image the image's name: flushes it, renames it over the erased image (never
 // over a file that appeared meanwhile when there was none) and flushes the folder; file_name

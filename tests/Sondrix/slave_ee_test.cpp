@@ -14,7 +14,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <latch>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../support/file_size_limit.h"
@@ -819,6 +822,63 @@ TEST_F(SlaveEepromReportTest, AnImagePublishedWhileAStartFindsNoneIsTakenAsItThe
         EXPECT_FALSE(std::filesystem::is_regular_file(
             std::filesystem::symlink_status(Image().string() + ".new")));
     }
+}
+
+// What two boards starting together said, from both their threads.
+std::mutex g_together_mutex;
+std::vector<std::string> g_together_reports;
+
+// Two boards (two hosts) started together on one empty folder, many times: both end with a good
+// image and nothing said, the folder holds one image, the first start's, and no staging file.
+TEST(SlaveEepromTogether, TwoBoardsStartedTogetherOnOneFolderBothEndWithTheFirstStartsImage) {
+    constexpr int kRounds = 100;
+    SLAVE_MAIN_SetReportSink([](const std::string& line) {
+        const std::lock_guard lock(g_together_mutex);
+        g_together_reports.push_back(line);
+    });
+    const std::filesystem::path folder = plat::MakeUniqueTempFolder("sondrix_together_");
+    ASSERT_FALSE(folder.empty());
+    const std::string place = folder.string() + "/";
+    const std::filesystem::path image = folder / "SLAVE1.bin";
+    Bytes first;
+    for (int round = 0; round < kRounds && !::testing::Test::HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        g_together_reports.clear();
+        struct Host {
+            std::unique_ptr<SlaveData> data = std::make_unique<SlaveData>();
+            std::unique_ptr<SlaveBoard> board;
+        } hosts[2];
+        std::latch go(2);
+        std::vector<std::thread> threads;
+        for (Host& host : hosts) {
+            host.board = std::make_unique<SlaveBoard>(SLAVE_CMD_BoardCommands(), host.data.get(),
+                                                      SlaveTransmit{});
+            threads.emplace_back([&host, &go, &place] {
+                go.arrive_and_wait();
+                SLAVE_MAIN_Init(*host.board, *host.data, 1, place);
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        std::ifstream file(image, std::ios::binary);
+        const Bytes made{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        if (first.empty()) {
+            first = made;
+        }
+        ASSERT_EQ(made.size(), SLAVE_EE_IMAGE_SIZE);
+        EXPECT_TRUE(made == first) << "not the image of a first start";
+        EXPECT_EQ(hosts[0].board->EepromOk(), 1);
+        EXPECT_EQ(hosts[1].board->EepromOk(), 1);
+        EXPECT_TRUE(g_together_reports.empty()) << g_together_reports.front();
+        EXPECT_FALSE(
+            std::filesystem::exists(std::filesystem::symlink_status(image.string() + ".new")));
+    }
+    SLAVE_MAIN_SetReportSink(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST_F(SlaveEepromTest, AShortFileIsExtendedWithErasedBytes) {
