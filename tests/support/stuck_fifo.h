@@ -1,7 +1,8 @@
-// A FIFO made for a test of code that must never wait on one, with a rescue that frees a reader
-// left waiting in its open: from `limit` on, a watcher opens the FIFO for writing without
-// blocking, which succeeds only while a reader waits, and records that it freed one. A fault
-// then shows as a failed expectation (`FreedAReader`) instead of a test that never ends.
+// A FIFO made for a test of code that must never wait on one, with a rescue that frees an open
+// left waiting on it: from `limit` on, a watcher opens the FIFO for writing without blocking,
+// which succeeds only while a reader waits, and records that it freed one; and it opens and
+// closes it for reading, which lets a waiting writer go on. A fault then shows as a failed
+// expectation (`FreedAReader`, or the time an open took) instead of a test that never ends.
 //
 // Threads: the watcher is its own thread; the test's thread makes and ends the StuckFifo.
 #pragma once
@@ -52,6 +53,12 @@ class StuckFifo {
             if (writer >= 0) {
                 freed_ = true;
                 ::close(writer);
+            }
+            // A writer waiting in its open goes on once a reader has come (the time it took
+            // shows it); what it then writes finds no reader.
+            const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (reader >= 0) {
+                ::close(reader);
             }
         }
     }
