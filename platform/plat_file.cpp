@@ -209,8 +209,7 @@ bool ReplaceFileContents(const std::string& path, const std::uint8_t* bytes, std
     return true;
 }
 
-int OpenPlainFile(int folder, const std::string& name, int flags, LinkAtName link,
-                  unsigned mode) {
+int OpenPlainFile(int folder, const std::string& name, int flags, LinkAtName link, unsigned mode) {
     // A file that may be made is never made through a link.
     const bool refuse_link = link == LinkAtName::kRefuse || (flags & O_CREAT) != 0;
     const int follow = refuse_link ? AT_SYMLINK_NOFOLLOW : 0;

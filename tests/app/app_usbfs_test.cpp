@@ -291,12 +291,9 @@ TEST_F(AppUsbfs, ANameThatHoldsNoPlainFileCannotBeReadNorAppendedTo) {
         std::uint8_t exists, read, append;
     };
     const Case cases[] = {
-        {".\\USBStick\\fifo.cfg", 7, 3, 3},
-        {".\\USBStick\\to-fifo.cfg", 7, 3, 3},
-        {".\\USBStick\\socket.cfg", 7, 3, 3},
-        {".\\USBStick\\device.cfg", 7, 3, 3},
-        {".\\USBStick\\linked.csv", 7, 3, 3},
-        {".\\USBStick\\to-plain.cfg", 6, 0, 3},
+        {".\\USBStick\\fifo.cfg", 7, 3, 3},   {".\\USBStick\\to-fifo.cfg", 7, 3, 3},
+        {".\\USBStick\\socket.cfg", 7, 3, 3}, {".\\USBStick\\device.cfg", 7, 3, 3},
+        {".\\USBStick\\linked.csv", 7, 3, 3}, {".\\USBStick\\to-plain.cfg", 6, 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -434,8 +431,7 @@ TEST_F(AppUsbfs, AFifoOnTheStickHoldsNoRequestBehindIt) {
     ASSERT_TRUE(fifo.Made());
     kernel_test::KernelHarness kernel;
     ASSERT_EQ(APP_USBFS_CreateTask(), 1);
-    RTOS_OSAL_WIN32_CreateTask(&g_producer, "Producer", 100, FifoProducer, nullptr, 0, 10,
-                               nullptr);
+    RTOS_OSAL_WIN32_CreateTask(&g_producer, "Producer", 100, FifoProducer, nullptr, 0, 10, nullptr);
     kernel.Start();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (g_seen < 0 && std::chrono::steady_clock::now() < end) {

@@ -114,8 +114,8 @@ TEST(SimWindowDisplay, ASignalAfterTheDisplaysLossKeepsTheLossStatus) {
                         {plat::ChildSignal::kTerminate, "26425"}};
     std::vector<std::unique_ptr<test_support::FirmwareProcess>> programs;
     for (const Run& run : runs) {
-        programs.push_back(
-            std::make_unique<test_support::FirmwareProcess>(CORVANE_DEMO_PATH, "DisplayLostSignal"));
+        programs.push_back(std::make_unique<test_support::FirmwareProcess>(CORVANE_DEMO_PATH,
+                                                                           "DisplayLostSignal"));
         ASSERT_NO_FATAL_FAILURE(StartOnDisplay(*programs.back(), *name, run.port));
     }
     display.End();

@@ -198,10 +198,10 @@ std::uint8_t CarryOut(const UsbFsRequest& request) {
 // Creates the stick folder and each folder of the path, then appends to the file or writes it
 // anew. Nothing under the stick folder is written through a link: a folder or file that is one
 // counts as a file that cannot be written, and so does a name that holds no plain file (a FIFO, a
-// device; for an append also a file with a second name, whose other name would change with
-// it; a file written anew replaces the name alone). A new file is written aside and takes the name only
-// when whole, so a save that fails (a full stick) keeps the file saved before. A short write or a
-// failed close counts as a file that could not be written.
+// device; for an append also a file with a second name, whose other name would change with it;
+// a file written anew replaces the name alone). A new file is written aside and takes the name
+// only when whole, so a save that fails (a full stick) keeps the file saved before. A short
+// write or a failed close counts as a file that could not be written.
 std::uint8_t Write(const std::vector<std::string>& parts, const UsbFsRequest& request) {
     const plat::BelowWrite mode = request.operation == USBFS_OP_APPEND ? plat::BelowWrite::kAppend
                                                                        : plat::BelowWrite::kReplace;
