@@ -66,6 +66,8 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return descriptor_; }
+    // Gives the descriptor up without closing it.
+    void Release() { descriptor_ = -1; }
     // Closes it now; false when the close reports an error (errno tells it).
     bool Close() {
         const int descriptor = descriptor_;
@@ -123,8 +125,23 @@ int OpenSubfolder(int folder, const std::string& name) {
     return OpenAt(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
 }
 
+// errno for a file that is not plain: 0 when it is.
+int NotPlainError(const struct stat& status) {
+    if (S_ISLNK(status.st_mode)) {
+        return ELOOP;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return EISDIR;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return EINVAL;
+    }
+    return status.st_nlink == 1 ? 0 : EMLINK;
+}
+
 bool AppendBelow(int folder, const std::string& name, const std::uint8_t* bytes, std::size_t size) {
-    Descriptor file(OpenAt(folder, name, O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW, 0666));
+    Descriptor file(
+        OpenPlainFile(folder, name, O_RDWR | O_CREAT | O_APPEND, LinkAtName::kRefuse, 0666));
     if (file.get() < 0) {
         return false;
     }
@@ -190,6 +207,43 @@ bool ReplaceFileContents(const std::string& path, const std::uint8_t* bytes, std
     }
     SyncFolderOf(path);
     return true;
+}
+
+int OpenPlainFile(int folder, const std::string& name, int flags, LinkAtName link, unsigned mode) {
+    // A file that may be made is never made through a link.
+    const bool refuse_link = link == LinkAtName::kRefuse || (flags & O_CREAT) != 0;
+    const int follow = refuse_link ? AT_SYMLINK_NOFOLLOW : 0;
+    struct stat before {};
+    if (fstatat(folder, name.c_str(), &before, follow) == 0) {
+        // Refused unopened: opening a device or a FIFO may wait or act on it.
+        if (const int error = NotPlainError(before); error != 0) {
+            errno = error;
+            return -1;
+        }
+    } else if (errno != ENOENT || (flags & O_CREAT) == 0) {
+        return -1;
+    }
+    const int nofollow = refuse_link ? O_NOFOLLOW : 0;
+    Descriptor file(OpenAt(folder, name, flags | O_NONBLOCK | nofollow, mode));
+    if (file.get() < 0) {
+        return -1;
+    }
+    // The name may have changed between the look and the open: what was opened decides.
+    struct stat opened {};
+    if (fstat(file.get(), &opened) != 0) {
+        return -1;
+    }
+    if (const int error = NotPlainError(opened); error != 0) {
+        errno = error;
+        return -1;
+    }
+    const int status_flags = fcntl(file.get(), F_GETFL);
+    if (status_flags < 0 || fcntl(file.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+        return -1;
+    }
+    const int descriptor = file.get();
+    file.Release();
+    return descriptor;
 }
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to) {

@@ -39,9 +39,31 @@ bool CreateFileWhole(const std::string& path, const std::uint8_t* bytes, std::si
 // thread.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to);
 
+// How OpenPlainFile treats a symbolic link at the file's own name (links on the way to it are
+// followed either way).
+enum class LinkAtName : std::uint8_t {
+    kRefuse,  // the open fails with ELOOP
+    kFollow,  // the file it leads to is opened, under the same rules (not with O_CREAT: a file
+              // that may be made is never made through a link)
+};
+
+// Opens a plain file: a regular file with one name. folder is a folder's descriptor, or
+// AT_FDCWD for a name that is a path. flags: O_RDONLY, O_WRONLY or O_RDWR, with O_CREAT,
+// O_APPEND, O_TRUNC as wished (a file O_CREAT makes gets mode less the umask). The open never
+// waits: a name that is no regular file is refused before it is opened, the open itself is made
+// without blocking (a FIFO put there meanwhile answers at once) and what was opened is checked
+// before the descriptor is made blocking again. Returns the descriptor (close-on-exec) or -1 with
+// errno: ENOENT for a missing file, ELOOP for a link refused, EISDIR for a folder, EINVAL for
+// anything else that is no regular file (a FIFO, a socket, a device), EMLINK for a regular file
+// with more than one name (written to, it would change the file under its other names). Any
+// thread.
+int OpenPlainFile(int folder, const std::string& name, int flags, LinkAtName link,
+                  unsigned mode = 0666);
+
 // How WriteFileBelow writes its file.
 enum class BelowWrite : std::uint8_t {
-    kAppend,   // adds the bytes at the end, creating a missing file
+    kAppend,   // adds the bytes at the end, creating a missing file; only to a plain file
+               // (OpenPlainFile): a FIFO, a device or a file with another name fails
     kReplace,  // the file anew: written aside under its name followed by ".tmp" in its folder
                // (whatever a stopped write left there removed first, a link as a name), flushed,
                // then renamed over the file and the folder flushed, so that a write that fails

@@ -79,15 +79,18 @@ bool StopFirmware() {
 
 // The window's display went: one line, the stop a close makes, and a status that says why. A
 // firmware that did not stop in time is said in a second line: its last settings may not be
-// written.
+// written. The first cause of the stop decides its status: a console signal that comes during
+// this stop ends the program with the display's status, and a signal whose exit had begun before
+// keeps its own.
 [[noreturn]] void EndForLostDisplay() {
+    const int status = VT_WIN32_NameExitCause(SIM_EXIT_DISPLAY_LOST);
     std::fprintf(stderr, "Corvane_Demo: %s\n", SIM_TEXT_DISPLAY_LOST);
     std::fflush(stderr);
     if (!StopFirmware()) {
         std::fprintf(stderr, "Corvane_Demo: %s\n", SIM_TEXT_DISPLAY_LOST_STOP_LATE);
         std::fflush(stderr);
     }
-    plat::ExitProcess(SIM_EXIT_DISPLAY_LOST);
+    plat::ExitProcess(status);
 }
 
 }  // namespace

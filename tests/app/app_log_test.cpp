@@ -21,6 +21,7 @@
 #include "app_topology.h"
 #include "app_usbfs.h"
 #include "confdata_test_support.h"
+#include "stuck_fifo.h"
 #include "vt_datetime.h"
 #include "vt_rtc.h"
 #include "vt_timer.h"
@@ -385,6 +386,46 @@ TEST_F(AppLog, ALinkAtTheLogFolderOrFileIsAFileThatCannotBeWritten) {
     EXPECT_EQ(state.handover_state, APP_LOG_USB_ERROR);
     EXPECT_EQ(ReadText(outside / "00000001.csv"), "kept");
     EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+}
+
+// The log's file name holds no plain file: a FIFO, or a second name of a file outside the stick.
+// The hand-over is a file that cannot be written (the stick is not recognised), nothing waits on
+// the FIFO nor reaches the file outside; with the name free again the log goes on.
+TEST_F(AppLog, AFifoOrASecondNameAtTheLogFileIsAFileThatCannotBeWritten) {
+    const LoggerState& state = *APP_LOG_GetState();
+    const fs::path outside = folder_ / "outside.csv";
+    std::ofstream(outside) << "kept";
+    const auto hand_over = [](int minute) {
+        SetClock(2024, 3, 5, 10, minute, 0);
+        APP_LOG_CsvHeader();
+        UsbSeconds(60);
+        const std::uint8_t result = Serve();
+        UsbSeconds(1);
+        return result;
+    };
+    ASSERT_EQ(hand_over(15), APP_USBFS_RESULT_DONE);
+    ASSERT_EQ(state.file_open, 1);  // the next hand-overs append
+    fs::remove(File("00000001.csv"));
+    {
+        test_support::StuckFifo fifo(File("00000001.csv"), std::chrono::seconds(3));
+        ASSERT_TRUE(fifo.Made());
+        EXPECT_EQ(hand_over(16), APP_USBFS_RESULT_DAMAGED);
+        EXPECT_TRUE(Active(ALARM_RECORD_USB_UNRECOGNIZED));
+        EXPECT_EQ(state.handover_state, APP_LOG_USB_ERROR);
+        EXPECT_FALSE(fifo.FreedAReader());
+    }
+    fs::remove(File("00000001.csv"));
+    fs::create_hard_link(outside, File("00000001.csv"));
+    EXPECT_EQ(hand_over(17), APP_USBFS_RESULT_DAMAGED);
+    EXPECT_TRUE(Active(ALARM_RECORD_USB_UNRECOGNIZED));
+    EXPECT_EQ(state.handover_state, APP_LOG_USB_ERROR);
+    EXPECT_EQ(ReadText(outside), "kept");
+
+    fs::remove(File("00000001.csv"));
+    EXPECT_EQ(hand_over(18), APP_USBFS_RESULT_DONE);
+    EXPECT_FALSE(Active(ALARM_RECORD_USB_UNRECOGNIZED));
+    EXPECT_EQ(ReadText(File("00000001.csv")), "05/Mar/2024,10:18:00,7.0   , pH,****  ,pH,\r\n");
+    EXPECT_EQ(ReadText(outside), "kept");
 }
 
 TEST_F(AppLog, AFullMailboxIsReportedAndTheBufferKept) {

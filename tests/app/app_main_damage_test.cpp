@@ -370,6 +370,32 @@ TEST_F(AppMainDamage, AnUnusableImagePathIsSaidAndLeftAsItIs) {
     }
 }
 
+// A stop between a commit's two bank writes (the program ended by a signal or killed there):
+// both banks are good and hold different rounds. Bank A, which every commit writes whole first,
+// holds the newer one: the start loads it and copies it into bank B.
+TEST_F(AppMainDamage, AStopBetweenACommitsBanksLoadsTheNewerBankA) {
+    const std::vector<std::uint8_t> older = MakeReference();
+    APP_MAIN_InitApplication();
+    Set<std::uint32_t>(kParamBrightness, kReferenceBrightness + 2);
+    Commit();
+    APP_EEPROM_CloseImage();
+    const std::vector<std::uint8_t> newer = File();
+    ASSERT_TRUE(BanksGoodAndEqual(older));
+    ASSERT_TRUE(BanksGoodAndEqual(newer));
+    ASSERT_FALSE(newer == older);
+    std::vector<std::uint8_t> stopped = newer;
+    std::copy(older.begin() + confdata_test::kBankB, older.begin() + 2 * confdata_test::kBankB,
+              stopped.begin() + confdata_test::kBankB);
+    WriteImage(stopped);
+
+    APP_MAIN_InitApplication();
+    EXPECT_EQ(APP_CONFDATA_GetStartState(), APP_START_STATE_LOADED);
+    EXPECT_EQ(Get<std::uint32_t>(kParamBrightness), kReferenceBrightness + 2);
+    EXPECT_FALSE(MemoryErrorPageLoaded());
+    APP_EEPROM_CloseImage();
+    EXPECT_TRUE(File() == newer) << "bank B was not made the twin of bank A";
+}
+
 // Instances that share a folder keep their settings apart: each has an image of its own.
 TEST_F(AppMainDamage, InstancesInOneFolderKeepTheirSettingsApart) {
     constexpr std::size_t kInstances = 3;

@@ -2,11 +2,13 @@
 // settings) is killed with SIGKILL at random moments. A first start that was killed and started
 // again ends in the store of an uninterrupted first start; on a set-up store every restart loads
 // the store (start state 1) with both banks good, holding one whole round no older than the last
-// one reported committed.
+// one reported committed: the round of bank A whenever bank A is good, since every commit writes
+// bank A whole before bank B.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -70,6 +72,17 @@ std::uint32_t LastReported(const std::filesystem::path& output, const std::strin
         }
     }
     return last;
+}
+
+// The round a bank of an image holds (its round counter).
+std::uint32_t RoundOfBank(const std::vector<std::uint8_t>& image, std::uint8_t bank) {
+    std::uint8_t page = 0;
+    std::uint8_t offset = 0;
+    EXPECT_EQ(APP_CONFDATA_LocateElement(confdata_kill::kCounter, 0, &page, &offset), 1);
+    std::uint32_t round = 0;
+    std::memcpy(&round, image.data() + confdata_test::PageOffset(bank, page) + offset,
+                sizeof round);
+    return round;
 }
 
 class AppMainKill : public app_main_test::StartUpFolder {
@@ -170,6 +183,7 @@ TEST_F(AppMainKill, KillsDuringStartsAndCommitsLoseNoCommittedSetting) {
     APP_EEPROM_CloseImage();
 
     std::uint32_t durable = 0;  // every round up to this one must survive
+    int between_banks = 0;      // kills that fell between a commit's two banks
     for (int run = 0; run < kSetUpStoreRuns; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         Child child = Spawn(folder, kWriteDelays[run % 3], "commit", "run" + std::to_string(run));
@@ -178,9 +192,19 @@ TEST_F(AppMainKill, KillsDuringStartsAndCommitsLoseNoCommittedSetting) {
         Kill(child,
              std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60000)(random_)));
         durable = std::max(durable, LastReported(child.output, "committed"));
-        EXPECT_TRUE(BankGood(confdata_test::ReadFile(folder / "MAIN.bin"), APP_CONFDATA_BANK_A) ||
-                    BankGood(confdata_test::ReadFile(folder / "MAIN.bin"), APP_CONFDATA_BANK_B))
-            << "no good bank after the kill";
+        const std::vector<std::uint8_t> stopped = confdata_test::ReadFile(folder / "MAIN.bin");
+        const bool good_a = BankGood(stopped, APP_CONFDATA_BANK_A);
+        const bool good_b = BankGood(stopped, APP_CONFDATA_BANK_B);
+        ASSERT_TRUE(good_a || good_b) << "no good bank after the kill";
+        // Every commit writes bank A whole before bank B: a good bank A holds the newest round,
+        // also when the kill fell between the two banks (both good, different rounds).
+        const std::uint32_t newest =
+            RoundOfBank(stopped, good_a ? APP_CONFDATA_BANK_A : APP_CONFDATA_BANK_B);
+        between_banks += good_a && good_b &&
+                                 RoundOfBank(stopped, APP_CONFDATA_BANK_A) !=
+                                     RoundOfBank(stopped, APP_CONFDATA_BANK_B)
+                             ? 1
+                             : 0;
 
         ASSERT_EQ(StartToTheEnd(folder, 0, "restart" + std::to_string(run)),
                   APP_START_STATE_LOADED);
@@ -190,11 +214,13 @@ TEST_F(AppMainKill, KillsDuringStartsAndCommitsLoseNoCommittedSetting) {
         ASSERT_EQ(APP_CONFDATA_VerifyBank(APP_CONFDATA_BANK_A), 1);
         const std::uint32_t round = confdata_kill::LoadedRound();
         EXPECT_GE(round, durable);
+        EXPECT_EQ(round, newest) << "the start did not load the newest whole bank";
         EXPECT_EQ(confdata_kill::CheckRound(round), "") << "round " << round;
         durable = std::max(durable, round);
         APP_EEPROM_CloseImage();
     }
     EXPECT_GE(durable, 20u) << "too few commits happened to test anything";
+    RecordProperty("stopped_between_banks", between_banks);
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include "file_size_limit.h"
 #include "kernel_harness.h"
 #include "rtos_osal_win32.h"
+#include "stuck_fifo.h"
 
 namespace {
 
@@ -59,6 +64,27 @@ class AppUsbfs : public ::testing::Test {
                                    .result = &result,
                                    .spare = {}};
         APP_USBFS_HandleRequest(&request);
+        return result;
+    }
+    // A read of the file at path into a buffer of room bytes; the bytes read go to *text.
+    static std::uint8_t RunRead(const char* path, std::string* text = nullptr,
+                                std::uint32_t room = 1024) {
+        std::vector<std::uint8_t> buffer(room);
+        std::uint32_t length = 0;
+        std::uint8_t result = 77;
+        const UsbFsRequest request{.operation = USBFS_OP_READ,
+                                   .path = path,
+                                   .create_permission = 0,
+                                   .data = nullptr,
+                                   .length = room,
+                                   .result = &result,
+                                   .spare = {},
+                                   .buffer = buffer.data(),
+                                   .read_length = &length};
+        APP_USBFS_HandleRequest(&request);
+        if (text != nullptr) {
+            text->assign(buffer.begin(), buffer.begin() + length);
+        }
         return result;
     }
     fs::path Stick() const { return folder_ / "USBStick"; }
@@ -236,6 +262,61 @@ TEST_F(AppUsbfs, AFileWrittenAnewReplacesTheEarlierOnlyWhenWhole) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
 }
 
+// A name on the stick that holds no plain file: a FIFO (alone or behind a link), a socket, a
+// device behind a link, or a file with a second name outside the stick. It is a file that cannot
+// be read or appended to (3) and is not there for exists (7); nothing waits on it, and the file
+// outside keeps its bytes. A file written anew replaces the name alone. A link to a plain file is
+// read through.
+TEST_F(AppUsbfs, ANameThatHoldsNoPlainFileCannotBeReadNorAppendedTo) {
+    fs::create_directories(Stick());
+    const fs::path outside = folder_ / "outside.csv";
+    std::ofstream(outside) << "kept";
+    test_support::StuckFifo fifo(Stick() / "fifo.cfg", std::chrono::seconds(3));
+    ASSERT_TRUE(fifo.Made());
+    fs::create_symlink(Stick() / "fifo.cfg", Stick() / "to-fifo.cfg");
+    fs::create_symlink("/dev/null", Stick() / "device.cfg");
+    fs::create_hard_link(outside, Stick() / "linked.csv");
+    std::ofstream(folder_ / "read-me.cfg") << "through";
+    fs::create_symlink(folder_ / "read-me.cfg", Stick() / "to-plain.cfg");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = (Stick() / "socket.cfg").string();
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, socket_path.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    struct Case {
+        const char* path;
+        std::uint8_t exists, read, append;
+    };
+    const Case cases[] = {
+        {".\\USBStick\\fifo.cfg", 7, 3, 3},   {".\\USBStick\\to-fifo.cfg", 7, 3, 3},
+        {".\\USBStick\\socket.cfg", 7, 3, 3}, {".\\USBStick\\device.cfg", 7, 3, 3},
+        {".\\USBStick\\linked.csv", 7, 3, 3}, {".\\USBStick\\to-plain.cfg", 6, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_EQ(Run(USBFS_OP_EXISTS, c.path), c.exists);
+        std::string text;
+        EXPECT_EQ(RunRead(c.path, &text), c.read);
+        EXPECT_EQ(text, c.read == 0 ? "through" : "");
+        EXPECT_EQ(Run(USBFS_OP_APPEND, c.path), c.append);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+    }
+    EXPECT_FALSE(fifo.FreedAReader()) << "a request waited on the FIFO";
+    EXPECT_EQ(ReadText(outside), "kept");
+    EXPECT_EQ(ReadText(folder_ / "read-me.cfg"), "through");
+
+    // Written anew, the second name becomes a file of its own; the outside file is untouched.
+    EXPECT_EQ(Run(USBFS_OP_CREATE, ".\\USBStick\\linked.csv"), APP_USBFS_RESULT_DONE);
+    EXPECT_EQ(ReadText(Stick() / "linked.csv"), "abc\r\n");
+    EXPECT_EQ(ReadText(outside), "kept");
+    EXPECT_EQ(fs::hard_link_count(outside), 1u);
+    ::close(listener);
+}
+
 TEST_F(AppUsbfs, HostPathsStayInTheStickFolder) {
     APP_USBFS_SetStickFolder("/media/stick");
     struct Case {
@@ -299,6 +380,69 @@ TEST_F(AppUsbfs, TheTaskServesARequestFromAnotherTask) {
     }
     kernel.Stop();
     EXPECT_EQ(g_seen, APP_USBFS_RESULT_DONE);
+    EXPECT_EQ(ReadText(Stick() / "task" / "out.txt"), "abc\r\n");
+}
+
+std::uint8_t g_fifo_read = 0;
+std::uint8_t g_later_create = 0;
+char g_fifo_path[] = ".\\USBStick\\HV_CFG-1.cfg";
+std::uint8_t g_fifo_buffer[64];
+std::uint32_t g_fifo_length = 0;
+
+// Queues a read of the FIFO and, behind it, a create; waits for both answers.
+void FifoProducer(void*) {
+    g_fifo_read = APP_USBFS_RESULT_BUSY;
+    g_later_create = APP_USBFS_RESULT_BUSY;
+    const UsbFsRequest read{.operation = USBFS_OP_READ,
+                            .path = g_fifo_path,
+                            .create_permission = 0,
+                            .data = nullptr,
+                            .length = sizeof g_fifo_buffer,
+                            .result = &g_fifo_read,
+                            .spare = {},
+                            .buffer = g_fifo_buffer,
+                            .read_length = &g_fifo_length};
+    const UsbFsRequest create{.operation = USBFS_OP_CREATE,
+                              .path = g_path,
+                              .create_permission = 1,
+                              .data = kData,
+                              .length = sizeof kData,
+                              .result = &g_later_create,
+                              .spare = {}};
+    if (APP_USBFS_PutRequest(&read) == 0 || APP_USBFS_PutRequest(&create) == 0) {
+        g_seen = 1000;
+    }
+    while (g_seen < 0) {
+        if (g_fifo_read != APP_USBFS_RESULT_BUSY && g_later_create != APP_USBFS_RESULT_BUSY) {
+            g_seen = 1;
+        }
+        RTOS_OSAL_WIN32_Delay(1);
+    }
+    RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+}
+
+// A FIFO at a configuration file's name, read by the task: the read is answered as a file that
+// cannot be read, and the request queued behind it is carried out, well before anything frees a
+// reader that would wait in the FIFO's open.
+TEST_F(AppUsbfs, AFifoOnTheStickHoldsNoRequestBehindIt) {
+    g_seen = -1;
+    fs::create_directories(Stick());
+    test_support::StuckFifo fifo(Stick() / "HV_CFG-1.cfg", std::chrono::seconds(5));
+    ASSERT_TRUE(fifo.Made());
+    kernel_test::KernelHarness kernel;
+    ASSERT_EQ(APP_USBFS_CreateTask(), 1);
+    RTOS_OSAL_WIN32_CreateTask(&g_producer, "Producer", 100, FifoProducer, nullptr, 0, 10, nullptr);
+    kernel.Start();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (g_seen < 0 && std::chrono::steady_clock::now() < end) {
+        kernel.Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kernel.Stop();
+    EXPECT_EQ(g_seen, 1);
+    EXPECT_FALSE(fifo.FreedAReader()) << "the task waited in the FIFO's open";
+    EXPECT_EQ(g_fifo_read, APP_USBFS_RESULT_DAMAGED);
+    EXPECT_EQ(g_later_create, APP_USBFS_RESULT_DONE);
     EXPECT_EQ(ReadText(Stick() / "task" / "out.txt"), "abc\r\n");
 }
 

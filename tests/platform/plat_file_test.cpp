@@ -1,16 +1,23 @@
 // Crash-safe file replacement.
 #include "plat_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "stuck_fifo.h"
 
 namespace {
 
@@ -140,6 +147,87 @@ TEST_F(PlatFile, ATemporaryNameThatHoldsALinkIsNeverFollowed) {
         EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(c.written)));
         EXPECT_EQ(Read(c.written), bytes);
     }
+}
+
+// Only a plain file opens: a regular file with one name, reached through a link only when links
+// are followed. A FIFO (alone or behind a link), a socket, a device, a folder or a second name of
+// a file is refused with its own errno, and no open waits on what it finds. What opens is a
+// blocking descriptor with the flags asked for.
+TEST_F(PlatFile, OnlyAPlainFileOpensAndNoOpenWaits) {
+    using plat::LinkAtName;
+    const std::filesystem::path plain = folder_ / "plain.txt";
+    std::ofstream(plain) << "plain";
+    test_support::StuckFifo fifo(folder_ / "fifo", std::chrono::seconds(3));
+    ASSERT_TRUE(fifo.Made());
+    std::filesystem::create_hard_link(plain, folder_ / "second-name.txt");
+    std::ofstream(folder_ / "shared.txt") << "shared";
+    std::filesystem::create_hard_link(folder_ / "shared.txt", folder_ / "shared-too.txt");
+    std::filesystem::create_directory(folder_ / "folder");
+    std::filesystem::create_symlink(folder_ / "fifo", folder_ / "to-fifo");
+    std::filesystem::create_symlink("/dev/null", folder_ / "to-device");
+    std::filesystem::create_symlink(folder_ / "lone.txt", folder_ / "to-lone");
+    std::ofstream(folder_ / "lone.txt") << "lone";
+    std::filesystem::create_symlink(folder_ / "made-outside.txt", folder_ / "dangling");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = (folder_ / "socket").string();
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, socket_path.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    struct Case {
+        const char* name;
+        int flags;
+        LinkAtName link;
+        int error;  // 0: opens
+    };
+    const Case cases[] = {
+        {"plain.txt", O_RDONLY, LinkAtName::kRefuse, EMLINK},
+        {"lone.txt", O_RDONLY, LinkAtName::kRefuse, 0},
+        {"lone.txt", O_RDWR | O_APPEND, LinkAtName::kRefuse, 0},
+        {"missing.txt", O_RDONLY, LinkAtName::kFollow, ENOENT},
+        {"new.txt", O_RDWR | O_CREAT | O_APPEND, LinkAtName::kRefuse, 0},
+        {"fifo", O_RDONLY, LinkAtName::kFollow, EINVAL},
+        {"fifo", O_RDWR | O_CREAT | O_APPEND, LinkAtName::kRefuse, EINVAL},
+        {"fifo", O_WRONLY, LinkAtName::kRefuse, EINVAL},
+        {"to-fifo", O_RDONLY, LinkAtName::kFollow, EINVAL},
+        {"to-fifo", O_RDONLY, LinkAtName::kRefuse, ELOOP},
+        {"socket", O_RDONLY, LinkAtName::kFollow, EINVAL},
+        {"to-device", O_RDONLY, LinkAtName::kFollow, EINVAL},
+        {"folder", O_RDONLY, LinkAtName::kFollow, EISDIR},
+        {"second-name.txt", O_RDONLY, LinkAtName::kFollow, EMLINK},
+        {"shared-too.txt", O_RDWR | O_APPEND, LinkAtName::kRefuse, EMLINK},
+        {"to-lone", O_RDONLY, LinkAtName::kFollow, 0},
+        {"to-lone", O_RDONLY, LinkAtName::kRefuse, ELOOP},
+        {"dangling", O_RDWR | O_CREAT, LinkAtName::kFollow, ELOOP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " flags " + std::to_string(c.flags));
+        const auto begin = std::chrono::steady_clock::now();
+        errno = 0;
+        const int descriptor =
+            plat::OpenPlainFile(AT_FDCWD, (folder_ / c.name).string(), c.flags, c.link);
+        const int error = errno;
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+        if (c.error != 0) {
+            EXPECT_EQ(descriptor, -1);
+            EXPECT_EQ(error, c.error) << std::strerror(error);
+            continue;
+        }
+        ASSERT_GE(descriptor, 0) << std::strerror(error);
+        const int flags = ::fcntl(descriptor, F_GETFL);
+        EXPECT_EQ(flags & O_NONBLOCK, 0) << "left non-blocking";
+        EXPECT_EQ(flags & O_APPEND, c.flags & O_APPEND);
+        EXPECT_EQ(flags & O_ACCMODE, c.flags & O_ACCMODE);
+        EXPECT_NE(::fcntl(descriptor, F_GETFD) & FD_CLOEXEC, 0);
+        ::close(descriptor);
+    }
+    EXPECT_FALSE(fifo.FreedAReader()) << "an open waited on the FIFO";
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "made-outside.txt"));
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "new.txt"));
+    EXPECT_EQ(Read(plain), (std::vector<std::uint8_t>{'p', 'l', 'a', 'i', 'n'}));
+    ::close(listener);
 }
 
 }  // namespace

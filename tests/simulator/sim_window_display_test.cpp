@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -92,6 +93,43 @@ TEST(SimWindowDisplay, LostDisplayStopsTheProgramAsACloseDoes) {
     EXPECT_EQ(lost.Output().find("in use by another program"), std::string::npos) << lost.Output();
     lost.Signal(plat::ChildSignal::kClose);
     EXPECT_EQ(lost.Wait(test_support::Scaled(30s)), 1) << lost.Output();
+}
+
+// A console signal (Ctrl+C, the system's shut-down) while the program stops after its display
+// went: the display's loss came first, so the program ends with its status, not the clean
+// stop's.
+TEST(SimWindowDisplay, ASignalAfterTheDisplaysLossKeepsTheLossStatus) {
+    if (!std::filesystem::exists(test_support::kXvfbPath)) {
+        GTEST_SKIP() << test_support::kXvfbPath
+                     << " is missing (Debian package xvfb): no private display to end";
+    }
+    test_support::PrivateDisplay display;
+    const std::optional<std::string> name = display.Start(test_support::Scaled(20s));
+    ASSERT_TRUE(name.has_value()) << "Xvfb did not start";
+    struct Run {
+        plat::ChildSignal signal;
+        const char* port;
+    };
+    const Run runs[] = {{plat::ChildSignal::kInterrupt, "26424"},
+                        {plat::ChildSignal::kTerminate, "26425"}};
+    std::vector<std::unique_ptr<test_support::FirmwareProcess>> programs;
+    for (const Run& run : runs) {
+        programs.push_back(std::make_unique<test_support::FirmwareProcess>(CORVANE_DEMO_PATH,
+                                                                           "DisplayLostSignal"));
+        ASSERT_NO_FATAL_FAILURE(StartOnDisplay(*programs.back(), *name, run.port));
+    }
+    display.End();
+    for (std::size_t k = 0; k < std::size(runs); ++k) {
+        ASSERT_TRUE(programs[k]->WaitForOutput(SIM_TEXT_DISPLAY_LOST, test_support::Scaled(10s)))
+            << programs[k]->Output();
+        programs[k]->Signal(runs[k].signal);
+    }
+    for (std::size_t k = 0; k < std::size(runs); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(programs[k]->Wait(test_support::Scaled(20s)),
+                  plat::SignRecoveredStatus(SIM_EXIT_DISPLAY_LOST))
+            << programs[k]->Output();
+    }
 }
 
 }  // namespace

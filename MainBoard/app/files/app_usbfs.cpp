@@ -1,6 +1,10 @@
 #include "app_usbfs.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +22,7 @@ std::uint8_t Refusal(const UsbFsRequest& request);
 std::uint8_t CarryOut(const UsbFsRequest& request);
 std::uint8_t Write(const std::vector<std::string>& parts, const UsbFsRequest& request);
 std::uint8_t Read(const UsbFsRequest& request);
+int OpenForReading(const char* path);
 
 RtosTaskControlBlock g_task;
 RtosMailbox g_mailbox;
@@ -176,11 +181,11 @@ std::uint8_t CarryOut(const UsbFsRequest& request) {
     const std::vector<std::string> parts = SplitStickPath(request.path);
     return RTOS_OSAL_WIN32_BlockingCall([&]() -> std::uint8_t {
         if (request.operation == USBFS_OP_EXISTS) {
-            std::FILE* file = std::fopen(APP_USBFS_HostPath(request.path).c_str(), "rb");
-            if (file == nullptr) {
+            const int file = OpenForReading(request.path);
+            if (file < 0) {
                 return APP_USBFS_RESULT_MISSING;
             }
-            std::fclose(file);
+            close(file);
             return APP_USBFS_RESULT_EXISTS;
         }
         if (request.operation == USBFS_OP_READ) {
@@ -192,9 +197,11 @@ std::uint8_t CarryOut(const UsbFsRequest& request) {
 
 // Creates the stick folder and each folder of the path, then appends to the file or writes it
 // anew. Nothing under the stick folder is written through a link: a folder or file that is one
-// counts as a file that cannot be written. A new file is written aside and takes the name only
-// when whole, so a save that fails (a full stick) keeps the file saved before. A short write or a
-// failed close counts as a file that could not be written.
+// counts as a file that cannot be written, and so does a name that holds no plain file (a FIFO, a
+// device; for an append also a file with a second name, whose other name would change with it;
+// a file written anew replaces the name alone). A new file is written aside and takes the name
+// only when whole, so a save that fails (a full stick) keeps the file saved before. A short
+// write or a failed close counts as a file that could not be written.
 std::uint8_t Write(const std::vector<std::string>& parts, const UsbFsRequest& request) {
     const plat::BelowWrite mode = request.operation == USBFS_OP_APPEND ? plat::BelowWrite::kAppend
                                                                        : plat::BelowWrite::kReplace;
@@ -203,29 +210,51 @@ std::uint8_t Write(const std::vector<std::string>& parts, const UsbFsRequest& re
                : APP_USBFS_RESULT_DAMAGED;
 }
 
-// The whole file into the producer's buffer; a file larger than the room is not read at all.
+// The file of a producer's path opened for reading, or -1 (errno tells why). Only a plain file
+// opens (plat::OpenPlainFile): a FIFO, a socket or a device is a file that cannot be read, and
+// the open never waits, so nothing put on the stick holds this task. A link is followed, as a
+// file that opens for reading counts as there; what it leads to must be a plain file as well.
+int OpenForReading(const char* path) {
+    return plat::OpenPlainFile(AT_FDCWD, APP_USBFS_HostPath(path), O_RDONLY,
+                               plat::LinkAtName::kFollow);
+}
+
+// The whole file into the producer's buffer; a file larger than the room is not read at all. A
+// missing file gives 7; one that is there but cannot be read (no plain file, no permission) 3.
 std::uint8_t Read(const UsbFsRequest& request) {
     if (g_switches.damaged.load(std::memory_order_acquire) != 0) {
         return APP_USBFS_RESULT_DAMAGED;
     }
-    std::FILE* file = std::fopen(APP_USBFS_HostPath(request.path).c_str(), "rb");
-    if (file == nullptr) {
-        return APP_USBFS_RESULT_MISSING;
+    const int file = OpenForReading(request.path);
+    if (file < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? APP_USBFS_RESULT_MISSING
+                                                   : APP_USBFS_RESULT_DAMAGED;
     }
     std::uint8_t result = APP_USBFS_RESULT_DAMAGED;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size >= 0 && static_cast<unsigned long>(size) > request.length) {
+    struct stat status {};
+    if (fstat(file, &status) == 0) {
+        if (static_cast<std::uint64_t>(status.st_size) > request.length) {
             result = APP_USBFS_RESULT_REFUSED;
-        } else if (size >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-            const std::size_t wanted = static_cast<std::size_t>(size);
-            if (std::fread(request.buffer, 1, wanted, file) == wanted) {
+        } else {
+            const std::size_t wanted = static_cast<std::size_t>(status.st_size);
+            std::size_t got = 0;
+            while (got < wanted) {
+                const ssize_t n = read(file, request.buffer + got, wanted - got);
+                if (n < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (n <= 0) {
+                    break;
+                }
+                got += static_cast<std::size_t>(n);
+            }
+            if (got == wanted) {
                 *request.read_length = static_cast<std::uint32_t>(wanted);
                 result = APP_USBFS_RESULT_DONE;
             }
         }
     }
-    std::fclose(file);
+    close(file);
     return result;
 }
 

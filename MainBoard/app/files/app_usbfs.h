@@ -69,7 +69,10 @@ std::uint8_t APP_USBFS_CreateTask();
 // out, writing the result byte (a request without a result byte is ignored; one with length 0,
 // an empty path, no data (a read: no buffer or no size word, or room above APP_USBFS_READ_MAX), or
 // a create without permission gets 5). A read of a missing file gives 7, of a file larger than
-// the room 5 (nothing read), a short read 3. Never returns.
+// the room 5 (nothing read), a short read 3. Only plain files are read and appended to: a name
+// that holds a FIFO, a socket, a device or a file with a second name is a file that cannot be
+// read or written (3; exists answers 7), and no open waits on what it finds, so nothing put on
+// the stick holds the task. Never returns.
 void APP_USBFS_TaskFunction(void* argument);
 
 // The longest path the task accepts (the firmware's 50-byte name buffer).

@@ -21,8 +21,8 @@ constexpr std::int64_t kNoCode = INT64_MIN;
 std::atomic<bool> g_exit_started{false};
 std::atomic<std::uint64_t> g_stopping_thread{0};  // the first call's thread
 std::atomic<bool> g_stop_done{false};
-// The code of the first call: a later call (Ctrl+C while the first waits for Enter, say) must not
-// turn an error into success.
+// The code of the first call, or of a cause named before it: a later call (Ctrl+C while the first
+// waits for Enter, say) must not turn an error into success.
 std::atomic<std::int64_t> g_code{kNoCode};
 
 std::string ExitingLine(std::int32_t code);
@@ -61,6 +61,12 @@ void ReleaseWhatTheCallerHolds();
     }
     VT_WIN32_STDIN_RestoreConsole_i();
     plat::ExitProcess(static_cast<int>(g_code.load()));
+}
+
+std::int32_t VT_WIN32_NameExitCause(std::int32_t code) {
+    std::int64_t none = kNoCode;
+    g_code.compare_exchange_strong(none, code);
+    return static_cast<std::int32_t>(g_code.load());
 }
 
 [[noreturn]] void VT_WIN32_ExitWithoutStop_i(std::int32_t code) {

@@ -33,6 +33,13 @@ inline constexpr std::int32_t VT_WIN32_EXIT_ERROR_FATAL_HALT = -6;  // VT_SYSTEM
 // for Enter, say) must not turn an error into success. No static destructors run.
 [[noreturn]] void VT_WIN32_Exit(std::int32_t code);
 
+// Names the first cause of a stop that the program makes by itself and that an exit may overtake
+// (a console signal while the window stops after its display went): code becomes the status the
+// process ends with, through VT_WIN32_Exit or VT_WIN32_ExitWithoutStop_i, unless an exit has
+// begun or a cause was named before; then theirs stays. Returns the status the process ends with
+// from now on. Any thread.
+std::int32_t VT_WIN32_NameExitCause(std::int32_t code);
+
 // Ends the process at once with the code (the first exit's code when one is under way): for a
 // thread that must not stop the environment, because a task thread may still be inside a blocking
 // call that uses it. Prints the two exit lines, restores the terminal, no key wait. Any thread.

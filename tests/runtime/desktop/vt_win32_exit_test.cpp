@@ -135,6 +135,39 @@ TEST_F(VtWin32Exit, ALaterExitKeepsTheCodeOfTheFirst) {
               std::string::npos);
 }
 
+// The first cause of a stop decides its status: a cause named before an exit gives the exit's
+// status, and one named once an exit has begun changes nothing.
+TEST_F(VtWin32Exit, TheFirstCauseOfAStopDecidesItsStatus) {
+    ChildConsole console;
+    EXPECT_EXIT(
+        {
+            console.Redirect();
+            if (VT_WIN32_NameExitCause(-7) != -7 || VT_WIN32_NameExitCause(5) != -7) {
+                std::_Exit(99);
+            }
+            VT_WIN32_Exit(VT_SYSTEM_EXIT);  // Ctrl+C during the stop the named cause makes
+        },
+        ::testing::ExitedWithCode(249), "");
+    EXPECT_NE(console.Text().find("=== Exiting with value 1 (VT_SYSTEM_EXIT)... ==="),
+              std::string::npos);
+
+    g_stopping = false;
+    EXPECT_EXIT(
+        {
+            VT_WIN32_SYSTEM_SetEnvironmentModules_i(kSignallingModule, 1);
+            VT_WIN32_SYSTEM_InitializeEnvironment();
+            std::thread signalled([] { VT_WIN32_Exit(VT_SYSTEM_EXIT); });
+            while (!g_stopping) {
+                std::this_thread::yield();
+            }
+            // The display goes while the signal's exit stops the environment.
+            const std::int32_t status = VT_WIN32_NameExitCause(-7);
+            signalled.join();
+            std::_Exit(status == VT_SYSTEM_EXIT ? 98 : 97);
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
 TEST_F(VtWin32Exit, WaitsForAKeyOnlyOnATerminalThenRestoresIt) {
     ChildConsole console;
     EXPECT_EXIT(

@@ -20,6 +20,7 @@
 #include "file_size_limit.h"
 #include "gui_display.h"
 #include "screen_test.h"
+#include "stuck_fifo.h"
 #include "ui_config_file.h"
 #include "ui_screen_config_usb.h"
 #include "ui_setup_test_support.h"
@@ -408,6 +409,32 @@ TEST_F(ConfigUsbTest, ASaveThatCannotBeWrittenFailsAndKeepsWhatWasThere) {
     APP_CONFDATA_SetCommitState_i(APP_CONFDATA_STATUS_REQUESTED, 1);
     RunTo(CONFIG_USB_LOAD, 1);
     EXPECT_EQ(Read(), kSaved) << "the earlier set no longer loads";
+}
+
+// A FIFO at a set's file, or a link to one: the load says it failed, as for any file that
+// cannot be read, without waiting on it, and the stick still takes the next request (a save).
+TEST_F(ConfigUsbTest, AFifoAtASetsFileFailsTheLoadAndTheNextSaveStillRuns) {
+    fs::create_directories(folder_ / "USBStick");
+    test_support::StuckFifo fifo(File(1), std::chrono::seconds(3));
+    ASSERT_TRUE(fifo.Made());
+    fs::create_symlink(File(1), File(2));
+    const Values before = Read();
+    for (const std::uint8_t set : {0, 1}) {
+        SCOPED_TRACE(set);
+        RunTo(CONFIG_USB_LOAD, set);
+        Tick();
+        ASSERT_EQ(UiConfigUsbRun.step, 3u);
+        EXPECT_EQ(Message().rfind("Loading Config Data from USB Failed!", 0), 0u) << Message();
+        Tap(WID_CONFIG_USB_LEFT);
+        Back();
+    }
+    EXPECT_FALSE(fifo.FreedAReader()) << "the load waited on the FIFO";
+    EXPECT_EQ(Read(), before);
+
+    RunTo(CONFIG_USB_SAVE, 2);
+    Tick();
+    EXPECT_EQ(Message(), "Config Data saved to USB.");
+    EXPECT_FALSE(confdata_test::ReadFile(File(3)).empty());
 }
 
 TEST_F(ConfigUsbTest, AStickThatNeverAnswersEndsTheWaitOnTheSeventiethTick) {
