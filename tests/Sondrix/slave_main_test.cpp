@@ -1,38 +1,134 @@
-// The board's worker thread: steps on absolute 20 ms deadlines without catch-up bursts, starts
+// The board's worker thread: steps on absolute 20 ms deadlines without catch-up bursts (no more
+// steps than periods, no fewer than the periods its thread was given a processor for), starts
 // once, stops promptly when told, and rests while a step would change nothing.
 #include "slave_main.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
 #include <thread>
 
+#include "late_thread.h"
 #include "plat_clock.h"
 #include "time_scale.h"
 
 namespace {
 
-TEST(SlaveWorker, StepsNoMoreOftenThanItsDeadlinesAndStopsPromptly) {
+// The ids of this process's threads named name.
+std::set<std::string> ThreadsNamed(const std::string& name) {
+    std::set<std::string> ids;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::string comm;
+        std::getline(std::ifstream(entry.path() / "comm"), comm);
+        if (comm == name) {
+            ids.insert(entry.path().filename().string());
+        }
+    }
+    return ids;
+}
+
+// How long thread id of this process has been runnable without a processor, as the kernel counts
+// it (the run delay of its schedstat), in ns; nothing where the kernel does not count it.
+std::optional<std::uint64_t> RunDelayNs(const std::string& id) {
+    std::ifstream file("/proc/self/task/" + id + "/schedstat");
+    std::uint64_t run_ns = 0;
+    std::uint64_t delay_ns = 0;
+    if (!(file >> run_ns >> delay_ns)) {
+        return std::nullopt;
+    }
+    return delay_ns;
+}
+
+// The worker steps on its 20 ms grid: never more steps than periods have passed, and no fewer
+// than the periods its thread could use. A step falls behind its deadline only while the thread
+// is kept off the processor (its run delay) or wakes up to a millisecond late (the wait is whole
+// milliseconds), and a step later than a period restarts the grid from then: so over a span E in
+// which the thread waited D for a processor the worker makes at least (E - D - D/10) / 20 ms
+// steps, less the two at the span's ends. The span runs until E - D covers 15 periods (a loaded
+// machine takes longer); a machine that keeps the thread off for 10 s makes the lower bound
+// unmeasurable, which the test says.
+TEST(SlaveWorker, StepsOnItsDeadlinesNoMoreNoFewerAndStopsPromptly) {
+    constexpr std::uint64_t kPeriodNs = SlaveWorker::kStepMs * 1000000u;
+    constexpr std::uint64_t kSpanPeriods = 15;
     SlaveData data;
     SlaveBoard board(SLAVE_CMD_BoardCommands(), &data, SlaveTransmit{});
     SlaveWorker worker(board, data);
     // A board job of a code the step never completes keeps the worker stepping.
     data.jobs.board.code = 7;
     data.jobs.board.state.store(SLAVE_JOB_REQUESTED);
+    const std::set<std::string> before = ThreadsNamed("SondrixWorker");
     const std::uint64_t start = plat::MonotonicNs();
     ASSERT_TRUE(worker.Start(2, "folder/"));
     EXPECT_TRUE(worker.Start(3, "other/")) << "a second start keeps the first worker";
-    // Some 15 periods, or as long as a loaded machine takes to let the worker make two steps.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The worker's thread names itself once it runs.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (worker.Steps() < 2 && std::chrono::steady_clock::now() < give_up) {
+    std::string thread;
+    while (thread.empty() && std::chrono::steady_clock::now() < give_up) {
+        for (const std::string& id : ThreadsNamed("SondrixWorker")) {
+            if (before.count(id) == 0) {
+                ASSERT_TRUE(thread.empty()) << "two new workers";
+                thread = id;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(thread.empty()) << "no thread named SondrixWorker came";
+    while (worker.Steps() < 1 && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    const std::uint64_t steps = worker.Steps();
+    ASSERT_GE(worker.Steps(), 1u) << "no step in 10 s";
+
+    // Read in this order, each bound errs on the side of the worker: the run delay before the
+    // steps and the steps before the time at the start; at the end the time, the steps, and the
+    // run delay only once the worker has stepped again (the kernel adds a wait for a processor to
+    // the run delay when the wait ends, so one under way would be missing).
+    const std::optional<std::uint64_t> delay0 = RunDelayNs(thread);
+    const std::uint64_t steps0 = worker.Steps();
+    const std::uint64_t t0 = plat::MonotonicNs();
+    const auto run_delay_since_start = [&] {
+        const std::optional<std::uint64_t> delay = RunDelayNs(thread);
+        return delay0 && delay ? *delay - *delay0 : 0;
+    };
+    std::uint64_t span_ns = 0;
+    std::uint64_t steps = 0;
+    std::uint64_t delay_ns = 0;
+    std::uint64_t lost_ns = 0;  // the run delay and a millisecond for each step it can make late
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        span_ns = plat::MonotonicNs() - t0;
+        steps = worker.Steps() - steps0;
+        while (worker.Steps() == steps0 + steps && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        delay_ns = run_delay_since_start();
+        lost_ns = delay_ns + delay_ns / 10;
+        if (span_ns >= lost_ns + kSpanPeriods * kPeriodNs ||
+            std::chrono::steady_clock::now() >= give_up) {
+            break;
+        }
+    }
+    const std::uint64_t all_steps = worker.Steps();
     const std::uint64_t elapsed_ms = (plat::MonotonicNs() - start) / 1000000u;
     // Deadlines are absolute: never more steps than 20 ms periods have passed.
-    EXPECT_LE(steps, elapsed_ms / SlaveWorker::kStepMs + 1);
-    EXPECT_GE(steps, 2u);
+    EXPECT_LE(all_steps, elapsed_ms / SlaveWorker::kStepMs + 1);
+    if (!delay0) {
+        test_support::NoteUnmeasurable("the kernel does not count the worker's run delay");
+    } else if (span_ns < lost_ns + kSpanPeriods * kPeriodNs) {
+        test_support::NoteUnmeasurable("the worker waited " + std::to_string(delay_ns / 1000000u) +
+                                       " ms for a processor in " +
+                                       std::to_string(span_ns / 1000000u) + " ms");
+    } else {
+        const std::uint64_t least = (span_ns - lost_ns) / kPeriodNs - 2;
+        EXPECT_GE(steps, least) << "in " << span_ns / 1000000u << " ms, " << delay_ns / 1000000u
+                                << " ms of them waiting for a processor";
+    }
 
     const auto stop_start = std::chrono::steady_clock::now();
     worker.Stop();
