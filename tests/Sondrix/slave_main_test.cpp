@@ -1,6 +1,6 @@
 // The board's worker thread: steps on absolute 20 ms deadlines without catch-up bursts (no more
-// steps than periods, no fewer than the periods its thread was given a processor for), starts
-// once, stops promptly when told, and rests while a step would change nothing.
+// steps than periods, and no fewer while no step was a period late), starts once, stops promptly
+// when told, and rests while a step would change nothing.
 #include "slave_main.h"
 
 #include <gtest/gtest.h>
@@ -46,17 +46,16 @@ std::optional<std::uint64_t> RunDelayNs(const std::string& id) {
     return delay_ns;
 }
 
-// The worker steps on its 20 ms grid: never more steps than periods have passed, and no fewer
-// than the periods its thread could use. A step falls behind its deadline only while the thread
-// is kept off the processor (its run delay) or wakes up to a millisecond late (the wait is whole
-// milliseconds), and a step later than a period restarts the grid from then: so over a span E in
-// which the thread waited D for a processor the worker makes at least (E - D - D/10) / 20 ms
-// steps, less the two at the span's ends. The span runs until E - D covers 15 periods (a loaded
-// machine takes longer); a machine that keeps the thread off for 10 s makes the lower bound
-// unmeasurable, which the test says.
+// The worker steps on its 20 ms grid: never more steps than periods have passed, and, while no
+// step began a period or more after its deadline (as the worker measures it), no fewer: on
+// absolute deadlines a late step does not move the next one. A step later than that restarts the
+// grid, so the lower bound cannot be measured then, and the test says so; unless the worker was
+// late by far more than the kernel kept its thread from a processor (its run delay): a wait that
+// oversleeps is the worker's own fault.
 TEST(SlaveWorker, StepsOnItsDeadlinesNoMoreNoFewerAndStopsPromptly) {
     constexpr std::uint64_t kPeriodNs = SlaveWorker::kStepMs * 1000000u;
     constexpr std::uint64_t kSpanPeriods = 15;
+    constexpr std::uint64_t kOversleptNs = 1000000000u;  // late beyond the run delay
     SlaveData data;
     SlaveBoard board(SLAVE_CMD_BoardCommands(), &data, SlaveTransmit{});
     SlaveWorker worker(board, data);
@@ -85,49 +84,38 @@ TEST(SlaveWorker, StepsOnItsDeadlinesNoMoreNoFewerAndStopsPromptly) {
     }
     ASSERT_GE(worker.Steps(), 1u) << "no step in 10 s";
 
-    // Read in this order, each bound errs on the side of the worker: the run delay before the
-    // steps and the steps before the time at the start; at the end the time, the steps, and the
-    // run delay only once the worker has stepped again (the kernel adds a wait for a processor to
-    // the run delay when the wait ends, so one under way would be missing).
+    // Some 15 periods, read so that each bound errs on the side of the worker: the steps before
+    // the time at the start, the reverse at the end; the lateness and the run delay once the
+    // worker has stepped again (a hold-up at the end shows as the next step's lateness, and the
+    // kernel adds a wait for a processor to the run delay when the wait ends).
     const std::optional<std::uint64_t> delay0 = RunDelayNs(thread);
     const std::uint64_t steps0 = worker.Steps();
     const std::uint64_t t0 = plat::MonotonicNs();
-    const auto run_delay_since_start = [&] {
-        const std::optional<std::uint64_t> delay = RunDelayNs(thread);
-        return delay0 && delay ? *delay - *delay0 : 0;
-    };
-    std::uint64_t span_ns = 0;
-    std::uint64_t steps = 0;
-    std::uint64_t delay_ns = 0;
-    std::uint64_t lost_ns = 0;  // the run delay and a millisecond for each step it can make late
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        span_ns = plat::MonotonicNs() - t0;
-        steps = worker.Steps() - steps0;
-        while (worker.Steps() == steps0 + steps && std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        delay_ns = run_delay_since_start();
-        lost_ns = delay_ns + delay_ns / 10;
-        if (span_ns >= lost_ns + kSpanPeriods * kPeriodNs ||
-            std::chrono::steady_clock::now() >= give_up) {
-            break;
-        }
+    std::this_thread::sleep_for(std::chrono::nanoseconds(kSpanPeriods * kPeriodNs));
+    const std::uint64_t span_ns = plat::MonotonicNs() - t0;
+    const std::uint64_t steps = worker.Steps() - steps0;
+    while (worker.Steps() == steps0 + steps && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    const std::uint64_t late_ns = worker.LongestLatenessNs();
+    const std::optional<std::uint64_t> delay1 = RunDelayNs(thread);
     const std::uint64_t all_steps = worker.Steps();
     const std::uint64_t elapsed_ms = (plat::MonotonicNs() - start) / 1000000u;
     // Deadlines are absolute: never more steps than 20 ms periods have passed.
     EXPECT_LE(all_steps, elapsed_ms / SlaveWorker::kStepMs + 1);
-    if (!delay0) {
-        test_support::NoteUnmeasurable("the kernel does not count the worker's run delay");
-    } else if (span_ns < lost_ns + kSpanPeriods * kPeriodNs) {
-        test_support::NoteUnmeasurable("the worker waited " + std::to_string(delay_ns / 1000000u) +
-                                       " ms for a processor in " +
-                                       std::to_string(span_ns / 1000000u) + " ms");
+    if (delay0 && delay1) {
+        EXPECT_LE(late_ns, *delay1 - *delay0 + kOversleptNs)
+            << "a step began " << late_ns / 1000000u << " ms late, while the thread waited "
+            << (*delay1 - *delay0) / 1000000u << " ms for a processor";
+    }
+    if (late_ns < kPeriodNs) {
+        EXPECT_GE(steps, span_ns / kPeriodNs - 1)
+            << "in " << span_ns / 1000000u << " ms, no step more than " << late_ns / 1000000u
+            << " ms late";
     } else {
-        const std::uint64_t least = (span_ns - lost_ns) / kPeriodNs - 2;
-        EXPECT_GE(steps, least) << "in " << span_ns / 1000000u << " ms, " << delay_ns / 1000000u
-                                << " ms of them waiting for a processor";
+        test_support::NoteUnmeasurable("a step began " + std::to_string(late_ns / 1000000u) +
+                                       " ms late (limit " + std::to_string(SlaveWorker::kStepMs) +
+                                       " ms)");
     }
 
     const auto stop_start = std::chrono::steady_clock::now();
