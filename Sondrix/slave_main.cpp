@@ -281,6 +281,9 @@ void SlaveWorker::Loop() {
         if (stop_.IsSet()) {
             return;
         }
+        if (now - deadline > longest_lateness_ns_.load(std::memory_order_relaxed)) {
+            longest_lateness_ns_.store(now - deadline, std::memory_order_relaxed);
+        }
         SLAVE_MAIN_Step(board_, data_);
         steps_.fetch_add(1, std::memory_order_relaxed);
         deadline += kStepMs * kNsPerMs;

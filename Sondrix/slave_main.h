@@ -129,6 +129,12 @@ class SlaveWorker {
     void Wake() { wake_.Set(); }
     // True while the worker rests. Any thread; for tests.
     bool Resting() const { return resting_.load(std::memory_order_acquire); }
+    // The most a step has begun after its deadline so far, in ns (the thread held off the
+    // processor, or a wait that overslept). Any thread; for tests, which judge the steps made by
+    // how late they were.
+    std::uint64_t LongestLatenessNs() const {
+        return longest_lateness_ns_.load(std::memory_order_relaxed);
+    }
 
   private:
     static void Run(void* self);
@@ -142,6 +148,7 @@ class SlaveWorker {
     std::atomic<bool> resting_{false};
     std::atomic<bool> running_{false};
     std::atomic<std::uint64_t> steps_{0};
+    std::atomic<std::uint64_t> longest_lateness_ns_{0};
     std::uint8_t board_number_ = 1;
     std::string folder_;
 };

@@ -21,9 +21,11 @@ them ran. Writes into the build folder:
                            one first, and a name the file lists that ran or no longer exists
                            is named too, so the file stays true.
 
-Reasons file: a line "[reason]" starts a reason; each further line names a function under it as
-the report writes it, or by its last components ("Cls::Method", a lambda as "Fn::{lambda#1}");
-a line starting with "#" is a comment, blank lines are skipped.
+Reasons file: a line "[reason]" starts a reason; each further line names a function under it:
+"NAME  (FILE)" names the function of that qualified name, as the report writes it (a lambda as
+"Fn::{lambda#1}"), defined in FILE (its path under the source folder), and no other; a NAME alone
+names every function whose qualified name is NAME or ends in NAME's components ("Cls::Method"),
+in any file. A line starting with "#" is a comment, blank lines are skipped.
 
 Usage: coverage_report.py BUILD_DIR SOURCE_DIR [--named DOC ...] [--reasons FILE] [--jobs N]
 Prints the summary. Not a check: it counts nothing against a threshold.
@@ -226,9 +228,20 @@ def backticked_names(documents):
     return names
 
 
+# A reasons line that gives the file: the name, white space, the path in brackets.
+LISTED_IN_FILE = re.compile(r'^(\S.*?)\s+\(([^()\s]+)\)$')
+
+
+def listed_form(line):
+    """A reasons line as the report looks it up: "NAME  (FILE)" (two spaces) or the name alone."""
+    match = LISTED_IN_FILE.match(line)
+    return f'{match.group(1)}  ({match.group(2)})' if match else line
+
+
 def read_reasons(path):
-    """The reasons file as {name: reason}, in its order. A name before any reason, or a reason
-    with no names, is refused (ValueError with the line)."""
+    """The reasons file as {listed: reason}, in its order; listed is the line's listed_form. A
+    name before any reason, a line listed twice, or a reason with no names, is refused (ValueError
+    with the line)."""
     reasons, reason, named = {}, None, 0
     with open(path, encoding='utf-8') as f:
         for number, raw in enumerate(f, 1):
@@ -242,15 +255,23 @@ def read_reasons(path):
             elif reason is None:
                 raise ValueError(f'{path}:{number}: "{line}" has no reason above it')
             else:
-                reasons[line] = reason
+                listed = listed_form(line)
+                if listed in reasons:
+                    raise ValueError(f'{path}:{number}: "{line}" is listed twice')
+                reasons[listed] = reason
                 named += 1
     if reason is not None and named == 0:
         raise ValueError(f'{path}: the last reason names no function')
     return reasons
 
 
-def reason_of(name, reasons):
-    """The reason given for a reported name: by the whole name or by its last components."""
+def reason_of(name, relative, reasons):
+    """The reason given for a reported name defined in relative (its path under the source
+    folder), and the line that gives it: "NAME  (FILE)" by the whole name and the file; a name
+    alone by the whole name or by its last components."""
+    listed = f'{name}  ({relative})'
+    if listed in reasons:
+        return listed, reasons[listed]
     parts = name.split('::')
     for at in range(len(parts)):
         reason = reasons.get('::'.join(parts[at:]))
@@ -289,7 +310,7 @@ def named_report(functions, documents, reasons=None):
     used = set()
     by_folder = collections.defaultdict(list)
     for key in never + never_local:
-        listed, reason = reason_of(entries[key]['name'], reasons)
+        listed, reason = reason_of(entries[key]['name'], key[0], reasons)
         if reason is None:
             by_folder[os.path.dirname(key[0])].append(key)
         else:

@@ -309,6 +309,62 @@ TEST_F(OutputRowsE2e, AoutDecadesDiscarded) {
     EXPECT_NEAR(APP_AOUT_GetCurrent(0), before, 0.05F);
 }
 
+// ---- Analog outputs: the range relay of an Auto Range output ------------------------------------
+
+// Output 1 on the measured temperature (its span 0-100 degC) made "Auto Range" on page 2: the first
+// range's end typed as 20, the second range's as 100, and the Relay row opened and "#4" chosen.
+// Saved: at 25 degC the value is past the first range, so the output drives the second range,
+// 4 + 16 x 25 / 100 mA, and relay 4 switches on after its delay of 10 s; the page shows the relay
+// again.
+TEST_F(OutputRowsE2e, AutoRangeRelayRowChoosesTheRangeRelay) {
+    constexpr std::uint8_t kRangeRelay = 4;
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    ASSERT_EQ(APP_RELAY_GetWord(kRangeRelay), 0U);
+    ASSERT_NO_FATAL_FAILURE(OpenConfigRow(kAnalogOutputsRow, SCREEN_AOUT_SETUP));
+    ASSERT_EQ(ItemText(ITEM_AOUT_OUTPUT), u"#1");
+    ASSERT_TRUE(Touch(ITEM_AOUT_MEASUREMENT));
+    ASSERT_TRUE(Choose(kCelsius));
+    ASSERT_TRUE(Touch(WID_PAGE_DOWN));
+    ASSERT_TRUE(Touch(ITEM_AOUT_TYPE));
+    ASSERT_TRUE(Choose(u"Auto Range"));
+    const struct {
+        std::uint32_t row;
+        const char16_t* typed;
+    } typed_rows[] = {{ITEM_AOUT_ROW3, u"20"}, {ITEM_AOUT_ROW4, u"100"}};
+    for (const auto& typed : typed_rows) {
+        ASSERT_TRUE(Touchable(typed.row));
+        ASSERT_TRUE(Touch(typed.row));
+        ASSERT_TRUE(TypeNumber(std::u16string(8, u'\b') + typed.typed));
+        RunMs(200);
+        ASSERT_EQ(Top(), SCREEN_AOUT_SETUP);
+    }
+    ASSERT_TRUE(Touchable(ITEM_AOUT_ROW5));
+    EXPECT_EQ(ItemText(ITEM_AOUT_ROW5), u"None");
+    ASSERT_TRUE(Touch(ITEM_AOUT_ROW5));
+    ASSERT_TRUE(ListOpen()) << "the Relay row opened no list";
+    ASSERT_TRUE(Choose(u"#4"));
+    EXPECT_EQ(ItemText(ITEM_AOUT_ROW5), u"#4");
+    ASSERT_NO_FATAL_FAILURE(Leave(true));
+
+    const AoutConfig* config = APP_AOUT_GetConfig(0);
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->range_type, AOUT_RANGE_TWO_RANGES);
+    EXPECT_FLOAT_EQ(config->min, 0.0F);
+    EXPECT_FLOAT_EQ(config->max, 20.0F);
+    EXPECT_FLOAT_EQ(config->max1, 100.0F);
+    EXPECT_EQ(APP_RELAY_GetAssignment(RELAY_SLOT_AOUT), kRangeRelay);
+    RunMs(12000);
+    const float celsius = MeasuredCelsius();
+    ASSERT_GT(celsius, 20.0F);
+    EXPECT_NEAR(APP_AOUT_GetCurrent(0), 4.0F + 16.0F * celsius / 100.0F, 0.05F);
+    EXPECT_EQ(APP_RELAY_GetWord(kRangeRelay), 1U) << "the range relay is off";
+
+    ASSERT_NO_FATAL_FAILURE(OpenConfigRow(kAnalogOutputsRow, SCREEN_AOUT_SETUP));
+    ASSERT_TRUE(Touch(WID_PAGE_DOWN));
+    EXPECT_EQ(ItemText(ITEM_AOUT_TYPE), u"Auto Range");
+    EXPECT_EQ(ItemText(ITEM_AOUT_ROW5), u"#4");
+}
+
 // ---- Sensor alarm: hold relay and its delay; Maintenance: the hold it acts on -------------------
 
 // The channel list has one entry and does not open; the hold relay "#2" with a delay of 5 s typed

@@ -1,7 +1,7 @@
-// Concentrations: NaOH on both sides of 40 degC, the H2SO4 coefficients, and the user's curve with
-// its rising and falling shapes, its edges and the records it cannot use.
+// Concentrations: NaOH on both sides of 5 % and of 40 degC, the H2SO4 coefficients, and the user's
+// curve with its rising and falling shapes, its edges and the records it cannot use.
 //
-// Known answers: an independent single-precision script (NaOH, H2SO4); the curves worked by hand.
+// Known answers: independent scripts of the formulas (NaOH, H2SO4); the curves worked by hand.
 #include "chem_conc.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,49 @@ TEST(ChemConc, NaohAtKnownPoints) {
     // 40 degC itself still takes the low-temperature set: continuous with the value just below
     // (the model above 40 gives about 0.7987 there).
     EXPECT_TRUE(NearRelative(CHEM_ConcNaOH(0.053f, 40.0f), CHEM_ConcNaOH(0.053f, 39.999f), 1e-4));
+}
+
+// The concentration on both sides of 5 % (at and below 40 degC: the molality set from 5 % up)
+// and of 40 degC (above: the first estimate e below 0.95 as it stands, up to 6 the middle set,
+// from 6 the high set), each case near a border on either side. Known answers worked from the
+// published formula in double precision; the code's single precision stays within 1e-5.
+TEST(ChemConc, NaohOnBothSidesOfFivePercentAndFortyDegrees) {
+    struct NaohCase {
+        float kappa;        // S/cm
+        float temperature;  // degC
+        float percent;
+        const char* what;
+    };
+    constexpr NaohCase kCases[] = {
+        {0.1f, 10.0f, 2.799137f, "below 5 %"},
+        {0.16f, 10.0f, 4.787467f, "just below 5 %"},
+        {0.17f, 10.0f, 5.357296f, "just above 5 %: molality"},
+        {0.3f, 10.0f, 17.15596f, "molality"},
+        {0.22f, 25.0f, 4.980008f, "just below 5 %"},
+        {0.222f, 25.0f, 5.104997f, "just above 5 %: molality"},
+        {0.3f, 25.0f, 7.390036f, "molality"},
+        {0.26f, 40.0f, 4.830515f, "just below 5 % at 40"},
+        // Above 5 % by the first set; the molality set gives less than 5 here.
+        {0.27f, 40.0f, 4.886259f, "just above 5 % at 40: molality"},
+        {0.4f, 40.0f, 7.774598f, "molality at 40"},
+        {0.06f, 41.0f, 0.8937003f, "e below 0.95: e itself"},
+        {0.065f, 41.0f, 0.9804751f, "e just above 0.95: middle set"},
+        {0.32f, 41.0f, 5.870577f, "e just below 6: middle set"},
+        {0.335f, 41.0f, 6.218658f, "e just above 6: high set"},
+        {0.5f, 41.0f, 11.14157f, "high set"},
+        {0.08f, 60.0f, 0.9325394f, "e below 0.95 at 60"},
+        {0.1f, 60.0f, 1.20793f, "middle set at 60"},
+        {0.42f, 60.0f, 6.123553f, "e just below 6 at 60"},
+        {0.43f, 60.0f, 6.32066f, "e just above 6 at 60"},
+        {0.1f, 80.0f, 0.9473416f, "e below 0.95 at 80"},
+        {0.5f, 80.0f, 5.929998f, "middle set at 80"},
+        {0.3f, 100.0f, 2.798473f, "middle set at 100"},
+    };
+    for (const NaohCase& c : kCases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.what << ": " << c.kappa << " S/cm, " << c.temperature << " degC");
+        EXPECT_TRUE(NearRelative(CHEM_ConcNaOH(c.kappa, c.temperature), c.percent));
+    }
 }
 
 TEST(ChemConc, H2so4CoefficientsAt25) {

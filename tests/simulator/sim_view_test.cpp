@@ -1,8 +1,9 @@
 // The front panel window off screen, with the firmware and the built-in sensor board in this
-// process: touches and keys reach the firmware's key state, the analog input field and its spin
-// buttons the firmware's input current, the screen shot reaches the clipboard, the window shows
-// the painted display 1:1 and Enter does not close it. The firmware never returns, so the test
-// ends the process itself (its exit status is the test's result).
+// process: touches and keys reach the firmware's key state, the digital inputs' radio buttons the
+// firmware's input levels, the analog input field and its spin buttons the firmware's input
+// current, the screen shot reaches the clipboard, the window shows the painted display 1:1 and
+// Enter does not close it. The firmware never returns, so the test ends the process itself (its
+// exit status is the test's result).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QtTest/QTest>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <thread>
 
 #include "app_ain.h"
+#include "app_digin.h"
 #include "app_touch.h"
 #include "app_usbfs.h"
 #include "corvane_demo_dlg.h"
@@ -118,6 +121,45 @@ TEST(SimView, WindowDrivesTheFirmwareOffScreen) {
         EXPECT_EQ(stick.connected.load(), 1);
         connect->click();
         EXPECT_EQ(stick.connected.load(), 0);
+    }
+
+    // The digital inputs as their user clicks them: "Low" and "High" of DIn 1 and DIn 2 (the
+    // others hidden) set that input's level in the firmware and leave the other's alone. The
+    // buttons are found where the user sees them, by the point clicked.
+    {
+        const auto radio_at = [&window](QPoint point) {
+            return qobject_cast<QRadioButton*>(window.childAt(point));
+        };
+        // Window points of the buttons: the group's left top (637, 290), rows 40 apart.
+        const auto button_point = [](int input, bool high) {
+            return QPoint(637 + (high ? 135 : 75), 290 + 35 + 40 * (input - 1));
+        };
+        const struct {
+            int input;
+            bool high;
+            std::uint8_t din1;
+            std::uint8_t din2;
+        } clicks[] = {{1, true, 1, 0},  {2, true, 1, 1}, {1, false, 0, 1},
+                      {2, false, 0, 0}, {2, true, 0, 1}, {2, true, 0, 1}};
+        for (const auto& click : clicks) {
+            SCOPED_TRACE(testing::Message()
+                         << "DIn " << click.input << (click.high ? " High" : " Low"));
+            const QPoint point = button_point(click.input, click.high);
+            QRadioButton* button = radio_at(point);
+            ASSERT_NE(button, nullptr) << "no radio button at the point";
+            EXPECT_EQ(button->text().toStdString(), click.high ? "High" : "Low");
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->mapFrom(&window, point));
+            EXPECT_TRUE(button->isChecked());
+            EXPECT_EQ(APP_DIGIN_GetLevel(1), click.din1);
+            EXPECT_EQ(APP_DIGIN_GetLevel(2), click.din2);
+        }
+        QRadioButton* first = radio_at(button_point(1, false));
+        ASSERT_NE(first, nullptr);
+        int shown = 0;
+        for (QRadioButton* button : first->parentWidget()->findChildren<QRadioButton*>()) {
+            shown += button->isVisible() ? 1 : 0;
+        }
+        EXPECT_EQ(shown, 4) << "only DIn 1 and DIn 2 are shown";
     }
 
     // Enter and Escape close neither page.

@@ -2,7 +2,8 @@
 """Cases for tools/coverage_report.py's --named view: which functions a document's backticked
 names reach (functions in anonymous namespaces, methods by their name, lambdas apart from the
 function around them), on a table of demangled names and on a small program built with gcc's
-coverage, run once, and read back through gcov."""
+coverage, run once, and read back through gcov; and the reasons file's lines, by name alone or by
+qualified name and file."""
 
 import os
 import shutil
@@ -172,6 +173,91 @@ class NamedViewOfARun(unittest.TestCase):
                                "--named"], capture_output=True, text=True)
         self.assertEqual(done.returncode, 2)
         self.assertIn("--named", done.stderr)
+
+
+# Two files with a function of the same last name each, neither run: a test's stand-in and the
+# real one, as the fake board library's exports and the real library's are.
+TWIN_REAL = """\
+namespace board {
+int Twin(int x) { return x + 2; }
+}  // namespace board
+int main() { return 0; }
+"""
+TWIN_FAKE = """\
+namespace {
+int Twin(int x) { return x + 1; }
+}  // namespace
+int UseTwin(int x) { return Twin(x); }
+"""
+
+
+@unittest.skipUnless(shutil.which("g++") and shutil.which("gcov"), "needs g++ and gcov")
+class ReasonsByFile(unittest.TestCase):
+    """A reason that gives its file names the function of that qualified name in that file only:
+    the same name elsewhere stays without a reason, and a line whose name or file names nothing is
+    stale. A name alone keeps naming it in every file."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        root = Path(cls.scratch.name).resolve()
+        cls.source = root / "src"
+        cls.build = cls.source / "build"
+        (cls.source / "fake").mkdir(parents=True)
+        cls.build.mkdir()
+        (cls.source / "real.cpp").write_text(TWIN_REAL)
+        (cls.source / "fake" / "twin.cpp").write_text(TWIN_FAKE)
+        cls.document = root / "doc.md"
+        cls.document.write_text("The board's `Twin`.\n")
+        objects = []
+        for name in ("real.cpp", "fake/twin.cpp"):
+            objects.append(cls.build / (name.replace("/", "_") + ".o"))
+            subprocess.run(["g++", "--coverage", "-O0", "-c", str(cls.source / name), "-o",
+                            str(objects[-1])], check=True)
+        cls.functions, _ = report.collect(str(cls.build), str(cls.source), 1)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def explained_and_stale(self, reasons):
+        text, _ = report.named_report(self.functions, [str(self.document)], reasons)
+        sections = text.split("\n\n")
+        unexplained = sorted(line.strip() for line in sections[1].splitlines()
+                             if line.startswith("    "))
+        stale = [line.strip() for line in sections[3].splitlines() if line.startswith("    ")]
+        return unexplained, stale
+
+    def test_a_reason_with_its_file_names_that_file_only(self):
+        cases = [
+            ("the fake's twin by its file",
+             {"Twin  (fake/twin.cpp)": "a stand-in"}, ["board::Twin  (real.cpp:2)"], []),
+            ("the real one by its qualified name and file",
+             {"board::Twin  (real.cpp)": "no caller"}, ["Twin  (twin.cpp:2)"], []),
+            ("a name alone names both",
+             {"Twin": "either"}, [], []),
+            ("a last name with a file is no qualified name",
+             {"Twin  (real.cpp)": "no caller"},
+             ["Twin  (twin.cpp:2)", "board::Twin  (real.cpp:2)"], ["Twin  (real.cpp)"]),
+            ("a file with no such function",
+             {"Twin  (gone.cpp)": "gone"},
+             ["Twin  (twin.cpp:2)", "board::Twin  (real.cpp:2)"], ["Twin  (gone.cpp)"]),
+        ]
+        for what, reasons, unexplained, stale in cases:
+            with self.subTest(what):
+                self.assertEqual(self.explained_and_stale(reasons), (sorted(unexplained), stale))
+
+    def test_reasons_lines_with_a_file_are_read_as_the_report_looks_them_up(self):
+        path = self.build / "reasons.txt"
+        path.write_text("[a stand-in]\nTwin (fake/twin.cpp)\nboard::Twin\t(real.cpp)\n"
+                        "Meter::operator()\n")
+        self.assertEqual(report.read_reasons(str(path)),
+                         {"Twin  (fake/twin.cpp)": "a stand-in",
+                          "board::Twin  (real.cpp)": "a stand-in",
+                          "Meter::operator()": "a stand-in"})
+        path.write_text("[a stand-in]\nTwin  (fake/twin.cpp)\n[again]\nTwin (fake/twin.cpp)\n")
+        with self.assertRaisesRegex(ValueError, "listed twice"):
+            report.read_reasons(str(path))
 
 
 if __name__ == "__main__":

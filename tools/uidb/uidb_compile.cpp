@@ -511,6 +511,7 @@ Database CompileSources(const std::string& source_dir, FitReport* report) {
     for (std::size_t f = 0; f < page_files.size(); ++f) {
         ReadPageFile(page_files[f], page_roots[f], sources);
     }
+    CheckBars(sources);
     ReadOptionLists(source_dir, sources);
     CheckKeptTexts(source_dir, sources.texts);
     std::set<int> list_ids;

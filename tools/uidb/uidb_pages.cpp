@@ -672,18 +672,56 @@ bool DrawsWindow(const std::vector<ItemSource>& items) {
     return false;
 }
 
-void CheckBar(const Record& record, const std::string& no_bar) {
-    constexpr std::uint8_t kInclude = 5;
-    const bool bar = std::any_of(record.items.begin(), record.items.end(), [](const ItemSource& i) {
-        return i.spec.type == kInclude &&
-               (i.record == "softkey_bar" || i.record == "softkey_popup_bar" ||
-                i.record == "softkey_touch_areas");
-    });
-    if (!bar && no_bar.empty() && DrawsWindow(record.items)) {
-        throw SourceError(record.file, record.line,
-                          "page \"" + record.name +
-                              "\" draws a screen's window and no soft-key bar (include "
-                              "softkey_bar or softkey_popup_bar, or say why under no_bar)");
+bool IsBar(const ItemSource& item) {
+    return item.record == "softkey_bar" || item.record == "softkey_popup_bar" ||
+           item.record == "softkey_touch_areas";
+}
+
+// What a record draws with everything it includes: the records it includes and every member of
+// the families it includes by key, whichever key is shown (a family member may be the whole
+// window, as the display test's patterns are).
+struct Drawn {
+    bool draws_window = false;
+    std::string window;  // where the first window is drawn: empty for the record itself
+    bool bar = false;
+};
+
+void WalkDrawn(const Sources& sources, const Record& record, const std::string& where,
+               std::set<const Record*>& seen, Drawn& drawn) {
+    if (!seen.insert(&record).second) {
+        return;
+    }
+    if (!drawn.draws_window && DrawsWindow(record.items)) {
+        drawn.draws_window = true;
+        drawn.window = where;
+    }
+    for (const ItemSource& item : record.items) {
+        if (IsBar(item)) {
+            drawn.bar = true;
+            continue;
+        }
+        if (!item.record.empty()) {
+            const auto page = sources.page_by_name.find(item.record);
+            if (page != sources.page_by_name.end()) {
+                WalkDrawn(sources, sources.records[page->second],
+                          where.empty() ? "record \"" + item.record + "\"" : where, seen, drawn);
+            }
+            continue;
+        }
+        const auto family = sources.family_by_name.find(item.family);
+        if (item.family.empty() || family == sources.family_by_name.end()) {
+            continue;
+        }
+        const std::string inside = where.empty() ? "family \"" + item.family + "\"" : where;
+        for (const Member& member : sources.families[family->second].members) {
+            if (member.inline_index >= 0) {
+                WalkDrawn(sources, sources.records[static_cast<std::size_t>(member.inline_index)],
+                          inside, seen, drawn);
+            } else if (const auto named = sources.page_by_name.find(member.record);
+                       named != sources.page_by_name.end()) {
+                WalkDrawn(sources, sources.records[named->second], inside, seen, drawn);
+            }
+        }
     }
 }
 
@@ -694,7 +732,6 @@ Record ReadRecord(const std::string& file, const SourceNode& node, Sources& sour
     if (!node.IsMap() || !node["items"]) {
         throw SourceError(file, record.line, "a page has a name and items");
     }
-    std::string no_bar;  // why a page that draws a window has no bar
     for (const auto& entry : node) {
         const std::string key = entry.first.Scalar();
         if (key == "name") {
@@ -708,14 +745,13 @@ Record ReadRecord(const std::string& file, const SourceNode& node, Sources& sour
                                       std::to_string(kRecordCount - 1));
             }
         } else if (key == "no_bar") {
-            no_bar = Scalar<std::string>(file, entry.second, key);
+            record.no_bar = Scalar<std::string>(file, entry.second, key);
         } else if (key != "items") {
             throw SourceError(file, Line(entry.first), "unknown field \"" + key + "\"");
         }
     }
     ExpandItems(file, node["items"], sources, record.items, 0);
     CheckFocusShows(file, record.items);
-    CheckBar(record, no_bar);
     if (record.items.size() > static_cast<std::size_t>(kMaxItems)) {
         throw SourceError(file, record.line,
                           "record has " + std::to_string(record.items.size()) +
@@ -890,6 +926,25 @@ void ReadPageFile(const std::string& file, const SourceNode& root, Sources& sour
     }
     if (root["families"]) {
         ReadFamilies(file, root["families"], sources);
+    }
+}
+
+void CheckBars(const Sources& sources) {
+    for (const auto& [name, index] : sources.page_by_name) {
+        const Record& page = sources.records[index];
+        if (!page.no_bar.empty()) {
+            continue;
+        }
+        Drawn drawn;
+        std::set<const Record*> seen;
+        WalkDrawn(sources, page, "", seen, drawn);
+        if (drawn.draws_window && !drawn.bar) {
+            const std::string where = drawn.window.empty() ? "" : " (in its " + drawn.window + ")";
+            throw SourceError(page.file, page.line,
+                              "page \"" + page.name + "\" draws a screen's window" + where +
+                                  " and no soft-key bar (include softkey_bar or softkey_popup_bar, "
+                                  "or say why under no_bar)");
+        }
     }
 }
 

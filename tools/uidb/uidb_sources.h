@@ -38,6 +38,7 @@ struct Record {
     int id = -1;
     bool is_page = true;
     std::vector<ItemSource> items;
+    std::string no_bar;  // why a page that draws a screen's window has no soft-key bar
 };
 
 struct Member {
@@ -102,6 +103,10 @@ void ReadTemplates(const std::string& file, const SourceNode& list, Sources& sou
 void ReadOptionLists(const std::string& source_dir, Sources& sources);
 // The pages and families of a page file, as read by LoadYaml.
 void ReadPageFile(const std::string& file, const SourceNode& root, Sources& sources);
+// Once every page file is read: a page that draws a screen's window, by itself or through what it
+// includes (records, and any member of a family it includes by key), draws a soft-key bar too or
+// says why under no_bar; else a SourceError at the page.
+void CheckBars(const Sources& sources);
 // The item and element tables of items.yaml (none when the file is absent), checked against the
 // variables: per table unique ids and normal elements, highlights 0..127 other than 99 (none is
 // written `none`), text-id slots u16, texts strings of 201 units, states and flags u8.

@@ -1,15 +1,19 @@
 // Simulation values: the table after start-up, the writer's start-up dump and change packets, the
-// front end's commands through the reader, the simulated supply, and misuse of the table.
+// front end's commands through the reader, the simulated supply, the value lock a task waits for,
+// and misuse of the table.
 #include "vt_win32_value.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../../support/time_scale.h"
+#include "../kernel/kernel_harness.h"
 #include "desktop_test_support.h"
 #include "plat_file.h"
 #include "vt2ui_test_support.h"
@@ -251,6 +255,43 @@ TEST_F(VtWin32Value, MisuseOfTheTableEndsTheProcessWithMinusFive) {
     EXPECT_EXIT(VT_WIN32_GetValueChildElementPtr(VT_WIN32_GetValuePtr(35), 50),
                 ::testing::ExitedWithCode(251), "");
     EXPECT_EQ(VT_WIN32_GetValueChildElementPtr(VT_WIN32_GetValuePtr(35), 49)->id, 0x1D0001u);
+}
+
+// The value lock is taken by tasks and by threads outside the kernel (the link's threads, the front
+// end). A task that asks for it while such a thread holds it waits for it without keeping the run
+// token: the tick goes on while it waits, and the task holds the lock once the thread lets it go.
+TEST_F(VtWin32Value, ATaskWaitsForTheLockAnotherThreadHoldsWhileTheTickGoesOn) {
+    using namespace std::chrono_literals;
+    static std::atomic<bool> asking{false};
+    static std::atomic<bool> holding{false};
+    static RtosTaskControlBlock task;
+    asking = false;
+    holding = false;
+    kernel_test::KernelHarness kernel;
+    RTOS_OSAL_WIN32_CreateTask(
+        &task, "Locker", 10,
+        [](void*) {
+            RTOS_OSAL_WIN32_Delay(1);
+            asking = true;
+            VT_WIN32_LockValues();
+            holding = true;
+            VT_WIN32_ReleaseValues();
+            RTOS_OSAL_WIN32_Delay(RTOS_WAIT_FOREVER);
+        },
+        nullptr, 0, 10, nullptr);
+    kernel.Start();
+    VT_WIN32_LockValues();  // this thread is outside the kernel
+    {
+        kernel_test::BackgroundTicker ticker;
+        ASSERT_TRUE(kernel_test::WaitFor(asking, test_support::Scaled(5000ms)));
+        EXPECT_TRUE(kernel_test::BackgroundTicker::Advances(20, test_support::Scaled(5000ms)))
+            << "the tick stopped while the task waited for the lock";
+        EXPECT_FALSE(holding.load()) << "the task took the lock this thread holds";
+        VT_WIN32_ReleaseValues();
+        EXPECT_TRUE(kernel_test::WaitFor(holding, test_support::Scaled(5000ms)))
+            << "the task never got the lock";
+    }
+    kernel.Stop();
 }
 
 TEST(VtWin32ValueDown, ReadsGiveTheirDefaultsWhileTheModuleIsDown) {

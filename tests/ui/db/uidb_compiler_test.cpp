@@ -624,7 +624,9 @@ TEST_F(UidbCompiler, KeyInTheBarsColourNeedsAFocusMark) {
 // A page that draws a screen's window (a box over the whole display, or a dialog's box and frame)
 // is some screen's layout, and every screen has a soft-key row: without the bar (or the bar's
 // touch areas) the front keys are dead on it, so the build stops at the page, unless the page
-// says why under no_bar. Pages that draw no window (a row, an icon) need none.
+// says why under no_bar. The window counts wherever the page draws it: in a record it includes or
+// in any member of a family it includes by key (declared after the page, or in another file), and
+// so does the bar. Pages that draw no window (a row, an icon) need none.
 TEST_F(UidbCompiler, WindowPageNeedsASoftKeyBar) {
     const std::string bars = Page("softkey_popup_bar", Items(1, "{type: point, x: 1}")) +
                              Page("softkey_touch_areas", Items(1,
@@ -634,10 +636,24 @@ TEST_F(UidbCompiler, WindowPageNeedsASoftKeyBar) {
     const std::string dialog =
         Items(1, "{type: box, x: 47, y: 27, x2: 268, y2: 212, colour1: white}") +
         Items(1, "{type: frame, x: 47, y: 27, x2: 268, y2: 212, line_width: 2}");
+    // A family whose member 1 is the whole window (member 0 draws a point), and a record that
+    // includes it (its own reason given: only the page that includes it is judged here).
+    const std::string patterns = "families:\n  - name: patterns\n    members:\n" +
+                                 std::string("      - key: 0\n        items:\n") +
+                                 Items(1, "{type: point, x: 1}", "          ") +
+                                 "      - key: 1\n        items:\n" +
+                                 Items(1, kScreen, "          ");
+    const std::string pattern_page =
+        "  - name: pattern_page\n    no_bar: \"shown only inside other pages\"\n    items:\n" +
+        Items(1, "{type: include_by_key, family: patterns, var: level}");
+    constexpr const char* kByKey = "{type: include_by_key, family: patterns, var: level}";
     struct Case {
         const char* name;
         std::string main;  // the page's items
         bool compiles;
+        std::string more_pages = {};  // after main and the bars
+        std::string families = {};    // pages/a.yaml's families
+        std::string other_file = {};  // pages/b.yaml
     };
     const Case cases[] = {
         {"screen without a bar", Items(1, kScreen), false},
@@ -652,6 +668,16 @@ TEST_F(UidbCompiler, WindowPageNeedsASoftKeyBar) {
          Items(1, "{type: box, x: 47, y: 27, x2: 268, y2: 212}") +
              Items(1, "{type: frame, x: 49, y: 29, x2: 266, y2: 52, line_width: 2}"),
          true},
+        {"screen in a family member", Items(1, kByKey), false, "", patterns},
+        {"screen in a family member, with the bar",
+         Items(1, kByKey) + Items(1, "{type: include, record: softkey_popup_bar}"), true, "",
+         patterns},
+        {"screen in a family of another file", Items(1, kByKey), false, "", "", patterns},
+        {"screen in an included record's family", Items(1, "{type: include, record: pattern_page}"),
+         false, pattern_page, patterns},
+        {"bar in an included record",
+         Items(1, kScreen) + Items(1, "{type: include, record: bar_page}"), true,
+         Page("bar_page", Items(1, "{type: include, record: softkey_touch_areas}"))},
     };
     for (const bool says_why : {false, true}) {
         for (const Case& c : cases) {
@@ -661,7 +687,12 @@ TEST_F(UidbCompiler, WindowPageNeedsASoftKeyBar) {
                 "  - name: main\n" +
                 std::string(says_why ? "    no_bar: \"the screen has no keys\"\n" : "") +
                 "    items:\n" + c.main;
-            const fs::path sources = Sources(name, {{"pages/a.yaml", "pages:\n" + main + bars}});
+            std::map<std::string, std::string> files = {
+                {"pages/a.yaml", "pages:\n" + main + bars + c.more_pages + c.families}};
+            if (!c.other_file.empty()) {
+                files["pages/b.yaml"] = c.other_file;
+            }
+            const fs::path sources = Sources(name, files);
             std::string output;
             const int status = Run(sources, root_ / (name + "_out"), output);
             if (c.compiles || says_why) {
