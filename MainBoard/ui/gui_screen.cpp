@@ -28,7 +28,7 @@ constexpr std::uint16_t kKeyboardBackElement = 4;
 constexpr std::uint32_t kListRowFirst = 12289;
 // Soft-key actions that move or press the focused item, and those of the popups that take the
 // bar over (the drop-down list, the note).
-constexpr std::uint8_t kFocusActions[] = {0x02, 0x04, 0x13, 0x21};
+constexpr std::uint8_t kFocusActions[] = {0x02, 0x04, 0x11, 0x12, 0x13, 0x21};
 constexpr std::uint8_t kPopupRowActions[] = {0x0C, 0x0D, 0x0F, 0x10, 0x2C};
 
 ScreenWidget* g_default_screen = nullptr;  // the screen GUI_SelectDefaultItem searches
@@ -217,9 +217,8 @@ std::uint32_t GUI_ItemDrawnAt(ScreenWidget* screen, std::uint32_t element) {
     // An item the page draws without a widget of its own (a list's row, a selector's key): the
     // screen's table first, then the general one.
     const auto first_at = [element](std::span<const ItemDescriptor> table) {
-        const auto row = std::find_if(table.begin(), table.end(), [element](const auto& r) {
-            return r.highlight == element;
-        });
+        const auto row = std::find_if(table.begin(), table.end(),
+                                      [element](const auto& r) { return r.highlight == element; });
         return row != table.end() ? row->id : 0U;
     };
     const std::uint32_t item = first_at(UI_Item_ScreenTable(screen->header.id));
@@ -228,8 +227,7 @@ std::uint32_t GUI_ItemDrawnAt(ScreenWidget* screen, std::uint32_t element) {
 
 void GUI_FocusSettle(ScreenWidget* screen) {
     const PageInterpreter& page = UiPageState;
-    if (screen == nullptr || screen->header.id == SCREEN_KEYBOARD || page.covered != 0 ||
-        page.loading != 0 || UiSnapshot.count != 0) {
+    if (screen == nullptr || page.covered != 0 || page.loading != 0 || UiSnapshot.count != 0) {
         return;
     }
     bool acts_on_focus = false;
@@ -238,9 +236,9 @@ void GUI_FocusSettle(ScreenWidget* screen) {
             std::end(kPopupRowActions)) {
             return;  // an open drop-down or note: the highlight is its own
         }
-        acts_on_focus = acts_on_focus || std::find(std::begin(kFocusActions),
-                                                   std::end(kFocusActions),
-                                                   cell.action) != std::end(kFocusActions);
+        acts_on_focus =
+            acts_on_focus || std::find(std::begin(kFocusActions), std::end(kFocusActions),
+                                       cell.action) != std::end(kFocusActions);
     }
     const bool drawn = page.highlight_enabled != 0 && page.highlighted >= 0;
     if (!acts_on_focus) {

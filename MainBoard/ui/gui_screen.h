@@ -103,8 +103,8 @@ std::uint32_t GUI_ItemDrawnAt(ScreenWidget* screen, std::uint32_t element);
 // turned inside the screen, a touch, a value redrawn), the focus goes to the item drawn there, or
 // to none where no item stands for it (a counter's digit: key 4 then presses nothing). Where the
 // page draws no focus, the focus is drawn when the page can, else dropped. A bar whose keys all
-// press items of their own (a question's Yes, No, Cancel) shows no focus at all. Nothing for the
-// keyboard, while a drop-down or note has the bar, or while the page is covered or not loaded.
+// press items of their own (a question's Yes, No, Cancel) shows no focus at all. Nothing
+// while a drop-down or note has the bar, or while the page is covered or not loaded.
 void GUI_FocusSettle(ScreenWidget* screen);
 // Copies the snapshot back outside the screen's window (window within 321 x 240) and clears the
 // snapshot count in every case. Result 1.

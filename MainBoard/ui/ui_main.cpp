@@ -672,8 +672,7 @@ void TakeEvent() {
         return;
     }
     if (event.code == EVT_KEY) {
-        g_key_down =
-            event.argument2 == UI_PHASE_PRESS || event.argument2 == UI_PHASE_REPEAT;
+        g_key_down = event.argument2 == UI_PHASE_PRESS || event.argument2 == UI_PHASE_REPEAT;
     }
     switch (event.code) {
         case EVT_OPEN_SCREEN:

@@ -1,8 +1,8 @@
 #include "e2e_system.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <iterator>
 #include <map>
@@ -203,7 +203,8 @@ std::string E2eSystem::FocusBreach() {
     }
     // A highlight no item stands for (a counter's digit as its cursor) while key 4 presses
     // nothing.
-    if (drawn >= 0 && pressed == 0 && GUI_ItemDrawnAt(top, static_cast<std::uint32_t>(drawn)) == 0) {
+    if (drawn >= 0 && pressed == 0 &&
+        GUI_ItemDrawnAt(top, static_cast<std::uint32_t>(drawn)) == 0) {
         return {};
     }
     char text[200];

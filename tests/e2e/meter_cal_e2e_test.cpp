@@ -18,11 +18,11 @@
 #include "gui_display.h"
 #include "gui_page.h"
 #include "gui_screen.h"
-#include "ui_main.h"
 #include "sensor_catalogue_e2e.h"
 #include "sensor_msg.h"
 #include "sim_editors.h"
 #include "ui_codes.h"
+#include "ui_main.h"
 #include "ui_screen_meter_cal.h"
 #include "wizard_pattern.h"
 
@@ -188,8 +188,9 @@ Drawn FocusNow() {
 
 // An analog 2-electrode conductivity channel, Calibrate Meter, Cal, and Next on the range page
 // by the keys alone: the connect page that opens draws its own first focus (Cancel) and key 4
-// presses that Cancel, back to the range page as a touch of Cancel goes. The focus used to stay on the Next that turned
-// the page, drawn plain, so key 4 went on while the frame showed Cancel highlighted.
+// presses that Cancel, back to the range page as a touch of Cancel goes. The focus used to stay on
+// the Next that turned the page, drawn plain, so key 4 went on while the frame showed Cancel
+// highlighted.
 TEST_F(MeterCalE2e, ConnectPageKey4PressesWhatItHighlights) {
     ASSERT_NO_FATAL_FAILURE(StartAnalogByTouch(u"Cond2e", kTypeCond2e));
     Post({EVT_OPEN_SCREEN, SCREEN_METER_CAL, 0, 0});
@@ -203,8 +204,8 @@ TEST_F(MeterCalE2e, ConnectPageKey4PressesWhatItHighlights) {
     }
     ASSERT_EQ(FocusNow().highlighted, WID_WIZ_NEXT) << "key 1 does not reach Next";
     ASSERT_TRUE(FrontKey(kEnterFrontKey));
-    ASSERT_TRUE(RunTicking(
-        [] { return MeterCalContextRecord.page == METER_CAL_PAGE_PROMPT1; }, 200));
+    ASSERT_TRUE(
+        RunTicking([] { return MeterCalContextRecord.page == METER_CAL_PAGE_PROMPT1; }, 200));
     RunTicking([] { return false; }, 20);
     EXPECT_EQ(ElementText(WID_WIZ_MESSAGE),
               u"Connect source 1 to input terminals and then press \"Next\".");
@@ -212,8 +213,7 @@ TEST_F(MeterCalE2e, ConnectPageKey4PressesWhatItHighlights) {
     EXPECT_EQ(drawn.highlighted, WID_WIZ_EXIT) << "the connect page opens on another item";
     EXPECT_EQ(drawn.focused, drawn.highlighted) << "key 4 acts on an item drawn plain";
     ASSERT_TRUE(FrontKey(kEnterFrontKey));
-    EXPECT_TRUE(RunTicking(
-        [] { return MeterCalContextRecord.page == METER_CAL_PAGE_RANGE; }, 200))
+    EXPECT_TRUE(RunTicking([] { return MeterCalContextRecord.page == METER_CAL_PAGE_RANGE; }, 200))
         << "key 4 did not do the highlighted Cancel; page " << MeterCalContextRecord.page;
 }
 
