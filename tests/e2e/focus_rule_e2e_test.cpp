@@ -29,6 +29,7 @@
 #include "ui_screen_maintenance.h"
 #include "ui_screen_qdx_diag.h"
 #include "ui_screen_qdx_setup.h"
+#include "ui_screen_sensor_alarm.h"
 
 namespace {
 
@@ -333,7 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OneEntryCase{"Maintenance", SCREEN_MAINTENANCE, ITEM_MAINT_CHANNEL},
                       OneEntryCase{"DigitalInputs", SCREEN_DIGITAL_INPUTS, WID_DIGIN_CHANNEL},
                       OneEntryCase{"QdxDiagnostics", SCREEN_QDX_DIAG, WID_QDX_DIAG_CHANNEL},
-                      OneEntryCase{"CalibrationData", SCREEN_CAL_DATA, WID_CAL_DATA_CHANNEL_FIELD}),
+                      OneEntryCase{"CalibrationData", SCREEN_CAL_DATA, WID_CAL_DATA_CHANNEL_FIELD},
+                      OneEntryCase{"SensorAlarm", SCREEN_SENSOR_ALARM, WID_SENSOR_ALARM_CHANNEL}),
     [](const ::testing::TestParamInfo<OneEntryCase>& param) {
         return std::string(param.param.name);
     });
