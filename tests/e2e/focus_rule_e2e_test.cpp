@@ -482,3 +482,47 @@ TEST_F(FocusRuleE2e, EmptyCheckListRowLeavesKey4OnTheEntry) {
         EXPECT_EQ(first_mark(), mark ^ 1) << "key 4 did not mark the entry";
     }
 }
+
+namespace {
+
+// The set-up pages with a path key (Channel Setup, Digital Inputs), opened over the CONFIG menu:
+// a touch of the title's house does what key 4 does with the focus on the framed house.
+TEST_F(FocusRuleE2e, SetupPageHouseAnswersTouchAsKey4) {
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    bool started = true;
+    for (const std::uint32_t screen : {SCREEN_CHANNEL_SETUP, SCREEN_DIGITAL_INPUTS}) {
+        SCOPED_TRACE(testing::Message() << "screen 0x" << std::hex << screen);
+        std::uint32_t by_key = 0;
+        for (const bool by_touch : {false, true}) {
+            SCOPED_TRACE(by_touch ? "house touched" : "key 4 on the house");
+            if (!started) {
+                Restart();  // the measurement screen again
+                ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME; }, 3000));
+                RunMs(500);
+            }
+            started = false;
+            ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
+            ASSERT_TRUE(FrontKey(kConfigKey));
+            ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CONFIG_MENU; }, 100));
+            Post({EVT_OPEN_SCREEN, screen, 0, 0});
+            ASSERT_TRUE(RunUntil([this, screen] { return Top() == screen; }, 100));
+            RunMs(100);
+            if (by_touch) {
+                ASSERT_TRUE(TouchAt(kHouseArea));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(FocusOn(WID_HOME_KEY));
+                ExpectFocusDrawn("on the house");
+                ASSERT_TRUE(FrontKey(kEnterKey));
+            }
+            RunMs(500);
+            if (!by_touch) {
+                by_key = Top();
+                EXPECT_NE(by_key, screen) << "key 4 on the house does nothing";
+            } else {
+                EXPECT_EQ(Top(), by_key) << "a touch of the house leads elsewhere than key 4";
+            }
+        }
+    }
+}
+
+}  // namespace
