@@ -5,6 +5,7 @@
 // their own bars and leave by key 4 on their Back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -523,6 +524,36 @@ TEST_F(FocusRuleE2e, SetupPageHouseAnswersTouchAsKey4) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// DLI / ACT Info opened from the measurement screen (key 3): its title stands on its own, so
+// with the focus on the house the focused look is drawn on the house alone; the key beside it
+// (an empty path key of the same item) used to take the focused look as well.
+TEST_F(FocusRuleE2e, DliActInfoFromTheMeasurementScreenShowsOneFocusLook) {
+    constexpr int kHouseRight = 40;  // the title's house: x 2-40
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    Post({EVT_OPEN_SCREEN, SCREEN_DLI_ACT_INFO, 0, 1});
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_DLI_ACT_INFO; }, 100));
+    RunMs(100);
+    ASSERT_NO_FATAL_FAILURE(FocusOn(WID_HOME_KEY));
+    ExpectFocusDrawn("on the house");
+    int right = -1;
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        const auto id = static_cast<std::uint8_t>(UiPageState.highlighted);
+        for (std::int16_t o = GUI_FindSelectable(id, -1); o >= 0; o = GUI_FindSelectable(id, o)) {
+            const ItemState& item = UiDisplayObjects[o].item;
+            if (item.box_drawn != 0) {
+                right = std::max<int>(right, item.drawn_box[2]);
+            }
+        }
+    }
+    EXPECT_GE(right, 0) << "nothing drawn focused";
+    EXPECT_LE(right, kHouseRight) << "the focused look reaches past the house, to x " << right;
 }
 
 }  // namespace
