@@ -26,6 +26,10 @@ constexpr std::uint32_t kNavigationLast = WID_PAGE_DOWN;
 constexpr std::uint32_t kKeyboardBackItem = 12300;
 constexpr std::uint16_t kKeyboardBackElement = 4;
 constexpr std::uint32_t kListRowFirst = 12289;
+// Soft-key actions that move or press the focused item, and those of the popups that take the
+// bar over (the drop-down list, the note).
+constexpr std::uint8_t kFocusActions[] = {0x02, 0x04, 0x11, 0x12, 0x13, 0x21};
+constexpr std::uint8_t kPopupRowActions[] = {0x0C, 0x0D, 0x0F, 0x10, 0x2C};
 
 ScreenWidget* g_default_screen = nullptr;  // the screen GUI_SelectDefaultItem searches
 
@@ -196,28 +200,73 @@ void GUI_FocusFollowsHighlight(ScreenWidget* screen) {
     }
     // Else the item of what the page highlighted in its place.
     const auto element = static_cast<std::uint32_t>(page.highlighted);
-    g_default_screen = screen;
-    std::uint32_t item = 0;
-    if (WidgetHeader* found = GUI_FindWidget(&screen->header, element, HighlightsElement)) {
-        item = found->id;
-    } else {
-        // An item the page draws without a widget of its own (a list's row, a selector's key):
-        // the screen's table first, then the general one.
-        const auto first_at = [element](std::span<const ItemDescriptor> table) {
-            const auto row = std::find_if(table.begin(), table.end(), [element](const auto& r) {
-                return r.highlight == element;
-            });
-            return row != table.end() ? row->id : 0U;
-        };
-        item = first_at(UI_Item_ScreenTable(screen->header.id));
-        item = item != 0 ? item : first_at(ItemDescriptorTable);
-    }
+    const std::uint32_t item = GUI_ItemDrawnAt(screen, element);
     if (item == 0) {
         GUI_HighlightElement(-1);  // nothing the keys could press is shown as focused
         return;
     }
     screen->focused_item = item;
     screen->focused_element = static_cast<std::uint16_t>(element);
+}
+
+std::uint32_t GUI_ItemDrawnAt(ScreenWidget* screen, std::uint32_t element) {
+    g_default_screen = screen;
+    if (WidgetHeader* found = GUI_FindWidget(&screen->header, element, HighlightsElement)) {
+        return found->id;
+    }
+    // An item the page draws without a widget of its own (a list's row, a selector's key): the
+    // screen's table first, then the general one.
+    const auto first_at = [element](std::span<const ItemDescriptor> table) {
+        const auto row = std::find_if(table.begin(), table.end(),
+                                      [element](const auto& r) { return r.highlight == element; });
+        return row != table.end() ? row->id : 0U;
+    };
+    const std::uint32_t item = first_at(UI_Item_ScreenTable(screen->header.id));
+    return item != 0 ? item : first_at(ItemDescriptorTable);
+}
+
+void GUI_FocusSettle(ScreenWidget* screen) {
+    const PageInterpreter& page = UiPageState;
+    if (screen == nullptr || page.covered != 0 || page.loading != 0 || UiSnapshot.count != 0) {
+        return;
+    }
+    bool acts_on_focus = false;
+    for (const SoftKeyCell& cell : SoftKeyCells) {
+        if (std::find(std::begin(kPopupRowActions), std::end(kPopupRowActions), cell.action) !=
+            std::end(kPopupRowActions)) {
+            return;  // an open drop-down or note: the highlight is its own
+        }
+        acts_on_focus =
+            acts_on_focus || std::find(std::begin(kFocusActions), std::end(kFocusActions),
+                                       cell.action) != std::end(kFocusActions);
+    }
+    const bool drawn = page.highlight_enabled != 0 && page.highlighted >= 0;
+    if (!acts_on_focus) {
+        // Every key presses an item of its own: no look says another one is what a key acts on.
+        if (drawn) {
+            GUI_HighlightElement(-1);
+        }
+        screen->focused_item = 0;
+        return;
+    }
+    if (drawn && page.highlighted != screen->focused_element) {
+        // The page (a page turned, a touch, a value redrawn) highlighted another element: the
+        // focus goes to the item drawn there; where no item stands for it (a counter's digit),
+        // the keys act on nothing until the focus key gives them a stop (the element is kept, so
+        // a redraw of the screen draws it there again).
+        const auto element = static_cast<std::uint32_t>(page.highlighted);
+        const std::uint32_t item = GUI_ItemDrawnAt(screen, element);
+        screen->focused_item = item;
+        screen->focused_element = static_cast<std::uint16_t>(element);
+    } else if (!drawn && screen->focused_item != 0) {
+        // A focus the page does not show: drawn where the page can, else the keys act on nothing.
+        const std::uint16_t element = screen->focused_element;
+        if (page.highlight_enabled == 0 || element > 0xFF ||
+            !GUI_HighlightElement(static_cast<std::int16_t>(element))) {
+            screen->focused_item = 0;
+            screen->focused_element = GUI_ELEMENT_NONE;
+        }
+    }
 }
 
 std::uint32_t GUI_DrawScreenItself(WidgetHeader* screen) {

@@ -95,6 +95,17 @@ void GUI_SelectDefaultItem(ScreenWidget* screen);
 // highlight goes. A screen that named its first focus by the element alone (no focused item) and
 // got it highlighted gets the item drawn there. Nothing while highlighting is off.
 void GUI_FocusFollowsHighlight(ScreenWidget* screen);
+// The item of the screen drawn at page element `element`: its shown widget whose highlight it is,
+// else the first row of the screen's or the general descriptor table with that highlight; 0 none.
+std::uint32_t GUI_ItemDrawnAt(ScreenWidget* screen, std::uint32_t element);
+// The UI step runs this after every event it handled: the item the keys act on is the item drawn
+// in the focused look. Where the page highlighted another element than the focused one (a page
+// turned inside the screen, a touch, a value redrawn), the focus goes to the item drawn there, or
+// to none where no item stands for it (a counter's digit: key 4 then presses nothing). Where the
+// page draws no focus, the focus is drawn when the page can, else dropped. A bar whose keys all
+// press items of their own (a question's Yes, No, Cancel) shows no focus at all. Nothing
+// while a drop-down or note has the bar, or while the page is covered or not loaded.
+void GUI_FocusSettle(ScreenWidget* screen);
 // Copies the snapshot back outside the screen's window (window within 321 x 240) and clears the
 // snapshot count in every case. Result 1.
 std::uint32_t UI_Screen_RestoreSnapshot(ScreenWidget* screen);

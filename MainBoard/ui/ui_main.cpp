@@ -80,6 +80,8 @@ struct GuiTaskMessage {
 static_assert(sizeof(GuiTaskMessage) == 12);
 std::uint32_t g_task_last_page = 0xFFFFFFFF;
 std::atomic<std::uint8_t> g_task_alive{0};
+// A touched item is held down (pressed, repeating): its key look shows, not the focus.
+bool g_key_down = false;
 
 // One row of the key routing: items first..last, the event of each phase (0: unchanged EVT_KEY
 // on the item), the new a, and how b is made.
@@ -386,6 +388,7 @@ void UI_Main_SetTopScreen(ScreenWidget* screen) {
 }
 
 std::uint32_t UI_Main_Initialize() {
+    g_key_down = false;
     std::lock_guard lock(GUI_DisplayLock());
     GUI_SetByteVariable(kStartupHiddenVariable, kHidden);                   // 1
     APP_TIMER_Start(APP_TIMER_SLOT_UI_TICK, kUiTickPeriod, 1, nullptr, 0);  // 2
@@ -423,6 +426,10 @@ std::uint32_t UI_Main_Process() {
     KeyToEvent();        // 5
     TakeNotification();  // 6
     TakeEvent();         // 7
+    // Once what the event set going has run (a held key shows its own look until its release).
+    if (!g_key_down && APP_QUEUE_IsEmpty(&GuiEventQueue)) {
+        GUI_FocusSettle(UiTopScreen);
+    }
     PublishTop();
     GUI_MirrorFrame();
     return 1;
@@ -663,6 +670,9 @@ void TakeEvent() {
     AppEvent event{};
     if (APP_QUEUE_Take(&GuiEventQueue, &event) == 0 || UiTopScreen == nullptr) {
         return;
+    }
+    if (event.code == EVT_KEY) {
+        g_key_down = event.argument2 == UI_PHASE_PRESS || event.argument2 == UI_PHASE_REPEAT;
     }
     switch (event.code) {
         case EVT_OPEN_SCREEN:

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,7 +14,9 @@
 #include "app_confdata.h"
 #include "cal_state.h"
 #include "e2e_system.h"
+#include "gui_display.h"
 #include "ui_codes.h"
+#include "ui_db_variables.h"
 #include "ui_main.h"
 #include "ui_screen_aout_cal.h"
 #include "ui_screen_output_test.h"
@@ -135,6 +139,69 @@ TEST_F(AoutCalE2e, FailedCommitShowsUnableToSave) {
     FailCommits(false);
     Restart();
     EXPECT_EQ(Param(kParamGain), old_gain);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint32_t kPlusKey = 12345;  // the 4 mA counter's '+'
+constexpr int kFocusFrontKey = 1;
+constexpr int kEnterFrontKey = 4;
+
+// The counter's digits as the page shows them.
+std::u16string Digits() {
+    std::lock_guard lock(GUI_DisplayLock());
+    const char16_t digits[] = {UiVar_aout_cal_cell_0[0], UiVar_aout_cal_cell_1[0],
+                               UiVar_aout_cal_cell_2[0], UiVar_aout_cal_cell_3[0],
+                               UiVar_aout_cal_cell_4[0], UiVar_aout_cal_cell_5[0]};
+    return {digits, std::size(digits)};
+}
+
+std::uint32_t Focused() {
+    std::lock_guard lock(GUI_DisplayLock());
+    return UiTopScreen != nullptr ? UiTopScreen->focused_item : 0;
+}
+
+// The 4 mA step's '+' counts up on the digit under the cursor, which the page shows highlighted:
+// no item stands there, so key 4 presses nothing until the focus key gives it a stop again. By
+// touch and by the keys, '+' counts once and key 4 after it neither counts again nor leaves the
+// step (it used to press the Cancel the popup opened on, not drawn, or '+' again, drawn plain).
+// The fixture checks after every key and touch that the focused look is on what key 4 presses.
+TEST_F(AoutCalE2e, Key4AfterPlusPressesNothingTheDigitHighlightStandsFor) {
+    for (const bool by_touch : {true, false}) {
+        SCOPED_TRACE(by_touch ? "'+' touched" : "'+' by the keys");
+        if (by_touch) {
+            Start();
+        } else {
+            Restart();
+        }
+        Post({EVT_OPEN_SCREEN, SCREEN_AOUT_CAL, 0, 0});
+        RunMs(100);
+        ASSERT_TRUE(Touch(AoutCalRowIds[kOutput]));
+        ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_AOUT_CAL_STEP; }, 50));
+        RunMs(100);
+        const std::u16string before = Digits();
+        if (by_touch) {
+            ASSERT_TRUE(TouchKey(kPlusKey));
+        } else {
+            for (int n = 0; n < 12 && Focused() != kPlusKey; ++n) {
+                ASSERT_TRUE(FrontKey(kFocusFrontKey));
+            }
+            ASSERT_EQ(Focused(), kPlusKey) << "key 1 does not reach '+'";
+            ASSERT_TRUE(FrontKey(kEnterFrontKey));
+        }
+        const std::u16string counted = Digits();
+        EXPECT_NE(counted, before) << "'+' did not count";
+        ASSERT_TRUE(FrontKey(kEnterFrontKey));
+        RunMs(300);
+        EXPECT_EQ(Top(), SCREEN_AOUT_CAL_STEP) << "key 4 left the step";
+        EXPECT_EQ(CalStepIndex, 0) << "key 4 turned the step";
+        EXPECT_EQ(Digits(), counted) << "key 4 counted on a '+' drawn plain";
+        // The focus key gives key 4 a drawn stop again.
+        ASSERT_TRUE(FrontKey(kFocusFrontKey));
+        EXPECT_NE(Focused(), 0U);
+    }
 }
 
 }  // namespace

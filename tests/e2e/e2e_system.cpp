@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <iterator>
 #include <map>
@@ -22,6 +23,8 @@
 #include "gui_display.h"
 #include "gui_draw.h"
 #include "gui_element.h"
+#include "gui_page.h"
+#include "gui_softkey.h"
 #include "gui_touch.h"
 #include "gui_widget.h"
 #include "mea_controller.h"
@@ -55,6 +58,7 @@ constexpr std::uint8_t kPressHoldCount = 30;
 // A touch as the tests make it: held 100 ms, then 100 ms after its release.
 constexpr std::uint32_t kTouchHoldMs = 100;
 constexpr std::uint32_t kAfterReleaseMs = 100;
+constexpr std::uint16_t kFirstFrontKeyArea = 91;  // front keys 1-4: touch areas 91-94
 // The drop-down list pages put their rows on the touch areas 23-26, top to bottom.
 constexpr std::uint16_t kDropDownFirstArea = 23;
 // The list's page keys, and more pages than any list has.
@@ -125,7 +129,101 @@ RawPoint CentreRawPoint(const TouchArea& area) {
     return point;
 }
 
+// The soft keys' action codes that press an item: the focused one (enter), the cell's own.
+constexpr std::uint8_t kEnterAction = 0x04;
+constexpr std::uint8_t kCellActions[] = {0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D,
+                                         0x1E, 0x1F, 0x23, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2E};
+constexpr std::uint8_t kDropDownEnterAction = 0x10;
+// Actions that press one item of their own: Yes, No, Cancel, the note's button, the keyboard's
+// back key.
+constexpr std::uint8_t kBackAction = 0x05;  // the screen's back key, the popup's on a popup
+constexpr std::uint32_t kPopupBackKey = 12506;
+constexpr std::pair<std::uint8_t, std::uint32_t> kOwnItemActions[] = {
+    {0x07, 12463}, {0x08, 12464}, {0x09, 12465}, {0x2F, 12465}, {0x2C, 12352}, {0x06, 12300}};
+constexpr std::uint8_t kEnterKeyCell = 3;  // front key 4
+
+// True when the page drew a box for element (a selectable object with that selection id).
+bool DrawsElement(std::int16_t element) {
+    if (element < 0 || element > 0xFF) {
+        return false;
+    }
+    const auto id = static_cast<std::uint8_t>(element);
+    for (std::int16_t o = GUI_FindSelectable(id, -1); o >= 0; o = GUI_FindSelectable(id, o)) {
+        if (UiDisplayObjects[o].item.box_drawn != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string E2eSystem::FocusBreach() {
+    std::lock_guard lock(GUI_DisplayLock());
+    ScreenWidget* top = UiTopScreen;
+    if (top == nullptr) {
+        return {};
+    }
+    const PageInterpreter& page = UiPageState;
+    const std::int16_t drawn =
+        page.highlight_enabled != 0 && DrawsElement(page.highlighted) ? page.highlighted : -1;
+    const SoftKeyCell& key4 = SoftKeyCells[kEnterKeyCell];
+    if (key4.action == kDropDownEnterAction) {
+        return {};  // the open list's rows: key 4 chooses the highlighted one
+    }
+    // The item key 4 presses: the focused one, or the one its own action names (a key that
+    // presses its item whatever the focus, such as the question's Cancel).
+    const bool by_focus = key4.action == kEnterAction;
+    std::uint32_t pressed = 0;
+    if (by_focus) {
+        pressed = top->focused_item == 255 ? 0 : top->focused_item;
+    } else if (std::find(std::begin(kCellActions), std::end(kCellActions), key4.action) !=
+               std::end(kCellActions)) {
+        pressed = key4.item == 255 ? 0 : key4.item;
+    } else {
+        for (const auto& [action, item] : kOwnItemActions) {
+            pressed = action == key4.action ? item : pressed;
+        }
+        if (key4.action == kBackAction) {
+            pressed = top->full_screen != 0 ? WID_BACK_KEY : kPopupBackKey;
+        }
+    }
+    std::int16_t expected = -1;
+    if (pressed == WID_PAGED_LIST || (pressed >= 12289 && pressed <= 12293)) {
+        expected = static_cast<std::int16_t>(top->focused_element);
+    } else if (pressed != 0) {
+        const ItemDescriptor* row = UI_Item_FindScreenDescriptor(top->header.id, pressed);
+        expected = row != nullptr && row->highlight <= 0xFF
+                       ? static_cast<std::int16_t>(row->highlight)
+                       : -1;
+    }
+    // A key that presses its own item may show no focus; a focus key 4 acts on must be drawn.
+    if (drawn < 0 ? (!by_focus || pressed == 0) : drawn == expected) {
+        return {};
+    }
+    // A highlight no item stands for (a counter's digit as its cursor) while key 4 presses
+    // nothing.
+    if (drawn >= 0 && pressed == 0 &&
+        GUI_ItemDrawnAt(top, static_cast<std::uint32_t>(drawn)) == 0) {
+        return {};
+    }
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "screen 0x%04X page %u: element %d drawn focused, key 4 (action 0x%02X) "
+                  "presses item %u (element %d)",
+                  static_cast<unsigned>(top->header.id), static_cast<unsigned>(page.page), drawn,
+                  static_cast<unsigned>(key4.action), static_cast<unsigned>(pressed), expected);
+    return text;
+}
+
+void E2eSystem::CheckFocus(const char* step, std::uint32_t what) {
+    const std::string breach = FocusBreach();
+    if (breach.empty()) {
+        return;
+    }
+    ADD_FAILURE() << "the drawn focus is not what key 4 presses after " << step << " " << what
+                  << " (step " << steps_ << "): " << breach;
+}
 
 void E2eSystem::SetUp() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -416,6 +514,11 @@ bool E2eSystem::TryTouchAt(std::uint16_t touch_id, std::uint32_t hold_ms, Touche
 
 E2eSystem::TouchResult E2eSystem::Press(std::uint16_t touch_id, std::uint32_t hold_ms,
                                         std::uint32_t after_release_ms, Touched* touched) {
+    if (unchecked_) {
+        // The last touch was followed at once: the panel as this touch finds it.
+        unchecked_ = false;
+        CheckFocus("the touch before area", touch_id);
+    }
     TouchArea area{};
     bool found = false;
     {
@@ -457,6 +560,16 @@ E2eSystem::TouchResult E2eSystem::Press(std::uint16_t touch_id, std::uint32_t ho
     state->key_code.store(APP_KEY_NONE);
     state->touch_flag.store(kTouchReleased);
     RunMs(after_release_ms);
+    ++steps_;
+    unchecked_ = after_release_ms < kAfterReleaseMs;
+    if (!unchecked_) {
+        CheckFocus(touch_id >= kFirstFrontKeyArea && touch_id < kFirstFrontKeyArea + 4
+                       ? "front key"
+                       : "a touch of area",
+                   touch_id >= kFirstFrontKeyArea && touch_id < kFirstFrontKeyArea + 4
+                       ? touch_id - kFirstFrontKeyArea + 1U
+                       : touch_id);
+    }
     return TouchResult::kDone;
 }
 

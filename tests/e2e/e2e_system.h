@@ -141,6 +141,14 @@ class E2eSystem : public ::testing::Test {
     static std::vector<std::uint8_t> ShownFrame();
     static std::vector<std::uint8_t> DrawnFrame();
 
+    // The rule every touch and front key is checked against (after its release and the time
+    // after it; a touch followed at once is checked as the next one finds the panel): at most one
+    // element is drawn in the focused look, and it is the element of the item front key 4 would
+    // press, or nothing is drawn focused and key 4 presses no item. Empty when the panel keeps
+    // it, else the screen, page, element drawn and item key 4 presses. A breach fails the test
+    // with the step (the count of touches since the start) and the touch that led to it.
+    static std::string FocusBreach();
+
     test_support::ScriptedSensorBoard& Board() { return *board_; }
     std::filesystem::path Folder() const { return folder_; }
     std::vector<std::uint8_t> ImageFile() const;
@@ -156,6 +164,7 @@ class E2eSystem : public ::testing::Test {
     void CommitStandIn();
     static void StickStandIn();
     WidgetHeader* Find(std::uint32_t id) const;
+    void CheckFocus(const char* step, std::uint32_t what);
     // The touch area of the open keyboard's key that shows label (KEY_LABEL_*), 0 none.
     std::uint16_t KeyboardKeyWithLabel(std::uint8_t label) const;
 
@@ -164,6 +173,8 @@ class E2eSystem : public ::testing::Test {
     std::function<void()> link_step_;
     bool fail_commits_ = false;
     bool hold_commits_ = false;
+    int steps_ = 0;           // touches and front keys since the test began
+    bool unchecked_ = false;  // the last one was followed at once, not yet checked
 };
 
 }  // namespace e2e

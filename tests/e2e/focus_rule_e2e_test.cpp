@@ -5,6 +5,7 @@
 // their own bars and leave by key 4 on their Back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -29,6 +30,7 @@
 #include "ui_screen_maintenance.h"
 #include "ui_screen_qdx_diag.h"
 #include "ui_screen_qdx_setup.h"
+#include "ui_screen_sensor_alarm.h"
 
 namespace {
 
@@ -333,7 +335,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OneEntryCase{"Maintenance", SCREEN_MAINTENANCE, ITEM_MAINT_CHANNEL},
                       OneEntryCase{"DigitalInputs", SCREEN_DIGITAL_INPUTS, WID_DIGIN_CHANNEL},
                       OneEntryCase{"QdxDiagnostics", SCREEN_QDX_DIAG, WID_QDX_DIAG_CHANNEL},
-                      OneEntryCase{"CalibrationData", SCREEN_CAL_DATA, WID_CAL_DATA_CHANNEL_FIELD}),
+                      OneEntryCase{"CalibrationData", SCREEN_CAL_DATA, WID_CAL_DATA_CHANNEL_FIELD},
+                      OneEntryCase{"SensorAlarm", SCREEN_SENSOR_ALARM, WID_SENSOR_ALARM_CHANNEL}),
     [](const ::testing::TestParamInfo<OneEntryCase>& param) {
         return std::string(param.param.name);
     });
@@ -480,3 +483,77 @@ TEST_F(FocusRuleE2e, EmptyCheckListRowLeavesKey4OnTheEntry) {
         EXPECT_EQ(first_mark(), mark ^ 1) << "key 4 did not mark the entry";
     }
 }
+
+namespace {
+
+// The set-up pages with a path key (Channel Setup, Digital Inputs), opened over the CONFIG menu:
+// a touch of the title's house does what key 4 does with the focus on the framed house.
+TEST_F(FocusRuleE2e, SetupPageHouseAnswersTouchAsKey4) {
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    bool started = true;
+    for (const std::uint32_t screen : {SCREEN_CHANNEL_SETUP, SCREEN_DIGITAL_INPUTS}) {
+        SCOPED_TRACE(testing::Message() << "screen 0x" << std::hex << screen);
+        std::uint32_t by_key = 0;
+        for (const bool by_touch : {false, true}) {
+            SCOPED_TRACE(by_touch ? "house touched" : "key 4 on the house");
+            if (!started) {
+                Restart();  // the measurement screen again
+                ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_HOME; }, 3000));
+                RunMs(500);
+            }
+            started = false;
+            ASSERT_EQ(MenuKey(), SCREEN_HOME_MENU);
+            ASSERT_TRUE(FrontKey(kConfigKey));
+            ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_CONFIG_MENU; }, 100));
+            Post({EVT_OPEN_SCREEN, screen, 0, 0});
+            ASSERT_TRUE(RunUntil([this, screen] { return Top() == screen; }, 100));
+            RunMs(100);
+            if (by_touch) {
+                ASSERT_TRUE(TouchAt(kHouseArea));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(FocusOn(WID_HOME_KEY));
+                ExpectFocusDrawn("on the house");
+                ASSERT_TRUE(FrontKey(kEnterKey));
+            }
+            RunMs(500);
+            if (!by_touch) {
+                by_key = Top();
+                EXPECT_NE(by_key, screen) << "key 4 on the house does nothing";
+            } else {
+                EXPECT_EQ(Top(), by_key) << "a touch of the house leads elsewhere than key 4";
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// DLI / ACT Info opened from the measurement screen (key 3): its title stands on its own, so
+// with the focus on the house the focused look is drawn on the house alone; the key beside it
+// (an empty path key of the same item) used to take the focused look as well.
+TEST_F(FocusRuleE2e, DliActInfoFromTheMeasurementScreenShowsOneFocusLook) {
+    constexpr int kHouseRight = 40;  // the title's house: x 2-40
+    ASSERT_NO_FATAL_FAILURE(StartMeasuring());
+    Post({EVT_OPEN_SCREEN, SCREEN_DLI_ACT_INFO, 0, 1});
+    ASSERT_TRUE(RunUntil([this] { return Top() == SCREEN_DLI_ACT_INFO; }, 100));
+    RunMs(100);
+    ASSERT_NO_FATAL_FAILURE(FocusOn(WID_HOME_KEY));
+    ExpectFocusDrawn("on the house");
+    int right = -1;
+    {
+        std::lock_guard lock(GUI_DisplayLock());
+        const auto id = static_cast<std::uint8_t>(UiPageState.highlighted);
+        for (std::int16_t o = GUI_FindSelectable(id, -1); o >= 0; o = GUI_FindSelectable(id, o)) {
+            const ItemState& item = UiDisplayObjects[o].item;
+            if (item.box_drawn != 0) {
+                right = std::max<int>(right, item.drawn_box[2]);
+            }
+        }
+    }
+    EXPECT_GE(right, 0) << "nothing drawn focused";
+    EXPECT_LE(right, kHouseRight) << "the focused look reaches past the house, to x " << right;
+}
+
+}  // namespace

@@ -8,16 +8,21 @@
 
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app_channel.h"
 #include "cal_state.h"
+#include "gui_display.h"
+#include "gui_page.h"
+#include "gui_screen.h"
 #include "sensor_catalogue_e2e.h"
 #include "sensor_msg.h"
 #include "sim_editors.h"
 #include "ui_codes.h"
+#include "ui_main.h"
 #include "ui_screen_meter_cal.h"
 #include "wizard_pattern.h"
 
@@ -157,6 +162,59 @@ TEST_F(MeterCalE2e, TemperatureBackFromTheThirdPointSteps) {
     ASSERT_TRUE(Touch(WID_WIZ_EXIT));
     ASSERT_TRUE(RunTicking([this] { return Top() == SCREEN_METER_CAL; }, 100));
     EXPECT_EQ(MeterSaves(), saves_before) << "a meter calibration was saved on the board";
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::uint8_t kTypeCond2e = 7;
+constexpr int kFocusFrontKey = 1;
+constexpr int kEnterFrontKey = 4;
+
+struct Drawn {
+    std::uint32_t focused;
+    std::uint32_t highlighted;  // the item drawn in the focused look, 0 none
+};
+Drawn FocusNow() {
+    std::lock_guard lock(GUI_DisplayLock());
+    ScreenWidget* top = UiTopScreen;
+    if (top == nullptr || UiPageState.highlighted < 0) {
+        return {top != nullptr ? top->focused_item : 0, 0};
+    }
+    return {top->focused_item,
+            GUI_ItemDrawnAt(top, static_cast<std::uint32_t>(UiPageState.highlighted))};
+}
+
+// An analog 2-electrode conductivity channel, Calibrate Meter, Cal, and Next on the range page
+// by the keys alone: the connect page that opens draws its own first focus (Cancel) and key 4
+// presses that Cancel, back to the range page as a touch of Cancel goes. The focus used to stay on
+// the Next that turned the page, drawn plain, so key 4 went on while the frame showed Cancel
+// highlighted.
+TEST_F(MeterCalE2e, ConnectPageKey4PressesWhatItHighlights) {
+    ASSERT_NO_FATAL_FAILURE(StartAnalogByTouch(u"Cond2e", kTypeCond2e));
+    Post({EVT_OPEN_SCREEN, SCREEN_METER_CAL, 0, 0});
+    RunTicking([] { return false; }, 10);
+    ASSERT_EQ(Top(), SCREEN_METER_CAL);
+    ASSERT_TRUE(Touch(WID_METER_CAL_CAL_KEY));
+    ASSERT_TRUE(RunTicking([this] { return Top() == SCREEN_METER_CAL_STEP; }, 20));
+    ASSERT_EQ(MeterCalContextRecord.page, METER_CAL_PAGE_RANGE);
+    for (int n = 0; n < 8 && FocusNow().focused != WID_WIZ_NEXT; ++n) {
+        ASSERT_TRUE(FrontKey(kFocusFrontKey));
+    }
+    ASSERT_EQ(FocusNow().highlighted, WID_WIZ_NEXT) << "key 1 does not reach Next";
+    ASSERT_TRUE(FrontKey(kEnterFrontKey));
+    ASSERT_TRUE(
+        RunTicking([] { return MeterCalContextRecord.page == METER_CAL_PAGE_PROMPT1; }, 200));
+    RunTicking([] { return false; }, 20);
+    EXPECT_EQ(ElementText(WID_WIZ_MESSAGE),
+              u"Connect source 1 to input terminals and then press \"Next\".");
+    const Drawn drawn = FocusNow();
+    EXPECT_EQ(drawn.highlighted, WID_WIZ_EXIT) << "the connect page opens on another item";
+    EXPECT_EQ(drawn.focused, drawn.highlighted) << "key 4 acts on an item drawn plain";
+    ASSERT_TRUE(FrontKey(kEnterFrontKey));
+    EXPECT_TRUE(RunTicking([] { return MeterCalContextRecord.page == METER_CAL_PAGE_RANGE; }, 200))
+        << "key 4 did not do the highlighted Cancel; page " << MeterCalContextRecord.page;
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ constexpr std::uint8_t kFactoryVariant = 0;
 
 // The analog conductivity sensor (four-electrode cell) set through the channel's set-up.
 constexpr std::uint8_t kTypeCond4e = 8;
+// The factory board's other analog sensor types: two-electrode conductivity, pH/ORP.
+constexpr std::uint8_t kTypeCond2e = 7;
+constexpr std::uint8_t kTypePhOrp = 0;
 
 // A sensor the factory board accepts: a digital one by the model its sensor page lists, else an
 // analog one by its sensor type.
@@ -59,6 +62,8 @@ const SensorModel kSensors[] = {
     {"Conductivity", "Kondrix", 0},
     {"PhPna", "Vexon6527i", 0},
     {"AnalogConductivity", nullptr, kTypeCond4e},
+    {"AnalogConductivity2e", nullptr, kTypeCond2e},
+    {"AnalogPhOrp", nullptr, kTypePhOrp},
 };
 
 // A sensor's name for the test's listing.

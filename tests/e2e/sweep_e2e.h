@@ -652,7 +652,8 @@ class SweepE2e : public PanelWalkE2e {
     }
 
     // A front key pressed on the screen as reached: with an icon it changes the display or the
-    // top screen (a focus key on a screen of one stop excepted: the focus stays where it is);
+    // top screen (a focus key on a screen of one stop excepted: the focus stays where it is; so
+    // is the enter key while nothing has the focus, as after a counter's digit took the highlight);
     // without an icon and without an action it changes nothing. A key whose row gives it an
     // action without an icon (the measurement screen's keys) is free to act.
     void ExpectKeyAnswers(const Node& node, int key, const std::vector<std::uint8_t>& codes,
@@ -667,7 +668,8 @@ class SweepE2e : public PanelWalkE2e {
                           Top() != node.screen ? "the top screen" : "the display");
             Finding(node, key, what);
         } else if (icons[key - 1] != kNoIcon && !answered &&
-                   !(IsFocusCode(code) && FocusedItem() == focus)) {
+                   !(IsFocusCode(code) && FocusedItem() == focus) &&
+                   !(code == kEnterCode && focus == 0)) {
             std::snprintf(what, sizeof what,
                           "shows an icon (code 0x%02X), its press changes nothing",
                           static_cast<unsigned>(code));

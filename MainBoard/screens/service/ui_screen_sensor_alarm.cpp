@@ -203,6 +203,8 @@ ScreenWidget* UI_ScreenSensorAlarm_Build(ScreenWidget* opener, std::uint32_t /*a
         AddRow(root, WID_SENSOR_ALARM_CHANNEL, UI_ScreenSensorAlarm_OpenChannelList,
                UI_ScreenSensorAlarm_OnChannel, nullptr);
     ShowText(channel, TEXT_ID_CHANNEL_LABEL, 1);
+    // Its list offers the instrument's channels: of one channel it never opens, no stop.
+    UI_Item_SetChoices(channel, ChannelCount());
     WidgetHeader* under = &channel->header;
     AddRow(under, WID_SENSOR_ALARM_EVENTS, UI_ScreenSensorAlarm_OpenEvents, nullptr,
            UI_ScreenSensorAlarm_RefreshEvents);
