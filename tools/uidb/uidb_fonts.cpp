@@ -293,6 +293,8 @@ BakedFont BakeFace(FT_Library library, const std::string& file, const YAML::Node
         if (!own_cjk_path.empty()) {
             cjk = std::make_unique<Face>(library, file, line, own_cjk_path, own_cjk_size);
             fonts.inputs.push_back(own_cjk_path);
+            font.cjk_file = own_cjk_path;
+            font.cjk_size = own_cjk_size;
             if (!cjk_path.empty()) {
                 common = std::make_unique<Face>(library, file, line, cjk_path, cjk_size);
             }
