@@ -504,7 +504,8 @@ TEST_F(GuiQuestion, QuestionAsksInEveryLanguageAndTheWaitMessageSaysSaving) {
                 }
             }
         }
-        EXPECT_EQ(right - left + 1, GUI_MeasureText(c.question.c_str(), GUI_GetFont(kQuestionFont)));
+        EXPECT_EQ(right - left + 1,
+                  GUI_MeasureText(c.question.c_str(), GUI_GetFont(kQuestionFont)));
         EXPECT_NE(right - left + 1, GUI_MeasureText(wait.c_str(), GUI_GetFont(kQuestionFont)));
 
         Send(&question->header, {EVT_WAIT_TIMEOUT, 0, 0, 0});

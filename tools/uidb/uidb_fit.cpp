@@ -343,8 +343,8 @@ bool DrawnTogether(const Choices& a, const Choices& b) {
 struct Mark {
     enum class Kind { Ink, Box, Picture, Frame } kind = Kind::Box;
     Rect rect;
-    Rect inner;                     // a frame's inside its line
-    int language = -1;              // ink: the language; -1 every language
+    Rect inner;                      // a frame's inside its line
+    int language = -1;               // ink: the language; -1 every language
     int anchor_x = 0, anchor_y = 0;  // ink: the text's anchor
     const ItemSource* item = nullptr;
     const std::u16string* text = nullptr;
@@ -425,13 +425,12 @@ class FitChecker {
                 int text_size, int field_size, const std::u16string& text) {
         Report(item, shown.key, language, kind, text_size, field_size, text, 0, 0, {});
     }
-    void Report(const ItemSource& item, const std::string& key, int language,
-                FitProblem::Kind kind, int text_size, int field_size, const std::u16string& text,
-                int room_top, int room_bottom, std::string other) {
+    void Report(const ItemSource& item, const std::string& key, int language, FitProblem::Kind kind,
+                int text_size, int field_size, const std::u16string& text, int room_top,
+                int room_bottom, std::string other) {
         // One problem per text, language and kind of check: the tightest place it is shown
         // (the first met for rows).
-        FitProblem problem{item.file, item.line, key,  language,
-                           kind,      text_size, field_size, text};
+        FitProblem problem{item.file, item.line, key, language, kind, text_size, field_size, text};
         problem.page = page_ != nullptr ? page_->name : "";
         problem.room_top = room_top;
         problem.room_bottom = room_bottom;
@@ -455,11 +454,11 @@ class FitChecker {
     std::map<int, const OptionListSource*> lists_;
     std::vector<FitProblem> problems_;
     std::map<std::string, std::size_t> reported_;  // key:language -> index into problems_
-    std::vector<int> path_;  // the index of the item being walked, per include level
+    std::vector<int> path_;         // the index of the item being walked, per include level
     const Record* page_ = nullptr;  // the page being walked
     std::vector<Mark> marks_;       // what the page draws, in drawing order
     std::vector<std::vector<Mark>> pending_;  // per include level: the record's marks to come
-    Choices choices_;               // the keyed includes the walk is inside
+    Choices choices_;                         // the keyed includes the walk is inside
 };
 
 // A coordinate whose value the sources fix: given, no base, no variable, no register.
@@ -929,8 +928,7 @@ bool FitChecker::Covered(std::size_t m, std::size_t t) const {
     const Mark& ink = marks_[t];
     const Rect& under = marks_[m].rect;
     const Rect meet{std::max(ink.rect.left, under.left), std::max(ink.rect.top, under.top),
-                    std::min(ink.rect.right, under.right),
-                    std::min(ink.rect.bottom, under.bottom)};
+                    std::min(ink.rect.right, under.right), std::min(ink.rect.bottom, under.bottom)};
     for (std::size_t h = m + 1; h < t; ++h) {
         const Mark& box = marks_[h];
         if (box.kind == Mark::Kind::Box && box.rect.Holds(ink.anchor_x, ink.anchor_y) &&
@@ -964,8 +962,8 @@ void FitChecker::CheckOverlaps() {
             bool meets = false;
             if (other.kind == Mark::Kind::Ink) {
                 // Each pair once, at the text drawn later.
-                if (m > t || (other.language >= 0 && ink.language >= 0 &&
-                              other.language != ink.language)) {
+                if (m > t ||
+                    (other.language >= 0 && ink.language >= 0 && other.language != ink.language)) {
                     continue;
                 }
                 meets = ink.rect.left <= other.rect.right && ink.rect.right >= other.rect.left &&

@@ -24,10 +24,10 @@ struct FitProblem {
     int field_size = 0;  // px (Width), lines (Lines), the font number (Glyph), the last inked
                          // row (Height, Overlap)
     std::u16string text;
-    std::string page;         // the page being checked (Height, Overlap)
-    int room_top = 0;         // Height: the rows the text may ink; Overlap: the rows of what it
-    int room_bottom = 0;      // meets
-    std::string other;        // Overlap: what it meets ("box at file:line", "text key at ...")
+    std::string page;     // the page being checked (Height, Overlap)
+    int room_top = 0;     // Height: the rows the text may ink; Overlap: the rows of what it
+    int room_bottom = 0;  // meets
+    std::string other;    // Overlap: what it meets ("box at file:line", "text key at ...")
 };
 
 // The language code of a column, "en" .. "ko"; index 0..9.

@@ -22,9 +22,6 @@ struct ItemSource {
     ItemSpec spec;
     std::string text;                // text key (types 0, 11)
     std::vector<std::string> texts;  // type 38
-    // Variable texts: the text keys the screen writes into the variable here (an item look's
-    // `shows`), for the fit check.
-    std::vector<std::string> shows;
     std::string record;              // include target (page name)
     std::string family;              // keyed include target
     int record_line = 0;
@@ -32,6 +29,9 @@ struct ItemSource {
     std::string var;
     std::string colour_var[4];
     std::string coord_var[6];
+    // Variable texts: the text keys the screen writes into the variable here (an item look's
+    // `shows`), for the fit check.
+    std::vector<std::string> shows;
 };
 
 struct Record {

@@ -828,8 +828,9 @@ constexpr const char* kFitFont =
 
 std::string FitTexts() {
     std::string texts = kHeader;
-    texts += "1,hello,Hello,,,,,,,,,,\n,four,aaaa,,,,,,,,,,\n,two,aa,,,,,,,,,,\n"
-             ",three_words,aa aa aa,,,,,,,,,,\n,two_words,aa aa,,,,,,,,,,\n";
+    texts +=
+        "1,hello,Hello,,,,,,,,,,\n,four,aaaa,,,,,,,,,,\n,two,aa,,,,,,,,,,\n"
+        ",three_words,aa aa aa,,,,,,,,,,\n,two_words,aa aa,,,,,,,,,,\n";
     // German one letter longer (24 px), Chinese with a glyph the font lacks.
     texts += ",grows,aaaa,,,aaaaa,,,,,,,\n,odd,aa,b,,,,,,,,,\n";
     // One and two columns of a line's full height.
@@ -1053,7 +1054,8 @@ TEST_F(UidbCompiler, FitReportListsEveryMisfitOfOneLanguage) {
 // from the 16 px face (a Korean calibration-data label under the popup's title bar, the home
 // screen's Korean hold caption cut by its badge's top), the home screen's calibration badge
 // caption a row higher (the French accent cut), the Calibration Data key two columns narrower
-// each side (the Russian label on its frame). Each is red, naming page, item, language and text; the pages as they stand are green.
+// each side (the Russian label on its frame). Each is red, naming page, item, language and text;
+// the pages as they stand are green.
 TEST_F(UidbCompiler, FitReportFindsTheTallAndTheCrampedTextsOfThePages) {
     const fs::path data = root_ / "data";
     fs::copy(UIDB_DATA_DIR, data, fs::copy_options::recursive);
@@ -1083,16 +1085,26 @@ TEST_F(UidbCompiler, FitReportFindsTheTallAndTheCrampedTextsOfThePages) {
         std::vector<std::string> found;  // report lines start with these
     };
     const Case cases[] = {
-        {"16 px CJK glyphs in the small fonts", "fonts.yaml",
-         "cjk: true,\n           cjk_face: {face: X11/misc/b12.pcf.gz, size: 12}}", "cjk: true}", "ko",
-         {"cal_data_cal_user_id\tko\trows 51..64\tbox at " + (data / "pages/cal_data.yaml").string() +
-              ":67 rows 29..52\t" + (data / "pages/cal_data.yaml").string() + ":252\t교정자 ID",
+        {"16 px CJK glyphs in the small fonts",
+         "fonts.yaml",
+         "cjk: true,\n           cjk_face: {face: X11/misc/b12.pcf.gz, size: 12}}",
+         "cjk: true}",
+         "ko",
+         {"cal_data_cal_user_id\tko\trows 51..64\tbox at " +
+              (data / "pages/cal_data.yaml").string() + ":67 rows 29..52\t" +
+              (data / "pages/cal_data.yaml").string() + ":252\t교정자 ID",
           "icon_hold\tko\trows 2..16\trows 4..17"}},
-        {"the calibration badge's caption a row higher", "pages/home.yaml",
-         "y: 89, x2: 64, y2: 102, cx: 33, by: 101,", "y: 89, x2: 64, y2: 102, cx: 33, by: 100,",
-         "fr", {"home_cal\tfr\trows 88..99\trows 89..102"}},
-        {"the Calibration Data key as it was", "pages/cal_data.yaml",
-         "x: 112, y: 168, x2: 206, y2: 194", "x: 114, y: 168, x2: 204, y2: 194", "ru",
+        {"the calibration badge's caption a row higher",
+         "pages/home.yaml",
+         "y: 89, x2: 64, y2: 102, cx: 33, by: 101,",
+         "y: 89, x2: 64, y2: 102, cx: 33, by: 100,",
+         "fr",
+         {"home_cal\tfr\trows 88..99\trows 89..102"}},
+        {"the Calibration Data key as it was",
+         "pages/cal_data.yaml",
+         "x: 112, y: 168, x2: 206, y2: 194",
+         "x: 114, y: 168, x2: 204, y2: 194",
+         "ru",
          {"cal_data_key\tru\t89\t87\t" + (data / "pages/cal_data.yaml").string() +
           ":62\tДанн. калибр."}},
     };
@@ -1104,7 +1116,7 @@ TEST_F(UidbCompiler, FitReportFindsTheTallAndTheCrampedTextsOfThePages) {
         EXPECT_EQ(report(c.language, output), 1);
         for (const std::string& line : c.found) {
             EXPECT_NE(("\n" + output).find("\n" + line), std::string::npos) << line << "\n"
-                                                                           << output;
+                                                                            << output;
         }
         edit(c.file, c.landed, c.mended);
     }

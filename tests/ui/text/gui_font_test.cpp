@@ -187,9 +187,8 @@ TEST_F(BakedFonts, GlyphsAreFreeTypeMonochromeBitmaps) {
         const UiFontSource& source = UI_FONT_SOURCES[slot];
         const FT_Face face = freetype.Face(source.face, source.pixel_size);
         const FT_Face common_cjk = freetype.Face(UI_FONT_CJK_FACE, 16);
-        const FT_Face own_cjk = source.cjk_face[0] != 0
-                                    ? freetype.Face(source.cjk_face, source.cjk_size)
-                                    : common_cjk;
+        const FT_Face own_cjk =
+            source.cjk_face[0] != 0 ? freetype.Face(source.cjk_face, source.cjk_size) : common_cjk;
         for (const char16_t code : Codes(font)) {
             const bool own = FT_Get_Char_Index(face, code) != 0;
             const FT_Face cjk_face = FT_Get_Char_Index(own_cjk, code) != 0 ? own_cjk : common_cjk;
