@@ -8,10 +8,14 @@
 #include "app_confdata.h"
 #include "app_main.h"
 #include "app_timer.h"
+#include "gui_database.h"
 #include "gui_element.h"
+#include "gui_page.h"
 #include "gui_softkey.h"
 #include "gui_test_support.h"
+#include "gui_text.h"
 #include "ui_codes.h"
+#include "ui_db_text_ids.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
 
@@ -455,6 +459,59 @@ TEST_F(GuiQuestion, WaitTimeoutShowsSaveChanges) {
     EXPECT_EQ(*UI_Element_FindTemplate(WID_MSG_ICON)->state, 7);
     EXPECT_EQ(UiVar_msgbox_mode, 2);
     EXPECT_EQ(UiShadeRect.bottom_right, GUI_PackPoint(268, 207));
+}
+
+// The question asks in every language: its line is the question's own text, which ends in its
+// question mark, and the line drawn is as wide as that text in the line's font (text 1434, the
+// message after a slow save, is another width); the wait message after a slow save is text 1434.
+TEST_F(GuiQuestion, QuestionAsksInEveryLanguageAndTheWaitMessageSaysSaving) {
+    struct Case {
+        std::uint8_t language;
+        std::u16string question;
+    };
+    const Case cases[] = {
+        {0, u"Save Changes ?"},         {1, u"保存更改?"},
+        {2, u"Enreg. modifications ?"}, {3, u"Änderungen speichern?"},
+        {4, u"Salvare le modifiche?"},  {5, u"¿Guardar cambios?"},
+        {6, u"Salvar alterações?"},     {7, u"Сохранить изменения?"},
+        {8, u"変更を保存しますか?"},    {9, u"변경을 저장할까요?"},
+    };
+    constexpr std::uint16_t kQuestionFont = 3;  // the line's font byte 2
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        UiLanguage = c.language;
+        EXPECT_EQ(std::u16string(GUI_LookupText(TEXT_ID_QUESTION_SAVE_CHANGES)), c.question);
+        EXPECT_EQ(c.question.back(), u'?');
+        const std::u16string wait = GUI_LookupText(TEXT_ID_SAVE_CHANGES);
+        EXPECT_NE(wait, c.question);
+
+        GUI_InitializePools();
+        UI_Widget_ResetTemplates();
+        parent_ = Screen(SCREEN_CAL_MENU);
+        parent_->touched = 1;
+        GUI_FillRect(0, 0, GUI_WIDTH - 1, GUI_HEIGHT - 1, 15);
+        ScreenWidget* question = Ask();
+        ASSERT_NE(question, nullptr);
+        GUI_DrawScreen(&question->header);
+        // The inked columns of the question's line: inside the window, above its buttons.
+        int left = GUI_WIDTH;
+        int right = -1;
+        for (int y = 78; y < 136; ++y) {
+            for (int x = 68; x <= 226; ++x) {
+                if (gui_test::Pixel(x, y) != 15) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        EXPECT_EQ(right - left + 1,
+                  GUI_MeasureText(c.question.c_str(), GUI_GetFont(kQuestionFont)));
+        EXPECT_NE(right - left + 1, GUI_MeasureText(wait.c_str(), GUI_GetFont(kQuestionFont)));
+
+        Send(&question->header, {EVT_WAIT_TIMEOUT, 0, 0, 0});
+        EXPECT_EQ(std::u16string(UI_Element_FindTemplate(WID_MSG_TITLE)->text), wait);
+    }
+    UiLanguage = 0;
 }
 
 // Six rows: page 1 of 2 with a page-down key and an inactive page-up key; toggling row 1 twice

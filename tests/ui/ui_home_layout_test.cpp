@@ -21,6 +21,7 @@
 #include "gui_display.h"
 #include "gui_element.h"
 #include "gui_icon.h"
+#include "gui_item.h"
 #include "gui_softkey.h"
 #include "gui_toolkit.h"
 #include "gui_touch.h"
@@ -207,6 +208,18 @@ TEST_F(HomeLayoutTest, OneChannelLayouts) {
                                                              4145, 4153, 4154, 4155, 4156}));
     test_support::ExpectFrame("home_menu_one_channel");
     GUI_ReleaseTree(&menu->header);
+}
+
+// In Korean the hold icon's caption stands whole inside its badge (its top strokes were cut by
+// the badge's edge while the CJK glyphs were taller than the badge's row).
+TEST_F(HomeLayoutTest, HoldIconInKorean) {
+    ASSERT_EQ(APP_HOLD_Set(HOLD_MANUAL, 0x01), 0);
+    UiLanguage = 9;
+    ScreenWidget* home = UI_ScreenHome_Build(nullptr, 0);
+    Draw(home, 2520);
+    test_support::ExpectFrame("home_hold_ko");
+    GUI_ReleaseTree(&home->header);
+    UiLanguage = 0;
 }
 
 // Two channels: both panels with their tags and channel keys; the second panel's hold icon.

@@ -229,20 +229,24 @@ std::map<std::string, std::string> EmitDatabase(const Database& db, const std::s
     // Where the baked fonts come from, for tests that compare glyphs with their faces.
     std::ostringstream faces;
     faces << Header("Fonts: the face file, pixel size and CJK mark of each font number.");
-    faces << "#ifndef UI_FONT_SOURCE_DEFINED\n#define UI_FONT_SOURCE_DEFINED\n"
-          << "struct UiFontSource {\n    const char* face;  // empty: drawn in the sources\n"
-          << "    std::uint8_t pixel_size;\n    bool cjk;\n};\n#endif\n\n";
+    faces
+        << "#ifndef UI_FONT_SOURCE_DEFINED\n#define UI_FONT_SOURCE_DEFINED\n"
+        << "struct UiFontSource {\n    const char* face;  // empty: drawn in the sources\n"
+        << "    std::uint8_t pixel_size;\n    bool cjk;\n"
+        << "    const char* cjk_face;  // the font's own CJK face first; empty: UI_FONT_CJK_FACE\n"
+        << "    std::uint8_t cjk_size;\n};\n#endif\n\n";
     OpenNamespace(faces, name_space);
     faces << "inline constexpr const char* UI_FONT_CJK_FACE = \"" << db.fonts.cjk_file << "\";\n"
           << "inline constexpr UiFontSource UI_FONT_SOURCES[" << kFontCount << "] = {\n";
     for (int i = 0; i < kFontCount; ++i) {
         if (db.fonts.slots.empty()) {
-            faces << "    {\"\", 0, false},\n";
+            faces << "    {\"\", 0, false, \"\", 0},\n";
             continue;
         }
         const BakedFont& font = db.fonts.fonts[static_cast<std::size_t>(db.fonts.slots[i])];
         faces << "    {\"" << font.file << "\", " << font.pixel_size << ", "
-              << (font.cjk ? "true" : "false") << "},\n";
+              << (font.cjk ? "true" : "false") << ", \"" << font.cjk_file << "\", " << font.cjk_size
+              << "},\n";
     }
     faces << "};\n";
     CloseNamespace(faces, name_space);

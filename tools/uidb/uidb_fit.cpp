@@ -153,6 +153,20 @@ class GlyphLine {
 
     std::size_t Count() const { return glyphs_.size(); }
     int Width() const { return width_; }
+    // The rows the glyphs ink, from the line top (as baked: each glyph's bitmap rows); false when
+    // no glyph has ink.
+    bool InkRows(int& top, int& bottom) const {
+        top = INT_MAX;
+        bottom = INT_MIN;
+        for (const std::vector<std::uint8_t>* glyph : glyphs_) {
+            const std::uint8_t* g = glyph->data();
+            if (glyph->size() >= 14 && g[11] != 0 && g[13] != 0) {
+                top = std::min(top, static_cast<int>(g[12]));
+                bottom = std::max(bottom, g[12] + g[13] - 1);
+            }
+        }
+        return bottom >= top;
+    }
     char16_t Missing() const { return missing_; }
 
     // Width from the first inked column of glyph first to the last of glyph last.
@@ -310,6 +324,43 @@ struct Shown {
     const std::vector<std::u16string>* strings;
 };
 
+// The keyed includes an item was reached through, with the choice taken at each: two items that
+// took different choices of one include are never drawn together.
+using Choices = std::vector<std::pair<const ItemSource*, std::size_t>>;
+
+// Whether two items are known to be drawn together: the keyed choices one was reached through
+// are a part of the other's (a choice's items with the page's own, or with each other). Items of
+// different keyed includes meet only in the states the code sets, which are not known here.
+bool DrawnTogether(const Choices& a, const Choices& b) {
+    const Choices& shorter = a.size() <= b.size() ? a : b;
+    const Choices& longer = a.size() <= b.size() ? b : a;
+    return std::equal(shorter.begin(), shorter.end(), longer.begin());
+}
+
+// What a page draws where, for the check that a text's ink stays clear of everything else: a
+// text's ink (in one language, or in all for a text of one string), a box, a picture, or the
+// line of a frame (the ring between rect and inner).
+struct Mark {
+    enum class Kind { Ink, Box, Picture, Frame } kind = Kind::Box;
+    Rect rect;
+    Rect inner;                      // a frame's inside its line
+    int language = -1;               // ink: the language; -1 every language
+    int anchor_x = 0, anchor_y = 0;  // ink: the text's anchor
+    const ItemSource* item = nullptr;
+    const std::u16string* text = nullptr;
+    std::string key;
+    Choices choices;
+    bool Meets(const Rect& ink) const {
+        const bool touches = ink.left <= rect.right && ink.right >= rect.left &&
+                             ink.top <= rect.bottom && ink.bottom >= rect.top;
+        if (!touches || kind != Kind::Frame) {
+            return touches;
+        }
+        return !(ink.left >= inner.left && ink.right <= inner.right && ink.top >= inner.top &&
+                 ink.bottom <= inner.bottom);
+    }
+};
+
 class FitChecker {
   public:
     FitChecker(const Sources& sources, const Fonts& fonts, const std::vector<Picture>& pictures,
@@ -332,7 +383,10 @@ class FitChecker {
                 State state;
                 Levels areas{{Rect{0, 0, kScreenWidth - 1, kScreenHeight - 1}}};
                 std::vector<const Record*> stack;
+                page_ = &record;
+                marks_.clear();
                 Walk(record, state, areas, stack);
+                CheckOverlaps();
             }
         }
         return std::move(problems_);
@@ -348,6 +402,18 @@ class FitChecker {
     void Check(const ItemSource& item, const State& state, const Levels& areas);
     void CheckOne(const ItemSource& item, const State& state, const Levels& areas,
                   const Shown& shown, int language);
+    // A mark of the record being walked, kept until the walk reaches its item (drawing order).
+    void AddMark(Mark::Kind kind, const ItemSource& item, const Rect& rect, const Rect& inner) {
+        Mark mark;
+        mark.kind = kind;
+        mark.rect = rect;
+        mark.inner = inner;
+        mark.item = &item;
+        mark.choices = choices_;
+        pending_.back().push_back(std::move(mark));
+    }
+    void CheckOverlaps();
+    bool Covered(std::size_t m, std::size_t t) const;
     const BakedFont* FontOf(int number) const {
         if (fonts_.slots.empty()) {
             return nullptr;
@@ -357,10 +423,20 @@ class FitChecker {
     }
     void Report(const ItemSource& item, const Shown& shown, int language, FitProblem::Kind kind,
                 int text_size, int field_size, const std::u16string& text) {
-        // One problem per text and language: the tightest place it is shown.
-        FitProblem problem{item.file, item.line, shown.key,  language,
-                           kind,      text_size, field_size, text};
-        const std::string id = shown.key + ":" + std::to_string(language);
+        Report(item, shown.key, language, kind, text_size, field_size, text, 0, 0, {});
+    }
+    void Report(const ItemSource& item, const std::string& key, int language, FitProblem::Kind kind,
+                int text_size, int field_size, const std::u16string& text, int room_top,
+                int room_bottom, std::string other) {
+        // One problem per text, language and kind of check: the tightest place it is shown
+        // (the first met for rows).
+        FitProblem problem{item.file, item.line, key, language, kind, text_size, field_size, text};
+        problem.page = page_ != nullptr ? page_->name : "";
+        problem.room_top = room_top;
+        problem.room_bottom = room_bottom;
+        problem.other = std::move(other);
+        const bool rows = kind == FitProblem::Kind::Height || kind == FitProblem::Kind::Overlap;
+        const std::string id = key + ":" + std::to_string(language) + (rows ? ":rows" : "");
         const auto found = reported_.find(id);
         if (found == reported_.end()) {
             reported_[id] = problems_.size();
@@ -378,7 +454,11 @@ class FitChecker {
     std::map<int, const OptionListSource*> lists_;
     std::vector<FitProblem> problems_;
     std::map<std::string, std::size_t> reported_;  // key:language -> index into problems_
-    std::vector<int> path_;  // the index of the item being walked, per include level
+    std::vector<int> path_;         // the index of the item being walked, per include level
+    const Record* page_ = nullptr;  // the page being walked
+    std::vector<Mark> marks_;       // what the page draws, in drawing order
+    std::vector<std::vector<Mark>> pending_;  // per include level: the record's marks to come
+    Choices choices_;                         // the keyed includes the walk is inside
 };
 
 // A coordinate whose value the sources fix: given, no base, no variable, no register.
@@ -441,6 +521,7 @@ void FitChecker::Walk(const Record& record, State& state, const Levels& outer,
     // The record's own areas, from any of its items (a look often draws its touch area last).
     Levels levels = outer;
     std::vector<Rect>& areas = levels.emplace_back();
+    pending_.emplace_back();
     {
         State scan = state;
         for (std::size_t index = 0; index < record.items.size(); ++index) {
@@ -458,6 +539,7 @@ void FitChecker::Walk(const Record& record, State& state, const Levels& outer,
                         areas.push_back(Rect{box.left + line, box.top + line, box.right - line,
                                              box.bottom - line, item.line, at(index)});
                         areas.back().edge = line;
+                        AddMark(Mark::Kind::Frame, item, box, areas.back());
                     }
                     break;
                 case kBox:
@@ -469,6 +551,9 @@ void FitChecker::Walk(const Record& record, State& state, const Levels& outer,
                         box.line = item.line;
                         box.order = at(index);
                         areas.push_back(box);
+                        if (spec.type != kTouchArea && spec.type != kClip) {
+                            AddMark(Mark::Kind::Box, item, box, box);
+                        }
                     }
                     break;
                 case kPicture:
@@ -486,6 +571,7 @@ void FitChecker::Walk(const Record& record, State& state, const Levels& outer,
                         areas.push_back(Rect{x, *spec.coord[1].value, x + w - 1,
                                              *spec.coord[1].value + size->second.second - 1,
                                              item.line, at(index)});
+                        AddMark(Mark::Kind::Picture, item, areas.back(), areas.back());
                     }
                     break;
                 }
@@ -532,6 +618,14 @@ void FitChecker::Walk(const Record& record, State& state, const Levels& outer,
         const ItemSource& item = record.items[index];
         const ItemSpec& spec = item.spec;
         path_.back() = static_cast<int>(index);
+        for (auto mark = pending_.back().begin(); mark != pending_.back().end();) {
+            if (mark->item == &item) {
+                marks_.push_back(std::move(*mark));
+                mark = pending_.back().erase(mark);
+            } else {
+                ++mark;
+            }
+        }
         if (In(kAlignSet, spec.type) && spec.alignment != 0) {
             state.alignment = spec.alignment;
         }
@@ -557,6 +651,7 @@ void FitChecker::Walk(const Record& record, State& state, const Levels& outer,
                 break;
         }
     }
+    pending_.pop_back();
     path_.pop_back();
     stack.pop_back();
 }
@@ -599,9 +694,16 @@ void FitChecker::Include(const ItemSource& item, State& state, Levels areas,
     const std::vector<const Record*> targets = TargetsOf(item);
     // Each choice starts from the state before the include; the first choice's state goes on.
     State after = state;
+    const bool keyed = item.record.empty();
     for (std::size_t i = 0; i < targets.size(); ++i) {
         State inner = state;
+        if (keyed) {
+            choices_.emplace_back(&item, i);
+        }
         Walk(*targets[i], inner, areas, stack);
+        if (keyed) {
+            choices_.pop_back();
+        }
         if (i == 0) {
             after = inner;
         }
@@ -617,6 +719,12 @@ std::vector<Shown> FitChecker::TextsOf(const ItemSource& item) const {
             shown.push_back({item.text, &s_.texts[found->second].strings});
         }
         return shown;
+    }
+    for (const std::string& key : item.shows) {
+        const auto found = s_.text_by_key.find(key);
+        if (found != s_.text_by_key.end()) {
+            shown.push_back({key, &s_.texts[found->second].strings});
+        }
     }
     if (item.var.empty()) {
         return shown;
@@ -702,10 +810,9 @@ void FitChecker::CheckOne(const ItemSource& item, const State& state, const Leve
     if (text.empty()) {
         return;
     }
-    if (spec.width && spec.width->width > 0) {
-        if (w > spec.width->width) {
-            Report(item, shown, language, FitProblem::Kind::Width, w, spec.width->width, text);
-        }
+    const bool width_block = spec.width && spec.width->width > 0;
+    if (width_block && w > spec.width->width) {
+        Report(item, shown, language, FitProblem::Kind::Width, w, spec.width->width, text);
         return;
     }
     if (!Fixed(spec.coord[0]) || !Fixed(spec.coord[1])) {
@@ -738,14 +845,44 @@ void FitChecker::CheckOne(const ItemSource& item, const State& state, const Leve
     if (area == nullptr) {
         return;
     }
+    // Rows: the glyphs' ink as baked, placed from the line top (the anchor less the ascent), must
+    // lie inside the area's rows, a row clear of a frame's line; and it must stay clear of what
+    // else the page draws there (checked when the page is walked: CheckOverlaps).
+    const int margin = area->edge > 0 ? 1 : 0;
+    int ink_top = 0;
+    int ink_bottom = 0;
+    if (glyphs.InkRows(ink_top, ink_bottom)) {
+        ink_top += y - font->ascent;
+        ink_bottom += y - font->ascent;
+        const int room_top = area->top + margin;
+        const int room_bottom = area->bottom - margin;
+        if (ink_top < room_top || ink_bottom > room_bottom) {
+            Report(item, shown.key, language, FitProblem::Kind::Height, ink_top, ink_bottom, text,
+                   room_top, room_bottom, {});
+        }
+        Mark mark;
+        mark.kind = Mark::Kind::Ink;
+        mark.rect = Rect{left, ink_top, right, ink_bottom};
+        mark.language = strings.size() == 1 ? -1 : language;
+        mark.anchor_x = x;
+        mark.anchor_y = y;
+        mark.item = &item;
+        mark.text = &text;
+        mark.key = shown.key;
+        mark.choices = choices_;
+        marks_.push_back(std::move(mark));
+    }
+    if (width_block) {
+        return;
+    }
     // Neighbours: areas drawn after the chosen one, inside it, on the text's rows, left or right of
     // the anchor, narrow the room by kNeighbourGap columns more (a caption must not run into the
     // field beside it, nor end on its frame; a label must end before the value right of it
     // begins; what the chosen area covers does not count). The keys and fields a record includes
     // count for the record's own texts only: a text of an included choice meets them only in the
     // choices drawn together, which are not known here.
-    int room_left = area->left;
-    int room_right = area->right;
+    int room_left = area->left + margin;
+    int room_right = area->right - margin;
     const int top = y - font->ascent;
     const int bottom = top + font->line_height - 1;
     for (const std::vector<Rect>& level : levels) {
@@ -777,6 +914,73 @@ void FitChecker::CheckOne(const ItemSource& item, const State& state, const Leve
         field = 2 * std::min(x - room_left, room_right - x) + 1;
     }
     Report(item, shown, language, FitProblem::Kind::Width, w, field, text);
+}
+
+// A text's ink meets what else its page draws on its rows: a box, a picture or a frame's line that
+// does not hold its anchor (what holds it is its own box, checked above), or another text's ink
+// in the same language, a row or more apart (the next row must not touch it). Items that took
+// different choices of a keyed include are never drawn together; the texts of one item (an
+// option list's) are alternatives too.
+// Whether what mark m draws under text t's ink is painted over before the text: by a box drawn
+// after it that holds the text's anchor (a popup's window over the screen's bar) and covers
+// where the two meet.
+bool FitChecker::Covered(std::size_t m, std::size_t t) const {
+    const Mark& ink = marks_[t];
+    const Rect& under = marks_[m].rect;
+    const Rect meet{std::max(ink.rect.left, under.left), std::max(ink.rect.top, under.top),
+                    std::min(ink.rect.right, under.right), std::min(ink.rect.bottom, under.bottom)};
+    for (std::size_t h = m + 1; h < t; ++h) {
+        const Mark& box = marks_[h];
+        if (box.kind == Mark::Kind::Box && box.rect.Holds(ink.anchor_x, ink.anchor_y) &&
+            box.rect.Holds(meet.left, meet.top) && box.rect.Holds(meet.right, meet.bottom) &&
+            DrawnTogether(box.choices, ink.choices)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void FitChecker::CheckOverlaps() {
+    const auto what = [](const Mark& mark) {
+        const char* kinds[] = {"text", "box", "picture", "frame"};
+        std::string name = kinds[static_cast<int>(mark.kind)];
+        if (mark.kind == Mark::Kind::Ink) {
+            name += " " + mark.key;
+        }
+        return name + " at " + mark.item->file + ":" + std::to_string(mark.item->line);
+    };
+    for (std::size_t t = 0; t < marks_.size(); ++t) {
+        const Mark& ink = marks_[t];
+        if (ink.kind != Mark::Kind::Ink) {
+            continue;
+        }
+        for (std::size_t m = 0; m < marks_.size(); ++m) {
+            const Mark& other = marks_[m];
+            if (other.item == ink.item) {
+                continue;
+            }
+            bool meets = false;
+            if (other.kind == Mark::Kind::Ink) {
+                // Each pair once, at the text drawn later.
+                if (m > t ||
+                    (other.language >= 0 && ink.language >= 0 && other.language != ink.language)) {
+                    continue;
+                }
+                meets = ink.rect.left <= other.rect.right && ink.rect.right >= other.rect.left &&
+                        ink.rect.top <= other.rect.bottom + 1 &&
+                        ink.rect.bottom + 1 >= other.rect.top;
+            } else if (other.kind != Mark::Kind::Picture) {
+                meets = !other.rect.Holds(ink.anchor_x, ink.anchor_y) && other.Meets(ink.rect) &&
+                        !Covered(m, t);
+            }
+            if (!meets || !DrawnTogether(ink.choices, other.choices)) {
+                continue;
+            }
+            const int language = ink.language >= 0 ? ink.language : std::max(other.language, 0);
+            Report(*ink.item, ink.key, language, FitProblem::Kind::Overlap, ink.rect.top,
+                   ink.rect.bottom, *ink.text, other.rect.top, other.rect.bottom, what(other));
+        }
+    }
 }
 
 std::string Utf8(const std::u16string& text) {
@@ -843,13 +1047,31 @@ std::string FitDetail(const FitProblem& p) {
             std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(p.text_size));
             return message + " uses " + code + ", which font " + std::to_string(p.field_size) +
                    " lacks";
+        case FitProblem::Kind::Height:
+            return message + " on page " + p.page + " is inked on rows " +
+                   std::to_string(p.text_size) + ".." + std::to_string(p.field_size) +
+                   ", its box rows " + std::to_string(p.room_top) + ".." +
+                   std::to_string(p.room_bottom);
+        case FitProblem::Kind::Overlap:
+            return message + " on page " + p.page + ", inked on rows " +
+                   std::to_string(p.text_size) + ".." + std::to_string(p.field_size) +
+                   ", meets the " + p.other + " (rows " + std::to_string(p.room_top) + ".." +
+                   std::to_string(p.room_bottom) + ")";
     }
     return message;
 }
 
 std::string FitReportLine(const FitProblem& p) {
     std::string sizes;
-    if (p.kind == FitProblem::Kind::Glyph) {
+    const auto rows = [](int first, int last) {
+        return "rows " + std::to_string(first) + ".." + std::to_string(last);
+    };
+    if (p.kind == FitProblem::Kind::Height) {
+        sizes = rows(p.text_size, p.field_size) + "\t" + rows(p.room_top, p.room_bottom);
+    } else if (p.kind == FitProblem::Kind::Overlap) {
+        sizes = rows(p.text_size, p.field_size) + "\t" + p.other + " " +
+                rows(p.room_top, p.room_bottom);
+    } else if (p.kind == FitProblem::Kind::Glyph) {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(p.text_size));
         sizes = std::string(code) + "\tfont " + std::to_string(p.field_size);

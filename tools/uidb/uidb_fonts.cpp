@@ -276,18 +276,31 @@ void CheckKeys(const std::string& file, const YAML::Node& map,
 }
 
 // A face file's font: the base characters, the texts' characters, and for a CJK font the CJK
-// characters of the texts from the CJK face.
+// characters of the texts from the CJK face: the font's own (its cjk_face, a face drawn for its
+// size) where it has them, else the common one.
 BakedFont BakeFace(FT_Library library, const std::string& file, const YAML::Node& node,
                    BakedFont font, const std::vector<char32_t>& characters,
-                   const std::string& cjk_path, int cjk_size, Fonts& fonts) {
+                   const std::string& cjk_path, int cjk_size, const std::string& own_cjk_path,
+                   int own_cjk_size, Fonts& fonts) {
     const int line = Line(node);
     const Face face(library, file, line, font.file, font.pixel_size);
     std::unique_ptr<Face> cjk;
+    std::unique_ptr<Face> common;  // the common CJK face behind the font's own
     if (font.cjk) {
-        if (cjk_path.empty()) {
+        if (cjk_path.empty() && own_cjk_path.empty()) {
             throw SourceError(file, line, "a CJK font needs the cjk_face section");
         }
-        cjk = std::make_unique<Face>(library, file, line, cjk_path, cjk_size);
+        if (!own_cjk_path.empty()) {
+            cjk = std::make_unique<Face>(library, file, line, own_cjk_path, own_cjk_size);
+            fonts.inputs.push_back(own_cjk_path);
+            font.cjk_file = own_cjk_path;
+            font.cjk_size = own_cjk_size;
+            if (!cjk_path.empty()) {
+                common = std::make_unique<Face>(library, file, line, cjk_path, cjk_size);
+            }
+        } else {
+            cjk = std::make_unique<Face>(library, file, line, cjk_path, cjk_size);
+        }
     }
     fonts.inputs.push_back(font.file);
     std::vector<std::pair<char32_t, Bitmap>> glyphs;
@@ -303,7 +316,7 @@ BakedFont BakeFace(FT_Library library, const std::string& file, const YAML::Node
         }
         const Face* source = &face;
         if (!face.Has(code) && wide) {
-            source = cjk.get();
+            source = common && !cjk->Has(code) ? common.get() : cjk.get();
         }
         if (!source->Has(code)) {
             throw SourceError(file, line,
@@ -312,7 +325,7 @@ BakedFont BakeFace(FT_Library library, const std::string& file, const YAML::Node
                                   CodeName(code));
         }
         Bitmap b = source->RenderChar(code);
-        if (source == cjk.get()) {
+        if (source == cjk.get() || source == common.get()) {
             // The cell's width less the font's spacing, which layout adds between glyphs.
             b.cell_right = b.advance - 1 - font.spacing;
         }
@@ -473,7 +486,7 @@ Fonts BakeFonts(const std::string& source_dir, const std::vector<char32_t>& text
         if (node["glyphs"]) {
             font = DrawnFont(file, node, std::move(font));
         } else {
-            CheckKeys(file, node, {"face", "size", "spacing", "cjk"});
+            CheckKeys(file, node, {"face", "size", "spacing", "cjk", "cjk_face"});
             if (!node["face"]) {
                 throw SourceError(file, Line(node), "missing field \"face\"");
             }
@@ -481,11 +494,21 @@ Fonts BakeFonts(const std::string& source_dir, const std::vector<char32_t>& text
             font.pixel_size = IntField(file, node, "size", 4, kMaxPixelSize, 0, true);
             font.spacing = Byte(IntField(file, node, "spacing", 0, 4, 0, false));
             font.cjk = node["cjk"] && node["cjk"].as<bool>();
+            std::string own_cjk_path;
+            int own_cjk_size = 0;
+            if (const YAML::Node own = node["cjk_face"]) {
+                CheckKeys(file, own, {"face", "size"});
+                if (!own["face"]) {
+                    throw SourceError(file, Line(own), "missing field \"face\"");
+                }
+                own_cjk_path = FacePath(own["face"].Scalar());
+                own_cjk_size = IntField(file, own, "size", 4, kMaxPixelSize, 0, true);
+            }
             if (!library) {
                 library = std::make_unique<FreeTypeLibrary>();
             }
             font = BakeFace(library->get(), file, node, std::move(font), characters, cjk_path,
-                            cjk_size, fonts);
+                            cjk_size, own_cjk_path, own_cjk_size, fonts);
         }
         by_name[font.name] = static_cast<int>(fonts.fonts.size());
         fonts.fonts.push_back(std::move(font));

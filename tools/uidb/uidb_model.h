@@ -48,6 +48,8 @@ struct BakedFont {
     std::string file;  // the face file; empty for a font drawn in the sources
     int pixel_size = 0;
     bool cjk = false;
+    std::string cjk_file;  // the font's own CJK face (its cjk_face), empty: the common one
+    int cjk_size = 0;
     std::uint8_t fixed_advance = 0;
     std::uint8_t line_height = 0;
     std::uint8_t ascent = 0;

@@ -459,16 +459,29 @@ const ItemRow* FindItemRow(const Sources& sources, std::uint32_t id, const std::
 // its text variable (an item without one takes text from the args). With a state byte (the row's,
 // or `state` where the screen binds one) the look is a keyed family on it: 0 with the shown args, 1
 // with the pressed ones; other values draw nothing and register no touch area. Without one the
-// shown look is drawn always.
+// shown look is drawn always. `shows: [text keys]` names the texts the screen writes into the
+// item's text here, which the fit check then lays out in the look's text.
 void ExpandItemLook(const std::string& file, const SourceNode& node, Sources& sources,
                     std::vector<ItemSource>& out, int depth) {
     const int line = Line(node);
     const auto id = static_cast<std::uint32_t>(Integer(file, node["item"], "item", 1, 0xFFFFFFFF));
     std::string table;
     std::string state;
+    std::vector<std::string> shows;
     for (const auto& entry : node) {
         const std::string key = entry.first.Scalar();
-        if (key == "table") {
+        if (key == "shows") {
+            if (!entry.second.IsSequence()) {
+                throw SourceError(file, Line(entry.second), "shows is a list of text keys");
+            }
+            for (const SourceNode& text : entry.second) {
+                const std::string shown = Scalar<std::string>(file, text, key);
+                if (sources.text_by_key.count(shown) == 0) {
+                    throw SourceError(file, Line(text), "unknown text \"" + shown + "\"");
+                }
+                shows.push_back(shown);
+            }
+        } else if (key == "table") {
             table = Scalar<std::string>(file, entry.second, key);
         } else if (key == "state") {
             state = Scalar<std::string>(file, entry.second, key);
@@ -558,6 +571,9 @@ void ExpandItemLook(const std::string& file, const SourceNode& node, Sources& so
             item.file = file;
             item.line = line;
             item.record_line = line;
+            if (row_text && item.var == row->text) {
+                item.shows = shows;
+            }
         }
     };
     if (state.empty()) {

@@ -29,6 +29,9 @@ struct ItemSource {
     std::string var;
     std::string colour_var[4];
     std::string coord_var[6];
+    // Variable texts: the text keys the screen writes into the variable here (an item look's
+    // `shows`), for the fit check.
+    std::vector<std::string> shows;
 };
 
 struct Record {

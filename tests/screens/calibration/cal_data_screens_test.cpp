@@ -15,6 +15,7 @@
 #include "cal_data_pages.h"
 #include "cal_data_screens.h"
 #include "cal_screen_test_support.h"
+#include "gui_item.h"
 #include "gui_page.h"
 #include "gui_softkey.h"
 #include "gui_touch.h"
@@ -704,6 +705,18 @@ TEST_F(CalDataScreens, PagesMatchTheirReferences) {
         GUI_DrawScreen(&popup_->header);
         test_support::ExpectFrame(c.reference);
     }
+    // In Korean: the first label clear of the title bar, the rows apart, the labels as tall as
+    // the values beside them.
+    UiLanguage = 9;
+    GUI_InitializePools();
+    screen_ = nullptr;
+    Channel(0, 0, 0, CHANNEL_STATE_RUNNING);
+    Kind(0, 0, 0);
+    ASSERT_NE(Detail(), nullptr);
+    GUI_DrawScreen(&screen_->header);
+    GUI_DrawScreen(&popup_->header);
+    test_support::ExpectFrame("cal_data_ph_2248_ko");
+    UiLanguage = 0;
     GUI_InitializePools();
     screen_ = nullptr;
     Channel(0, 5, 1, CHANNEL_STATE_RUNNING);

@@ -849,17 +849,24 @@ TEST_F(UidbCompiler, PicturesArePackedFourBitsAPixelWithAPageEach) {
 
 // The fit check, in a drawn font whose widths are worked by hand: 'a' is 4 columns of ink and
 // advances 5 (ink 3 - 0, spacing 1, plus 1), the blank advances 3 then 4 to the next 'a'. So
-// "aaaa" is 15 + 4 = 19 px, "aa" 9 px, "aa aa" 23 px and "aa aa aa" 37 px.
+// "aaaa" is 15 + 4 = 19 px, "aa" 9 px, "aa aa" 23 px and "aa aa aa" 37 px. Rows: a line's top is
+// its anchor less the ascent 6, so 'a' inks the row 4 above the anchor, and 't', a column of the
+// line's 8 rows, the rows from 6 above the anchor to 1 below it.
 constexpr const char* kFitFont =
     "  one: {fixed_advance: 5, line_height: 8, ascent: 6, underline: [7, 7], digit_width: 5, "
-    "spacing: 1, glyphs: [{code: 0x61, y: 2, rows: [\"####\"]}, {code: 0x20, advance: 3}]}\n";
+    "spacing: 1, glyphs: [{code: 0x61, y: 2, rows: [\"####\"]}, {code: 0x20, advance: 3}, "
+    "{code: 0x74, y: 0, rows: [\"#\", \"#\", \"#\", \"#\", \"#\", \"#\", \"#\", \"#\"]}]}\n";
 
 std::string FitTexts() {
-    return std::string(kHeader) +
-           "1,hello,Hello,,,,,,,,,,\n,four,aaaa,,,,,,,,,,\n,two,aa,,,,,,,,,,\n"
-           ",three_words,aa aa aa,,,,,,,,,,\n,two_words,aa aa,,,,,,,,,,\n"
-           // German one letter longer (24 px), Chinese with a glyph the font lacks.
-           ",grows,aaaa,,,aaaaa,,,,,,,\n,odd,aa,b,,,,,,,,,\n";
+    std::string texts = kHeader;
+    texts +=
+        "1,hello,Hello,,,,,,,,,,\n,four,aaaa,,,,,,,,,,\n,two,aa,,,,,,,,,,\n"
+        ",three_words,aa aa aa,,,,,,,,,,\n,two_words,aa aa,,,,,,,,,,\n";
+    // German one letter longer (24 px), Chinese with a glyph the font lacks.
+    texts += ",grows,aaaa,,,aaaaa,,,,,,,\n,odd,aa,b,,,,,,,,,\n";
+    // One and two columns of a line's full height.
+    texts += ",tall,t,,,,,,,,,,\n,tall_2,tt,,,,,,,,,,\n";
+    return texts;
 }
 
 // A page "main" with the given items (font 0 is slot 1, the drawn font).
@@ -890,15 +897,62 @@ TEST_F(UidbCompiler, TextsThatDoNotFitTheirFieldsStopTheBuild) {
          text + "x: 10, text: four}\n"
                 "      - {type: box, x: 10, y: 10, x2: 27, y2: 30}\n",
          "pages/a.yaml:4: error: text four (en) is 19 px, the field 18 px"},
-        {"centred in a frame, inside its line",
-         "      - {type: frame, x: 0, y: 10, x2: 20, y2: 30, line_width: 1}\n"
+        {"centred in a frame, a column clear of its line",
+         "      - {type: frame, x: -1, y: 10, x2: 21, y2: 30, line_width: 1}\n"
          "      - {type: text, font: 0, align: centre, x: 10, y: 20, text: four}\n",
          nullptr},
+        {"centred in a frame, touching its line",
+         "      - {type: frame, x: 0, y: 10, x2: 20, y2: 30, line_width: 1}\n"
+         "      - {type: text, font: 0, align: centre, x: 10, y: 20, text: four}\n",
+         // Room around the anchor, a column clear of the line: 8 columns either side.
+         "pages/a.yaml:5: error: text four (en) is 19 px, the field 17 px"},
         {"centred in a frame a pixel short",
          "      - {type: frame, x: 0, y: 10, x2: 19, y2: 30, line_width: 1}\n"
          "      - {type: text, font: 0, align: centre, x: 10, y: 20, text: four}\n",
-         // Room around the anchor: 9 columns left, 8 right.
-         "pages/a.yaml:5: error: text four (en) is 19 px, the field 17 px"},
+         "pages/a.yaml:5: error: text four (en) is 19 px, the field 15 px"},
+        {"as tall as its box",
+         "      - {type: box, x: 0, y: 14, x2: 40, y2: 21}\n"
+         "      - {type: text, font: 0, align: left, x: 10, y: 20, text: tall}\n",
+         nullptr},
+        {"a row taller than its box",
+         "      - {type: box, x: 0, y: 15, x2: 40, y2: 21}\n"
+         "      - {type: text, font: 0, align: left, x: 10, y: 20, text: tall}\n",
+         "pages/a.yaml:5: error: text tall (en) on page main is inked on rows 14..21, its box "
+         "rows 15..21"},
+        {"a row clear of its key's frame",
+         "      - {type: frame, x: 0, y: 12, x2: 40, y2: 23, line_width: 1}\n"
+         "      - {type: text, font: 0, align: left, x: 10, y: 20, text: tall}\n",
+         nullptr},
+        {"touching its key's frame",
+         "      - {type: frame, x: 0, y: 13, x2: 40, y2: 23, line_width: 1}\n"
+         "      - {type: text, font: 0, align: left, x: 10, y: 20, text: tall}\n",
+         "pages/a.yaml:5: error: text tall (en) on page main is inked on rows 14..21, its box "
+         "rows 15..21"},
+        {"running into the bar above it",
+         "      - {type: box, x: 0, y: 0, x2: 40, y2: 14}\n"
+         "      - {type: text, font: 0, align: left, x: 10, y: 20, text: tall}\n",
+         "pages/a.yaml:5: error: text tall (en) on page main, inked on rows 14..21, meets the box "
+         "at "},
+        {"the bar above it a row clear",
+         "      - {type: box, x: 0, y: 0, x2: 40, y2: 13}\n"
+         "      - {type: text, font: 0, align: left, x: 10, y: 20, text: tall}\n",
+         nullptr},
+        {"the bar above it under a window holding the text",
+         "      - {type: box, x: 0, y: 0, x2: 40, y2: 14}\n"
+         "      - {type: box, x: 5, y: 10, x2: 40, y2: 30}\n"
+         "      - {type: text, font: 0, align: left, x: 10, y: 20, text: tall}\n",
+         nullptr},
+        {"the next row touching it",
+         "      - {type: text, font: 0, align: left, x: 10, y: 20, text: tall}\n"
+         "      - {type: text, font: 0, align: left, x: 10, y: 28, text: tall_2}\n",
+         "pages/a.yaml:5: error: text tall_2 (en) on page main, inked on rows 22..29, meets the "
+         "text tall at "},
+        {"the next row a row apart",
+         "      - {type: text, font: 0, align: left, x: 10, y: 20, text: tall}\n"
+         "      - {type: text, font: 0, align: left, x: 10, y: 29, text: tall_2}\n",
+         nullptr},
+        {"two choices of one include in one place",
+         "      - {type: include_by_key, family: f, var: level}\n", nullptr},
         {"running into the field beside it",
          text + "x: 0, text: four}\n"
                 "      - {type: touch_area, x: 18, y: 12, x2: 40, y2: 30, touch: 1}\n",
@@ -1025,6 +1079,79 @@ TEST_F(UidbCompiler, FitReportListsEveryMisfitOfOneLanguage) {
         "      - {type: text, font: 0, align: left, x: 0, y: 20, width: 9, text: two}\n");
     EXPECT_EQ(report("de", output), 0) << output;
     EXPECT_EQ(output, "");
+}
+
+// The project's own pages with three mends taken back, one at a time: the small fonts' CJK glyphs
+// from the 16 px face (a Korean calibration-data label under the popup's title bar, the home
+// screen's Korean hold caption cut by its badge's top), the home screen's calibration badge
+// caption a row higher (the French accent cut), the Calibration Data key two columns narrower
+// each side (the Russian label on its frame). Each is red, naming page, item, language and text;
+// the pages as they stand are green.
+TEST_F(UidbCompiler, FitReportFindsTheTallAndTheCrampedTextsOfThePages) {
+    const fs::path data = root_ / "data";
+    fs::copy(UIDB_DATA_DIR, data, fs::copy_options::recursive);
+    const auto report = [&](const char* language, std::string& output) {
+        const fs::path log = root_ / "report.txt";
+        const plat::SpawnResult result = plat::Spawn(
+            UIDB_PATH, {UIDB_PATH, "--fit-report", language, data.string()}, true, log.string());
+        EXPECT_TRUE(result.started);
+        output = ReadAll(log);
+        return result.status;
+    };
+    const auto edit = [&](const char* file, const std::string& from, const std::string& to) {
+        std::string text = ReadAll(data / file);
+        std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << file << ": " << from;
+        for (; at != std::string::npos; at = text.find(from, at + to.size())) {
+            text.replace(at, from.size(), to);
+        }
+        std::ofstream(data / file, std::ios::trunc) << text;
+    };
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string mended;
+        std::string landed;
+        const char* language;
+        std::vector<std::string> found;  // report lines start with these
+    };
+    const Case cases[] = {
+        {"16 px CJK glyphs in the small fonts",
+         "fonts.yaml",
+         "cjk: true,\n           cjk_face: {face: X11/misc/b12.pcf.gz, size: 12}}",
+         "cjk: true}",
+         "ko",
+         {"cal_data_cal_user_id\tko\trows 51..64\tbox at " +
+              (data / "pages/cal_data.yaml").string() + ":67 rows 29..52\t" +
+              (data / "pages/cal_data.yaml").string() + ":252\t교정자 ID",
+          "icon_hold\tko\trows 2..16\trows 4..17"}},
+        {"the calibration badge's caption a row higher",
+         "pages/home.yaml",
+         "y: 89, x2: 64, y2: 102, cx: 33, by: 101,",
+         "y: 89, x2: 64, y2: 102, cx: 33, by: 100,",
+         "fr",
+         {"home_cal\tfr\trows 88..99\trows 89..102"}},
+        {"the Calibration Data key as it was",
+         "pages/cal_data.yaml",
+         "x: 112, y: 168, x2: 206, y2: 194",
+         "x: 114, y: 168, x2: 204, y2: 194",
+         "ru",
+         {"cal_data_key\tru\t89\t87\t" + (data / "pages/cal_data.yaml").string() +
+          ":62\tДанн. калибр."}},
+    };
+    std::string output;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(report(c.language, output), 0) << output;
+        edit(c.file, c.mended, c.landed);
+        EXPECT_EQ(report(c.language, output), 1);
+        for (const std::string& line : c.found) {
+            EXPECT_NE(("\n" + output).find("\n" + line), std::string::npos) << line << "\n"
+                                                                            << output;
+        }
+        edit(c.file, c.landed, c.mended);
+    }
+    EXPECT_EQ(report("ko", output), 0) << output;
 }
 
 // In a language with a glossary a text may stay its English only where each word has no letter

@@ -157,19 +157,28 @@ TEST_F(BakedFonts, SlotsAndCjkCharacters) {
     EXPECT_EQ(GUI_GetFont(41), UiMainDatabase.fonts[0]);
     EXPECT_TRUE(UI_FONT_SOURCES[0].cjk);
     int cjk_fonts = 0;
+    int own_faces = 0;
     for (const auto& [font, slot] : DistinctFonts()) {
-        if (!UI_FONT_SOURCES[slot].cjk) {
+        const UiFontSource& source = UI_FONT_SOURCES[slot];
+        if (!source.cjk) {
             continue;
         }
         ++cjk_fonts;
+        // The CJK glyphs come in the size of the font's own CJK face (the 10-14 px fonts': 12
+        // and 14 px, about the size of their Latin letters), else of the common 16 px face.
+        const int size = source.cjk_face[0] != 0 ? source.cjk_size : 16;
+        own_faces += source.cjk_face[0] != 0 ? 1 : 0;
+        EXPECT_EQ(size < 16, source.pixel_size < 16) << slot;
         for (const char16_t code : {u'\u4E2D', u'\u65E5', u'\uD55C'}) {
             const std::uint16_t index = GUI_FindGlyph(font, code);
             ASSERT_NE(index, font->glyph_start) << slot;
-            EXPECT_LE(UiMainDatabase.glyphs[index][13], 16) << "16-pixel glyphs";
-            EXPECT_GE(font->line_height, 16);
+            EXPECT_LE(UiMainDatabase.glyphs[index][13], size) << slot;
+            EXPECT_GE(UiMainDatabase.glyphs[index][13], size - 4) << slot;
+            EXPECT_GE(font->line_height, size);
         }
     }
     EXPECT_GT(cjk_fonts, 0);
+    EXPECT_EQ(own_faces, 3);
 }
 
 TEST_F(BakedFonts, GlyphsAreFreeTypeMonochromeBitmaps) {
@@ -177,9 +186,12 @@ TEST_F(BakedFonts, GlyphsAreFreeTypeMonochromeBitmaps) {
     for (const auto& [font, slot] : DistinctFonts()) {
         const UiFontSource& source = UI_FONT_SOURCES[slot];
         const FT_Face face = freetype.Face(source.face, source.pixel_size);
-        const FT_Face cjk_face = freetype.Face(UI_FONT_CJK_FACE, 16);
+        const FT_Face common_cjk = freetype.Face(UI_FONT_CJK_FACE, 16);
+        const FT_Face own_cjk =
+            source.cjk_face[0] != 0 ? freetype.Face(source.cjk_face, source.cjk_size) : common_cjk;
         for (const char16_t code : Codes(font)) {
             const bool own = FT_Get_Char_Index(face, code) != 0;
+            const FT_Face cjk_face = FT_Get_Char_Index(own_cjk, code) != 0 ? own_cjk : common_cjk;
             std::set<std::pair<int, int>> expected;
             for (const auto& [x, y] : FreeType::Ink(own ? face : cjk_face, code)) {
                 expected.emplace(x, y + font->ascent);
