@@ -10,6 +10,7 @@
 #include "ui_codes.h"
 #include "ui_db_variables.h"
 #include "ui_main.h"
+#include "ui_option_list.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ MenuItemWidget* GUI_CreateItem(WidgetHeader* parent, std::uintptr_t value,
     item->descriptor = descriptor;
     item->on_activate = on_activate;
     item->choices = UI_ITEM_NOT_A_CHOICE;
+    item->fill_choices = nullptr;
     EmptyText(item->text);
     if (item->state != nullptr) {
         *item->state = ITEM_STATE_SHOWN;
@@ -94,11 +96,28 @@ void UI_Item_SetChoices(MenuItemWidget* item, std::uint8_t count) {
     }
 }
 
+void UI_Item_MakeChoice(MenuItemWidget* item, ChoiceFillFn fill) {
+    if (item != nullptr) {
+        item->fill_choices = fill;
+        item->on_activate = UI_OptionList_OpenFilled;
+    }
+}
+
+std::uint8_t UI_Item_ChoiceCount(const MenuItemWidget* item) {
+    if (item->fill_choices == nullptr) {
+        return item->choices;
+    }
+    DropDownRequest list{0, 0, 0, nullptr};
+    item->fill_choices(const_cast<MenuItemWidget*>(item), &list);
+    return list.count;
+}
+
 bool UI_Item_CanFocus(const WidgetHeader* widget) {
     if (widget == nullptr || widget->release != ReleaseItem) {
         return true;
     }
-    const std::uint8_t choices = reinterpret_cast<const MenuItemWidget*>(widget)->choices;
+    const std::uint8_t choices =
+        UI_Item_ChoiceCount(reinterpret_cast<const MenuItemWidget*>(widget));
     return choices == UI_ITEM_NOT_A_CHOICE || choices >= 2;
 }
 

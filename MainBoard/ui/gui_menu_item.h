@@ -63,7 +63,11 @@ std::span<const ItemDescriptor> UI_Item_ScreenTable(std::uint32_t screen);
 const ItemDescriptor* UI_Item_FindScreenDescriptor(std::uint32_t screen, std::uint32_t id);
 
 struct MenuItemWidget;
+struct DropDownRequest;
 using ItemFn = std::uint32_t (*)(MenuItemWidget* item);
+// Fills list (selected, count, text ids) with the entries a choice field's list offers now. The
+// text ids stay the screen's own (list only points at them); the fill changes nothing else.
+using ChoiceFillFn = void (*)(MenuItemWidget* item, DropDownRequest* list);
 
 struct MenuItemWidget {
     WidgetHeader header;  // id = the descriptor's item id
@@ -77,8 +81,11 @@ struct MenuItemWidget {
     const ItemDescriptor* descriptor;
     ItemFn on_activate;  // short release; none: nothing
     // A choice field's count of entries its list offers (UI_Item_SetChoices); UI_ITEM_NOT_A_CHOICE
-    // for every other item.
+    // for every other item. Unused when fill_choices is set.
     std::uint8_t choices;
+    // A choice field made by UI_Item_MakeChoice: the fill of its list, from which both its
+    // activation and its count come. None for every other item.
+    ChoiceFillFn fill_choices;
 };
 
 inline constexpr std::uint8_t UI_ITEM_NOT_A_CHOICE = 0xFF;
@@ -94,6 +101,14 @@ MenuItemWidget* GUI_CreateItem(WidgetHeader* parent, std::uintptr_t value,
 // one entry is never shown), so it is no stop of the focus: neither the first focus nor a stop of
 // the focus key's round (UI_Item_CanFocus).
 void UI_Item_SetChoices(MenuItemWidget* item, std::uint8_t count);
+// Makes item a choice field whose list fill fills: its activation fills the shared ChoiceList
+// with it and opens the list at the shown value (UI_OptionList_OpenFilled), and its count is what
+// fill gives at the time it is asked (into a record of its own, never ChoiceList, which an open
+// drop-down may be showing). The screen states no count.
+void UI_Item_MakeChoice(MenuItemWidget* item, ChoiceFillFn fill);
+// The count of entries item's list offers now: its fill's count, else the stated count
+// (UI_ITEM_NOT_A_CHOICE: not a choice field).
+std::uint8_t UI_Item_ChoiceCount(const MenuItemWidget* item);
 // False for an item that cannot act when the focus is on it: a choice field offering fewer than
 // two entries. True for every other widget (items not made by GUI_CreateItem included).
 bool UI_Item_CanFocus(const WidgetHeader* widget);

@@ -49,6 +49,15 @@ std::uint16_t UI_OptionList_ChannelText(std::uint8_t n) {
     return row != nullptr && n < row->count ? row->entries[n].text_id : 0;
 }
 
+std::uint32_t UI_OptionList_OpenFilled(MenuItemWidget* item) {
+    if (item == nullptr || item->fill_choices == nullptr) {
+        return 0;
+    }
+    ChoiceList = {0, 0, 0, nullptr};
+    item->fill_choices(item, &ChoiceList);
+    return UI_OptionList_OpenAtValue(item);
+}
+
 std::uint32_t UI_OptionList_OpenAtValue(MenuItemWidget* item) {
     if (item == nullptr || ChoiceList.count < 2 || ChoiceList.text_ids == nullptr) {
         return 0;

@@ -50,3 +50,6 @@ std::uint16_t UI_OptionList_ChannelText(std::uint8_t n);
 // {EVT_ENABLE, WID_DROPDOWN, item id, 0} goes straight to the drop-down of the item's screen.
 // Result 1.
 std::uint32_t UI_OptionList_OpenAtValue(MenuItemWidget* item);
+// on_activate of a choice field made by UI_Item_MakeChoice: ChoiceList filled by the field's fill,
+// then UI_OptionList_OpenAtValue. Result 0 without a fill.
+std::uint32_t UI_OptionList_OpenFilled(MenuItemWidget* item);

@@ -276,6 +276,46 @@ TEST_F(GuiMenuItem, NoFocusForSoftKeysOrItemsTheActivationReleased) {
     EXPECT_EQ(screen->focused_item, 0u);
 }
 
+// A choice field made with its list's fill states no count: the count comes from the fill at the
+// time it is asked. A list of one entry makes it no focus stop (a touch opens nothing and leaves
+// the focus where it was); once the fill offers two, the same touch opens the list with exactly
+// the fill's entries and takes the focus. Asking the count leaves the shared list alone.
+TEST_F(GuiMenuItem, ChoiceFieldCountsTheEntriesItsListFills) {
+    static std::uint8_t offered = 1;
+    static const std::uint16_t kTexts[] = {101, 102, 103};
+    offered = 1;
+    const ChoiceFillFn fill = [](MenuItemWidget*, DropDownRequest* list) {
+        *list = {0, offered, 0, kTexts};
+    };
+    ScreenWidget* screen = Screen(SCREEN_CAL_MENU);
+    DropDownWidget* dropdown = UI_Widget_AddDropDown(screen);
+    MenuItemWidget* field = Item(screen, 12316);
+    UI_Item_MakeChoice(field, fill);
+    const std::uint16_t shown[] = {7, 8};
+    ChoiceList = {1, 2, 0, shown};
+
+    EXPECT_FALSE(UI_Item_CanFocus(&field->header));
+    Key(screen, 12316, UI_PHASE_SHORT_RELEASE);
+    EXPECT_EQ(screen->focused_item, 0u);
+    EXPECT_EQ(dropdown->target, 0u);
+    EXPECT_TRUE(Drain().empty());
+    EXPECT_EQ(UI_Item_ChoiceCount(field), 1);
+
+    offered = 3;
+    ChoiceList = {1, 2, 0, shown};
+    EXPECT_TRUE(UI_Item_CanFocus(&field->header));
+    EXPECT_EQ(UI_Item_ChoiceCount(field), 3);
+    EXPECT_EQ(ChoiceList.text_ids, shown);
+    EXPECT_EQ(ChoiceList.count, 2);
+    Key(screen, 12316, UI_PHASE_SHORT_RELEASE);
+    EXPECT_EQ(ChoiceList.count, 3);
+    EXPECT_EQ(ChoiceList.text_ids, kTexts);
+    EXPECT_EQ(dropdown->target, 12316u);
+    EXPECT_EQ(dropdown->count, 3);
+    EXPECT_EQ(screen->focused_item, 12316u);
+    ChoiceList = {};
+}
+
 // EVT_SET_VALUE writes the text id and its text into an item with a text buffer; an item without
 // one is unchanged. EVT_DESTROY hides the item and gives its slot back; its variables reset.
 TEST_F(GuiMenuItem, SetValueDisableAndDestroy) {

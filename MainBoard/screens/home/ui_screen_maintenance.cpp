@@ -119,8 +119,9 @@ ScreenWidget* UI_ScreenMaintenance_Build(ScreenWidget* opener, std::uint32_t /*a
     }
     AddItem(&screen->header, WID_PATH_KEY, UI_Item_OnBack, nullptr, nullptr);
     MenuItemWidget* channel =
-        AddItem(&screen->header, ITEM_MAINT_CHANNEL, UI_ScreenMaintenance_OnChannel,
-                UI_ScreenMaintenance_ChannelHandler, UI_ScreenMaintenance_RefreshChannel);
+        AddItem(&screen->header, ITEM_MAINT_CHANNEL, nullptr, UI_ScreenMaintenance_ChannelHandler,
+                UI_ScreenMaintenance_RefreshChannel);
+    UI_Item_MakeChoice(channel, UI_ScreenMaintenance_FillChannels);
     MenuItemWidget* hold = AddItem(&channel->header, ITEM_MAINT_HOLD, UI_ScreenMaintenance_OnKey,
                                    nullptr, UI_ScreenMaintenance_RefreshKey);
     AddItem(&hold->header, ITEM_MAINT_CLEAN, UI_ScreenMaintenance_OnKey, nullptr,
@@ -139,13 +140,12 @@ std::uint32_t UI_ScreenMaintenance_Init(ScreenWidget* screen) {
     return 1;
 }
 
-std::uint32_t UI_ScreenMaintenance_OnChannel(MenuItemWidget* item) {
+void UI_ScreenMaintenance_FillChannels(MenuItemWidget* /*item*/, DropDownRequest* list) {
     const std::uint8_t count = ChannelCount();
     for (std::uint8_t c = 0; c < count; ++c) {
         g_channel_texts[c] = ChannelText(c);
     }
-    ChoiceList = {0, count, 0, g_channel_texts};
-    return UI_OptionList_OpenAtValue(item);
+    *list = {0, count, 0, g_channel_texts};
 }
 
 std::uint32_t UI_ScreenMaintenance_ChannelHandler(WidgetHeader* widget, const AppEvent* event) {
@@ -172,7 +172,6 @@ std::uint32_t UI_ScreenMaintenance_ChannelHandler(WidgetHeader* widget, const Ap
 }
 
 std::uint32_t UI_ScreenMaintenance_RefreshChannel(MenuItemWidget* item) {
-    UI_Item_SetChoices(item, ChannelCount());
     SetText(item, ChannelText(UiMaintenanceChannel));
     return 1;
 }

@@ -41,9 +41,9 @@ extern std::uint8_t UiMaintenanceChannel;
 ScreenWidget* UI_ScreenMaintenance_Build(ScreenWidget* opener, std::uint32_t argument);
 // Full window, field box size 80 x 17, title in path form with "Maintenance". Result 1.
 std::uint32_t UI_ScreenMaintenance_Init(ScreenWidget* screen);
-// The channel field: opens the drop-down of the channels present; shows the selected channel's
-// label; a new choice selects the channel and refreshes both keys.
-std::uint32_t UI_ScreenMaintenance_OnChannel(MenuItemWidget* item);
+// The channel field (a choice field, UI_Item_MakeChoice): its list offers the channels present;
+// it shows the selected channel's label; a new choice selects the channel and refreshes both keys.
+void UI_ScreenMaintenance_FillChannels(MenuItemWidget* item, DropDownRequest* list);
 std::uint32_t UI_ScreenMaintenance_ChannelHandler(WidgetHeader* widget, const AppEvent* event);
 std::uint32_t UI_ScreenMaintenance_RefreshChannel(MenuItemWidget* item);
 // The hold key (12318) and the clean key (12320). Hold: "Stop" holds nothing more, it releases the

@@ -200,11 +200,9 @@ ScreenWidget* UI_ScreenSensorAlarm_Build(ScreenWidget* opener, std::uint32_t /*a
     ShowLabel(UI_Widget_AddElement(root, 0, WID_SENSOR_ALARM_OPTIONS, nullptr, nullptr),
               TEXT_ID_CAL_LABEL_OPTIONS);
     MenuItemWidget* channel =
-        AddRow(root, WID_SENSOR_ALARM_CHANNEL, UI_ScreenSensorAlarm_OpenChannelList,
-               UI_ScreenSensorAlarm_OnChannel, nullptr);
+        AddRow(root, WID_SENSOR_ALARM_CHANNEL, nullptr, UI_ScreenSensorAlarm_OnChannel, nullptr);
+    UI_Item_MakeChoice(channel, UI_ScreenSensorAlarm_FillChannels);
     ShowText(channel, TEXT_ID_CHANNEL_LABEL, 1);
-    // Its list offers the instrument's channels: of one channel it never opens, no stop.
-    UI_Item_SetChoices(channel, ChannelCount());
     WidgetHeader* under = &channel->header;
     AddRow(under, WID_SENSOR_ALARM_EVENTS, UI_ScreenSensorAlarm_OpenEvents, nullptr,
            UI_ScreenSensorAlarm_RefreshEvents);
@@ -302,13 +300,13 @@ std::uint8_t UI_ScreenSensorAlarm_Channel(WidgetHeader* from) {
 
 // ---- Channel ------------------------------------------------------------------------------------
 
-std::uint32_t UI_ScreenSensorAlarm_OpenChannelList(MenuItemWidget* item) {
+void UI_ScreenSensorAlarm_FillChannels(MenuItemWidget* /*item*/, DropDownRequest* list) {
     static std::uint16_t texts[APP_SETTINGS_CHANNELS];
     const std::uint8_t count = ChannelCount();
     for (std::uint8_t c = 0; c < count; ++c) {
         texts[c] = UI_OptionList_TextOf(kChannelList, c);
     }
-    return OpenChoices(item, texts, count);
+    *list = {0, count, 0, texts};
 }
 
 std::uint32_t UI_ScreenSensorAlarm_OnChannel(WidgetHeader* widget, const AppEvent* event) {

@@ -69,7 +69,8 @@ std::uint32_t UI_ScreenSensorAlarm_Discard(MenuItemWidget* item);
 // The channel the selector of from's screen shows (its entry of option list 13; 0 when none).
 std::uint8_t UI_ScreenSensorAlarm_Channel(WidgetHeader* from);
 
-std::uint32_t UI_ScreenSensorAlarm_OpenChannelList(MenuItemWidget* item);
+// The channel field's list (a choice field, UI_Item_MakeChoice): the instrument's channels.
+void UI_ScreenSensorAlarm_FillChannels(MenuItemWidget* item, DropDownRequest* list);
 std::uint32_t UI_ScreenSensorAlarm_OnChannel(WidgetHeader* widget, const AppEvent* event);
 std::uint32_t UI_ScreenSensorAlarm_OpenEvents(MenuItemWidget* item);
 std::uint32_t UI_ScreenSensorAlarm_RefreshEvents(MenuItemWidget* item);
