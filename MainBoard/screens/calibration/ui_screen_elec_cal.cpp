@@ -157,10 +157,10 @@ std::uint32_t UI_ScreenElecCal_Init(ScreenWidget* screen) {
 // ---- Fields -----------------------------------------------------------------------------------
 
 std::uint32_t UI_ScreenElecCal_RefreshChoice(MenuItemWidget* field) {
-    UI_Item_SetChoices(field, ElecCalChoiceLists[field->value == 0 ? 0 : 1].count);
     const ElecCalContext& context = ElecCalContextRecord;
     const std::uint8_t channel = ElecCal_ContextChannel(context);
     if (field->value == 0) {
+        UI_Item_SetChoices(field, ElecCalChoiceLists[0].count);
         ShowTypeName(&field->header, channel);
         setup_rows::ShowText(field, UI_OptionList_TextOf(UI_OPTION_LIST_CHANNEL_LABELS, channel),
                              1);
@@ -172,6 +172,8 @@ std::uint32_t UI_ScreenElecCal_RefreshChoice(MenuItemWidget* field) {
         ElecCalKindTexts[1] = TEXT_ID_CAL_TITLE_TEMPERATURE;
         ElecCalChoiceLists[1].count = 2;
     }
+    // The kinds the channel now offers: counted after the list is made for it.
+    UI_Item_SetChoices(field, ElecCalChoiceLists[1].count);
     const std::uint8_t kind = context.kind < ElecCalChoiceLists[1].count ? context.kind : 0;
     setup_rows::ShowText(field, ElecCalKindTexts[kind], 1);
     return 1;

@@ -117,6 +117,8 @@ TEST_F(ElecCalScreen, ChoosingTheSecondChannelShowsItsTypeAndResetsTheKind) {
     EXPECT_EQ(Kinds(), (std::vector<std::uint16_t>{kResistance, kTemperature}));
     EXPECT_EQ(Text(WID_ELEC_CAL_KIND_FIELD), u"Resistance");
     EXPECT_EQ(Text(WID_ELEC_CAL_CHANNEL_FIELD), u"CH1");
+    // The kind field is a stop while it offers two kinds, and none once the channel offers one.
+    EXPECT_TRUE(UI_Item_CanFocus(&Item(WID_ELEC_CAL_KIND_FIELD)->header));
     Pick(WID_ELEC_CAL_KIND_FIELD, kTemperature, 1);
     EXPECT_EQ(ElecCalContextRecord.kind, 1);
 
@@ -127,6 +129,7 @@ TEST_F(ElecCalScreen, ChoosingTheSecondChannelShowsItsTypeAndResetsTheKind) {
     EXPECT_EQ(ElecCalContextRecord.kind, 0);
     EXPECT_EQ(Text(WID_ELEC_CAL_KIND_FIELD), u"Resistance");
     EXPECT_EQ(Kinds(), (std::vector<std::uint16_t>{kResistance}));  // TOC: resistance only
+    EXPECT_FALSE(UI_Item_CanFocus(&Item(WID_ELEC_CAL_KIND_FIELD)->header));
 }
 
 TEST_F(ElecCalScreen, ConductivitySensorWithoutTheOfferHasResistanceOnly) {
