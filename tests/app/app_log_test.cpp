@@ -150,6 +150,15 @@ class AppLog : public ::testing::Test {
         APP_USBFS_HandleRequest(&request);
         return *request.result;
     }
+    // A minute's header at 10:<minute> of 2024-03-05 handed over to the stick and carried out.
+    static std::uint8_t HandOver(int minute) {
+        SetClock(2024, 3, 5, 10, minute, 0);
+        APP_LOG_CsvHeader();
+        UsbSeconds(60);
+        const std::uint8_t result = Serve();
+        UsbSeconds(1);
+        return result;
+    }
     // Seconds of the USB step (slot 54 runs it once a second).
     static void UsbSeconds(int seconds) {
         for (int s = 0; s < seconds; ++s) {
@@ -362,26 +371,18 @@ TEST_F(AppLog, ALinkAtTheLogFolderOrFileIsAFileThatCannotBeWritten) {
     std::ofstream(outside / "00000001.csv") << "kept";
     fs::create_directories(folder_ / "USBStick");
     fs::create_symlink(outside, folder_ / "USBStick" / "HV_2024");
-    const auto hand_over = [](int minute) {
-        SetClock(2024, 3, 5, 10, minute, 0);
-        APP_LOG_CsvHeader();
-        UsbSeconds(60);
-        const std::uint8_t result = Serve();
-        UsbSeconds(1);
-        return result;
-    };
-    EXPECT_EQ(hand_over(15), APP_USBFS_RESULT_DAMAGED);
+    EXPECT_EQ(HandOver(15), APP_USBFS_RESULT_DAMAGED);
     EXPECT_TRUE(Active(ALARM_RECORD_USB_UNRECOGNIZED));
     EXPECT_EQ(state.handover_state, APP_LOG_USB_ERROR);
 
     fs::remove(folder_ / "USBStick" / "HV_2024");
-    EXPECT_EQ(hand_over(16), APP_USBFS_RESULT_DONE);
+    EXPECT_EQ(HandOver(16), APP_USBFS_RESULT_DONE);
     EXPECT_FALSE(Active(ALARM_RECORD_USB_UNRECOGNIZED));
     ASSERT_EQ(state.file_open, 1);
 
     fs::remove(File("00000001.csv"));
     fs::create_symlink(outside / "00000001.csv", File("00000001.csv"));
-    EXPECT_EQ(hand_over(17), APP_USBFS_RESULT_DAMAGED);
+    EXPECT_EQ(HandOver(17), APP_USBFS_RESULT_DAMAGED);
     EXPECT_TRUE(Active(ALARM_RECORD_USB_UNRECOGNIZED));
     EXPECT_EQ(state.handover_state, APP_LOG_USB_ERROR);
     EXPECT_EQ(ReadText(outside / "00000001.csv"), "kept");
@@ -395,34 +396,26 @@ TEST_F(AppLog, AFifoOrASecondNameAtTheLogFileIsAFileThatCannotBeWritten) {
     const LoggerState& state = *APP_LOG_GetState();
     const fs::path outside = folder_ / "outside.csv";
     std::ofstream(outside) << "kept";
-    const auto hand_over = [](int minute) {
-        SetClock(2024, 3, 5, 10, minute, 0);
-        APP_LOG_CsvHeader();
-        UsbSeconds(60);
-        const std::uint8_t result = Serve();
-        UsbSeconds(1);
-        return result;
-    };
-    ASSERT_EQ(hand_over(15), APP_USBFS_RESULT_DONE);
+    ASSERT_EQ(HandOver(15), APP_USBFS_RESULT_DONE);
     ASSERT_EQ(state.file_open, 1);  // the next hand-overs append
     fs::remove(File("00000001.csv"));
     {
         test_support::StuckFifo fifo(File("00000001.csv"), std::chrono::seconds(3));
         ASSERT_TRUE(fifo.Made());
-        EXPECT_EQ(hand_over(16), APP_USBFS_RESULT_DAMAGED);
+        EXPECT_EQ(HandOver(16), APP_USBFS_RESULT_DAMAGED);
         EXPECT_TRUE(Active(ALARM_RECORD_USB_UNRECOGNIZED));
         EXPECT_EQ(state.handover_state, APP_LOG_USB_ERROR);
         EXPECT_FALSE(fifo.FreedAReader());
     }
     fs::remove(File("00000001.csv"));
     fs::create_hard_link(outside, File("00000001.csv"));
-    EXPECT_EQ(hand_over(17), APP_USBFS_RESULT_DAMAGED);
+    EXPECT_EQ(HandOver(17), APP_USBFS_RESULT_DAMAGED);
     EXPECT_TRUE(Active(ALARM_RECORD_USB_UNRECOGNIZED));
     EXPECT_EQ(state.handover_state, APP_LOG_USB_ERROR);
     EXPECT_EQ(ReadText(outside), "kept");
 
     fs::remove(File("00000001.csv"));
-    EXPECT_EQ(hand_over(18), APP_USBFS_RESULT_DONE);
+    EXPECT_EQ(HandOver(18), APP_USBFS_RESULT_DONE);
     EXPECT_FALSE(Active(ALARM_RECORD_USB_UNRECOGNIZED));
     EXPECT_EQ(ReadText(File("00000001.csv")), "05/Mar/2024,10:18:00,7.0   , pH,****  ,pH,\r\n");
     EXPECT_EQ(ReadText(outside), "kept");

@@ -345,6 +345,24 @@ std::atomic<int> g_seen{-1};
 std::uint8_t g_result = 0;
 char g_path[] = ".\\USBStick\\task\\out.txt";
 
+// Runs the stick task beside a producer task until the producer has seen its answer (g_seen), at
+// most 20 s of the wall clock; false when the task could not be made.
+bool RunStickTaskBeside(void (*producer)(void*)) {
+    kernel_test::KernelHarness kernel;
+    if (APP_USBFS_CreateTask() != 1) {
+        return false;
+    }
+    RTOS_OSAL_WIN32_CreateTask(&g_producer, "Producer", 100, producer, nullptr, 0, 10, nullptr);
+    kernel.Start();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (g_seen < 0 && std::chrono::steady_clock::now() < end) {
+        kernel.Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kernel.Stop();
+    return true;
+}
+
 // Stands in for the application task: queues a request without waiting and polls its result.
 void Producer(void*) {
     g_result = APP_USBFS_RESULT_BUSY;
@@ -369,16 +387,7 @@ void Producer(void*) {
 
 TEST_F(AppUsbfs, TheTaskServesARequestFromAnotherTask) {
     g_seen = -1;
-    kernel_test::KernelHarness kernel;
-    ASSERT_EQ(APP_USBFS_CreateTask(), 1);
-    RTOS_OSAL_WIN32_CreateTask(&g_producer, "Producer", 100, Producer, nullptr, 0, 10, nullptr);
-    kernel.Start();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (g_seen < 0 && std::chrono::steady_clock::now() < end) {
-        kernel.Tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    kernel.Stop();
+    ASSERT_TRUE(RunStickTaskBeside(Producer));
     EXPECT_EQ(g_seen, APP_USBFS_RESULT_DONE);
     EXPECT_EQ(ReadText(Stick() / "task" / "out.txt"), "abc\r\n");
 }
@@ -429,16 +438,7 @@ TEST_F(AppUsbfs, AFifoOnTheStickHoldsNoRequestBehindIt) {
     fs::create_directories(Stick());
     test_support::StuckFifo fifo(Stick() / "HV_CFG-1.cfg", std::chrono::seconds(5));
     ASSERT_TRUE(fifo.Made());
-    kernel_test::KernelHarness kernel;
-    ASSERT_EQ(APP_USBFS_CreateTask(), 1);
-    RTOS_OSAL_WIN32_CreateTask(&g_producer, "Producer", 100, FifoProducer, nullptr, 0, 10, nullptr);
-    kernel.Start();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (g_seen < 0 && std::chrono::steady_clock::now() < end) {
-        kernel.Tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    kernel.Stop();
+    ASSERT_TRUE(RunStickTaskBeside(FifoProducer));
     EXPECT_EQ(g_seen, 1);
     EXPECT_FALSE(fifo.FreedAReader()) << "the task waited in the FIFO's open";
     EXPECT_EQ(g_fifo_read, APP_USBFS_RESULT_DAMAGED);
